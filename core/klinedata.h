@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <QVector>
+
+namespace ChartShow {
+
+// One bar. The time key is the sort key: yyyymmdd for day bars, and for minute
+// bars the packed date (years since 1990 in 7 bits, month in 4, day in 5)
+// shifted left 16 bits plus the minutes since midnight. Every source uses
+// these two encodings, so bars from different sources merge by key.
+struct KLineData
+{
+    QString time = QStringLiteral("00:00"); // "HH:mm"; "00:00" for day and longer
+    QString date;                           // "yyyy-MM-dd"
+    qint64 timeKey = 0;
+    float high = 0;
+    float low = 0;
+    float open = 0;
+    float close = 0;
+    qint64 volume = 0;
+    float amount = 0;
+    int hourMinute = 0; // hour*100+minute; 0 for bars from the bar server
+};
+
+} // namespace ChartShow
+
+using KLineList = QVector<ChartShow::KLineData>;
+
+Q_DECLARE_METATYPE(ChartShow::KLineData)
+Q_DECLARE_METATYPE(KLineList)
+
+// Packs a calendar date the way minute time keys carry it.
+quint16 packBarDate(int year, int month, int day);
+// The minute-bar time key of a date and minutes since midnight.
+qint64 minuteTimeKey(int year, int month, int day, int minutes);
+// The day of a minute-bar time key; an invalid date when the key holds none.
+class QDate;
+QDate dateOfMinuteKey(qint64 key);

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sets up a Debian machine, builds kelvane and starts it (under Xvfb when
+# there is no display).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup-debian.sh
+build=${BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)" --target kelvane
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display: starting kelvane under Xvfb on :99 (take a screenshot with: xwd -root -display :99)."
+  exec xvfb-run -n 99 -s "-screen 0 1600x900x24" "$build/app/kelvane" "$@"
+fi
+exec "$build/app/kelvane" "$@"

@@ -1,0 +1,161 @@
+#include "testmain.h"
+
+#include "clock.h"
+#include "globals.h"
+#include "klinedata.h"
+#include "period.h"
+#include "stockcode.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QSettings>
+#include <QtTest>
+
+class PeriodTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void spellings_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("toolbar");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("gateway");
+        QTest::addColumn<int>("serverCode");
+        QTest::newRow("one minute") << 0 << "M1" << "MIN1" << "1m" << 9;
+        QTest::newRow("five minutes") << 1 << "M5" << "MIN5" << "5m" << 0;
+        QTest::newRow("sixty minutes") << 4 << "M60" << "MIN60" << "60m" << 3;
+        QTest::newRow("day") << 5 << "日" << "DAY" << "1d" << 4;
+        QTest::newRow("month is not a minute") << 7 << "月" << "MONTH" << "1mon" << 4;
+        QTest::newRow("year") << 9 << "年" << "YEAR" << "1y" << 4;
+    }
+    void spellings()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, toolbar);
+        QFETCH(QString, command);
+        QFETCH(QString, gateway);
+        QFETCH(int, serverCode);
+        QCOMPARE(periodToolbarName(id), toolbar);
+        QCOMPARE(periodCommandName(id), command);
+        QCOMPARE(periodGatewayName(id), gateway);
+        QCOMPARE(periodFromName(toolbar), id);
+        QCOMPARE(periodFromName(command), id);
+        QCOMPARE(periodFromName(gateway), id);
+        QCOMPARE(serverPeriodCode(id), serverCode);
+    }
+    void unknownSpellings()
+    {
+        QCOMPARE(periodToolbarName(10), QString());
+        QCOMPARE(periodCommandName(-1), QString());
+        QCOMPARE(periodFromName(QStringLiteral("2m")), -1);
+    }
+    void minuteKeysRoundTrip()
+    {
+        const qint64 key = minuteTimeKey(2024, 1, 5, 9 * 60 + 31);
+        QCOMPARE(key & 0xffff, qint64(571));
+        QCOMPARE(dateOfMinuteKey(key), QDate(2024, 1, 5));
+        // Later days sort after earlier ones whatever the minute.
+        QVERIFY(minuteTimeKey(2024, 1, 6, 0) > minuteTimeKey(2024, 1, 5, 15 * 60));
+    }
+};
+KELVANE_TEST(PeriodTest)
+
+class StockCodeTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void withMarket_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("6 is Shanghai") << "600000" << "SH600000";
+        QTest::newRow("0 is Shenzhen") << "000001" << "SZ000001";
+        QTest::newRow("3 is Shenzhen") << "300750" << "SZ300750";
+        QTest::newRow("prefix kept") << "SH000001" << "SH000001";
+        QTest::newRow("lower-case prefix") << "sz399001" << "SZ399001";
+        QTest::newRow("suffix form") << "600000.SS" << "SH600000";
+        QTest::newRow("five digits") << "60000" << "";
+        QTest::newRow("letters") << "60000A" << "";
+        QTest::newRow("unknown market") << "BJ830000" << "";
+    }
+    void withMarket()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QCOMPARE(StockCode::withMarket(in), out);
+    }
+    void bare()
+    {
+        QCOMPARE(StockCode::bare(QStringLiteral("SH600000")), QStringLiteral("600000"));
+        QCOMPARE(StockCode::bare(QStringLiteral("000001.SZ")), QStringLiteral("000001"));
+        QCOMPARE(StockCode::bare(QStringLiteral("12345")), QString());
+    }
+};
+KELVANE_TEST(StockCodeTest)
+
+class GlobalsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void settingsLiveInTheProgramFolderAsUtf8()
+    {
+        QVERIFY(tradeSettings && chartSettings);
+        tradeSettings->setValue(QStringLiteral("Setup/name"), QStringLiteral("涨停"));
+        tradeSettings->sync();
+        QFile f(QDir(appDirPath).filePath(QStringLiteral("config_trade.ini")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("涨停"));
+    }
+    void skinColours()
+    {
+        applySkinColors(0);
+        QCOMPARE(skinIndex, 0);
+        QCOMPARE(upColor, QColor(Qt::red));
+        QCOMPARE(textColor, QColor(80, 80, 80));
+        applySkinColors(2);
+        QCOMPARE(highlightColor, QColor(QStringLiteral("#3ea6ff")));
+        applySkinColors(7);
+        QCOMPARE(skinIndex, 1);
+        QCOMPARE(highlightColor, QColor(Qt::yellow));
+        QCOMPARE(limitColor, QColor(255, 0, 255));
+    }
+    void uiScale_data()
+    {
+        QTest::addColumn<double>("dpi");
+        QTest::addColumn<int>("fontSize");
+        QTest::addColumn<double>("user");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("plain") << 96.0 << 0 << 1.0 << 1.0;
+        QTest::newRow("font size 1") << 96.0 << 1 << 1.0 << 1.1;
+        QTest::newRow("font size 3 at 144 dpi") << 144.0 << 3 << 1.0 << 1.425;
+        QTest::newRow("user factor clamped high") << 96.0 << 2 << 3.0 << 1.8;
+        QTest::newRow("user factor clamped low") << 96.0 << 0 << 0.1 << 0.5;
+    }
+    void uiScale()
+    {
+        QFETCH(double, dpi);
+        QFETCH(int, fontSize);
+        QFETCH(double, user);
+        QFETCH(double, scale);
+        QVERIFY(qFuzzyCompare(computeUiScale(dpi, fontSize, user), scale));
+    }
+    void publishClampsTheTextFactor()
+    {
+        publishUiScale(1.25, 3.0);
+        QCOMPARE(uiScaleFactor, 1.25);
+        QCOMPARE(qApp->property("uiScale").toDouble(), 1.25);
+        QCOMPARE(qApp->property("chartTextScaleFactor").toDouble(), 1.5);
+    }
+    void clockCanBePinned()
+    {
+        const QDateTime t(QDate(2024, 1, 5), QTime(9, 31));
+        Clock::pin(t);
+        QCOMPARE(Clock::now(), t);
+        Clock::pin(QDateTime());
+        QVERIFY(!Clock::isPinned());
+    }
+};
+KELVANE_TEST(GlobalsTest)
+
+#include "tst_core.moc"
