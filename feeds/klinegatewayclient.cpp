@@ -1,0 +1,221 @@
+#include "klinegatewayclient.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// JSON numbers are doubles; whole fields are truncated toward zero. A value
+// no qint64 can hold reads as 0 rather than overflowing.
+qint64 readInt(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (!v.isDouble())
+        return 0;
+    const double d = std::trunc(v.toDouble());
+    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
+        return 0;
+    return qint64(d);
+}
+
+double readDouble(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isDouble() ? v.toDouble() : 0.0;
+}
+
+QString readText(const QJsonObject &o, const char *key)
+{
+    return o.value(QLatin1String(key)).toString();
+}
+
+} // namespace
+
+KlineGatewayClient::WsBar KlineGatewayClient::WsBar::fromJson(const QJsonObject &o)
+{
+    WsBar b;
+    b.market = readText(o, "market");
+    b.code = readText(o, "code");
+    b.period = readText(o, "period").toLower();
+    b.barStart = readInt(o, "bar_start");
+    b.barEnd = readInt(o, "bar_end");
+    b.open = readDouble(o, "o");
+    b.high = readDouble(o, "h");
+    b.low = readDouble(o, "l");
+    b.close = readDouble(o, "c");
+    b.volume = readDouble(o, "v");
+    b.amount = readDouble(o, "a");
+    b.closed = o.value(QLatin1String("is_closed")).toBool();
+    b.timestamp = readInt(o, "ts");
+    return b;
+}
+
+bool KlineGatewayClient::WsBar::isValid() const
+{
+    return !market.isEmpty() && !code.isEmpty() && !period.isEmpty() && barStart > 0;
+}
+
+KlineGatewayClient::KlineGatewayClient(QObject *parent)
+    : QObject(parent)
+    , reconnectTimer(new QTimer(this))
+{
+    qRegisterMetaType<KlineGatewayClient::WsBar>("KlineGatewayClient::WsBar");
+    qRegisterMetaType<QVector<KlineGatewayClient::WsBar>>("QVector<KlineGatewayClient::WsBar>");
+    reconnectTimer->setSingleShot(true);
+    reconnectTimer->setInterval(defaultReconnectIntervalMs);
+    connect(reconnectTimer, &QTimer::timeout, this, &KlineGatewayClient::reconnect);
+}
+
+QString KlineGatewayClient::urlForHost(const QString &host, quint16 port)
+{
+    return QStringLiteral("ws://%1:%2").arg(host).arg(port);
+}
+
+QString KlineGatewayClient::makeKey(const QString &market, const QString &code, const QString &period)
+{
+    return market.trimmed().toLower() + QLatin1Char('|') + code.trimmed() + QLatin1Char('|')
+           + period.trimmed().toLower();
+}
+
+void KlineGatewayClient::setUrl(const QString &url)
+{
+    gatewayUrl = url.trimmed();
+}
+
+void KlineGatewayClient::setReconnectInterval(int ms)
+{
+    reconnectTimer->setInterval(ms);
+}
+
+void KlineGatewayClient::ensureSocket()
+{
+    if (socket)
+        return;
+    socket = new QWebSocket(QString(), QWebSocketProtocol::Version13, this);
+    connect(socket, &QWebSocket::connected, this, &KlineGatewayClient::onConnected);
+    connect(socket, &QWebSocket::disconnected, this, &KlineGatewayClient::onDisconnected);
+    connect(socket, &QWebSocket::textMessageReceived, this, &KlineGatewayClient::onTextMessage);
+    connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+            &KlineGatewayClient::onError);
+}
+
+void KlineGatewayClient::start()
+{
+    autoReconnect = true;
+    if (gatewayUrl.isEmpty())
+        return;
+    ensureSocket();
+    socket->open(QUrl(gatewayUrl));
+}
+
+void KlineGatewayClient::reconnect()
+{
+    if (!autoReconnect || gatewayUrl.isEmpty())
+        return;
+    ensureSocket();
+    socket->open(QUrl(gatewayUrl));
+}
+
+bool KlineGatewayClient::isConnected() const
+{
+    return socket && socket->state() == QAbstractSocket::ConnectedState;
+}
+
+QJsonObject KlineGatewayClient::makeMessage(const char *op, const char *type, const QString &market,
+                                            const QString &code, const QString &period)
+{
+    QJsonObject m;
+    m.insert(QStringLiteral("op"), QLatin1String(op));
+    m.insert(QStringLiteral("type"), QLatin1String(type));
+    m.insert(QStringLiteral("market"), market.toLower());
+    m.insert(QStringLiteral("code"), code);
+    m.insert(QStringLiteral("period"), period.toLower());
+    return m;
+}
+
+void KlineGatewayClient::sendMessage(const QJsonObject &message)
+{
+    if (!isConnected()) {
+        pending.append(message);
+        return;
+    }
+    socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+}
+
+void KlineGatewayClient::requestHistory(const QString &market, const QString &code, const QString &period)
+{
+    sendMessage(makeMessage("get", "history_kline", market, code, period));
+}
+
+void KlineGatewayClient::subscribe(const QString &market, const QString &code, const QString &period)
+{
+    const QJsonObject m = makeMessage("sub", "kline", market, code, period);
+    subscriptions.insert(makeKey(market, code, period), m);
+    sendMessage(m);
+}
+
+void KlineGatewayClient::unsubscribe(const QString &market, const QString &code, const QString &period)
+{
+    const QJsonObject m = makeMessage("unsub", "kline", market, code, period);
+    subscriptions.remove(makeKey(market, code, period));
+    sendMessage(m);
+}
+
+void KlineGatewayClient::onConnected()
+{
+    emit connectionStateChanged(true);
+    const QVector<QJsonObject> queued = std::exchange(pending, {});
+    for (const QJsonObject &m : queued)
+        sendMessage(m);
+    const QList<QJsonObject> subs = subscriptions.values();
+    for (const QJsonObject &m : subs)
+        sendMessage(m);
+}
+
+void KlineGatewayClient::onDisconnected()
+{
+    emit connectionStateChanged(false);
+    if (autoReconnect && !gatewayUrl.isEmpty() && !reconnectTimer->isActive())
+        reconnectTimer->start();
+}
+
+void KlineGatewayClient::onError()
+{
+    emit gatewayError(socket ? socket->errorString() : QStringLiteral("websocket error"));
+}
+
+void KlineGatewayClient::onTextMessage(const QString &message)
+{
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(message.toUtf8(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return;
+    const QJsonObject o = doc.object();
+    const QString type = o.value(QLatin1String("type")).toString();
+    const QString op = o.value(QLatin1String("op")).toString();
+
+    if (op == QLatin1String("get") && type == QLatin1String("history_kline")) {
+        if (!o.value(QLatin1String("ok")).toBool())
+            return;
+        const QJsonArray data = o.value(QLatin1String("data")).toArray();
+        QVector<WsBar> bars;
+        bars.reserve(data.size());
+        for (const QJsonValue &v : data) {
+            if (!v.isObject())
+                continue;
+            const WsBar b = WsBar::fromJson(v.toObject());
+            if (b.isValid())
+                bars.append(b);
+        }
+        emit historyReady(makeKey(readText(o, "market"), readText(o, "code"), readText(o, "period")), bars);
+    } else if (type == QLatin1String("kline")) {
+        const WsBar b = WsBar::fromJson(o);
+        if (b.isValid())
+            emit klineDelta(makeKey(b.market, b.code, b.period), b);
+    }
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+// Client of the K-line gateway: JSON text messages over a WebSocket. A chart
+// page owns one, asks for the history of what it shows and subscribes to
+// live updates of the last bar. The client keeps the link up by itself:
+// requests made while it is down wait in a queue, and after a reconnect the
+// queue is sent and every live subscription is renewed. GUI thread only.
+
+#include <QHash>
+#include <QJsonObject>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+class QTimer;
+class QWebSocket;
+
+class KlineGatewayClient : public QObject
+{
+    Q_OBJECT
+public:
+    // One gateway bar, as the gateway sends it.
+    struct WsBar
+    {
+        QString market;
+        QString code;
+        QString period; // lower case
+        qint64 barStart = 0;
+        qint64 barEnd = 0;
+        double open = 0;
+        double high = 0;
+        double low = 0;
+        double close = 0;
+        double volume = 0;
+        double amount = 0;
+        bool closed = false;
+        qint64 timestamp = 0;
+
+        // Reads the gateway keys; missing or non-numeric numbers read as 0.
+        static WsBar fromJson(const QJsonObject &o);
+        // Market, code and period present and a bar start after 0.
+        bool isValid() const;
+    };
+
+    static constexpr quint16 defaultPort = 8012;
+    static constexpr int defaultReconnectIntervalMs = 2000;
+
+    explicit KlineGatewayClient(QObject *parent = nullptr);
+
+    // "ws://host:8012", the gateway address the chart pages use.
+    static QString urlForHost(const QString &host, quint16 port = defaultPort);
+    // "market|code|period": market and period trimmed and lower case, code trimmed.
+    static QString makeKey(const QString &market, const QString &code, const QString &period);
+
+    // Stores the address (trimmed); connects nothing.
+    void setUrl(const QString &url);
+    QString url() const { return gatewayUrl; }
+    // Turns on keeping the link up and opens the address when there is one.
+    void start();
+    void setReconnectInterval(int ms);
+
+    void requestHistory(const QString &market, const QString &code, const QString &period);
+    void subscribe(const QString &market, const QString &code, const QString &period);
+    void unsubscribe(const QString &market, const QString &code, const QString &period);
+
+    bool isConnected() const;
+
+signals:
+    void historyReady(const QString &key, const QVector<KlineGatewayClient::WsBar> &bars);
+    void klineDelta(const QString &key, const KlineGatewayClient::WsBar &bar);
+    void connectionStateChanged(bool connected);
+    void gatewayError(const QString &message);
+
+private slots:
+    void onConnected();
+    void onDisconnected();
+    void onTextMessage(const QString &message);
+    void onError();
+    void reconnect();
+
+private:
+    static QJsonObject makeMessage(const char *op, const char *type, const QString &market,
+                                   const QString &code, const QString &period);
+    void ensureSocket();
+    void sendMessage(const QJsonObject &message);
+
+    QString gatewayUrl;
+    QWebSocket *socket = nullptr;
+    QTimer *reconnectTimer = nullptr;
+    QHash<QString, QJsonObject> subscriptions; // key -> last "sub" message sent for it
+    QVector<QJsonObject> pending;              // waiting for the connection, in order
+    bool autoReconnect = false;
+};
+
+Q_DECLARE_METATYPE(KlineGatewayClient::WsBar)
+Q_DECLARE_METATYPE(QVector<KlineGatewayClient::WsBar>)

@@ -1,0 +1,51 @@
+#pragma once
+
+// The local link: a plain TCP connection to the peer program on the user's
+// network that relays the picked stock code to 通达信 and the trading
+// assistant's lines to the order-placing tool. Each line goes out as its
+// UTF-8 bytes with no terminator; the peer tells lines apart by arrival.
+// Only connects, sends and reports; the main window decides when. GUI thread.
+
+#include <QAbstractSocket>
+#include <QObject>
+#include <QString>
+
+class QTcpSocket;
+
+class TcpClientSocket : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 defaultPort = 5200;
+
+    explicit TcpClientSocket(QObject *parent = nullptr);
+
+    // The line sent for a text of a kind: 0 and 1 (a stock code) and unknown
+    // kinds the text itself, 2 and 3 "ORDER|kind|text", 4 "SOUND|4|text",
+    // 5 "VOICE|5|text".
+    static QString formatLine(const QString &text, int kind);
+
+    // Aborts any connection, then connects to a numeric IPv4 or IPv6 address;
+    // names are never looked up (errorOccurred reports them). Does not wait.
+    void connectTo(const QString &address, quint16 port = defaultPort);
+    void disconnectFromServer();
+    bool isConnected() const;
+    // Writes text as UTF-8 and flushes; does nothing while not connected.
+    void sendText(const QString &text);
+
+signals:
+    void connected();
+    void disconnected();
+    // Every chunk that arrives, decoded as UTF-8, not split into lines.
+    void textReceived(const QString &text);
+    void errorOccurred(const QString &err);
+
+public slots:
+    void onConnected();
+    void onDisconnected();
+    void onReadyRead();
+    void onSocketError(QAbstractSocket::SocketError error);
+
+private:
+    QTcpSocket *socket = nullptr;
+};

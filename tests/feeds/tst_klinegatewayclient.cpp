@@ -1,0 +1,260 @@
+#include "testmain.h"
+
+#include "fakeklinegateway.h"
+#include "klinegatewayclient.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QtTest>
+
+using WsBar = KlineGatewayClient::WsBar;
+
+namespace {
+
+int countOf(const QVector<QJsonObject> &msgs, const QString &op, const QString &code)
+{
+    int n = 0;
+    for (const QJsonObject &m : msgs)
+        if (m.value(QLatin1String("op")).toString() == op && m.value(QLatin1String("code")).toString() == code)
+            ++n;
+    return n;
+}
+
+} // namespace
+
+class KlineGatewayClientTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void makeKey_data()
+    {
+        QTest::addColumn<QString>("market");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("upper case") << "SH" << "600000" << "1D" << "sh|600000|1d";
+        QTest::newRow("blanks trimmed") << " SZ" << "000001 " << "15M" << "sz|000001|15m";
+        QTest::newRow("code keeps its case") << "hk" << "Ab1" << "1mon" << "hk|Ab1|1mon";
+    }
+    void makeKey()
+    {
+        QFETCH(QString, market);
+        QFETCH(QString, code);
+        QFETCH(QString, period);
+        QFETCH(QString, key);
+        QCOMPARE(KlineGatewayClient::makeKey(market, code, period), key);
+    }
+
+    void readsBars()
+    {
+        const QJsonObject full = QJsonDocument::fromJson(
+            R"({"market":"sh","code":"600000","period":"1D","bar_start":1700000000.9,"bar_end":-5.7,
+                "o":10.5,"h":11,"l":10,"c":10.8,"v":12345,"a":1.5e8,"is_closed":true,"ts":1700000059})").object();
+        const WsBar b = WsBar::fromJson(full);
+        QCOMPARE(b.market, QStringLiteral("sh"));
+        QCOMPARE(b.period, QStringLiteral("1d"));
+        QCOMPARE(b.barStart, qint64(1700000000));
+        QCOMPARE(b.barEnd, qint64(-5));
+        QCOMPARE(b.open, 10.5);
+        QCOMPARE(b.high, 11.0);
+        QCOMPARE(b.low, 10.0);
+        QCOMPARE(b.close, 10.8);
+        QCOMPARE(b.volume, 12345.0);
+        QCOMPARE(b.amount, 1.5e8);
+        QVERIFY(b.closed);
+        QCOMPARE(b.timestamp, qint64(1700000059));
+        QVERIFY(b.isValid());
+
+        const WsBar odd = WsBar::fromJson(QJsonDocument::fromJson(
+            R"({"market":"sh","code":"1","period":"1m","bar_start":"17","o":"10.5","ts":1e300})").object());
+        QCOMPARE(odd.barStart, qint64(0));
+        QCOMPARE(odd.open, 0.0);
+        QCOMPARE(odd.timestamp, qint64(0));
+        QVERIFY(!odd.closed);
+        QVERIFY(!odd.isValid());
+
+        const WsBar none;
+        QVERIFY(none.market.isEmpty() && none.barStart == 0 && none.close == 0 && !none.closed);
+    }
+
+    void historyAndLiveBars()
+    {
+        FakeKlineGateway gw;
+        QVERIFY(gw.listen());
+        KlineGatewayClient client;
+        client.setUrl(QStringLiteral("  ") + gw.url() + QStringLiteral(" "));
+        QSignalSpy state(&client, &KlineGatewayClient::connectionStateChanged);
+        QSignalSpy history(&client, &KlineGatewayClient::historyReady);
+        QSignalSpy delta(&client, &KlineGatewayClient::klineDelta);
+        client.start();
+        QVERIFY(state.wait());
+        QCOMPARE(state.at(0).at(0).toBool(), true);
+
+        QJsonArray data;
+        data.append(FakeKlineGateway::bar("sh", "600000", "1d", 20240102, 10, 11, 9, 10.5));
+        data.append(FakeKlineGateway::bar("sh", "600000", "1d", 20240103, 10.5, 12, 10, 11.5));
+        data.append(7);
+        data.append(FakeKlineGateway::bar("sh", "600000", "1d", 20240104, 11.5, 12, 11, 11.8));
+        data.append(FakeKlineGateway::bar("sh", "", "1d", 20240105, 1, 1, 1, 1)); // no code
+        gw.setHistory("sh", "600000", "1d", data);
+
+        client.requestHistory(QStringLiteral("SH"), QStringLiteral("600000"), QStringLiteral("1D"));
+        QVERIFY(history.wait());
+        QCOMPARE(history.at(0).at(0).toString(), QStringLiteral("sh|600000|1d"));
+        const auto bars = history.at(0).at(1).value<QVector<WsBar>>();
+        QCOMPARE(bars.size(), 3);
+        QCOMPARE(bars[0].barStart, qint64(20240102));
+        QCOMPARE(bars[2].close, 11.8);
+        const QJsonObject get = gw.messages().at(0);
+        QCOMPARE(get, QJsonDocument::fromJson(R"({"op":"get","type":"history_kline","market":"sh",
+                                                   "code":"600000","period":"1d"})").object());
+
+        // Replies the client must ignore.
+        QJsonObject notOk{{"op", "get"}, {"type", "history_kline"}, {"ok", false}, {"market", "sh"},
+                          {"code", "600000"}, {"period", "1d"}, {"data", data}};
+        gw.sendJson(notOk);
+        notOk.remove(QStringLiteral("ok"));
+        gw.sendJson(notOk);
+        gw.sendText(QStringLiteral("not json"));
+        gw.sendText(QStringLiteral("[1,2]"));
+        gw.pushBar(FakeKlineGateway::bar("sh", "600000", "1m", 0, 1, 1, 1, 1));
+        gw.pushBar(FakeKlineGateway::bar("sh", "", "1m", 5, 1, 1, 1, 1));
+        gw.sendJson(QJsonObject{{"type", "tick"}, {"market", "sh"}, {"code", "600000"}});
+        // A live bar; "op" is not looked at.
+        QJsonObject live = FakeKlineGateway::bar("SH", "600000", "1M", 1700000040, 10, 10.2, 9.9, 10.1, 300);
+        live.insert(QStringLiteral("op"), QStringLiteral("push"));
+        gw.pushBar(live);
+        QVERIFY(delta.wait());
+        QCOMPARE(delta.count(), 1);
+        QCOMPARE(history.count(), 1);
+        QCOMPARE(delta.at(0).at(0).toString(), QStringLiteral("sh|600000|1m"));
+        const WsBar bar = delta.at(0).at(1).value<WsBar>();
+        QCOMPARE(bar.barStart, qint64(1700000040));
+        QCOMPARE(bar.volume, 300.0);
+    }
+
+    void emptyHistoryStillSignals()
+    {
+        FakeKlineGateway gw;
+        QVERIFY(gw.listen());
+        gw.setHistory("sz", "000001", "5m", QJsonArray());
+        KlineGatewayClient client;
+        client.setUrl(gw.url());
+        QSignalSpy history(&client, &KlineGatewayClient::historyReady);
+        client.start();
+        client.requestHistory(QStringLiteral("sz"), QStringLiteral("000001"), QStringLiteral("5m"));
+        QVERIFY(history.wait());
+        QVERIFY(history.at(0).at(1).value<QVector<WsBar>>().isEmpty());
+    }
+
+    // Requests made before the link is up wait; a "sub" goes out from the
+    // queue and again as a renewed subscription.
+    void queuedUntilConnected()
+    {
+        FakeKlineGateway gw;
+        QVERIFY(gw.listen());
+        KlineGatewayClient client;
+        client.setUrl(gw.url());
+        client.requestHistory(QStringLiteral("sh"), QStringLiteral("600000"), QStringLiteral("1d"));
+        client.subscribe(QStringLiteral("sh"), QStringLiteral("600000"), QStringLiteral("1m"));
+        client.unsubscribe(QStringLiteral("sz"), QStringLiteral("000002"), QStringLiteral("1m"));
+        QTest::qWait(30);
+        QCOMPARE(gw.connectionCount(), 0);
+
+        client.start();
+        QVERIFY(gw.waitForMessages(4));
+        QTest::qWait(30);
+        const auto msgs = gw.messages();
+        QCOMPARE(msgs.size(), 4);
+        QCOMPARE(msgs[0].value("op").toString(), QStringLiteral("get"));
+        QCOMPARE(msgs[1].value("op").toString(), QStringLiteral("sub"));
+        QCOMPARE(msgs[2].value("op").toString(), QStringLiteral("unsub"));
+        QCOMPARE(msgs[3], msgs[1]);
+        QCOMPARE(msgs[1], QJsonDocument::fromJson(R"({"op":"sub","type":"kline","market":"sh",
+                                                       "code":"600000","period":"1m"})").object());
+    }
+
+    void reconnectRenewsSubscriptions()
+    {
+        FakeKlineGateway gw;
+        QVERIFY(gw.listen());
+        KlineGatewayClient client;
+        client.setReconnectInterval(50);
+        client.setUrl(gw.url());
+        QSignalSpy state(&client, &KlineGatewayClient::connectionStateChanged);
+        client.start();
+        QVERIFY(state.wait());
+        client.subscribe(QStringLiteral("sh"), QStringLiteral("600000"), QStringLiteral("1m"));
+        client.subscribe(QStringLiteral("SH"), QStringLiteral("600000"), QStringLiteral("1M")); // same key
+        client.subscribe(QStringLiteral("sz"), QStringLiteral("000001"), QStringLiteral("5m"));
+        client.subscribe(QStringLiteral("sz"), QStringLiteral("000002"), QStringLiteral("5m"));
+        client.unsubscribe(QStringLiteral("sz"), QStringLiteral("000002"), QStringLiteral("5m"));
+        QVERIFY(gw.waitForMessages(5));
+        gw.clearMessages();
+
+        gw.dropClients();
+        QTRY_COMPARE(state.count(), 2);
+        QCOMPARE(state.at(1).at(0).toBool(), false);
+        // Made while down: removed at once, sent after the reconnect.
+        client.unsubscribe(QStringLiteral("sz"), QStringLiteral("000001"), QStringLiteral("5m"));
+        QTRY_COMPARE(state.count(), 3);
+        QCOMPARE(state.at(2).at(0).toBool(), true);
+        QVERIFY(gw.waitForMessages(2));
+        QTest::qWait(50);
+        const auto msgs = gw.messages();
+        QCOMPARE(msgs.size(), 2);
+        QCOMPARE(msgs[0].value("op").toString(), QStringLiteral("unsub"));
+        QCOMPARE(msgs[0].value("code").toString(), QStringLiteral("000001"));
+        QCOMPARE(countOf(msgs, "sub", "600000"), 1);
+        QCOMPARE(gw.connectionCount(), 2);
+    }
+
+    void retriesWhileGatewayIsDown()
+    {
+        FakeKlineGateway gw;
+        QVERIFY(gw.listen());
+        const quint16 port = gw.port();
+        gw.close();
+
+        KlineGatewayClient client;
+        client.setReconnectInterval(30);
+        client.setUrl(KlineGatewayClient::urlForHost(QStringLiteral("127.0.0.1"), port));
+        QSignalSpy errors(&client, &KlineGatewayClient::gatewayError);
+        QSignalSpy state(&client, &KlineGatewayClient::connectionStateChanged);
+        client.subscribe(QStringLiteral("sh"), QStringLiteral("600000"), QStringLiteral("1m"));
+        client.start();
+        QTRY_VERIFY(errors.count() >= 2); // refused, then refused again after the delay
+        QVERIFY(!errors.at(0).at(0).toString().isEmpty());
+
+        QVERIFY(gw.listen(port));
+        QVERIFY(gw.waitForClients(1));
+        QVERIFY(gw.waitForMessages(2));
+        QCOMPARE(countOf(gw.messages(), "sub", "600000"), 2);
+        QVERIFY(client.isConnected());
+    }
+
+    void emptyUrlOpensNothing()
+    {
+        KlineGatewayClient client;
+        client.setReconnectInterval(10);
+        client.setUrl(QStringLiteral("   "));
+        QSignalSpy state(&client, &KlineGatewayClient::connectionStateChanged);
+        QSignalSpy errors(&client, &KlineGatewayClient::gatewayError);
+        client.start();
+        client.subscribe(QStringLiteral("sh"), QStringLiteral("600000"), QStringLiteral("1m"));
+        QTest::qWait(60);
+        QCOMPARE(state.count(), 0);
+        QCOMPARE(errors.count(), 0);
+        QVERIFY(!client.isConnected());
+        QCOMPARE(client.url(), QString());
+    }
+
+    void urlForHost()
+    {
+        QCOMPARE(KlineGatewayClient::urlForHost(QStringLiteral("10.0.0.5")), QStringLiteral("ws://10.0.0.5:8012"));
+    }
+};
+KELVANE_TEST(KlineGatewayClientTest)
+
+#include "tst_klinegatewayclient.moc"

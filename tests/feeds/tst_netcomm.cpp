@@ -1,0 +1,337 @@
+#include "testmain.h"
+
+#include "fakeaccountserver.h"
+#include "globals.h"
+#include "netcomm.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+struct Delivered
+{
+    quint16 kind;
+    QByteArray body;
+};
+
+// What the main window does with each packet: read the header and the body,
+// then clear the body (except kind 52, whose body it never looks at).
+struct Recorder
+{
+    QVector<Delivered> packets;
+    void attach(netcomm *link)
+    {
+        QObject::connect(link, &netcomm::netready, link, [this] {
+            packets.append({netPacketHeader.kind, netBody});
+            if (netPacketHeader.kind != netKindCommand)
+                netBody.clear();
+        });
+    }
+};
+
+} // namespace
+
+using Chunks = QList<QByteArray>;
+using Kinds = QList<int>;
+
+class NetcommTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        netPacketHeader = NetPacketHeader();
+        netBody.clear();
+        accountServerAddresses = AccountServerAddresses();
+    }
+
+    void headerGoldenBytes()
+    {
+        NetPacketHeader h;
+        h.word = 0x01020304;
+        h.kind = 61;
+        h.flag = 1;
+        h.time = 0x5f5e1000;
+        h.length = 300;
+        const QByteArray expected = QByteArray::fromHex("04030201" "3d00" "0100" "0000" "0000"
+                                                        "00105e5f" "2c010000");
+        QCOMPARE(h.toBytes(), expected);
+        const NetPacketHeader back = NetPacketHeader::fromBytes(expected.constData());
+        QCOMPARE(back.toBytes(), expected);
+        QCOMPARE(back.length, quint32(300));
+        QCOMPARE(FakeAccountServer::header(61, 300, 1, 0x5f5e1000, 0x01020304), expected);
+    }
+
+    void framing_data()
+    {
+        QTest::addColumn<Chunks>("chunks");
+        QTest::addColumn<Kinds>("kinds");
+        QTest::addColumn<QList<QByteArray>>("bodies");
+
+        const QByteArray chat = FakeAccountServer::packet(62, "62 anna 你好");
+        const QByteArray login = FakeAccountServer::packet(67, {}, 0, 1700000000);
+        QTest::newRow("header split 12 + 8") << Chunks{login.left(12), login.mid(12)} << Kinds{67}
+                                             << QList<QByteArray>{QByteArray()};
+        QTest::newRow("body in three pieces")
+            << Chunks{chat.left(22), chat.mid(22, 4), chat.mid(26)} << Kinds{62}
+            << QList<QByteArray>{QByteArray("62 anna 你好")};
+        QTest::newRow("two packets in one read") << Chunks{chat + login} << Kinds{62, 67}
+                                                 << QList<QByteArray>{QByteArray("62 anna 你好"), QByteArray()};
+        QTest::newRow("second header split after a body")
+            << Chunks{chat + login.left(5), login.mid(5)} << Kinds{62, 67}
+            << QList<QByteArray>{QByteArray("62 anna 你好"), QByteArray()};
+        QTest::newRow("unknown kind with a body is delivered whole")
+            << Chunks{FakeAccountServer::packet(99, "xyz") + login} << Kinds{99, 67}
+            << QList<QByteArray>{QByteArray("xyz"), QByteArray()};
+        QTest::newRow("upload ack announcing a body keeps step")
+            << Chunks{FakeAccountServer::packet(54, "junk!") + login} << Kinds{67}
+            << QList<QByteArray>{QByteArray()};
+    }
+    void framing()
+    {
+        QFETCH(Chunks, chunks);
+        QFETCH(Kinds, kinds);
+        QFETCH(QList<QByteArray>, bodies);
+
+        FakeAccountServer server;
+        QVERIFY(server.listen());
+        netcomm link;
+        link.setPort(server.port());
+        Recorder rec;
+        rec.attach(&link);
+        QVERIFY(link.connectServer(QStringLiteral("127.0.0.1")));
+        QVERIFY(server.waitForClient());
+
+        for (const QByteArray &c : chunks) {
+            server.send(c);
+            QTest::qWait(30); // let each chunk arrive as a read of its own
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(rec.packets.size(), kinds.size(), 2000);
+        QTest::qWait(30);
+        QCOMPARE(rec.packets.size(), kinds.size());
+        for (int i = 0; i < kinds.size(); ++i) {
+            QCOMPARE(int(rec.packets[i].kind), kinds[i]);
+            QCOMPARE(rec.packets[i].body, bodies[i]);
+        }
+    }
+
+    void headerFieldsOfLoginReply()
+    {
+        FakeAccountServer server;
+        QVERIFY(server.listen());
+        netcomm link;
+        link.setPort(server.port());
+        NetPacketHeader seen;
+        connect(&link, &netcomm::netready, this, [&] { seen = netPacketHeader; });
+        QVERIFY(link.connectServer(QStringLiteral("127.0.0.1")));
+        QVERIFY(server.waitForClient());
+        server.sendPacket(67, {}, 1, 1700000000);
+        QTRY_COMPARE(seen.kind, quint16(67));
+        QCOMPARE(seen.flag, quint16(1));
+        QCOMPARE(seen.time, quint32(1700000000));
+    }
+
+    void commandPacketLeavesBodyAlone()
+    {
+        FakeAccountServer server;
+        QVERIFY(server.listen());
+        netcomm link;
+        link.setPort(server.port());
+        QByteArray bodyAtSignal = "unset";
+        int count = 0;
+        connect(&link, &netcomm::netready, this, [&] {
+            ++count;
+            bodyAtSignal = netBody;
+        });
+        QVERIFY(link.connectServer(QStringLiteral("127.0.0.1")));
+        QVERIFY(server.waitForClient());
+        netBody = "pending";
+        server.sendPacket(52);
+        QTRY_COMPARE(count, 1);
+        QCOMPARE(bodyAtSignal, QByteArray("pending"));
+        QCOMPARE(netBody, QByteArray("pending"));
+    }
+
+    void uploadAckReportsText()
+    {
+        FakeAccountServer server;
+        QVERIFY(server.listen());
+        netcomm link;
+        link.setPort(server.port());
+        QSignalSpy info(&link, &netcomm::netinfo);
+        QSignalSpy ready(&link, &netcomm::netready);
+        QVERIFY(link.connectServer(QStringLiteral("127.0.0.1")));
+        QVERIFY(server.waitForClient());
+        info.clear();
+        server.sendPacket(54);
+        QTRY_COMPARE(info.count(), 1);
+        QCOMPARE(info.at(0).at(1).toString(), QStringLiteral("上传成功！"));
+        QCOMPARE(info.at(0).at(2).toInt(), 3);
+        QCOMPARE(ready.count(), 0);
+    }
+
+    void oversizedBodyResetsLink()
+    {
+        FakeAccountServer server;
+        QVERIFY(server.listen());
+        netcomm link;
+        link.setPort(server.port());
+        QSignalSpy info(&link, &netcomm::netinfo);
+        QSignalSpy ready(&link, &netcomm::netready);
+        QVERIFY(link.connectServer(QStringLiteral("127.0.0.1")));
+        QVERIFY(server.waitForClient());
+        server.send(FakeAccountServer::header(62, netcomm::maxBodyLength + 1) + QByteArray(64, 'x'));
+        QTRY_VERIFY(!link.isConnected());
+        QCOMPARE(ready.count(), 0);
+        QCOMPARE(info.last().at(2).toInt(), 8);
+        QVERIFY(netBody.isEmpty());
+    }
+
+    // The heartbeat fills the shared header while a body is still arriving;
+    // the packet must still be framed and reported by its own header.
+    void senderFillingHeaderMidBody()
+    {
+        FakeAccountServer server;
+        QVERIFY(server.listen());
+        netcomm link;
+        link.setPort(server.port());
+        Recorder rec;
+        rec.attach(&link);
+        QVERIFY(link.connectServer(QStringLiteral("127.0.0.1")));
+        QVERIFY(server.waitForClient());
+
+        const QByteArray chat = FakeAccountServer::packet(62, "abcdef");
+        server.send(chat.left(23));
+        QTest::qWait(30);
+        netPacketHeader = NetPacketHeader();
+        netPacketHeader.kind = netKindTime;
+        QVERIFY(link.sendHeader());
+        server.send(chat.mid(23));
+        QTRY_COMPARE(rec.packets.size(), 1);
+        QCOMPARE(int(rec.packets[0].kind), 62);
+        QCOMPARE(rec.packets[0].body, QByteArray("abcdef"));
+        QVERIFY(server.waitForReceived(20));
+        QCOMPARE(server.received(), FakeAccountServer::header(66, 0));
+    }
+
+    void sendingNeedsConnection()
+    {
+        netcomm link;
+        QVERIFY(!link.sendHeader());
+        QVERIFY(!link.sendData("62 anna hi"));
+
+        FakeAccountServer server;
+        QVERIFY(server.listen());
+        link.setPort(server.port());
+        QVERIFY(link.connectServer(QStringLiteral("127.0.0.1")));
+        QVERIFY(server.waitForClient());
+        netPacketHeader = NetPacketHeader();
+        netPacketHeader.kind = netKindChat;
+        netPacketHeader.length = 10;
+        QVERIFY(link.sendHeader());
+        QVERIFY(link.sendData("62 anna hi"));
+        QVERIFY(server.waitForReceived(30));
+        QCOMPARE(server.received(), FakeAccountServer::header(61, 10) + "62 anna hi");
+    }
+
+    void stateTexts()
+    {
+        FakeAccountServer server;
+        QVERIFY(server.listen());
+        netcomm link;
+        link.setPort(server.port());
+        QSignalSpy info(&link, &netcomm::netinfo);
+        QVERIFY(link.connectServer(QStringLiteral("127.0.0.1")));
+        QVERIFY(server.waitForClient());
+        QCOMPARE(info.count(), 1);
+        QCOMPARE(info.at(0).at(0).value<tools>(), linkReport);
+        QCOMPARE(info.at(0).at(1).toString(), QStringLiteral("已连接"));
+        QCOMPARE(info.at(0).at(2).toInt(), 2);
+        server.dropClient();
+        QTRY_COMPARE(info.count(), 2);
+        QCOMPARE(info.at(1).at(1).toString(), QStringLiteral("已断开"));
+        QCOMPARE(info.at(1).at(2).toInt(), 8);
+    }
+
+    void serverAddress_data()
+    {
+        QTest::addColumn<QVariant>("select");
+        QTest::addColumn<QString>("host");
+        QTest::newRow("1 loopback") << QVariant(1) << "127.0.0.1";
+        QTest::newRow("2 LAN server") << QVariant(2) << "10.9.8.7";
+        QTest::newRow("3 first public server") << QVariant(3) << "one.test";
+        QTest::newRow("4 host of Setup/server") << QVariant(4) << "my.host.test";
+        QTest::newRow("5 second public server") << QVariant(5) << "two.test";
+        QTest::newRow("0 none") << QVariant(0) << "";
+        QTest::newRow("6 none") << QVariant(6) << "";
+        QTest::newRow("missing") << QVariant() << "";
+        QTest::newRow("text") << QVariant("abc") << "";
+    }
+    void serverAddress()
+    {
+        QFETCH(QVariant, select);
+        QFETCH(QString, host);
+        accountServerAddresses.lanHost = QStringLiteral("10.9.8.7");
+        accountServerAddresses.publicHost1 = QStringLiteral("one.test");
+        accountServerAddresses.publicHost2 = QStringLiteral("two.test");
+        accountServerAddresses.webApiBase = QStringLiteral("http://127.0.0.1:8080/base");
+        tradeSettings->clear();
+        if (select.isValid())
+            tradeSettings->setValue(QStringLiteral("Setup/select"), select);
+        tradeSettings->setValue(QStringLiteral("Setup/server"), QStringLiteral("my.host.test:7777"));
+        accountServerHost = QStringLiteral("stale");
+
+        netcomm link;
+        QCOMPARE(link.serverAddress(), host);
+        QCOMPARE(accountServerHost, host);
+        QCOMPARE(webApiBaseUrl, QStringLiteral("http://127.0.0.1:8080/base/"));
+    }
+
+    void defaultsAreNamed()
+    {
+        const AccountServerAddresses d;
+        QVERIFY(!d.lanHost.isEmpty() && !d.publicHost1.isEmpty() && !d.publicHost2.isEmpty());
+        QVERIFY(d.webApiBase.startsWith(QLatin1String("https://")) && d.webApiBase.endsWith(QLatin1Char('/')));
+        QCOMPARE(netcomm().port(), quint16(5566));
+    }
+
+    void selectedHostConnects_data()
+    {
+        QTest::addColumn<int>("select");
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("select 1 loopback") << 1 << true;
+        QTest::newRow("select 4 ignores the written port") << 4 << true;
+        QTest::newRow("select 0 gives no host") << 0 << false;
+    }
+    void selectedHostConnects()
+    {
+        QFETCH(int, select);
+        QFETCH(bool, connects);
+        FakeAccountServer server;
+        QVERIFY(server.listen());
+        tradeSettings->setValue(QStringLiteral("Setup/select"), select);
+        tradeSettings->setValue(QStringLiteral("Setup/server"), QStringLiteral("127.0.0.1:1"));
+        netcomm link;
+        link.setPort(server.port());
+        const QString host = link.serverAddress();
+        QCOMPARE(link.connectServer(host), connects);
+        QCOMPARE(server.waitForClient(connects ? 3000 : 100), connects);
+    }
+
+    void refusedConnectionFails()
+    {
+        FakeAccountServer server;
+        QVERIFY(server.listen());
+        const quint16 port = server.port();
+        server.close();
+        netcomm link;
+        link.setPort(port);
+        QVERIFY(!link.connectServer(QStringLiteral("127.0.0.1")));
+        QVERIFY(!link.isConnected());
+    }
+};
+KELVANE_TEST(NetcommTest)
+
+#include "tst_netcomm.moc"

@@ -1,0 +1,69 @@
+#pragma once
+
+// The K-line gateway for tests: a QWebSocketServer on 127.0.0.1 (port 0)
+// that records every JSON message, answers "get" history requests for the
+// bars a test stores, pushes live bars and can drop its clients.
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+#include <QWebSocketServer>
+
+class QWebSocket;
+
+class FakeKlineGateway : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FakeKlineGateway(QObject *parent = nullptr);
+
+    // Port 0 picks a free port; a port given again reopens the same address.
+    bool listen(quint16 port = 0);
+    void close();
+    quint16 port() const;
+    QString url() const; // ws://127.0.0.1:<port>
+
+    int clientCount() const;
+    int connectionCount() const { return connections; }
+    bool waitForClients(int count = 1, int ms = 3000);
+
+    // Messages received from all clients, parsed; texts that are no JSON
+    // object are kept as an object with the single key "raw".
+    QVector<QJsonObject> messages() const { return received; }
+    void clearMessages() { received.clear(); }
+    bool waitForMessages(int count, int ms = 3000);
+    // Received messages with this "op".
+    QVector<QJsonObject> messagesWithOp(const QString &op) const;
+
+    // A "get" for market, code and period (any case) is answered with these bars.
+    void setHistory(const QString &market, const QString &code, const QString &period, const QJsonArray &bars);
+    // A gateway bar object with the keys the client reads.
+    static QJsonObject bar(const QString &market, const QString &code, const QString &period, qint64 barStart,
+                           double open, double high, double low, double close, double volume = 0, double amount = 0,
+                           bool closed = false);
+
+    // To every client.
+    void sendJson(const QJsonObject &message);
+    void sendText(const QString &text);
+    // A live bar: the bar's members plus "type": "kline".
+    void pushBar(const QJsonObject &bar);
+    // Cuts every client off without a close handshake.
+    void dropClients();
+
+signals:
+    void messageReceived(const QJsonObject &message);
+
+private:
+    void onMessage(QWebSocket *from, const QString &text);
+
+    QWebSocketServer server;
+    QList<QPointer<QWebSocket>> clients;
+    QVector<QJsonObject> received;
+    QHash<QString, QJsonArray> history;
+    int connections = 0;
+};

@@ -1,0 +1,66 @@
+#include "faketcppeer.h"
+
+#include <QtTest>
+
+FakeTcpPeer::FakeTcpPeer(QObject *parent)
+    : QObject(parent)
+{
+    connect(&server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *s = server.nextPendingConnection()) {
+            s->setParent(this);
+            client = s;
+            ++connections;
+            connect(s, &QTcpSocket::readyRead, this, [this, s] {
+                const QByteArray chunk = s->readAll();
+                bytes += chunk;
+                emit dataReceived(chunk);
+            });
+            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            emit clientConnected();
+        }
+    });
+}
+
+bool FakeTcpPeer::listen()
+{
+    return server.listen(QHostAddress::LocalHost, 0);
+}
+
+void FakeTcpPeer::close()
+{
+    server.close();
+}
+
+quint16 FakeTcpPeer::port() const
+{
+    return server.serverPort();
+}
+
+bool FakeTcpPeer::hasClient() const
+{
+    return client && client->state() == QAbstractSocket::ConnectedState;
+}
+
+bool FakeTcpPeer::waitForClient(int ms)
+{
+    return QTest::qWaitFor([this] { return hasClient(); }, ms);
+}
+
+void FakeTcpPeer::send(const QByteArray &data)
+{
+    if (!client)
+        return;
+    client->write(data);
+    client->flush();
+}
+
+bool FakeTcpPeer::waitForReceived(int count, int ms)
+{
+    return QTest::qWaitFor([this, count] { return bytes.size() >= count; }, ms);
+}
+
+void FakeTcpPeer::dropClient()
+{
+    if (client)
+        client->abort();
+}

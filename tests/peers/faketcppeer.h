@@ -1,0 +1,46 @@
+#pragma once
+
+// A TCP peer on 127.0.0.1 (port 0) for tests: accepts clients, records every
+// byte that arrives and writes what the test gives it. The newest client is
+// the one written to.
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+class FakeTcpPeer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FakeTcpPeer(QObject *parent = nullptr);
+
+    // Listens on 127.0.0.1 and a free port.
+    bool listen();
+    void close();
+    quint16 port() const;
+
+    bool hasClient() const;
+    int connectionCount() const { return connections; }
+    bool waitForClient(int ms = 3000);
+
+    // Writes to the newest client and flushes.
+    void send(const QByteArray &bytes);
+    // Everything received from all clients, in arrival order.
+    QByteArray received() const { return bytes; }
+    void clearReceived() { bytes.clear(); }
+    bool waitForReceived(int count, int ms = 3000);
+    // Closes the newest client's connection at once.
+    void dropClient();
+
+signals:
+    void clientConnected();
+    void dataReceived(const QByteArray &chunk);
+
+private:
+    QTcpServer server;
+    QPointer<QTcpSocket> client;
+    QByteArray bytes;
+    int connections = 0;
+};
