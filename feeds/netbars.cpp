@@ -43,14 +43,32 @@ void decodeDay(const uchar *p, ChartShow::KLineData &bar)
     bar.volume = qint64(qFromLittleEndian<quint32>(p + 24));
 }
 
+void putTwoDigits(char *out, int n)
+{
+    out[0] = char('0' + n / 10);
+    out[1] = char('0' + n % 10);
+}
+
 void decodeMinute(const uchar *p, ChartShow::KLineData &bar)
 {
     const quint16 packed = qFromLittleEndian<quint16>(p);
     const quint16 minutes = qFromLittleEndian<quint16>(p + 2);
-    bar.date = QStringLiteral("%1-%2-%3")
-                   .arg(1990 + (packed >> 9))
-                   .arg(twoDigits((packed >> 5) & 0x0f), twoDigits(packed & 0x1f));
-    bar.time = twoDigits(minutes / 60) + QLatin1Char(':') + twoDigits(minutes % 60);
+    // Built by hand: this runs for every bar of long minute histories.
+    const int year = 1990 + (packed >> 9); // always four digits
+    char date[10] = {char('0' + year / 1000), char('0' + year / 100 % 10),
+                     char('0' + year / 10 % 10), char('0' + year % 10), '-', 0, 0, '-', 0, 0};
+    putTwoDigits(date + 5, (packed >> 5) & 0x0f);
+    putTwoDigits(date + 8, packed & 0x1f);
+    bar.date = QString::fromLatin1(date, 10);
+    const int hours = minutes / 60;
+    if (hours < 100) {
+        char time[5] = {0, 0, ':', 0, 0};
+        putTwoDigits(time, hours);
+        putTwoDigits(time + 3, minutes % 60);
+        bar.time = QString::fromLatin1(time, 5);
+    } else {
+        bar.time = QString::number(hours) + QLatin1Char(':') + twoDigits(minutes % 60);
+    }
     bar.timeKey = qint64((quint64(packed) << 16) | minutes);
     bar.open = readFloat(p + 4);
     bar.high = readFloat(p + 8);

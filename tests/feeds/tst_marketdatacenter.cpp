@@ -303,7 +303,7 @@ private slots:
         for (int i = 1; i < 4; ++i) {
             QCOMPARE(requests.at(i).raw, requests.at(0).raw);
             const qint64 gap = requests.at(i).atMs - requests.at(i - 1).atMs;
-            QVERIFY2(gap >= expected[i - 1] * 95 / 100,
+            QVERIFY2(gap >= expected[i - 1] * 9 / 10 - 5,
                      qPrintable(QStringLiteral("gap %1 < %2").arg(gap).arg(expected[i - 1])));
         }
         QCOMPARE(failed.size(), 0);

@@ -95,6 +95,7 @@ private slots:
         QTest::newRow("midnight") << 0 << "00:00";
         QTest::newRow("morning close") << 690 << "11:30";
         QTest::newRow("last minute") << 1439 << "23:59";
+        QTest::newRow("past a hundred hours") << 6001 << "100:01";
     }
     void minuteTimeTexts()
     {
