@@ -1,0 +1,94 @@
+#pragma once
+
+// Client of the market-data bar server: fixed 20-byte requests, replies made
+// of a 20-byte header and a payload whose length the header gives. The client
+// knows nothing of bars; MarketDataCenter is its only caller and listener.
+// GUI thread only.
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QTcpSocket;
+
+// Request and reply header, little-endian on the wire.
+//   0 cmd u16     51 stock bars, 54 index bars; 52 server command in a reply
+//   2 period u16  server period code; the command number of a server command
+//   4 count i16   bars wanted (negative: bars after the anchor); 0 in a reply: no data
+//   6 reserved
+//   8 times u32   anchor date yyyymmdd (0 latest); update stamp of a command
+//  12 code u32    the six-digit code as a number
+//  16 length u32  payload bytes after the header
+struct BarRequestHeader
+{
+    static constexpr int Size = 20;
+
+    quint16 cmd = 0;
+    quint16 period = 0;
+    qint16 count = 0;
+    quint16 reserved = 0;
+    quint32 times = 0;
+    quint32 code = 0;
+    quint32 length = 0;
+
+    QByteArray toBytes() const;
+    // Reads Size bytes at data; the caller checks that they are there.
+    static BarRequestHeader fromBytes(const char *data);
+};
+
+class NetClient : public QObject
+{
+    Q_OBJECT
+public:
+    enum : quint16 { CmdStockBars = 51, CmdServerCommand = 52, CmdIndexBars = 54 };
+    static constexpr int DefaultPort = 5558;
+    static constexpr int DefaultConnectTimeoutMs = 3000;
+    // A reply announcing more payload than this drops the link: the largest
+    // bar reply is 32767 records of 32 bytes, the rest is slack.
+    static constexpr quint32 MaxPayloadLength = 32u * 32767u + 4096u;
+
+    explicit NetClient(QObject *parent = nullptr);
+    ~NetClient() override;
+
+    // (Re)connects. An open link to the same host and port is kept (and
+    // connected() emitted again); any other endpoint opens a new link.
+    void connectToServer(const QString &host, int port);
+    // Writes one request, connecting first when needed. A request made while
+    // not connected waits for the link; a newer one replaces it.
+    void sendRequest(uint code, short period, short count, uint times, short cmd);
+
+    // Shortened in tests; 3000 ms by default.
+    void setConnectTimeout(int ms);
+    bool isConnected() const;
+
+signals:
+    void dataReceived(uint code, short period, QByteArray data);
+    void historyLoadFinished(uint code, short period);
+    void commandReceived(short cmd, uint times, uint code, QByteArray payload);
+    void errorOccurred(QString msg);
+    void connected();
+    void disconnected();
+
+private slots:
+    void onReadyRead();
+    void onConnected();
+    void onDisconnected();
+    void onError(QAbstractSocket::SocketError socketError);
+    void onConnectTimeout();
+
+private:
+    void writeRequest(const QByteArray &request);
+    void resetReassembly();
+
+    QTcpSocket *m_socket = nullptr;
+    QString m_host;
+    int m_port = 0;
+    QString m_linkHost; // the host the current link was opened to
+    QByteArray m_buffer;
+    qint64 m_expected = -1; // payload bytes awaited; -1 while a header is awaited
+    BarRequestHeader m_header;
+    QTimer m_connectTimer;
+    QByteArray m_pending;
+};

@@ -1,0 +1,430 @@
+#include "testmain.h"
+
+#include "fakebarserver.h"
+#include "marketdatacenter.h"
+#include "netbars.h"
+#include "period.h"
+
+#include <QCoreApplication>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString dayView = QStringLiteral("chartview:nav_main:1");
+const QString monthView = QStringLiteral("chartview:market_2:2");
+
+KLineList barsAt(const QSignalSpy &spy, int i)
+{
+    return spy.at(i).at(5).value<KLineList>();
+}
+
+// The barsReady emission carrying a token, or -1.
+int indexOfToken(const QSignalSpy &spy, quint64 token, int tokenArg = 1)
+{
+    for (int i = 0; i < spy.size(); ++i) {
+        if (spy.at(i).at(tokenArg).toULongLong() == token)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+class MarketDataCenterTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FakeBarServer> server;
+    MarketDataCenter *mdc = nullptr;
+
+    bool waitForRequests(int n, int ms = 2000)
+    {
+        return QTest::qWaitFor([&] { return server->requests().size() >= n; }, ms)
+               && server->requests().size() == n;
+    }
+    // Loads day bars of 600000 (cmd 51) through the server, as a day view would.
+    void loadDays(int count)
+    {
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        mdc->requestBars(dayView, QStringLiteral("SH600000"), 4, count, 0, PeriodDay, 51);
+        QVERIFY(ready.wait(2000));
+    }
+
+private slots:
+    void init()
+    {
+        MarketDataCenter::resetInstance();
+        server = std::make_unique<FakeBarServer>();
+        QVERIFY(server->listen());
+        server->setBars(51, 600000, 4, FakeBarServer::daySeries(QDate(2012, 1, 2), 3000));
+        mdc = MarketDataCenter::instance();
+        mdc->setInFlightTimeout(2000);
+        mdc->setRetryDelays(20, 200);
+        mdc->setConnectTimeout(500);
+        mdc->setServer(QStringLiteral("127.0.0.1"), server->port());
+    }
+    void cleanup()
+    {
+        MarketDataCenter::resetInstance();
+        mdc = nullptr;
+        server.reset();
+    }
+
+    void singleton()
+    {
+        QObject other;
+        QCOMPARE(MarketDataCenter::instance(&other), mdc);
+        QCOMPARE(mdc->parent(), QCoreApplication::instance());
+    }
+
+    void normalizeSymbol_data()
+    {
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("sym");
+        QTest::newRow("market prefix") << "SH600000" << "600000";
+        QTest::newRow("short code padded") << "SZ1" << "000001";
+        QTest::newRow("long code kept") << "1234567" << "1234567";
+        QTest::newRow("suffix") << "000001.SZ" << "000001";
+        QTest::newRow("no digits") << "SH" << "";
+    }
+    void normalizeSymbol()
+    {
+        QFETCH(QString, symbol);
+        QFETCH(QString, sym);
+        QCOMPARE(MarketDataCenter::normalizeSymbol(symbol), sym);
+    }
+
+    void symbolWithoutDigitsIsRefused()
+    {
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        QSignalSpy failed(mdc, &MarketDataCenter::barsFailed);
+        QCOMPARE(mdc->requestBars(dayView, QStringLiteral("SH"), 4, 420, 0, PeriodDay, 51),
+                 quint64(0));
+        QTest::qWait(50);
+        QCOMPARE(ready.size() + failed.size(), 0);
+        QCOMPARE(server->requests().size(), 0);
+    }
+
+    void dayRequestBytesAndBars()
+    {
+        QByteArray records = FakeBarServer::daySeries(QDate(2022, 5, 2), 419);
+        QVERIFY(decodeNetBars(4, records).last().timeKey < 20240105);
+        records += FakeBarServer::dayRecord(20240105, 1050, 1100, 1000, 1080, 5e6f, 12345);
+        server->setBars(51, 600000, 4, records);
+
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        const quint64 token =
+            mdc->requestBars(dayView, QStringLiteral("SH600000"), 4, 420, 0, PeriodDay, 51);
+        QVERIFY(token != 0);
+        QVERIFY(waitForRequests(1));
+        QCOMPARE(server->requests().first().raw,
+                 QByteArray::fromHex("33000400a401000000000000c027090000000000"));
+        QVERIFY(ready.wait(2000));
+        QCOMPARE(ready.size(), 1);
+        QCOMPARE(ready.first().at(0).toString(), dayView);
+        QCOMPARE(ready.first().at(1).toULongLong(), token);
+        QCOMPARE(ready.first().at(2).toString(), QStringLiteral("600000"));
+        QCOMPARE(ready.first().at(3).toInt(), int(PeriodDay));
+        QCOMPARE(ready.first().at(4).toInt(), 420);
+        const KLineList bars = barsAt(ready, 0);
+        QCOMPARE(bars.size(), 420);
+        const ChartShow::KLineData &last = bars.last();
+        QCOMPARE(last.date, QStringLiteral("2024-01-05"));
+        QCOMPARE(last.timeKey, qint64(20240105));
+        QCOMPARE(last.open, 10.5f);
+        QCOMPARE(last.high, 11.0f);
+        QCOMPARE(last.low, 10.0f);
+        QCOMPARE(last.close, 10.8f);
+        QCOMPARE(last.volume, qint64(12345));
+    }
+
+    void dayAndMonthShareOneRequest()
+    {
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        const quint64 dayToken =
+            mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
+        const quint64 monthToken =
+            mdc->requestBars(monthView, QStringLiteral("600000"), 4, 3000, 0, PeriodMonth, 51);
+        QVERIFY(dayToken != monthToken);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 2, 2000);
+        QCOMPARE(server->requests().size(), 1);
+        QCOMPARE(server->requests().first().count, qint16(3000));
+
+        const KLineList days = decodeNetBars(4, FakeBarServer::daySeries(QDate(2012, 1, 2), 3000));
+        const int d = indexOfToken(ready, dayToken);
+        const int m = indexOfToken(ready, monthToken);
+        QVERIFY(d >= 0 && m >= 0);
+        QCOMPARE(ready.at(d).at(0).toString(), dayView);
+        QCOMPARE(ready.at(d).at(3).toInt(), int(PeriodDay));
+        QCOMPARE(ready.at(d).at(4).toInt(), 420);
+        QCOMPARE(barsAt(ready, d).size(), 3000); // the whole reply, more than asked
+        QCOMPARE(ready.at(m).at(0).toString(), monthView);
+        QCOMPARE(ready.at(m).at(3).toInt(), int(PeriodMonth));
+        const KLineList months = aggregateBars(days, PeriodMonth);
+        QCOMPARE(barsAt(ready, m).size(), months.size());
+        QCOMPARE(barsAt(ready, m).last().date, months.last().date);
+
+        QCOMPARE(mdc->cachedBars(QStringLiteral("d:600000:5:51")).size(), 3000);
+        QCOMPARE(mdc->cachedBars(QStringLiteral("d:600000:7:51")).size(), months.size());
+        QCOMPARE(mdc->cachedBars(QStringLiteral("n:600000:4:51")).size(), 3000);
+
+        // The month cache is short of 3000, but the day reply behind it is
+        // not: answered from memory without the server.
+        const quint64 again =
+            mdc->requestBars(monthView, QStringLiteral("600000"), 4, 3000, 0, PeriodMonth, 51);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 3, 2000);
+        QCOMPARE(ready.last().at(1).toULongLong(), again);
+        QCOMPARE(barsAt(ready, 2).size(), months.size());
+        QCOMPARE(server->requests().size(), 1);
+    }
+
+    void cacheHitArrivesAfterTheCall()
+    {
+        loadDays(420);
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        const quint64 token =
+            mdc->requestBars(dayView, QStringLiteral("SH600000"), 4, 100, 0, PeriodDay, 51);
+        QCOMPARE(ready.size(), 0);
+        QVERIFY(ready.wait(1000));
+        QCOMPARE(ready.first().at(1).toULongLong(), token);
+        QCOMPARE(ready.first().at(4).toInt(), 100);
+        QCOMPARE(barsAt(ready, 0).size(), 420); // the full cached vector
+        QCOMPARE(server->requests().size(), 1);
+    }
+
+    void joinerWhileOnTheWireIsAnswered()
+    {
+        server->setSilent(true);
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        const quint64 first =
+            mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
+        QVERIFY(waitForRequests(1));
+        const quint64 second =
+            mdc->requestBars(monthView, QStringLiteral("600000"), 4, 1000, 0, PeriodDay, 51);
+        server->answerPending();
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 2, 2000);
+        QCOMPARE(barsAt(ready, indexOfToken(ready, first)).size(), 420);
+        QCOMPARE(barsAt(ready, indexOfToken(ready, second)).size(), 420);
+        QTest::qWait(30);
+        QCOMPARE(server->requests().size(), 1);
+    }
+
+    void negativeCountAlwaysAsksTheServer()
+    {
+        server->setBars(51, 600000, 9,
+                        FakeBarServer::minuteRecord(2024, 1, 5, 570, 1, 1, 1, 1)
+                            + FakeBarServer::minuteRecord(2024, 1, 5, 571, 1, 1, 1, 1));
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        for (int round = 1; round <= 2; ++round) {
+            mdc->requestBars(dayView, QStringLiteral("600000"), 9, -20, 20240104, 1000, 51);
+            QTRY_COMPARE_WITH_TIMEOUT(ready.size(), round, 2000);
+            QCOMPARE(server->requests().size(), round);
+        }
+        const FakeBarServer::Request r = server->requests().last();
+        QCOMPARE(r.count, qint16(-20));
+        QCOMPARE(r.times, 20240104u);
+        QCOMPARE(r.period, quint16(9));
+        QCOMPARE(ready.last().at(3).toInt(), 1000);
+        QCOMPARE(barsAt(ready, 1).size(), 2);
+        QVERIFY(mdc->hasCachedBars(QStringLiteral("dt:600000:1000:20240104:51")));
+    }
+
+    void noDataFailsEveryWaiter()
+    {
+        QSignalSpy finished(mdc, &MarketDataCenter::historyLoadFinished);
+        QSignalSpy failed(mdc, &MarketDataCenter::barsFailed);
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        const quint64 a = mdc->requestBars(dayView, QStringLiteral("SZ000002"), 4, 420, 0, 5, 51);
+        const quint64 b = mdc->requestBars(monthView, QStringLiteral("SZ000002"), 4, 3000, 0, 7, 51);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 2, 2000);
+        QCOMPARE(finished.size(), 2);
+        QStringList consumers{finished.at(0).at(0).toString(), finished.at(1).at(0).toString()};
+        consumers.sort();
+        QCOMPARE(consumers, (QStringList{monthView, dayView}));
+        QCOMPARE(finished.first().at(1).toString(), QStringLiteral("000002"));
+        QCOMPARE(finished.first().at(2).toInt(), 4);
+        QCOMPARE(failed.at(0).at(1).toULongLong(), a);
+        QCOMPARE(failed.at(1).at(1).toULongLong(), b);
+        QCOMPARE(failed.at(0).at(2).toString(), QStringLiteral("no data: code=000002 period=4"));
+        QCOMPARE(ready.size(), 0);
+    }
+
+    void command68EmptiesTheCaches()
+    {
+        loadDays(420);
+        QVERIFY(mdc->hasCachedBars(QStringLiteral("d:600000:5:51")));
+        QSignalSpy invalidated(mdc, &MarketDataCenter::cacheInvalidated);
+        server->pushCommand(68, 20240106);
+        QVERIFY(invalidated.wait(2000));
+        QCOMPARE(invalidated.first().first().toUInt(), 20240106u);
+        QVERIFY(!mdc->hasCachedBars(QStringLiteral("d:600000:5:51")));
+        QVERIFY(!mdc->hasCachedBars(QStringLiteral("n:600000:4:51")));
+        // Other command numbers change nothing.
+        loadDays(420);
+        server->pushCommand(69, 1);
+        QTest::qWait(50);
+        QVERIFY(mdc->hasCachedBars(QStringLiteral("d:600000:5:51")));
+        QCOMPARE(server->requests().size(), 2);
+    }
+
+    void command68AsksWaitingViewsAgain()
+    {
+        server->setSilent(true);
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        QSignalSpy failed(mdc, &MarketDataCenter::barsFailed);
+        const quint64 token =
+            mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
+        QVERIFY(waitForRequests(1));
+        server->pushCommand(68, 1);
+        QVERIFY(waitForRequests(2)); // asked again, not forgotten
+        server->setSilent(false);
+        server->answerPending();
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 2000);
+        QCOMPARE(ready.first().at(1).toULongLong(), token);
+        QTest::qWait(50);
+        QCOMPARE(ready.size(), 1);
+        QCOMPARE(failed.size(), 0);
+    }
+
+    void silentServerIsAskedAgainAndAgain()
+    {
+        const int timeout = 60, step = 40, cap = 130;
+        mdc->setInFlightTimeout(timeout);
+        mdc->setRetryDelays(step, cap);
+        server->setSilent(true);
+        QSignalSpy failed(mdc, &MarketDataCenter::barsFailed);
+        mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
+        QVERIFY(QTest::qWaitFor([&] { return server->requests().size() >= 4; }, 3000));
+        const auto requests = server->requests();
+        // Delay after the n-th failure: (n + 1) * step, at most cap.
+        const int expected[] = {timeout + 2 * step, timeout + 3 * step, timeout + cap};
+        for (int i = 1; i < 4; ++i) {
+            QCOMPARE(requests.at(i).raw, requests.at(0).raw);
+            const qint64 gap = requests.at(i).atMs - requests.at(i - 1).atMs;
+            QVERIFY2(gap >= expected[i - 1] * 9 / 10 - 5,
+                     qPrintable(QStringLiteral("gap %1 < %2").arg(gap).arg(expected[i - 1])));
+        }
+        QCOMPARE(failed.size(), 0);
+    }
+
+    void refusedServerIsRetriedUntilItAnswers()
+    {
+        server->refuse();
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
+        QTest::qWait(150);
+        QVERIFY(server->resume());
+        QVERIFY(ready.wait(3000));
+        QCOMPARE(barsAt(ready, 0).size(), 420);
+    }
+
+    void replyForAnotherCodeIsIgnored()
+    {
+        mdc->setInFlightTimeout(100);
+        server->setReplyCode(600001);
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
+        QVERIFY(waitForRequests(1));
+        QTest::qWait(30);
+        QCOMPARE(ready.size(), 0);
+        server->setReplyCode(0);
+        QVERIFY(ready.wait(2000)); // the in-flight timer sent it again
+        QCOMPARE(server->requests().size(), 2);
+        QCOMPARE(barsAt(ready, 0).size(), 420);
+    }
+
+    void strayAndRightReplyInOneRead()
+    {
+        server->setSilent(true);
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        mdc->requestBars(dayView, QStringLiteral("600000"), 4, 5, 0, PeriodDay, 51);
+        QVERIFY(waitForRequests(1));
+        const FakeBarServer::Request r = server->requests().first();
+        FakeBarServer::Request other = r;
+        other.period = 9;
+        server->writeRaw(server->replyFor(other) + server->replyFor(r));
+        QVERIFY(ready.wait(2000));
+        QCOMPARE(ready.first().at(3).toInt(), int(PeriodDay));
+        QCOMPARE(barsAt(ready, 0).size(), 5);
+    }
+
+    void replyOverThreeReads()
+    {
+        server->setSplitWrites(3);
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
+        QVERIFY(ready.wait(2000));
+        const KLineList bars = barsAt(ready, 0);
+        const KLineList expected =
+            decodeNetBars(4, FakeBarServer::daySeries(QDate(2012, 1, 2), 3000)).mid(3000 - 420);
+        QCOMPARE(bars.size(), expected.size());
+        for (int i = 0; i < bars.size(); ++i) {
+            QCOMPARE(bars.at(i).timeKey, expected.at(i).timeKey);
+            QCOMPARE(bars.at(i).close, expected.at(i).close);
+            QCOMPARE(bars.at(i).volume, expected.at(i).volume);
+        }
+    }
+
+    void queueMovesOnAfterACacheAnswer()
+    {
+        loadDays(3000); // "n:600000:4:51" holds 3000 day bars
+        server->setBars(51, 600001, 4, FakeBarServer::daySeries(QDate(2024, 1, 2), 10));
+        server->setBars(54, 1, 4, FakeBarServer::daySeries(QDate(2024, 1, 2), 10));
+        server->setSilent(true);
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        mdc->requestBars(dayView, QStringLiteral("600001"), 4, 420, 0, PeriodDay, 51);
+        QVERIFY(waitForRequests(2));
+        // Both queue behind the request on the wire.
+        const quint64 month =
+            mdc->requestBars(monthView, QStringLiteral("600000"), 4, 3000, 0, PeriodMonth, 51);
+        const quint64 index =
+            mdc->requestBars(monthView, QStringLiteral("SH000001"), 4, 420, 0, PeriodDay, 54);
+        QTest::qWait(30);
+        server->answerPending();
+        // The month view is answered from memory and the index goes out at once.
+        QVERIFY(waitForRequests(3));
+        QCOMPARE(server->requests().last().cmd, quint16(54));
+        QVERIFY(indexOfToken(ready, month) >= 0);
+        server->answerPending();
+        QTRY_VERIFY_WITH_TIMEOUT(indexOfToken(ready, index) >= 0, 2000);
+    }
+
+    void dropCachedBarsForgetsTwoKeys()
+    {
+        mdc->requestBars(monthView, QStringLiteral("600000"), 4, 3000, 0, PeriodMonth, 51);
+        loadDays(420);
+        QVERIFY(mdc->hasCachedBars(QStringLiteral("d:600000:7:51")));
+        mdc->dropCachedBars(QStringLiteral("SH600000"), 4, PeriodDay, 51);
+        QVERIFY(!mdc->hasCachedBars(QStringLiteral("d:600000:5:51")));
+        QVERIFY(!mdc->hasCachedBars(QStringLiteral("n:600000:4:51")));
+        QVERIFY(mdc->hasCachedBars(QStringLiteral("d:600000:7:51")));
+        loadDays(420);
+        QCOMPARE(server->requests().size(), 2);
+    }
+
+    void serverEndpointFallbacks_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("usedHost");
+        QTest::addColumn<int>("usedPort");
+        QTest::newRow("port 0") << "10.1.2.3" << 0 << "10.1.2.3" << 5558;
+        QTest::newRow("port 65535") << "10.1.2.3" << 65535 << "10.1.2.3" << 5558;
+        QTest::newRow("empty host") << "" << 6000 << "127.0.0.1" << 6000;
+    }
+    void serverEndpointFallbacks()
+    {
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, usedHost);
+        QFETCH(int, usedPort);
+        mdc->setServer(host, port);
+        QCOMPARE(mdc->serverHost(), usedHost);
+        QCOMPARE(mdc->serverPort(), usedPort);
+    }
+};
+KELVANE_TEST(MarketDataCenterTest)
+
+#include "tst_marketdatacenter.moc"
