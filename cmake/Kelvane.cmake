@@ -1,3 +1,9 @@
+# Sources are globbed, so a new file re-runs the configure step; moc must then
+# look at the sources again, which it skips while its timestamp is current.
+function(kelvane_refresh_autogen target)
+  file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+endfunction()
+
 # kelvane_library(<name> [DEPS <targets...>])
 # One static library from the sources in the current folder. A folder without
 # sources yet becomes an interface library so that dependants still link.
@@ -19,6 +25,7 @@ function(kelvane_library name)
     endif()
   endforeach()
   if(_has_cpp)
+    kelvane_refresh_autogen(${name})
     add_library(${name} STATIC ${_src})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${KL_DEPS} Qt5::Core Qt5::Gui Qt5::Network Qt5::Sql)
@@ -51,6 +58,7 @@ function(kelvane_test lib)
     return()
   endif()
   set(_exe test_${lib})
+  kelvane_refresh_autogen(${_exe})
   add_executable(${_exe} ${_src})
   target_link_libraries(${_exe} PRIVATE ${lib} kelvane_testmain kelvane_peers Qt5::Test ${ARGN})
   target_precompile_headers(${_exe} REUSE_FROM kelvane_pch_gui)
