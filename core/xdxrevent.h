@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QVector>
 
@@ -13,3 +14,12 @@ struct XdxrEvent
     double rationRatio = 0;   // rights shares offered per 10 held
     double rationPrice = 0;   // yuan per rights share
 };
+
+// Which bar vector a chart shows: the raw bars (不复权), the forward-adjusted
+// copy (前复权) or the backward-adjusted copy (后复权).
+enum AdjustType : int {
+    AdjustNone = 0,
+    AdjustForward = 1,
+    AdjustBackward = 2,
+};
+Q_DECLARE_METATYPE(AdjustType)

@@ -1,0 +1,305 @@
+#pragma once
+
+#include "chartoverlays.h"
+#include "chartviewwindow.h"
+#include "klinedata.h"
+#include "pricescale.h"
+#include "stockwatermarkstyle.h"
+#include "xdxrevent.h"
+
+#include <QColor>
+#include <QJsonArray>
+#include <QList>
+#include <QPointF>
+#include <QVector>
+#include <QWidget>
+
+class DrawObject;
+class QPainter;
+
+// The main candlestick chart of one chart view. It holds the bars of one stock
+// and period, decides which of them are in view, and paints them as candles
+// with a price axis, the overlays handed in by the view and its indicator
+// controller, and the user's drawings.
+//
+// Positions are kept as bar indices and prices; pixels are derived on every
+// paint and mouse event from the maps below, never stored. The window and map
+// arithmetic lives in ChartViewWindow, ChartXMap and the price-scale functions.
+//
+// The chart view sets two dynamic properties before bars arrive: "xPeriodId"
+// (int Period id; missing reads as 0) and "xRealtimeRequestMode" (bool, the
+// view follows live data).
+//
+// GUI thread only.
+class KChartWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit KChartWidget(QWidget *parent = nullptr);
+    ~KChartWidget() override;
+
+    // --- Bars --------------------------------------------------------------
+    // New bars, oldest first and sorted by time key. Without a replay limit
+    // the window moves to the latest bars; with one it keeps its first bar.
+    // Emits viewChanged unless the vector is empty.
+    void setBars(const KLineList &bars);
+    void setForwardAdjustedBars(const KLineList &bars);
+    void setBackwardAdjustedBars(const KLineList &bars);
+    // 0 raw, 1 forward-adjusted, 2 backward-adjusted (AdjustType); an empty
+    // adjusted vector falls back to the raw bars.
+    void setAdjustType(int type);
+    int currentAdjustType() const { return adjustType; }
+    // The bars in use: the vector of the adjust type, cut after the replay limit.
+    const KLineList &shownBarList() const { return shownBars; }
+    int barCount() const { return shownBars.size(); }
+    bool barAt(int i, ChartShow::KLineData &out) const;
+
+    // --- View window -------------------------------------------------------
+    // Each of these emits viewChanged(startIndex, visibleCount) once.
+    void setViewRange(int start, int count); // at least 12 slots when there are bars
+    void setViewState(int start, int count, int rightBlank);
+    void scrollToEnd();
+    void showLatest(); // also clears the replay limit and keeps the crosshair on its bar
+    // Narrows (steps > 0) or widens the window by 30 slots a step, keeping its
+    // right edge; never below 12 slots.
+    void applyZoom(int steps);
+    void zoom(int steps);
+    int startIndex() const { return window.startIndex; }
+    int visibleCount() const { return window.visibleCount; }
+    int rightBlankBars() const { return window.rightBlankBars; }
+
+    // --- Replay limit (hides the bars after it) ----------------------------
+    int limitIndex() const { return window.limitIndex; }
+    // Moves the limit by delta bars, from the last bar when none is set;
+    // reaching the last bar clears it. The window ends at the limit.
+    void stepLimit(int delta);
+    void clearLimit();
+    // Finds the last bar dated date ("yyyy-MM-dd" or "yyyyMMdd"); with asLimit
+    // the replay limit goes there, otherwise the window centres on it.
+    void locateDate(const QString &date, bool asLimit, bool setCrosshair);
+
+    // --- Maps ---------------------------------------------------------------
+    int plotWidth() const;  // widget width - right margin - left margin
+    int plotHeight() const; // widget height - bottom margin - top margin
+    ChartXMap xMap() const;
+    int indexToX(int i) const;
+    int xToIndex(int x) const;
+    // Time keys extrapolated past both ends; see barIndexToTime.
+    qint64 indexToTime(int i) const;
+    int timeToIndex(qint64 timeKey) const;
+    int timeToX(qint64 timeKey) const;
+
+    // Price <-> y over a given range on the active scale.
+    double mapPriceToY(double price, double top, double bottom, int height) const;
+    double mapYToPrice(double y, double top, double bottom, int height) const;
+    // Price <-> y over the widened current range.
+    double priceToY(double price) const;
+    double yToPrice(double y) const;
+    // priceTop/priceBottom widened by 5% on the active scale.
+    PriceRange widenedPriceRange() const;
+    PriceAxisMap priceAxisMap() const;
+    int priceScaleMode() const { return scaleMode; } // 0 linear, 1 logarithmic
+    static QString priceText(double price);
+
+    // --- Overlays -----------------------------------------------------------
+    void setExRightsEvents(const QVector<XdxrEvent> &events);
+    void setTradeMarkers(const QVector<TradeMarker> &markers);
+    void clearTradeMarkers();
+    void setWaveLines(const QVector<OverlayLine> &lines);
+    void setOverlayBoxes(const QVector<OverlayBand> &bands);
+    void setBarColorMarks(const QVector<BarColorMark> &marks);
+    void setTextLabels(const QVector<OverlayLabel> &labels);
+    // The tooltip of the trade or ex-rights marker under pos; empty when none.
+    QString markerTooltipText(const QPoint &pos) const;
+
+    // --- Look ---------------------------------------------------------------
+    void setWatermarkText(const QString &code, const QString &name);
+    void setWatermarkStyle(const StockWatermarkStyle &style);
+    void setWatermarkEnabled(bool on);
+    void setThemeMode(int mode); // 0 dark, 1 light, 2 gray
+    int currentThemeMode() const { return themeMode; }
+    void setBandsEnabled(bool on);
+    void setDailyBandsVisible(bool on);
+    void setIntradayBandVisible(bool on);
+    void setPriceScaleMode(int mode);
+    void setBackgroundColor(const QColor &color);
+    void setCandleColors(const QColor &up, const QColor &down, bool upFilled, const QColor &upFill);
+    void setNoticeText(const QString &text);
+
+    // --- Drawings (placement, dragging and storage) ---------------------------
+    void setDrawTool(int type);
+    void setLastDrawStyle(const QColor &color, int width, int penStyle);
+    QJsonArray drawingsToJson() const;
+    void loadDrawings(const QJsonArray &array);
+
+public slots:
+    void onSubchartCrosshairYChanged(int y);
+    void setCrosshairY(int y);
+    void setCrosshair(int idx, double price, int x, int y);
+    void hideCrosshair();
+    bool isCrosshairEnabled() const { return crosshairOn; }
+    int getCrosshairX() const { return crosshairX; }
+    int getCrosshairY() const { return crosshairY; }
+    bool isLimited() const { return window.limitIndex != -1; }
+    int marginLeft() const { return leftMargin; }
+    int marginTop() const { return topMargin; }
+    int marginBottom() const { return bottomMargin; }
+    int marginRight() const { return rightMargin; }
+    // Highest high and lowest low of the data slots in view, before widening;
+    // -1e9 and 1e9 without bars in view.
+    double priceTop() const;
+    double priceBottom() const;
+
+signals:
+    void requestAddSubchart();
+    void requestRemoveSubchart();
+    void requestAddToBbc();
+    void requestAddToFavoritePool();
+    void requestAddTradeBuy();
+    void requestAddTradeSell();
+    void requestClearTradeRecords();
+    void frontAdjustToggled(bool on);
+    void adjustTypeChanged(AdjustType type);
+    // pos = (bar index, price); (-1, 0) when there is no crosshair.
+    void crosshairChanged(QPointF pos, int mouseX);
+    void viewChanged(int startIndex, int visibleCount);
+    void crosshairYChanged(int y);
+    void hideSubchartCrosshair();
+    void drawingsUpdated();
+    void lastDrawStyleChanged(QColor color, int lineWidth, Qt::PenStyle penStyle);
+    void indicatorSettingsClicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    // View bookkeeping.
+    const KLineList &sourceBars() const;
+    void rebuildShownBars();
+    void recompute(bool rebuild);
+    void resetExtremes();
+    void findVisibleExtremes();
+    void updateLastPriceMark();
+    int periodId() const;
+    bool realtimeMode() const;
+    void switchCrosshairOff();
+    // Shows the marker tooltip at pos, or hides any tooltip.
+    void showMarkerTooltip(const QPoint &pos, const QPoint &globalPos);
+
+    // Hooks for the drawing objects: the target levels of some objects widen
+    // the range, and the widget owns the objects.
+    double widenTopByDrawings(double top, int first, int last) const;
+    double widenBottomByDrawings(double bottom, int first, int last) const;
+    void deleteDrawings();
+
+    // Painting (kchartwidget_paint.cpp). Each layer reads the frame of one paint.
+    struct PaintFrame;
+    void paintChart(QPainter &p);
+    void paintGrid(QPainter &p, const PaintFrame &f);
+    void paintWatermark(QPainter &p, const PaintFrame &f);
+    void paintOverlayFills(QPainter &p, const PaintFrame &f);
+    void paintCandles(QPainter &p, const PaintFrame &f);
+    void paintBands(QPainter &p, const PaintFrame &f);
+    void paintBandLine(QPainter &p, const PaintFrame &f, const QVector<double> &series);
+    void paintLastPrice(QPainter &p, const PaintFrame &f);
+    void paintExtremeLabels(QPainter &p, const PaintFrame &f);
+    void paintExtremeLabel(QPainter &p, const PaintFrame &f, int index, double price, bool isHigh);
+    void paintOverlayLines(QPainter &p, const PaintFrame &f);
+    void paintOverlayTexts(QPainter &p, const PaintFrame &f);
+    void paintDrawings(QPainter &p, const PaintFrame &f);
+    void paintTradeMarkers(QPainter &p, const PaintFrame &f);
+    void paintSelection(QPainter &p, const PaintFrame &f);
+    void paintNotice(QPainter &p, const PaintFrame &f);
+    void paintExRightsMarkers(QPainter &p, const PaintFrame &f);
+    void paintPriceAxis(QPainter &p, const PaintFrame &f);
+    void paintCrosshair(QPainter &p, const PaintFrame &f);
+    void computeBands();
+    // Where a trade marker's tip sits; false when it is not painted.
+    bool tradeMarkerTip(const TradeMarker &marker, const ChartXMap &xs, const PriceAxisMap &ys,
+                        QPoint *tip) const;
+
+    KLineList rawBars;
+    KLineList shownBars;
+    KLineList forwardBars;
+    KLineList backwardBars;
+    QVector<XdxrEvent> exRightsEvents;
+    QVector<TradeMarker> tradeMarkers;
+    QString watermarkCode;
+    QString watermarkName;
+    bool watermarkEnabled = true;
+    StockWatermarkStyle watermarkStyle;
+    // startIndex, visibleCount, rightBlankBars and limitIndex.
+    ChartViewWindow window;
+    int crosshairY = -1;
+    int crosshairX = -1;
+    int leftMargin = 10;
+    int rightMargin = 60;
+    int topMargin = 10;
+    int bottomMargin = 1;
+    bool panning = false;
+    int panPressX = 0;
+    int panPressY = 0;
+    int panStartIndex = 0;
+    bool selecting = false;
+    int selectX0 = 0;
+    int selectX1 = 0;
+    bool suppressContextMenu = false;
+    bool crosshairOn = false;
+    int crosshairIndex = -1;
+    double crosshairPrice = 0;
+    QList<DrawObject *> drawings; // owned, in drawing order
+    DrawObject *pendingDrawing = nullptr; // owned until appended
+    int drawTool = 0;
+    int pendingStage = 0;
+    DrawObject *dragObject = nullptr; // not owned
+    int dragHandle = 0;
+    int dragPressIndex = -1;
+    double dragPressPrice = 0;
+    bool showIndicators = true;
+    bool bandsEnabled = false;
+    bool labaLineVisible = true;
+    bool dailyBandsVisible = true;
+    bool intradayBandVisible = false;
+    bool frontAdjusted = false;
+    int adjustType = AdjustNone;
+    int scaleMode = 1; // priceScaleMode: 0 linear, 1 logarithmic
+    QVector<double> bandLine1;
+    QVector<double> bandLine2;
+    QVector<double> bandLine3;
+    bool bandsStale = true; // the band series no longer match shownBars
+    QVector<OverlayLine> overlayLines;
+    QVector<OverlayBand> overlayFills;
+    QVector<BarColorMark> barColorMarks;
+    QVector<OverlayLabel> overlayTexts;
+    QColor lastDrawColor = Qt::white;
+    int lastDrawWidth = 1;
+    int lastDrawPenStyle = Qt::SolidLine;
+    bool snapActive = false;
+    int snapIndex = -1;
+    double snapPrice = 0;
+    int snapX = 0;
+    int snapY = 0;
+    int snapRadius = 8; // Manhattan pixels, not scaled
+    QString noticeText;
+    bool extremesValid = false;
+    int highIndex = -1;
+    int lowIndex = -1;
+    double highPrice = 0;
+    double lowPrice = 0;
+    bool lastPriceValid = false;
+    double lastPrice = 0;
+    QColor lastPriceColor;
+    int themeMode = 0;
+    QColor backgroundColor = Qt::black;
+    QColor upColor = Qt::red;
+    QColor downColor = QColor(0, 255, 255);
+    bool upFilled = false;
+    QColor upFillColor = Qt::red;
+};
