@@ -59,7 +59,8 @@ public:
 
     // Writes <programDir>/data/nvtinfo.sq afresh (the folder is made when
     // missing) with the default rows, or with an empty stockinfo, and
-    // returns its path; an empty text when it fails.
+    // returns its path; an empty text when it fails. Close the program's
+    // connections to an earlier file first (StockSqlMng::closeDatabase).
     static QString create(const QString &programDir, bool withRows = true);
     // Appends rows to stockinfo of the file at path.
     static bool addRows(const QString &path, const QVector<Row> &rows);
