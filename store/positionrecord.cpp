@@ -1,0 +1,4 @@
+#include "positionrecord.h"
+
+QMutex positionRecordsMutex;
+std::vector<PositionRecord> positionRecords;

@@ -1,0 +1,53 @@
+#pragma once
+
+// Positions and closed trades of the trading assistant.
+//
+// Guard: positionRecordsMutex. positionRecords is changed in place by the GUI
+// thread and read by the position driver, which keeps rulePriceA, rulePriceB
+// and bars of the held positions from its own thread; hold the mutex for any
+// access and copy what you need out of it. Lock order: stockTableLock first,
+// then positionRecordsMutex.
+
+#include <QMutex>
+#include <QString>
+
+#include <vector>
+
+// One one-minute bar the position driver builds for the sell rules.
+struct PositionBar
+{
+    QString time;  // "hh:mm", the minute the bar closed
+    float high = 0;
+    float low = 0;
+    float open = 0;
+    float close = 0;
+    float amount = 0;
+};
+
+// One position or closed trade. Fields a reader does not fill stay 0 / empty.
+struct PositionRecord
+{
+    qint32 orderid = 0;  // key of a position
+    qint32 stockid = 0;  // the stock's database id
+    QString name;
+    QString code;        // six digits
+    float buyprice = 0;
+    float sellprice = 0;  // closed trades
+    float stopprice = 0;  // the "下破卖出" rule sells below it
+    float inc = 0;        // profit in percent
+    float profit = 0;     // profit column of a closed trade
+    qint32 num = 0;       // quantity
+    qint32 buytime = 0;   // epoch seconds
+    qint32 selltime = 0;  // epoch seconds
+    qint32 sellmode = 0;  // 0 "安全型", 1 "1分钟稳健", 2 "5分钟稳健", 3 "下破卖出"
+    qint32 state = 0;     // 0 "已提交", 1 "持仓中", 2 "已卖出"
+    QString tactics;      // 战法
+    QString content;      // reason
+    float rulePriceA = 0;  // kept by the sell rules between runs
+    float rulePriceB = 0;
+    std::vector<PositionBar> bars;
+};
+
+// Every row of table position, in table order.
+extern QMutex positionRecordsMutex;
+extern std::vector<PositionRecord> positionRecords;

@@ -1,0 +1,238 @@
+// StockSqlMng: tables position and histrades.
+//
+// Both tables come with the shipped database; the program never creates
+// them. Columns used:
+//   position:  orderid, stockid, buyprice, stopprice, num, tactics, buytime,
+//              content, state, sellmode, inc
+//   histrades: orderid, stockid, code, name, buyprice, sellprice, num, inc,
+//              profit (read only), tactics, buytime, selltime, content, sellmode
+
+#include "stocksqlmng.h"
+
+#include "stocktable.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QMutexLocker>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QWriteLocker>
+
+void StockSqlMng::loadPositions()
+{
+    std::vector<PositionRecord> rows;
+    QSqlDatabase db = database();
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT * FROM position"))) {
+        qDebug() << "Error: Fail to execute query." << query.lastError().text();
+    } else {
+        while (query.next()) {
+            PositionRecord r;
+            r.orderid = query.value(QStringLiteral("orderid")).toInt();
+            r.stockid = query.value(QStringLiteral("stockid")).toInt();
+            r.buyprice = query.value(QStringLiteral("buyprice")).toFloat();
+            r.buytime = query.value(QStringLiteral("buytime")).toInt();
+            r.num = query.value(QStringLiteral("num")).toInt();
+            r.tactics = query.value(QStringLiteral("tactics")).toString();
+            r.content = query.value(QStringLiteral("content")).toString();
+            r.state = query.value(QStringLiteral("state")).toInt();
+            r.sellmode = query.value(QStringLiteral("sellmode")).toInt();
+            r.stopprice = query.value(QStringLiteral("stopprice")).toFloat();
+            r.inc = query.value(QStringLiteral("inc")).toFloat();
+            rows.push_back(std::move(r));
+        }
+    }
+
+    // Code and name come from the stock table; a stock that is not loaded
+    // (renamed to ST, delisted) keeps its position, named from stockinfo.
+    std::vector<PositionRecord *> unmatched;
+    {
+        QWriteLocker lock(&stockTableLock);
+        for (PositionRecord &r : rows) {
+            if (Stock *s = stockOfId(r.stockid)) {
+                r.code = s->code;
+                r.name = s->name;
+                s->inPosition = true;
+            } else {
+                unmatched.push_back(&r);
+            }
+        }
+    }
+    if (!unmatched.empty()) {
+        QSqlQuery lookup(db);
+        lookup.prepare(QStringLiteral("SELECT code, name FROM stockinfo WHERE id = ?"));
+        for (PositionRecord *r : unmatched) {
+            lookup.addBindValue(r->stockid);
+            if (lookup.exec() && lookup.next()) {
+                r->code = lookup.value(0).toString();
+                r->name = lookup.value(1).toString();
+            }
+        }
+    }
+
+    QMutexLocker lock(&positionRecordsMutex);
+    positionRecords.swap(rows);
+}
+
+bool StockSqlMng::positionExists(int orderid)
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("select count(*) from position where orderid = ?"));
+    query.addBindValue(orderid);
+    if (!query.exec() || !query.next()) {
+        qDebug() << "Error executing query:" << query.lastError().text();
+        return false;
+    }
+    return query.value(0).toInt() > 0;
+}
+
+int StockSqlMng::maxOrderId()
+{
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("select max(orderid) from position")) || !query.next()) {
+        qDebug() << "Error executing query:" << query.lastError().text();
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
+bool StockSqlMng::insertPosition(const PositionRecord &r)
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral(
+        "INSERT INTO position (orderid, stockid, buyprice, num, tactics, buytime, content, state, "
+        "sellmode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    query.addBindValue(r.orderid);
+    query.addBindValue(r.stockid);
+    query.addBindValue(r.buyprice);
+    query.addBindValue(r.num);
+    query.addBindValue(r.tactics);
+    query.addBindValue(r.buytime);
+    query.addBindValue(r.content);
+    query.addBindValue(r.state);
+    query.addBindValue(r.sellmode);
+    if (!query.exec()) {
+        qDebug() << "Error inserting record for code" << r.code << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool StockSqlMng::updatePosition(const PositionRecord &r)
+{
+    QSqlQuery query(database());
+    const QString sql = QStringLiteral(
+        "update position set stockid = ?, buyprice = ? , stopprice = ? , num = ?, tactics = ?, "
+        "buytime =?, content = ?, state = ?,sellmode = ? WHERE orderid = ?");
+    query.prepare(sql);
+    query.addBindValue(r.stockid);
+    query.addBindValue(r.buyprice);
+    query.addBindValue(r.stopprice);
+    query.addBindValue(r.num);
+    query.addBindValue(r.tactics);
+    query.addBindValue(r.buytime);
+    query.addBindValue(r.content);
+    query.addBindValue(r.state);
+    query.addBindValue(r.sellmode);
+    query.addBindValue(r.orderid);
+    if (!query.exec()) {
+        qDebug() << "Update failed: " << query.lastError().text() << " SQL: " << sql;
+        return false;
+    }
+    return true;
+}
+
+bool StockSqlMng::deletePosition(int orderid)
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("DELETE FROM position WHERE orderid = :orderid"));
+    query.bindValue(QStringLiteral(":orderid"), orderid);
+    if (!query.exec()) {
+        qDebug() << "Error deleting records with specified conditions:" << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+void StockSqlMng::savePositionIncs()
+{
+    std::vector<std::pair<qint32, float>> incs; // orderid, inc
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        incs.reserve(positionRecords.size());
+        for (const PositionRecord &r : positionRecords)
+            incs.emplace_back(r.orderid, r.inc);
+    }
+    QSqlDatabase db = database();
+    if (!db.transaction()) {
+        qDebug() << "Transaction failed:" << db.lastError().text();
+        return;
+    }
+    QSqlQuery query(db);
+    // By order id: two positions of one stock each keep their own change.
+    query.prepare(QStringLiteral("update position set inc = ? where orderid = ?"));
+    for (const auto &[orderid, inc] : incs) {
+        query.addBindValue(inc);
+        query.addBindValue(orderid);
+        if (!query.exec())
+            qDebug() << "Error updating record for ID:" << orderid << query.lastError().text();
+    }
+    if (!db.commit()) {
+        qDebug() << "Transaction failed:" << db.lastError().text();
+        db.rollback();
+    }
+}
+
+bool StockSqlMng::insertHistrade(const PositionRecord &r)
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral(
+        "INSERT INTO histrades (orderid, stockid, code, name, buyprice,sellprice, num, inc, tactics, "
+        "buytime, selltime, content, sellmode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    query.addBindValue(r.orderid);
+    query.addBindValue(r.stockid);
+    query.addBindValue(r.code);
+    query.addBindValue(r.name);
+    query.addBindValue(r.buyprice);
+    query.addBindValue(r.sellprice);
+    query.addBindValue(r.num);
+    query.addBindValue(r.inc);
+    query.addBindValue(r.tactics);
+    query.addBindValue(r.buytime);
+    query.addBindValue(r.selltime);
+    query.addBindValue(r.content);
+    query.addBindValue(r.sellmode);
+    if (!query.exec()) {
+        qDebug() << "Error inserting record for code" << r.code << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+void StockSqlMng::loadHistrades(std::vector<PositionRecord> &out)
+{
+    out.clear();
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("SELECT * FROM histrades"))) {
+        qDebug() << "Error: Fail to execute query." << query.lastError().text();
+        return;
+    }
+    while (query.next()) {
+        PositionRecord r;
+        r.orderid = query.value(QStringLiteral("orderid")).toInt();
+        r.code = query.value(QStringLiteral("code")).toString();
+        r.name = query.value(QStringLiteral("name")).toString();
+        r.buyprice = query.value(QStringLiteral("buyprice")).toFloat();
+        r.buytime = query.value(QStringLiteral("buytime")).toInt();
+        r.sellprice = query.value(QStringLiteral("sellprice")).toFloat();
+        r.selltime = query.value(QStringLiteral("selltime")).toInt();
+        r.num = query.value(QStringLiteral("num")).toInt();
+        r.tactics = query.value(QStringLiteral("tactics")).toString();
+        r.content = query.value(QStringLiteral("content")).toString();
+        r.inc = query.value(QStringLiteral("inc")).toFloat();
+        r.profit = query.value(QStringLiteral("profit")).toFloat();
+        r.sellmode = query.value(QStringLiteral("sellmode")).toInt();
+        out.push_back(std::move(r));
+    }
+}

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "klinedata.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <array>
+#include <vector>
+
+// One minute point recorded for a stock in a position; the position driver
+// reads them for its sell rules.
+struct MinutePoint
+{
+    QString time;           // "hh:mm"
+    float price = 0;
+    float amountDelta = 0;  // amount traded since the previous point
+};
+
+// The per-stock record of the stock table (stocktable.h) and of the day
+// snapshot. A plain value: copies are deep, texts are shared Qt strings.
+// A default record has empty texts and lists, every number 0 and every flag
+// false; refPrices holds five zeros. loadStocks sets closeOnly to true.
+//
+// Fields marked "owned by ..." keep their place, width and load value for the
+// subsystem named; their meaning is that subsystem's.
+struct Stock
+{
+    QString code;          // six digits; index records carry "SH"/"SZ" in front
+    QString name;
+    QString pinying;       // initials of the name, for the code search
+    qint64 quoteTime = 0;  // time value of the last 网际风 realtime record
+    float price = 0;       // stored close (last completed day); limits derive from it
+    float lastinc = 0;     // change of the previous trading day, percent
+    float inc = 0;         // change of the running day, percent (9.98 = +9.98 %)
+    float openinc = 0;     // opening change, percent
+    float amountbuy1 = 0;  // amount bid at the best bid
+    float refChange = 0;   // change of currentPrice against refPrices[4], percent
+    float openPrice = 0;
+    float dayHigh = 0;
+    float dayLow = 0;
+    float currentPrice = 0;  // realtime price; equals price at load
+    float preclose = 0;
+    float high = 0;     // high of the previous day
+    float prehigh = 0;  // high of the day before that
+    float low = 0;      // low of the previous day
+    float prelow = 0;   // low of the day before that
+    float singlePriceAmount = 0;
+    qint32 circulation_value = 0;
+    float averagePrice = 0;
+    qint32 enter_time = 0;  // day volume in lots of 100 shares (indices: their volume figure)
+    qint32 m5maxvol = 0;    // largest five-minute volume
+    float turnoverAmount = 0;  // day amount in units of 10,000
+    qint32 sharedValue1 = 0;   // owned by other parts
+    float limitUpPrice = 0;
+    float limitDownPrice = 0;
+    float lastAmount = 0;  // turnoverAmount at the last minute point
+    qint32 market = 0;     // 0 main board, 1 code "30…", 2 code "68…"
+    bool sharedFlag1 = false;  // owned by other parts
+    bool openedAtLimit = false;
+    bool atLimitUp = false;
+    bool atLimitDown = false;
+    bool openedStrong = false;  // owned by the realtime scanner's daily classification
+    bool singlePriceQuote = false;
+    qint32 id = 0;  // stockinfo row id; also the id in quote records
+    QString limitupdate;
+    QString boards;
+    qint32 sharedValue2 = 0;  // owned by other parts
+    qint32 sharedValue3 = 0;  // owned by other parts
+    qint32 limitupTime = 0;   // epoch seconds of the day's limit-up
+    QString nvt1arrs;  // first concept text
+    QString nvt2arrs;  // second concept text
+    QString nvt3arrs;  // third concept text
+    QString description;
+    QString industry;
+    bool sharedFlag2 = false;  // owned by other parts
+    bool sharedFlag3 = false;
+    bool sharedFlag4 = false;
+    qint32 sharedValue4 = 0;
+    qint32 whitetype = 0;  // white-line type
+    qint32 sharedValue5 = 0;  // owned by other parts
+    qint32 sharedValue6 = 0;
+    QString sharedText1;
+    qint32 stopwave = 0;
+    qint32 threewave = 0;
+    qint32 klinetype = 0;
+    bool bigklineBit5 = false;
+    bool bigklineBit6 = false;
+    float high40days = 0;
+    float whitepos = 0;
+    float yellowpos = 0;
+    float m15yellowpos = 0;
+    float m60yellowpos = 0;
+    float ma5 = 0;
+    float ma14 = 0;
+    float alertprice = 0;      // 上破预警价
+    float breakDownPrice = 0;  // 下破买入价
+    bool onwhite10 = false;
+    bool bigklineBit1 = false;
+    bool bigklineBit7 = false;
+    bool bigklineBit8 = false;
+    bool bigklineBit9 = false;
+    bool bigklineBit10 = false;
+    QStringList sharedTexts;  // owned by other parts
+    QString digits;
+    qint32 digit = 0;
+    qint32 num = 0;
+    float amplitude = 0;  // percent
+    float inc5 = 0;       // five-day change, percent
+    qint32 sharedValue7 = 0;  // owned by other parts
+    bool stop = false;        // trading suspended
+    // Working state of the realtime scanner; zero after load.
+    bool scanFlag = false;
+    std::array<qint32, 4> scanValues{};
+    std::array<bool, 10> scanFlags{};
+    qint32 openvol = 0;  // 开盘成交量; 0 = not watched
+    bool volumeSignalRaised = false;
+    bool breakDownSignalRaised = false;
+    float buyPriceCap = 0;  // 到量限买价; 0 = no cap
+    bool inPosition = false;
+    std::array<bool, 3> positionScanFlags{};  // owned by the realtime scanner
+    bool allowBuyOnVolume = false;
+    bool allowBuyOnBreakDown = false;
+    bool dragonSignalRaised = false;
+    bool dragonScanFlag = false;  // owned by the realtime scanner
+    bool closeOnly = false;       // 限收盘; true after load
+    bool pageScanFlag = false;    // owned by the market pages and the scanner
+    bool monitorMark = false;
+    qint32 strengthMinutes = 0;   // 999 during the call auction
+    bool monitorFlag = false;     // owned by the buy-point monitor
+    bool mainBoard = false;
+    KLineList minuteBars;         // one-minute bars of the running day
+    bool minuteBarsLoaded = false;
+    bool wjfFlag = false;         // owned by the 网际风 channel
+    bool minuteTotalsKnown = false;
+    qint64 lastQuoteTime = 0;
+    qint64 lastMinuteKey = 0;
+    double lastCumVolume = 0;
+    double lastCumAmount = 0;
+    std::array<qint64, 3> wjfValues{};  // owned by the 网际风 channel
+    qint32 wjfCounter = 0;
+    QVector<MinutePoint> minutePoints;
+    qint32 sharedValue8 = 0;      // owned by other parts
+    qint32 lastSampleVolume = 0;  // scanner: enter_time at the previous minute sample
+    qint32 maxVolumeMinute = 0;
+    qint32 minuteVolume = 0;
+    float maxVolumeChange = 0;
+    float lastSampleInc = 0;      // scanner: inc at the last minute sample
+    qint32 maxMinuteVolume = 0;
+    std::array<float, 5> refPrices{};  // currentPrice samples, newest first
+    QString fightmode;                 // 买点模型
+};
+
+// Lists of records handed out by the stock-table queries; the pointers live
+// as long as the table's structure (see stocktable.h).
+using StockPtrList = std::vector<Stock *>;
+
+// Board order: opened at the limit first, then higher inc, then higher
+// whitetype, then at the limit-up first. A record whose inc is not a number
+// sorts after every number on inc and never ahead of one.
+bool compareStocksForBoard(const Stock *a, const Stock *b);

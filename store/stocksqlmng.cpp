@@ -1,0 +1,339 @@
+#include "stocksqlmng.h"
+
+#include "globals.h"
+#include "stocktable.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QMutex>
+#include <QPointer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QVariant>
+
+// --- stockinfo schema -------------------------------------------------------
+
+// The table as the program creates it.
+static const char kCreateStockInfo[] =
+    "create table stockinfo(id integer primary key,code varchar(20), name varchar(20),"
+    "pinying varchar(20),limitupdate varchar(30), enter_time int,circulation_value int,"
+    "price real,preclose real,inc real,inc5 real,inc20 real,inc60 real,incyear real,"
+    "boards varchar(30),nvt1arrs text,nvt2arrs text,nvt3arrs text,industry text,"
+    "description text,space real,hithigh int,profit int)";
+
+// Columns the shipped database carries beyond that statement; a table this
+// program creates gets them too, so the writers find them.
+static const char *const kStockInfoExtraColumns[][2] = {
+    {"lastinc", "real"},     {"openinc", "real"},   {"high", "real"},
+    {"prehigh", "real"},     {"low", "real"},       {"prelow", "real"},
+    {"ma5", "real"},         {"ma14", "real"},      {"whitepos", "real"},
+    {"yellowpos", "real"},   {"m15yellowpos", "real"}, {"m60yellowpos", "real"},
+    {"high40days", "real"},  {"amountbuy1", "real"}, {"amplitude", "real"},
+    {"alertprice", "real"},  {"klinetype", "int"},  {"m5maxvol", "int"},
+    {"whitetype", "int"},    {"num", "int"},        {"digit", "int"},
+    {"openvol", "int"},      {"stopwave", "int"},   {"threewave", "int"},
+    {"bigkline", "int"},     {"stop", "int"},       {"onwhite10", "int"},
+    {"digits", "text"},      {"fightmode", "text"},
+};
+
+static const char kAddPinyinColumn[] = "ALTER TABLE stockinfo ADD COLUMN pinying varchar(20)";
+
+// ---------------------------------------------------------------------------
+
+QSqlDatabase stockDb;
+
+namespace {
+
+const char kStockConnection[] = "stock_connection";
+
+// The thread stockDb belongs to, and the file every other thread's
+// connection opens.
+QMutex connectionMutex;
+QThread *stockDbThread = nullptr;
+QString stockDbFile;
+
+QString defaultDatabaseFile()
+{
+    return appDirPath + QStringLiteral("/data/nvtinfo.sq");
+}
+
+} // namespace
+
+StockSqlMng::StockSqlMng(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void StockSqlMng::openDatabase()
+{
+    const QString name = QLatin1String(kStockConnection);
+    if (QSqlDatabase::contains(name)) {
+        stockDb = QSqlDatabase::database(name, false);
+    } else {
+        stockDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        stockDb.setDatabaseName(defaultDatabaseFile());
+    }
+    {
+        QMutexLocker lock(&connectionMutex);
+        stockDbThread = QThread::currentThread();
+        stockDbFile = stockDb.databaseName();
+    }
+    if (!stockDb.isOpen() && !stockDb.open()) {
+        qDebug() << "Error: Failed to connect database." << stockDb.lastError().text();
+        return;
+    }
+    QSqlQuery query(stockDb);
+    if (tableExists(query, QStringLiteral("stockinfo")))
+        addPinyinColumn(stockDb);
+}
+
+void StockSqlMng::closeDatabase()
+{
+    {
+        QMutexLocker lock(&connectionMutex);
+        stockDbThread = nullptr;
+        stockDbFile.clear();
+    }
+    stockDb.close();
+    stockDb = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QLatin1String(kStockConnection));
+}
+
+QSqlDatabase StockSqlMng::database()
+{
+    QThread *thread = QThread::currentThread();
+    QString file;
+    {
+        QMutexLocker lock(&connectionMutex);
+        if (thread == stockDbThread)
+            return stockDb;
+        file = stockDbFile.isEmpty() ? defaultDatabaseFile() : stockDbFile;
+    }
+    const QString threadName = thread->objectName().isEmpty() ? QStringLiteral("thread")
+                                                               : thread->objectName();
+    const QString name = QStringLiteral("stock_%1_%2")
+                             .arg(threadName)
+                             .arg(quintptr(thread), 0, 16);
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        // A connection left behind by an earlier thread at the same address,
+        // or one for another file after the database moved.
+        if (db.databaseName() == file) {
+            if (!db.isOpen())
+                db.open();
+            return db;
+        }
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(file);
+    if (!db.open())
+        qDebug() << "Error: Failed to connect database." << db.lastError().text();
+    // The connection dies with its thread; finished is emitted on it.
+    QObject::connect(thread, &QThread::finished, thread,
+                     [name] { QSqlDatabase::removeDatabase(name); }, Qt::DirectConnection);
+    return db;
+}
+
+bool StockSqlMng::tableExists(QSqlQuery &query, const QString &name)
+{
+    query.prepare(QStringLiteral("select name from sqlite_master where type='table' and name = ?"));
+    query.addBindValue(name);
+    return query.exec() && query.next();
+}
+
+bool StockSqlMng::addPinyinColumn(QSqlDatabase db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA table_info(stockinfo)")))
+        return false;
+    while (query.next()) {
+        if (query.value(1).toString().compare(QLatin1String("pinying"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return query.exec(QLatin1String(kAddPinyinColumn));
+}
+
+// Adds the shipped columns a table lacks.
+static bool addExtraColumns(QSqlDatabase db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA table_info(stockinfo)")))
+        return false;
+    QSet<QString> have;
+    while (query.next())
+        have.insert(query.value(1).toString().toLower());
+    for (const auto &column : kStockInfoExtraColumns) {
+        if (have.contains(QLatin1String(column[0])))
+            continue;
+        if (!query.exec(QStringLiteral("ALTER TABLE stockinfo ADD COLUMN %1 %2")
+                            .arg(QLatin1String(column[0]), QLatin1String(column[1])))) {
+            qDebug() << "Error adding column" << column[0] << query.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool StockSqlMng::rebuildStockInfo()
+{
+    // Rebuilding from nothing would leave an empty stock table at the next
+    // start; the snapshot download failed or never ran.
+    if (daySnapshotStocks.empty()) {
+        qDebug() << "Error: no day snapshot to rebuild stockinfo from.";
+        emit showtips(QStringLiteral("股票信息表创建失败！"));
+        return false;
+    }
+    QSqlDatabase db = database();
+    QSqlQuery query(db);
+    if (!db.transaction()) {
+        qDebug() << "Error: cannot begin a transaction:" << db.lastError().text();
+        emit showtips(QStringLiteral("股票信息表创建失败！"));
+        return false;
+    }
+    bool ready;
+    if (!tableExists(query, QStringLiteral("stockinfo"))) {
+        ready = query.exec(QLatin1String(kCreateStockInfo)) && addExtraColumns(db);
+    } else {
+        addPinyinColumn(db);
+        ready = query.exec(QStringLiteral("DELETE FROM stockinfo"));
+    }
+    if (!ready) {
+        qDebug() << "Error creating stockinfo:" << query.lastError().text();
+        db.rollback();
+        emit showtips(QStringLiteral("股票信息表创建失败！"));
+        return false;
+    }
+
+    const size_t total = daySnapshotStocks.size();
+    size_t done = 0;
+    query.prepare(QStringLiteral(
+        "insert into stockinfo (id,code,name,circulation_value,preclose,price,inc,industry)"
+        "values (?,?,?,?,?,?,?,?)"));
+    for (const Stock &s : daySnapshotStocks) {
+        // The id keys quote records and the snapshot; a record without one
+        // (a code list) takes the next free id.
+        query.addBindValue(s.id > 0 ? QVariant(s.id) : QVariant(QVariant::Int));
+        query.addBindValue(s.code);
+        query.addBindValue(s.name);
+        query.addBindValue(s.circulation_value);
+        query.addBindValue(s.preclose);
+        query.addBindValue(s.currentPrice);
+        query.addBindValue(s.inc);
+        query.addBindValue(s.industry);
+        if (!query.exec())
+            qDebug() << "Error inserting record for code:" << s.code << query.lastError().text();
+        ++done;
+        emit curprocess(int(double(done) / double(total) * 100.0), s.name);
+    }
+    if (!db.commit()) {
+        qDebug() << "Transaction failed:" << db.lastError().text();
+        db.rollback();
+        emit showtips(QStringLiteral("股票信息表创建失败！"));
+        return false;
+    }
+    emit showtips(QStringLiteral("股票信息表创建成功！"));
+    return true;
+}
+
+int StockSqlMng::maxStockId()
+{
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("select max(id) from stockinfo")) || !query.next()) {
+        qDebug() << "Error: Fail to execute query." << query.lastError().text();
+        return 0;
+    }
+    return query.value(0).toInt();
+}
+
+bool StockSqlMng::insertStocks(const std::vector<Stock> &stocks, int maxId)
+{
+    std::vector<const Stock *> fresh;
+    for (const Stock &s : stocks) {
+        if (s.id > maxId)
+            fresh.push_back(&s);
+    }
+    if (fresh.empty())
+        return true;
+
+    QSqlDatabase db = database();
+    if (!db.transaction()) {
+        qDebug() << "Error batch inserting records:" << db.lastError().text();
+        return false;
+    }
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("insert into stockinfo (id,code,name,industry) values (?,?,?,?)"));
+    for (const Stock *s : fresh) {
+        query.addBindValue(s->id);
+        query.addBindValue(s->code);
+        query.addBindValue(s->name);
+        query.addBindValue(s->industry);
+        if (!query.exec()) {
+            qDebug() << "Error batch inserting records:" << query.lastError().text();
+            db.rollback();
+            return false;
+        }
+    }
+    if (!db.commit()) {
+        qDebug() << "Error batch inserting records:" << db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool StockSqlMng::rematchNames()
+{
+    // An empty list would rename every stock to "-": the table would be
+    // empty after the next start.
+    if (daySnapshotStocks.empty()) {
+        qDebug() << "Error: no code list to match the names against.";
+        return false;
+    }
+    // The event loop runs between rows and may replace the list.
+    const std::vector<Stock> snapshot = daySnapshotStocks;
+    const size_t total = snapshot.size();
+
+    QSqlDatabase db = database();
+    if (!db.transaction()) {
+        qDebug() << "Error resetting all names:" << db.lastError().text();
+        return false;
+    }
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("update stockinfo set name = '-'"))) {
+        qDebug() << "Error resetting all names:" << query.lastError().text();
+        db.rollback();
+        return false;
+    }
+    qDebug() << "开始匹配数据库";
+    query.prepare(QStringLiteral("UPDATE stockinfo SET name = ? WHERE rowid = "
+                                 "(SELECT rowid FROM stockinfo WHERE code = ? LIMIT 1)"));
+    size_t done = 0;
+    for (const Stock &s : snapshot) {
+        query.addBindValue(s.name);
+        query.addBindValue(s.code);
+        if (!query.exec()) {
+            qDebug() << "Error updating record for code:" << s.code << query.lastError().text();
+            db.rollback();
+            return false;
+        }
+        ++done;
+        emit curprocess(int(double(done) / double(total) * 100.0), s.name);
+        QCoreApplication::processEvents();
+    }
+    if (!db.commit()) {
+        qDebug() << "Transaction failed:" << db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+void StockSqlMng::sqlcommand(int command)
+{
+    if (command == 0)
+        rebuildStockInfo();
+}

@@ -1,0 +1,299 @@
+// StockSqlMng: building the stock table from stockinfo, and the concept and
+// industry queries over it.
+
+#include "stocksqlmng.h"
+
+#include "globals.h"
+#include "stocktable.h"
+#include "stocktablenotifier.h"
+
+#include <QDebug>
+#include <QReadLocker>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+#include <QWriteLocker>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Far above any listed stock's id (quote ids of indices start at 60001).
+constexpr int kMaxStockId = 1000000;
+
+// Column readers: a column the table lacks, or a null, reads as 0 / empty.
+struct Row
+{
+    const QSqlQuery &q;
+    const QSqlRecord &rec;
+    QVariant v(const char *column) const
+    {
+        const int i = rec.indexOf(QLatin1String(column));
+        return i < 0 ? QVariant() : q.value(i);
+    }
+    QString text(const char *c) const { return v(c).toString(); }
+    qint32 i32(const char *c) const { return v(c).toInt(); }
+    float f32(const char *c) const { return v(c).toFloat(); }
+    bool flag(const char *c) const { return v(c).toDouble() != 0; }
+};
+
+void readColumns(const Row &r, Stock &s)
+{
+    s.id = r.i32("id");
+    s.code = r.text("code");
+    s.name = r.text("name");
+    s.pinying = r.text("pinying");
+    s.limitupdate = r.text("limitupdate");
+    s.enter_time = r.i32("enter_time");
+    s.circulation_value = r.i32("circulation_value");
+    s.preclose = r.f32("preclose");
+    s.prehigh = r.f32("prehigh");
+    s.high = r.f32("high");
+    s.klinetype = r.i32("klinetype");
+    s.prelow = r.f32("prelow");
+    s.low = r.f32("low");
+    s.price = r.f32("price");
+    s.currentPrice = s.price;
+    s.inc = r.f32("inc");
+    s.lastinc = r.f32("lastinc");
+    s.openinc = r.f32("openinc");
+    s.ma5 = r.f32("ma5");
+    s.ma14 = r.f32("ma14");
+    s.whitepos = r.f32("whitepos");
+    s.yellowpos = r.f32("yellowpos");
+    s.m15yellowpos = r.f32("m15yellowpos");
+    s.m60yellowpos = r.f32("m60yellowpos");
+    s.m5maxvol = r.i32("m5maxvol");
+    s.whitetype = r.i32("whitetype");
+    s.high40days = r.f32("high40days");
+    s.num = r.i32("num");
+    s.amountbuy1 = r.f32("amountbuy1");
+    s.nvt1arrs = r.text("nvt1arrs");
+    s.nvt2arrs = r.text("nvt2arrs");
+    s.nvt3arrs = r.text("nvt3arrs");
+    s.boards = r.text("boards");
+    s.industry = r.text("industry");
+    s.description = r.text("description");
+    s.digits = r.text("digits");
+    s.digit = r.i32("digit");
+    s.amplitude = r.f32("amplitude");
+    s.inc5 = r.f32("inc5");
+    s.openvol = r.i32("openvol");
+    s.stopwave = r.i32("stopwave");
+    s.threewave = r.i32("threewave");
+    s.stop = r.flag("stop");
+    s.onwhite10 = r.flag("onwhite10");
+    const quint32 bits = quint32(r.v("bigkline").toLongLong()) & 0xffffu;
+    s.bigklineBit1 = bits & (1u << 1);
+    s.bigklineBit5 = bits & (1u << 5);
+    s.bigklineBit6 = bits & (1u << 6);
+    s.bigklineBit7 = bits & (1u << 7);
+    s.bigklineBit8 = bits & (1u << 8);
+    s.bigklineBit9 = bits & (1u << 9);
+    s.bigklineBit10 = bits & (1u << 10);
+    s.alertprice = r.f32("alertprice");
+    s.fightmode = r.text("fightmode");
+}
+
+// Board, limit flags and limit prices from code, price, inc and openinc.
+void applyBoardAndLimits(Stock &s)
+{
+    const QStringRef head = s.code.leftRef(2);
+    double threshold;
+    float upRatio, downRatio;
+    if (head == QLatin1String("30") || head == QLatin1String("68")) {
+        s.market = head == QLatin1String("30") ? 1 : 2;
+        s.mainBoard = false;
+        threshold = 19.9;
+        upRatio = 1.2f;
+        downRatio = 0.8f;
+    } else {
+        s.market = 0;
+        s.mainBoard = true;
+        threshold = 9.9;
+        upRatio = 1.1f;
+        downRatio = 0.9f;
+    }
+    s.openedAtLimit = double(s.openinc) > threshold;
+    s.atLimitUp = double(s.inc) > threshold;
+    s.atLimitDown = double(s.inc) < -threshold;
+
+    // The price is cut to four places in single precision first, then each
+    // limit is rounded to the fen; std::round takes halves away from zero.
+    const float scaled = s.price * 10000.0f;
+    const double base = double(std::round(scaled)) / 10000.0;
+    s.limitUpPrice = float(std::round(double(upRatio) * base * 100.0) / 100.0);
+    s.limitDownPrice = float(std::round(double(downRatio) * base * 100.0) / 100.0);
+}
+
+bool skippedName(const QString &name)
+{
+    return name.contains(QLatin1String("ST")) || name == QLatin1String("-");
+}
+
+bool hiddenByBoard(const Stock *s)
+{
+    return s->market == 2 && starMarketEnabled == 0;
+}
+
+void sortForBoard(StockPtrList &list)
+{
+    std::sort(list.begin(), list.end(), compareStocksForBoard);
+}
+
+} // namespace
+
+void StockSqlMng::loadStocks()
+{
+    std::unordered_map<QString, Stock> newMap;
+    std::vector<Stock *> newList;
+    std::vector<qint32> newIds;
+    std::unordered_map<QString, Stock> newIndex;
+
+    QSqlDatabase db = database();
+    QSqlQuery query(db);
+    int maxId = 0;
+    if (query.exec(QStringLiteral("SELECT id FROM stockinfo ORDER BY id DESC LIMIT 1")) && query.next())
+        maxId = std::max(0, query.value(0).toInt());
+    // A corrupt id must not make the id table eat the memory; rows beyond it
+    // still load, they just take no quotes.
+    maxId = std::min(maxId, kMaxStockId);
+    newIds.assign(size_t(maxId) + 1, StockIdNone);
+
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT * FROM stockinfo"))) {
+        qDebug() << "Error: Fail to execute query." << query.lastError().text();
+    } else {
+        const QSqlRecord rec = query.record();
+        const Row row{query, rec};
+        newMap.reserve(newIds.size());
+        newList.reserve(newIds.size());
+        while (query.next()) {
+            Stock s;
+            readColumns(row, s);
+            s.closeOnly = true;
+            applyBoardAndLimits(s);
+            if (skippedName(s.name))
+                continue;
+            const qint32 position = qint32(newList.size());
+            // A code met again overwrites the earlier record in place; both
+            // ids and both positions then lead to it.
+            Stock &stored = newMap[s.code];
+            stored = std::move(s);
+            newList.push_back(&stored);
+            if (stored.id >= 0 && size_t(stored.id) < newIds.size())
+                newIds[size_t(stored.id)] = position;
+        }
+        for (const IndexInfo &info : stockIndexInfos) {
+            Stock s;
+            s.code = QString::fromLatin1(info.code);
+            s.name = QString::fromUtf8(info.name);
+            s.pinying = QString::fromLatin1(info.pinying);
+            newIndex.emplace(s.code, std::move(s));
+        }
+    }
+
+    {
+        QWriteLocker lock(&stockTableLock);
+        stockMap.swap(newMap);
+        stockList.swap(newList);
+        stockIdTable.swap(newIds);
+        indexMap.swap(newIndex);
+        ++stockTableGeneration;
+    }
+    // The old records die with the locals, after the lock is released; by
+    // the contract of stocktable.h nobody holds them any more.
+    emit StockTableNotifier::instance()->stocksReloaded();
+}
+
+// An empty concept or industry text names no group: it would match every
+// stock, or every stock without one.
+void StockSqlMng::stocksOfConcept(StockPtrList &out, const QString &concept)
+{
+    if (concept.isEmpty())
+        return;
+    QReadLocker lock(&stockTableLock);
+    for (Stock *s : stockList) {
+        if (hiddenByBoard(s) || s->name.contains(QLatin1String("ST")))
+            continue;
+        if (s->nvt3arrs.contains(concept) || s->nvt2arrs.contains(concept)
+            || s->nvt1arrs.contains(concept))
+            out.push_back(s);
+    }
+    sortForBoard(out);
+}
+
+void StockSqlMng::stocksOfIndustry(StockPtrList &out, const QString &industry)
+{
+    if (industry.isEmpty())
+        return;
+    QReadLocker lock(&stockTableLock);
+    for (Stock *s : stockList) {
+        if (hiddenByBoard(s) || s->name.contains(QLatin1String("ST")))
+            continue;
+        if (s->industry == industry)
+            out.push_back(s);
+    }
+    sortForBoard(out);
+}
+
+void StockSqlMng::stocksOfConceptAndIndustry(StockPtrList &concepts, StockPtrList &industries,
+                                             const QString &concept, const QString &industry)
+{
+    QReadLocker lock(&stockTableLock);
+    for (Stock *s : stockList) {
+        if (hiddenByBoard(s) || s->name.contains(QLatin1String("ST")) || s->stop)
+            continue;
+        if (!concept.isEmpty() && s->nvt2arrs == concept)
+            concepts.push_back(s);
+        if (!industry.isEmpty() && s->industry == industry)
+            industries.push_back(s);
+    }
+    sortForBoard(concepts);
+    sortForBoard(industries);
+}
+
+bool StockSqlMng::conceptInfoOf(StockPtrList &concepts, StockPtrList &industries,
+                                const QString &code, QString *concept2, QString *industry,
+                                QString *description, QString *concept3)
+{
+    concepts.clear();
+    industries.clear();
+    const QString key = code.trimmed();
+    if (key.isEmpty())
+        return false;
+
+    QString texts[4]; // nvt2arrs, industry, description, nvt3arrs
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral(
+        "SELECT nvt2arrs, industry, description, nvt3arrs FROM stockinfo WHERE code = ? LIMIT 1"));
+    query.addBindValue(key);
+    if (query.exec() && query.next()) {
+        for (int i = 0; i < 4; ++i)
+            texts[i] = query.value(i).toString().trimmed();
+    }
+    {
+        QReadLocker lock(&stockTableLock);
+        const auto it = stockMap.find(key);
+        if (it != stockMap.end()) {
+            const Stock &s = it->second;
+            const QString fromRecord[4] = {s.nvt2arrs, s.industry, s.description, s.nvt3arrs};
+            for (int i = 0; i < 4; ++i) {
+                if (texts[i].isEmpty())
+                    texts[i] = fromRecord[i].trimmed();
+            }
+        }
+    }
+    if (concept2)
+        *concept2 = texts[0];
+    if (industry)
+        *industry = texts[1];
+    if (description)
+        *description = texts[2];
+    if (concept3)
+        *concept3 = texts[3];
+    stocksOfConceptAndIndustry(concepts, industries, texts[0], texts[1]);
+    return std::any_of(std::begin(texts), std::end(texts), [](const QString &t) { return !t.isEmpty(); });
+}

@@ -1,0 +1,188 @@
+#include "stockdbfixture.h"
+
+#include <QAtomicInt>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+const char *const kSchema[] = {
+    "create table stockinfo(id integer primary key,code varchar(20), name varchar(20),"
+    "pinying varchar(20),limitupdate varchar(30), enter_time int,circulation_value int,"
+    "price real,preclose real,inc real,inc5 real,inc20 real,inc60 real,incyear real,"
+    "boards varchar(30),nvt1arrs text,nvt2arrs text,nvt3arrs text,industry text,"
+    "description text,space real,hithigh int,profit int,"
+    "lastinc real,openinc real,high real,prehigh real,low real,prelow real,ma5 real,ma14 real,"
+    "whitepos real,yellowpos real,m15yellowpos real,m60yellowpos real,high40days real,"
+    "amountbuy1 real,amplitude real,alertprice real,klinetype int,m5maxvol int,whitetype int,"
+    "num int,digit int,openvol int,stopwave int,threewave int,bigkline int,stop int,"
+    "onwhite10 int,digits text,fightmode text)",
+    "create table position(orderid integer primary key,stockid int,buyprice real,stopprice real,"
+    "num int,tactics text,buytime int,content text,state int,sellmode int,inc real)",
+    "create table histrades(id integer primary key,orderid int,stockid int,code varchar(20),"
+    "name varchar(20),buyprice real,sellprice real,num int,inc real,profit real,tactics text,"
+    "buytime int,selltime int,content text,sellmode int)",
+    "create table limitups (id integer primary key,code varchar(20), name varchar(20),"
+    "limitupdate varchar(30), enter_time int,circulation_value int,price real,inc real,"
+    "boards varchar(30),resons text,description text,content text,amount real default 0,"
+    "amountbuy1 real default 0)",
+    "create table XDXR_DATA (ID integer primary key,SYMBOL text,DATE text,TYPE integer,"
+    "BONUS_RATIO double,CASH_DIV double,RATION_RATIO double,RATION_PRICE double,UPDATED_AT integer)",
+    "create table SHARE_EVENT (ID integer primary key,SYMBOL text,DATE text,PRE_SHARES double,"
+    "POST_SHARES double,EVENT text,UPDATED_AT integer)",
+};
+
+// Runs f on a private connection to path; the connection is gone afterwards.
+template <typename F>
+bool withDatabase(const QString &path, F f)
+{
+    static QAtomicInt serial;
+    const QString name = QStringLiteral("stockdbfixture_%1").arg(serial.fetchAndAddRelaxed(1));
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            ok = f(db);
+            db.close();
+        } else {
+            qWarning() << "fixture: cannot open" << path << db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+StockDbFixture::Row row(int id, const char *code, const char *name, float price, float inc,
+                        const char *industry, const char *concept)
+{
+    StockDbFixture::Row r;
+    r.id = id;
+    r.code = QString::fromLatin1(code);
+    r.name = QString::fromUtf8(name);
+    r.price = price;
+    r.preclose = price;
+    r.inc = inc;
+    r.industry = QString::fromUtf8(industry);
+    r.nvt2arrs = QString::fromUtf8(concept);
+    return r;
+}
+
+} // namespace
+
+QVector<StockDbFixture::Row> StockDbFixture::defaultRows()
+{
+    QVector<Row> rows;
+    Row pufa = row(1, "600000", "浦发银行", 10.00f, 9.95f, "银行", "金融");
+    pufa.pinying = QStringLiteral("PFYH");
+    pufa.preclose = 9.10f;
+    pufa.openinc = 10.0f;
+    pufa.nvt1arrs = QStringLiteral("金融改革");
+    pufa.nvt3arrs = QStringLiteral("央企");
+    pufa.description = QStringLiteral("上海的银行");
+    pufa.whitetype = 2;
+    pufa.bigkline = (1 << 1) | (1 << 5) | (1 << 10);
+    pufa.circulation_value = 2900000;
+    rows << pufa;
+    Row pingan = row(2, "000001", "平安银行", 2.35f, 1.5f, "银行", "金融");
+    pingan.whitetype = 1;
+    rows << pingan;
+    rows << row(3, "300750", "宁德时代", 10.00f, 19.95f, "电池", "锂电池");
+    rows << row(4, "688001", "科创金融", 10.00f, 5.0f, "银行", "金融");
+    rows << row(5, "600005", "ST钢铁", 5.00f, 1.0f, "银行", "金融");
+    rows << row(6, "000006", "*ST海润", 1.00f, -1.0f, "电池", "锂电池");
+    rows << row(7, "600007", "-", 8.00f, 0.0f, "银行", "金融");
+    Row halted = row(8, "600008", "停牌银行", 10.05f, 0.0f, "银行", "金融");
+    halted.stop = 1;
+    rows << halted;
+    rows << row(9, "002009", "跌停股份", 3.45f, -9.95f, "电池", "");
+    rows << row(11, "300011", "创业电池", 20.00f, 3.0f, "电池", "锂电池");
+    return rows;
+}
+
+QStringList StockDbFixture::indexCodes()
+{
+    return {QStringLiteral("SH999999"), QStringLiteral("SZ399001"), QStringLiteral("SZ399006"),
+            QStringLiteral("SH000688"), QStringLiteral("SH399300"), QStringLiteral("SH399905"),
+            QStringLiteral("SH000852")};
+}
+
+QString StockDbFixture::create(const QString &programDir, bool withRows)
+{
+    const QString dataDir = QDir(programDir).filePath(QStringLiteral("data"));
+    if (!QDir().mkpath(dataDir))
+        return QString();
+    const QString path = QDir(dataDir).filePath(QStringLiteral("nvtinfo.sq"));
+    QFile::remove(path);
+    const bool made = withDatabase(path, [](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        for (const char *sql : kSchema) {
+            if (!q.exec(QLatin1String(sql))) {
+                qWarning() << "fixture:" << q.lastError().text();
+                return false;
+            }
+        }
+        return true;
+    });
+    if (!made || (withRows && !addRows(path, defaultRows())))
+        return QString();
+    return path;
+}
+
+bool StockDbFixture::addRows(const QString &path, const QVector<Row> &rows)
+{
+    return withDatabase(path, [&rows](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        db.transaction();
+        for (const Row &r : rows) {
+            QVariantMap columns = r.extra;
+            columns.insert(QStringLiteral("id"), r.id);
+            columns.insert(QStringLiteral("code"), r.code);
+            columns.insert(QStringLiteral("name"), r.name);
+            columns.insert(QStringLiteral("pinying"), r.pinying);
+            columns.insert(QStringLiteral("price"), r.price);
+            columns.insert(QStringLiteral("preclose"), r.preclose);
+            columns.insert(QStringLiteral("inc"), r.inc);
+            columns.insert(QStringLiteral("openinc"), r.openinc);
+            columns.insert(QStringLiteral("industry"), r.industry);
+            columns.insert(QStringLiteral("nvt1arrs"), r.nvt1arrs);
+            columns.insert(QStringLiteral("nvt2arrs"), r.nvt2arrs);
+            columns.insert(QStringLiteral("nvt3arrs"), r.nvt3arrs);
+            columns.insert(QStringLiteral("description"), r.description);
+            columns.insert(QStringLiteral("stop"), r.stop);
+            columns.insert(QStringLiteral("whitetype"), r.whitetype);
+            columns.insert(QStringLiteral("bigkline"), r.bigkline);
+            columns.insert(QStringLiteral("circulation_value"), r.circulation_value);
+            const QStringList names = columns.keys();
+            QStringList marks;
+            for (int i = 0; i < names.size(); ++i)
+                marks << QStringLiteral("?");
+            q.prepare(QStringLiteral("insert into stockinfo (%1) values (%2)")
+                          .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+            for (const QString &n : names)
+                q.addBindValue(columns.value(n));
+            if (!q.exec()) {
+                qWarning() << "fixture: row" << r.code << q.lastError().text();
+                db.rollback();
+                return false;
+            }
+        }
+        return db.commit();
+    });
+}
+
+bool StockDbFixture::exec(const QString &path, const QString &sql)
+{
+    return withDatabase(path, [&sql](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        if (!q.exec(sql)) {
+            qWarning() << "fixture:" << q.lastError().text();
+            return false;
+        }
+        return true;
+    });
+}

@@ -1,0 +1,191 @@
+#include "testmain.h"
+
+#include "positionrecord.h"
+#include "stocktable.h"
+#include "storetestutil.h"
+
+#include <QtTest>
+
+namespace {
+
+PositionRecord position(int orderid, int stockid, float buyprice)
+{
+    PositionRecord r;
+    r.orderid = orderid;
+    r.stockid = stockid;
+    r.buyprice = buyprice;
+    r.num = 300;
+    r.tactics = QStringLiteral("一剑封喉");
+    r.buytime = 1709861400;
+    r.content = QStringLiteral("放量突破 'A'");
+    r.state = 1;
+    r.sellmode = 2;
+    return r;
+}
+
+std::vector<PositionRecord> positionsNow()
+{
+    QMutexLocker lock(&positionRecordsMutex);
+    return positionRecords;
+}
+
+} // namespace
+
+class PositionStoreTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QVERIFY(!openFreshStockDb().isEmpty());
+        StockSqlMng().loadStocks();
+    }
+    void cleanupTestCase() { StockSqlMng::closeDatabase(); }
+
+    void emptyTable()
+    {
+        StockSqlMng store;
+        QCOMPARE(store.maxOrderId(), 0);
+        store.loadPositions();
+        QVERIFY(positionsNow().empty());
+        QVERIFY(!store.positionExists(1));
+    }
+
+    void failingQueries()
+    {
+        QVERIFY(StockDbFixture::exec(stockDb.databaseName(), QStringLiteral("drop table position")));
+        StockSqlMng store;
+        QCOMPARE(store.maxOrderId(), -1);
+        QVERIFY(!store.insertPosition(position(1, 1, 10.f)));
+        store.loadPositions();
+        QVERIFY(positionsNow().empty());
+    }
+
+    void positionsRoundTripAndMarkTheirStocks()
+    {
+        StockSqlMng store;
+        PositionRecord a = position(2024030800, 2, 2.40f);
+        a.stopprice = 2.2f; // not written on insert
+        QVERIFY(store.insertPosition(a));
+        QVERIFY(store.insertPosition(position(2024030801, 9, 3.50f)));
+        QCOMPARE(store.maxOrderId(), 2024030801);
+        QVERIFY(store.positionExists(2024030800));
+
+        store.loadPositions();
+        const std::vector<PositionRecord> rows = positionsNow();
+        QCOMPARE(rows.size(), size_t(2));
+        const PositionRecord &r = rows[0];
+        QCOMPARE(r.orderid, 2024030800);
+        QCOMPARE(r.stockid, 2);
+        QCOMPARE(r.code, QStringLiteral("000001"));
+        QCOMPARE(r.name, QStringLiteral("平安银行"));
+        QCOMPARE(r.buyprice, 2.40f);
+        QCOMPARE(r.stopprice, 0.f);
+        QCOMPARE(r.num, 300);
+        QCOMPARE(r.tactics, QStringLiteral("一剑封喉"));
+        QCOMPARE(r.buytime, 1709861400);
+        QCOMPARE(r.content, QStringLiteral("放量突破 'A'"));
+        QCOMPARE(r.state, 1);
+        QCOMPARE(r.sellmode, 2);
+        QCOMPARE(rows[1].code, QStringLiteral("002009"));
+
+        QVERIFY(stockOfId(2)->inPosition);
+        QVERIFY(stockOfId(9)->inPosition);
+        QVERIFY(!stockOfId(1)->inPosition);
+    }
+
+    void unknownStockIdsKeepTheirRowButNoOtherStock()
+    {
+        StockSqlMng store;
+        QVERIFY(store.insertPosition(position(1, 10, 1.f)));  // a gap in the ids
+        QVERIFY(store.insertPosition(position(2, 999, 1.f))); // beyond the id table
+        QVERIFY(store.insertPosition(position(3, 5, 1.f)));   // turned ST: not loaded
+        store.loadPositions();
+        const std::vector<PositionRecord> rows = positionsNow();
+        QCOMPARE(rows.size(), size_t(3));
+        QVERIFY(rows[0].code.isEmpty() && rows[0].name.isEmpty());
+        QVERIFY(rows[1].code.isEmpty());
+        QCOMPARE(rows[2].code, QStringLiteral("600005"));
+        QCOMPARE(rows[2].name, QStringLiteral("ST钢铁"));
+        for (const Stock *s : stockList)
+            QVERIFY2(!s->inPosition, qPrintable(s->code));
+    }
+
+    void updateLeavesIncAndSaveIncsGoesByOrder()
+    {
+        StockSqlMng store;
+        QVERIFY(store.insertPosition(position(11, 1, 10.f)));
+        QVERIFY(store.insertPosition(position(12, 1, 11.f)));
+        store.loadPositions();
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            positionRecords[0].inc = 3.5f;
+            positionRecords[1].inc = -2.f;
+        }
+        store.savePositionIncs();
+
+        PositionRecord edited = position(11, 1, 10.5f);
+        edited.stopprice = 9.8f;
+        edited.inc = 50.f;
+        edited.state = 2;
+        QVERIFY(store.updatePosition(edited));
+
+        store.loadPositions();
+        const std::vector<PositionRecord> rows = positionsNow();
+        QCOMPARE(rows.size(), size_t(2));
+        QCOMPARE(rows[0].inc, 3.5f); // updatePosition never writes inc
+        QCOMPARE(rows[1].inc, -2.f); // same stock, its own change
+        QCOMPARE(rows[0].buyprice, 10.5f);
+        QCOMPARE(rows[0].stopprice, 9.8f);
+        QCOMPARE(rows[0].state, 2);
+    }
+
+    void deletePosition()
+    {
+        StockSqlMng store;
+        QVERIFY(store.insertPosition(position(21, 1, 10.f)));
+        QVERIFY(store.deletePosition(21));
+        QVERIFY(!store.positionExists(21));
+        QVERIFY(store.deletePosition(21)); // nothing to delete is no failure
+        QCOMPARE(store.maxOrderId(), 0);
+    }
+
+    void closedTradesRoundTrip()
+    {
+        StockSqlMng store;
+        PositionRecord sold = position(31, 3, 10.f);
+        sold.code = QStringLiteral("300750");
+        sold.name = QStringLiteral("宁德时代");
+        sold.sellprice = 11.f;
+        sold.selltime = 1709865000;
+        sold.inc = 10.f;
+        sold.stopprice = 9.f;
+        QVERIFY(store.insertHistrade(sold));
+        QVERIFY(StockDbFixture::exec(stockDb.databaseName(),
+                                     QStringLiteral("update histrades set profit = 300 where orderid = 31")));
+
+        std::vector<PositionRecord> out(4);
+        store.loadHistrades(out);
+        QCOMPARE(out.size(), size_t(1));
+        const PositionRecord &r = out[0];
+        QCOMPARE(r.orderid, 31);
+        QCOMPARE(r.code, QStringLiteral("300750"));
+        QCOMPARE(r.name, QStringLiteral("宁德时代"));
+        QCOMPARE(r.buyprice, 10.f);
+        QCOMPARE(r.sellprice, 11.f);
+        QCOMPARE(r.buytime, 1709861400);
+        QCOMPARE(r.selltime, 1709865000);
+        QCOMPARE(r.num, 300);
+        QCOMPARE(r.inc, 10.f);
+        QCOMPARE(r.profit, 300.f);
+        QCOMPARE(r.sellmode, 2);
+        QCOMPARE(r.tactics, QStringLiteral("一剑封喉"));
+        // Not read back, whatever was written.
+        QCOMPARE(r.stockid, 0);
+        QCOMPARE(r.state, 0);
+        QCOMPARE(r.stopprice, 0.f);
+    }
+};
+KELVANE_TEST(PositionStoreTest)
+
+#include "tst_positionstore.moc"
