@@ -135,6 +135,33 @@ private slots:
         QCOMPARE(pixel(image, chart->indexToX(5), chart->priceToY(10.7)), QColor(255, 128, 0));
     }
 
+    void tiedHighsLabelTheLaterBarOnDayCharts_data()
+    {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<int>("labelled");
+        QTest::addColumn<int>("other");
+        QTest::newRow("day: the later bar") << 5 << 8 << 3;
+        QTest::newRow("minutes: the earlier bar") << 1 << 3 << 8;
+    }
+    void tiedHighsLabelTheLaterBarOnDayCharts()
+    {
+        QFETCH(int, period);
+        QFETCH(int, labelled);
+        QFETCH(int, other);
+        KLineList bars = probeBars();
+        bars[0].high = 11.2;
+        bars[3].high = 13;
+        bars[8].high = 13;
+        chart->setProperty("xPeriodId", period);
+        chart->setBars(bars);
+        const QImage image = chart->grab().toImage();
+        const int y = qRound(chart->priceToY(13));
+        // The leader runs right of the bar (both bars are left of the middle).
+        const QColor label(230, 230, 230);
+        QCOMPARE(pixel(image, chart->indexToX(labelled) + 8, y), label);
+        QVERIFY(pixel(image, chart->indexToX(other) + 8, y) != label);
+    }
+
     void allNaNPricesPaintTheDefaultRange()
     {
         const double nan = std::numeric_limits<double>::quiet_NaN();
