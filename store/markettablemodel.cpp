@@ -4,6 +4,7 @@
 #include "marketstate.h"
 #include "stock.h"
 
+#include <algorithm>
 #include <cmath>
 
 MarketTableModel::MarketTableModel(int columns, QObject *parent)
