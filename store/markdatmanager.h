@@ -29,8 +29,8 @@ public:
     // Reads the file; false when it cannot be opened (maps left empty).
     bool load();
     // Marks one stock: [MARK] "7", [TIPWORD] the text, [TIPCOLOR] "16048642".
-    // Line breaks and "|" in the text, and anything in the code that could
-    // end the key ("=", line breaks), are replaced.
+    // Line breaks and "|" in the text are replaced; "=", blanks and line
+    // breaks in the code are dropped, so neither can add a line or end the key.
     void setStockMark(const QString &code, const QString &text);
     // Writes the file; false when it cannot be written (the old file stays).
     bool save();
