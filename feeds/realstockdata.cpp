@@ -214,7 +214,7 @@ int STOCKDLL_CALL onStockDllMessage(const char16_t *kind, const void *data, int 
         for (int i = 0; i < 64 && kind[i]; ++i)
             kindText.append(QChar(ushort(kind[i])));
     }
-    if (kindText == QLatin1String("股票数据")) {
+    if (kindText == QStringLiteral("股票数据")) {
         parseStockDllResponse(static_cast<const char *>(data), length);
         return 1;
     }
@@ -225,7 +225,7 @@ int STOCKDLL_CALL onStockDllMessage(const char16_t *kind, const void *data, int 
         for (int i = 0; i < n && chars[i]; ++i)
             text.append(QChar(ushort(chars[i])));
     }
-    if (kindText == QLatin1String("内部指令") && text == QLatin1String("重新载入 Stock.dll"))
+    if (kindText == QStringLiteral("内部指令") && text == QStringLiteral("重新载入 Stock.dll"))
         qDebug().noquote() << QStringLiteral("Stock.dll 有升级，需要重启程序后生效.");
     else
         qDebug().noquote() << text;

@@ -314,23 +314,23 @@ void parseStockDllResponse(const char *answer, int length)
     const QString kind = a.text(0, 20);
     const QString code = a.text(28, codeSlot);
 
-    if (kind == QLatin1String("无效请求")) {
+    if (kind == QStringLiteral("无效请求")) {
         const QString reason = a.text(28, headerSize - 28);
         const QString detail = a.i32(20) != 0 ? a.text(headerSize, a.length) : QString();
         qDebug().noquote() << QStringLiteral("无效请求：原因 ") + reason + QStringLiteral("；详情 ")
                                   + detail + QStringLiteral("\r\n\r\n");
-    } else if (kind == QLatin1String("代码表")) {
+    } else if (kind == QStringLiteral("代码表")) {
         const quint16 count = a.u16(304);
         if (count != 0)
             qDebug().noquote() << QStringLiteral("接收到 ") + QString::number(count) + a.text(202, 102)
                                       + QStringLiteral(" 代码表 ") + a.text(400, 24)
                                       + QLatin1Char('(') + a.text(424, 76);
-    } else if (kind == QLatin1String("实时数据")) {
+    } else if (kind == QStringLiteral("实时数据")) {
         applyRealtime(a);
-    } else if (kind == QLatin1String("分笔")) {
+    } else if (kind == QStringLiteral("分笔")) {
         qDebug().noquote() << QStringLiteral("接收到 ") + code + QLatin1Char(' ')
                                   + QString::number(a.i32(24)) + QStringLiteral(" 根 分笔数据。\r\n\r\n");
-    } else if (kind == QLatin1String("分时")) {
+    } else if (kind == QStringLiteral("分时")) {
         const qint32 count = a.i32(24);
         const qint64 last = headerSize + (qint64(count) - 1) * 32;
         if (count > 0 && a.has(last, 4) && a.u32(last) != 0)
@@ -339,18 +339,18 @@ void parseStockDllResponse(const char *answer, int length)
                                       + QString::number(a.u32(last));
     } else if (!barKindToPeriod(kind).isEmpty()) {
         applyStockDllBarAnswer(kind, code, answer + headerSize, a.records(a.i32(24), StockDllBar::size));
-    } else if (kind == QLatin1String("除权")) {
+    } else if (kind == QStringLiteral("除权")) {
         logExRights(a);
-    } else if (kind == QLatin1String("财务")) {
+    } else if (kind == QStringLiteral("财务")) {
         applyFinance(a);
-    } else if (kind == QLatin1String("F10资料")) {
+    } else if (kind == QStringLiteral("F10资料")) {
         const quint32 textLength = a.u32(182);
         if (code == QLatin1String("SH600000") && textLength > 1024) {
             const qint64 offset = headerSize + qint64(a.u32(178));
             qDebug().noquote() << QStringLiteral("接收到 ") + code + QStringLiteral(" F10资料 :\r\n")
                                       + a.text(offset, 255 * 2);
         }
-    } else if (kind == QLatin1String("6到10档挂单")) {
+    } else if (kind == QStringLiteral("6到10档挂单")) {
         if (code == QLatin1String("SH600000"))
             qDebug().noquote() << QStringLiteral("接收到 ") + code + QLatin1Char('(') + a.text(52, 126)
                                       + QStringLiteral(") 6到10档挂单");
