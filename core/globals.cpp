@@ -34,7 +34,7 @@ QString loginUserName;
 QString loginPassword;
 
 std::atomic<bool> marketIsOpen{false};
-qint32 marketMinutes = 0;
+std::atomic<qint32> marketMinutes{0};
 
 QString marketServerHost;
 

@@ -67,7 +67,7 @@ extern QString loginPassword;
 // Market clock: set by the one-second clock of the main window. marketIsOpen
 // is also read by the quote thread: atomic.
 extern std::atomic<bool> marketIsOpen;
-extern qint32 marketMinutes; // trading minutes since 09:30, 0..240
+extern std::atomic<qint32> marketMinutes; // trading minutes since 09:30, 0..240; read by the 网际风 parser
 
 // The market server host from the model list ("klinesrv"). Written on the GUI
 // thread before it asks the links to connect; the links read it when asked.
