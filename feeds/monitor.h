@@ -32,6 +32,10 @@
 //    todayLimitupMutex.
 //  - pendingDates, pendingDateCount and adjustStartDate belong to the GUI
 //    thread, as do modelList and the values of webapistate.h.
+//  - The reply handlers (parseLoginReply, parseLimitupReply, applyLimitupList,
+//    parseModelList, parseIntradayBars) run inside the request that fetched
+//    the reply; called directly they take no lock, so no request of the same
+//    client may run meanwhile.
 //
 // Secrets: the login key (hex text of the setting "Setup/loginkey"), the
 // password and the token are never written to a debug line.

@@ -267,8 +267,8 @@ private slots:
         api = new FakeWebApi;
         QVERIFY(api->listen());
         webApiBaseUrl = api->baseUrl();
-        api->setRoute(QStringLiteral("api/limitup"), 200, "[]", 250);
-        api->setRoute(QStringLiteral("api/modellist"), 200, "{}", 250);
+        api->setRoute(QStringLiteral("api/limitup"), 200, "[]", 150);
+        api->setRoute(QStringLiteral("api/modellist"), 200, "{}", 150);
         api->setRoute(QStringLiteral("api/stockkline"), 200, "[]", 100);
     }
     void cleanup()
