@@ -9,35 +9,9 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QThread>
-#include <QTimer>
 #include <QtTest>
 
 namespace {
-
-// A client on a thread of its own, as the main window runs it.
-struct ThreadedMonitor
-{
-    QThread thread;
-    Monitor *monitor = new Monitor;
-
-    ThreadedMonitor()
-    {
-        monitor->moveToThread(&thread);
-        thread.start();
-    }
-    ~ThreadedMonitor()
-    {
-        monitor->deleteLater();
-        thread.quit();
-        thread.wait();
-    }
-    // As the main window's timer does: a queued call on the client's thread.
-    void queue(int kind)
-    {
-        QMetaObject::invokeMethod(monitor, "getdatas", Qt::QueuedConnection, Q_ARG(int, kind));
-    }
-};
 
 ModelGroup oldGroup()
 {
@@ -279,7 +253,7 @@ private slots:
 
     void guiRequestWaitsForTheWorker()
     {
-        ThreadedMonitor client;
+        MonitorThread client;
         client.queue(webKindTodayLimitups);
         QVERIFY(api->waitForRequests(1));
         // The worker's request is on the wire; the GUI thread asks now.
@@ -292,8 +266,12 @@ private slots:
 
     void workerWaitsForTheGuiRequest()
     {
-        ThreadedMonitor client;
-        QTimer::singleShot(50, [&client] { client.queue(webKindTodayLimitups); });
+        MonitorThread client;
+        // While the GUI request is on the wire, the timer's call comes in.
+        connect(api, &FakeWebApi::requestReceived, this, [&client](const FakeWebApi::Request &r) {
+            if (r.path == QStringLiteral("/api/modellist"))
+                client.queue(webKindTodayLimitups);
+        });
         client.monitor->getdatas(webKindModelList);
         QVERIFY(api->waitForRequests(2));
         QTRY_COMPARE(api->inFlight(), 0);
@@ -304,7 +282,7 @@ private slots:
 
     void queuedCallsDuringARequestRunAfterIt()
     {
-        ThreadedMonitor client;
+        MonitorThread client;
         client.queue(webKindTodayLimitups);
         QMetaObject::invokeMethod(client.monitor, "requestIntradayStockKline", Qt::QueuedConnection,
                                   Q_ARG(QString, QStringLiteral("600000")));
@@ -321,9 +299,11 @@ private slots:
     // not start a second request.
     void reenteredGuiCallIsRefused()
     {
-        ThreadedMonitor client;
+        MonitorThread client;
         bool nestedReturned = false;
-        QTimer::singleShot(50, [&] {
+        connect(api, &FakeWebApi::requestReceived, this, [&](const FakeWebApi::Request &r) {
+            if (r.path != QStringLiteral("/api/modellist"))
+                return;
             client.monitor->getdatas(webKindSetOnline);
             nestedReturned = true;
         });

@@ -35,11 +35,9 @@ QJsonArray payloadOf(const QList<QVariant> &emission)
     return QJsonDocument::fromJson(emission.at(3).toByteArray()).array();
 }
 
-// A client on its own thread with the intraday reply routes set.
-struct IntradayClient
+// A client on its own thread that records the bars it hands on.
+struct IntradayClient : MonitorThread
 {
-    QThread thread;
-    Monitor *monitor = new Monitor;
     QObject receiver; // on the test's thread: emissions arrive queued
     QList<QList<QVariant>> buffered;
 
@@ -50,14 +48,6 @@ struct IntradayClient
                                 const QByteArray &payload) {
                              buffered.append({code, isIndex, key, payload});
                          });
-        monitor->moveToThread(&thread);
-        thread.start();
-    }
-    ~IntradayClient()
-    {
-        monitor->deleteLater();
-        thread.quit();
-        thread.wait();
     }
     void request(const char *slot, const QString &code)
     {

@@ -313,10 +313,8 @@ private slots:
     {
         api->setRoute(QStringLiteral("api/limitup"), 200,
                       jsonBytes(QJsonArray{row("600001.SH", "甲", "锂电", at(9, 30))}));
-        QThread thread;
-        auto *m = new Monitor;
-        m->moveToThread(&thread);
-        thread.start();
+        MonitorThread client;
+        Monitor *m = client.monitor;
         QList<int> done;
         connect(m, &Monitor::getTableDataFinished, this, [&done](int table) { done << table; });
         QMetaObject::invokeMethod(m, "getdatas", Qt::QueuedConnection, Q_ARG(int, webKindTodayLimitups));
@@ -325,9 +323,6 @@ private slots:
             QMutexLocker lock(&todayLimitupMutex);
             QCOMPARE(codesOf(todayLimitupRows), QStringList{"600001"});
         }
-        m->deleteLater();
-        thread.quit();
-        thread.wait();
     }
 
     void shownDayIntoTheStockTable()

@@ -2,6 +2,7 @@
 
 // Helpers shared by the web-API client tests.
 
+#include "monitor.h"
 #include "stocktable.h"
 
 #include <QJsonArray>
@@ -9,6 +10,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QStringList>
+#include <QThread>
 #include <QWriteLocker>
 
 // Collects every debug line written while it lives (from any thread) and
@@ -72,6 +74,31 @@ private:
     }
 
     QStringList captured;
+};
+
+// A client on a thread of its own, as the main window runs it. It is
+// deleted when its thread has finished, never inside a request of its own.
+struct MonitorThread
+{
+    QThread thread;
+    Monitor *monitor = new Monitor;
+
+    MonitorThread()
+    {
+        QObject::connect(&thread, &QThread::finished, monitor, &QObject::deleteLater);
+        monitor->moveToThread(&thread);
+        thread.start();
+    }
+    ~MonitorThread()
+    {
+        thread.quit();
+        thread.wait();
+    }
+    // As the main window's timer does: a queued call on the client's thread.
+    void queue(int kind)
+    {
+        QMetaObject::invokeMethod(monitor, "getdatas", Qt::QueuedConnection, Q_ARG(int, kind));
+    }
 };
 
 // A stock record for the in-memory table.
