@@ -1,0 +1,3 @@
+#include "modellist.h"
+
+std::vector<ModelGroup> modelList;

@@ -1,0 +1,276 @@
+#include "monitor.h"
+#include "monitorrequestscope.h"
+
+#include "globals.h"
+#include "netcomm.h"
+#include "webapistate.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSettings>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <memory>
+
+namespace {
+
+// How often a thread waiting for another thread's request looks again.
+constexpr int waitPollMs = 5;
+
+QByteArray usernameQuery()
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("username"), loginUserName);
+    return query.toString().toUtf8();
+}
+
+} // namespace
+
+Monitor::RequestScope::RequestScope(Monitor *m)
+    : monitor(m)
+{
+    QThread *self = QThread::currentThread();
+    if (monitor->requestThread.loadAcquire() == self)
+        return; // re-entered from this thread's own request
+    if (self == monitor->thread()) {
+        monitor->requestMutex.lock();
+    } else {
+        // Another thread (the GUI) keeps its events going while it waits,
+        // just as it does during a request of its own.
+        while (!monitor->requestMutex.tryLock(waitPollMs))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, waitPollMs);
+    }
+    monitor->requestThread.storeRelease(self);
+    held = true;
+}
+
+Monitor::RequestScope::~RequestScope()
+{
+    if (!held)
+        return;
+    monitor->requestThread.storeRelease(nullptr);
+    monitor->requestMutex.unlock();
+    if (QThread::currentThread() != monitor->thread() || monitor->deferred.empty())
+        return;
+    // Calls that arrived during the request run next, in their order.
+    std::vector<std::function<void()>> tasks;
+    tasks.swap(monitor->deferred);
+    for (std::function<void()> &task : tasks)
+        QMetaObject::invokeMethod(monitor, std::move(task), Qt::QueuedConnection);
+}
+
+Monitor::Monitor(QObject *parent)
+    : QObject(parent)
+{
+    if (tradeSettings) {
+        const QString hex = tradeSettings->value(QStringLiteral("Setup/loginkey")).toString();
+        loginKey = QByteArray::fromHex(hex.trimmed().toLatin1());
+    }
+}
+
+Monitor::~Monitor() = default;
+
+QByteArray Monitor::httpRequest(const QString &url, int mode, const QByteArray &body)
+{
+    RequestScope scope(this);
+    if (!scope.acquired()) {
+        qDebug() << "Web API busy: request refused";
+        return QByteArray();
+    }
+    return sendRequest(url, mode, body);
+}
+
+QByteArray Monitor::sendRequest(const QString &url, int mode, const QByteArray &body)
+{
+    Q_ASSERT(mode == 0 || mode == 1);
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    QNetworkRequest request{QUrl(url)};
+    QNetworkReply *reply = nullptr;
+    if (mode == 1) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/x-www-form-urlencoded"));
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        reply = manager->post(request, body);
+    } else {
+        reply = manager->get(request);
+    }
+    // Direct: the progress is read on the requesting thread, under the lock.
+    // Qt reports a last step with the received size as the total even when
+    // the server announced none; such a download reports nothing.
+    connect(
+        reply, &QNetworkReply::downloadProgress, this,
+        [this, reply](qint64 received, qint64 total) {
+            if (!reply->header(QNetworkRequest::ContentLengthHeader).isValid())
+                total = -1;
+            onDownloadProgress(received, total);
+        },
+        Qt::DirectConnection);
+
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(requestTimeoutMs);
+    if (!reply->isFinished())
+        loop.exec();
+
+    QByteArray result;
+    const bool timedOut = !reply->isFinished();
+    if (timedOut) {
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A status other than 200 is also an error of the reply; it is reported
+    // by its number, failures without an answer by the error text.
+    if (timedOut || (reply->error() != QNetworkReply::NoError && !status.isValid())) {
+        qDebug() << "Network Error:" << reply->errorString();
+    } else if (status.toInt() != 200) {
+        qDebug() << "HTTP Status Code:" << status.toInt();
+    } else {
+        result = reply->readAll();
+    }
+    reply->deleteLater();
+    manager.reset(); // takes the reply with it
+    return result;
+}
+
+void Monitor::getdatas(int kind)
+{
+    RequestScope scope(this);
+    if (!scope.acquired()) {
+        deferOrRefuse("getdatas", [this, kind] { getdatas(kind); });
+        return;
+    }
+    dispatch(kind);
+}
+
+void Monitor::deferOrRefuse(const char *what, std::function<void()> retry)
+{
+    if (QThread::currentThread() == thread()) {
+        deferred.push_back(std::move(retry));
+        return;
+    }
+    qDebug() << "Web API busy:" << what << "refused";
+}
+
+void Monitor::dispatch(int kind)
+{
+    currentKind.storeRelease(kind);
+    QString path;
+    int mode = 0;
+    QByteArray body;
+    ReplyHandler handler = nullptr;
+    switch (kind) {
+    case webKindLogin:
+        webLoginSucceeded = false;
+        if (loginKey.isEmpty()) {
+            qDebug() << "Login refused: no login key is set";
+            emit loginmsg(noLoginKeyText(), 0);
+            return;
+        }
+        path = QStringLiteral("api/login");
+        mode = 1;
+        body = signedQuery();
+        handler = &Monitor::handleLoginReply;
+        break;
+    case webKindTodayLimitups:
+        path = QStringLiteral("api/limitup");
+        handler = &Monitor::parseLimitupReply;
+        break;
+    case webKindAdjustData:
+        path = QStringLiteral("api/adjust-data?start_date=") + adjustStartDate;
+        handler = &Monitor::applyAdjustData;
+        break;
+    case webKindModelList:
+        path = QStringLiteral("api/modellist");
+        handler = &Monitor::parseModelList;
+        break;
+    case webKindDayLimitups:
+        path = QStringLiteral("api/limituplist=") + currentDataDate;
+        handler = &Monitor::applyLimitupList;
+        break;
+    case webKindIntradayBars:
+        path = klineIsIndex ? QStringLiteral("api/indexkline") : QStringLiteral("api/stockkline");
+        mode = 1;
+        body = intradayRequestBody();
+        handler = &Monitor::parseIntradayBars;
+        break;
+    case webKindRealList:
+        downloadRealList();
+        return;
+    case webKindSetOnline:
+    case webKindSetOffline:
+        path = kind == webKindSetOnline ? QStringLiteral("api/set-online")
+                                        : QStringLiteral("api/set-offline");
+        mode = 1;
+        body = usernameQuery();
+        handler = &Monitor::dropDataReply;
+        break;
+    case webKindShortCodes:
+        path = QStringLiteral("api/getlist");
+        handler = &Monitor::applyShortCodes;
+        break;
+    default:
+        qDebug() << "Unknown web request kind" << kind;
+        return;
+    }
+
+    const QString url = webApiBaseUrl + path;
+    const QByteArray reply = sendRequest(url, mode, body);
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(reply, &error);
+    if (error.error != QJsonParseError::NoError) {
+        qDebug().noquote() << "Json文件解析错误。" << url;
+        return;
+    }
+    (this->*handler)(doc);
+}
+
+bool Monitor::dropDataReply(const QJsonDocument &doc)
+{
+    const QString data = doc.object().value(QStringLiteral("data")).toString();
+    Q_UNUSED(data);
+    return true;
+}
+
+bool Monitor::applyAdjustData(const QJsonDocument &doc)
+{
+    Q_UNUSED(doc);
+    return false;
+}
+
+bool Monitor::applyShortCodes(const QJsonDocument &doc)
+{
+    Q_UNUSED(doc);
+    return false;
+}
+
+bool Monitor::downloadRealList()
+{
+    // The list is fetched (with its progress report); reading it into the
+    // stock table is not built yet.
+    const QByteArray data = sendRequest(webApiBaseUrl + QStringLiteral("api/getfile=newreallist"), 0,
+                                        QByteArray());
+    Q_UNUSED(data);
+    return false;
+}
+
+void Monitor::onDownloadProgress(qlonglong bytesReceived, qlonglong bytesTotal)
+{
+    if (bytesTotal <= 0 || currentKind.loadAcquire() != webKindRealList)
+        return;
+    const qint64 percent = qint64(bytesReceived) * 100 / qint64(bytesTotal);
+    emit loginmsg(QStringLiteral("正在下载数据：%1%").arg(percent), 0);
+    emit processwin(int(percent));
+}

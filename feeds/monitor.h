@@ -1,0 +1,219 @@
+#pragma once
+
+// Monitor: the client of the maker's web API (webApiBaseUrl, netcomm.h).
+//
+// Every request is synchronous: httpRequest() makes its own access manager
+// on the calling thread and waits in a local event loop for the reply, at
+// most requestTimeout() (15 s). Only status 200 counts; failures come back
+// empty with a debug line and leave every table as it was.
+//
+// The main window moves its Monitor to a thread of its own. The periodic
+// requests (getdatas with 1 and 9, the intraday slots) reach it there as
+// queued calls; the login, the model list and the other downloads are direct
+// calls from the GUI thread.
+//
+// Guard: one request at a time per client. Every request (getdatas, the
+// intraday slots, httpRequest, fetchLimitupList) holds the client's request
+// lock from start to end, so a GUI-thread request and a queued one never
+// overlap and the client's members (currentKind, the intraday fields and
+// buffers) are only touched under it.
+//  - A thread that finds the lock taken by another thread waits: the
+//    client's own thread blocks (its queued calls keep their order); any
+//    other thread (the GUI) keeps processing its events while it waits, as
+//    it does during its own request.
+//  - A request made on a thread that is already inside a request of this
+//    client (re-entered from the local event loop) does not nest: on the
+//    client's own thread it is queued to run after the current one; on any
+//    other thread it is refused (debug line, empty result or false).
+//  - Tables the handlers replace have their own guards: todayLimitupRows and
+//    limitupDaySummary are swapped under todayLimitupMutex, stock records are
+//    read and written under stockTableLock. Lock order: the request lock
+//    first; never call a request while holding stockTableLock or
+//    todayLimitupMutex.
+//  - pendingDates, pendingDateCount and adjustStartDate belong to the GUI
+//    thread, as do modelList and the values of webapistate.h.
+//  - The reply handlers (parseLoginReply, parseLimitupReply, applyLimitupList,
+//    parseModelList, parseIntradayBars) run inside the request that fetched
+//    the reply; called directly they take no lock, so no request of the same
+//    client may run meanwhile.
+//
+// Secrets: the login key (hex text of the setting "Setup/loginkey"), the
+// password and the token are never written to a debug line.
+
+#include "klinedata.h"
+
+#include <QAtomicInteger>
+#include <QAtomicPointer>
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QJsonDocument;
+class QThread;
+
+// The int argument of Monitor::getdatas.
+enum MonitorRequestKind : int {
+    webKindLogin = 0,          // form "api/login"
+    webKindTodayLimitups = 1,  // GET "api/limitup"
+    webKindAdjustData = 2,     // GET "api/adjust-data?start_date=" + adjustStartDate
+    webKindModelList = 3,      // GET "api/modellist"
+    webKindDayLimitups = 4,    // GET "api/limituplist=" + currentDataDate
+    webKindIntradayBars = 5,   // form "api/indexkline" or "api/stockkline"
+    webKindRealList = 6,       // GET "api/getfile=newreallist"
+    webKindSetOnline = 7,      // form "api/set-online", username
+    webKindSetOffline = 8,     // form "api/set-offline", username
+    webKindShortCodes = 9,     // GET "api/getlist"
+};
+
+// The first of up to three named members of o that holds a non-empty text,
+// trimmed; an empty name is skipped and a number counts as no text.
+QString firstNonEmptyText(const QJsonObject &o, const QString &a, const QString &b = QString(),
+                          const QString &c = QString());
+
+// The short word of a text joined by "+": the first part (empty parts kept)
+// shorter than five characters; an empty text when there is none.
+QString shortConceptWord(const QString &joined);
+
+class Monitor : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int defaultRequestTimeoutMs = 15000;
+    static constexpr int maxIntradayBars = 240;
+
+    // Reads the login key from the hex text of "Setup/loginkey" in
+    // tradeSettings; no setting, or no hex digits in it, leaves no key.
+    explicit Monitor(QObject *parent = nullptr);
+    ~Monitor() override;
+
+    // How long a request waits for its reply. Tests shorten it; set it
+    // before requests run.
+    void setRequestTimeout(int ms) { requestTimeoutMs = ms; }
+    int requestTimeout() const { return requestTimeoutMs; }
+
+    // mode 0 GET, 1 form POST of body. The reply body on status 200, else
+    // empty with a debug line ("Network Error:" or "HTTP Status Code:").
+    QByteArray httpRequest(const QString &url, int mode, const QByteArray &body = QByteArray());
+
+    // --- login (kind 0) ---
+    bool hasLoginKey() const { return !loginKey.isEmpty(); }
+    // What the login window shows when no key is set: the login is refused.
+    static QString noLoginKeyText();
+    // The form body of the login: credentials (loginUserName ":" loginPassword
+    // as UTF-8, XOR-ed with the key, Base64), signature (Base64 of SHA-256 of
+    // credentials and timestamp) and timestamp (Clock::now(), epoch seconds),
+    // as QUrlQuery writes them. Empty without a key.
+    QByteArray signedQuery() const;
+    // Handles the "data" text of the login reply: sets the login state of
+    // webapistate.h and reports on loginmsg().
+    void parseLoginReply(const QString &data);
+
+    // --- limit-up lists ---
+    // Fills pendingDates with the trading days after lastDate ("yyyy-MM-dd")
+    // whose list is due: weekdays up to today, today only from 15:00 on.
+    // True (and starttimer()) when there is one; false for an invalid date.
+    bool collectPendingDates(const QString &lastDate);
+    // Fetches the list of one past day into apiLimitupRows and sets the
+    // summary's date. False when the reply is no JSON (nothing changes).
+    bool fetchLimitupList(const QString &date);
+    // Kind 1: today's rows into todayLimitupRows, grouped by reason, and the
+    // three hot reasons into limitupDaySummary; getTableDataFinished(1).
+    // False (rows emptied, no signal) when the reply has no element.
+    bool parseLimitupReply(const QJsonDocument &doc);
+    // Kind 4: the shown day's reasons, texts and figures into the stock records.
+    bool applyLimitupList(const QJsonDocument &doc);
+
+    // --- model list (kind 3) ---
+    // Replaces modelList and sets the upgrade values and marketServerHost.
+    bool parseModelList(const QJsonDocument &doc);
+
+    // --- intraday bars (kind 5) ---
+    // Buffers the bars of the reply's newest day (at most 240) and emits
+    // intradayM1Buffered. False when the reply holds no usable bar.
+    bool parseIntradayBars(const QJsonDocument &doc);
+    // "yyyyMMdd" of a bar object, or an empty text.
+    static QString dateKeyOf(const QJsonObject &bar);
+    // Copies of the last buffered bars (taken under the request lock).
+    std::vector<ChartShow::KLineData> intradayBars(bool isIndex);
+
+    // Kind of the request getdatas() handles now, or handled last; -1 before
+    // the first.
+    int lastKind() const { return currentKind.loadAcquire(); }
+
+    // GUI thread only (see the guard above).
+    QStringList pendingDates;  // days whose limit-up list is still to fetch
+    QString adjustStartDate;   // "yyyy-MM-dd", start of the ex-rights request
+    int pendingDateCount = 0;
+
+signals:
+    // A table source was refreshed: 0 realtime list, 1 today's limit-ups,
+    // 2 market breadth days.
+    void getTableDataFinished(int table);
+    // A status text for the login window; the int is always 0.
+    void loginmsg(const QString &text, int flag);
+    void processwin(int percent);
+    // Limit-up lists are pending (collectPendingDates).
+    void starttimer();
+    // The buffered bars as a compact JSON array: time, minute, open, high,
+    // low, close, vol, amount.
+    void intradayM1Buffered(const QString &code, bool isIndex, const QString &latestDateKey,
+                            const QByteArray &payload);
+    void updateRightsData(const QJsonObject &data);
+    void updatePinyinData(const QJsonArray &data, int memoryUpdated, int total, int skipped);
+    void pinyinUpdateFinished(int updated, int total, int skipped);
+    void adjustDataFetched();
+
+public slots:
+    // Store the code (trimmed) and the kind of the intraday request and send
+    // it (kind 5); the training room waits for intradayM1Buffered.
+    void requestIntradayStockKline(const QString &code);
+    void requestIntradayIndexKline(const QString &code);
+    // Sends one request of a MonitorRequestKind and hands its reply on.
+    void getdatas(int kind);
+    // Reports the download progress of the realtime list (kind 6 only).
+    void onDownloadProgress(qlonglong bytesReceived, qlonglong bytesTotal);
+
+private:
+    class RequestScope;
+    friend class RequestScope;
+    using ReplyHandler = bool (Monitor::*)(const QJsonDocument &);
+
+    // The request routine without the lock; callers hold it.
+    QByteArray sendRequest(const QString &url, int mode, const QByteArray &body);
+    // getdatas() under the lock.
+    void dispatch(int kind);
+    void requestIntraday(const QString &code, bool isIndex);
+    // A request that found its own thread busy: queued on the client's
+    // thread, refused elsewhere.
+    void deferOrRefuse(const char *what, std::function<void()> retry);
+
+    QByteArray intradayRequestBody() const;
+    bool handleLoginReply(const QJsonDocument &doc);
+    bool dropDataReply(const QJsonDocument &doc);
+    // Placeholders for the ex-rights and short-code replies: not built yet,
+    // they change nothing and emit nothing.
+    bool applyAdjustData(const QJsonDocument &doc);
+    bool applyShortCodes(const QJsonDocument &doc);
+    // Kind 6: fetches the realtime quote list (with its progress report);
+    // reading it into the stock table is not built yet: false, no signal.
+    bool downloadRealList();
+
+    QByteArray loginKey;
+    QAtomicInt currentKind = -1;  // also read by lastKind() without the lock
+    QString klineCode;
+    bool klineIsIndex = false;
+    std::vector<ChartShow::KLineData> stockIntradayBars;
+    std::vector<ChartShow::KLineData> indexIntradayBars;
+
+    int requestTimeoutMs = defaultRequestTimeoutMs;
+    QMutex requestMutex;
+    QAtomicPointer<QThread> requestThread;  // thread inside a request, or null
+    std::vector<std::function<void()>> deferred;  // client thread only
+};

@@ -1,0 +1,321 @@
+#include "testmain.h"
+
+#include "fakewebapi.h"
+#include "globals.h"
+#include "modellist.h"
+#include "monitor.h"
+#include "netcomm.h"
+#include "webapitestsupport.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+ModelGroup oldGroup()
+{
+    ModelGroup g;
+    g.window = 1;
+    ModelEntry e;
+    e.name = QStringLiteral("old");
+    g.entries.push_back(e);
+    return g;
+}
+
+} // namespace
+
+class MonitorRequestTest : public QObject
+{
+    Q_OBJECT
+    FakeWebApi *api = nullptr;
+
+private slots:
+    void init()
+    {
+        api = new FakeWebApi;
+        QVERIFY(api->listen());
+        webApiBaseUrl = api->baseUrl();
+        loginUserName.clear();
+        modelList.clear();
+        marketServerHost.clear();
+    }
+    void cleanup()
+    {
+        delete api;
+        api = nullptr;
+    }
+
+    void modelListIsAPlainGet()
+    {
+        api->setRoute(QStringLiteral("api/modellist"), 200,
+                      R"({"win1":[{"name":"A","file":"a","role":1}],"upgrade":[{"klinesrv":"10.1.2.3"}]})");
+        Monitor m;
+        m.getdatas(webKindModelList);
+        QCOMPARE(api->requests().size(), 1);
+        const FakeWebApi::Request r = api->lastRequest();
+        QCOMPARE(r.method, QByteArray("GET"));
+        QCOMPARE(r.target, QByteArray("/api/modellist"));
+        QVERIFY(r.body.isEmpty());
+        QVERIFY(r.header("Authorization").isEmpty());
+        QCOMPARE(int(modelList.size()), 2);
+        QCOMPARE(marketServerHost, QStringLiteral("10.1.2.3"));
+        QCOMPARE(m.lastKind(), int(webKindModelList));
+    }
+
+    // Whatever goes wrong, the tables keep what they had.
+    void failedRequestChangesNothing_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("404") << 404 << QByteArray(R"({"win1":[]})") << 0
+                             << QStringLiteral("HTTP Status Code: 404");
+        QTest::newRow("500") << 500 << QByteArray("{}") << 0 << QStringLiteral("HTTP Status Code: 500");
+        QTest::newRow("time-out") << 200 << QByteArray("{}") << 2000 << QStringLiteral("Network Error:");
+        QTest::newRow("not json") << 200 << QByteArray("<html>busy</html>") << 0 << QString();
+        QTest::newRow("empty body") << 200 << QByteArray() << 0 << QString();
+    }
+    void failedRequestChangesNothing()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, delayMs);
+        QFETCH(QString, line);
+        api->setRoute(QStringLiteral("api/modellist"), status, body, delayMs);
+        modelList = {oldGroup()};
+        marketServerHost = QStringLiteral("old.host");
+
+        Monitor m;
+        m.setRequestTimeout(150);
+        QElapsedTimer clock;
+        clock.start();
+        {
+            DebugCapture debug;
+            m.getdatas(webKindModelList);
+            if (!line.isEmpty())
+                QVERIFY2(debug.contains(line), qPrintable(debug.lines().join('\n')));
+            QVERIFY(debug.contains(QStringLiteral("Json文件解析错误。 ") + api->baseUrl()
+                                   + QStringLiteral("api/modellist")));
+        }
+        QVERIFY(clock.elapsed() < 1500);
+        QCOMPARE(int(modelList.size()), 1);
+        QCOMPARE(modelList.front().entries.front().name, QStringLiteral("old"));
+        QCOMPARE(marketServerHost, QStringLiteral("old.host"));
+    }
+
+    void timeOutGivesAnEmptyResult()
+    {
+        FakeWebApi::Route silent;
+        silent.delayMs = -1;
+        api->setRoute(QStringLiteral("api/getfile=market"), silent);
+        Monitor m;
+        m.setRequestTimeout(100);
+        QCOMPARE(m.requestTimeout(), 100);
+        QCOMPARE(Monitor().requestTimeout(), 15000);
+        DebugCapture debug;
+        QVERIFY(m.httpRequest(webApiBaseUrl + QStringLiteral("api/getfile=market"), 0).isEmpty());
+        QVERIFY(debug.contains(QStringLiteral("Network Error:")));
+        // Later requests of the same client are not disturbed.
+        api->setRoute(QStringLiteral("api/ok"), 200, "fine");
+        QCOMPARE(m.httpRequest(webApiBaseUrl + QStringLiteral("api/ok"), 0), QByteArray("fine"));
+    }
+
+    void formPostCarriesLengthAndType()
+    {
+        api->setRoute(QStringLiteral("api/echo"), 200, "ok");
+        Monitor m;
+        QCOMPARE(m.httpRequest(webApiBaseUrl + QStringLiteral("api/echo"), 1, "a=1&b=2"),
+                 QByteArray("ok"));
+        const FakeWebApi::Request r = api->lastRequest();
+        QCOMPARE(r.method, QByteArray("POST"));
+        QCOMPARE(r.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(r.header("Content-Length"), QByteArray("7"));
+        QCOMPARE(r.body, QByteArray("a=1&b=2"));
+    }
+
+    void onlineAndOffline_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("online") << 7 << "/api/set-online" << "trader01" << QByteArray("username=trader01");
+        QTest::newRow("offline") << 8 << "/api/set-offline" << "trader01"
+                                 << QByteArray("username=trader01");
+        QTest::newRow("empty user") << 7 << "/api/set-online" << "" << QByteArray("username=");
+        QTest::newRow("non-ASCII user, delimiters") << 8 << "/api/set-offline" << QStringLiteral("张 三+&")
+                                                    << QStringLiteral("username=张 三+%26").toUtf8();
+    }
+    void onlineAndOffline()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, path);
+        QFETCH(QString, user);
+        QFETCH(QByteArray, body);
+        api->setRoute(path, 200, R"({"data":"ok"})");
+        loginUserName = user;
+        Monitor m;
+        m.getdatas(kind);
+        QCOMPARE(api->requests().size(), 1);
+        const FakeWebApi::Request r = api->lastRequest();
+        QCOMPARE(r.method, QByteArray("POST"));
+        QCOMPARE(r.path, path);
+        QCOMPARE(r.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(r.body, body);
+        QCOMPARE(r.form().queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded), user);
+    }
+
+    void progressOnlyForTheRealList()
+    {
+        const QByteArray big(300000, 'x');
+        api->setRoute(QStringLiteral("api/getfile=newreallist"), 200, big);
+        Monitor m;
+        QSignalSpy percents(&m, &Monitor::processwin);
+        QSignalSpy texts(&m, &Monitor::loginmsg);
+        m.getdatas(webKindRealList);
+        QCOMPARE(api->requests().size(), 1);
+        QCOMPARE(api->lastRequest().method, QByteArray("GET"));
+        QVERIFY(!percents.isEmpty());
+        QCOMPARE(percents.last().at(0).toInt(), 100);
+        QCOMPARE(texts.size(), percents.size());
+        QCOMPARE(texts.last().at(0).toString(), QStringLiteral("正在下载数据：100%"));
+        QCOMPARE(texts.last().at(1).toInt(), 0);
+        for (int i = 1; i < percents.size(); ++i)
+            QVERIFY(percents.at(i).at(0).toInt() >= percents.at(i - 1).at(0).toInt());
+
+        // No announced length: nothing to report.
+        percents.clear();
+        texts.clear();
+        FakeWebApi::Route unknownSize;
+        unknownSize.body = big;
+        unknownSize.announceLength = false;
+        api->setRoute(QStringLiteral("api/getfile=newreallist"), unknownSize);
+        m.getdatas(webKindRealList);
+        QCOMPARE(api->requests().size(), 2);
+        QVERIFY(percents.isEmpty());
+        QVERIFY(texts.isEmpty());
+
+        // Another kind's download is not reported.
+        QByteArray list = "{\"win1\":[";
+        for (int i = 0; i < 5000; ++i)
+            list += "{\"name\":\"model\",\"file\":\"file\",\"role\":1},";
+        list += "{}]}";
+        api->setRoute(QStringLiteral("api/modellist"), 200, list);
+        m.getdatas(webKindModelList);
+        QCOMPARE(modelList.front().entries.size(), size_t(5001));
+        QVERIFY(percents.isEmpty());
+        QVERIFY(texts.isEmpty());
+    }
+
+    // Kinds whose replies are read elsewhere send their request and change nothing.
+    void placeholderKinds()
+    {
+        api->setRoute(QStringLiteral("api/getlist"), 200, R"([{"code":"600000","py":"PFYH","name":"浦发银行"}])");
+        api->setRoute(QStringLiteral("api/adjust-data"), 200, R"({"adjust_data":{}})");
+        Monitor m;
+        m.adjustStartDate = QStringLiteral("2024-01-02");
+        QSignalSpy rights(&m, &Monitor::updateRightsData);
+        QSignalSpy pinyin(&m, &Monitor::pinyinUpdateFinished);
+        m.getdatas(webKindAdjustData);
+        m.getdatas(webKindShortCodes);
+        QCOMPARE(api->requests().size(), 2);
+        QCOMPARE(api->requests().at(0).target, QByteArray("/api/adjust-data?start_date=2024-01-02"));
+        QCOMPARE(api->requests().at(1).target, QByteArray("/api/getlist"));
+        QVERIFY(rights.isEmpty());
+        QVERIFY(pinyin.isEmpty());
+    }
+};
+KELVANE_TEST(MonitorRequestTest)
+
+// One request at a time per client, whichever thread asks.
+class MonitorGuardTest : public QObject
+{
+    Q_OBJECT
+    FakeWebApi *api = nullptr;
+
+private slots:
+    void init()
+    {
+        api = new FakeWebApi;
+        QVERIFY(api->listen());
+        webApiBaseUrl = api->baseUrl();
+        api->setRoute(QStringLiteral("api/limitup"), 200, "[]", 150);
+        api->setRoute(QStringLiteral("api/modellist"), 200, "{}", 150);
+        api->setRoute(QStringLiteral("api/stockkline"), 200, "[]", 100);
+    }
+    void cleanup()
+    {
+        delete api;
+        api = nullptr;
+    }
+
+    void guiRequestWaitsForTheWorker()
+    {
+        MonitorThread client;
+        client.queue(webKindTodayLimitups);
+        QVERIFY(api->waitForRequests(1));
+        // The worker's request is on the wire; the GUI thread asks now.
+        client.monitor->getdatas(webKindModelList);
+        QCOMPARE(api->requests().size(), 2);
+        QCOMPARE(api->requests().at(0).path, QStringLiteral("/api/limitup"));
+        QCOMPARE(api->requests().at(1).path, QStringLiteral("/api/modellist"));
+        QCOMPARE(api->maxInFlight(), 1);
+    }
+
+    void workerWaitsForTheGuiRequest()
+    {
+        MonitorThread client;
+        // While the GUI request is on the wire, the timer's call comes in.
+        connect(api, &FakeWebApi::requestReceived, this, [&client](const FakeWebApi::Request &r) {
+            if (r.path == QStringLiteral("/api/modellist"))
+                client.queue(webKindTodayLimitups);
+        });
+        client.monitor->getdatas(webKindModelList);
+        QVERIFY(api->waitForRequests(2));
+        QTRY_COMPARE(api->inFlight(), 0);
+        QCOMPARE(api->requests().at(0).path, QStringLiteral("/api/modellist"));
+        QCOMPARE(api->requests().at(1).path, QStringLiteral("/api/limitup"));
+        QCOMPARE(api->maxInFlight(), 1);
+    }
+
+    void queuedCallsDuringARequestRunAfterIt()
+    {
+        MonitorThread client;
+        client.queue(webKindTodayLimitups);
+        QMetaObject::invokeMethod(client.monitor, "requestIntradayStockKline", Qt::QueuedConnection,
+                                  Q_ARG(QString, QStringLiteral("600000")));
+        client.queue(webKindModelList);
+        QVERIFY(api->waitForRequests(3));
+        QTRY_COMPARE(api->inFlight(), 0);
+        QCOMPARE(api->requests().at(0).path, QStringLiteral("/api/limitup"));
+        QCOMPARE(api->requests().at(1).path, QStringLiteral("/api/stockkline"));
+        QCOMPARE(api->requests().at(2).path, QStringLiteral("/api/modellist"));
+        QCOMPARE(api->maxInFlight(), 1);
+    }
+
+    // A GUI call re-entered from the GUI thread's own waiting request does
+    // not start a second request.
+    void reenteredGuiCallIsRefused()
+    {
+        MonitorThread client;
+        bool nestedReturned = false;
+        connect(api, &FakeWebApi::requestReceived, this, [&](const FakeWebApi::Request &r) {
+            if (r.path != QStringLiteral("/api/modellist"))
+                return;
+            client.monitor->getdatas(webKindSetOnline);
+            nestedReturned = true;
+        });
+        DebugCapture debug;
+        client.monitor->getdatas(webKindModelList);
+        QVERIFY(nestedReturned);
+        QVERIFY(debug.contains(QStringLiteral("Web API busy")));
+        QTest::qWait(50);
+        QCOMPARE(api->requests().size(), 1);
+        QCOMPARE(api->lastRequest().path, QStringLiteral("/api/modellist"));
+    }
+};
+KELVANE_TEST(MonitorGuardTest)
+
+#include "tst_monitor.moc"

@@ -1,0 +1,107 @@
+#pragma once
+
+// A small HTTP/1.1 server on 127.0.0.1 (port 0) standing in for the web API
+// and the analysis API in tests.
+//
+// Routes map a path (with or without its query, with or without the leading
+// "/") and optionally a method to a reply: status, body, content type and a
+// delay. A request whose target has no route gets 404 with the body
+// {"error":"Not Found"}. Every request is recorded whole: method, target,
+// headers, body. Connections are kept alive; each connection is expected to
+// carry one request at a time (as Qt's network access manager sends them).
+//
+// The server lives on the thread that made it and answers from that
+// thread's event loop: a client on the same thread must wait in a local
+// event loop (as the web-API client does), a client on another thread is
+// answered while the test waits (QTest::qWaitFor, QSignalSpy::wait).
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QTcpServer>
+#include <QUrlQuery>
+
+class QTcpSocket;
+
+class FakeWebApi : public QObject
+{
+    Q_OBJECT
+public:
+    struct Route
+    {
+        int status = 200;
+        QByteArray body;
+        // Milliseconds before the reply goes out; negative: never answer.
+        int delayMs = 0;
+        QByteArray contentType = QByteArrayLiteral("application/json; charset=utf-8");
+        // false: no Content-Length; the body ends when the server closes the
+        // connection (a download whose size the client cannot know).
+        bool announceLength = true;
+    };
+
+    struct Request
+    {
+        QByteArray method;   // "GET", "POST", …
+        QByteArray target;   // as on the request line: "/api/login?x=1"
+        QString path;        // percent-decoded, without the query: "/api/login"
+        QByteArray query;    // the text after "?", as sent
+        QList<QPair<QByteArray, QByteArray>> headers; // in order, names as sent
+        QByteArray body;
+
+        // Value of a header, name compared without case; empty when absent.
+        QByteArray header(const QByteArray &name) const;
+        // The items of a form body ("application/x-www-form-urlencoded"),
+        // else of the query.
+        QUrlQuery form() const;
+    };
+
+    explicit FakeWebApi(QObject *parent = nullptr);
+    ~FakeWebApi() override;
+
+    bool listen();
+    quint16 port() const;
+    // "http://127.0.0.1:<port>/": the base address clients append paths to.
+    QString baseUrl() const;
+
+    // Sets the reply for a path; an empty method matches every method. A
+    // route with the query is preferred to one without.
+    void setRoute(const QString &path, const Route &route, const QByteArray &method = QByteArray());
+    void setRoute(const QString &path, int status, const QByteArray &body, int delayMs = 0);
+    void clearRoutes();
+
+    QList<Request> requests() const { return recorded; }
+    // Requests to a path (query ignored, leading "/" optional).
+    QList<Request> requestsTo(const QString &path) const;
+    Request lastRequest() const { return recorded.isEmpty() ? Request() : recorded.last(); }
+    void clearRequests();
+    bool waitForRequests(int count, int ms = 3000);
+
+    // Requests received and not yet answered (or dropped by the client).
+    int inFlight() const { return open; }
+    // The most that were in flight at once since the last reset.
+    int maxInFlight() const { return mostOpen; }
+    void resetMaxInFlight() { mostOpen = open; }
+
+signals:
+    void requestReceived(const FakeWebApi::Request &request);
+
+private:
+    struct Connection;
+    void onReadyRead(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const Route &route);
+    Route routeFor(const Request &request) const;
+    static QString routeKey(const QByteArray &method, const QString &path);
+
+    QTcpServer server;
+    QHash<QString, Route> routes;
+    QList<Request> recorded;
+    QHash<QTcpSocket *, Connection *> connections;
+    int open = 0;
+    int mostOpen = 0;
+};
+
+Q_DECLARE_METATYPE(FakeWebApi::Request)
