@@ -2,6 +2,7 @@
 
 // Helpers shared by the web-API client tests.
 
+#include "debugcapture.h"
 #include "monitor.h"
 #include "stocktable.h"
 
@@ -13,68 +14,6 @@
 #include <QThread>
 #include <QWriteLocker>
 
-// Collects every debug line written while it lives (from any thread) and
-// passes it on to the handler that was there before.
-class DebugCapture
-{
-public:
-    DebugCapture()
-    {
-        QMutexLocker lock(&mutex());
-        current() = this;
-        previous() = qInstallMessageHandler(&DebugCapture::handler);
-    }
-    ~DebugCapture()
-    {
-        qInstallMessageHandler(previous());
-        QMutexLocker lock(&mutex());
-        current() = nullptr;
-    }
-
-    QStringList lines() const
-    {
-        QMutexLocker lock(&mutex());
-        return captured;
-    }
-    bool contains(const QString &part) const
-    {
-        const QStringList all = lines();
-        for (const QString &line : all) {
-            if (line.contains(part))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
-    {
-        {
-            QMutexLocker lock(&mutex());
-            if (current())
-                current()->captured.append(text);
-        }
-        if (previous())
-            previous()(type, context, text);
-    }
-    static QMutex &mutex()
-    {
-        static QMutex m;
-        return m;
-    }
-    static DebugCapture *&current()
-    {
-        static DebugCapture *c = nullptr;
-        return c;
-    }
-    static QtMessageHandler &previous()
-    {
-        static QtMessageHandler h = nullptr;
-        return h;
-    }
-
-    QStringList captured;
-};
 
 // A client on a thread of its own, as the main window runs it. It is
 // deleted when its thread has finished, never inside a request of its own.

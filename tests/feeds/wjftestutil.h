@@ -4,6 +4,7 @@
 // works across threads, a small hand-made stock table, and a reset of the
 // channel's program-wide state.
 
+#include "debugcapture.h"
 #include "positionrecord.h"
 #include "realstockdata.h"
 #include "stocktable.h"
@@ -17,49 +18,6 @@
 
 #include <limits>
 
-// Records every debug line while it lives (from any thread).
-class DebugCapture
-{
-public:
-    DebugCapture()
-    {
-        QMutexLocker lock(&mutex());
-        lines().clear();
-        m_previous = qInstallMessageHandler(&DebugCapture::handler);
-    }
-    ~DebugCapture() { qInstallMessageHandler(m_previous); }
-
-    QStringList all() const
-    {
-        QMutexLocker lock(&mutex());
-        return lines();
-    }
-    bool contains(const QString &part) const
-    {
-        for (const QString &l : all())
-            if (l.contains(part))
-                return true;
-        return false;
-    }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext &, const QString &msg)
-    {
-        QMutexLocker lock(&mutex());
-        lines() << msg;
-    }
-    static QMutex &mutex()
-    {
-        static QMutex m;
-        return m;
-    }
-    static QStringList &lines()
-    {
-        static QStringList l;
-        return l;
-    }
-    QtMessageHandler m_previous = nullptr;
-};
 
 namespace WjfTest {
 

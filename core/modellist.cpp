@@ -1,3 +1,0 @@
-#include "modellist.h"
-
-std::vector<ModelGroup> modelList;
