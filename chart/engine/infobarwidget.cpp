@@ -277,8 +277,13 @@ void InfoBarWidget::mouseMoveEvent(QMouseEvent *event)
     drag->setPixmap(image);
     drag->setHotSpot(QPoint(scaledPx(this, 12), image.height() / 2));
     // A refused or cancelled drop must not restart at once while the button is held.
-    if (drag->exec(Qt::CopyAction) == Qt::IgnoreAction)
+    if (execDrag(drag) == Qt::IgnoreAction)
         dragBlocked = true;
+}
+
+Qt::DropAction InfoBarWidget::execDrag(QDrag *drag)
+{
+    return drag->exec(Qt::CopyAction);
 }
 
 QPixmap InfoBarWidget::dragPixmap(const QString &text) const

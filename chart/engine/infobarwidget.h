@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class KChartWidget;
+class QDrag;
 
 // MIME type of a stock dragged with a date into a tactic pool or a watchlist pool.
 inline constexpr char FavStockMimeType[] = "application/x-kelvane-fav-stock";
@@ -75,6 +76,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Runs the drag with the copy action and returns how it ended; tests
+    // override it to look at the drag without a drop target.
+    virtual Qt::DropAction execDrag(QDrag *drag);
 
 private:
     QFont barFont() const;
