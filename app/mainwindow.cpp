@@ -1,10 +1,48 @@
 #include "mainwindow.h"
 
 #include "globals.h"
+#include "kchartwidget.h"
+#include "period.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
-#include <QLabel>
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace {
+
+// A few hundred day bars of a random walk, the same on every start, until
+// the pages bring real data.
+KLineList sampleDayBars(int count)
+{
+    QRandomGenerator random(20240105);
+    KLineList bars;
+    bars.reserve(count);
+    QDate day = QDate(2024, 12, 31).addDays(-count * 7 / 5);
+    double close = 12.0;
+    while (bars.size() < count) {
+        day = day.addDays(1);
+        if (day.dayOfWeek() > 5)
+            continue;
+        const double open = close * (1 + (random.generateDouble() - 0.5) * 0.02);
+        close = std::max(1.0, open * (1 + (random.generateDouble() - 0.48) * 0.06));
+        ChartShow::KLineData bar;
+        bar.date = day.toString(QStringLiteral("yyyy-MM-dd"));
+        bar.timeKey = day.year() * 10000 + day.month() * 100 + day.day();
+        bar.open = float(open);
+        bar.close = float(close);
+        bar.high = float(std::max(open, close) * (1 + random.generateDouble() * 0.015));
+        bar.low = float(std::min(open, close) * (1 - random.generateDouble() * 0.015));
+        bar.volume = 100000 + random.bounded(900000);
+        bar.amount = float(bar.volume * close);
+        bars.append(bar);
+    }
+    return bars;
+}
+
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -13,7 +51,12 @@ MainWindow::MainWindow(QWidget *parent)
     openSettings(QDir::currentPath());
     setWindowTitle(QStringLiteral("kelvane"));
     resize(1200, 760);
-    auto *label = new QLabel(QStringLiteral("kelvane"), this);
-    label->setAlignment(Qt::AlignCenter);
-    setCentralWidget(label);
+
+    auto *chart = new KChartWidget(this);
+    chart->setProperty("xPeriodId", int(PeriodDay));
+    chart->setProperty("xRealtimeRequestMode", true);
+    chart->setThemeMode(0);
+    chart->setBackgroundColor(QColor(QStringLiteral("#000000")));
+    chart->setBars(sampleDayBars(300));
+    setCentralWidget(chart);
 }

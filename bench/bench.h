@@ -12,10 +12,19 @@
 namespace Bench {
 
 bool add(const char *name, std::function<void()> body);
-// One result line: "<bench>: <what> <value> <unit>".
-void report(const QString &what, double value, const QString &unit);
+// One result line: "<bench>: <what> <value> <unit>  (<note>)".
+void report(const QString &what, double value, const QString &unit, const QString &note = QString());
 // Runs body n times and returns the mean milliseconds per run.
 double timeMs(int n, const std::function<void()> &body);
+
+// Milliseconds of one call over `runs` calls after `warmUp` calls: the median
+// and the fastest (the fastest is the steadier figure on a busy machine).
+struct Timing
+{
+    double median = 0;
+    double fastest = 0;
+};
+Timing measure(const std::function<void()> &work, int runs = 31, int warmUp = 3);
 
 } // namespace Bench
 

@@ -2,6 +2,8 @@
 
 #include "globals.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 
@@ -69,4 +71,17 @@ void sortLimitupRowsByColumn(std::vector<LimitupRow> &rows, int column, bool fla
     case 8: sortBy(rows, [](const LimitupRow &r) { return r.amount; }, flag); break;
     default: break;
     }
+}
+
+void parseLimitupBoards(const QString &boards, qint32 &dayCount, qint32 &boardCount)
+{
+    dayCount = 0;
+    boardCount = 0;
+    if (!boards.contains(QStringLiteral("天")))
+        return;
+    QString copy = boards;
+    copy.replace(QStringLiteral("天"), QStringLiteral(" ")).replace(QStringLiteral("板"), QStringLiteral(" "));
+    const QStringList parts = copy.split(QLatin1Char(' '), Qt::KeepEmptyParts);
+    dayCount = parts.value(0).toInt();
+    boardCount = parts.value(1).toInt();
 }

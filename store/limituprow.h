@@ -69,3 +69,8 @@ extern QMutex todayLimitupMutex;
 // 3 price and 5 label, each descending with flag true. Other columns leave
 // the rows as they are.
 void sortLimitupRowsByColumn(std::vector<LimitupRow> &rows, int column, bool flag);
+
+// The counts of a streak text "<n>天<m>板" (m limit-ups within n days): a
+// text without "天", or parts that are no numbers, count 0. Both 0 is a
+// first limit-up, shown as "首板".
+void parseLimitupBoards(const QString &boards, qint32 &dayCount, qint32 &boardCount);

@@ -2,7 +2,8 @@
 
 // Access to the stock database <appdir>/data/nvtinfo.sq: the stockinfo rows,
 // the in-memory stock table built from them (stocktable.h), and the
-// positions and closed trades of the trading assistant (positionrecord.h).
+// positions and closed trades of the trading assistant (positionrecord.h),
+// and the limit-up table (limituprow.h).
 //
 // Connections: a database connection is used only by the thread that opened
 // it. stockDb ("stock_connection") serves the thread that ran openDatabase,
@@ -14,12 +15,14 @@
 //
 // Failures go to the debug output; results come back as values.
 
+#include "limituprow.h"
 #include "positionrecord.h"
 #include "stock.h"
 
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -107,9 +110,47 @@ public:
     // Rebuilds out from table histrades; stockid, stopprice and state stay 0.
     void loadHistrades(std::vector<PositionRecord> &out);
 
+    // --- limit-ups (table limitups) ---
+    // The lists they rebuild are GUI-thread lists; limitupDaySummary is read
+    // and written under todayLimitupMutex, so do not call these holding it.
+
+    // Appends a row for every remaining result row whose name holds no "ST".
+    // Dates and times come from enter_time in local time; a row without one
+    // keeps its stored day and an empty time.
+    static void limitupRowFromQuery(QSqlQuery &query, std::vector<LimitupRow> &out);
+    // Stores apiLimitupRows under limitupDaySummary.date, all rows or none,
+    // unless that day is stored already. True when the day is stored after.
+    bool insertLimitups();
+    // Whether the table holds a row of that day.
+    bool countLimitups(const QString &date);
+    // Rebuilds limitupRows: the day's streaks of two or more limit-ups whose
+    // stock is in the stock table, most limit-ups first.
+    void loadLimitups(const QString &date);
+    // Rebuilds out with the day's rows grouped by reason, largest group
+    // first, and rewrites limitupDaySummary for the day.
+    void loadLimitupGroups(const QString &date, std::vector<LimitupRow> &out);
+    // 0: newest stored limit-up day; 1: newest day of table stopdown. Empty
+    // when there is none, the table is missing or which is unknown.
+    QString latestDate(int which);
+    // direction 0: the stored day before date, 1: the one after; date itself
+    // when there is none; empty on failure or for another direction.
+    QString adjacentLimitupDate(const QString &date, int direction);
+    // Rebuild hisLimitupRows, newest day first. The texts are bound, never
+    // part of the statement. No words finds nothing.
+    void searchLimitupsByName(const QString &text);
+    void searchLimitupsByReason(const QString &text);
+    void searchLimitupsByCode(const QString &text);
+    void searchLimitupsByContent(const QStringList &words);
+    // Sets the note of row id; true when a row changed.
+    bool updateLimitupContent(const QString &content, int id);
+
 public slots:
     // 0 rebuilds stockinfo; other values do nothing.
     void sqlcommand(int command);
+    // Adds the columns amount and amountbuy1 when missing; when the newest
+    // stored day is currentDataDate, fills them for that day's rows from the
+    // stock table, all rows or none.
+    void getnewamount();
 
 signals:
     void showtips(QString text);

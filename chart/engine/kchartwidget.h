@@ -197,6 +197,7 @@ private:
     // the range, and the widget owns the objects.
     double widenTopByDrawings(double top, int first, int last) const;
     double widenBottomByDrawings(double bottom, int first, int last) const;
+    void paintDrawingObjects(QPainter &p);
     void deleteDrawings();
 
     // Painting (kchartwidget_paint.cpp). Each layer reads the frame of one paint.

@@ -1,15 +1,647 @@
+// Painting of KChartWidget: every layer in its order, and the tooltips of the
+// markers it paints.
+
 #include "kchartwidget.h"
 
+#include "chartoverlaygeometry.h"
+#include "chartscale.h"
+#include "charttheme.h"
+
 #include <QPainter>
+#include <QPaintEvent>
+#include <QToolTip>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+QPen plainPen(const QColor &color, int width = 1, Qt::PenStyle style = Qt::SolidLine)
+{
+    return QPen(QBrush(color), width, style, Qt::SquareCap, Qt::BevelJoin);
+}
+
+const QString ChartFontFamily = QStringLiteral("JetBrains Mono");
+
+} // namespace
+
+// What every layer of one paint reads: the maps and colours of this frame.
+struct KChartWidget::PaintFrame
+{
+    ChartXMap xs;
+    PriceAxisMap ys; // over the widened range
+    ChartThemeColors colors;
+    int plotHeight = 0;
+    int plotRight = 0; // widget width - right margin
+    int halfBody = 1;
+    int firstData = 0; // visible data slots that hold bars
+    int lastData = -1;
+
+    QRect plotRect() const { return QRect(xs.left(), ys.topMargin(), std::max(1, plotRight - xs.left()), std::max(1, plotHeight)); }
+    bool inDataSlots(int i) const { return i >= firstData && i <= lastData; }
+};
 
 void KChartWidget::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (backgroundColor.alpha() > 0)
-        p.fillRect(rect(), backgroundColor);
+    // A fault in one paint must not take the event loop down.
+    try {
+        paintChart(p);
+    } catch (...) {
+        qCritical("Exception in paintEvent");
+    }
 }
 
-QString KChartWidget::markerTooltipText(const QPoint &) const
+void KChartWidget::paintChart(QPainter &p)
 {
+    if (backgroundColor.alpha() > 0)
+        p.fillRect(rect(), backgroundColor);
+    if (shownBars.isEmpty())
+        return;
+
+    const bool logScale = scaleMode == 1;
+    const PriceRange raw = paintablePriceRange(priceTop(), priceBottom());
+    const PriceRange range = widenPriceRange(raw.top, raw.bottom, logScale);
+
+    PaintFrame f;
+    f.plotHeight = plotHeight();
+    f.plotRight = width() - rightMargin;
+    f.xs = xMap();
+    f.ys = PriceAxisMap(range.top, range.bottom, f.plotHeight, topMargin, logScale);
+    f.colors = chartThemeColors(themeMode);
+    f.halfBody = f.xs.halfBodyWidth();
+    f.firstData = window.firstDataSlot();
+    f.lastData = window.lastDataSlot(shownBars.size());
+
+    p.save();
+    paintGrid(p, f);
+    paintWatermark(p, f);
+    if (showIndicators)
+        paintOverlayFills(p, f);
+    paintCandles(p, f);
+    paintBands(p, f);
+    if (lastPriceValid)
+        paintLastPrice(p, f);
+    if (extremesValid)
+        paintExtremeLabels(p, f);
+    if (showIndicators) {
+        paintOverlayLines(p, f);
+        paintOverlayTexts(p, f);
+    }
+    paintDrawings(p, f);
+    paintTradeMarkers(p, f);
+    if (selecting)
+        paintSelection(p, f);
+    if (!noticeText.isEmpty())
+        paintNotice(p, f);
+    paintExRightsMarkers(p, f);
+    paintPriceAxis(p, f);
+    paintCrosshair(p, f);
+    p.restore();
+}
+
+void KChartWidget::paintGrid(QPainter &p, const PaintFrame &f)
+{
+    const double top = f.ys.top(), bottom = f.ys.bottom();
+    const int count = tickCount(f.plotHeight, 60);
+    const QVector<double> ticks = f.ys.logScale() ? logTicks(top, bottom, count) : linearTicks(top, bottom, count);
+    p.setPen(plainPen(f.colors.grid, 1, Qt::DotLine));
+    for (double tick : gridTicks(ticks, top, bottom)) {
+        const int y = valueToY(tick, top, bottom, f.plotHeight, topMargin, f.ys.logScale());
+        p.drawLine(leftMargin, y, f.plotRight + 10, y);
+    }
+}
+
+void KChartWidget::paintWatermark(QPainter &p, const PaintFrame &f)
+{
+    if (!watermarkEnabled)
+        return;
+    QString primary = watermarkStyle.showName ? watermarkName.trimmed() : QString();
+    const QString secondary = watermarkStyle.showCode ? watermarkCode.trimmed() : QString();
+    if (primary.isEmpty())
+        primary = secondary; // a code shown alone fills both lines
+    if (primary.isEmpty())
+        return;
+    const QRect box(leftMargin, topMargin, std::max(0, f.plotRight - leftMargin), std::max(0, f.plotHeight));
+    if (box.width() < 120 || box.height() < 120)
+        return;
+
+    const int opacity = std::clamp(watermarkStyle.opacity, 4, 80);
+    QColor ink = f.colors.watermarkInk;
+    ink.setAlpha(std::clamp(opacity * 255 / 100, 10, 160));
+
+    p.save();
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setClipRect(box);
+    p.setPen(ink);
+    QFont primaryFont = p.font();
+    primaryFont.setWeight(QFont::Bold);
+    const int primarySize = watermarkStyle.nameSize > 0 ? watermarkStyle.nameSize
+                                                        : std::max(28, std::min(box.width() / 5, box.height() / 4));
+    primaryFont.setPixelSize(primarySize);
+    QFont secondaryFont = primaryFont;
+    secondaryFont.setWeight(QFont::Normal);
+    secondaryFont.setPixelSize(watermarkStyle.codeSize > 0 ? watermarkStyle.codeSize
+                                                           : std::max(20, primarySize * 2 / 3));
+    const int gap = std::max(8, primarySize / 6);
+    const int primaryHeight = QFontMetrics(primaryFont).height();
+    const int secondaryHeight = QFontMetrics(secondaryFont).height();
+    const bool both = !secondary.isEmpty();
+    const int block = both ? primaryHeight + gap + secondaryHeight : primaryHeight;
+    int y = box.top() + (box.height() - block) / 2;
+    p.setFont(primaryFont);
+    p.drawText(QRect(box.left(), y, box.width(), primaryHeight), Qt::AlignCenter, primary);
+    if (both) {
+        y += primaryHeight + gap;
+        p.setFont(secondaryFont);
+        p.drawText(QRect(box.left(), y, box.width(), secondaryHeight), Qt::AlignCenter, secondary);
+    }
+    p.restore();
+}
+
+void KChartWidget::paintCandles(QPainter &p, const PaintFrame &f)
+{
+    const int hw = f.halfBody;
+    const QPen upPen = plainPen(upColor);
+    const QPen downPen = plainPen(downColor);
+    const QPen dojiPen = plainPen(f.colors.dojiOutline);
+    const QBrush upBrush = upFilled ? QBrush(upFillColor) : QBrush(Qt::NoBrush);
+    const QBrush downBrush(downColor);
+    const int n = shownBars.size();
+    const qint64 end = std::min<qint64>(qint64(window.startIndex) + window.visibleCount, n);
+
+    for (int i = std::max(0, window.startIndex); i < end; ++i) {
+        const ChartShow::KLineData &bar = shownBars.at(i);
+        const double x = f.xs.indexToX(i);
+        const double yOpen = f.ys.priceToY(bar.open);
+        const double yClose = f.ys.priceToY(bar.close);
+        const double yHigh = f.ys.priceToY(bar.high);
+        const double yLow = f.ys.priceToY(bar.low);
+        const double bodyTop = std::min(yOpen, yClose);
+        const double bodyBottom = std::max(yOpen, yClose);
+        const QRectF body(x - hw, bodyTop, 2 * hw, bodyBottom - bodyTop);
+
+        // Candle colour marks: the last record that marks this bar decides.
+        QColor markColor;
+        int markWidth = 1;
+        bool marked = false;
+        for (const BarColorMark &mark : barColorMarks) {
+            if (i < mark.marks.size() && mark.marks.at(i) != 0) {
+                markColor = mark.marks.at(i) > 0 ? mark.colorPositive : mark.colorNegative;
+                markWidth = std::max(1, mark.penWidth);
+                marked = true;
+            }
+        }
+        if (marked && markColor.isValid()) {
+            p.setPen(plainPen(markColor, markWidth));
+            p.setBrush(markColor);
+            if (yHigh < bodyTop)
+                p.drawLine(QPointF(x, yHigh), QPointF(x, bodyTop));
+            if (yLow > bodyBottom)
+                p.drawLine(QPointF(x, bodyBottom), QPointF(x, yLow));
+            p.drawRect(body);
+            continue;
+        }
+
+        if (bar.close >= bar.open) {
+            // Rising candles (hollow unless filled) and doji share the wick rule.
+            const bool rising = bar.close > bar.open;
+            p.setPen(rising ? upPen : dojiPen);
+            p.setBrush(rising ? upBrush : QBrush(Qt::NoBrush));
+            if (yClose > yHigh)
+                p.drawLine(QPointF(x, yHigh), QPointF(x, yClose));
+            if (yLow > yOpen)
+                p.drawLine(QPointF(x, yOpen), QPointF(x, yLow));
+        } else {
+            p.setPen(downPen);
+            if (yOpen > yHigh)
+                p.drawLine(QPointF(x, yHigh), QPointF(x, yOpen));
+            if (yLow > yClose)
+                p.drawLine(QPointF(x, yClose), QPointF(x, yLow));
+            p.setBrush(downBrush);
+        }
+        p.drawRect(body);
+    }
+    p.setBrush(Qt::NoBrush);
+}
+
+void KChartWidget::computeBands()
+{
+    // The series depend only on the shown bars, so they are rebuilt when
+    // those change rather than on every paint.
+    if (!bandsStale && bandLine1.size() == shownBars.size())
+        return;
+    LowPriceBands bands = computeLowPriceBands(shownBars);
+    bandLine1 = std::move(bands.line1);
+    bandLine2 = std::move(bands.line2);
+    bandLine3 = std::move(bands.line3);
+    bandsStale = false;
+}
+
+void KChartWidget::paintBandLine(QPainter &p, const PaintFrame &f, const QVector<double> &series)
+{
+    for (const QVector<QPointF> &run :
+         bandLineRuns(series, window.startIndex, window.visibleCount, f.xs, f.ys, height()))
+        p.drawPolyline(run.constData(), run.size());
+}
+
+void KChartWidget::paintBands(QPainter &p, const PaintFrame &f)
+{
+    computeBands();
+    p.setBrush(Qt::NoBrush);
+    if (!bandsEnabled)
+        return;
+    const bool light = themeMode == 1;
+    const QColor yellow = light ? Qt::darkYellow : Qt::yellow;
+    if (dailyBandsVisible) {
+        p.setPen(plainPen(light ? Qt::magenta : Qt::white, 2));
+        paintBandLine(p, f, bandLine1);
+        if (labaLineVisible) {
+            p.setPen(plainPen(yellow, 1));
+            paintBandLine(p, f, bandLine2);
+        }
+    }
+    if (intradayBandVisible) {
+        p.setPen(plainPen(yellow, 1));
+        paintBandLine(p, f, bandLine3);
+    }
+}
+
+void KChartWidget::paintLastPrice(QPainter &p, const PaintFrame &f)
+{
+    const double y = f.ys.priceToY(lastPrice);
+    const int xEnd = std::min(f.plotRight, f.xs.indexToX(shownBars.size() - 1) - f.halfBody - 2);
+    if (xEnd <= leftMargin || y < topMargin || y > topMargin + f.plotHeight)
+        return;
+    p.save();
+    p.setPen(plainPen(lastPriceColor, 1, Qt::DashLine));
+    p.drawLine(QPointF(leftMargin, y), QPointF(xEnd, y));
+    QFont font = p.font();
+    font.setPixelSize(std::max(10, scaledPx(this, 10)));
+    p.setFont(font);
+    p.setPen(lastPriceColor);
+    const int baseline = std::max(topMargin + 10, std::min(qRound(y), topMargin + f.plotHeight) - 2);
+    p.drawText(QPoint(leftMargin + 2, baseline), QString::number(lastPrice, 'f', 2));
+    p.restore();
+}
+
+void KChartWidget::paintExtremeLabels(QPainter &p, const PaintFrame &f)
+{
+    p.save();
+    QFont font = p.font();
+    font.setPixelSize(std::max(10, scaledPx(this, 10)));
+    p.setFont(font);
+    p.setPen(plainPen(f.colors.extremeLabel));
+    paintExtremeLabel(p, f, highIndex, highPrice, true);
+    if (std::abs(highPrice - lowPrice) > 0.000001 || highIndex != lowIndex)
+        paintExtremeLabel(p, f, lowIndex, lowPrice, false);
+    p.restore();
+}
+
+void KChartWidget::paintExtremeLabel(QPainter &p, const PaintFrame &f, int index, double price, bool isHigh)
+{
+    const int X = f.xs.indexToX(index);
+    const int Y = qRound(f.ys.priceToY(price));
+    const QString text = QString::number(price, 'f', 2);
+    const QFontMetrics fm(p.font());
+    const int tw = fm.horizontalAdvance(text);
+    const int mid = (leftMargin + f.plotRight) / 2;
+    const int gap = scaledPx(this, 4);
+    const int arrow = std::max(2, scaledPx(this, 3));
+    const int leader = scaledPx(this, 14);
+    const int plotBottom = topMargin + f.plotHeight;
+    const bool right = X < mid;
+
+    const bool minutes = periodId() >= 0 && periodId() <= 4;
+    if (isHigh && minutes && std::abs(price - double(shownBars.last().close)) <= 0.000001) {
+        // The high is the live price: label it below, with a slanted leader.
+        const int reach = scaledPx(this, 12);
+        const int textX = right ? X + reach + gap : X - reach - gap - tw;
+        const int lineY = std::min(Y + scaledPx(this, 4), plotBottom - fm.height());
+        const int baseline = std::clamp(lineY + fm.ascent(), topMargin + fm.ascent(),
+                                        std::max(topMargin + fm.ascent(), plotBottom - fm.descent()));
+        const int end = right ? textX - gap : textX + tw + gap;
+        p.drawLine(end, lineY, X, Y);
+        p.drawLine(X, Y, right ? X - arrow : X + arrow, Y);
+        p.drawLine(X, Y, X, Y + arrow);
+        p.drawText(QPoint(textX, baseline), text);
+        return;
+    }
+
+    int start, end, textX;
+    if (right) {
+        start = X + scaledPx(this, 2);
+        end = std::min(X + leader, f.plotRight - gap - tw - scaledPx(this, 2));
+        textX = end + gap;
+    } else {
+        start = X - scaledPx(this, 2);
+        end = std::max(X - leader, leftMargin + scaledPx(this, 2) + gap + tw);
+        textX = end - gap - tw;
+    }
+    const int baseline = std::clamp(Y + (fm.ascent() - fm.descent()) / 2, topMargin + fm.ascent(),
+                                    std::max(topMargin + fm.ascent(), plotBottom - fm.descent()));
+    const int toward = right ? arrow : -arrow;
+    p.drawLine(start, Y, end, Y);
+    p.drawLine(start, Y, start + toward, Y - arrow);
+    p.drawLine(start, Y, start + toward, Y + arrow);
+    p.drawText(QPoint(textX, baseline), text);
+}
+
+void KChartWidget::paintOverlayFills(QPainter &p, const PaintFrame &f)
+{
+    if (overlayFills.isEmpty())
+        return;
+    p.save();
+    p.setClipRect(f.plotRect());
+    p.setPen(Qt::NoPen);
+    for (const OverlayBand &band : overlayFills) {
+        for (const BandFillPiece &piece :
+             bandFillPieces(band, window.startIndex, window.visibleCount, f.xs, f.ys)) {
+            p.setBrush(bandRegimeColor(band, piece.regime));
+            p.drawPolygon(piece.polygon);
+        }
+    }
+    p.restore();
+}
+
+void KChartWidget::paintOverlayLines(QPainter &p, const PaintFrame &f)
+{
+    p.setBrush(Qt::NoBrush);
+    for (const OverlayLine &line : overlayLines) {
+        if (line.values.isEmpty())
+            continue;
+        p.setPen(plainPen(line.color, line.width < 2 ? 1 : line.width, Qt::PenStyle(line.penStyle)));
+        const bool wave = isWaveLine(line);
+        for (const QVector<QPointF> &run :
+             lineRuns(line.values, window.startIndex, window.visibleCount, f.xs, f.ys)) {
+            const QVector<QPointF> points = wave ? turningPoints(run) : run;
+            if (points.size() > 1)
+                p.drawPolyline(points.constData(), points.size());
+        }
+    }
+}
+
+void KChartWidget::paintOverlayTexts(QPainter &p, const PaintFrame &f)
+{
+    if (overlayTexts.isEmpty())
+        return;
+    p.save();
+    p.setClipRect(f.plotRect());
+    const QFont base = p.font();
+    const int defaultSize = std::max(11, scaledPx(this, 11));
+    const int gap = std::max(4, scaledPx(this, 4));
+    const int plotBottom = topMargin + f.plotHeight;
+    for (const OverlayLabel &label : overlayTexts) {
+        if (!f.inDataSlots(label.barIndex) || label.barIndex >= shownBars.size())
+            continue;
+        QFont font = base;
+        font.setPixelSize(label.pixelSize < 1 ? defaultSize : scaledPx(this, label.pixelSize));
+        font.setWeight(label.bold ? QFont::Bold : QFont::Normal);
+        p.setFont(font);
+        const QFontMetrics fm(font);
+
+        const int x = f.xs.indexToX(label.barIndex);
+        const double yPrice = f.ys.priceToY(label.price);
+        const int y = std::isfinite(yPrice) ? std::clamp(qRound(yPrice), topMargin, plotBottom) : topMargin;
+        const int tw = fm.horizontalAdvance(label.text);
+        int leaderLen = 0;
+        if (label.leader)
+            leaderLen = label.leaderLength < 1 ? std::max(14, scaledPx(this, 14)) : scaledPx(this, label.leaderLength);
+        const int leaderGap = label.leader ? std::max(4, scaledPx(this, 4)) : 0;
+        const int total = tw + leaderLen + leaderGap;
+        int baseline = label.above ? y - gap : y + (fm.ascent() - fm.descent()) / 2;
+        baseline = std::clamp(baseline, topMargin + fm.ascent(),
+                              std::max(topMargin + fm.ascent(), plotBottom - fm.descent()));
+        const int left = label.leftAligned ? x : x - total / 2;
+        const QColor color = label.color.isValid() ? label.color : QColor(Qt::white);
+        if (label.leader && leaderLen > 0) {
+            p.setPen(QPen(QBrush(color), std::max(1, scaledPx(this, 1)), Qt::DashLine, Qt::FlatCap, Qt::BevelJoin));
+            p.drawLine(left, y, left + leaderLen, y);
+        }
+        p.setPen(color);
+        p.drawText(QPoint(left + leaderLen + leaderGap, baseline), label.text);
+    }
+    p.restore();
+}
+
+void KChartWidget::paintDrawings(QPainter &p, const PaintFrame &f)
+{
+    p.save();
+    p.setClipRect(f.plotRect());
+    paintDrawingObjects(p);
+    if (snapActive && (drawTool != 0 || dragObject)) {
+        p.setPen(plainPen(Qt::cyan, 1, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        const int r = scaledPx(this, 6);
+        p.drawEllipse(QPoint(snapX, snapY), r, r);
+    }
+    p.restore();
+}
+
+void KChartWidget::paintDrawingObjects(QPainter &p)
+{
+    Q_UNUSED(p)
+    Q_ASSERT(drawings.isEmpty() && !pendingDrawing);
+}
+
+bool KChartWidget::tradeMarkerTip(const TradeMarker &marker, const ChartXMap &xs, const PriceAxisMap &ys,
+                                  QPoint *tip) const
+{
+    const int i = marker.barIndex;
+    if (i < window.firstDataSlot() || i > window.lastDataSlot(shownBars.size()))
+        return false;
+    const int x = xs.indexToX(i);
+    if (x < leftMargin - 20 || x > width() - rightMargin + 20)
+        return false;
+    const int plotBottom = topMargin + plotHeight();
+    const ChartShow::KLineData &bar = shownBars.at(i);
+    int y;
+    if (marker.side != 0) // sell: above the high, pointing down
+        y = std::max(topMargin + 7, std::min(plotBottom, int(ys.priceToY(bar.high)) - 10));
+    else // buy: below the low, pointing up
+        y = std::max(topMargin, std::min(plotBottom - 7, int(ys.priceToY(bar.low)) + 10));
+    *tip = QPoint(x, y);
+    return true;
+}
+
+void KChartWidget::paintTradeMarkers(QPainter &p, const PaintFrame &f)
+{
+    if (tradeMarkers.isEmpty())
+        return;
+    p.save();
+    p.setClipRect(f.plotRect());
+    p.setPen(Qt::NoPen);
+    for (const TradeMarker &marker : tradeMarkers) {
+        QPoint tip;
+        if (!tradeMarkerTip(marker, f.xs, f.ys, &tip))
+            continue;
+        const int x = tip.x(), y = tip.y();
+        if (marker.side != 0) {
+            p.setBrush(QColor(0, 255, 0));
+            const QPoint corners[3] = {{x, y}, {x - 5, y - 7}, {x + 5, y - 7}};
+            p.drawPolygon(corners, 3);
+        } else {
+            p.setBrush(QColor(255, 0, 0));
+            const QPoint corners[3] = {{x, y}, {x - 5, y + 7}, {x + 5, y + 7}};
+            p.drawPolygon(corners, 3);
+        }
+    }
+    p.restore();
+}
+
+void KChartWidget::paintSelection(QPainter &p, const PaintFrame &f)
+{
+    int x0 = std::clamp(selectX0, leftMargin, std::max(leftMargin, f.plotRight));
+    int x1 = std::clamp(selectX1, leftMargin, std::max(leftMargin, f.plotRight));
+    if (x0 > x1)
+        std::swap(x0, x1);
+    if (x1 - x0 <= 1)
+        return;
+    p.save();
+    p.setClipRect(f.plotRect());
+    p.setPen(plainPen(QColor(0, 255, 255, 220), 1, Qt::DashLine));
+    p.setBrush(QColor(0, 255, 255, 40));
+    p.drawRect(QRect(x0, topMargin, x1 - x0, f.plotHeight).adjusted(0, 0, -1, -1));
+    p.restore();
+}
+
+void KChartWidget::paintNotice(QPainter &p, const PaintFrame &)
+{
+    p.save();
+    QFont font(ChartFontFamily);
+    font.setPixelSize(10);
+    p.setFont(font);
+    const QFontMetrics fm(font);
+    const QPoint at(leftMargin + 3, topMargin + 3);
+    p.fillRect(QRect(at, QSize(fm.horizontalAdvance(noticeText), fm.height())), Qt::black);
+    p.setPen(QColor(200, 200, 200));
+    p.drawText(QPoint(at.x(), at.y() + fm.ascent()), noticeText);
+    p.restore();
+}
+
+void KChartWidget::paintExRightsMarkers(QPainter &p, const PaintFrame &f)
+{
+    if (exRightsEvents.isEmpty())
+        return;
+    QFont font(ChartFontFamily);
+    font.setPointSize(8);
+    p.setFont(font);
+    const int y = height() - bottomMargin - 10;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 224));
+    // Each event finds its bar among those in view by bisection, so the cost
+    // follows the events and the window, not the history loaded.
+    for (const XdxrEvent &event : exRightsEvents) {
+        const int i = exRightsBarForEvent(event, shownBars, f.firstData, f.lastData);
+        if (i >= 0)
+            p.drawRect(QRect(f.xs.indexToX(i) - 4, y, 8, 8));
+    }
+    p.setBrush(Qt::NoBrush);
+}
+
+void KChartWidget::paintPriceAxis(QPainter &p, const PaintFrame &f)
+{
+    const int A = f.plotRight + scaledPx(this, 10);
+    const int plotBottom = topMargin + f.plotHeight;
+    const QPen axisPen = plainPen(f.colors.axisLine);
+    p.setPen(axisPen);
+    p.drawLine(A, topMargin, A, plotBottom);
+
+    QFont font(ChartFontFamily);
+    font.setPointSizeF(scaledTextSize(this, 9));
+    QFont bold = font;
+    bold.setWeight(QFont::Bold);
+    p.setFont(font);
+    const QFontMetrics fm(font);
+
+    const double top = f.ys.top(), bottom = f.ys.bottom();
+    const bool logScale = f.ys.logScale();
+    const int count = tickCount(f.plotHeight, scaledPx(this, 60));
+    const QVector<double> ticks = logScale ? logTicks(top, bottom, count) : linearTicks(top, bottom, count);
+    const QPen labelPen = plainPen(f.colors.axisText);
+    for (double tick : gridTicks(ticks, top, bottom)) {
+        const int y = valueToY(tick, top, bottom, f.plotHeight, topMargin, logScale);
+        p.setPen(axisPen);
+        p.drawLine(A, y, A + scaledPx(this, 3), y);
+        p.setPen(labelPen);
+        p.drawText(QPoint(A + scaledPx(this, 5), y + (fm.ascent() - fm.descent()) / 2),
+                   QString::number(tick, 'f', 2));
+    }
+
+    if (crosshairOn && crosshairIndex >= 0 && crosshairX >= 0 && crosshairY >= topMargin
+        && crosshairY <= plotBottom) {
+        const QString text = QString::number(f.ys.yToPrice(crosshairY), 'f', 2);
+        const int w = scaledPx(this, 48);
+        const int h = scaledPx(this, 18);
+        int by = std::max(topMargin, crosshairY - h / 2);
+        if (by + h > plotBottom)
+            by = plotBottom - h;
+        int bx = std::max(A + 1, leftMargin);
+        if (bx + w > width())
+            bx = std::max(leftMargin, width() - w);
+        const QRect box = QRect(bx, by, w, h).adjusted(0, 0, -1, -1);
+        p.setPen(plainPen(f.colors.crossBoxBorder));
+        p.setBrush(f.colors.crossBoxFill);
+        p.drawRect(box);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(f.colors.crossBoxText);
+        p.setFont(bold);
+        p.drawText(box, Qt::AlignCenter, text);
+    }
+}
+
+void KChartWidget::paintCrosshair(QPainter &p, const PaintFrame &f)
+{
+    const int plotBottom = topMargin + f.plotHeight;
+    if (crosshairOn && crosshairX >= 0) {
+        p.setPen(plainPen(f.colors.crosshair));
+        if (crosshairX >= leftMargin && crosshairX <= f.plotRight) {
+            p.drawLine(crosshairX, topMargin, crosshairX, height());
+            if (crosshairY >= topMargin && crosshairY <= plotBottom)
+                p.drawLine(leftMargin, crosshairY, f.plotRight + 10, crosshairY);
+        }
+    } else if (!crosshairOn && crosshairY > height()) {
+        // A pointer over a sub-chart: a guide at its height inside this plot.
+        const int y = crosshairY - height();
+        if (y >= topMargin && y <= plotBottom) {
+            p.setPen(plainPen(f.colors.crosshair));
+            p.drawLine(leftMargin, y, f.plotRight + 10, y);
+        }
+    }
+}
+
+QString KChartWidget::markerTooltipText(const QPoint &pos) const
+{
+    const int n = shownBars.size();
+    if (n == 0)
+        return QString();
+    const int plotBottom = height() - bottomMargin;
+    const ChartXMap xs = xMap();
+    if (!tradeMarkers.isEmpty() && pos.x() >= leftMargin && pos.x() <= width() - rightMargin
+        && pos.y() >= topMargin && pos.y() <= plotBottom) {
+        const PriceAxisMap ys = priceAxisMap();
+        for (const TradeMarker &marker : tradeMarkers) {
+            QPoint tip;
+            if (!tradeMarkerTip(marker, xs, ys, &tip))
+                continue;
+            const QRect hit = marker.side != 0 ? QRect(tip.x() - 7, tip.y() - 9, 14, 11)
+                                               : QRect(tip.x() - 7, tip.y() - 2, 14, 11);
+            if (hit.contains(pos))
+                return tradeTooltipText(marker);
+        }
+    }
+    if (!exRightsEvents.isEmpty() && pos.y() >= plotBottom - 12 && pos.y() <= plotBottom) {
+        const int i = xs.xToIndex(pos.x(), n);
+        if (i < window.firstDataSlot() || i > window.lastDataSlot(n))
+            return QString();
+        const QRect hit = QRect(xs.indexToX(i) - 4, plotBottom - 10, 8, 8).adjusted(-2, -2, 2, 2);
+        if (!hit.contains(pos))
+            return QString();
+        const int k = exRightsEventForBar(exRightsEvents, shownBars, i);
+        if (k >= 0)
+            return exRightsTooltipText(exRightsEvents.at(k));
+    }
     return QString();
 }

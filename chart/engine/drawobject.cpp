@@ -1,0 +1,177 @@
+#include "drawobject.h"
+
+#include "drawgeometry.h"
+#include "kchartwidget.h"
+
+#include <QPainter>
+#include <QVariant>
+
+DrawObject::~DrawObject() = default;
+
+int DrawObject::hitHandle(const QPoint &pos, const KChartWidget *chart) const
+{
+    return hitTest(pos, chart) ? HandleBody : HandleNone;
+}
+
+int DrawObject::anchorRefs(AnchorRef *)
+{
+    return 0;
+}
+
+void DrawObject::moveBy(int dIndex, double dPrice, const KChartWidget *chart)
+{
+    if (locked || !chart)
+        return;
+    AnchorRef refs[MaxAnchors];
+    const int n = anchorRefs(refs);
+    for (int i = 0; i < n; ++i) {
+        // An unset point stays unset: moving it would place it at random.
+        if (!isSet(*refs[i].time))
+            continue;
+        *refs[i].time = shiftTime(chart, *refs[i].time, dIndex);
+        *refs[i].price += dPrice;
+    }
+}
+
+void DrawObject::setHandlePoint(int handle, qint64 time, double price)
+{
+    if (locked)
+        return;
+    AnchorRef refs[MaxAnchors];
+    const int n = anchorRefs(refs);
+    const int i = handle - HandlePoint1;
+    if (i < 0 || i >= n)
+        return;
+    *refs[i].time = time;
+    *refs[i].price = price;
+}
+
+void DrawObject::beginDrag()
+{
+    AnchorRef refs[MaxAnchors];
+    const int n = anchorRefs(refs);
+    for (int i = 0; i < n; ++i) {
+        *refs[i].originTime = *refs[i].time;
+        *refs[i].originPrice = *refs[i].price;
+    }
+}
+
+void DrawObject::dragMove(int dIndex, double dPrice, const KChartWidget *chart)
+{
+    if (locked || !chart)
+        return;
+    AnchorRef refs[MaxAnchors];
+    const int n = anchorRefs(refs);
+    for (int i = 0; i < n; ++i) {
+        if (!isSet(*refs[i].originTime))
+            continue;
+        *refs[i].time = shiftTime(chart, *refs[i].originTime, dIndex);
+        *refs[i].price = *refs[i].originPrice + dPrice;
+    }
+}
+
+void DrawObject::dragMoveLog(int dIndex, double ratio, const KChartWidget *chart)
+{
+    if (locked || !chart)
+        return;
+    AnchorRef refs[MaxAnchors];
+    const int n = anchorRefs(refs);
+    for (int i = 0; i < n; ++i) {
+        if (!isSet(*refs[i].originTime))
+            continue;
+        *refs[i].time = shiftTime(chart, *refs[i].originTime, dIndex);
+        *refs[i].price = *refs[i].originPrice * ratio;
+    }
+}
+
+void DrawObject::anchorRange(int *first, int *last) const
+{
+    if (first)
+        *first = -1;
+    if (last)
+        *last = -1;
+}
+
+QPen DrawObject::linePen() const
+{
+    Qt::PenStyle style = Qt::SolidLine;
+    if (penStyle >= Qt::NoPen && penStyle <= Qt::CustomDashLine)
+        style = Qt::PenStyle(penStyle);
+    const int w = std::max(0, width);
+    return QPen(selected ? QColor(Qt::yellow) : color, selected ? w + 1 : w, style);
+}
+
+QPoint DrawObject::pixelAt(const KChartWidget *chart, qint64 time, double price)
+{
+    return QPoint(chart->timeToX(time), toPixel(chart->priceToY(price)));
+}
+
+void DrawObject::drawHandle(QPainter *painter, const QPoint &at)
+{
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QBrush(Qt::yellow, Qt::SolidPattern));
+    painter->drawEllipse(at, 4, 4);
+}
+
+qint64 DrawObject::shiftTime(const KChartWidget *chart, qint64 time, int dIndex)
+{
+    return chart->indexToTime(chart->timeToIndex(time) + dIndex);
+}
+
+void DrawObject::writeTime(QJsonObject &json, const QString &key, qint64 time)
+{
+    json.insert(key, QJsonValue(time));
+}
+
+void DrawObject::readTime(const QJsonObject &json, const QString &key, const QString &indexKey,
+                          const KChartWidget *chart, qint64 *time)
+{
+    if (json.contains(key))
+        *time = json.value(key).toVariant().toLongLong();
+    else if (chart && json.contains(indexKey))
+        *time = chart->indexToTime(json.value(indexKey).toInt());
+}
+
+void DrawObject::writeAnchors(QJsonObject &json) const
+{
+    AnchorRef refs[MaxAnchors];
+    const int n = const_cast<DrawObject *>(this)->anchorRefs(refs);
+    for (int i = 0; i < n; ++i) {
+        const QString number = QString::number(i + 1);
+        writeTime(json, QStringLiteral("time") + number, *refs[i].time);
+        json.insert(QStringLiteral("price") + number, *refs[i].price);
+    }
+}
+
+void DrawObject::readAnchors(const QJsonObject &json, const KChartWidget *chart)
+{
+    AnchorRef refs[MaxAnchors];
+    const int n = anchorRefs(refs);
+    for (int i = 0; i < n; ++i) {
+        const QString number = QString::number(i + 1);
+        readTime(json, QStringLiteral("time") + number, QStringLiteral("idx") + number, chart, refs[i].time);
+        *refs[i].price = json.value(QStringLiteral("price") + number).toDouble();
+    }
+}
+
+void DrawObject::writeLook(QJsonObject &json, PenKeys keys) const
+{
+    json.insert(QStringLiteral("color"), color.name());
+    json.insert(keys == LinePenKeys ? QStringLiteral("lineWidth") : QStringLiteral("width"), width);
+    json.insert(keys == LinePenKeys ? QStringLiteral("penStyle") : QStringLiteral("style"), penStyle);
+    json.insert(QStringLiteral("locked"), locked);
+}
+
+void DrawObject::readLook(const QJsonObject &json, PenKeys keys)
+{
+    const QString widthKey = keys == LinePenKeys ? QStringLiteral("lineWidth") : QStringLiteral("width");
+    const QString styleKey = keys == LinePenKeys ? QStringLiteral("penStyle") : QStringLiteral("style");
+    if (json.contains(QLatin1String("color")))
+        color = QColor(json.value(QLatin1String("color")).toString());
+    if (json.contains(widthKey))
+        width = json.value(widthKey).toInt();
+    if (json.contains(styleKey))
+        penStyle = json.value(styleKey).toInt();
+    if (json.contains(QLatin1String("locked")))
+        locked = json.value(QLatin1String("locked")).toBool();
+}

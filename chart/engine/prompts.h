@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QWidget;
+
+// The one way the program asks the user something in a modal box: a yes/no
+// question, a line of text, a message, a colour or a file. Callers pass every
+// title and text; nothing here decides wording.
+//
+// Prompts::instance() shows Qt's own dialogs. A test installs a scripted
+// implementation (see ScriptedPrompts) that answers from a queue and records
+// each call, so no modal box ever blocks a headless run. Without a screen
+// (the "offscreen" platform) the Qt implementation shows nothing: it writes a
+// warning and answers "no" / cancel at once, so a test that forgot to script
+// an answer fails instead of hanging.
+//
+// GUI thread only.
+class Prompts
+{
+public:
+    enum MessageKind { Information, Warning, Critical };
+
+    virtual ~Prompts();
+
+    // True for yes.
+    virtual bool confirm(QWidget *parent, const QString &title, const QString &text) = 0;
+    // One line of text. *text holds the initial value and receives the
+    // answer; false when the user cancels (*text is then unchanged).
+    virtual bool getText(QWidget *parent, const QString &title, const QString &label, QString *text) = 0;
+    // A message with an OK button.
+    virtual void showMessage(QWidget *parent, MessageKind kind, const QString &title, const QString &text) = 0;
+    // An invalid colour when the user cancels.
+    virtual QColor getColor(QWidget *parent, const QColor &initial, const QString &title) = 0;
+    // A path; empty when the user cancels. filter as QFileDialog takes it.
+    virtual QString getOpenFileName(QWidget *parent, const QString &title, const QString &dir,
+                                    const QString &filter) = 0;
+    virtual QString getSaveFileName(QWidget *parent, const QString &title, const QString &dir,
+                                    const QString &filter) = 0;
+    virtual QString getExistingDirectory(QWidget *parent, const QString &title, const QString &dir) = 0;
+
+    void information(QWidget *parent, const QString &title, const QString &text)
+    {
+        showMessage(parent, Information, title, text);
+    }
+    void warning(QWidget *parent, const QString &title, const QString &text)
+    {
+        showMessage(parent, Warning, title, text);
+    }
+    void critical(QWidget *parent, const QString &title, const QString &text)
+    {
+        showMessage(parent, Critical, title, text);
+    }
+
+    // The prompts in use: the installed one, else the Qt dialogs.
+    static Prompts &instance();
+    // Makes prompts the one in use (not owned; null goes back to the Qt
+    // dialogs) and returns the one it replaces.
+    static Prompts *install(Prompts *prompts);
+};

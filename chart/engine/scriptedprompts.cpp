@@ -1,0 +1,79 @@
+#include "scriptedprompts.h"
+
+ScriptedPrompts::ScriptedPrompts()
+    : previous(Prompts::install(this))
+{
+}
+
+ScriptedPrompts::~ScriptedPrompts()
+{
+    Prompts::install(previous);
+}
+
+QList<ScriptedPrompts::Call> ScriptedPrompts::calls(CallKind kind) const
+{
+    QList<Call> out;
+    for (const Call &c : callLog) {
+        if (c.kind == kind)
+            out.append(c);
+    }
+    return out;
+}
+
+int ScriptedPrompts::unansweredCount() const
+{
+    return confirmAnswers.size() + textAnswers.size() + colorAnswers.size() + pathAnswers.size();
+}
+
+bool ScriptedPrompts::confirm(QWidget *, const QString &title, const QString &text)
+{
+    callLog.append({ConfirmCall, title, text, QString()});
+    return confirmAnswers.isEmpty() ? false : confirmAnswers.takeFirst();
+}
+
+bool ScriptedPrompts::getText(QWidget *, const QString &title, const QString &label, QString *text)
+{
+    callLog.append({TextCall, title, label, *text});
+    if (textAnswers.isEmpty())
+        return false;
+    const TextAnswer answer = textAnswers.takeFirst();
+    if (answer.accepted)
+        *text = answer.text;
+    return answer.accepted;
+}
+
+void ScriptedPrompts::showMessage(QWidget *, MessageKind kind, const QString &title, const QString &text)
+{
+    callLog.append({MessageCall, title, text, QString(), kind});
+}
+
+QColor ScriptedPrompts::getColor(QWidget *, const QColor &initial, const QString &title)
+{
+    callLog.append({ColorCall, title, QString(), initial.isValid() ? initial.name() : QString()});
+    return colorAnswers.isEmpty() ? QColor() : colorAnswers.takeFirst();
+}
+
+QString ScriptedPrompts::nextPath()
+{
+    return pathAnswers.isEmpty() ? QString() : pathAnswers.takeFirst();
+}
+
+QString ScriptedPrompts::getOpenFileName(QWidget *, const QString &title, const QString &dir,
+                                         const QString &filter)
+{
+    callLog.append({OpenFileCall, title, filter, dir});
+    return nextPath();
+}
+
+QString ScriptedPrompts::getSaveFileName(QWidget *, const QString &title, const QString &dir,
+                                         const QString &filter)
+{
+    callLog.append({SaveFileCall, title, filter, dir});
+    return nextPath();
+}
+
+QString ScriptedPrompts::getExistingDirectory(QWidget *, const QString &title, const QString &dir)
+{
+    callLog.append({DirectoryCall, title, QString(), dir});
+    return nextPath();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "prompts.h"
+
+#include <QList>
+#include <QStringList>
+
+// Prompts for tests: answers come from queues filled beforehand, and every
+// call is recorded. It installs itself for its lifetime and puts back the
+// prompts it replaced when destroyed.
+//
+// An empty queue answers "no" / cancel (an invalid colour, an empty path).
+// Messages need no answer.
+class ScriptedPrompts : public Prompts
+{
+public:
+    enum CallKind { ConfirmCall, TextCall, MessageCall, ColorCall, OpenFileCall, SaveFileCall, DirectoryCall };
+
+    struct Call
+    {
+        CallKind kind;
+        QString title;
+        QString text;    // question, label or message; the filter for files
+        QString initial; // initial text, colour name or folder
+        MessageKind messageKind = Information;
+    };
+
+    ScriptedPrompts();
+    ~ScriptedPrompts() override;
+    ScriptedPrompts(const ScriptedPrompts &) = delete;
+    ScriptedPrompts &operator=(const ScriptedPrompts &) = delete;
+
+    void queueConfirm(bool yes) { confirmAnswers.append(yes); }
+    void queueText(const QString &text) { textAnswers.append({true, text}); }
+    void queueTextCancel() { textAnswers.append({false, QString()}); }
+    void queueColor(const QColor &color) { colorAnswers.append(color); } // invalid: cancel
+    // For the open, save and folder boxes alike; empty: cancel.
+    void queuePath(const QString &path) { pathAnswers.append(path); }
+
+    // Every call so far, oldest first.
+    const QList<Call> &calls() const { return callLog; }
+    // The calls of one kind.
+    QList<Call> calls(CallKind kind) const;
+    // Answers queued but not asked for yet.
+    int unansweredCount() const;
+
+    bool confirm(QWidget *parent, const QString &title, const QString &text) override;
+    bool getText(QWidget *parent, const QString &title, const QString &label, QString *text) override;
+    void showMessage(QWidget *parent, MessageKind kind, const QString &title, const QString &text) override;
+    QColor getColor(QWidget *parent, const QColor &initial, const QString &title) override;
+    QString getOpenFileName(QWidget *parent, const QString &title, const QString &dir,
+                            const QString &filter) override;
+    QString getSaveFileName(QWidget *parent, const QString &title, const QString &dir,
+                            const QString &filter) override;
+    QString getExistingDirectory(QWidget *parent, const QString &title, const QString &dir) override;
+
+private:
+    struct TextAnswer
+    {
+        bool accepted;
+        QString text;
+    };
+    QString nextPath();
+
+    Prompts *previous = nullptr;
+    QList<Call> callLog;
+    QList<bool> confirmAnswers;
+    QList<TextAnswer> textAnswers;
+    QList<QColor> colorAnswers;
+    QStringList pathAnswers;
+};

@@ -1,0 +1,63 @@
+#include "trendlineobj.h"
+
+#include "drawgeometry.h"
+#include "kchartwidget.h"
+
+#include <QPainter>
+
+int TrendLineObj::anchorRefs(AnchorRef *out)
+{
+    out[0] = {&time1, &price1, &originTime1, &originPrice1};
+    out[1] = {&time2, &price2, &originTime2, &originPrice2};
+    return 2;
+}
+
+void TrendLineObj::draw(QPainter *painter, const KChartWidget *chart) const
+{
+    if (!chart || !isSet(time1) || !isSet(time2))
+        return;
+    const QPoint p1 = pixelAt(chart, time1, price1);
+    const QPoint p2 = pixelAt(chart, time2, price2);
+    painter->save();
+    painter->setPen(linePen());
+    painter->drawLine(p1, p2);
+    if (selected) {
+        drawHandle(painter, p1);
+        drawHandle(painter, p2);
+    }
+    painter->restore();
+}
+
+QJsonObject TrendLineObj::toJson() const
+{
+    QJsonObject json{{QStringLiteral("type"), QStringLiteral("trend")}};
+    writeAnchors(json);
+    writeLook(json, PlainPenKeys);
+    return json;
+}
+
+void TrendLineObj::fromJson(const QJsonObject &json, const KChartWidget *chart)
+{
+    readAnchors(json, chart);
+    readLook(json, PlainPenKeys);
+}
+
+bool TrendLineObj::hitTest(const QPoint &pos, const KChartWidget *chart) const
+{
+    if (!chart || !isSet(time1) || !isSet(time2))
+        return false;
+    const QPoint p1 = pixelAt(chart, time1, price1);
+    const QPoint p2 = pixelAt(chart, time2, price2);
+    return distanceToSegment(pos.x(), pos.y(), p1.x(), p1.y(), p2.x(), p2.y()) < lineTolerance(width);
+}
+
+int TrendLineObj::hitHandle(const QPoint &pos, const KChartWidget *chart) const
+{
+    if (!chart || !isSet(time1) || !isSet(time2))
+        return HandleNone;
+    if (manhattanDistance(pos, pixelAt(chart, time1, price1)) < 10)
+        return HandlePoint1;
+    if (manhattanDistance(pos, pixelAt(chart, time2, price2)) < 10)
+        return HandlePoint2;
+    return hitTest(pos, chart) ? HandleBody : HandleNone;
+}

@@ -1,0 +1,11 @@
+#include "marketstate.h"
+
+int marketBoardFilter = 2;
+bool fightFilterMarket = false;
+bool fightStopFallOnly = false;
+bool strengthExcludeBoards = false;
+bool strengthTopIndustriesOnly = false;
+
+QMutex breadthMutex;
+QString limitupTop3Industries;
+QString limitupTop5Industries;

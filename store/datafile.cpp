@@ -1,0 +1,345 @@
+#include "datafile.h"
+
+#include "globals.h"
+#include "limituprow.h"
+#include "stocktable.h"
+
+#include <QDataStream>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QReadLocker>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextStream>
+
+std::array<StockPtrList, 4> fightLists;
+QMutex fightListsMutex;
+std::array<StockPtrList, 4> modelWindowStocks;
+
+namespace {
+
+// Pool files hold a few thousand short records; anything far beyond that is
+// not one of ours.
+constexpr qint64 MaxPoolFileBytes = 16 * 1024 * 1024;
+constexpr quint32 MaxPoolCodeBytes = 256;
+
+QString tellInfoDirOverride;
+
+bool copyThroughSaveFile(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 16)).isEmpty()) {
+        if (out.write(chunk) != chunk.size())
+            return false;  // the temporary file is dropped, target untouched
+    }
+    if (in.error() != QFileDevice::NoError)
+        return false;
+    return out.commit();
+}
+
+// The row of a row file for one record, or false when the record is left
+// out. Caller holds stockTableLock.
+bool rowOfRecord(const PoolRecord &rec, const QString &day, LimitupRow &row)
+{
+    const qint32 pos = stockPositionOfId(rec.id);
+    if (pos == StockIdNone)
+        return false;
+    const Stock *s = stockList[size_t(pos)];
+    if (s->name.contains(QLatin1String("ST")) || rec.code.startsWith(QLatin1String("68"))
+        || rec.count <= 1)
+        return false;
+    row = LimitupRow();
+    row.limitupdate = day;
+    row.code = rec.code;
+    row.name = s->name;
+    row.boards = QString::number(rec.count) + QStringLiteral(" ↑");
+    row.boardCount = rec.count;
+    row.dayCount = rec.count;
+    row.inc = s->inc;
+    row.atLimitUp = s->atLimitUp;
+    row.description = s->description;
+    row.label = s->industry;
+    row.resons = s->nvt1arrs;
+    row.reason2 = s->nvt2arrs;
+    row.stockIndex = pos;
+    return true;
+}
+
+bool readRowFile(const QString &day, const QString &name, std::vector<LimitupRow> &rows)
+{
+    rows.clear();
+    std::vector<PoolRecord> records;
+    if (!DataFile::readPoolRecords(DataFile::poolFilePath(day, name), records))
+        return false;
+    {
+        QReadLocker lock(&stockTableLock);
+        LimitupRow row;
+        for (const PoolRecord &rec : records) {
+            if (rowOfRecord(rec, day, row))
+                rows.push_back(row);
+        }
+    }
+    sortLimitupRowsByColumn(rows, 3, true);
+    return true;
+}
+
+} // namespace
+
+DataFile::DataFile(QObject *parent)
+    : QObject(parent)
+{
+}
+
+// --- backups ---------------------------------------------------------------
+
+bool DataFile::backupFavorites(const QString &appDir)
+{
+    const QString data = appDir + QStringLiteral("/data/");
+    const QString backup = data + QStringLiteral("策略池自动备份/");
+    bool ok = true;
+    for (const char *name : {"fav.xml", "fav.sqlite3"}) {
+        const QString file = QLatin1String(name);
+        ok = copyIfNewer(data + file, backup + file) && ok;
+    }
+    return ok;
+}
+
+bool DataFile::copyIfNewer(const QString &source, const QString &target)
+{
+    const QFileInfo src(source);
+    if (!src.exists()) {
+        qDebug() << "源文件不存在:" << source;
+        return false;
+    }
+    const QFileInfo dst(target);
+    if (dst.exists() && !(dst.lastModified() < src.lastModified())) {
+        qDebug() << "文件未修改，跳过复制:" << source;
+        return true;
+    }
+    QDir().mkpath(dst.absolutePath());
+    if (!copyThroughSaveFile(source, target)) {
+        qDebug() << "复制失败:" << source << "->" << target;
+        return false;
+    }
+    qDebug() << "成功复制:" << source << "->" << target;
+    return true;
+}
+
+// --- tactics.txt -------------------------------------------------------------
+
+void DataFile::readTactics()
+{
+    QFile file(dataFilePath(QStringLiteral("tactics.txt")));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QTextStream in(&file);
+    QReadLocker tableLock(&stockTableLock);
+    QMutexLocker listLock(&fightListsMutex);
+    for (int k = 0; k < 4 && !in.atEnd(); ++k) {
+        const QString line = in.readLine();
+        if (line.isEmpty())
+            continue;
+        StockPtrList &list = fightLists[size_t(k)];
+        list.clear();
+        for (const QString &item : line.split(QLatin1Char(','))) {
+            bool ok = false;
+            const int id = item.toInt(&ok);
+            if (!ok)
+                continue;
+            if (Stock *s = stockOfId(id))
+                list.push_back(s);
+        }
+    }
+}
+
+bool DataFile::writeTactics()
+{
+    QStringList lines;
+    {
+        QReadLocker tableLock(&stockTableLock);
+        QMutexLocker listLock(&fightListsMutex);
+        for (const StockPtrList &list : fightLists) {
+            QStringList ids;
+            for (const Stock *s : list)
+                ids << QString::number(s->id);
+            lines << ids.join(QLatin1Char(','));
+        }
+    }
+    QSaveFile file(dataFilePath(QStringLiteral("tactics.txt")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    for (const QString &line : lines)
+        file.write(line.toLatin1() + '\n');
+    return file.commit();
+}
+
+// --- pool files --------------------------------------------------------------
+
+QString DataFile::poolFilePath(const QString &day, const QString &name)
+{
+    if (!isPlainFileName(day) || !isPlainFileName(name)) {
+        qDebug() << "Pool file name refused:" << day << name;
+        return QString();
+    }
+    if (name == QLatin1String("mystock"))
+        return dataFilePath(QStringLiteral("bbc/mystock_%1.dat").arg(day));
+    return dataFilePath(QStringLiteral("mode/%1/%2.dat").arg(day, name));
+}
+
+QByteArray DataFile::encodePoolText(const QString &text)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    for (const QString &part : text.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const QStringList fields = part.split(QLatin1Char(','));
+        if (fields.size() != 3)
+            continue;
+        out << fields.at(0) << qint32(fields.at(1).toInt()) << qint32(fields.at(2).toInt());
+    }
+    return bytes;
+}
+
+bool DataFile::writePoolFile(const QString &text, const QString &day, const QString &name)
+{
+    const QString path = poolFilePath(day, name);
+    if (path.isEmpty())
+        return false;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qDebug() << "Failed to open file for writing: " << file.errorString();
+        return false;
+    }
+    file.write(encodePoolText(text));
+    if (!file.commit()) {
+        qDebug() << "Failed to open file for writing: " << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool DataFile::readPoolRecords(const QString &path, std::vector<PoolRecord> &records)
+{
+    records.clear();
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "Failed to open file for reading: " << file.errorString();
+        return false;
+    }
+    if (file.size() > MaxPoolFileBytes) {
+        qDebug() << "Pool file too large:" << path << file.size();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    QDataStream in(bytes);
+    while (!in.atEnd()) {
+        const qint64 at = in.device()->pos();
+        const qint64 left = bytes.size() - at;
+        quint32 length = 0;
+        in >> length;
+        PoolRecord rec;
+        bool good = in.status() == QDataStream::Ok;
+        if (good && length != 0xFFFFFFFFu) {
+            // The code text must be whole UTF-16, short, and leave room for
+            // the two numbers.
+            good = length % 2 == 0 && length <= MaxPoolCodeBytes && qint64(length) + 12 <= left;
+            if (good) {
+                in.device()->seek(at);
+                in >> rec.code;
+            }
+        } else if (good && left < 12) {
+            good = false;
+        }
+        if (good) {
+            in >> rec.count >> rec.id;
+            good = in.status() == QDataStream::Ok;
+        }
+        if (!good) {
+            qDebug() << "Damaged pool file record:" << path << "at" << at;
+            break;
+        }
+        records.push_back(rec);
+    }
+    return true;
+}
+
+void DataFile::readPoolFile(const QString &day, const QString &name, int window)
+{
+    if (window < 1 || window > 4)
+        return;
+    StockPtrList &list = modelWindowStocks[size_t(window - 1)];
+    list.clear();
+    std::vector<PoolRecord> records;
+    if (!readPoolRecords(poolFilePath(day, name), records))
+        return;
+    QReadLocker lock(&stockTableLock);
+    for (const PoolRecord &rec : records) {
+        Stock *s = stockOfId(rec.id);
+        if (!s || s->name.contains(QLatin1String("ST")))
+            continue;
+        if (s->market == 2 && starMarketEnabled != 1)
+            continue;
+        list.push_back(s);
+    }
+}
+
+void DataFile::readToplist(const QString &day)
+{
+    readRowFile(day, QStringLiteral("toplist"), limitupRows);
+}
+
+bool DataFile::readPopularityRows(const QString &day, int which)
+{
+    if (which == 0)
+        return readRowFile(day, QStringLiteral("popularity"), popularityRows);
+    if (which == 1)
+        return readRowFile(day, QStringLiteral("toplist"), popularityRows);
+    return false;
+}
+
+// --- tellinfo.txt ------------------------------------------------------------
+
+QString DataFile::tellInfoDirPath()
+{
+    if (!tellInfoDirOverride.isEmpty())
+        return tellInfoDirOverride;
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:/ProgramData/zivurudi");
+#else
+    const QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    const QString base = dirs.isEmpty() ? QDir::homePath() : dirs.first();
+    return base + QStringLiteral("/zivurudi");
+#endif
+}
+
+void DataFile::setTellInfoDirPath(const QString &dir)
+{
+    tellInfoDirOverride = dir;
+}
+
+bool DataFile::writeTellInfo(const QString &text)
+{
+    const QString dir = tellInfoDirPath();
+    QDir().mkpath(dir);
+    QSaveFile file(dir + QStringLiteral("/tellinfo.txt"));
+    if (!file.open(QIODevice::WriteOnly)) {
+        qDebug() << "无法打开文件：" << file.errorString();
+        return false;
+    }
+    file.write(text.trimmed().toUtf8());
+    if (!file.commit()) {
+        qDebug() << "无法打开文件：" << file.errorString();
+        return false;
+    }
+    return true;
+}

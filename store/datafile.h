@@ -1,0 +1,100 @@
+#pragma once
+
+// The program's own data files under <appdir>/data: backups of the
+// tactic-pool stores, the buy-point monitor's tactics.txt, the pool files
+// and the two row files, and the date file that tells outside tools which
+// day the training room shows.
+//
+// Pool file (<name>.dat): a Qt data stream at its defaults (big-endian), no
+// header, records to the end of the file; one record is the code text
+// (u32 byte length, 0xFFFFFFFF for a null text, then UTF-16BE), a qint32
+// count and a qint32 stock id. Places: <appdir>/data/mode/<day>/<name>.dat,
+// and <appdir>/data/bbc/mystock_<day>.dat for the name "mystock".
+//
+// Failures go to the debug output only.
+
+#include "modellist.h"
+#include "stock.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+// The buy-point monitor's four lists (index 0 is list 1, line 1 of
+// tactics.txt), in display order. Written by the GUI thread (the monitor
+// page, readTactics) and by the realtime scanner: guard fightListsMutex.
+// The pointers are records of the stock table, used under stockTableLock
+// and dead after a reload (stocktable.h). Lock order: stockTableLock before
+// fightListsMutex.
+extern std::array<StockPtrList, 4> fightLists;
+extern QMutex fightListsMutex;
+
+// The ladder page's four model windows (index 0 is window 1). GUI thread
+// only; pointers as for fightLists.
+extern std::array<StockPtrList, 4> modelWindowStocks;
+
+// One record of a pool file.
+struct PoolRecord
+{
+    QString code;
+    qint32 count = 0;
+    qint32 id = 0;  // stock database id
+};
+
+class DataFile : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DataFile(QObject *parent = nullptr);
+
+    // Backs up <appDir>/data/fav.xml and fav.sqlite3 into
+    // <appDir>/data/策略池自动备份/; true when both copies succeeded or were
+    // not needed. The second file is tried even when the first fails.
+    bool backupFavorites(const QString &appDir);
+    // Copies source over target unless target is at least as new. The copy
+    // goes to a temporary file first, so a failed copy keeps the old target.
+    static bool copyIfNewer(const QString &source, const QString &target);
+
+    // Fills fightLists from tactics.txt: non-empty line k (1..4) replaces
+    // list k with the stocks of its comma-separated ids; items that are no
+    // number or name no loaded stock are skipped. An unreadable file changes
+    // nothing.
+    static void readTactics();
+    // Writes fightLists to tactics.txt, one line of ids per list.
+    static bool writeTactics();
+
+    // Where a pool file lives; empty (with a debug line) when day or name is
+    // not a plain file name.
+    static QString poolFilePath(const QString &day, const QString &name);
+    // The pool file bytes of a text of "|"-separated parts, each "code,count,id";
+    // parts with another number of fields are skipped, a field that is no
+    // number counts 0.
+    static QByteArray encodePoolText(const QString &text);
+    // Writes the pool file of text (above) for day and name.
+    static bool writePoolFile(const QString &text, const QString &day, const QString &name);
+    // Reads the records of a pool file. False when it cannot be opened or is
+    // too large; a damaged record ends the reading with a debug line and
+    // keeps the records before it.
+    static bool readPoolRecords(const QString &path, std::vector<PoolRecord> &records);
+    // Fills modelWindowStocks of window 1..4 with the stocks of a pool file,
+    // leaving out ST stocks and, unless starMarketEnabled is 1, the STAR
+    // market.
+    static void readPoolFile(const QString &day, const QString &name, int window);
+    // Fills limitupRows from the day's toplist.dat.
+    static void readToplist(const QString &day);
+    // Fills popularityRows from the day's popularity.dat (which 0) or
+    // toplist.dat (which 1); false for another which (list untouched) or an
+    // unreadable file (list empty).
+    static bool readPopularityRows(const QString &day, int which);
+
+    // Writes the trimmed text, UTF-8 without a line end, to tellinfo.txt.
+    static bool writeTellInfo(const QString &text);
+    // The folder of tellinfo.txt: C:\ProgramData\zivurudi on Windows, the
+    // first shared data folder of the platform plus "/zivurudi" elsewhere.
+    static QString tellInfoDirPath();
+    // Points the date file at another folder (tests); empty restores the default.
+    static void setTellInfoDirPath(const QString &dir);
+};

@@ -1,0 +1,518 @@
+// StockSqlMng: the limit-up table and the program-wide limit-up lists.
+
+#include "stocksqlmng.h"
+
+#include "globals.h"
+#include "stocktable.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QHash>
+#include <QMutexLocker>
+#include <QReadLocker>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include <algorithm>
+
+// --- limitups schema --------------------------------------------------------
+
+// The table as the program creates it; content, amount and amountbuy1 come
+// with the shipped file or are added by getnewamount.
+static const char kCreateLimitups[] =
+    "create table limitups (id integer primary key,code varchar(20), name varchar(20),"
+    "limitupdate varchar(30), enter_time int,circulation_value int,price real,inc real,"
+    "boards varchar(30),resons text,description text)";
+
+static const char kInsertLimitup[] =
+    "insert into limitups (code,name,limitupdate,enter_time,circulation_value,price,inc,"
+    "boards,resons,description)values (?,?,?,?,?,?,?,?,?,?)";
+
+static const char kSelectDay[] = "select * from limitups where limitupdate = ?";
+
+static const char kAddAmount[] = "ALTER TABLE limitups ADD COLUMN amount REAL DEFAULT 0";
+static const char kAddAmountBuy1[] = "ALTER TABLE limitups ADD COLUMN amountbuy1 REAL DEFAULT 0";
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const QString kFirstBoard = QStringLiteral("首板");
+
+// A column the result lacks, or a null, reads as 0 / empty.
+struct Columns
+{
+    const QSqlQuery &q;
+    QSqlRecord rec;
+    QVariant v(const char *column) const
+    {
+        const int i = rec.indexOf(QLatin1String(column));
+        return i < 0 ? QVariant() : q.value(i);
+    }
+    QString text(const char *c) const { return v(c).toString(); }
+};
+
+void sortNewestDayFirst(std::vector<LimitupRow> &rows)
+{
+    std::sort(rows.begin(), rows.end(), [](const LimitupRow &a, const LimitupRow &b) {
+        return a.limitupdate > b.limitupdate;
+    });
+}
+
+} // namespace
+
+void StockSqlMng::limitupRowFromQuery(QSqlQuery &query, std::vector<LimitupRow> &out)
+{
+    const Columns c{query, query.record()};
+    while (query.next()) {
+        LimitupRow r;
+        r.id = c.v("id").toInt();
+        r.name = c.text("name");
+        r.enter_time = c.v("enter_time").toInt();
+        r.price = c.v("price").toFloat();
+        r.resons = c.text("resons");
+        r.description = c.text("description");
+        r.content = c.text("content");
+        r.amount = c.v("amount").toFloat();
+        r.amountbuy1 = c.v("amountbuy1").toFloat();
+        r.code = c.text("code").left(6);
+        r.inc = float(c.v("inc").toDouble() * 100.0);
+        r.circulation_value = qint32(c.v("circulation_value").toDouble() / 10000.0);
+        // A row without a limit-up time would otherwise date from 1970.
+        if (r.enter_time > 0) {
+            const QDateTime at = QDateTime::fromSecsSinceEpoch(r.enter_time);
+            r.time = at.toString(QStringLiteral("hh:mm"));
+            r.limitupdate = at.toString(QStringLiteral("yyyy-MM-dd"));
+        } else {
+            r.limitupdate = c.text("limitupdate");
+        }
+        r.boards = c.text("boards");
+        parseLimitupBoards(r.boards, r.dayCount, r.boardCount);
+        if (r.dayCount == 0 && r.boardCount == 0)
+            r.boards = kFirstBoard;
+        if (r.name.contains(QLatin1String("ST")))
+            continue;
+        out.push_back(std::move(r));
+    }
+}
+
+bool StockSqlMng::insertLimitups()
+{
+    QSqlDatabase db = database();
+    {
+        QSqlQuery query(db);
+        if (!tableExists(query, QStringLiteral("limitups"))
+            && !query.exec(QLatin1String(kCreateLimitups))) {
+            qDebug() << "Error: Fail to create table." << query.lastError().text();
+            return false;
+        }
+    }
+    QString date;
+    {
+        QMutexLocker lock(&todayLimitupMutex);
+        date = limitupDaySummary.date;
+    }
+    if (countLimitups(date))
+        return true; // a stored day is never stored again
+
+    // A day is written whole or not at all: a partial day would count as
+    // stored and could never be completed.
+    const std::vector<LimitupRow> rows = apiLimitupRows;
+    if (!db.transaction()) {
+        qDebug() << "Error: cannot begin a transaction:" << db.lastError().text();
+        return false;
+    }
+    QSqlQuery query(db);
+    query.prepare(QLatin1String(kInsertLimitup));
+    for (const LimitupRow &r : rows) {
+        query.addBindValue(r.symbol);
+        query.addBindValue(r.name);
+        query.addBindValue(date);
+        query.addBindValue(r.enter_time);
+        query.addBindValue(r.circulation_value);
+        query.addBindValue(double(r.price));
+        query.addBindValue(double(r.inc) / 100.0);
+        query.addBindValue(r.boards == kFirstBoard ? QString(QLatin1String("")) : r.boards);
+        query.addBindValue(r.resons);
+        query.addBindValue(r.description);
+        if (!query.exec()) {
+            qDebug() << "Error: Fail to insert limit-up." << r.symbol << query.lastError().text();
+            query.finish();
+            db.rollback();
+            return false;
+        }
+    }
+    query.finish();
+    if (!db.commit()) {
+        qDebug() << "Transaction failed:" << db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool StockSqlMng::countLimitups(const QString &date)
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("select count(*) from limitups where limitupdate = ?"));
+    query.addBindValue(date);
+    if (!query.exec()) {
+        qDebug() << "Error executing query:" << query.lastError().text();
+        return false;
+    }
+    return query.next() && query.value(0).toInt() > 0;
+}
+
+void StockSqlMng::loadLimitups(const QString &date)
+{
+    limitupRows.clear();
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    query.prepare(QLatin1String(kSelectDay));
+    query.addBindValue(date);
+    if (!query.exec()) {
+        qDebug() << "Error: Fail to execute query." << query.lastError().text();
+        return;
+    }
+    std::vector<LimitupRow> rows;
+    const Columns c{query, query.record()};
+    while (query.next()) {
+        LimitupRow r;
+        r.code = c.text("code").left(6);
+        r.name = c.text("name");
+        r.price = c.v("price").toFloat();
+        parseLimitupBoards(c.text("boards"), r.dayCount, r.boardCount);
+        if (r.boardCount < 2)
+            continue;
+        r.boards = QString::number(r.boardCount) + QStringLiteral(" ↑");
+        r.resons = c.text("resons");
+        r.label = r.resons;
+        r.description = c.text("description");
+        r.stockIndex = -1;
+        if (r.name.contains(QLatin1Char('S')))
+            continue;
+        rows.push_back(std::move(r));
+    }
+
+    // Each stock fills the first row of its code; a second row of the same
+    // code stays unmatched and goes with the rest.
+    QHash<QString, size_t> firstRowOfCode;
+    for (size_t i = rows.size(); i-- > 0;)
+        firstRowOfCode.insert(rows[i].code, i);
+    {
+        QReadLocker lock(&stockTableLock);
+        for (const Stock *s : stockList) {
+            const auto it = firstRowOfCode.constFind(s->code);
+            if (it == firstRowOfCode.cend())
+                continue;
+            LimitupRow &r = rows[*it];
+            r.stockIndex = stockPositionOfId(s->id);
+            r.inc = s->inc;
+            r.atLimitUp = s->atLimitUp;
+            r.reason2 = s->nvt2arrs;
+            r.id = s->id;
+        }
+    }
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [](const LimitupRow &r) { return r.stockIndex == -1; }),
+               rows.end());
+    sortLimitupRowsByColumn(rows, 3, true);
+    limitupRows = std::move(rows);
+}
+
+void StockSqlMng::loadLimitupGroups(const QString &date, std::vector<LimitupRow> &out)
+{
+    out.clear();
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    query.prepare(QLatin1String(kSelectDay));
+    query.addBindValue(date);
+    if (!query.exec()) {
+        qDebug() << "Error: Fail to execute query." << query.lastError().text();
+        return;
+    }
+    std::vector<LimitupRow> rows;
+    limitupRowFromQuery(query, rows);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const LimitupRow &a, const LimitupRow &b) { return a.time < b.time; });
+
+    // Groups by exact reason in order of first appearance, then largest first.
+    QHash<QString, int> groupOfReason;
+    std::vector<std::vector<size_t>> groups;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto it = groupOfReason.constFind(rows[i].resons);
+        if (it == groupOfReason.cend()) {
+            groupOfReason.insert(rows[i].resons, int(groups.size()));
+            groups.push_back({i});
+        } else {
+            groups[size_t(*it)].push_back(i);
+        }
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const std::vector<size_t> &a, const std::vector<size_t> &b) {
+                         return a.size() > b.size();
+                     });
+
+    LimitupDaySummary summary;
+    summary.date = date;
+    summary.total = qint32(rows.size());
+    QString *hot[3] = {&summary.hot1, &summary.hot2, &summary.hot3};
+    qint32 *hotNum[3] = {&summary.hot1num, &summary.hot2num, &summary.hot3num};
+    for (QString *h : hot)
+        *h = QStringLiteral("无数据");
+    int filled = 0;
+    for (const auto &g : groups) {
+        if (filled == 3)
+            break;
+        const QString &reason = rows[g.front()].resons;
+        if (reason == QStringLiteral("其他"))
+            continue;
+        *hot[filled] = reason;
+        *hotNum[filled] = qint32(g.size());
+        ++filled;
+    }
+    {
+        QMutexLocker lock(&todayLimitupMutex);
+        limitupDaySummary = summary;
+    }
+
+    out.reserve(rows.size());
+    for (const auto &g : groups)
+        for (size_t i : g)
+            out.push_back(std::move(rows[i]));
+}
+
+QString StockSqlMng::latestDate(int which)
+{
+    QSqlQuery query(database());
+    QString sql;
+    if (which == 0) {
+        sql = QStringLiteral("select max(limitupdate) from limitups");
+    } else if (which == 1) {
+        // No file of this program defines stopdown: a database without it
+        // simply has no such day.
+        if (!tableExists(query, QStringLiteral("stopdown")))
+            return QString();
+        sql = QStringLiteral("select max(date) from stopdown");
+    } else {
+        return QString();
+    }
+    if (!query.exec(sql)) {
+        qDebug() << "Error executing query:" << query.lastError().text();
+        return QString();
+    }
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+QString StockSqlMng::adjacentLimitupDate(const QString &date, int direction)
+{
+    QSqlQuery query(database());
+    if (direction == 0)
+        query.prepare(QStringLiteral("select limitupdate from limitups where limitupdate < ? "
+                                     "order by limitupdate desc limit 1"));
+    else if (direction == 1)
+        query.prepare(QStringLiteral("select limitupdate from limitups where limitupdate > ? "
+                                     "order by limitupdate limit 1"));
+    else
+        return QString();
+    query.addBindValue(date);
+    if (!query.exec()) {
+        qDebug() << "Error executing query:" << query.lastError().text();
+        return QString();
+    }
+    return query.next() ? query.value(0).toString() : date;
+}
+
+namespace {
+
+// Runs a search whose every value is bound, into hisLimitupRows.
+void searchInto(const QString &sql, const QStringList &patterns)
+{
+    hisLimitupRows.clear();
+    QSqlQuery query(StockSqlMng::database());
+    query.setForwardOnly(true);
+    query.prepare(sql);
+    for (const QString &p : patterns)
+        query.addBindValue(p);
+    if (!query.exec()) {
+        qDebug() << "Error: Fail to execute query." << query.lastError().text();
+        return;
+    }
+    StockSqlMng::limitupRowFromQuery(query, hisLimitupRows);
+    sortNewestDayFirst(hisLimitupRows);
+}
+
+QString containing(const QString &text)
+{
+    return QLatin1Char('%') + text + QLatin1Char('%');
+}
+
+} // namespace
+
+void StockSqlMng::searchLimitupsByName(const QString &text)
+{
+    searchInto(QStringLiteral("SELECT * FROM limitups WHERE name LIKE ?"), {containing(text)});
+}
+
+void StockSqlMng::searchLimitupsByReason(const QString &text)
+{
+    searchInto(QStringLiteral("SELECT * FROM limitups WHERE resons LIKE ?"), {containing(text)});
+}
+
+void StockSqlMng::searchLimitupsByCode(const QString &text)
+{
+    searchInto(QStringLiteral("SELECT * FROM limitups WHERE code LIKE ?"), {containing(text)});
+}
+
+void StockSqlMng::searchLimitupsByContent(const QStringList &words)
+{
+    if (words.isEmpty()) {
+        hisLimitupRows.clear();
+        return;
+    }
+    QStringList conditions;
+    QStringList patterns;
+    for (const QString &w : words) {
+        conditions << QStringLiteral("content LIKE ?");
+        patterns << containing(w);
+    }
+    searchInto(QStringLiteral("SELECT * FROM limitups WHERE ") + conditions.join(QStringLiteral(" AND ")),
+               patterns);
+}
+
+bool StockSqlMng::updateLimitupContent(const QString &content, int id)
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("update limitups set content = ? where id = ?"));
+    query.addBindValue(content);
+    query.addBindValue(id);
+    if (!query.exec()) {
+        qDebug() << "Error executing query:" << query.lastError().text();
+        return false;
+    }
+    return query.numRowsAffected() > 0;
+}
+
+void StockSqlMng::getnewamount()
+{
+    QSqlDatabase db = database();
+    {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral(
+                "SELECT name FROM sqlite_master WHERE type='table' AND name='limitups'"))) {
+            qWarning() << "Failed to check table existence:" << query.lastError().text();
+            return;
+        }
+        if (!query.next()) {
+            qWarning() << "Table 'limitups' does not exist";
+            return;
+        }
+    }
+
+    bool hasAmount = false;
+    bool hasAmountBuy1 = false;
+    {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("PRAGMA table_info(limitups)"))) {
+            qWarning() << "Failed to get table info:" << query.lastError().text();
+            return;
+        }
+        const int nameColumn = query.record().indexOf(QStringLiteral("name"));
+        while (query.next()) {
+            const QString column = query.value(nameColumn).toString();
+            hasAmount = hasAmount || column == QLatin1String("amount");
+            hasAmountBuy1 = hasAmountBuy1 || column == QLatin1String("amountbuy1");
+        }
+    }
+    if (hasAmount && hasAmountBuy1) {
+        qDebug() << "All required columns already exist";
+    } else if (!db.transaction()) {
+        qWarning() << "Failed to add columns, transaction rolled back" << db.lastError().text();
+    } else {
+        QSqlQuery query(db);
+        bool ok = true;
+        if (!hasAmount && !query.exec(QLatin1String(kAddAmount)))
+            ok = false;
+        if (ok && !hasAmountBuy1 && !query.exec(QLatin1String(kAddAmountBuy1)))
+            ok = false;
+        if (!ok) {
+            qWarning() << "Failed to add column:" << query.lastError().text();
+            db.rollback();
+            qWarning() << "Failed to add columns, transaction rolled back";
+        } else if (!db.commit()) {
+            qWarning() << "Transaction failed:" << db.lastError().text();
+            db.rollback();
+        } else {
+            qDebug() << "Successfully added missing columns";
+        }
+    }
+
+    QString newest;
+    {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("select max(limitupdate) from limitups")))
+            qDebug() << "Error executing query:" << query.lastError().text();
+        else if (query.next())
+            newest = query.value(0).toString();
+    }
+    if (newest.isEmpty() || newest != currentDataDate)
+        return;
+
+    struct Fill
+    {
+        int id;
+        double amount;
+        double amountbuy1;
+    };
+    std::vector<std::pair<int, QString>> day;
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("select id, code from limitups where limitupdate = ?"));
+        query.addBindValue(newest);
+        if (!query.exec()) {
+            qWarning() << "Failed to query records:" << query.lastError().text();
+            return;
+        }
+        while (query.next())
+            day.emplace_back(query.value(0).toInt(), query.value(1).toString().left(6));
+    }
+    // Values are taken under the lock; the writes run without it.
+    std::vector<Fill> fills;
+    {
+        QReadLocker lock(&stockTableLock);
+        for (const auto &[id, code] : day) {
+            const auto it = stockMap.find(code);
+            if (it == stockMap.end())
+                continue;
+            const Stock &s = it->second;
+            const double p = s.currentPrice > 0 ? double(s.currentPrice) : double(s.price);
+            fills.push_back({id, p * double(s.enter_time) / 100.0, double(s.amountbuy1)});
+        }
+    }
+
+    if (!db.transaction()) {
+        qWarning() << "Failed to begin a transaction:" << db.lastError().text();
+        return;
+    }
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE limitups SET amount = ?, amountbuy1 = ? WHERE id = ?"));
+    for (const Fill &f : fills) {
+        query.addBindValue(f.amount);
+        query.addBindValue(f.amountbuy1);
+        query.addBindValue(f.id);
+        if (!query.exec()) {
+            qWarning() << "Failed to update record ID" << f.id << ":" << query.lastError().text();
+            query.finish();
+            db.rollback();
+            return;
+        }
+    }
+    query.finish();
+    if (!db.commit()) {
+        qWarning() << "Transaction failed:" << db.lastError().text();
+        db.rollback();
+    }
+}

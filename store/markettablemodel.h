@@ -1,0 +1,107 @@
+#pragma once
+
+// The frame every read-only table model of the market list pages derives
+// from, with the cell rules they share.
+//
+// A model is handed whole row lists by its page and decides which rows are
+// visible, what each cell says and in which font and colour it is drawn.
+// The frame answers the Qt side:
+//  - rowCount: 0 under a valid parent, else visibleRowCount();
+//  - columnCount: the fixed count given to the constructor;
+//  - headerData: headerText(section) for the horizontal display role and a
+//    section inside the columns; an invalid variant for everything else;
+//  - data: an invalid variant for an index that is not valid or not inside
+//    the model; Qt::AlignCenter for Qt::TextAlignmentRole in every cell;
+//    any other role goes to cellData(row, column, role) with row and column
+//    inside the model.
+// Items are read-only: the flags are those of QAbstractTableModel.
+//
+// To add a model, derive from it (or from StockRowModel or LimitupRowModel,
+// which keep the rows for you), pass the column count, and implement the
+// three hooks. Rows change only through beginResetModel/endResetModel.
+//
+// The fonts have pixel sizes fixed at construction from uiScaleFactor:
+// small 12, medium 14 and big 16 design pixels, each truncated. A model
+// whose sizes must follow the scale at each call uses scaledPixelSize().
+// Colours are read from the skin slots (globals.h) at each call, so a skin
+// switch shows at the next repaint.
+//
+// GUI thread only.
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QVariant>
+
+struct Stock;
+
+class MarketTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Role {
+        NameColorRole = Qt::UserRole + 1,     // QColor of the name, drawn by the page's delegate
+        OpenedAtLimitRole = Qt::UserRole + 2, // bool: opened at the limit, drawn by the delegate
+    };
+    enum FontSize { Small, Medium, Big };
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // The pixel size of a font of this model, and int(uiScaleFactor × 12,
+    // 14 or 16) as it stands now.
+    int fontPixelSize(FontSize size) const { return m_pixelSizes[size]; }
+    static int scaledPixelSize(FontSize size);
+
+    // --- shared cell rules ---
+
+    // "创" for codes beginning "30", "科" for "68", else empty; with the
+    // monitor mark "↑创", "↑科" and "↑".
+    static QString boardMark(const QString &code, bool monitorMark = false);
+    // The name; at the limit-up the name, a blank and the streak count: num
+    // while currentPrice equals price (nothing traded since the snapshot),
+    // else num + 1. Caller holds stockTableLock.
+    static QString nameWithBoards(const Stock &s);
+    // Two decimals and "%".
+    static QString percentText(double x);
+    // Whether a change is at the limit: above 19.9 for codes beginning "3",
+    // else above 9.9.
+    static bool atLimit(const QString &code, double x);
+    // Change colour: above 0 limitColor at the limit else upColor, below 0
+    // downColor, 0 textColor, NaN none.
+    static QVariant changeColor(const QString &code, double x);
+    // Opening colour: above 0 limitColor at the limit, else strongColor
+    // above 3, else upColor; below 0 downColor; 0 accentColor; NaN none.
+    static QVariant openingColor(const QString &code, double x);
+    // Sign colour: above 0 upColor, below 0 downColor, 0 textColor, NaN none.
+    static QVariant signColor(double x);
+    // Name colour by white-line type: 5 strongColor, 4 upColor, 3 (165, 150,
+    // 0), 2 accentColor, else downColor.
+    static QColor nameColor(int whitetype);
+    // The market page's board filter: 0 keeps market 0, 1 market 1, any
+    // other value every market.
+    static bool boardFilterKeeps(int market);
+
+protected:
+    MarketTableModel(int columns, QObject *parent);
+
+    // The number of rows shown.
+    virtual int visibleRowCount() const = 0;
+    // The text of a horizontal header section inside the columns; an invalid
+    // variant for none.
+    virtual QVariant headerText(int section) const = 0;
+    // Every role but the alignment, for a row and column inside the model.
+    virtual QVariant cellData(int row, int column, int role) const = 0;
+
+    // A font of the construction-time sizes; bold is weight 75.
+    const QFont &font(FontSize size, bool bold = false) const { return m_fonts[size][bold ? 1 : 0]; }
+
+private:
+    int m_columns;
+    int m_pixelSizes[3];
+    QFont m_fonts[3][2];
+};

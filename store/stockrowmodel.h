@@ -1,0 +1,56 @@
+#pragma once
+
+// The frame of the table models that show rows of the stock table.
+//
+// The model keeps the pointers its page hands it (records of stockMap, not
+// owned) and, when it filters, the visible rows: positions into that list in
+// list order, rebuilt by setRows with keepsRow(). Every call that reads a
+// record takes stockTableLock for read, as the quote workers write the
+// records meanwhile; a cell shows the value current at the time of the call.
+//
+// When the stock table is reloaded the old records are gone: the model
+// re-takes its rows by code on StockTableNotifier::stocksReloaded (rows
+// whose code is no longer loaded drop out) and rebuilds its visible rows.
+// Until it has, its cells are empty rather than read from dead records.
+
+#include "markettablemodel.h"
+#include "stock.h"
+
+#include <QStringList>
+#include <QVector>
+
+class StockRowModel : public MarketTableModel
+{
+    Q_OBJECT
+public:
+    // Replaces the rows, which must be records of the stock table as it
+    // stands, and rebuilds the visible rows with the model's filter.
+    void setRows(StockPtrList rows);
+    const StockPtrList &rows() const { return m_rows; }
+    // Positions into rows() of the rows shown; every row when unfiltered.
+    int visibleCount() const { return visibleRowCount(); }
+
+protected:
+    StockRowModel(int columns, bool filtered, QObject *parent);
+
+    // Called once before the filter runs, without the stock-table lock: take
+    // copies of shared values the filter reads.
+    virtual void prepareFilter() {}
+    // Whether a row is shown; called with stockTableLock held for read.
+    virtual bool keepsRow(const Stock &) const { return true; }
+    // A cell of a shown stock; called with stockTableLock held for read.
+    virtual QVariant stockCell(const Stock &s, int column, int role) const = 0;
+
+    int visibleRowCount() const final;
+    QVariant cellData(int row, int column, int role) const final;
+
+private:
+    void rebuild(StockPtrList rows);
+    void retakeRows();
+
+    StockPtrList m_rows;
+    QStringList m_codes;   // the rows' codes, to re-take them after a reload
+    QVector<int> m_visible;
+    quint64 m_generation = 0;
+    bool m_filtered;
+};

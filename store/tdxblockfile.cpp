@@ -1,0 +1,78 @@
+#include "tdxblockfile.h"
+
+#include "globals.h"
+#include "tdxtext.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+bool isBlockCode(const QString &code)
+{
+    if (code.size() != 6)
+        return false;
+    for (const QChar c : code) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    const QChar first = code.at(0);
+    return first == QLatin1Char('6') || first == QLatin1Char('0') || first == QLatin1Char('3');
+}
+
+const char *lineEnd()
+{
+#ifdef Q_OS_WIN
+    return "\r\n";
+#else
+    return "\n";
+#endif
+}
+
+} // namespace
+
+QString tdxBlockFilePath(const QString &name)
+{
+    return tdxDirPath + QStringLiteral("T0002/blocknew/") + name + QStringLiteral(".blk");
+}
+
+QStringList readTdxBlockFile(const QString &name)
+{
+    QFile file(tdxBlockFilePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList codes;
+    for (const QString &line : splitTextLines(QString::fromUtf8(file.readAll()))) {
+        const QString text = line.trimmed();
+        if (!text.isEmpty())
+            codes << text.right(6);
+    }
+    return codes;
+}
+
+bool writeTdxBlockFile(const QString &name, const QString &code)
+{
+    const QString c = code.trimmed();
+    if (!isBlockCode(c))
+        return false;
+    if (readTdxBlockFile(name).contains(c))
+        return false;
+    const QString path = tdxBlockFilePath(name);
+    QByteArray bytes;
+    QFile old(path);
+    if (old.exists()) {
+        if (!old.open(QIODevice::ReadOnly))
+            return false;
+        bytes = old.readAll();
+        old.close();
+    }
+    // A last line without its end would run into ours.
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        bytes += lineEnd();
+    bytes += (c.startsWith(QLatin1Char('6')) ? "1" : "0") + c.toLatin1() + lineEnd();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(bytes);
+    return file.commit();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// 通达信's own blocks, <tdxDirPath>T0002/blocknew/<name>.blk: one stock a line,
+// the market digit ("1" for codes beginning with 6, else "0") and the code.
+// Read and written as UTF-8 (the lines are ASCII digits). The block "bbc" is
+// the reserve pool (备标池).
+
+#include <QString>
+#include <QStringList>
+
+QString tdxBlockFilePath(const QString &name);
+
+// The codes of the block in file order (the last six characters of every
+// non-blank line, so longer prefixes are fine); empty when it cannot be read.
+QStringList readTdxBlockFile(const QString &name);
+
+// Adds one stock to the block, creating the file when missing (not the
+// folder). False for a code that is not six digits beginning with 6, 0 or 3,
+// for a code the block already has, and when the file cannot be written.
+bool writeTdxBlockFile(const QString &name, const QString &code);

@@ -1,0 +1,303 @@
+#include "testmain.h"
+
+#include "chartfixtures.h"
+#include "kchartwidget.h"
+
+#include <QImage>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+using ChartFixtures::bar;
+
+namespace {
+
+// Twenty wide slots on an 800 x 400 chart: bar 5 rises, bar 6 falls, bar 7 is
+// a doji; the others keep the range at about 9 to 13.
+KLineList probeBars()
+{
+    KLineList bars;
+    for (int i = 0; i < 20; ++i) {
+        const QDate d = QDate(2024, 3, 1).addDays(i);
+        ChartShow::KLineData b = bar(11, 11.2, 10.8, 11, d.toString(QStringLiteral("yyyy-MM-dd")),
+                                     d.year() * 10000 + d.month() * 100 + d.day());
+        if (i == 0)
+            b.high = 13;
+        if (i == 1)
+            b.low = 9;
+        bars << b;
+    }
+    bars[5].open = 10;
+    bars[5].close = 12;
+    bars[5].high = 12.5;
+    bars[5].low = 9.5;
+    bars[6].open = 12;
+    bars[6].close = 10;
+    bars[6].high = 12.5;
+    bars[6].low = 9.5;
+    bars[7].open = 10.7;
+    bars[7].close = 10.7;
+    return bars;
+}
+
+QColor pixel(const QImage &image, int x, double y)
+{
+    return image.pixelColor(x, int(y));
+}
+
+} // namespace
+
+// What the chart paints, checked by pixel probes on grab().
+class ChartPaintTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        chart.reset(new KChartWidget);
+        chart->resize(800, 400);
+        chart->setProperty("xPeriodId", 5);
+        chart->setPriceScaleMode(0);
+        chart->setBars(probeBars());
+    }
+    void cleanup() { chart.reset(); }
+
+    void risingCandleIsHollowInTheUpColour()
+    {
+        const QImage image = chart->grab().toImage();
+        const int x = chart->indexToX(5);
+        const double y = chart->priceToY(10.7);
+        QCOMPARE(pixel(image, x, y), QColor(Qt::black)); // hollow: the background shows
+        QCOMPARE(pixel(image, x - 12, y), QColor(Qt::red)); // left edge of the body
+        QCOMPARE(pixel(image, x + 12, y), QColor(Qt::red));
+        QCOMPARE(pixel(image, x, chart->priceToY(12.3)), QColor(Qt::red)); // upper wick
+    }
+
+    void risingCandleFilledWhenAsked()
+    {
+        chart->setCandleColors(QColor(255, 60, 60), QColor(), true, QColor(200, 0, 200));
+        const QImage image = chart->grab().toImage();
+        const int x = chart->indexToX(5);
+        QCOMPARE(pixel(image, x, chart->priceToY(10.7)), QColor(200, 0, 200));
+        QCOMPARE(pixel(image, x - 12, chart->priceToY(10.7)), QColor(255, 60, 60));
+    }
+
+    void fallingCandleIsFilled()
+    {
+        const QImage image = chart->grab().toImage();
+        const int x = chart->indexToX(6);
+        for (int dx : {-11, -5, 0, 5, 11})
+            QCOMPARE(pixel(image, x + dx, chart->priceToY(10.7)), QColor(0, 255, 255));
+        QCOMPARE(pixel(image, x, chart->priceToY(9.7)), QColor(0, 255, 255)); // lower wick
+        QCOMPARE(pixel(image, x + 5, chart->priceToY(9.7)), QColor(Qt::black));
+    }
+
+    void dojiOutlineFollowsTheTheme_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("outline");
+        QTest::newRow("dark") << 0 << QColor(Qt::black) << QColor(Qt::white);
+        QTest::newRow("light") << 1 << QColor(Qt::white) << QColor(Qt::black);
+        QTest::newRow("gray") << 2 << QColor(0x15, 0x15, 0x15) << QColor(Qt::white);
+    }
+    void dojiOutlineFollowsTheTheme()
+    {
+        QFETCH(int, theme);
+        QFETCH(QColor, background);
+        QFETCH(QColor, outline);
+        chart->setThemeMode(theme);
+        chart->setBackgroundColor(background);
+        const QImage image = chart->grab().toImage();
+        const int x = chart->indexToX(7);
+        QCOMPARE(pixel(image, x + 6, chart->priceToY(10.7)), outline);
+        QCOMPARE(pixel(image, x + 6, chart->priceToY(10.7) - 3), background);
+    }
+
+    void theLastColourMarkWins()
+    {
+        BarColorMark first;
+        first.marks = QVector<int>(20, 0);
+        first.marks[6] = 1;
+        first.colorPositive = QColor(255, 128, 0);
+        BarColorMark second;
+        second.marks = QVector<int>(20, 0);
+        second.marks[6] = -1;
+        second.colorNegative = QColor(0, 0, 255);
+        chart->setBarColorMarks({first, second});
+        QImage image = chart->grab().toImage();
+        QCOMPARE(pixel(image, chart->indexToX(6), chart->priceToY(10.7)), QColor(0, 0, 255));
+        // A marked rising candle is drawn solid.
+        first.marks[5] = 1;
+        chart->setBarColorMarks({first});
+        image = chart->grab().toImage();
+        QCOMPARE(pixel(image, chart->indexToX(5), chart->priceToY(10.7)), QColor(255, 128, 0));
+    }
+
+    void tiedHighsLabelTheLaterBarOnDayCharts_data()
+    {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<int>("labelled");
+        QTest::addColumn<int>("other");
+        QTest::newRow("day: the later bar") << 5 << 8 << 3;
+        QTest::newRow("minutes: the earlier bar") << 1 << 3 << 8;
+    }
+    void tiedHighsLabelTheLaterBarOnDayCharts()
+    {
+        QFETCH(int, period);
+        QFETCH(int, labelled);
+        QFETCH(int, other);
+        KLineList bars = probeBars();
+        bars[0].high = 11.2;
+        bars[3].high = 13;
+        bars[8].high = 13;
+        chart->setProperty("xPeriodId", period);
+        chart->setBars(bars);
+        const QImage image = chart->grab().toImage();
+        const int y = qRound(chart->priceToY(13));
+        // The leader runs right of the bar (both bars are left of the middle).
+        const QColor label(230, 230, 230);
+        QCOMPARE(pixel(image, chart->indexToX(labelled) + 8, y), label);
+        QVERIFY(pixel(image, chart->indexToX(other) + 8, y) != label);
+    }
+
+    void allNaNPricesPaintTheDefaultRange()
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        KLineList bars;
+        for (int i = 0; i < 30; ++i)
+            bars << bar(nan, nan, nan, nan);
+        chart->setBars(bars);
+        const QImage image = chart->grab().toImage();
+        QCOMPARE(image.size(), QSize(800, 400));
+        QCOMPARE(pixel(image, 100, 100), QColor(Qt::black));
+        // The axis still labels 0..100: a tick mark left of each label.
+        const int axisX = 800 - 60 + 10;
+        QCOMPARE(pixel(image, axisX, 200), QColor(64, 0, 0));
+    }
+
+    void emptyChartPaintsTheBackgroundOnly()
+    {
+        chart->setBars(KLineList());
+        chart->setBackgroundColor(QColor(1, 2, 3));
+        const QImage image = chart->grab().toImage();
+        QCOMPARE(pixel(image, 400, 200), QColor(1, 2, 3));
+        QCOMPARE(pixel(image, 795, 395), QColor(1, 2, 3));
+    }
+
+    void tradeMarkersAndTheirTooltips()
+    {
+        TradeMarker buy;
+        buy.barIndex = 10;
+        buy.side = 0;
+        TradeMark t;
+        t.time = QDateTime(QDate(2024, 3, 11), QTime(10, 0)).toSecsSinceEpoch();
+        t.price = 11;
+        t.quantity = 200;
+        buy.trades = {t};
+        TradeMarker sell = buy;
+        sell.side = 1;
+        sell.barIndex = 12;
+        chart->setTradeMarkers({buy, sell});
+        const QImage image = chart->grab().toImage();
+
+        const int bx = chart->indexToX(10);
+        const int by = int(chart->priceToY(10.8)) + 10; // tip 10 px below the low
+        QCOMPARE(pixel(image, bx, by + 5), QColor(255, 0, 0));
+        QCOMPARE(chart->markerTooltipText(QPoint(bx, by + 3)),
+                 QStringLiteral("买入（1笔）\n2024-03-11 10:00 | 11 | 200\n汇总：均价11 数量200"));
+
+        const int sx = chart->indexToX(12);
+        const int sy = int(chart->priceToY(11.2)) - 10; // tip 10 px above the high
+        QCOMPARE(pixel(image, sx, sy - 5), QColor(0, 255, 0));
+        QVERIFY(chart->markerTooltipText(QPoint(sx, sy - 3)).startsWith(QStringLiteral("卖出（1笔）")));
+        QVERIFY(chart->markerTooltipText(QPoint(sx + 30, sy - 3)).isEmpty());
+
+        chart->clearTradeMarkers();
+        QVERIFY(chart->markerTooltipText(QPoint(bx, by + 3)).isEmpty());
+    }
+
+    void exRightsMarkerOnTheNextTradingBar()
+    {
+        KLineList bars = probeBars(); // 2024-03-01 on, every calendar day
+        bars.removeAt(9);             // no bar on 2024-03-10
+        chart->setBars(bars);
+        XdxrEvent e;
+        e.date = QStringLiteral("2024-03-10");
+        e.cashDividend = 2;
+        chart->setExRightsEvents({e});
+        const QImage image = chart->grab().toImage();
+        const int y = 400 - 1 - 10 + 4;
+        QCOMPARE(pixel(image, chart->indexToX(9), y), QColor(255, 255, 224)); // 2024-03-11
+        QCOMPARE(pixel(image, chart->indexToX(8), y), QColor(Qt::black));
+        QCOMPARE(chart->markerTooltipText(QPoint(chart->indexToX(9), y)),
+                 QStringLiteral("日期: 2024-03-10\n分红: 10派2"));
+        QVERIFY(chart->markerTooltipText(QPoint(chart->indexToX(8), y)).isEmpty());
+    }
+
+    void crosshairLinesAndPriceBox()
+    {
+        chart->setCrosshair(5, 11, chart->indexToX(5), 395);
+        const QImage image = chart->grab().toImage();
+        QCOMPARE(pixel(image, chart->indexToX(5), 30), QColor(Qt::white)); // vertical line
+        QCOMPARE(pixel(image, 50, 395), QColor(Qt::white));                // horizontal line
+        // Near the bottom the box is pushed up to end on the plot's last row.
+        const int boxLeft = 800 - 60 + 10 + 1;
+        const int plotBottom = 400 - 1;
+        QCOMPARE(pixel(image, boxLeft, plotBottom - 10), QColor(255, 0, 0));
+        QCOMPARE(pixel(image, boxLeft + 20, plotBottom - 1), QColor(255, 0, 0));
+        QCOMPARE(pixel(image, boxLeft + 20, plotBottom - 18), QColor(255, 0, 0));
+        QVERIFY(pixel(image, boxLeft + 20, plotBottom - 19) != QColor(255, 0, 0));
+    }
+
+    void lastPriceLineOnLiveDayCharts()
+    {
+        chart->setProperty("xRealtimeRequestMode", true);
+        chart->setBars(probeBars()); // last close 11 equals the one before: grey
+        QImage image = chart->grab().toImage();
+        const int y = int(chart->priceToY(11));
+        bool grey = false;
+        for (int x = 12; x < 40; ++x)
+            grey = grey || pixel(image, x, y) == QColor(128, 128, 128);
+        QVERIFY(grey);
+
+        chart->setProperty("xPeriodId", 1); // minute charts mark no last price
+        chart->setBars(probeBars());
+        image = chart->grab().toImage();
+        for (int x = 12; x < 40; ++x)
+            QVERIFY(pixel(image, x, y) != QColor(128, 128, 128));
+    }
+
+    void bandsAppearOnlyWhenEnabled()
+    {
+        // Lows of 10 put the three bands at 12.4, 11.1 and 10.6, inside the range.
+        KLineList bars;
+        for (int i = 0; i < 120; ++i)
+            bars << bar(11, 15, 10, 14, QString(), 20240000 + i);
+        chart->setBars(bars);
+        chart->setViewRange(0, 120);
+        auto count = [](const QImage &image, const QColor &color) {
+            int n = 0;
+            for (int x = 10; x < 740; ++x)
+                for (int y = 10; y < 399; ++y)
+                    n += image.pixelColor(x, y) == color ? 1 : 0;
+            return n;
+        };
+        QCOMPARE(count(chart->grab().toImage(), Qt::white), 0);
+        chart->setBandsEnabled(true);
+        const QImage image = chart->grab().toImage();
+        QVERIFY(count(image, Qt::white) > 500);  // first line, 2 px wide
+        QVERIFY(count(image, Qt::yellow) > 250); // the 腊八线
+        const int y = int(chart->priceToY(12.4));
+        QVERIFY(pixel(image, chart->indexToX(60), y) == QColor(Qt::white)
+                || pixel(image, chart->indexToX(60), y + 1) == QColor(Qt::white));
+        QVERIFY(pixel(image, chart->indexToX(10), y) != QColor(Qt::white)); // before 25 bars
+    }
+
+private:
+    std::unique_ptr<KChartWidget> chart;
+};
+KELVANE_TEST(ChartPaintTest)
+
+#include "tst_chartpaint.moc"

@@ -1,0 +1,328 @@
+#include "testmain.h"
+
+#include "markdatmanager.h"
+#include "stocktable.h"
+#include "storetestutil.h"
+#include "tdxblockfile.h"
+#include "tdxsignals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTextCodec>
+#include <QtTest>
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool putFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray gbk(const QString &text)
+{
+    return QTextCodec::codecForName("GBK")->fromUnicode(text);
+}
+
+// A fresh 通达信 folder in the program folder.
+void freshTdxDir()
+{
+    QDir(appDirPath + "/tdx").removeRecursively();
+    tdxDirPath = appDirPath + "/tdx/";
+}
+
+QString stockinfoText(const QString &column, const QString &code)
+{
+    QSqlQuery q(stockDb);
+    q.prepare(QStringLiteral("select %1 from stockinfo where code = ?").arg(column));
+    q.addBindValue(code);
+    return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+}
+
+} // namespace
+
+class TdxSignalsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(QTextCodec::codecForName("GBK")); }
+    void init()
+    {
+        QVERIFY(!openFreshStockDb().isEmpty());
+        StockSqlMng().loadStocks();
+        freshTdxDir();
+    }
+    void cleanupTestCase() { StockSqlMng::closeDatabase(); }
+
+    void gbkGoldenBytes()
+    {
+        // 600000 and 300750 are at their limit-up; 600000's kind 1 row is
+        // replaced in place (place, market and value kept), its kind 2 row
+        // is found by a longer code text, 300750's new row goes first;
+        // 通达信's own kind 3 row stays, the blank line goes.
+        QVERIFY(putFile(tdxSignalsFilePath(),
+                        gbk("1|600000|1|旧概念|9.99\r\n\r\n0|000001|3|通达信自己的|1.00\r\n"
+                            "1|01600000|2|旧文本|0.00\r\n")));
+        QVERIFY(exportTdxSignals());
+        QCOMPARE(fileBytes(tdxSignalsFilePath()).toHex(),
+                 QByteArray("307c3330303735307c317c").append(gbk("锂电池").toHex())
+                     + QByteArray("7c302e30300a")                       // |0.00\n
+                     + QByteArray("317c3630303030307c317c") + QByteArray("bdf0c8da")  // 金融
+                     + QByteArray("7c392e39390a")                                     // |9.99\n
+                     + gbk("0|000001|3|通达信自己的|1.00\n").toHex()
+                     + QByteArray("317c30313630303030307c327c") + QByteArray("d1ebc6f3")  // 央企
+                     + QByteArray("7c302e30300a"));
+    }
+
+    void newRowsFirstAndSafeTexts()
+    {
+        stockMap.at("300750").nvt2arrs = QStringLiteral("锂|电\n池");
+        stockMap.at("300750").nvt3arrs = QStringLiteral("储能");
+        QVERIFY(putFile(tdxSignalsFilePath(), QByteArray()));
+        QVERIFY(exportTdxSignals());
+        // Newest stock on top, its kind 2 row above its kind 1 row; "|" and
+        // line breaks cannot add fields or records.
+        QCOMPARE(QTextCodec::codecForName("GBK")->toUnicode(fileBytes(tdxSignalsFilePath())),
+                 QStringLiteral("0|300750|2|储能|0.00\n0|300750|1|锂/电 池|0.00\n"
+                                "1|600000|2|央企|0.00\n1|600000|1|金融|0.00\n"));
+    }
+
+    void missingFileIsNotCreated()
+    {
+        QVERIFY(!exportTdxSignals());
+        QVERIFY(!QFile::exists(tdxSignalsFilePath()));
+    }
+
+    void importSkipsAndReportsProgress()
+    {
+        QVERIFY(putFile(tdxSignalsFilePath(),
+                        gbk("1|600000|1|新概念甲|0.00\r\n0|000001|2|新概念乙|0.00\r\n"
+                            "0|300750|3|第三种|0.00\r\n\r\n残缺|行\r\n")));
+        StockSqlMng mng;
+        QSignalSpy progress(&mng, &StockSqlMng::curprocess);
+        QSignalSpy tips(&mng, &StockSqlMng::showtips);
+        QSignalSpy hots(&mng, &StockSqlMng::updatehots);
+        QVERIFY(importTdxSignals(mng));
+
+        // Two of five lines went in: progress stays below 100.
+        QCOMPARE(progress.size(), 2);
+        QCOMPARE(progress.at(0).at(0).toInt(), 20);
+        QCOMPARE(progress.at(0).at(1).toString(), QStringLiteral("600000：新概念甲"));
+        QCOMPARE(progress.at(1).at(0).toInt(), 40);
+        QCOMPARE(tips.size(), 1);
+        QCOMPARE(tips.at(0).at(0).toString(), QStringLiteral("更新完成，共添加了：2个概念属性"));
+        QCOMPARE(hots.size(), 1);
+        // The stock table was reloaded.
+        QCOMPARE(stockMap.at("600000").nvt2arrs, QStringLiteral("新概念甲"));
+        QCOMPARE(stockMap.at("000001").nvt3arrs, QStringLiteral("新概念乙"));
+        QCOMPARE(stockMap.at("300750").nvt3arrs, QString());
+    }
+
+    void failingImportKeepsEarlierRows()
+    {
+        QSqlQuery q(stockDb);
+        QVERIFY(q.exec("CREATE TRIGGER refuse BEFORE UPDATE ON stockinfo WHEN NEW.code = '000001' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        QVERIFY(putFile(tdxSignalsFilePath(),
+                        gbk("1|600000|1|新概念甲|0.00\n0|000001|1|失败|0.00\n0|300750|1|不到|0.00\n")));
+        StockSqlMng mng;
+        QSignalSpy progress(&mng, &StockSqlMng::curprocess);
+        QSignalSpy tips(&mng, &StockSqlMng::showtips);
+        QSignalSpy hots(&mng, &StockSqlMng::updatehots);
+        QVERIFY(!importTdxSignals(mng));
+        QCOMPARE(progress.size(), 1);
+        QCOMPARE(tips.size(), 0);
+        QCOMPARE(hots.size(), 0);
+        QCOMPARE(stockinfoText("nvt2arrs", "600000"), QStringLiteral("新概念甲"));
+        QCOMPARE(stockinfoText("nvt2arrs", "300750"), QStringLiteral("锂电池"));
+    }
+
+    void missingFileImportsNothing()
+    {
+        StockSqlMng mng;
+        QSignalSpy tips(&mng, &StockSqlMng::showtips);
+        QVERIFY(!importTdxSignals(mng));
+        QCOMPARE(tips.size(), 0);
+    }
+};
+KELVANE_TEST(TdxSignalsTest)
+
+class MarkDatManagerTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { freshTdxDir(); }
+
+    void roundTrip()
+    {
+        const QString path = tdxDirPath + "T0002/mark.dat";
+        QVERIFY(putFile(path, gbk("; 通达信的说明\r\n"
+                                  "[TIP]\r\n"
+                                  "  00000001=提示一  \r\n"
+                                  "[MARK]\r\n"
+                                  "01600001=3\r\n"
+                                  "00000002=5\r\n"
+                                  "无等号的行\r\n"
+                                  "[mark]\r\n"
+                                  "00300750=1\r\n"
+                                  "[TIPWORD]\r\n"
+                                  "00000002=a=b\r\n"
+                                  "00000003=\r\n"
+                                  "[OTHER]\r\n"
+                                  "x=1\r\n"
+                                  "\r\n"
+                                  "y\r\n")));
+        MarkDatManager m(path);
+        QVERIFY(m.load());
+        QCOMPARE(m.tip.value("00000001"), QStringLiteral("提示一"));
+        QCOMPARE(m.tipWord.value("00000002"), QStringLiteral("a=b"));
+        QVERIFY(m.tipWord.contains("00000003"));
+        QVERIFY(!m.mark.contains("00300750"));  // lower-case header is no known section
+
+        m.setStockMark(QStringLiteral("600000"), QStringLiteral("旧的"));
+        m.setStockMark(QStringLiteral("600000"), QStringLiteral("机器人|算力\r\n=新"));
+        m.setStockMark(QStringLiteral("300750"), QStringLiteral("锂电池"));
+        QVERIFY(m.save());
+
+        const QByteArray expected = gbk(
+            "; 通达信的说明\r\n"
+            "[MARK]\r\n"
+            "00000002=5\r\n"
+            "00300750=7\r\n"
+            "01600000=7\r\n"
+            "01600001=3\r\n"
+            "无等号的行\r\n"
+            "\r\n"
+            "[TIP]\r\n"
+            "00000001=提示一\r\n"
+            "\r\n"
+            "[TIPWORD]\r\n"
+            "00000002=a=b\r\n"
+            "00000003=\r\n"
+            "00300750=锂电池\r\n"
+            "01600000=机器人/算力 =新\r\n"
+            "\r\n"
+            "[TIME]\r\n"
+            "\r\n"
+            "[TIPCOLOR]\r\n"
+            "00300750=16048642\r\n"
+            "01600000=16048642\r\n"
+            "\r\n"
+            "[mark]\r\n"
+            "00300750=1\r\n"
+            "\r\n"
+            "[OTHER]\r\n"
+            "x=1\r\n"
+            "y\r\n"
+            "\r\n");
+        // Text first for a readable difference, then the bytes.
+        QCOMPARE(QTextCodec::codecForName("GBK")->toUnicode(fileBytes(path)),
+                 QTextCodec::codecForName("GBK")->toUnicode(expected));
+        QCOMPARE(fileBytes(path), expected);
+
+        // What was written loads back to the same file.
+        MarkDatManager again(path);
+        QVERIFY(again.load());
+        QVERIFY(again.save());
+        QCOMPARE(fileBytes(path), expected);
+    }
+
+    void emptyFileGetsTheFiveHeaders()
+    {
+        const QString path = tdxDirPath + "T0002/mark.dat";
+        QVERIFY(putFile(path, QByteArray()));
+        MarkDatManager m(path);
+        QVERIFY(m.load());
+        QVERIFY(m.save());
+        QCOMPARE(fileBytes(path),
+                 QByteArray("[MARK]\r\n\r\n[TIP]\r\n\r\n[TIPWORD]\r\n\r\n[TIME]\r\n\r\n[TIPCOLOR]\r\n\r\n"));
+    }
+
+    void unopenableFiles()
+    {
+        MarkDatManager m(tdxDirPath + "T0002/mark.dat");
+        QVERIFY(!m.load());
+        m.setStockMark(QStringLiteral("000001"), QStringLiteral("x"));
+        QVERIFY(!m.save());  // no T0002 folder
+        QVERIFY(!QFile::exists(tdxDirPath + "T0002/mark.dat"));
+    }
+};
+KELVANE_TEST(MarkDatManagerTest)
+
+class TdxBlockFileTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        freshTdxDir();
+        QVERIFY(QDir().mkpath(tdxDirPath + "T0002/blocknew"));
+    }
+
+    void addCreatesAndRefusesDuplicates()
+    {
+        const QString path = tdxBlockFilePath(QStringLiteral("bbc"));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(writeTdxBlockFile(QStringLiteral("bbc"), QStringLiteral("600000")));
+        QCOMPARE(fileBytes(path), QByteArray("1600000\n"));
+        QVERIFY(!writeTdxBlockFile(QStringLiteral("bbc"), QStringLiteral("600000")));
+        QVERIFY(writeTdxBlockFile(QStringLiteral("bbc"), QStringLiteral(" 300750 ")));
+        QVERIFY(writeTdxBlockFile(QStringLiteral("bbc"), QStringLiteral("000001")));
+        QCOMPARE(fileBytes(path), QByteArray("1600000\n0300750\n0000001\n"));
+        QCOMPARE(readTdxBlockFile(QStringLiteral("bbc")),
+                 QStringList({"600000", "300750", "000001"}));
+    }
+
+    void refusedCodes_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("begins with 8") << "830001";
+        QTest::newRow("begins with 4") << "430001";
+        QTest::newRow("begins with 9") << "900001";
+        QTest::newRow("five digits") << "60000";
+        QTest::newRow("seven digits") << "6000001";
+        QTest::newRow("a letter") << "60000a";
+        QTest::newRow("with a prefix") << "SH600000";
+        QTest::newRow("line break inside") << "600\n000";
+        QTest::newRow("empty") << "";
+    }
+    void refusedCodes()
+    {
+        QFETCH(QString, code);
+        QVERIFY(!writeTdxBlockFile(QStringLiteral("bbc"), code));
+        QVERIFY(!QFile::exists(tdxBlockFilePath(QStringLiteral("bbc"))));
+    }
+
+    void readsForeignLines()
+    {
+        // CRLF lines, a three-character prefix, blank lines and a last line
+        // without its end, as other tools leave them.
+        const QString path = tdxBlockFilePath(QStringLiteral("mine"));
+        QVERIFY(putFile(path, "1600000\r\n\r\nSH#600001\r\n  \r\n0000001\r\n0000001\r\n0300750"));
+        QCOMPARE(readTdxBlockFile(QStringLiteral("mine")),
+                 QStringList({"600000", "600001", "000001", "000001", "300750"}));
+        QVERIFY(writeTdxBlockFile(QStringLiteral("mine"), QStringLiteral("002009")));
+        QCOMPARE(fileBytes(path),
+                 QByteArray("1600000\r\n\r\nSH#600001\r\n  \r\n0000001\r\n0000001\r\n0300750\n0002009\n"));
+        QVERIFY(readTdxBlockFile(QStringLiteral("none")).isEmpty());
+    }
+
+    void missingFolderFails()
+    {
+        QDir(tdxDirPath + "T0002/blocknew").removeRecursively();
+        QVERIFY(!writeTdxBlockFile(QStringLiteral("bbc"), QStringLiteral("600000")));
+    }
+};
+KELVANE_TEST(TdxBlockFileTest)
+
+#include "tst_tdxfiles.moc"
