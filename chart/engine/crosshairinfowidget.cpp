@@ -12,10 +12,10 @@
 
 namespace {
 
-// The size is measured on rows; the date and time lines count as one, and an
-// index on a minute period shows no volume.
-constexpr int MeasuredRows = 11;
-constexpr int MeasuredRowsIndexIntraday = 10;
+// The box is measured for every line it paints (see valueLines), the "--"
+// volume line of an index on a minute period included; measuring fewer cut
+// the last line off as soon as the text grew past the 225 px floor.
+constexpr int PaintedLines = 12;
 
 QString percentText(double value)
 {
@@ -149,7 +149,7 @@ void CrosshairInfoWidget::updateBoxSize()
     ChartShow::KLineData bar;
     if (!chart || index < 0 || !chart->barAt(index, bar))
         return;
-    const int rows = indexIntraday ? MeasuredRowsIndexIntraday : MeasuredRows;
+    const int rows = PaintedLines;
     const int h = QFontMetrics(valueFont(), this).height();
     const int wanted = std::max(scaledPx(this, 6) + scaledPx(this, 6) + h
                                     + (rows - 1) * (scaledPx(this, 2) + h),

@@ -280,23 +280,34 @@ private slots:
         // Larger chart text, so the 225 px floor does not hide the row count.
         box->setProperty("chartTextScaleFactor", 1.5);
         showAt(1);
-        const int h = QFontMetrics(chartFont(), box).height();
-        auto measured = [h](int rows) { return std::max(6 + 6 + h + (rows - 1) * (2 + h), 225); };
-        QCOMPARE(box->height(), measured(11));
+        const QFontMetrics fm(chartFont(), box);
+        const int h = fm.height();
+        const int measured = 6 + 6 + h + 11 * (2 + h);
+        QVERIFY(measured > 225);
+        // The last of the twelve lines ends inside the box.
+        auto lastLineFits = [&] { return 6 + fm.ascent() + 11 * (2 + h) + fm.descent() < box->height(); };
+        QCOMPARE(box->height(), measured);
+        QVERIFY(lastLineFits());
 
+        // An index on a minute period still paints every line, its volume as "--".
         box->setIndexIntradayMode(true);
         QVector<CrosshairInfoLine> lines = box->valueLines();
+        QCOMPARE(lines.size(), 12);
         QCOMPARE(valueOf(lines, "成交量："), QStringLiteral("--"));
         QCOMPARE(valueOf(lines, "成交额："), QStringLiteral("2.6亿"));
-        QCOMPARE(box->height(), measured(10));
-        QVERIFY(measured(10) < measured(11));
+        QCOMPARE(box->height(), measured);
+        QVERIFY(lastLineFits());
 
         box->setIndexIntradayMode(false);
         box->setIndexDailyMode(true);
         lines = box->valueLines();
         QCOMPARE(valueOf(lines, "成交量："), QStringLiteral("1235万"));
         QCOMPARE(valueOf(lines, "成交额："), QStringLiteral("3亿"));
-        QCOMPARE(box->height(), measured(11));
+
+        // A short plot caps the height.
+        chart->resize(800, 200);
+        showAt(1);
+        QCOMPARE(box->height(), 200 - 11 - 4);
     }
 
     void themeInk_data()
