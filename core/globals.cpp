@@ -16,7 +16,7 @@ QString quoteDriverDirPath;
 int limitIncPercent = 0;
 int downIncPercent = 0;
 int ladderMinBoards = 0;
-bool wjfRealtimeEnabled = false;
+std::atomic<bool> wjfRealtimeEnabled{false};
 
 double uiScaleFactor = 1.0;
 
@@ -33,7 +33,7 @@ QString currentDataDate;
 QString loginUserName;
 QString loginPassword;
 
-bool marketIsOpen = false;
+std::atomic<bool> marketIsOpen{false};
 qint32 marketMinutes = 0;
 
 QString marketServerHost;

@@ -7,6 +7,8 @@
 #include <QColor>
 #include <QString>
 
+#include <atomic>
+
 class QSettings;
 
 // The application's folder; every path under <appdir>/data starts with it.
@@ -32,7 +34,9 @@ extern QString quoteDriverDirPath;  // Path/thirdPath2, the 网际风 folder
 extern int limitIncPercent;         // Custom/limitinc
 extern int downIncPercent;          // Custom/downinc
 extern int ladderMinBoards;         // Custom/boardmax
-extern bool wjfRealtimeEnabled;     // Setup/chartUseWjfRealtime
+// Setup/chartUseWjfRealtime. Written on the GUI thread, read by the quote
+// and 网际风 threads: atomic.
+extern std::atomic<bool> wjfRealtimeEnabled;
 
 // The UI scale: logical DPI / 96, times the font-size factor, times the
 // user's factor clamped to 0.5..1.5. Published as the application property
@@ -60,11 +64,13 @@ extern QString currentDataDate;
 extern QString loginUserName;
 extern QString loginPassword;
 
-// Market clock: set by the one-second clock of the main window.
-extern bool marketIsOpen;
+// Market clock: set by the one-second clock of the main window. marketIsOpen
+// is also read by the quote thread: atomic.
+extern std::atomic<bool> marketIsOpen;
 extern qint32 marketMinutes; // trading minutes since 09:30, 0..240
 
-// The market server host from the model list ("klinesrv").
+// The market server host from the model list ("klinesrv"). Written on the GUI
+// thread before it asks the links to connect; the links read it when asked.
 extern QString marketServerHost;
 
 // Market list state.

@@ -6,6 +6,3 @@ bool fightStopFallOnly = false;
 bool strengthExcludeBoards = false;
 bool strengthTopIndustriesOnly = false;
 
-QMutex breadthMutex;
-QString limitupTop3Industries;
-QString limitupTop5Industries;

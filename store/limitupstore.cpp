@@ -2,6 +2,7 @@
 
 #include "stocksqlmng.h"
 
+#include "energystore.h"
 #include "globals.h"
 #include "stocktable.h"
 
@@ -515,4 +516,19 @@ void StockSqlMng::getnewamount()
         qWarning() << "Transaction failed:" << db.lastError().text();
         db.rollback();
     }
+}
+
+bool StockSqlMng::insertEnergyDay(const QString &date)
+{
+    const QString d = date.trimmed();
+    if (d.isEmpty())
+        return false;
+    std::vector<LimitupRow> groups;
+    loadLimitupGroups(d, groups);
+    LimitupDaySummary summary;
+    {
+        QMutexLocker lock(&todayLimitupMutex);
+        summary = limitupDaySummary;
+    }
+    return ::insertEnergyDay(database(), d, summary);
 }

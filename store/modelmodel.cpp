@@ -1,6 +1,7 @@
 #include "modelmodel.h"
 
 #include "globals.h"
+#include "breadth.h"
 #include "marketstate.h"
 
 #include <QMutexLocker>

@@ -1,6 +1,7 @@
 #include "realpricemodel.h"
 
 #include "globals.h"
+#include "breadth.h"
 #include "marketstate.h"
 
 #include <QMutexLocker>

@@ -1,5 +1,7 @@
 #include "stocksqlmng.h"
 
+#include "tdxsignals.h"
+
 #include "globals.h"
 #include "stocktable.h"
 
@@ -336,4 +338,6 @@ void StockSqlMng::sqlcommand(int command)
 {
     if (command == 0)
         rebuildStockInfo();
+    else if (command == 2)
+        importTdxSignals(*this);
 }

@@ -143,9 +143,12 @@ public:
     void searchLimitupsByContent(const QStringList &words);
     // Sets the note of row id; true when a row changed.
     bool updateLimitupContent(const QString &content, int id);
+    // Loads the day's limit-up groups and stores the day's summary in table
+    // Energy once; true when the day is stored after.
+    bool insertEnergyDay(const QString &date);
 
 public slots:
-    // 0 rebuilds stockinfo; other values do nothing.
+    // 0 rebuilds stockinfo, 2 imports the 通达信 signal list; other values do nothing.
     void sqlcommand(int command);
     // Adds the columns amount and amountbuy1 when missing; when the newest
     // stored day is currentDataDate, fills them for that day's rows from the

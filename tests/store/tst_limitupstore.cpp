@@ -127,6 +127,27 @@ private slots:
         QCOMPARE(b, boardCount);
     }
 
+    // The energy row of a stored day is written once from its grouped summary;
+    // a day without limit-ups writes nothing.
+    void energyDayComesFromTheStoredGroups()
+    {
+        apiLimitupRows = {apiRow("600000.SS", "浦发银行", "首板"),
+                          apiRow("300750.SZ", "宁德时代", "5天3板", 20.0f)};
+        setSummaryDate(kDay3);
+        QVERIFY(StockSqlMng().insertLimitups());
+        QVERIFY(StockSqlMng().insertEnergyDay(QStringLiteral(" ") + kDay3));
+        QVERIFY(StockSqlMng().insertEnergyDay(kDay3));
+        QSqlQuery q(stockDb);
+        QVERIFY(q.exec(QStringLiteral("select count(*), max(total), max(hot1) from Energy")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(1).toInt(), 2);
+        QCOMPARE(q.value(2).toString(), QStringLiteral("机器人"));
+        q.finish();
+        QVERIFY(!StockSqlMng().insertEnergyDay(QStringLiteral("2001-01-01")));
+        QVERIFY(!StockSqlMng().insertEnergyDay(QString()));
+    }
+
     // A day goes in once; the first-board text is stored empty and reads
     // back as "首板"; the date comes from the summary, inc as a fraction.
     void dayIsWrittenOnceAndRoundTrips()

@@ -5,6 +5,7 @@
 #include "globals.h"
 #include "hislimitupmodel.h"
 #include "limitupmodel.h"
+#include "breadth.h"
 #include "marketstate.h"
 #include "modelmodel.h"
 #include "realpricemodel.h"

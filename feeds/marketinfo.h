@@ -1,0 +1,114 @@
+#pragma once
+
+// The realtime quote stream: one TCP connection to the quote port of the
+// market server, which pushes frames of 12-byte quote records and reads
+// nothing. MarketInfo finds the frames in the byte stream, checks them and
+// writes every record into the stock table (stocktable.h).
+//
+// Frame, little-endian:
+//   0  4  marker, the bytes 66 BB 55 AA
+//   4  4  u32 payload length, 1 to maxPayloadLength
+//   8  4  u32 checksum: qChecksum (CRC-16/X-25) of the payload in the low
+//         half, the high half 0
+//  12  n  payload: n / 12 records; a remainder of n % 12 bytes is ignored
+// Record, three little-endian u32 words w0 w1 w2:
+//   stock (id in stockIdTable): w0 bits 0-15 id, 16-19 whitetype (taken only
+//   while marketIsOpen), 28 atLimitDown, 29 atLimitUp, 30 openedAtLimit,
+//   31 singlePriceQuote; w1 low i16 inc x 100, high i16 openinc x 100;
+//   w2 amountbuy1 bit for bit. currentPrice = (inc / 100 + 1) x preclose.
+//   index (id 60001-60008, see defaultIndexCodes): w0 high i16 inc x 100,
+//   w1 i32 volume x 100 into enter_time, w2 float currentPrice.
+//
+// Bad input: bytes before a marker are skipped; a header whose length is 0
+// or over the cap, or a frame whose checksum field does not match, costs
+// only its marker, and the search resumes right behind it; a partial frame
+// waits for the rest. Nothing bad is ever applied.
+//
+// Threads: the object lives on a thread of its own (moveToThread); its
+// slots are invoked by queued signals, its signals reach the GUI thread
+// queued. Records are written with stockTableLock held for write, one frame
+// at a time; the signals go out after the lock is released. No pointer into
+// the table is kept between frames, so a reload of the table is safe at any
+// time. wjfRealtimeEnabled and marketIsOpen are read as they stand (atomic);
+// marketServerHost is read when connectServer runs, after the GUI thread
+// has set it. Call the setters before the object is moved, or on its thread.
+
+#include "tools.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+class QTcpSocket;
+class QTimer;
+
+class MarketInfo : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 defaultPort = 5567;
+    static constexpr int defaultConnectTimeoutMs = 500;
+    static constexpr int defaultRefreshIntervalMs = 3000;
+    static constexpr quint32 maxPayloadLength = 0x100000; // 1 MiB
+    static constexpr int headerSize = 12;
+    static constexpr int recordSize = 12;
+
+    explicit MarketInfo(QObject *parent = nullptr);
+
+    // Quote port on marketServerHost; tests point it at their fake.
+    void setPort(quint16 port) { serverPort = port; }
+    quint16 port() const { return serverPort; }
+    // How long connectServer waits for the connection; 0 does not wait.
+    void setConnectTimeout(int ms) { connectTimeoutMs = ms; }
+    // The least time between two realDataFinished, measured on Clock::now().
+    void setRefreshInterval(int ms) { refreshIntervalMs = qMax(0, ms); }
+    int refreshInterval() const { return refreshIntervalMs; }
+
+    // Runs bytes through the frame reader as if they had come in on the
+    // socket, applies every good frame they complete and returns how many
+    // there were. A partial frame stays for the next call.
+    int receiveBytes(const char *data, int size);
+
+public slots:
+    // With the 网际风 switch on, does what disconnectServer does. Otherwise
+    // drops any connection and connects to marketServerHost on the quote
+    // port, waiting up to the connect time-out; a later success still shows
+    // through netinfo(). A failed or dropped link stays down until asked again.
+    void connectServer();
+    // Stops the refresh, forgets what was pending and received, and aborts.
+    void disconnectServer();
+    void onConnected();
+    void onDisconnected() {}
+    void onSocketReadyRead();
+    void onSocketStateChange(QAbstractSocket::SocketState socketState);
+
+signals:
+    // Always 0. Emitted when at least one good frame was applied since the
+    // last one, and never twice within the refresh interval.
+    void realDataFinished(int);
+    // The id of every stock record a frame updated, once per record, in
+    // record order. Index records emit nothing.
+    void priceDriver(int id);
+    // "行情服务器已连接" with kind 2, "行情服务器已断开" with kind 8.
+    void netinfo(tools who, const QString &text, int kind);
+
+private:
+    int processBuffer();
+    void applyFrame(const uchar *payload, quint32 length);
+    void markForRefresh();
+    int msUntilRefresh() const;
+    void onRefreshTimer();
+
+    QTcpSocket *socket = nullptr;
+    QTimer *refreshTimer = nullptr; // single shot, armed while a refresh is pending
+    QByteArray buffer;              // bytes of the link not yet read as frames
+    QVector<int> driverIds;         // priceDriver ids of the frames just applied
+    QDateTime lastRefresh;          // when realDataFinished last went out
+    quint16 serverPort = defaultPort;
+    int connectTimeoutMs = defaultConnectTimeoutMs;
+    int refreshIntervalMs = defaultRefreshIntervalMs;
+    bool pending = false; // a good frame was applied since the last realDataFinished
+};

@@ -1,0 +1,494 @@
+#include "testmain.h"
+
+#include "clock.h"
+#include "fakequoteserver.h"
+#include "globals.h"
+#include "marketinfo.h"
+#include "stockdbfixture.h"
+#include "stocksqlmng.h"
+#include "stocktable.h"
+
+#include <QReadLocker>
+#include <QThread>
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+
+using Q = FakeQuoteServer;
+
+const QDateTime T0(QDate(2024, 3, 5), QTime(10, 0));
+// Stock 11 carries the sync frames; the tests leave it alone otherwise.
+constexpr int syncId = 11;
+
+// A record for stock id with inc id x 1.11 %, to tell the records apart.
+QByteArray q(int id)
+{
+    return Q::stockRecord(quint16(id), qint16(id * 111));
+}
+
+quint32 bitsOf(float f)
+{
+    quint32 b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+Stock stockCopy(int id)
+{
+    QReadLocker lock(&stockTableLock);
+    const Stock *s = stockOfId(id);
+    return s ? *s : Stock();
+}
+
+Stock indexCopy(const QString &code)
+{
+    QReadLocker lock(&stockTableLock);
+    const auto it = indexMap.find(code);
+    return it == indexMap.end() ? Stock() : it->second;
+}
+
+// Every field the stream writes, of every record, one line per record.
+QStringList tableState()
+{
+    QReadLocker lock(&stockTableLock);
+    QStringList lines;
+    auto line = [&lines](const Stock &s) {
+        lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8%9%10%11 %12")
+                     .arg(s.code)
+                     .arg(double(s.inc))
+                     .arg(double(s.openinc))
+                     .arg(double(s.currentPrice))
+                     .arg(s.enter_time)
+                     .arg(bitsOf(s.amountbuy1))
+                     .arg(s.whitetype)
+                     .arg(int(s.openedAtLimit))
+                     .arg(int(s.atLimitUp))
+                     .arg(int(s.atLimitDown))
+                     .arg(int(s.singlePriceQuote))
+                     .arg(int(s.id));
+    };
+    for (const Stock *s : stockList)
+        line(*s);
+    for (const QString &code : StockDbFixture::indexCodes()) {
+        const auto it = indexMap.find(code);
+        if (it != indexMap.end())
+            line(it->second);
+    }
+    lines.sort();
+    return lines;
+}
+
+// What the main window receives: every signal, queued to the test thread.
+class Receiver : public QObject
+{
+public:
+    QList<int> driverIds;
+    int finished = 0;
+    QList<QPair<QString, int>> infos;
+    QList<int> reporters;
+
+    void attach(MarketInfo *info)
+    {
+        connect(info, &MarketInfo::priceDriver, this, [this](int id) { driverIds << id; });
+        connect(info, &MarketInfo::realDataFinished, this, [this](int v) {
+            QCOMPARE(v, 0);
+            ++finished;
+        });
+        connect(info, &MarketInfo::netinfo, this, [this](tools who, const QString &text, int kind) {
+            reporters << int(who);
+            infos << qMakePair(text, kind);
+        });
+    }
+    QList<int> idsBesideSync() const
+    {
+        QList<int> out;
+        for (int id : driverIds)
+            if (id != syncId)
+                out << id;
+        return out;
+    }
+    bool sawInfo(int kind) const
+    {
+        for (const auto &i : infos)
+            if (i.second == kind)
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+using Pieces = QList<QByteArray>;
+using Ids = QList<int>;
+
+class MarketInfoTest : public QObject
+{
+    Q_OBJECT
+
+    QThread *thread = nullptr;
+    MarketInfo *info = nullptr; // deleted when its thread finishes
+    FakeQuoteServer *server = nullptr;
+    Receiver *rx = nullptr;
+    int syncSerial = 0;
+
+    void invoke(void (MarketInfo::*slot)())
+    {
+        MarketInfo *target = info;
+        QMetaObject::invokeMethod(info, [target, slot] { (target->*slot)(); }, Qt::QueuedConnection);
+    }
+    bool connectLink()
+    {
+        const int before = server->connectionCount();
+        invoke(&MarketInfo::connectServer);
+        return QTest::qWaitFor([&] {
+            return server->connectionCount() > before && server->hasClient() && rx->sawInfo(2);
+        });
+    }
+    // Sends a frame behind everything sent so far and waits until it was
+    // applied: the reader has then dealt with all the bytes before it.
+    bool sync()
+    {
+        const int serial = ++syncSerial;
+        server->sendFrame(Q::stockRecord(syncId, qint16(serial)));
+        return QTest::qWaitFor([&] { return rx->driverIds.count(syncId) == serial; });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString path = StockDbFixture::create(appDirPath);
+        QVERIFY(!path.isEmpty());
+        QVERIFY(StockDbFixture::exec(path, QStringLiteral("update stockinfo set preclose=10 where id=1")));
+        StockSqlMng().openDatabase();
+    }
+    void cleanupTestCase() { StockSqlMng::closeDatabase(); }
+
+    void init()
+    {
+        StockSqlMng().loadStocks();
+        QVERIFY(stockOfId(1) && stockOfId(syncId));
+        wjfRealtimeEnabled = false;
+        marketIsOpen = false;
+        marketServerHost = QStringLiteral("127.0.0.1");
+        Clock::pin(T0);
+        syncSerial = 0;
+
+        server = new FakeQuoteServer;
+        QVERIFY(server->listen());
+        rx = new Receiver;
+        thread = new QThread;
+        info = new MarketInfo;
+        info->setPort(server->port());
+        info->moveToThread(thread);
+        connect(thread, &QThread::finished, info, &QObject::deleteLater);
+        rx->attach(info);
+        thread->start();
+    }
+    void cleanup()
+    {
+        thread->quit();
+        QVERIFY(thread->wait(5000));
+        delete thread;
+        delete rx;
+        delete server;
+        info = nullptr;
+        Clock::pin(QDateTime());
+        wjfRealtimeEnabled = false;
+        marketIsOpen = false;
+    }
+
+    void defaults()
+    {
+        MarketInfo fresh;
+        QCOMPARE(fresh.port(), quint16(5567));
+        QCOMPARE(fresh.refreshInterval(), 3000);
+    }
+
+    void stockRecordUpdatesTheRecord()
+    {
+        QVERIFY(connectLink());
+        // A quiet NaN with payload bits: amountbuy1 must keep them.
+        const quint32 nanBits = 0x7fc00123u;
+        server->sendFrame(Q::stockRecord(1, -1000, 250, 5, Q::atLimitDownBit | Q::singlePriceQuoteBit, nanBits));
+        QVERIFY(QTest::qWaitFor([&] { return rx->driverIds == Ids{1}; }));
+        Stock s = stockCopy(1);
+        QCOMPARE(s.inc, -10.0f);
+        QCOMPARE(s.openinc, 2.5f);
+        QCOMPARE(s.currentPrice, 9.0f); // preclose 10.00
+        QCOMPARE(bitsOf(s.amountbuy1), nanBits);
+        QVERIFY(s.atLimitDown && s.singlePriceQuote && !s.atLimitUp && !s.openedAtLimit);
+        QCOMPARE(s.whitetype, 2); // market closed: the loaded value stays
+
+        marketIsOpen = true;
+        server->sendFrame(Q::stockRecord(1, 995, -30, 5, Q::atLimitUpBit | Q::openedAtLimitBit, bitsOf(1.5e6f)));
+        QVERIFY(QTest::qWaitFor([&] { return rx->driverIds == Ids({1, 1}); }));
+        s = stockCopy(1);
+        QCOMPARE(s.inc, 9.95f);
+        QCOMPARE(s.openinc, -0.3f);
+        QCOMPARE(s.currentPrice, 10.995f);
+        QCOMPARE(s.amountbuy1, 1.5e6f);
+        QVERIFY(s.atLimitUp && s.openedAtLimit && !s.atLimitDown && !s.singlePriceQuote);
+        QCOMPARE(s.whitetype, 5);
+    }
+
+    void indexRecords_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("60001") << 60001 << "SH999999";
+        QTest::newRow("60002 is SH999999 too") << 60002 << "SH999999";
+        QTest::newRow("60003") << 60003 << "SH000688";
+        QTest::newRow("60004") << 60004 << "SZ399001";
+        QTest::newRow("60005") << 60005 << "SH399905";
+        QTest::newRow("60006") << 60006 << "SH000852";
+        QTest::newRow("60007") << 60007 << "SZ399006";
+        QTest::newRow("60008") << 60008 << "SH399300";
+    }
+    void indexRecords()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, code);
+        QVERIFY(connectLink());
+        QStringList expected = tableState();
+        server->sendFrame(Q::indexRecord(quint16(id), -150, -12399, 3012.5f));
+        QVERIFY(sync());
+        const Stock index = indexCopy(code);
+        QCOMPARE(index.inc, -1.5f);
+        QCOMPARE(index.enter_time, -123); // truncated toward zero
+        QCOMPARE(index.currentPrice, 3012.5f);
+        QVERIFY(rx->idsBesideSync().isEmpty());
+        // Nothing else changed but the sync stock.
+        QStringList after = tableState();
+        const auto drop = [](QStringList &l, const QString &prefix) {
+            l.erase(std::remove_if(l.begin(), l.end(), [&](const QString &s) { return s.startsWith(prefix); }), l.end());
+        };
+        for (QStringList *l : {&expected, &after}) {
+            drop(*l, code + QLatin1Char(' '));
+            drop(*l, QStringLiteral("300011 "));
+        }
+        QCOMPARE(after, expected);
+    }
+
+    void idsWithoutARecordChangeNothing()
+    {
+        QVERIFY(connectLink());
+        const QStringList before = tableState();
+        // 10 is a gap, 5 an ST stock that is never loaded, 9999 beyond the
+        // id table, 60000 and 60009 next to the index ids.
+        QByteArray payload;
+        for (int id : {0, 5, 10, 9999, 60000, 60009, 65535})
+            payload += Q::record(quint32(id) | 0xfffe0000u, 0x12345678u, bitsOf(99.f));
+        server->sendFrame(payload);
+        server->sendFrame(Q::stockRecord(syncId, 0)); // the sync stock's own value
+        QVERIFY(QTest::qWaitFor([&] { return rx->driverIds == Ids{syncId}; }));
+        QStringList after = tableState();
+        QStringList expected = before;
+        // Only the sync stock moved (inc 0 at preclose 20.00).
+        for (QStringList *l : {&expected, &after})
+            l->erase(std::remove_if(l->begin(), l->end(), [](const QString &s) { return s.startsWith(QLatin1String("300011 ")); }), l->end());
+        QCOMPARE(after, expected);
+    }
+
+    void framing_data()
+    {
+        QTest::addColumn<Pieces>("pieces");
+        QTest::addColumn<Ids>("applied");
+
+        const QByteArray f1 = Q::frame(q(1));
+        const QByteArray f12 = Q::frame(q(1) + q(2));
+        const QByteArray f3 = Q::frame(q(3));
+        const QByteArray marker = QByteArray::fromHex("66bb55aa");
+        const quint16 crc1 = qChecksum(q(1).constData(), 12);
+
+        QTest::newRow("two frames in one read") << Pieces{f1 + Q::frame(q(2))} << Ids{1, 2};
+        QTest::newRow("frame split over three reads")
+            << Pieces{f12.left(6), f12.mid(6, 10), f12.mid(16)} << Ids{1, 2};
+        QTest::newRow("marker split across reads after garbage")
+            << Pieces{Q::garbage(20) + f3.left(2), f3.mid(2)} << Ids{3};
+        QTest::newRow("garbage between frames")
+            << Pieces{Q::garbage(7) + f1 + Q::garbage(30) + Q::frame(q(2)) + Q::garbage(5)} << Ids{1, 2};
+        QTest::newRow("false marker right before a frame") << Pieces{marker + Q::frame(q(4))} << Ids{4};
+        QTest::newRow("length 0") << Pieces{Q::header(0, 0) + f1} << Ids{1};
+        QTest::newRow("length over 1 MiB") << Pieces{Q::header(0x100001, 0) + Q::frame(q(2))} << Ids{2};
+        QTest::newRow("false marker whose length covers the next frame")
+            << Pieces{Q::header(40, 0x1234) + f3 + Q::garbage(20)} << Ids{3};
+        QTest::newRow("checksum with the high half set")
+            << Pieces{Q::frame(q(1), crc1 | 0x10000u) + Q::frame(q(2))} << Ids{2};
+        QTest::newRow("wrong checksum") << Pieces{Q::frame(q(1), crc1 ^ 1u) + f3} << Ids{3};
+        QTest::newRow("payload of 25 bytes applies two records")
+            << Pieces{Q::frame(q(1) + q(2) + QByteArray(1, '\x7f'))} << Ids{1, 2};
+        QTest::newRow("payload shorter than a record") << Pieces{Q::frame("abc") + Q::frame(q(4))} << Ids{4};
+        QTest::newRow("records in frame order") << Pieces{Q::frame(q(2) + q(1) + q(2))} << Ids{2, 1, 2};
+
+        // The largest frame: 87,381 records and 4 spare bytes.
+        QByteArray big;
+        big.reserve(int(MarketInfo::maxPayloadLength));
+        big += q(1);
+        const QByteArray none = Q::stockRecord(10, 1); // id 10 is a gap
+        while (big.size() + 24 <= int(MarketInfo::maxPayloadLength))
+            big += none;
+        big += q(2);
+        big += QByteArray(int(MarketInfo::maxPayloadLength) - big.size(), '\0');
+        QTest::newRow("frame of exactly 1 MiB") << Pieces{Q::frame(big)} << Ids{1, 2};
+    }
+    void framing()
+    {
+        QFETCH(Pieces, pieces);
+        QFETCH(Ids, applied);
+        QVERIFY(connectLink());
+        const QStringList before = tableState();
+        server->sendPieces(pieces);
+        QVERIFY(sync());
+        QCOMPARE(rx->idsBesideSync(), applied);
+        for (int id = 1; id <= 4; ++id) {
+            const Stock s = stockCopy(id);
+            if (applied.contains(id))
+                QCOMPARE(s.inc, float(qint16(id * 111)) / 100.0f);
+        }
+        if (applied.isEmpty())
+            QCOMPARE(tableState().size(), before.size());
+    }
+
+    void refreshIsThrottledByTheClock()
+    {
+        QVERIFY(connectLink());
+        server->sendFrame(q(1));
+        QVERIFY(QTest::qWaitFor([&] { return rx->finished == 1; }));
+
+        // The clock stands still: any number of frames bring no second refresh.
+        for (int i = 0; i < 5; ++i)
+            server->sendFrame(q(2));
+        QVERIFY(QTest::qWaitFor([&] { return rx->driverIds.size() == 6; }));
+        QTest::qWait(100);
+        QCOMPARE(rx->finished, 1);
+
+        Clock::pin(T0.addMSecs(2999));
+        server->sendFrame(q(3));
+        QVERIFY(QTest::qWaitFor([&] { return rx->driverIds.size() == 7; }));
+        QTest::qWait(100);
+        QCOMPARE(rx->finished, 1);
+
+        Clock::pin(T0.addSecs(3));
+        server->sendFrame(q(4));
+        QVERIFY(QTest::qWaitFor([&] { return rx->finished == 2; }));
+        QTest::qWait(50);
+        QCOMPARE(rx->finished, 2);
+    }
+
+    void pendingFramesRefreshWhenTheIntervalEnds()
+    {
+        Clock::pin(QDateTime());
+        MarketInfo *target = info;
+        QMetaObject::invokeMethod(info, [target] { target->setRefreshInterval(60); }, Qt::BlockingQueuedConnection);
+        QVERIFY(connectLink());
+        server->sendFrame(q(1));
+        QVERIFY(QTest::qWaitFor([&] { return rx->finished == 1; }));
+        server->sendFrame(q(2));
+        // No further bytes: the timer alone sends the second refresh.
+        QVERIFY(QTest::qWaitFor([&] { return rx->finished == 2; }, 2000));
+        QCOMPARE(rx->driverIds, Ids({1, 2}));
+    }
+
+    void frameWithAPartialFrameBehindItRefreshes()
+    {
+        QVERIFY(connectLink());
+        const QByteArray f2 = Q::frame(q(2));
+        server->send(Q::frame(q(1)) + f2.left(15));
+        QVERIFY(QTest::qWaitFor([&] { return rx->finished == 1; }));
+        QCOMPARE(rx->driverIds, Ids{1});
+        server->send(f2.mid(15));
+        QVERIFY(QTest::qWaitFor([&] { return rx->driverIds == Ids({1, 2}); }));
+    }
+
+    void noRefreshWithoutAGoodFrame()
+    {
+        QVERIFY(connectLink());
+        const QByteArray f2 = Q::frame(q(2));
+        server->send(Q::garbage(40) + Q::frame(q(1), 0) + Q::header(0, 0) + f2.left(20));
+        QTest::qWait(150);
+        QCOMPARE(rx->finished, 0);
+        QVERIFY(rx->driverIds.isEmpty());
+        server->send(f2.mid(20));
+        QVERIFY(QTest::qWaitFor([&] { return rx->finished == 1; }));
+        QCOMPARE(rx->driverIds, Ids{2});
+    }
+
+    void wjfSwitchDiscardsTheStream()
+    {
+        QVERIFY(connectLink());
+        const QStringList before = tableState();
+        const QByteArray f1 = Q::frame(q(1));
+        server->send(f1.left(10)); // waits in the reader
+        QTest::qWait(30);
+        wjfRealtimeEnabled = true;
+        server->send(f1.mid(10) + Q::frame(q(2)));
+        QVERIFY(QTest::qWaitFor([&] { return rx->sawInfo(8); }));
+        QTest::qWait(50);
+        QVERIFY(rx->driverIds.isEmpty());
+        QCOMPARE(rx->finished, 0);
+        QCOMPARE(tableState(), before);
+
+        // Asked to connect while the switch is on: stays down.
+        invoke(&MarketInfo::connectServer);
+        QTest::qWait(100);
+        QCOMPARE(server->connectionCount(), 1);
+
+        wjfRealtimeEnabled = false;
+        QVERIFY(connectLink());
+        server->sendFrame(q(3));
+        QVERIFY(QTest::qWaitFor([&] { return rx->driverIds == Ids{3}; }));
+    }
+
+    void newLinkStartsWithAnEmptyBuffer()
+    {
+        QVERIFY(connectLink());
+        // The head of a long frame: left over, it would hold back the next
+        // link's frames until its announced length had arrived.
+        server->send(Q::frame(q(1).repeated(100)).left(20));
+        QTest::qWait(30);
+        server->dropClient();
+        QVERIFY(QTest::qWaitFor([&] { return rx->sawInfo(8); }));
+        QVERIFY(connectLink());
+        server->sendFrame(q(2));
+        QVERIFY(QTest::qWaitFor([&] { return rx->driverIds == Ids{2}; }));
+    }
+
+    void linkReportsAndStaysDownAfterADrop()
+    {
+        QVERIFY(connectLink());
+        QCOMPARE(rx->infos.last(), qMakePair(QStringLiteral("行情服务器已连接"), 2));
+        server->dropClient();
+        QVERIFY(QTest::qWaitFor([&] { return rx->sawInfo(8); }));
+        QCOMPARE(rx->infos.last(), qMakePair(QStringLiteral("行情服务器已断开"), 8));
+        QTest::qWait(100);
+        QCOMPARE(server->connectionCount(), 1); // no reconnection of its own
+        QVERIFY(!rx->reporters.isEmpty());
+        for (int who : rx->reporters)
+            QCOMPARE(who, int(linkReport));
+
+        QVERIFY(connectLink());
+        invoke(&MarketInfo::disconnectServer);
+        QVERIFY(QTest::qWaitFor([&] { return !server->hasClient(); }));
+    }
+
+    void tableReloadWhileStreaming()
+    {
+        QVERIFY(connectLink());
+        QByteArray payload;
+        for (int id = 1; id <= 4; ++id)
+            payload += q(id);
+        payload += Q::indexRecord(60001, 100, 1000, 3000.f);
+        for (int i = 0; i < 30; ++i) {
+            server->sendFrame(payload);
+            StockSqlMng().loadStocks();
+        }
+        QVERIFY(sync());
+        server->sendFrame(q(2));
+        QVERIFY(QTest::qWaitFor([&] { return stockCopy(2).inc == 2.22f; }));
+    }
+};
+KELVANE_TEST(MarketInfoTest)
+
+#include "tst_marketinfo.moc"

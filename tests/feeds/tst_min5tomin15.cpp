@@ -1,0 +1,113 @@
+#include "testmain.h"
+
+#include "min5tomin15.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+
+QByteArray lcRecord(quint16 date, quint16 minutes, float open, float high, float low, float close,
+                    float amount, qint32 volume)
+{
+    QByteArray r(32, '\0');
+    char *p = r.data();
+    auto putF = [](char *at, float f) {
+        quint32 bits;
+        std::memcpy(&bits, &f, 4);
+        qToLittleEndian<quint32>(bits, at);
+    };
+    qToLittleEndian<quint16>(date, p);
+    qToLittleEndian<quint16>(minutes, p + 2);
+    putF(p + 4, open);
+    putF(p + 8, high);
+    putF(p + 12, low);
+    putF(p + 16, close);
+    putF(p + 20, amount);
+    qToLittleEndian<qint32>(volume, p + 24);
+    qToLittleEndian<qint32>(-1, p + 28); // reserved: dropped
+    return r;
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class Min5ToMin15Test : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sevenRecordsMakeTwo()
+    {
+        QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("SH600000.lc5"));
+        const QString out = dir.filePath(QStringLiteral("SH600000.t15"));
+        QByteArray input;
+        input += lcRecord(100, 575, 10.0f, 10.5f, 9.8f, 10.2f, 1000.f, 10);  // 09:35
+        input += lcRecord(100, 580, 10.2f, 10.9f, 9.8f, 10.6f, 2000.f, 20);  // 09:40, equal low
+        input += lcRecord(100, 585, 10.6f, 10.7f, 9.5f, 10.4f, 3000.f, 30);  // 09:45
+        input += lcRecord(100, 590, 10.4f, 11.0f, 10.3f, 10.9f, 4000.f, 40);
+        input += lcRecord(100, 595, 10.9f, 11.0f, 10.1f, 10.8f, 5000.f, 50);
+        input += lcRecord(101, 600, 10.8f, 10.9f, 10.0f, 10.7f, 6000.f, 2147483600);
+        input += lcRecord(101, 605, 1.f, 99.f, 0.1f, 2.f, 7.f, 7);         // dropped
+        input += QByteArray(10, '\x7f');                                     // torn tail
+        QVERIFY(writeFile(in, input));
+
+        QVector<LcBar> bars;
+        QVERIFY(convertMin5FileToMin15(in, out, bars));
+        QCOMPARE(bars.size(), 7);
+        const QByteArray expected = lcRecord(100, 585, 10.0f, 10.9f, 9.5f, 10.4f, 6000.f, 60)
+                                        .replace(28, 4, QByteArray(4, '\0'))
+                                    + lcRecord(101, 600, 10.4f, 11.0f, 10.0f, 10.7f, 15000.f,
+                                               qint32(quint32(90) + quint32(2147483600)))
+                                          .replace(28, 4, QByteArray(4, '\0'));
+        QCOMPARE(readFile(out).toHex(), expected.toHex());
+    }
+
+    void emptyInputGivesEmptyOutput()
+    {
+        QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("a.lc5"));
+        const QString out = dir.filePath(QStringLiteral("a.t15"));
+        QVERIFY(writeFile(in, QByteArray()));
+        QVERIFY(writeFile(out, QByteArray("old")));
+        QVector<LcBar> bars{LcBar()};
+        QVERIFY(convertMin5FileToMin15(in, out, bars));
+        QVERIFY(bars.isEmpty());
+        QVERIFY(QFile::exists(out));
+        QCOMPARE(readFile(out), QByteArray());
+    }
+
+    void missingInputOrFolderTouchesNothing()
+    {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("a.t15"));
+        QVERIFY(writeFile(out, QByteArray("old")));
+        QVector<LcBar> bars;
+        QVERIFY(!convertMin5FileToMin15(dir.filePath(QStringLiteral("none.lc5")), out, bars));
+        QCOMPARE(readFile(out), QByteArray("old"));
+
+        const QString in = dir.filePath(QStringLiteral("a.lc5"));
+        QVERIFY(writeFile(in, QByteArray(96, '\0')));
+        const QString noFolder = dir.filePath(QStringLiteral("Min15/a.t15"));
+        QVERIFY(!convertMin5FileToMin15(in, noFolder, bars));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Min15"))));
+    }
+};
+KELVANE_TEST(Min5ToMin15Test)
+
+#include "tst_min5tomin15.moc"

@@ -1,0 +1,298 @@
+#include "testmain.h"
+
+#include "globals.h"
+#include "wjfanswerbuilder.h"
+#include "wjfbars.h"
+#include "wjftestutil.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using WjfTest::epoch;
+using WjfTest::parse;
+using Bar = WjfAnswerBuilder::Bar;
+
+namespace {
+
+StockDllBar record(quint32 time, float open, float high, float low, float close, float volume,
+                   float amount = 0)
+{
+    StockDllBar r;
+    r.time = time;
+    r.open = open;
+    r.high = high;
+    r.low = low;
+    r.close = close;
+    r.volume = volume;
+    r.amount = amount;
+    return r;
+}
+
+QByteArray barAnswer(const QString &kind, const QString &code, const QVector<Bar> &bars)
+{
+    WjfAnswerBuilder b(kind);
+    b.code(code);
+    for (const Bar &bar : bars)
+        b.bar(bar);
+    return b.bytes();
+}
+
+void markPending(const QString &code, const QString &period)
+{
+    QMutexLocker lock(&chartRequestMutex);
+    pendingSourcePeriods[code].insert(period);
+}
+
+} // namespace
+
+class WjfBarsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        WjfTest::resetChannel(true);
+        WjfTest::loadSmallTable();
+    }
+    void cleanup() { stockDllRunning = false; }
+
+    void barFromRecord_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<uint>("time");
+        QTest::addColumn<float>("volume");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("hhmm");
+        QTest::addColumn<int>("hourMinute");
+        QTest::addColumn<qint64>("key");
+        QTest::addColumn<bool>("flat");
+        QTest::addColumn<qint64>("barVolume");
+        QTest::newRow("pre-open minute is flat at 09:31")
+            << "1分钟线" << "SH600000" << uint(epoch(2024, 3, 8, 9, 25)) << 100.f << "2024-03-08"
+            << "09:31" << 931 << minuteTimeKey(2024, 3, 8, 571) << true << qint64(100);
+        QTest::newRow("09:30:59 is timed 09:31 with its prices")
+            << "1分钟线" << "SH600000" << uint(epoch(2024, 3, 8, 9, 30, 59)) << 100.f << "2024-03-08"
+            << "09:31" << 931 << minuteTimeKey(2024, 3, 8, 571) << false << qint64(100);
+        QTest::newRow("09:31 keeps its time and prices")
+            << "1分钟线" << "SH600000" << uint(epoch(2024, 3, 8, 9, 31)) << 100.f << "2024-03-08"
+            << "09:31" << 931 << minuteTimeKey(2024, 3, 8, 571) << false << qint64(100);
+        QTest::newRow("seconds are dropped")
+            << "1分钟线" << "SH600000" << uint(epoch(2024, 3, 8, 14, 7, 42)) << 100.f << "2024-03-08"
+            << "14:07" << 1407 << minuteTimeKey(2024, 3, 8, 847) << false << qint64(100);
+        QTest::newRow("five minutes at 10:05") << "5分钟线" << "SH600000" << uint(epoch(2024, 3, 8, 10, 5))
+                                               << 100.f << "2024-03-08" << "10:05" << 1005
+                                               << qint64(1147667037) << false << qint64(100);
+        QTest::newRow("day bar keys yyyymmdd") << "日线" << "SH600000" << uint(epoch(2024, 3, 8, 0, 0))
+                                               << 12345678.f << "2024-03-08" << "00:00" << 0
+                                               << qint64(20240308) << false << qint64(12345678);
+        QTest::newRow("index day volume over 100") << "日线" << "SH000001" << uint(epoch(2024, 3, 8, 0, 0))
+                                                   << 12345678.f << "2024-03-08" << "00:00" << 0
+                                                   << qint64(20240308) << false << qint64(123456);
+        QTest::newRow("negative volume is 0") << "5分钟线" << "SH600000" << uint(epoch(2024, 3, 8, 10, 5))
+                                              << -5.f << "2024-03-08" << "10:05" << 1005
+                                              << qint64(1147667037) << false << qint64(0);
+    }
+    void barFromRecord()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, code);
+        QFETCH(uint, time);
+        QFETCH(float, volume);
+        QFETCH(QString, date);
+        QFETCH(QString, hhmm);
+        QFETCH(int, hourMinute);
+        QFETCH(qint64, key);
+        QFETCH(bool, flat);
+        QFETCH(qint64, barVolume);
+        const ChartShow::KLineData bar = ::barFromRecord(kind, code, record(time, 10.f, 12.f, 9.f, 11.f, volume, 77.f));
+        QCOMPARE(bar.date, date);
+        QCOMPARE(bar.time, hhmm);
+        QCOMPARE(bar.hourMinute, hourMinute);
+        QCOMPARE(bar.timeKey, key);
+        QCOMPARE(bar.close, 11.f);
+        QCOMPARE(bar.open, flat ? 11.f : 10.f);
+        QCOMPARE(bar.high, flat ? 11.f : 12.f);
+        QCOMPARE(bar.low, flat ? 11.f : 9.f);
+        QCOMPARE(bar.volume, barVolume);
+        QCOMPARE(bar.amount, 77.f);
+    }
+
+    void periodsOfBarKinds()
+    {
+        QCOMPARE(barKindToPeriod(QStringLiteral("15分钟线")), QStringLiteral("15m"));
+        QCOMPARE(barKindToPeriod(QStringLiteral("月线")), QStringLiteral("1mon"));
+        QCOMPARE(barKindToPeriod(QStringLiteral("多日线")), QString());
+        QSignalSpy bars(realStockData, &RealStockData::chartHistoryReady);
+        parse(barAnswer(QStringLiteral("多日线"), QStringLiteral("SH600000"), {{epoch(2024, 3, 8, 0, 0), 1, 1, 1, 1, 1, 1}}));
+        QCOMPARE(bars.size(), 0);
+    }
+
+    void indexDayAnswer()
+    {
+        QSignalSpy bars(realStockData, &RealStockData::chartHistoryReady);
+        {
+            QMutexLocker lock(&chartRequestMutex);
+            chartDataRequestTimes.insert(QStringLiteral("SH999999|1d|420"), ChartRequestEntry());
+            chartDataRequestTimes.insert(QStringLiteral("SH999999|1d|2100"), ChartRequestEntry());
+            chartDataRequestTimes.insert(QStringLiteral("SH999999|5m|420"), ChartRequestEntry());
+        }
+        markPending(QStringLiteral("SH999999"), QStringLiteral("1d"));
+        parse(barAnswer(QStringLiteral("日线"), QStringLiteral("SH000001"),
+                        {{epoch(2024, 3, 7, 0, 0), 1, 2, 1, 2, 500, 1},
+                         {epoch(2024, 3, 8, 0, 0), 2, 3, 1, 2, 12345678.f, 1}}));
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(bars.at(0).at(0).toString(), QStringLiteral("SH999999"));
+        QCOMPARE(bars.at(0).at(1).toString(), QStringLiteral("1d"));
+        QCOMPARE(bars.at(0).at(2).toBool(), true);
+        const KLineList list = bars.at(0).at(3).value<KLineList>();
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list.at(1).volume, qint64(123456));
+        QCOMPARE(list.at(1).timeKey, qint64(20240308));
+        QMutexLocker lock(&chartRequestMutex);
+        QCOMPARE(chartDataRequestTimes.keys(), QStringList{QStringLiteral("SH999999|5m|420")});
+        QVERIFY(pendingSourcePeriods.isEmpty());
+    }
+
+    void minuteHistoryKeepsTheLastDay()
+    {
+        QSignalSpy bars(realStockData, &RealStockData::chartHistoryReady);
+        markPending(QStringLiteral("SH600000"), QStringLiteral("1m"));
+        markPending(QStringLiteral("SH600000"), QStringLiteral("5m"));
+        WjfTest::editStock(QStringLiteral("600000"), [](Stock &s) {
+            s.minuteTotalsKnown = true;
+            s.lastCumVolume = 99;
+        });
+        const QByteArray answer = barAnswer(QStringLiteral("1分钟线"), QStringLiteral("SH600000"),
+                                            {{epoch(2024, 3, 7, 14, 59), 1, 1, 1, 1, 10, 1},
+                                             {epoch(2024, 3, 7, 15, 0), 1, 1, 1, 1, 10, 1},
+                                             {epoch(2024, 3, 8, 9, 25), 1, 1, 1, 1.2f, 10, 1},
+                                             {epoch(2024, 3, 8, 9, 31), 1, 1.3f, 1, 1.1f, 10, 1}});
+        parse(answer);
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(bars.at(0).at(3).value<KLineList>().size(), 4);
+        Stock s = WjfTest::stockCopy(QStringLiteral("600000"));
+        QCOMPARE(s.minuteBars.size(), 2);
+        QCOMPARE(s.minuteBars.at(0).date, QStringLiteral("2024-03-08"));
+        QVERIFY(s.minuteBarsLoaded);
+        QVERIFY(!s.minuteTotalsKnown);
+        QCOMPARE(s.lastCumVolume, 0.0);
+        QCOMPARE(s.lastMinuteKey, minuteTimeKey(2024, 3, 8, 571));
+        {
+            QMutexLocker lock(&chartRequestMutex);
+            QCOMPARE(pendingSourcePeriods.value(QStringLiteral("SH600000")), QSet<QString>{QStringLiteral("5m")});
+        }
+
+        // Not asked for by a page: stored but not emitted.
+        parse(answer);
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(WjfTest::stockCopy(QStringLiteral("600000")).minuteBars.size(), 2);
+
+        // A code missing from the table: neither stored nor emitted.
+        markPending(QStringLiteral("SZ123456"), QStringLiteral("1m"));
+        parse(barAnswer(QStringLiteral("1分钟线"), QStringLiteral("SZ123456"), {{epoch(2024, 3, 8, 9, 31), 1, 1, 1, 1, 1, 1}}));
+        QCOMPARE(bars.size(), 1);
+    }
+
+    // Quotes extend the series: the first only moves the close, later ones
+    // add the rise of the day volume, a falling total adds nothing.
+    void quotesExtendTheMinuteSeries()
+    {
+        QSignalSpy m1(realStockData, &RealStockData::chartM1Updated);
+        parse(barAnswer(QStringLiteral("1分钟线"), QStringLiteral("SH600000"),
+                        {{epoch(2024, 3, 8, 10, 0), 10, 10.2f, 9.9f, 10.1f, 700, 1}}));
+        const qint64 key1002 = minuteTimeKey(2024, 3, 8, 602);
+
+        auto quoteAt = [](quint32 time, float price, float volume) {
+            WjfAnswerBuilder::Quote q;
+            q.code = QStringLiteral("SH600000");
+            q.time = time;
+            q.price = price;
+            q.preclose = 10.f;
+            q.volume = volume;
+            return WjfAnswerBuilder(QStringLiteral("实时数据")).quote(q).bytes();
+        };
+        parse(quoteAt(epoch(2024, 3, 8, 10, 1, 10), 10.3f, 1000));
+        Stock s = WjfTest::stockCopy(QStringLiteral("600000"));
+        QCOMPARE(s.minuteBars.size(), 2);
+        QCOMPARE(s.minuteBars.last().timeKey, key1002);
+        QCOMPARE(s.minuteBars.last().time, QStringLiteral("10:02"));
+        QCOMPARE(s.minuteBars.last().volume, qint64(0));
+        QCOMPARE(s.lastMinuteKey, key1002);
+        QCOMPARE(m1.size(), 1);
+        QCOMPARE(m1.at(0).at(0).toString(), QStringLiteral("SH600000"));
+        QCOMPARE(m1.at(0).at(1).toBool(), false);
+
+        parse(quoteAt(epoch(2024, 3, 8, 10, 1, 40), 10.5f, 1600));
+        parse(quoteAt(epoch(2024, 3, 8, 10, 1, 50), 10.2f, 1500));
+        s = WjfTest::stockCopy(QStringLiteral("600000"));
+        QCOMPARE(s.minuteBars.size(), 2);
+        const ChartShow::KLineData last = s.minuteBars.last();
+        QCOMPARE(last.volume, qint64(600));
+        QCOMPARE(last.close, 10.2f);
+        QCOMPARE(last.high, 10.5f);
+        QCOMPARE(last.low, 10.2f);
+        QCOMPARE(s.lastCumVolume, 1500.0);
+
+        // Older than the series: nothing changes, not even the totals.
+        parse(quoteAt(epoch(2024, 3, 8, 9, 50), 9.f, 5000));
+        s = WjfTest::stockCopy(QStringLiteral("600000"));
+        QCOMPARE(s.minuteBars.size(), 2);
+        QCOMPARE(s.lastCumVolume, 1500.0);
+    }
+
+    void appendQuoteBeforeTheAuction()
+    {
+        Stock s;
+        appendQuoteToMinuteBars(s, epoch(2024, 3, 8, 9, 10), 0, 0, 0, 10.f, 300, 3000);
+        QVERIFY(s.minuteBars.isEmpty());
+        QVERIFY(s.minuteTotalsKnown);
+        QCOMPARE(s.lastCumVolume, 300.0);
+        QCOMPARE(s.lastQuoteTime, qint64(epoch(2024, 3, 8, 9, 10)));
+        appendQuoteToMinuteBars(s, epoch(2024, 3, 8, 9, 20), 0, 0, 0, 10.1f, 500, 4000);
+        QCOMPARE(s.minuteBars.size(), 1);
+        QCOMPARE(s.minuteBars.at(0).time, QStringLiteral("09:31"));
+        QCOMPARE(s.minuteBars.at(0).volume, qint64(200));
+        QCOMPARE(s.minuteBars.at(0).amount, 1000.f);
+    }
+
+    void findQuoteRecordPrefersIndices()
+    {
+        QReadLocker lock(&stockTableLock);
+        QCOMPARE(findQuoteRecord(QStringLiteral("SH000001")), &indexMap.at(QStringLiteral("SH999999")));
+        QCOMPARE(findQuoteRecord(QStringLiteral("SZ000001")), &stockMap.at(QStringLiteral("000001")));
+        QCOMPARE(findQuoteRecord(QStringLiteral("SH600001")), nullptr);
+    }
+
+    void minuteAnswerFeedsAPosition()
+    {
+        marketMinutes = 2;
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            PositionRecord full;
+            full.code = QStringLiteral("600000");
+            full.bars.resize(2);
+            PositionRecord blank; // no code: matches nothing
+            PositionRecord open;
+            open.code = QStringLiteral("600000");
+            PositionRecord later = open;
+            positionRecords = {full, blank, open, later};
+        }
+        parse(barAnswer(QStringLiteral("1分钟线"), QStringLiteral("SH600000"),
+                        {{epoch(2024, 3, 8, 9, 31), 1, 1, 1, 1, 1, 1},
+                         {epoch(2024, 3, 8, 9, 32), 1.1f, 1.3f, 1.0f, 1.2f, 1, 9}}));
+        QMutexLocker lock(&positionRecordsMutex);
+        QCOMPARE(positionRecords.at(0).bars.size(), size_t(2));
+        QCOMPARE(positionRecords.at(1).bars.size(), size_t(0));
+        QCOMPARE(positionRecords.at(2).bars.size(), size_t(1));
+        QCOMPARE(positionRecords.at(3).bars.size(), size_t(0));
+        const PositionBar &b = positionRecords.at(2).bars.at(0);
+        QCOMPARE(b.time, QStringLiteral("09:32"));
+        QCOMPARE(b.high, 1.3f);
+        QCOMPARE(b.close, 1.2f);
+        QCOMPARE(b.amount, 9.f);
+    }
+};
+KELVANE_TEST(WjfBarsTest)
+
+#include "tst_wjfbars.moc"
