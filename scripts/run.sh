@@ -5,10 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
 build=${BUILD_DIR:-build}
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target kelvane
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display: starting kelvane under Xvfb on :99 (take a screenshot with: xwd -root -display :99)."
+  echo "No display: starting kelvane under Xvfb on :99 (take a screenshot with: import -window root -display :99 shot.png)."
   exec xvfb-run -n 99 -s "-screen 0 1600x900x24" "$build/app/kelvane" "$@"
 fi
 exec "$build/app/kelvane" "$@"
