@@ -734,11 +734,6 @@ void KChartWidget::leaveEvent(QEvent *event)
     QWidget::leaveEvent(event);
 }
 
-void KChartWidget::contextMenuEvent(QContextMenuEvent *event)
-{
-    Q_UNUSED(event)
-}
-
 void KChartWidget::showMarkerTooltip(const QPoint &pos, const QPoint &globalPos)
 {
     const QString text = markerTooltipText(pos);
