@@ -19,6 +19,8 @@
 #include "positionrecord.h"
 #include "stock.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -146,6 +148,48 @@ public:
     // Loads the day's limit-up groups and stores the day's summary in table
     // Energy once; true when the day is stored after.
     bool insertEnergyDay(const QString &date);
+
+    // --- ex-rights data and stock write-back (rightsstore.cpp, stockwriteback.cpp) ---
+    // Each list writer updates existing stockinfo rows by id in one
+    // transaction and never adds or removes rows; a failing row is logged and
+    // skipped, a failing commit rolls back ("Transaction failed:"). True when
+    // the run committed. Stock records are copied under stockTableLock and
+    // written after it is released.
+
+    // daySnapshotStocks into stockinfo, the bigkline flags packed into one
+    // bit word (bit n = bigklineBitn). GUI thread.
+    bool saveRealtime();
+    // The running quotes of every loaded stock: price <- currentPrice,
+    // low <- dayLow.
+    bool savePrices();
+    // Names, texts and quotes of every loaded stock (pinying too when the
+    // column exists). Called at close.
+    bool saveStockInfo();
+    // The concept texts and descriptions of every loaded stock. With
+    // fromLimitups it first copies them from the first row of apiLimitupRows
+    // with the stock's code into the records; that stays even if the write
+    // fails. GUI thread (apiLimitupRows).
+    bool saveConceptArrays(bool fromLimitups);
+    // Settings of the buy-point monitor for one stock; true when a row changed.
+    bool saveFightSettings(qint32 openvol, float alertprice, const QString &fightmode, qint32 id);
+    // Clears openvol and alertprice of every row; true when any row exists.
+    bool resetOpenVolAlert();
+
+public slots:
+    // Upserts the web API's ex-rights events (XDXR_DATA) and share changes
+    // (SHARE_EVENT) by (symbol, date) in one transaction, on the calling
+    // thread's connection, then records the newest date written under
+    // Data/AdjustLastUpdateDate and emits rightsDataSaved. The setting is
+    // written and synced on the thread of tradeSettings: from another thread
+    // the write is queued there, ahead of any queued rightsDataSaved. A
+    // failed commit rolls back, writes no setting and emits nothing.
+    void saveRightsData(const QJsonObject &data);
+    // Stores short letters (and non-empty names) by code from the web API's
+    // list, then emits pinyinDataSaved exactly once: updated = memoryUpdated
+    // plus the rows changed here, skipped lowered by as many (not below 0);
+    // the counts unchanged when nothing could be stored.
+    void savePinyinData(const QJsonArray &data, int memoryUpdated, int total, int skipped);
+    // --- end of ex-rights data and stock write-back ---
 
 public slots:
     // 0 rebuilds stockinfo, 2 imports the 通达信 signal list; other values do nothing.

@@ -1,0 +1,268 @@
+// StockSqlMng: writing stock records back into their stockinfo rows.
+
+#include "stocksqlmng.h"
+
+#include "limituprow.h"
+#include "stocktable.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QReadLocker>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QWriteLocker>
+
+#include <algorithm>
+#include <vector>
+
+// --- stockinfo columns written back -----------------------------------------
+// Each writer sets these columns, in this order, on the row of the record's id.
+
+static const char *const kRealtimeColumns[] = {
+    "enter_time", "price", "preclose", "high", "prehigh", "low", "prelow", "ma5", "ma14",
+    "whitepos", "yellowpos", "m15yellowpos", "m60yellowpos", "whitetype", "amountbuy1",
+    "high40days", "num", "digit", "inc", "lastinc", "openinc", "amplitude", "inc5",
+    "onwhite10", "bigkline", "stop", "stopwave", "threewave", "klinetype", "m5maxvol",
+};
+static const char *const kPriceColumns[] = {
+    "preclose", "price", "low", "enter_time", "amountbuy1", "inc", "openinc",
+};
+// pinying follows name only when the table has it.
+static const char *const kStockInfoColumns[] = {
+    "name", "circulation_value", "nvt1arrs", "nvt2arrs", "nvt3arrs", "description",
+    "amountbuy1", "inc", "openinc",
+};
+static const char *const kConceptColumns[] = {
+    "nvt1arrs", "nvt2arrs", "nvt3arrs", "description",
+};
+
+static const char kUpdatePinyin[] =
+    "UPDATE stockinfo SET pinying = ?, name = CASE WHEN ? <> '' THEN ? ELSE name END "
+    "WHERE code = ?";
+static const char kUpdateFightSettings[] =
+    "update stockinfo set openvol = ?,alertprice =?,fightmode =? where id = ?";
+static const char kResetOpenVolAlert[] = "UPDATE stockinfo SET openvol = 0,alertprice = 0";
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// One row to write: the values in column order, then the id.
+using RowValues = QVariantList;
+
+template <size_t N>
+QStringList columnList(const char *const (&columns)[N])
+{
+    QStringList list;
+    for (const char *c : columns)
+        list << QLatin1String(c);
+    return list;
+}
+
+QString updateById(const QStringList &columns)
+{
+    QStringList sets;
+    for (const QString &c : columns)
+        sets << c + QStringLiteral(" = ?");
+    return QStringLiteral("UPDATE stockinfo SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", ")));
+}
+
+// The bigkline flags as loadStocks reads them back.
+qint32 packBigkline(const Stock &s)
+{
+    quint32 bits = 0;
+    bits |= quint32(s.bigklineBit1) << 1;
+    bits |= quint32(s.bigklineBit5) << 5;
+    bits |= quint32(s.bigklineBit6) << 6;
+    bits |= quint32(s.bigklineBit7) << 7;
+    bits |= quint32(s.bigklineBit8) << 8;
+    bits |= quint32(s.bigklineBit9) << 9;
+    bits |= quint32(s.bigklineBit10) << 10;
+    return qint32(bits);
+}
+
+// Every row in one transaction. A failing row is logged and skipped; a
+// failing commit rolls the whole run back.
+bool updateRows(QSqlDatabase db, const QString &sql, const std::vector<RowValues> &rows)
+{
+    if (!db.transaction()) {
+        qDebug() << "Transaction failed:" << db.lastError().text();
+        return false;
+    }
+    QSqlQuery query(db);
+    if (!query.prepare(sql)) {
+        qDebug() << "Transaction failed:" << query.lastError().text();
+        db.rollback();
+        return false;
+    }
+    for (const RowValues &row : rows) {
+        for (const QVariant &v : row)
+            query.addBindValue(v);
+        if (!query.exec())
+            qDebug() << "Error updating record for ID:" << row.last().toInt() << query.lastError().text();
+    }
+    query.finish();
+    if (!db.commit()) {
+        qDebug() << "Transaction failed:" << db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+// Copies of the loaded stocks' values, taken under the read lock so that the
+// quote threads are not held up while the rows are written.
+template <typename F>
+std::vector<RowValues> rowsOfStockList(F values)
+{
+    std::vector<RowValues> rows;
+    QReadLocker lock(&stockTableLock);
+    rows.reserve(stockList.size());
+    for (const Stock *s : stockList)
+        rows.push_back(values(*s));
+    return rows;
+}
+
+RowValues conceptValues(const Stock &s)
+{
+    return {s.nvt1arrs, s.nvt2arrs, s.nvt3arrs, s.description, s.id};
+}
+
+} // namespace
+
+bool StockSqlMng::saveRealtime()
+{
+    std::vector<RowValues> rows;
+    rows.reserve(daySnapshotStocks.size());
+    for (const Stock &s : daySnapshotStocks) {
+        rows.push_back({s.enter_time, s.price, s.preclose, s.high, s.prehigh, s.low, s.prelow,
+                        s.ma5, s.ma14, s.whitepos, s.yellowpos, s.m15yellowpos, s.m60yellowpos,
+                        s.whitetype, s.amountbuy1, s.high40days, s.num, s.digit, s.inc, s.inc,
+                        s.openinc, s.amplitude, s.inc5, int(s.onwhite10), packBigkline(s),
+                        int(s.stop), s.stopwave, s.threewave, s.klinetype, s.m5maxvol, s.id});
+    }
+    if (!updateRows(database(), updateById(columnList(kRealtimeColumns)), rows))
+        return false;
+    qDebug() << "Transaction committed successfully";
+    return true;
+}
+
+bool StockSqlMng::savePrices()
+{
+    const std::vector<RowValues> rows = rowsOfStockList([](const Stock &s) {
+        return RowValues{s.preclose, s.currentPrice, s.dayLow, s.enter_time, s.amountbuy1,
+                         s.inc, s.openinc, s.id};
+    });
+    return updateRows(database(), updateById(columnList(kPriceColumns)), rows);
+}
+
+bool StockSqlMng::saveStockInfo()
+{
+    QSqlDatabase db = database();
+    const bool withPinyin = addPinyinColumn(db);
+    QStringList columns = columnList(kStockInfoColumns);
+    if (withPinyin)
+        columns.insert(1, QStringLiteral("pinying"));
+    const std::vector<RowValues> rows = rowsOfStockList([withPinyin](const Stock &s) {
+        RowValues v{s.name, s.circulation_value, s.nvt1arrs, s.nvt2arrs, s.nvt3arrs,
+                    s.description, s.amountbuy1, s.inc, s.openinc, s.id};
+        if (withPinyin)
+            v.insert(1, s.pinying);
+        return v;
+    });
+    return updateRows(db, updateById(columns), rows);
+}
+
+bool StockSqlMng::saveConceptArrays(bool fromLimitups)
+{
+    std::vector<RowValues> rows;
+    if (fromLimitups) {
+        // The first row of each code counts.
+        QHash<QString, const LimitupRow *> firstRow;
+        for (const LimitupRow &r : apiLimitupRows) {
+            if (!firstRow.contains(r.code))
+                firstRow.insert(r.code, &r);
+        }
+        QWriteLocker lock(&stockTableLock);
+        rows.reserve(stockList.size());
+        for (Stock *s : stockList) {
+            if (const LimitupRow *r = firstRow.value(s->code)) {
+                s->nvt3arrs = r->reason3;
+                s->nvt1arrs = r->resons.isEmpty() ? r->label : r->resons;
+                s->nvt2arrs = r->reason2.isEmpty() ? r->label : r->reason2;
+                s->description = r->description;
+            }
+            rows.push_back(conceptValues(*s));
+        }
+    } else {
+        rows = rowsOfStockList(conceptValues);
+    }
+    return updateRows(database(), updateById(columnList(kConceptColumns)), rows);
+}
+
+bool StockSqlMng::saveFightSettings(qint32 openvol, float alertprice, const QString &fightmode,
+                                    qint32 id)
+{
+    QSqlQuery query(database());
+    query.prepare(QLatin1String(kUpdateFightSettings));
+    query.addBindValue(openvol);
+    query.addBindValue(alertprice);
+    query.addBindValue(fightmode);
+    query.addBindValue(id);
+    if (!query.exec()) {
+        qDebug() << "Error executing query:" << query.lastError().text();
+        return false;
+    }
+    return query.numRowsAffected() > 0;
+}
+
+bool StockSqlMng::resetOpenVolAlert()
+{
+    QSqlQuery query(database());
+    if (!query.exec(QLatin1String(kResetOpenVolAlert))) {
+        qDebug() << "Error executing query:" << query.lastError().text();
+        return false;
+    }
+    return query.numRowsAffected() > 0;
+}
+
+void StockSqlMng::savePinyinData(const QJsonArray &data, int memoryUpdated, int total, int skipped)
+{
+    QSqlDatabase db = database();
+    if (!addPinyinColumn(db) || !db.transaction()) {
+        emit pinyinDataSaved(memoryUpdated, total, skipped);
+        return;
+    }
+    int dbUpdated = 0;
+    QSqlQuery query(db);
+    query.prepare(QLatin1String(kUpdatePinyin));
+    for (const QJsonValue &v : data) {
+        if (!v.isObject())
+            continue;
+        const QJsonObject o = v.toObject();
+        const QString code = o.value(QLatin1String("code")).toString().trimmed();
+        const QString py = o.value(QLatin1String("py")).toString().trimmed();
+        const QString name = o.value(QLatin1String("name")).toString().trimmed();
+        if (code.isEmpty() || py.isEmpty())
+            continue;
+        query.addBindValue(py);
+        query.addBindValue(name);
+        query.addBindValue(name);
+        query.addBindValue(code);
+        if (!query.exec())
+            qDebug() << "更新股票拼音失败:" << code << query.lastError().text();
+        else if (query.numRowsAffected() > 0)
+            ++dbUpdated;
+    }
+    query.finish();
+    if (!db.commit()) {
+        qDebug() << "Transaction failed:" << db.lastError().text();
+        db.rollback();
+        emit pinyinDataSaved(memoryUpdated, total, skipped);
+        return;
+    }
+    emit pinyinDataSaved(memoryUpdated + dbUpdated, total, std::max(skipped - dbUpdated, 0));
+}

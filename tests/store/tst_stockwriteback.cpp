@@ -1,0 +1,384 @@
+#include "testmain.h"
+
+#include "debugcapture.h"
+#include "failingcommit.h"
+#include "limituprow.h"
+#include "stocktable.h"
+#include "storetestutil.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QWriteLocker>
+#include <QtTest>
+
+namespace {
+
+// One stockinfo value of the row with that id; an invalid value when absent.
+QVariant cell(const char *column, int id)
+{
+    QSqlQuery q(stockDb);
+    q.prepare(QStringLiteral("SELECT %1 FROM stockinfo WHERE id = ?").arg(QLatin1String(column)));
+    q.addBindValue(id);
+    return q.exec() && q.next() ? q.value(0) : QVariant();
+}
+
+// The bigkline flags and the bit each one is stored in.
+struct FlagBit
+{
+    bool Stock::*flag;
+    int bit;
+};
+const FlagBit kFlagBits[] = {
+    {&Stock::bigklineBit1, 1}, {&Stock::bigklineBit5, 5}, {&Stock::bigklineBit6, 6},
+    {&Stock::bigklineBit7, 7}, {&Stock::bigklineBit8, 8}, {&Stock::bigklineBit9, 9},
+    {&Stock::bigklineBit10, 10},
+};
+
+Stock loaded(const char *code)
+{
+    QReadLocker lock(&stockTableLock);
+    return stockMap.at(QLatin1String(code));
+}
+
+template <typename F>
+void editLoaded(const char *code, F f)
+{
+    QWriteLocker lock(&stockTableLock);
+    f(stockMap.at(QLatin1String(code)));
+}
+
+LimitupRow limitupRow(const char *code, const char *resons, const char *reason2,
+                      const char *reason3, const char *label, const char *description)
+{
+    LimitupRow r;
+    r.code = QLatin1String(code);
+    r.resons = QString::fromUtf8(resons);
+    r.reason2 = QString::fromUtf8(reason2);
+    r.reason3 = QString::fromUtf8(reason3);
+    r.label = QString::fromUtf8(label);
+    r.description = QString::fromUtf8(description);
+    return r;
+}
+
+} // namespace
+
+class StockWriteBackTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(!openFreshStockDb().isEmpty());
+        StockSqlMng().loadStocks();
+    }
+    void cleanup()
+    {
+        daySnapshotStocks.clear();
+        apiLimitupRows.clear();
+    }
+
+    void bigklineIsTheInverseOfTheLoad_data()
+    {
+        QTest::addColumn<int>("flag"); // index into kFlagBits, -1 none, 7 all
+        QTest::addColumn<int>("word");
+        QTest::newRow("none") << -1 << 0;
+        for (int i = 0; i < 7; ++i)
+            QTest::newRow(qPrintable(QStringLiteral("bit %1").arg(kFlagBits[i].bit)))
+                << i << (1 << kFlagBits[i].bit);
+        QTest::newRow("all") << 7 << 0x7e2;
+    }
+    void bigklineIsTheInverseOfTheLoad()
+    {
+        QFETCH(int, flag);
+        QFETCH(int, word);
+        Stock s = loaded("000001");
+        for (int i = 0; i < 7; ++i)
+            s.*kFlagBits[i].flag = flag == 7 || flag == i;
+        daySnapshotStocks = {s};
+        QVERIFY(StockSqlMng().saveRealtime());
+        QCOMPARE(cell("bigkline", 2).toInt(), word);
+        StockSqlMng().loadStocks();
+        const Stock back = loaded("000001");
+        for (const FlagBit &fb : kFlagBits)
+            QCOMPARE(back.*fb.flag, s.*fb.flag);
+    }
+
+    void loadedRecordsGoBackUnchanged()
+    {
+        // Row 1 carries bits 1, 5 and 10; written back as loaded it keeps them.
+        daySnapshotStocks = {loaded("600000"), loaded("000001")};
+        QVERIFY(StockSqlMng().saveRealtime());
+        QCOMPARE(cell("bigkline", 1).toInt(), (1 << 1) | (1 << 5) | (1 << 10));
+        QCOMPARE(cell("bigkline", 2).toInt(), 0);
+        QCOMPARE(cell("whitetype", 1).toInt(), 2);
+        QCOMPARE(cell("inc", 1).toFloat(), 9.95f);
+    }
+
+    void saveRealtimeWritesTheSnapshotColumns()
+    {
+        Stock s;
+        s.id = 2;
+        s.code = QStringLiteral("000001");
+        s.name = QStringLiteral("改名不写");
+        s.enter_time = 123456;
+        s.price = 2.5f;
+        s.preclose = 2.25f;
+        s.high = 2.75f;
+        s.prehigh = 3.0f;
+        s.low = 2.0f;
+        s.prelow = 1.75f;
+        s.ma5 = 2.125f;
+        s.ma14 = 2.375f;
+        s.whitepos = 1.5f;
+        s.yellowpos = 1.25f;
+        s.m15yellowpos = 0.5f;
+        s.m60yellowpos = 0.75f;
+        s.whitetype = 3;
+        s.amountbuy1 = 4500.5f;
+        s.high40days = 3.5f;
+        s.num = 7;
+        s.digit = 8;
+        s.inc = 6.25f;
+        s.openinc = 1.5f;
+        s.amplitude = 4.75f;
+        s.inc5 = 12.5f;
+        s.onwhite10 = true;
+        s.stop = true;
+        s.stopwave = 11;
+        s.threewave = 12;
+        s.klinetype = 13;
+        s.m5maxvol = 14000;
+        Stock unknown = s;
+        unknown.id = 99; // no such row: nothing changes, no error
+        daySnapshotStocks = {s, unknown};
+        DebugCapture log;
+        QVERIFY(StockSqlMng().saveRealtime());
+        QVERIFY(log.contains(QStringLiteral("Transaction committed successfully")));
+        QVERIFY(!log.contains(QStringLiteral("Error updating record")));
+        QCOMPARE(cell("lastinc", 2).toFloat(), 6.25f); // from inc, like inc
+
+        StockSqlMng().loadStocks();
+        const Stock b = loaded("000001");
+        QCOMPARE(b.name, QStringLiteral("平安银行"));
+        QCOMPARE(b.enter_time, 123456);
+        QCOMPARE(b.price, 2.5f);
+        QCOMPARE(b.preclose, 2.25f);
+        QCOMPARE(b.high, 2.75f);
+        QCOMPARE(b.prehigh, 3.0f);
+        QCOMPARE(b.low, 2.0f);
+        QCOMPARE(b.prelow, 1.75f);
+        QCOMPARE(b.ma5, 2.125f);
+        QCOMPARE(b.ma14, 2.375f);
+        QCOMPARE(b.whitepos, 1.5f);
+        QCOMPARE(b.yellowpos, 1.25f);
+        QCOMPARE(b.m15yellowpos, 0.5f);
+        QCOMPARE(b.m60yellowpos, 0.75f);
+        QCOMPARE(b.whitetype, 3);
+        QCOMPARE(b.amountbuy1, 4500.5f);
+        QCOMPARE(b.high40days, 3.5f);
+        QCOMPARE(b.num, 7);
+        QCOMPARE(b.digit, 8);
+        QCOMPARE(b.inc, 6.25f);
+        QCOMPARE(b.lastinc, 6.25f);
+        QCOMPARE(b.openinc, 1.5f);
+        QCOMPARE(b.amplitude, 4.75f);
+        QCOMPARE(b.inc5, 12.5f);
+        QVERIFY(b.onwhite10);
+        QVERIFY(b.stop);
+        QCOMPARE(b.stopwave, 11);
+        QCOMPARE(b.threewave, 12);
+        QCOMPARE(b.klinetype, 13);
+        QCOMPARE(b.m5maxvol, 14000);
+        QCOMPARE(loaded("600000").price, 10.0f); // not in the snapshot
+    }
+
+    void emptySnapshotCommitsNothing()
+    {
+        DebugCapture log;
+        QVERIFY(StockSqlMng().saveRealtime());
+        QVERIFY(log.contains(QStringLiteral("Transaction committed successfully")));
+        QVERIFY(noTransactionLeftOpen());
+    }
+
+    void savePricesWritesTheRunningQuote()
+    {
+        editLoaded("000001", [](Stock &s) {
+            s.price = 9.0f; // the stored close: not written
+            s.currentPrice = 2.5f;
+            s.dayLow = 2.25f;
+            s.low = 1.0f;
+            s.preclose = 2.375f;
+            s.enter_time = 4321;
+            s.amountbuy1 = 5.5f;
+            s.inc = 6.25f;
+            s.openinc = 1.25f;
+        });
+        QVERIFY(StockSqlMng().savePrices());
+        QCOMPARE(cell("price", 2).toFloat(), 2.5f);
+        QCOMPARE(cell("low", 2).toFloat(), 2.25f);
+        QCOMPARE(cell("preclose", 2).toFloat(), 2.375f);
+        QCOMPARE(cell("enter_time", 2).toInt(), 4321);
+        QCOMPARE(cell("amountbuy1", 2).toFloat(), 5.5f);
+        QCOMPARE(cell("inc", 2).toFloat(), 6.25f);
+        QCOMPARE(cell("openinc", 2).toFloat(), 1.25f);
+        QCOMPARE(cell("price", 1).toFloat(), 10.0f); // currentPrice equals price after load
+    }
+
+    void saveStockInfoWritesTextsAndQuotes()
+    {
+        editLoaded("600000", [](Stock &s) {
+            s.name = QStringLiteral("浦发新名");
+            s.pinying = QStringLiteral("PFXM");
+            s.circulation_value = 123;
+            s.nvt1arrs = QStringLiteral("一");
+            s.nvt2arrs = QStringLiteral("二");
+            s.nvt3arrs = QStringLiteral("三");
+            s.description = QStringLiteral("说明");
+            s.amountbuy1 = 7.5f;
+            s.inc = -2.5f;
+            s.openinc = 0.5f;
+        });
+        QVERIFY(StockSqlMng().saveStockInfo());
+        QCOMPARE(cell("name", 1).toString(), QStringLiteral("浦发新名"));
+        QCOMPARE(cell("pinying", 1).toString(), QStringLiteral("PFXM"));
+        QCOMPARE(cell("circulation_value", 1).toInt(), 123);
+        QCOMPARE(cell("nvt1arrs", 1).toString(), QStringLiteral("一"));
+        QCOMPARE(cell("nvt2arrs", 1).toString(), QStringLiteral("二"));
+        QCOMPARE(cell("nvt3arrs", 1).toString(), QStringLiteral("三"));
+        QCOMPARE(cell("description", 1).toString(), QStringLiteral("说明"));
+        QCOMPARE(cell("amountbuy1", 1).toFloat(), 7.5f);
+        QCOMPARE(cell("inc", 1).toFloat(), -2.5f);
+        QCOMPARE(cell("openinc", 1).toFloat(), 0.5f);
+        QCOMPARE(cell("name", 2).toString(), QStringLiteral("平安银行"));
+    }
+
+    void conceptsFromTheLimitupList()
+    {
+        apiLimitupRows = {
+            limitupRow("600000", "", "", "三", "标签", "描述"),
+            limitupRow("600000", "后来的", "后来的", "", "", ""), // only the first row counts
+            limitupRow("000001", "一", "二", "三b", "不用", "d2"),
+        };
+        QVERIFY(StockSqlMng().saveConceptArrays(true));
+        const Stock pufa = loaded("600000");
+        QCOMPARE(pufa.nvt1arrs, QStringLiteral("标签"));
+        QCOMPARE(pufa.nvt2arrs, QStringLiteral("标签"));
+        QCOMPARE(pufa.nvt3arrs, QStringLiteral("三"));
+        QCOMPARE(pufa.description, QStringLiteral("描述"));
+        QCOMPARE(cell("nvt1arrs", 1).toString(), QStringLiteral("标签"));
+        QCOMPARE(cell("nvt2arrs", 1).toString(), QStringLiteral("标签"));
+        QCOMPARE(cell("nvt3arrs", 1).toString(), QStringLiteral("三"));
+        QCOMPARE(cell("description", 1).toString(), QStringLiteral("描述"));
+        QCOMPARE(cell("nvt1arrs", 2).toString(), QStringLiteral("一"));
+        QCOMPARE(cell("nvt2arrs", 2).toString(), QStringLiteral("二"));
+        QCOMPARE(cell("nvt3arrs", 2).toString(), QStringLiteral("三b"));
+        QCOMPARE(cell("nvt2arrs", 3).toString(), QStringLiteral("锂电池")); // not in the list
+    }
+
+    void conceptsFromTheRecords()
+    {
+        apiLimitupRows = {limitupRow("000001", "不用", "不用", "不用", "", "")};
+        editLoaded("000001", [](Stock &s) { s.nvt2arrs = QStringLiteral("文件里的"); });
+        QVERIFY(StockSqlMng().saveConceptArrays(false));
+        QCOMPARE(cell("nvt2arrs", 2).toString(), QStringLiteral("文件里的"));
+        QCOMPARE(cell("nvt1arrs", 2).toString(), QString());
+    }
+
+    void failedCommitRollsBackAndKeepsTheRecords()
+    {
+        apiLimitupRows = {limitupRow("000001", "一", "二", "三", "", "")};
+        QVERIFY(failCommitsAfter(QStringLiteral("UPDATE"), QStringLiteral("stockinfo")));
+        DebugCapture log;
+        QVERIFY(!StockSqlMng().saveConceptArrays(true));
+        QVERIFY(log.contains(QStringLiteral("Transaction failed:")));
+        QVERIFY(noTransactionLeftOpen());
+        QCOMPARE(cell("nvt2arrs", 2).toString(), QStringLiteral("金融"));
+        QCOMPARE(loaded("000001").nvt2arrs, QStringLiteral("二"));
+        QVERIFY(!StockSqlMng().savePrices());
+        QVERIFY(noTransactionLeftOpen());
+    }
+
+    void pinyinProgressFigures()
+    {
+        QJsonArray data;
+        auto entry = [](const char *code, const char *py, const char *name) {
+            return QJsonObject{{"code", QString::fromUtf8(code)}, {"py", QString::fromUtf8(py)},
+                               {"name", QString::fromUtf8(name)}};
+        };
+        data << entry(" 600000 ", "PFXM", "浦发新名") << entry("000001", "PAYH", "")
+             << entry("300750", "NDSD", "宁德时代") << entry("688001", "KCJR", "科创金融")
+             << entry("600005", "STGT", "ST钢铁") << entry("000006", "STHR", "*ST海润")
+             << entry("600007", "X", "-") << entry("600008", "TPYH", "停牌银行")
+             << entry("", "KONG", "空代码") << entry("002009", "", "空拼音")
+             << QJsonValue(42) << entry("999999", "ZZ", "没有这行");
+        StockSqlMng store;
+        QSignalSpy saved(&store, &StockSqlMng::pinyinDataSaved);
+        store.savePinyinData(data, 10, 100, 5);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(saved.at(0), (QList<QVariant>{18, 100, 0}));
+        QCOMPARE(cell("pinying", 1).toString(), QStringLiteral("PFXM"));
+        QCOMPARE(cell("name", 1).toString(), QStringLiteral("浦发新名"));
+        QCOMPARE(cell("pinying", 2).toString(), QStringLiteral("PAYH"));
+        QCOMPARE(cell("name", 2).toString(), QStringLiteral("平安银行")); // empty name: kept
+        QCOMPARE(cell("name", 9).toString(), QStringLiteral("跌停股份"));
+        QCOMPARE(cell("pinying", 9).toString(), QString());
+
+        store.savePinyinData(QJsonArray{entry("300011", "CYDC", "")}, 0, 5, 3);
+        QCOMPARE(saved.at(1), (QList<QVariant>{1, 5, 2}));
+    }
+
+    void pinyinAnswersOnceWhenNothingIsStored()
+    {
+        const QJsonArray data{QJsonObject{{"code", "600000"}, {"py", "PFXM"}}};
+        StockSqlMng store;
+        QSignalSpy saved(&store, &StockSqlMng::pinyinDataSaved);
+        QVERIFY(failCommitsAfter(QStringLiteral("UPDATE"), QStringLiteral("stockinfo")));
+        store.savePinyinData(data, 10, 100, 5);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(saved.at(0), (QList<QVariant>{10, 100, 5}));
+        QVERIFY(noTransactionLeftOpen());
+        QCOMPARE(cell("pinying", 1).toString(), QStringLiteral("PFYH"));
+
+        QSqlQuery q(stockDb);
+        QVERIFY(q.exec(QStringLiteral("DROP TABLE stockinfo")));
+        store.savePinyinData(data, 1, 2, 3);
+        QCOMPARE(saved.count(), 2);
+        QCOMPARE(saved.at(1), (QList<QVariant>{1, 2, 3}));
+    }
+
+    void fightSettings()
+    {
+        StockSqlMng store;
+        QVERIFY(store.saveFightSettings(1500, 10.5f, QStringLiteral("急拉"), 1));
+        QCOMPARE(cell("openvol", 1).toInt(), 1500);
+        QCOMPARE(cell("alertprice", 1).toFloat(), 10.5f);
+        QCOMPARE(cell("fightmode", 1).toString(), QStringLiteral("急拉"));
+        QVERIFY(!store.saveFightSettings(1500, 10.5f, QStringLiteral("急拉"), 99));
+
+        QVERIFY(store.resetOpenVolAlert());
+        QCOMPARE(cell("openvol", 1).toInt(), 0);
+        QCOMPARE(cell("alertprice", 1).toFloat(), 0.0f);
+        QCOMPARE(cell("fightmode", 1).toString(), QStringLiteral("急拉"));
+        // Every row counts as changed, even when all were 0 already.
+        QVERIFY(store.resetOpenVolAlert());
+    }
+
+    void resetOnAnEmptyOrMissingTable()
+    {
+        QVERIFY(!openFreshStockDb(false).isEmpty());
+        StockSqlMng store;
+        QVERIFY(!store.resetOpenVolAlert());
+        QSqlQuery q(stockDb);
+        QVERIFY(q.exec(QStringLiteral("DROP TABLE stockinfo")));
+        DebugCapture log;
+        QVERIFY(!store.resetOpenVolAlert());
+        QVERIFY(!store.saveFightSettings(1, 1, QString(), 1));
+        QVERIFY(log.contains(QStringLiteral("Error executing query:")));
+    }
+};
+KELVANE_TEST(StockWriteBackTest)
+
+#include "tst_stockwriteback.moc"
