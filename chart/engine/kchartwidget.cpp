@@ -25,6 +25,7 @@ KChartWidget::KChartWidget(QWidget *parent)
     : QWidget(parent)
 {
     qRegisterMetaType<AdjustType>("AdjustType");
+    qRegisterMetaType<Qt::PenStyle>("Qt::PenStyle");
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
     setFocusPolicy(Qt::StrongFocus);
