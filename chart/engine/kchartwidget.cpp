@@ -1,9 +1,10 @@
 #include "kchartwidget.h"
 
 #include "chartscale.h"
+#include "drawingrange.h"
+#include "drawobject.h"
 
 #include <QDebug>
-#include <QMouseEvent>
 #include <QToolTip>
 
 #include <algorithm>
@@ -24,6 +25,7 @@ KChartWidget::KChartWidget(QWidget *parent)
     : QWidget(parent)
 {
     qRegisterMetaType<AdjustType>("AdjustType");
+    qRegisterMetaType<Qt::PenStyle>("Qt::PenStyle");
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
     setFocusPolicy(Qt::StrongFocus);
@@ -467,21 +469,23 @@ double KChartWidget::priceBottom() const
 
 double KChartWidget::widenTopByDrawings(double top, int first, int last) const
 {
-    Q_UNUSED(first)
-    Q_UNUSED(last)
-    return top;
+    // The top does not depend on the bottom, so any bottom will do.
+    return widenRangeByDrawings(drawings, dragObject, {top, top}, first, last, this).top;
 }
 
 double KChartWidget::widenBottomByDrawings(double bottom, int first, int last) const
 {
-    Q_UNUSED(first)
-    Q_UNUSED(last)
-    return bottom;
+    return widenRangeByDrawings(drawings, dragObject, {bottom, bottom}, first, last, this).bottom;
 }
 
 void KChartWidget::deleteDrawings()
 {
-    Q_ASSERT(drawings.isEmpty() && !pendingDrawing);
+    dragObject = nullptr;
+    dragHandle = 0;
+    qDeleteAll(drawings);
+    drawings.clear();
+    delete pendingDrawing;
+    pendingDrawing = nullptr;
 }
 
 PriceRange KChartWidget::widenedPriceRange() const
@@ -699,39 +703,6 @@ void KChartWidget::hideCrosshair()
     crosshairY = -1;
     emit crosshairChanged(NoCrosshair, -1);
     update();
-}
-
-// --- Events ------------------------------------------------------------------------
-
-void KChartWidget::mousePressEvent(QMouseEvent *event)
-{
-    Q_UNUSED(event)
-}
-
-void KChartWidget::mouseReleaseEvent(QMouseEvent *event)
-{
-    Q_UNUSED(event)
-}
-
-void KChartWidget::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    Q_UNUSED(event)
-}
-
-void KChartWidget::mouseMoveEvent(QMouseEvent *event)
-{
-    Q_UNUSED(event)
-}
-
-void KChartWidget::wheelEvent(QWheelEvent *event)
-{
-    Q_UNUSED(event)
-}
-
-void KChartWidget::leaveEvent(QEvent *event)
-{
-    QToolTip::hideText();
-    QWidget::leaveEvent(event);
 }
 
 void KChartWidget::showMarkerTooltip(const QPoint &pos, const QPoint &globalPos)

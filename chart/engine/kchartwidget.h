@@ -127,10 +127,42 @@ public:
     void setNoticeText(const QString &text);
 
     // --- Drawings (placement, dragging and storage) ---------------------------
+    // The drawing mode: a DrawType, 0 none. A mode turns the crosshair off and
+    // shows the cross cursor; a half-placed object is dropped. A second level
+    // ladder is refused with a warning and the mode stays as it was.
     void setDrawTool(int type);
+    int currentDrawTool() const { return drawTool; }
+    // The look of new objects: an invalid colour is white, the width 1..10.
+    // Emits lastDrawStyleChanged when any of the three changed.
     void setLastDrawStyle(const QColor &color, int width, int penStyle);
+    QColor lastDrawStyleColor() const { return lastDrawColor; }
+    int lastDrawStyleWidth() const { return lastDrawWidth; }
+    int lastDrawStylePen() const { return lastDrawPenStyle; }
+    // The objects' toJson, in drawing order.
     QJsonArray drawingsToJson() const;
+    // Replaces every object (and a half-placed one) by those of the array;
+    // elements of no known "type" are skipped. Emits nothing.
     void loadDrawings(const QJsonArray &array);
+
+    // The objects in drawing order (owned by the chart) and the one being
+    // placed (null when none).
+    const QList<DrawObject *> &drawingList() const { return drawings; }
+    const DrawObject *pendingDrawingObject() const { return pendingDrawing; }
+    // The object drawn on top at pos (widget pixels), tested from the last
+    // to the first; null when none is hit.
+    DrawObject *drawingAt(const QPoint &pos) const;
+    // The first selected object in drawing order; null when none.
+    DrawObject *selectedDrawing() const;
+    // Removes object from the chart and deletes it, repaints and emits
+    // drawingsUpdated; false (and nothing done) when it is not one of ours.
+    bool deleteDrawing(DrawObject *object);
+    // Locks or unlocks object, repaints and emits drawingsUpdated.
+    void setDrawingLocked(DrawObject *object, bool locked);
+    // After the caller changed an object: repaint and emit drawingsUpdated.
+    void drawingEdited();
+    // A right-button range selection has zoomed; the context menu that the
+    // same release brings is to be swallowed.
+    bool isContextMenuSuppressed() const { return suppressContextMenu; }
 
 public slots:
     void onSubchartCrosshairYChanged(int y);
@@ -199,6 +231,39 @@ private:
     double widenBottomByDrawings(double bottom, int first, int last) const;
     void paintDrawingObjects(QPainter &p);
     void deleteDrawings();
+
+    // Mouse (kchartwidget_mouse.cpp).
+    // The bar under x while an object is placed or dragged: not clamped to
+    // the window, so points can go past the last bar; -1 without bars.
+    int unclampedIndexAt(int x) const;
+    double slotWidthOrOne() const;
+    void panTo(int x);
+    void moveCrosshair(const QPoint &pos);
+    void zoomToSelection(int releaseX);
+
+    // Drawings (kchartwidget_drawing.cpp).
+    struct DrawPoint
+    {
+        qint64 time;
+        double price;
+    };
+    // Where a click or move puts a point: the snap point when one is active.
+    DrawPoint drawPointAt(int mouseIndex, double mousePrice) const;
+    void updateSnapPoint(const QPoint &pos);
+    void pressWithDrawTool(int index, double price);
+    // False when nothing was hit (the press goes on to pan).
+    bool pressOnDrawings(const QPoint &pos, int index, double price, bool ctrl);
+    void pendingFollows(int index, double price, bool ctrl);
+    void dragFollows(int index, double price, bool ctrl);
+    // True when the release ends there (objects placed with three points).
+    bool releasePending();
+    void startDrag(DrawObject *object, int handle, int index, double price);
+    void finishDrawing(DrawObject *object);
+    void replacePending(DrawObject *object);
+    void discardPending();
+    // A new object of type in the last drawing style.
+    DrawObject *newStyledObject(int type) const;
+    bool hasLevelLadder() const;
 
     // Painting (kchartwidget_paint.cpp). Each layer reads the frame of one paint.
     struct PaintFrame;

@@ -6,6 +6,7 @@
 #include "chartoverlaygeometry.h"
 #include "chartscale.h"
 #include "charttheme.h"
+#include "drawobject.h"
 
 #include <QPainter>
 #include <QPaintEvent>
@@ -442,8 +443,18 @@ void KChartWidget::paintDrawings(QPainter &p, const PaintFrame &f)
 
 void KChartWidget::paintDrawingObjects(QPainter &p)
 {
-    Q_UNUSED(p)
-    Q_ASSERT(drawings.isEmpty() && !pendingDrawing);
+    // Each object gets a fresh painter state: the level painters leave their
+    // small font behind.
+    for (const DrawObject *object : qAsConst(drawings)) {
+        p.save();
+        object->draw(&p, this);
+        p.restore();
+    }
+    if (pendingDrawing) {
+        p.save();
+        pendingDrawing->draw(&p, this);
+        p.restore();
+    }
 }
 
 bool KChartWidget::tradeMarkerTip(const TradeMarker &marker, const ChartXMap &xs, const PriceAxisMap &ys,

@@ -1,0 +1,228 @@
+#include "testmain.h"
+
+#include "chartfixtures.h"
+#include "kchartwidget.h"
+#include "mousefixtures.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace MouseFixtures;
+
+// Panning, zooming and the crosshair with the mouse, on an 800 x 400 chart
+// (plot 730 pixels wide, 210 slots of about 3.5 pixels).
+class ChartNavigationTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        chart.reset(new KChartWidget);
+        chart->resize(800, 400);
+        chart->setProperty("xPeriodId", 5);
+    }
+    void cleanup() { chart.reset(); }
+
+    void panOfOneSlotShowsOneBarOlder()
+    {
+        chart->setBars(ChartFixtures::dayBars(1000));
+        QCOMPARE(chart->startIndex(), 790);
+        const int slot = int(std::ceil(730.0 / 210));
+        QSignalSpy view(chart.get(), &KChartWidget::viewChanged);
+        QSignalSpy cross(chart.get(), &KChartWidget::crosshairChanged);
+        press(chart.get(), QPoint(400, 200));
+        move(chart.get(), QPoint(400 + slot, 200), Qt::LeftButton);
+        QCOMPARE(chart->startIndex(), 789);
+        QCOMPARE(view.count(), 1);
+        QCOMPARE(view.last().at(0).toInt(), 789);
+        QCOMPARE(cross.count(), 1);
+        QCOMPARE(cross.last().at(0).toPointF(), QPointF(-1, 0));
+        QCOMPARE(cross.last().at(1).toInt(), 400 + slot);
+        release(chart.get(), QPoint(400 + slot, 200));
+        // The button is up: moving on pans no more.
+        move(chart.get(), QPoint(500, 200));
+        QCOMPARE(chart->startIndex(), 789);
+    }
+
+    void panToTheLeftStopsAtHalfAWindowOfBlank()
+    {
+        chart->setBars(ChartFixtures::dayBars(1000));
+        press(chart.get(), QPoint(720, 200));
+        move(chart.get(), QPoint(300, 200), Qt::LeftButton);
+        move(chart.get(), QPoint(15, 200), Qt::LeftButton);
+        QCOMPARE(chart->startIndex(), 895);
+        QCOMPARE(chart->rightBlankBars(), 105);
+        QCOMPARE(chart->visibleCount(), 210);
+        // Back to the right of the press: older bars than at the start.
+        move(chart.get(), QPoint(795, 200), Qt::LeftButton);
+        QCOMPARE(chart->startIndex(), 790 - int((795 - 720) / (730.0 / 210)));
+        release(chart.get(), QPoint(795, 200));
+    }
+
+    void panSwitchesTheCrosshairOff()
+    {
+        chart->setBars(ChartFixtures::dayBars(300));
+        QTest::mouseDClick(chart.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+        QVERIFY(chart->isCrosshairEnabled());
+        press(chart.get(), QPoint(300, 200));
+        move(chart.get(), QPoint(300, 200), Qt::LeftButton); // not moved yet
+        QVERIFY(chart->isCrosshairEnabled());
+        move(chart.get(), QPoint(301, 200), Qt::LeftButton);
+        QVERIFY(!chart->isCrosshairEnabled());
+        release(chart.get(), QPoint(301, 200));
+    }
+
+    void wheelZoomsByWholeNotches_data()
+    {
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("slotCount");
+        QTest::addColumn<int>("signalCount");
+        QTest::newRow("two notches away narrow by 60") << 240 << 150 << 1;
+        QTest::newRow("one notch toward the user widens by 30") << -120 << 240 << 1;
+        QTest::newRow("a high-resolution step of 60 does nothing") << 60 << 210 << 0;
+        QTest::newRow("179 is still one notch") << 179 << 180 << 1;
+    }
+    void wheelZoomsByWholeNotches()
+    {
+        QFETCH(int, delta);
+        QFETCH(int, slotCount);
+        QFETCH(int, signalCount);
+        chart->setBars(ChartFixtures::dayBars(1000));
+        QSignalSpy view(chart.get(), &KChartWidget::viewChanged);
+        wheel(chart.get(), QPoint(400, 200), delta);
+        QCOMPARE(chart->visibleCount(), slotCount);
+        QCOMPARE(view.count(), signalCount);
+    }
+
+    void rightDragOfThreePixelsDoesNotZoom()
+    {
+        chart->setBars(ChartFixtures::dayBars(300));
+        QSignalSpy view(chart.get(), &KChartWidget::viewChanged);
+        drag(chart.get(), QPoint(300, 200), QPoint(303, 200), Qt::RightButton);
+        QCOMPARE(chart->visibleCount(), 210);
+        QCOMPARE(chart->startIndex(), 90);
+        QCOMPARE(view.count(), 0);
+        // So the context menu of that release is not swallowed.
+        QVERIFY(!chart->isContextMenuSuppressed());
+    }
+
+    void rangeSelectionZoomsToTheSelectedBars_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("slotCount");
+        QTest::newRow("five bars show twelve ending at the last") << 150 << 154 << 143 << 12;
+        QTest::newRow("forty bars show exactly those") << 100 << 139 << 100 << 40;
+        QTest::newRow("five from the first bar in view") << 90 << 94 << 83 << 12;
+    }
+    void rangeSelectionZoomsToTheSelectedBars()
+    {
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(int, start);
+        QFETCH(int, slotCount);
+        chart->setBars(ChartFixtures::dayBars(300));
+        // Bodies are one pixel either side of the centre at this width.
+        const QPoint from(chart->indexToX(first), 200);
+        const QPoint to(chart->indexToX(last) + 1, 220);
+        press(chart.get(), from, Qt::RightButton);
+        move(chart.get(), to, Qt::RightButton);
+        release(chart.get(), to, Qt::RightButton);
+        QCOMPARE(chart->startIndex(), start);
+        QCOMPARE(chart->visibleCount(), slotCount);
+        QVERIFY(chart->isContextMenuSuppressed());
+    }
+
+    void selectionReleasedLeftOfThePlotIsClamped()
+    {
+        chart->setBars(ChartFixtures::dayBars(300));
+        const QPoint from(chart->indexToX(95), 200);
+        press(chart.get(), from, Qt::RightButton);
+        move(chart.get(), QPoint(0, 200), Qt::RightButton);
+        release(chart.get(), QPoint(0, 200), Qt::RightButton);
+        // Bars 90 (the first in view) to 95.
+        QCOMPARE(chart->startIndex(), 84);
+        QCOMPARE(chart->visibleCount(), 12);
+    }
+
+    void rightPressIsNoSelectionWithTheCrosshairOnOrADrawingMode()
+    {
+        chart->setBars(ChartFixtures::dayBars(300));
+        QTest::mouseDClick(chart.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+        drag(chart.get(), QPoint(100, 200), QPoint(400, 200), Qt::RightButton);
+        QCOMPARE(chart->visibleCount(), 210);
+
+        chart->setDrawTool(1); // also turns the crosshair off
+        QVERIFY(!chart->isCrosshairEnabled());
+        drag(chart.get(), QPoint(100, 200), QPoint(400, 200), Qt::RightButton);
+        QCOMPARE(chart->visibleCount(), 210);
+        QVERIFY(!chart->isContextMenuSuppressed());
+    }
+
+    void doubleClickTogglesTheCrosshair()
+    {
+        chart->setBars(ChartFixtures::dayBars(300));
+        QSignalSpy cross(chart.get(), &KChartWidget::crosshairChanged);
+        const QPoint at(400, 150);
+        QTest::mouseDClick(chart.get(), Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(chart->isCrosshairEnabled());
+        QCOMPARE(chart->getCrosshairX(), 400);
+        QCOMPARE(chart->getCrosshairY(), 150);
+        QCOMPARE(cross.count(), 1);
+        const QPointF on = cross.last().at(0).toPointF();
+        QCOMPARE(int(on.x()), chart->xToIndex(400));
+        // On the logarithmic scale too, the price is the one the axis shows at that y.
+        QCOMPARE(on.y(), chart->yToPrice(150));
+
+        QTest::mouseDClick(chart.get(), Qt::LeftButton, Qt::NoModifier, QPoint(420, 160));
+        QVERIFY(!chart->isCrosshairEnabled());
+        QCOMPARE(cross.count(), 2);
+        QCOMPARE(cross.last().at(0).toPointF(), QPointF(-1, 0));
+        QCOMPARE(cross.last().at(1).toInt(), 420);
+    }
+
+    void crosshairFollowsTheMouseAndComesBackAfterHiding()
+    {
+        chart->setBars(ChartFixtures::dayBars(300));
+        QTest::mouseDClick(chart.get(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 150));
+        QSignalSpy cross(chart.get(), &KChartWidget::crosshairChanged);
+        QSignalSpy hideSub(chart.get(), &KChartWidget::hideSubchartCrosshair);
+
+        move(chart.get(), QPoint(500, 420)); // below the plot: held at its bottom
+        QCOMPARE(chart->getCrosshairY(), 10 + chart->plotHeight());
+        QCOMPARE(int(cross.last().at(0).toPointF().x()), chart->xToIndex(500));
+        QCOMPARE(hideSub.count(), 1);
+
+        chart->hideCrosshair();
+        QCOMPARE(cross.last().at(0).toPointF(), QPointF(-1, 0));
+        QVERIFY(chart->isCrosshairEnabled());
+        move(chart.get(), QPoint(450, 100));
+        QCOMPARE(chart->getCrosshairX(), 450);
+        QCOMPARE(int(cross.last().at(0).toPointF().x()), chart->xToIndex(450));
+
+        // Over the price axis: no bar, the mode stays on.
+        move(chart.get(), QPoint(780, 100));
+        QCOMPARE(cross.last().at(0).toPointF(), QPointF(-1, 0));
+        QCOMPARE(cross.last().at(1).toInt(), -1);
+        QVERIFY(chart->isCrosshairEnabled());
+    }
+
+    void hoverWithoutTheCrosshairHidesTheSubchartCrosshair()
+    {
+        chart->setBars(ChartFixtures::dayBars(300));
+        QSignalSpy cross(chart.get(), &KChartWidget::crosshairChanged);
+        QSignalSpy hideSub(chart.get(), &KChartWidget::hideSubchartCrosshair);
+        move(chart.get(), QPoint(400, 150));
+        QCOMPARE(hideSub.count(), 1);
+        QCOMPARE(cross.count(), 0);
+    }
+
+private:
+    std::unique_ptr<KChartWidget> chart;
+};
+KELVANE_TEST(ChartNavigationTest)
+
+#include "tst_chartnavigation.moc"
