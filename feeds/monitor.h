@@ -13,10 +13,10 @@
 // calls from the GUI thread.
 //
 // Guard: one request at a time per client. Every request (getdatas, the
-// intraday slots, httpRequest, fetchLimitupList) holds the client's request
-// lock from start to end, so a GUI-thread request and a queued one never
-// overlap and the client's members (currentKind, the intraday fields and
-// buffers) are only touched under it.
+// intraday slots, httpRequest, fetchLimitupList, fetchNewStocks and the
+// downloads) holds the client's request lock from start to end, so a
+// GUI-thread request and a queued one never overlap and the client's members
+// (currentKind, the intraday fields and buffers) are only touched under it.
 //  - A thread that finds the lock taken by another thread waits: the
 //    client's own thread blocks (its queued calls keep their order); any
 //    other thread (the GUI) keeps processing its events while it waits, as
@@ -35,8 +35,8 @@
 //    daySnapshotHeader (webapifiles.h) and marketBreadthDays: the downloads
 //    that fill them are direct calls from the GUI thread.
 //  - The reply handlers (parseLoginReply, parseLimitupReply, applyLimitupList,
-//    parseModelList, parseIntradayBars) run inside the request that fetched
-//    the reply; called directly they take no lock, so no request of the same
+//    parseModelList, parseIntradayBars, applyAdjustData, applyShortCodes)
+//    run inside the request that fetched the reply; called directly they take no lock, so no request of the same
 //    client may run meanwhile.
 //
 // Secrets: the login key (hex text of the setting "Setup/loginkey"), the
