@@ -244,28 +244,6 @@ bool Monitor::dropDataReply(const QJsonDocument &doc)
     return true;
 }
 
-bool Monitor::applyAdjustData(const QJsonDocument &doc)
-{
-    Q_UNUSED(doc);
-    return false;
-}
-
-bool Monitor::applyShortCodes(const QJsonDocument &doc)
-{
-    Q_UNUSED(doc);
-    return false;
-}
-
-bool Monitor::downloadRealList()
-{
-    // The list is fetched (with its progress report); reading it into the
-    // stock table is not built yet.
-    const QByteArray data = sendRequest(webApiBaseUrl + QStringLiteral("api/getfile=newreallist"), 0,
-                                        QByteArray());
-    Q_UNUSED(data);
-    return false;
-}
-
 void Monitor::onDownloadProgress(qlonglong bytesReceived, qlonglong bytesTotal)
 {
     if (bytesTotal <= 0 || currentKind.loadAcquire() != webKindRealList)

@@ -13,10 +13,10 @@
 // calls from the GUI thread.
 //
 // Guard: one request at a time per client. Every request (getdatas, the
-// intraday slots, httpRequest, fetchLimitupList) holds the client's request
-// lock from start to end, so a GUI-thread request and a queued one never
-// overlap and the client's members (currentKind, the intraday fields and
-// buffers) are only touched under it.
+// intraday slots, httpRequest, fetchLimitupList, fetchNewStocks and the
+// downloads) holds the client's request lock from start to end, so a
+// GUI-thread request and a queued one never overlap and the client's members
+// (currentKind, the intraday fields and buffers) are only touched under it.
 //  - A thread that finds the lock taken by another thread waits: the
 //    client's own thread blocks (its queued calls keep their order); any
 //    other thread (the GUI) keeps processing its events while it waits, as
@@ -31,10 +31,12 @@
 //    first; never call a request while holding stockTableLock or
 //    todayLimitupMutex.
 //  - pendingDates, pendingDateCount and adjustStartDate belong to the GUI
-//    thread, as do modelList and the values of webapistate.h.
+//    thread, as do modelList, the values of webapistate.h, daySnapshotStocks,
+//    daySnapshotHeader (webapifiles.h) and marketBreadthDays: the downloads
+//    that fill them are direct calls from the GUI thread.
 //  - The reply handlers (parseLoginReply, parseLimitupReply, applyLimitupList,
-//    parseModelList, parseIntradayBars) run inside the request that fetched
-//    the reply; called directly they take no lock, so no request of the same
+//    parseModelList, parseIntradayBars, applyAdjustData, applyShortCodes)
+//    run inside the request that fetched the reply; called directly they take no lock, so no request of the same
 //    client may run meanwhile.
 //
 // Secrets: the login key (hex text of the setting "Setup/loginkey"), the
@@ -57,6 +59,7 @@
 
 class QJsonDocument;
 class QThread;
+struct Stock;
 
 // The int argument of Monitor::getdatas.
 enum MonitorRequestKind : int {
@@ -76,6 +79,11 @@ enum MonitorRequestKind : int {
 // trimmed; an empty name is skipped and a number counts as no text.
 QString firstNonEmptyText(const QJsonObject &o, const QString &a, const QString &b = QString(),
                           const QString &c = QString());
+
+// The list of a short-code reply ("api/getlist"): the document itself when
+// it is an array, else the first of the members "data", "list" and "stocks"
+// that holds an array; else empty.
+QJsonArray shortCodeList(const QJsonDocument &doc);
 
 // The short word of a text joined by "+": the first part (empty parts kept)
 // shorter than five characters; an empty text when there is none.
@@ -129,6 +137,38 @@ public:
     bool parseLimitupReply(const QJsonDocument &doc);
     // Kind 4: the shown day's reasons, texts and figures into the stock records.
     bool applyLimitupList(const QJsonDocument &doc);
+
+    // --- ex-rights data (kind 2) and short codes (kind 9) ---
+    // Kind 2: hands the reply's "adjust_data" object (an empty object when
+    // there is none) to updateRightsData, then emits adjustDataFetched.
+    bool applyAdjustData(const QJsonDocument &doc);
+    // Kind 9: sets the short letters (and the name, when the entry has one)
+    // of every listed stock in the stock table; the entries of stocks not
+    // loaded go to updatePinyinData for the database, or, when there are
+    // none, pinyinUpdateFinished reports the counts. Entries without a code
+    // or short letters count in total only.
+    bool applyShortCodes(const QJsonDocument &doc);
+
+    // --- downloads of the data update (GUI thread, direct calls) ---
+    // The day snapshot of modelDate into daySnapshotStocks and
+    // daySnapshotHeader. False, with both emptied, when the download failed
+    // or holds no whole record; a record cut short at the end is dropped.
+    bool downloadDaySnapshot();
+    // The stocks listed since the database was built ("api/newstock") into
+    // stocks. False, with stocks untouched, for an empty or non-JSON reply.
+    bool fetchNewStocks(std::vector<Stock> &stocks);
+    // Rewrites <appdir>/data/code_list.txt ("code,name,py") and
+    // <appdir>/data/code.txt ("SH600000|name|10.00|industry") from the
+    // short-code list and fills daySnapshotStocks with every code and name
+    // for the name matching. A failed or empty list changes no file and
+    // leaves daySnapshotStocks empty: false, and no stock may be renamed.
+    // Each file is replaced whole or not at all.
+    bool updateCodeListFiles();
+    // The market breadth file into marketBreadthDays, then
+    // getTableDataFinished(2). False, with nothing changed and no signal, for
+    // a failed, empty or missing file ("找不到文件") or one without a whole
+    // record; a partial last record is dropped.
+    bool downloadMarketFile();
 
     // --- model list (kind 3) ---
     // Replaces modelList and sets the upgrade values and marketServerHost.
@@ -197,12 +237,10 @@ private:
     QByteArray intradayRequestBody() const;
     bool handleLoginReply(const QJsonDocument &doc);
     bool dropDataReply(const QJsonDocument &doc);
-    // Placeholders for the ex-rights and short-code replies: not built yet,
-    // they change nothing and emit nothing.
-    bool applyAdjustData(const QJsonDocument &doc);
-    bool applyShortCodes(const QJsonDocument &doc);
-    // Kind 6: fetches the realtime quote list (with its progress report);
-    // reading it into the stock table is not built yet: false, no signal.
+    // Kind 6: the realtime quote list (with its progress report) into the
+    // stock and index records, then getTableDataFinished(0). False without
+    // the signal for a failed, empty or missing file, and for a list cut
+    // short (the records before the cut keep their new values).
     bool downloadRealList();
 
     QByteArray loginKey;

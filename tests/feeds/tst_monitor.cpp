@@ -209,22 +209,25 @@ private slots:
         QVERIFY(texts.isEmpty());
     }
 
-    // Kinds whose replies are read elsewhere send their request and change nothing.
-    void placeholderKinds()
+    // Kinds 2 and 9 are plain GETs; their replies are handed on by signal.
+    void adjustAndShortCodeRequests()
     {
+        setStockTable({});
         api->setRoute(QStringLiteral("api/getlist"), 200, R"([{"code":"600000","py":"PFYH","name":"浦发银行"}])");
         api->setRoute(QStringLiteral("api/adjust-data"), 200, R"({"adjust_data":{}})");
         Monitor m;
         m.adjustStartDate = QStringLiteral("2024-01-02");
         QSignalSpy rights(&m, &Monitor::updateRightsData);
-        QSignalSpy pinyin(&m, &Monitor::pinyinUpdateFinished);
+        QSignalSpy pinyin(&m, &Monitor::updatePinyinData);
         m.getdatas(webKindAdjustData);
         m.getdatas(webKindShortCodes);
         QCOMPARE(api->requests().size(), 2);
+        QCOMPARE(api->requests().at(0).method, QByteArray("GET"));
         QCOMPARE(api->requests().at(0).target, QByteArray("/api/adjust-data?start_date=2024-01-02"));
+        QCOMPARE(api->requests().at(1).method, QByteArray("GET"));
         QCOMPARE(api->requests().at(1).target, QByteArray("/api/getlist"));
-        QVERIFY(rights.isEmpty());
-        QVERIFY(pinyin.isEmpty());
+        QCOMPARE(rights.size(), 1);
+        QCOMPARE(pinyin.size(), 1); // the stock table is empty: all for the database
     }
 };
 KELVANE_TEST(MonitorRequestTest)

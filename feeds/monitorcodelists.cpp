@@ -1,0 +1,193 @@
+// Ex-rights data, short codes, new stocks and the code list files.
+
+#include "monitor.h"
+#include "monitorrequestscope.h"
+
+#include "globals.h"
+#include "netcomm.h"
+#include "stocktable.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSaveFile>
+#include <QWriteLocker>
+
+namespace {
+
+QString text(const QJsonObject &o, const char *key)
+{
+    return o.value(QLatin1String(key)).toString();
+}
+
+// A number that may also come as numeric text.
+double number(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isString() ? v.toString().toDouble() : v.toDouble();
+}
+
+// Replaces the file whole; false (with a debug line) when it cannot.
+bool writeWhole(const QString &path, const QByteArray &content)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+        qDebug() << "Cannot write" << path << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QJsonArray shortCodeList(const QJsonDocument &doc)
+{
+    if (doc.isArray())
+        return doc.array();
+    const QJsonObject o = doc.object();
+    for (const char *member : {"data", "list", "stocks"}) {
+        const QJsonValue v = o.value(QLatin1String(member));
+        if (v.isArray())
+            return v.toArray();
+    }
+    return QJsonArray();
+}
+
+bool Monitor::applyAdjustData(const QJsonDocument &doc)
+{
+    const QJsonObject data = doc.object().value(QStringLiteral("adjust_data")).toObject();
+    emit updateRightsData(data);
+    emit adjustDataFetched();
+    return true;
+}
+
+bool Monitor::applyShortCodes(const QJsonDocument &doc)
+{
+    const QJsonArray list = shortCodeList(doc);
+    const int total = list.size();
+    int memoryUpdated = 0;
+    int skipped = 0;
+    QJsonArray data;
+    {
+        QWriteLocker lock(&stockTableLock);
+        for (const QJsonValue &item : list) {
+            if (!item.isObject())
+                continue;
+            const QJsonObject o = item.toObject();
+            const QString code = text(o, "code");
+            const QString py = text(o, "py");
+            if (code.isEmpty() || py.isEmpty())
+                continue;
+            const auto found = stockMap.find(code);
+            if (found == stockMap.end()) {
+                data.append(o);
+                ++skipped;
+                continue;
+            }
+            found->second.pinying = py;
+            // An entry without a name keeps the old one, as the database does.
+            const QString name = text(o, "name");
+            if (!name.isEmpty())
+                found->second.name = name;
+            ++memoryUpdated;
+        }
+    }
+    if (data.isEmpty())
+        emit pinyinUpdateFinished(memoryUpdated, total, skipped);
+    else
+        emit updatePinyinData(data, memoryUpdated, total, skipped);
+    return true;
+}
+
+bool Monitor::fetchNewStocks(std::vector<Stock> &stocks)
+{
+    RequestScope scope(this);
+    if (!scope.acquired()) {
+        qDebug() << "Web API busy: new stocks refused";
+        return false;
+    }
+    const QString url = webApiBaseUrl + QStringLiteral("api/newstock");
+    const QByteArray reply = sendRequest(url, 0, QByteArray());
+    if (reply.isEmpty())
+        return false;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(reply, &error);
+    if (error.error != QJsonParseError::NoError) {
+        qDebug().noquote() << "Json文件解析错误。" << url;
+        return false;
+    }
+    stocks.clear();
+    const QJsonArray items = doc.object().value(QStringLiteral("stock_list")).toArray();
+    for (const QJsonValue &item : items) {
+        const QJsonObject o = item.toObject();
+        Stock s;
+        s.id = qint32(number(o, "id"));
+        s.code = text(o, "code");
+        // Without an id or a code the row could not be matched again.
+        if (s.id <= 0 || s.code.isEmpty()) {
+            qDebug() << "New stock without id or code skipped";
+            continue;
+        }
+        s.name = text(o, "name");
+        s.nvt1arrs = text(o, "nvt1arrs");
+        s.nvt2arrs = text(o, "nvt2arrs");
+        s.nvt3arrs = text(o, "nvt3arrs");
+        s.industry = text(o, "industry");
+        stocks.push_back(std::move(s));
+    }
+    return true;
+}
+
+bool Monitor::updateCodeListFiles()
+{
+    // Until a list arrives nothing may be renamed after it.
+    daySnapshotStocks.clear();
+    QByteArray reply;
+    {
+        RequestScope scope(this);
+        if (!scope.acquired()) {
+            qDebug() << "Web API busy: code list refused";
+            return false;
+        }
+        // The path keeps its leading "/"; the access manager sends the
+        // doubled slash as one.
+        reply = sendRequest(webApiBaseUrl + QStringLiteral("/api/getlist"), 0, QByteArray());
+    }
+    const QJsonArray list = shortCodeList(QJsonDocument::fromJson(reply));
+
+    QByteArray codeList;
+    QByteArray codeFile;
+    std::vector<Stock> stocks;
+    for (const QJsonValue &item : list) {
+        const QJsonObject o = item.toObject();
+        const QString code = text(o, "code");
+        if (code.isEmpty())
+            continue;
+        const QString name = text(o, "name");
+        codeList += (code + QLatin1Char(',') + name + QLatin1Char(',') + text(o, "py")
+                     + QLatin1Char('\n'))
+                        .toUtf8();
+        const QString market = code.startsWith(QLatin1Char('6')) ? QStringLiteral("SH")
+                                                                 : QStringLiteral("SZ");
+        codeFile += (market + code + QLatin1Char('|') + name + QLatin1Char('|')
+                     + QString::number(number(o, "price"), 'f', 2) + QLatin1Char('|')
+                     + text(o, "industry") + QLatin1Char('\n'))
+                        .toUtf8();
+        Stock s;
+        s.code = code;
+        s.name = name;
+        stocks.push_back(std::move(s));
+    }
+    // A failed download must not empty the files or rename every stock.
+    if (stocks.empty()) {
+        qDebug() << "Code list: no stocks received; files and names left as they were";
+        return false;
+    }
+
+    const QString dir = appDirPath + QStringLiteral("/data/");
+    writeWhole(dir + QStringLiteral("code_list.txt"), codeList);
+    if (!writeWhole(dir + QStringLiteral("code.txt"), codeFile))
+        return false;
+    daySnapshotStocks.swap(stocks);
+    return true;
+}

@@ -1,0 +1,155 @@
+// The binary downloads of the web API: the day snapshot, the realtime quote
+// list and the market breadth file.
+
+#include "monitor.h"
+#include "monitorrequestscope.h"
+
+#include "breadth.h"
+#include "netcomm.h"
+#include "stocktable.h"
+#include "webapistate.h"
+#include "webapifiles.h"
+
+#include <QDebug>
+#include <QWriteLocker>
+#include <QtEndian>
+
+namespace {
+
+// A missing file or nothing at all: reported, and the caller changes nothing.
+bool usableFile(const QByteArray &data, const char *what)
+{
+    if (isFileMissingReply(data)) {
+        qDebug().noquote() << "找不到文件" << what;
+        return false;
+    }
+    if (data.isEmpty()) {
+        qDebug() << "Empty download:" << what;
+        return false;
+    }
+    return true;
+}
+
+void applyToStock(Stock &s, const RealListRecord &r)
+{
+    s.openPrice = r.openPrice;
+    s.dayHigh = r.dayHigh;
+    s.currentPrice = r.currentPrice;
+    s.dayLow = r.dayLow;
+    s.inc = r.inc;
+    s.preclose = r.preclose;
+    s.enter_time = r.volume;
+    s.amountbuy1 = r.amount;
+    s.openedAtLimit = r.openedAtLimit;
+    s.atLimitUp = false;
+    s.atLimitDown = false;
+    const auto limits = realListLimitPrices(s.preclose, s.market);
+    if (s.currentPrice >= limits.first)
+        s.atLimitUp = true;
+    else if (s.currentPrice <= limits.second)
+        s.atLimitDown = true;
+}
+
+void applyToIndex(Stock &s, const RealListRecord &r)
+{
+    s.openPrice = r.openPrice;
+    s.dayHigh = r.dayHigh;
+    s.currentPrice = r.currentPrice;
+    s.dayLow = r.dayLow;
+    s.inc = r.inc;
+    s.preclose = r.preclose;
+    s.enter_time = r.volume / 100;
+    s.turnoverAmount = r.amount;
+}
+
+} // namespace
+
+bool Monitor::downloadDaySnapshot()
+{
+    daySnapshotStocks.clear();
+    daySnapshotHeader = 0;
+    QByteArray data;
+    {
+        RequestScope scope(this);
+        if (!scope.acquired()) {
+            qDebug() << "Web API busy: day snapshot refused";
+            return false;
+        }
+        data = sendRequest(webApiBaseUrl + QStringLiteral("api/download=curdayinfo_") + modelDate, 0,
+                           QByteArray());
+    }
+    const int body = data.size() - daySnapshotHeaderSize;
+    const int count = body > 0 ? body / daySnapshotRecordSize : 0;
+    if (count == 0) {
+        qDebug() << "Day snapshot: no record received," << data.size() << "bytes";
+        return false;
+    }
+    if (body % daySnapshotRecordSize != 0)
+        qDebug() << "Day snapshot: partial last record dropped";
+
+    std::vector<Stock> stocks;
+    stocks.reserve(size_t(count));
+    const char *rec = data.constData() + daySnapshotHeaderSize;
+    for (int i = 0; i < count; ++i, rec += daySnapshotRecordSize)
+        stocks.push_back(stockFromSnapshotRecord(rec));
+    daySnapshotStocks.swap(stocks);
+    daySnapshotHeader = qFromLittleEndian<qint32>(data.constData());
+    return true;
+}
+
+bool Monitor::downloadRealList()
+{
+    const QByteArray data = sendRequest(webApiBaseUrl + QStringLiteral("api/getfile=newreallist"), 0,
+                                        QByteArray());
+    if (!usableFile(data, "newreallist"))
+        return false;
+
+    const int count = data.size() / realListRecordSize;
+    {
+        QWriteLocker lock(&stockTableLock);
+        const qint64 ids = qint64(stockIdTable.size());
+        for (int i = 0; i < count; ++i) {
+            const RealListRecord r = readRealListRecord(data.constData() + i * realListRecordSize);
+            if (r.id < 0)
+                continue;
+            if (r.id < ids) {
+                if (Stock *s = stockOfId(r.id))
+                    applyToStock(*s, r);
+            } else if (Stock *index = defaultIndexCodes(r.id)) {
+                applyToIndex(*index, r);
+            }
+        }
+    }
+    if (data.size() % realListRecordSize != 0) {
+        // The download was cut: what arrived is applied, but the list is not
+        // complete.
+        qDebug().noquote() << "读取浮点数字段失败";
+        return false;
+    }
+    emit getTableDataFinished(0);
+    return true;
+}
+
+bool Monitor::downloadMarketFile()
+{
+    QByteArray data;
+    {
+        RequestScope scope(this);
+        if (!scope.acquired()) {
+            qDebug() << "Web API busy: market file refused";
+            return false;
+        }
+        data = sendRequest(webApiBaseUrl + QStringLiteral("api/getfile=market"), 0, QByteArray());
+    }
+    if (!usableFile(data, "market"))
+        return false;
+    std::vector<MarketBreadthDay> days = decodeMarketFile(data);
+    if (data.size() % marketFileRecordSize != 0)
+        qDebug() << "Market file: partial last record dropped";
+    // Stored counts are never replaced by nothing.
+    if (days.empty())
+        return false;
+    marketBreadthDays.swap(days);
+    emit getTableDataFinished(2);
+    return true;
+}

@@ -1,0 +1,259 @@
+#include "xdxradjust.h"
+
+#include "globals.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+const char eventsSql[] =
+    "SELECT DATE, BONUS_RATIO, CASH_DIV, RATION_RATIO, RATION_PRICE FROM XDXR_DATA "
+    "WHERE SYMBOL = :symbol ORDER BY DATE ASC";
+const char sharesSql[] =
+    "SELECT DATE, COALESCE(POST_SHARES, PRE_SHARES) FROM SHARE_EVENT "
+    "WHERE SYMBOL = :symbol ORDER BY DATE ASC, ID ASC";
+
+constexpr double epsilon = 0.000001;
+
+// The stock database, program folder first; empty when neither has one.
+QString findDatabase()
+{
+    const QString programDir =
+        appDirPath.isEmpty() ? QCoreApplication::applicationDirPath() : appDirPath;
+    for (const QString &dir : {programDir, QDir::currentPath()}) {
+        const QString path = dir + QStringLiteral("/data/nvtinfo.sq");
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return QString();
+}
+
+// The calling thread's reader connection on path, opened. It stays
+// registered for later calls on the same thread.
+QSqlDatabase readerConnection(const char *prefix, const QString &path)
+{
+    const QString name = QString::fromLatin1(prefix)
+                         + QString::number(quintptr(QThread::currentThreadId()));
+    QSqlDatabase db = QSqlDatabase::contains(name)
+                          ? QSqlDatabase::database(name, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    if (db.databaseName() != path) {
+        db.close();
+        db.setDatabaseName(path);
+    }
+    if (!db.isOpen())
+        db.open();
+    return db;
+}
+
+// "20240105" → "2024-01-05"; any other text unchanged.
+QString normalisedDate(const QString &date)
+{
+    if (date.size() == 8 && !date.contains(QLatin1Char('-')))
+        return date.left(4) + QLatin1Char('-') + date.mid(4, 2) + QLatin1Char('-') + date.mid(6, 2);
+    return date;
+}
+
+QStringList symbolCandidates(const QString &symbol)
+{
+    QStringList out{symbol};
+    const bool digitsOnly = !symbol.isEmpty()
+                            && std::all_of(symbol.begin(), symbol.end(),
+                                           [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    if (digitsOnly)
+        out << (symbol.startsWith(QLatin1Char('6')) ? QStringLiteral("SH") : QStringLiteral("SZ")) + symbol;
+    return out;
+}
+
+// Runs sql for each candidate until one has a row; the query is then on its
+// first row. False when none has.
+bool queryFirstCandidate(QSqlQuery &query, const char *sql, const QString &symbol)
+{
+    for (const QString &candidate : symbolCandidates(symbol)) {
+        if (!query.prepare(QString::fromLatin1(sql)))
+            continue;
+        query.bindValue(QStringLiteral(":symbol"), candidate);
+        if (query.exec() && query.next())
+            return true;
+    }
+    return false;
+}
+
+// Stored dates of eight digits sort apart from dashed ones in the query;
+// once normalised they are put in order (equal dates keep the query's order).
+template <typename Event>
+void sortByDate(QVector<Event> &events)
+{
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event &a, const Event &b) { return a.date < b.date; });
+}
+
+QVector<ShareEvent> readShareEvents(const QString &symbol)
+{
+    QVector<ShareEvent> out;
+    const QString path = findDatabase();
+    if (path.isEmpty())
+        return out;
+    QSqlDatabase db = readerConnection("share_read_conn_", path);
+    if (!db.isOpen())
+        return out;
+    QSqlQuery query(db);
+    if (!queryFirstCandidate(query, sharesSql, symbol))
+        return out;
+    do {
+        ShareEvent e;
+        e.date = normalisedDate(query.value(0).toString());
+        e.shares = query.value(1).toDouble();
+        if (e.shares > 0)
+            out.append(e);
+    } while (query.next());
+    sortByDate(out);
+    return out;
+}
+
+// Applies one factor to the four prices of a bar, stored back in single
+// precision after each step as the chart keeps them.
+template <typename Step>
+void applyToPrices(ChartShow::KLineData &bar, Step step)
+{
+    bar.high = float(step(double(bar.high)));
+    bar.low = float(step(double(bar.low)));
+    bar.open = float(step(double(bar.open)));
+    bar.close = float(step(double(bar.close)));
+}
+
+} // namespace
+
+QVector<XdxrEvent> loadEventsFromDB(const QString &symbol)
+{
+    QVector<XdxrEvent> out;
+    const QString path = findDatabase();
+    if (path.isEmpty()) {
+        qDebug() << "loadEventsFromDB: Database not found!";
+        return out;
+    }
+    QSqlDatabase db = readerConnection("rights_read_conn_", path);
+    if (!db.isOpen()) {
+        qDebug() << "loadEventsFromDB: Failed to open DB" << db.lastError().text();
+        return out;
+    }
+    QSqlQuery query(db);
+    if (!queryFirstCandidate(query, eventsSql, symbol)) {
+        qDebug() << "loadEventsFromDB: Query failed" << query.lastError().text();
+        return out;
+    }
+    do {
+        XdxrEvent e;
+        e.date = normalisedDate(query.value(0).toString());
+        e.bonusRatio = query.value(1).toDouble();
+        e.cashDividend = query.value(2).toDouble();
+        e.rationRatio = query.value(3).toDouble();
+        e.rationPrice = query.value(4).toDouble();
+        // A rights price without a ratio changes nothing.
+        if (e.bonusRatio > epsilon || e.cashDividend > epsilon || e.rationRatio > epsilon)
+            out.append(e);
+    } while (query.next());
+    sortByDate(out);
+    return out;
+}
+
+QVector<ShareEvent> loadShareEventsFromDB(const QString &symbol)
+{
+    static QMutex cacheMutex;
+    static QHash<QString, QVector<ShareEvent>> cache;
+    QMutexLocker lock(&cacheMutex);
+    const auto it = cache.constFind(symbol);
+    if (it != cache.constEnd())
+        return *it;
+    const QVector<ShareEvent> result = readShareEvents(symbol);
+    cache.insert(symbol, result);
+    return result;
+}
+
+int parseDateKey(const QString &date)
+{
+    if (date.size() < 10)
+        return 0;
+    if (!date.contains(QLatin1Char('-')))
+        return date.toInt();
+    const int year = date.left(4).toInt();
+    const int month = date.mid(5, 2).toInt();
+    const int day = date.right(2).toInt();
+    return year * 10000 + month * 100 + day;
+}
+
+QVector<AdjustFactor> buildAdjustFactors(const QVector<XdxrEvent> &events)
+{
+    QVector<AdjustFactor> factors;
+    factors.reserve(events.size());
+    for (const XdxrEvent &e : events) {
+        AdjustFactor f;
+        f.date = parseDateKey(e.date);
+        if (f.date <= 0)
+            continue;
+        // Per share: a holder pays the rights price for each rights share and
+        // receives the dividend; the share count grows by bonus and rights.
+        f.offset = (e.rationPrice * e.rationRatio - e.cashDividend) / 10.0;
+        f.ratio = 1.0 + (e.bonusRatio + e.rationRatio) / 10.0;
+        if (f.ratio == 0)
+            continue;
+        factors.append(f);
+    }
+    std::stable_sort(factors.begin(), factors.end(),
+              [](const AdjustFactor &a, const AdjustFactor &b) { return a.date < b.date; });
+    return factors;
+}
+
+KLineList adjustBarsForward(const KLineList &bars, const QVector<XdxrEvent> &events)
+{
+    if (bars.isEmpty())
+        return KLineList();
+    KLineList out = bars;
+    const QVector<AdjustFactor> factors = buildAdjustFactors(events);
+    if (factors.isEmpty())
+        return out;
+    // Events after the last bar belong to a future the chart does not show.
+    const int last = parseDateKey(bars.last().date);
+    for (ChartShow::KLineData &bar : out) {
+        const int d = parseDateKey(bar.date);
+        for (const AdjustFactor &f : factors) {
+            if (f.date <= d || f.date > last)
+                continue;
+            applyToPrices(bar, [&f](double p) { return (p + f.offset) / f.ratio; });
+        }
+    }
+    return out;
+}
+
+KLineList adjustBarsBackward(const KLineList &bars, const QVector<XdxrEvent> &events)
+{
+    if (bars.isEmpty())
+        return KLineList();
+    KLineList out = bars;
+    const QVector<AdjustFactor> factors = buildAdjustFactors(events);
+    if (factors.isEmpty())
+        return out;
+    for (ChartShow::KLineData &bar : out) {
+        const int d = parseDateKey(bar.date);
+        for (auto it = factors.crbegin(); it != factors.crend(); ++it) {
+            if (it->date > d)
+                continue;
+            const AdjustFactor &f = *it;
+            applyToPrices(bar, [&f](double p) { return p * f.ratio - f.offset; });
+        }
+    }
+    return out;
+}

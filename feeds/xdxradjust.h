@@ -1,0 +1,64 @@
+#pragma once
+
+// Ex-rights events and the forward and backward price adjustment of bars.
+//
+// The events come from table XDXR_DATA, the share-count changes from table
+// SHARE_EVENT of the stock database <appdir>/data/nvtinfo.sq (the program
+// folder first, then the current folder). Each reading thread uses a
+// connection of its own ("rights_read_conn_<thread id>",
+// "share_read_conn_<thread id>"), kept open for later calls on that thread.
+//
+// A symbol is a code as the caller has it: six digits, or with "SH"/"SZ" in
+// front. Six digits without rows are tried again with the market prefix
+// ("600000" then "SH600000", "000001" then "SZ000001").
+//
+// Adjustment, per event (amounts per 10 shares):
+//   offset = (rationPrice × rationRatio − cashDividend) / 10
+//   ratio  = 1 + (bonusRatio + rationRatio) / 10
+// forward  p' = (p + offset) / ratio for every event after the bar's day, up
+//          to the last bar's day, oldest event first;
+// backward p' = p × ratio − offset for every event on or before the bar's
+//          day, newest event first.
+// The adjustment functions are pure and may run on any thread.
+
+#include "klinedata.h"
+#include "xdxrevent.h"
+
+#include <QString>
+#include <QVector>
+
+// One adjustment step derived from an event.
+struct AdjustFactor
+{
+    int date = 0;       // yyyymmdd
+    double offset = 0;  // yuan per share
+    double ratio = 1;
+};
+
+// One change of a stock's share count.
+struct ShareEvent
+{
+    QString date;       // "yyyy-MM-dd" (the stored text when it is not eight digits)
+    double shares = 0;  // count after the change, above 0
+};
+
+// The stock's events in ascending date order; rows with nothing but a rights
+// price are dropped. Empty on any failure, with a debug line.
+QVector<XdxrEvent> loadEventsFromDB(const QString &symbol);
+
+// The stock's share counts in ascending date order. Every result, also an
+// empty one, is kept for the life of the process: the database is asked at
+// most once per symbol text. The cache has its own lock, so any thread may
+// call it.
+QVector<ShareEvent> loadShareEventsFromDB(const QString &symbol);
+
+// yyyymmdd of "yyyy-MM-dd"; a text without '-' is read whole as a number;
+// a text shorter than ten characters (or not a number) gives 0.
+int parseDateKey(const QString &date);
+
+// The factors of the events with a usable date, sorted by date.
+QVector<AdjustFactor> buildAdjustFactors(const QVector<XdxrEvent> &events);
+
+// Adjusted copies of bars (ascending); only high, low, open and close change.
+KLineList adjustBarsForward(const KLineList &bars, const QVector<XdxrEvent> &events);
+KLineList adjustBarsBackward(const KLineList &bars, const QVector<XdxrEvent> &events);

@@ -1,0 +1,258 @@
+#include "testmain.h"
+
+#include "fakewebapi.h"
+#include "globals.h"
+#include "monitor.h"
+#include "netcomm.h"
+#include "stocktable.h"
+#include "webapitestsupport.h"
+
+#include <QFile>
+#include <QReadLocker>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QJsonObject entry(const QString &code, const QString &py, const QString &name)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("code"), code);
+    o.insert(QStringLiteral("py"), py);
+    o.insert(QStringLiteral("name"), name);
+    return o;
+}
+
+// Loaded: 600000 and 000001. Not loaded: 300750. Without short letters: 600008.
+QJsonArray shortCodes()
+{
+    return {entry("600000", "PFYH", "浦发新"), entry("000001", "PAYH", ""),
+            entry("300750", "NDSD", "宁德时代"), entry("600008", "", "停牌银行"),
+            QStringLiteral("not an object")};
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QString nameOf(const QString &code)
+{
+    QReadLocker lock(&stockTableLock);
+    const auto it = stockMap.find(code);
+    return it == stockMap.end() ? QString() : it->second.name;
+}
+
+QString pinyinOf(const QString &code)
+{
+    QReadLocker lock(&stockTableLock);
+    const auto it = stockMap.find(code);
+    return it == stockMap.end() ? QString() : it->second.pinying;
+}
+
+} // namespace
+
+class MonitorCodeListTest : public QObject
+{
+    Q_OBJECT
+    FakeWebApi *api = nullptr;
+
+private slots:
+    void init()
+    {
+        api = new FakeWebApi;
+        QVERIFY(api->listen());
+        webApiBaseUrl = api->baseUrl();
+        setStockTable({{"600000", "浦发银行", "", ""}, {"000001", "平安银行", "", ""}});
+        daySnapshotStocks.clear();
+    }
+    void cleanup()
+    {
+        delete api;
+        api = nullptr;
+        setStockTable({});
+        daySnapshotStocks.clear();
+    }
+
+    void rightsData()
+    {
+        const QByteArray events =
+            R"({"600000":[{"code":"600000","drexDate":"20240105","songzhuangu":3}]})";
+        api->setRoute(QStringLiteral("api/adjust-data"), 200, "{\"adjust_data\":" + events + "}");
+        Monitor m;
+        m.adjustStartDate = QStringLiteral("2024-01-02");
+        QStringList order;
+        QJsonObject handed;
+        connect(&m, &Monitor::updateRightsData, this, [&](const QJsonObject &data) {
+            order << QStringLiteral("rights");
+            handed = data;
+        });
+        connect(&m, &Monitor::adjustDataFetched, this, [&] { order << QStringLiteral("fetched"); });
+        m.getdatas(webKindAdjustData);
+        QCOMPARE(api->lastRequest().target, QByteArray("/api/adjust-data?start_date=2024-01-02"));
+        QCOMPARE(order, (QStringList{"rights", "fetched"}));
+        QCOMPARE(handed, QJsonDocument::fromJson(events).object());
+
+        // No data object: an empty one is handed on.
+        api->setRoute(QStringLiteral("api/adjust-data"), 200, R"({"adjust_data":[1,2]})");
+        m.getdatas(webKindAdjustData);
+        QCOMPARE(order.size(), 4);
+        QVERIFY(handed.isEmpty());
+
+        // A failed request emits nothing.
+        api->setRoute(QStringLiteral("api/adjust-data"), 500, "{}");
+        m.getdatas(webKindAdjustData);
+        QCOMPARE(order.size(), 4);
+    }
+
+    void shortCodeShapes_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("bare array") << jsonBytes(shortCodes());
+        QTest::newRow("data member") << jsonBytes(QJsonObject{{"data", shortCodes()}});
+        QTest::newRow("list member") << jsonBytes(QJsonObject{{"list", shortCodes()}});
+        QTest::newRow("stocks member, data not an array")
+            << jsonBytes(QJsonObject{{"data", 1}, {"stocks", shortCodes()}});
+    }
+    void shortCodeShapes()
+    {
+        QFETCH(QByteArray, reply);
+        api->setRoute(QStringLiteral("api/getlist"), 200, reply);
+        Monitor m;
+        QSignalSpy toStore(&m, &Monitor::updatePinyinData);
+        QSignalSpy finished(&m, &Monitor::pinyinUpdateFinished);
+        m.getdatas(webKindShortCodes);
+        QCOMPARE(api->lastRequest().target, QByteArray("/api/getlist"));
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(toStore.size(), 1);
+        const QJsonArray rest = toStore.at(0).at(0).value<QJsonArray>();
+        QCOMPARE(rest, (QJsonArray{entry("300750", "NDSD", "宁德时代")}));
+        QCOMPARE(toStore.at(0).at(1).toInt(), 2); // memoryUpdated
+        QCOMPARE(toStore.at(0).at(2).toInt(), 5); // total
+        QCOMPARE(toStore.at(0).at(3).toInt(), 1); // skipped
+        QCOMPARE(pinyinOf("600000"), QStringLiteral("PFYH"));
+        QCOMPARE(nameOf("600000"), QStringLiteral("浦发新"));
+        // No name in the entry: the old one stays.
+        QCOMPARE(pinyinOf("000001"), QStringLiteral("PAYH"));
+        QCOMPARE(nameOf("000001"), QStringLiteral("平安银行"));
+    }
+
+    void shortCodesAllLoadedOrNone()
+    {
+        Monitor m;
+        QSignalSpy toStore(&m, &Monitor::updatePinyinData);
+        QSignalSpy finished(&m, &Monitor::pinyinUpdateFinished);
+        api->setRoute(QStringLiteral("api/getlist"), 200,
+                      jsonBytes(QJsonArray{entry("600000", "PF", "浦发")}));
+        m.getdatas(webKindShortCodes);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0), (QList<QVariant>{1, 1, 0}));
+
+        api->setRoute(QStringLiteral("api/getlist"), 200, R"({"items":[{"code":"600000"}]})");
+        m.getdatas(webKindShortCodes);
+        QCOMPARE(finished.size(), 2);
+        QCOMPARE(finished.at(1), (QList<QVariant>{0, 0, 0}));
+
+        // A failed request emits nothing.
+        api->setRoute(QStringLiteral("api/getlist"), 404, "");
+        m.getdatas(webKindShortCodes);
+        QCOMPARE(finished.size(), 2);
+        QVERIFY(toStore.isEmpty());
+    }
+
+    // As the main window runs it: queued on the client's thread.
+    void shortCodesOnTheClientThread()
+    {
+        api->setRoute(QStringLiteral("api/getlist"), 200, jsonBytes(shortCodes()));
+        MonitorThread worker;
+        QSignalSpy toStore(worker.monitor, &Monitor::updatePinyinData);
+        worker.queue(webKindShortCodes);
+        QVERIFY(toStore.wait(5000));
+        QCOMPARE(pinyinOf("600000"), QStringLiteral("PFYH"));
+    }
+
+    void codeListFiles()
+    {
+        QJsonArray list{QJsonObject{{"code", "600000"}, {"name", "浦发银行"}, {"py", "PFYH"},
+                                    {"price", 10}, {"industry", "银行"}},
+                        QJsonObject{{"code", "000001"}, {"name", "平安银行"}, {"py", "PAYH"},
+                                    {"price", 9.5}, {"industry", "银行"}}};
+        api->setRoute(QStringLiteral("api/getlist"), 200, jsonBytes(list));
+        Monitor m;
+        const bool written = m.updateCodeListFiles();
+        QCOMPARE(api->lastRequest().target, QByteArray("/api/getlist"));
+        QVERIFY(written);
+        const QString dir = appDirPath + QStringLiteral("/data/");
+        QCOMPARE(readFile(dir + "code_list.txt"),
+                 QByteArray("600000,浦发银行,PFYH\n000001,平安银行,PAYH\n"));
+        QCOMPARE(readFile(dir + "code.txt"),
+                 QByteArray("SH600000|浦发银行|10.00|银行\nSZ000001|平安银行|9.50|银行\n"));
+        QCOMPARE(daySnapshotStocks.size(), size_t(2));
+        QCOMPARE(daySnapshotStocks[1].code, QStringLiteral("000001"));
+        QCOMPARE(daySnapshotStocks[1].name, QStringLiteral("平安银行"));
+
+        // The same list inside "data" gives the same files.
+        QFile::remove(dir + "code.txt");
+        api->setRoute(QStringLiteral("api/getlist"), 200, jsonBytes(QJsonObject{{"data", list}}));
+        QVERIFY(m.updateCodeListFiles());
+        QCOMPARE(readFile(dir + "code.txt"),
+                 QByteArray("SH600000|浦发银行|10.00|银行\nSZ000001|平安银行|9.50|银行\n"));
+    }
+
+    void codeListFailureKeepsFiles_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("server error") << 500 << QByteArray("[]");
+        QTest::newRow("empty list") << 200 << QByteArray("[]");
+        QTest::newRow("not found") << 200 << QByteArray(R"({"error":"Not Found"})");
+        QTest::newRow("no code in any entry") << 200 << QByteArray(R"([{"name":"x"}])");
+    }
+    void codeListFailureKeepsFiles()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        const QString dir = appDirPath + QStringLiteral("/data/");
+        for (const char *name : {"code_list.txt", "code.txt"}) {
+            QFile f(dir + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old\n");
+        }
+        daySnapshotStocks.resize(3);
+        api->setRoute(QStringLiteral("api/getlist"), status, body);
+        Monitor m;
+        QVERIFY(!m.updateCodeListFiles());
+        QCOMPARE(readFile(dir + "code_list.txt"), QByteArray("old\n"));
+        QCOMPARE(readFile(dir + "code.txt"), QByteArray("old\n"));
+        // Nothing to rename after.
+        QVERIFY(daySnapshotStocks.empty());
+    }
+
+    void newStocks()
+    {
+        api->setRoute(QStringLiteral("api/newstock"), 200,
+                      R"({"stock_list":[{"id":5301,"code":"301001","name":"新股份","nvt1arrs":"a",)"
+                      R"("nvt2arrs":"b","nvt3arrs":"c","industry":"电池"},{"name":"no id"}]})");
+        Monitor m;
+        std::vector<Stock> stocks(2);
+        QVERIFY(m.fetchNewStocks(stocks));
+        QCOMPARE(api->lastRequest().target, QByteArray("/api/newstock"));
+        QCOMPARE(stocks.size(), size_t(1));
+        QCOMPARE(stocks[0].id, 5301);
+        QCOMPARE(stocks[0].code, QStringLiteral("301001"));
+        QCOMPARE(stocks[0].name, QStringLiteral("新股份"));
+        QCOMPARE(stocks[0].nvt1arrs + stocks[0].nvt2arrs + stocks[0].nvt3arrs, QStringLiteral("abc"));
+        QCOMPARE(stocks[0].industry, QStringLiteral("电池"));
+
+        // A failed or unreadable reply leaves the list alone.
+        api->setRoute(QStringLiteral("api/newstock"), 500, "{}");
+        QVERIFY(!m.fetchNewStocks(stocks));
+        api->setRoute(QStringLiteral("api/newstock"), 200, "<html>");
+        QVERIFY(!m.fetchNewStocks(stocks));
+        QCOMPARE(stocks.size(), size_t(1));
+    }
+};
+KELVANE_TEST(MonitorCodeListTest)
+
+#include "tst_monitorcodelists.moc"

@@ -1,0 +1,387 @@
+#include "testmain.h"
+
+#include "breadth.h"
+#include "debugcapture.h"
+#include "fakewebapi.h"
+#include "globals.h"
+#include "monitor.h"
+#include "netcomm.h"
+#include "stocktable.h"
+#include "webapifiles.h"
+#include "webapistate.h"
+#include "webapitestsupport.h"
+
+#include <QReadLocker>
+#include <QSignalSpy>
+#include <QWriteLocker>
+#include <QtEndian>
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+
+// Little-endian golden bytes.
+struct Bytes
+{
+    QByteArray b;
+    Bytes &i32(qint32 v)
+    {
+        char p[4];
+        qToLittleEndian(v, p);
+        b.append(p, 4);
+        return *this;
+    }
+    Bytes &f32(float v)
+    {
+        quint32 bits;
+        std::memcpy(&bits, &v, 4);
+        char p[4];
+        qToLittleEndian(bits, p);
+        b.append(p, 4);
+        return *this;
+    }
+    Bytes &i16(qint16 v)
+    {
+        char p[2];
+        qToLittleEndian(v, p);
+        b.append(p, 2);
+        return *this;
+    }
+    Bytes &u16(quint16 v) { return i16(qint16(v)); }
+    Bytes &u8(quint8 v)
+    {
+        b.append(char(v));
+        return *this;
+    }
+    Bytes &zeros(int n)
+    {
+        b.append(QByteArray(n, '\0'));
+        return *this;
+    }
+};
+
+// A snapshot record whose float fields hold 1.5, 2.5, … in table order, so a
+// wrong offset shows as a wrong value.
+QByteArray snapshotRecord(qint32 code, qint32 id, quint16 flags)
+{
+    Bytes r;
+    r.i32(code).i32(id);
+    r.f32(1.5f).f32(2.5f).f32(3.5f).f32(4.5f); // whitepos yellowpos m15yellowpos high40days
+    r.i32(7);                                  // whitetype
+    r.f32(5.5f).f32(6.5f).f32(7.5f).f32(8.5f).f32(9.5f).f32(10.5f); // ma5 ma14 high prehigh low prelow
+    r.f32(11.5f).f32(12.5f).f32(13.5f).f32(14.5f).f32(15.5f).f32(16.5f); // price preclose inc openinc amplitude inc5
+    r.i32(1).i32(4321);                        // klinetype m5maxvol
+    r.f32(17.5f);                              // m60yellowpos
+    r.i32(98765);                              // enter_time
+    r.f32(18.5f);                              // amountbuy1
+    r.zeros(12);
+    r.i16(-3).i16(7).u16(flags);
+    return r.b;
+}
+
+QByteArray realRecord(qint32 id, float preclose, float current, qint32 volume = 12345,
+                      quint8 openedAtLimit = 0)
+{
+    Bytes r;
+    r.i32(id).f32(9.8f).f32(current + 0.1f).f32(current).f32(9.5f).f32(1.25f).f32(preclose);
+    r.i32(volume).f32(3000.5f).u8(openedAtLimit).u8(0xff);
+    return r.b;
+}
+
+QByteArray breadthRecord(qint32 day, qint32 up, qint32 down, qint32 limitUp, qint32 limitDown)
+{
+    return Bytes().i32(day).i32(up).i32(down).i32(limitUp).i32(limitDown).b;
+}
+
+// Stocks by id: 1 600000 (main), 2 000001 (main), 3 300750 (market 1),
+// 4 688001 (market 2); id 5 is a gap, 6 600006 (main).
+void setIdTable()
+{
+    QWriteLocker lock(&stockTableLock);
+    stockList.clear();
+    stockMap.clear();
+    indexMap.clear();
+    stockIdTable.assign(7, StockIdNone);
+    const struct
+    {
+        int id;
+        const char *code;
+        int market;
+    } rows[] = {{1, "600000", 0}, {2, "000001", 0}, {3, "300750", 1}, {4, "688001", 2}, {6, "600006", 0}};
+    for (const auto &r : rows) {
+        Stock &s = stockMap[QString::fromLatin1(r.code)];
+        s.code = QString::fromLatin1(r.code);
+        s.id = r.id;
+        s.market = r.market;
+        stockIdTable[size_t(r.id)] = qint32(stockList.size());
+        stockList.push_back(&s);
+    }
+    ++stockTableGeneration;
+}
+
+Stock stock(const QString &code)
+{
+    QReadLocker lock(&stockTableLock);
+    const auto it = stockMap.find(code);
+    return it == stockMap.end() ? Stock() : it->second;
+}
+
+Stock indexRecord(const QString &code)
+{
+    QReadLocker lock(&stockTableLock);
+    const auto it = indexMap.find(code);
+    return it == indexMap.end() ? Stock() : it->second;
+}
+
+} // namespace
+
+class MonitorDownloadTest : public QObject
+{
+    Q_OBJECT
+    FakeWebApi *api = nullptr;
+
+private slots:
+    void init()
+    {
+        api = new FakeWebApi;
+        QVERIFY(api->listen());
+        webApiBaseUrl = api->baseUrl();
+        modelDate = QStringLiteral("20240105");
+        daySnapshotStocks.clear();
+        daySnapshotHeader = 0;
+        marketBreadthDays.clear();
+        setIdTable();
+    }
+    void cleanup()
+    {
+        delete api;
+        api = nullptr;
+        setStockTable({});
+        {
+            QWriteLocker lock(&stockTableLock);
+            stockIdTable.clear();
+            indexMap.clear();
+        }
+        daySnapshotStocks.clear();
+        marketBreadthDays.clear();
+    }
+
+    void daySnapshot()
+    {
+        const QByteArray data = Bytes().i32(5301).b + snapshotRecord(1, 2, 0x0005)
+                                + snapshotRecord(600000, 1, 0x0060) + snapshotRecord(2, 3, 0x079a)
+                                + QByteArray(113, '\x7f'); // cut short: dropped
+        api->setRoute(QStringLiteral("api/download=curdayinfo_20240105"), 200, data);
+        Monitor m;
+        QVERIFY(m.downloadDaySnapshot());
+        QCOMPARE(api->lastRequest().target, QByteArray("/api/download=curdayinfo_20240105"));
+        QCOMPARE(daySnapshotHeader, 5301);
+        QCOMPARE(daySnapshotStocks.size(), size_t(3));
+
+        const Stock &s = daySnapshotStocks[0];
+        QCOMPARE(s.code, QStringLiteral("000001"));
+        QCOMPARE(s.id, 2);
+        const float floats[] = {s.whitepos, s.yellowpos, s.m15yellowpos, s.high40days, s.ma5,
+                                s.ma14, s.high, s.prehigh, s.low, s.prelow, s.price, s.preclose,
+                                s.inc, s.openinc, s.amplitude, s.inc5, s.m60yellowpos, s.amountbuy1};
+        for (int i = 0; i < 18; ++i)
+            QCOMPARE(floats[i], 1.5f + i);
+        QCOMPARE(s.whitetype, 7);
+        QCOMPARE(s.klinetype, 1);
+        QCOMPARE(s.m5maxvol, 4321);
+        QCOMPARE(s.enter_time, 98765);
+        QCOMPARE(s.digit, -3);
+        QCOMPARE(s.num, 7);
+        // Bits 0 and 2.
+        QVERIFY(s.onwhite10 && s.stop);
+        QVERIFY(!s.bigklineBit1 && !s.bigklineBit5 && !s.bigklineBit6 && !s.bigklineBit10);
+        QCOMPARE(s.stopwave + s.threewave, 0);
+        // Untouched fields keep their defaults.
+        QVERIFY(s.name.isEmpty());
+        QCOMPARE(s.currentPrice, 0.0f);
+
+        const Stock &t = daySnapshotStocks[1];
+        QCOMPARE(t.code, QStringLiteral("600000"));
+        QVERIFY(t.bigklineBit5 && t.bigklineBit6);
+        QVERIFY(!t.onwhite10 && !t.stop && !t.bigklineBit1);
+
+        // 0x079a: bits 1, 3, 4, 7, 8, 9, 10.
+        const Stock &u = daySnapshotStocks[2];
+        QVERIFY(u.bigklineBit1 && u.bigklineBit7 && u.bigklineBit8 && u.bigklineBit9 && u.bigklineBit10);
+        QCOMPARE(u.stopwave, 1);
+        QCOMPARE(u.threewave, 1);
+        QVERIFY(!u.onwhite10 && !u.stop && !u.bigklineBit5 && !u.bigklineBit6);
+    }
+
+    void daySnapshotFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("server error") << 500 << snapshotRecord(1, 1, 0);
+        QTest::newRow("empty") << 200 << QByteArray();
+        QTest::newRow("shorter than the header") << 200 << QByteArray(3, '\1');
+        QTest::newRow("header only") << 200 << Bytes().i32(9).b;
+        QTest::newRow("record cut short") << 200 << (Bytes().i32(9).b + snapshotRecord(1, 1, 0).left(113));
+    }
+    void daySnapshotFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        daySnapshotStocks.resize(2);
+        daySnapshotHeader = 77;
+        api->setRoute(QStringLiteral("api/download=curdayinfo_20240105"), status, body);
+        Monitor m;
+        QVERIFY(!m.downloadDaySnapshot());
+        QVERIFY(daySnapshotStocks.empty());
+        QCOMPARE(daySnapshotHeader, 0);
+    }
+
+    void limitPrices_data()
+    {
+        QTest::addColumn<float>("preclose");
+        QTest::addColumn<int>("market");
+        QTest::addColumn<float>("up");
+        QTest::addColumn<float>("down");
+        QTest::newRow("main board") << 10.0f << 0 << 11.0f << 9.0f;
+        QTest::newRow("market 1") << 10.0f << 1 << 12.0f << 8.0f;
+        QTest::newRow("market 2") << 10.0f << 2 << 12.0f << 8.0f;
+        QTest::newRow("rounded to the fen") << 3.33f << 0 << 3.66f << 3.0f;
+    }
+    void limitPrices()
+    {
+        QFETCH(float, preclose);
+        QFETCH(int, market);
+        QFETCH(float, up);
+        QFETCH(float, down);
+        const auto limits = realListLimitPrices(preclose, market);
+        QCOMPARE(limits.first, up);
+        QCOMPARE(limits.second, down);
+    }
+
+    void realList()
+    {
+        const QByteArray data = realRecord(1, 10.0f, 11.0f, 12345, 1)  // main: at the limit-up
+                                + realRecord(2, 10.0f, 9.0f)            // main: at the limit-down
+                                + realRecord(3, 10.0f, 11.0f)           // market 1: neither
+                                + realRecord(4, 10.0f, 12.0f)           // market 2: limit-up
+                                + realRecord(5, 10.0f, 10.0f)           // gap in the id table
+                                + realRecord(-1, 10.0f, 10.0f)          // negative
+                                + realRecord(60002, 3000.0f, 3010.0f, 12345) // SH999999
+                                + realRecord(70000, 10.0f, 10.0f)       // no such index: skipped
+                                + realRecord(6, 10.0f, 8.0f);           // read after the skip
+        api->setRoute(QStringLiteral("api/getfile=newreallist"), 200, data);
+        Monitor m;
+        QSignalSpy done(&m, &Monitor::getTableDataFinished);
+        m.getdatas(webKindRealList);
+        QCOMPARE(api->lastRequest().target, QByteArray("/api/getfile=newreallist"));
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(done.at(0).at(0).toInt(), 0);
+
+        const Stock a = stock("600000");
+        QCOMPARE(a.openPrice, 9.8f);
+        QCOMPARE(a.dayHigh, 11.1f);
+        QCOMPARE(a.currentPrice, 11.0f);
+        QCOMPARE(a.dayLow, 9.5f);
+        QCOMPARE(a.inc, 1.25f);
+        QCOMPARE(a.preclose, 10.0f);
+        QCOMPARE(a.enter_time, 12345);
+        QCOMPARE(a.amountbuy1, 3000.5f);
+        QVERIFY(a.openedAtLimit);
+        QVERIFY(a.atLimitUp && !a.atLimitDown);
+        const Stock b = stock("000001");
+        QVERIFY(!b.atLimitUp && b.atLimitDown);
+        QVERIFY(!b.openedAtLimit);
+        const Stock c = stock("300750");
+        QVERIFY(!c.atLimitUp && !c.atLimitDown);
+        QVERIFY(stock("688001").atLimitUp);
+        QVERIFY(stock("600006").atLimitDown);
+        QCOMPARE(stock("600006").currentPrice, 8.0f);
+
+        const Stock sh = indexRecord("SH999999");
+        QCOMPARE(sh.currentPrice, 3010.0f);
+        QCOMPARE(sh.enter_time, 123);
+        QCOMPARE(sh.turnoverAmount, 3000.5f);
+        QCOMPARE(sh.amountbuy1, 0.0f);
+        QCOMPARE(indexMap.size(), size_t(1));
+    }
+
+    void realListFailures_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<float>("price"); // of 600000 afterwards
+        QTest::newRow("not found") << QByteArray(R"({"error":"Not Found"})") << "找不到文件" << 0.0f;
+        QTest::newRow("empty") << QByteArray() << "Empty download" << 0.0f;
+        QTest::newRow("cut short")
+            << (realRecord(1, 10.0f, 10.5f) + realRecord(2, 10.0f, 10.0f).left(20))
+            << "读取浮点数字段失败" << 10.5f;
+    }
+    void realListFailures()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, line);
+        QFETCH(float, price);
+        api->setRoute(QStringLiteral("api/getfile=newreallist"), 200, body);
+        Monitor m;
+        QSignalSpy done(&m, &Monitor::getTableDataFinished);
+        DebugCapture log;
+        m.getdatas(webKindRealList);
+        QVERIFY(done.isEmpty());
+        QVERIFY2(log.contains(line), qPrintable(log.lines().join('\n')));
+        QCOMPARE(stock("600000").currentPrice, price);
+        QCOMPARE(stock("000001").preclose, 0.0f);
+    }
+
+    void marketFile()
+    {
+        const QByteArray data = breadthRecord(20240105, 123456, 5099, 7599, -250)
+                                + breadthRecord(20240108, 100, 0, 0, 0)
+                                + breadthRecord(20240109, 100, 200, 300, 400).left(12);
+        api->setRoute(QStringLiteral("api/getfile=market"), 200, data);
+        Monitor m;
+        QSignalSpy done(&m, &Monitor::getTableDataFinished);
+        QVERIFY(m.downloadMarketFile());
+        QCOMPARE(api->lastRequest().target, QByteArray("/api/getfile=market"));
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(done.at(0).at(0).toInt(), 2);
+        QCOMPARE(marketBreadthDays.size(), size_t(2));
+        const MarketBreadthDay &d = marketBreadthDays[0];
+        QCOMPARE(d.date, QStringLiteral("2024-01-05"));
+        QCOMPARE(d.up, 1234);
+        QCOMPARE(d.down, 50);
+        QCOMPARE(d.limitupnum, 75);
+        QCOMPARE(d.limitdownnum, -2);
+        QCOMPARE(marketBreadthDays[1].date, QStringLiteral("2024-01-08"));
+        QCOMPARE(marketBreadthDays[1].up, 1);
+    }
+
+    void marketFileFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("not found") << 200 << QByteArray(R"({"error":"Not Found"})");
+        QTest::newRow("empty") << 200 << QByteArray();
+        QTest::newRow("server error") << 500 << breadthRecord(20240105, 1, 1, 1, 1);
+        QTest::newRow("partial record only") << 200 << breadthRecord(20240105, 1, 1, 1, 1).left(19);
+    }
+    void marketFileFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        MarketBreadthDay kept;
+        kept.date = QStringLiteral("2024-01-04");
+        kept.up = 3000;
+        marketBreadthDays = {kept};
+        api->setRoute(QStringLiteral("api/getfile=market"), status, body);
+        Monitor m;
+        QSignalSpy done(&m, &Monitor::getTableDataFinished);
+        QVERIFY(!m.downloadMarketFile());
+        QVERIFY(done.isEmpty());
+        QCOMPARE(marketBreadthDays.size(), size_t(1));
+        QCOMPARE(marketBreadthDays[0].up, 3000);
+    }
+};
+KELVANE_TEST(MonitorDownloadTest)
+
+#include "tst_monitordownloads.moc"

@@ -1,0 +1,328 @@
+#include "testmain.h"
+
+#include "debugcapture.h"
+#include "globals.h"
+#include "stockdbfixture.h"
+#include "xdxradjust.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+XdxrEvent xdxr(const QString &date, double bonus, double cash, double rationRatio = 0,
+                double rationPrice = 0)
+{
+    XdxrEvent e;
+    e.date = date;
+    e.bonusRatio = bonus;
+    e.cashDividend = cash;
+    e.rationRatio = rationRatio;
+    e.rationPrice = rationPrice;
+    return e;
+}
+
+ChartShow::KLineData bar(const QString &date, float price)
+{
+    ChartShow::KLineData b;
+    b.date = date;
+    b.timeKey = parseDateKey(date);
+    b.open = b.close = price;
+    b.high = price + 1;
+    b.low = price - 1;
+    b.volume = 1234;
+    b.amount = 5678;
+    return b;
+}
+
+bool near(double a, double b)
+{
+    return qAbs(a - b) < 1e-4;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(XdxrEvent)
+Q_DECLARE_METATYPE(QVector<XdxrEvent>)
+
+class XdxrAdjustTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void dateKeys_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("key");
+        QTest::newRow("dashed date") << "2024-01-05" << 20240105;
+        QTest::newRow("eight digits are too short") << "20240105" << 0;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("long text without dash is a number") << "0020240105" << 20240105;
+        QTest::newRow("long text without dash, not a number") << "abcdefghij" << 0;
+        QTest::newRow("day from the end of the text") << "2024-01-0515" << 20240115;
+    }
+    void dateKeys()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, key);
+        QCOMPARE(parseDateKey(text), key);
+    }
+
+    void factors_data()
+    {
+        QTest::addColumn<XdxrEvent>("e");
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("bonus 3 per 10") << xdxr("2024-01-05", 3, 0) << 0.0 << 1.3;
+        QTest::newRow("cash 2 per 10") << xdxr("2024-01-05", 0, 2) << -0.2 << 1.0;
+        // Per share: 0.3 rights shares at 5 yuan paid, 0.1 yuan received;
+        // 1 + 0.2 + 0.3 shares afterwards.
+        QTest::newRow("rights with bonus and cash")
+            << xdxr("2024-01-05", 2, 1, 3, 5) << 1.4 << 1.5;
+    }
+    void factors()
+    {
+        QFETCH(XdxrEvent, e);
+        QFETCH(double, offset);
+        QFETCH(double, ratio);
+        const QVector<AdjustFactor> f = buildAdjustFactors({e});
+        QCOMPARE(f.size(), 1);
+        QCOMPARE(f[0].date, 20240105);
+        QVERIFY2(near(f[0].offset, offset), qPrintable(QString::number(f[0].offset)));
+        QVERIFY2(near(f[0].ratio, ratio), qPrintable(QString::number(f[0].ratio)));
+    }
+
+    void factorsSortedAndUndatedDropped()
+    {
+        const QVector<AdjustFactor> f = buildAdjustFactors(
+            {xdxr("2024-06-05", 1, 0), xdxr("20240105", 3, 0), xdxr("2023-01-05", 0, 2)});
+        QCOMPARE(f.size(), 2);
+        QCOMPARE(f[0].date, 20230105);
+        QCOMPARE(f[1].date, 20240605);
+    }
+
+    // One bar before, one on and one after the event day.
+    void adjustment_data()
+    {
+        QTest::addColumn<QVector<XdxrEvent>>("events");
+        QTest::addColumn<QVector<float>>("raw");
+        QTest::addColumn<QVector<float>>("forward");
+        QTest::addColumn<QVector<float>>("backward");
+        const QVector<XdxrEvent> bonus{xdxr("2024-01-05", 3, 0)};
+        QTest::newRow("bonus 3 per 10") << bonus << QVector<float>{13.0f, 10.0f, 10.0f}
+                                        << QVector<float>{10.0f, 10.0f, 10.0f}
+                                        << QVector<float>{13.0f, 13.0f, 13.0f};
+        const QVector<XdxrEvent> cash{xdxr("2024-01-05", 0, 2)};
+        QTest::newRow("cash 2 per 10") << cash << QVector<float>{10.2f, 10.0f, 10.0f}
+                                       << QVector<float>{10.0f, 10.0f, 10.0f}
+                                       << QVector<float>{10.2f, 10.2f, 10.2f};
+        // 2 rights shares per 10 at 2 yuan: 8.00 before the event is worth
+        // (8 + 0.4) / 1.2 = 7.00 after it.
+        const QVector<XdxrEvent> rights{xdxr("2024-01-05", 0, 0, 2, 2)};
+        QTest::newRow("rights 2 per 10 at 2 yuan") << rights << QVector<float>{8.0f, 7.0f, 7.0f}
+                                                   << QVector<float>{7.0f, 7.0f, 7.0f}
+                                                   << QVector<float>{8.0f, 8.0f, 8.0f};
+        // A rights price without a ratio changes nothing.
+        const QVector<XdxrEvent> priceOnly{xdxr("2024-01-05", 0, 0, 0, 5)};
+        QTest::newRow("rights price alone") << priceOnly << QVector<float>{8.0f, 7.0f, 7.0f}
+                                            << QVector<float>{8.0f, 7.0f, 7.0f}
+                                            << QVector<float>{8.0f, 7.0f, 7.0f};
+    }
+    void adjustment()
+    {
+        QFETCH(QVector<XdxrEvent>, events);
+        QFETCH(QVector<float>, raw);
+        QFETCH(QVector<float>, forward);
+        QFETCH(QVector<float>, backward);
+        const KLineList bars{bar("2024-01-04", raw[0]), bar("2024-01-05", raw[1]),
+                             bar("2024-01-08", raw[2])};
+        const KLineList f = adjustBarsForward(bars, events);
+        const KLineList b = adjustBarsBackward(bars, events);
+        QCOMPARE(f.size(), 3);
+        QCOMPARE(b.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(near(f[i].close, forward[i]), qPrintable(QStringLiteral("forward %1: %2").arg(i).arg(f[i].close)));
+            QVERIFY2(near(f[i].open, forward[i]), qPrintable(QString::number(i)));
+            QVERIFY2(near(b[i].close, backward[i]), qPrintable(QStringLiteral("backward %1: %2").arg(i).arg(b[i].close)));
+            QVERIFY2(near(b[i].open, backward[i]), qPrintable(QString::number(i)));
+            QCOMPARE(f[i].volume, bars[i].volume);
+            QCOMPARE(b[i].amount, bars[i].amount);
+            QCOMPARE(f[i].date, bars[i].date);
+            QCOMPARE(b[i].timeKey, bars[i].timeKey);
+        }
+    }
+
+    // Forward oldest first: ((p + o1) / r1 + o2) / r2; backward newest first:
+    // (p × r2 − o2) × r1 − o1.
+    void twoEventsCompose()
+    {
+        const QVector<XdxrEvent> events{xdxr("2024-06-05", 3, 0), xdxr("2024-01-05", 0, 2)};
+        const KLineList bars{bar("2024-01-04", 13.2f), bar("2024-03-01", 13.0f),
+                             bar("2024-07-01", 10.0f)};
+        const KLineList f = adjustBarsForward(bars, events);
+        QVERIFY2(near(f[0].close, (13.2 - 0.2) / 1.3), qPrintable(QString::number(f[0].close)));
+        QVERIFY(near(f[0].high, (14.2 - 0.2) / 1.3));
+        QVERIFY(near(f[0].low, (12.2 - 0.2) / 1.3));
+        QVERIFY(near(f[1].close, 10.0));
+        QVERIFY(near(f[2].close, 10.0));
+        const KLineList b = adjustBarsBackward(bars, events);
+        QVERIFY(near(b[0].close, 13.2));
+        QVERIFY(near(b[1].close, 13.2));
+        QVERIFY2(near(b[2].close, 10.0 * 1.3 + 0.2), qPrintable(QString::number(b[2].close)));
+    }
+
+    void forwardStopsAtTheLastBar()
+    {
+        const QVector<XdxrEvent> later{xdxr("2024-06-05", 3, 0)};
+        const KLineList bars{bar("2024-01-04", 13.0f), bar("2024-01-05", 13.0f)};
+        QCOMPARE(adjustBarsForward(bars, later)[0].close, 13.0f);
+        QVERIFY(adjustBarsForward(KLineList(), later).isEmpty());
+        QVERIFY(adjustBarsBackward(KLineList(), later).isEmpty());
+        QCOMPARE(adjustBarsBackward(bars, {})[1].close, 13.0f);
+        QCOMPARE(adjustBarsForward(bars, {}).size(), 2);
+    }
+};
+KELVANE_TEST(XdxrAdjustTest)
+
+// The readers against a stock database in the program folder.
+class XdxrReaderTest : public QObject
+{
+    Q_OBJECT
+    QString db;
+
+    void insertEvent(const QString &symbol, const QString &date, double bonus, double cash,
+                     double ratio = 0, double price = 0)
+    {
+        QVERIFY(StockDbFixture::exec(
+            db, QStringLiteral("insert into XDXR_DATA (SYMBOL,DATE,TYPE,BONUS_RATIO,CASH_DIV,"
+                               "RATION_RATIO,RATION_PRICE,UPDATED_AT) values ('%1','%2',1,%3,%4,%5,%6,0)")
+                    .arg(symbol, date)
+                    .arg(bonus)
+                    .arg(cash)
+                    .arg(ratio)
+                    .arg(price)));
+    }
+    void insertShares(int id, const QString &symbol, const QString &date, const QString &pre,
+                      const QString &post)
+    {
+        QVERIFY(StockDbFixture::exec(
+            db, QStringLiteral("insert into SHARE_EVENT (ID,SYMBOL,DATE,PRE_SHARES,POST_SHARES) "
+                               "values (%1,'%2','%3',%4,%5)")
+                    .arg(id)
+                    .arg(symbol, date, pre, post)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        db = StockDbFixture::create(TestSupport::programDir(), false);
+        QVERIFY(!db.isEmpty());
+    }
+
+    void eventsInDateOrder()
+    {
+        insertEvent("600100", "2024-06-05", 0, 2);
+        insertEvent("600100", "20240105", 3, 0);
+        insertEvent("600100", "2023-05-05", 0, 0, 0, 5.5); // price alone: dropped
+        insertEvent("600100", "2022-05-05", 0, 0, 2, 4);
+        const QVector<XdxrEvent> events = loadEventsFromDB(QStringLiteral("600100"));
+        QCOMPARE(events.size(), 3);
+        QCOMPARE(events[0].date, QStringLiteral("2022-05-05"));
+        QCOMPARE(events[0].rationRatio, 2.0);
+        QCOMPARE(events[0].rationPrice, 4.0);
+        QCOMPARE(events[1].date, QStringLiteral("2024-01-05"));
+        QCOMPARE(events[1].bonusRatio, 3.0);
+        QCOMPARE(events[2].date, QStringLiteral("2024-06-05"));
+        QCOMPARE(events[2].cashDividend, 2.0);
+        QCOMPARE(buildAdjustFactors(events)[1].date, 20240105);
+    }
+
+    void symbolCandidates_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<int>("found");
+        QTest::newRow("600000 tries SH600000") << "SH600200" << "600200" << 1;
+        QTest::newRow("000001 tries SZ000001") << "SZ000201" << "000201" << 1;
+        QTest::newRow("SH code has no second candidate") << "600300" << "SH600300" << 0;
+        QTest::newRow("bare code found as stored") << "000301" << "000301" << 1;
+    }
+    void symbolCandidates()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, asked);
+        QFETCH(int, found);
+        insertEvent(stored, "2024-01-05", 1, 0);
+        DebugCapture log;
+        QCOMPARE(loadEventsFromDB(asked).size(), found);
+        QCOMPARE(log.contains(QStringLiteral("loadEventsFromDB: Query failed")), found == 0);
+    }
+
+    void bareRowsWinOverPrefixedOnes()
+    {
+        insertEvent("600400", "2024-01-05", 1, 0);
+        insertEvent("SH600400", "2024-01-05", 1, 0);
+        insertEvent("SH600400", "2024-02-05", 1, 0);
+        QCOMPARE(loadEventsFromDB(QStringLiteral("600400")).size(), 1);
+    }
+
+    void readsOnAnotherThread()
+    {
+        insertEvent("600500", "2024-01-05", 1, 0);
+        int count = -1;
+        QThread *t = QThread::create([&count] { count = loadEventsFromDB(QStringLiteral("600500")).size(); });
+        t->start();
+        QVERIFY(t->wait(5000));
+        delete t;
+        QCOMPARE(count, 1);
+        int readers = 0;
+        for (const QString &name : QSqlDatabase::connectionNames())
+            readers += name.startsWith(QLatin1String("rights_read_conn_"));
+        QVERIFY(readers >= 2);
+    }
+
+    void noDatabase()
+    {
+        QTemporaryDir empty;
+        const QString oldApp = appDirPath;
+        const QString oldCwd = QDir::currentPath();
+        appDirPath = empty.path();
+        QDir::setCurrent(empty.path());
+        DebugCapture log;
+        const QVector<XdxrEvent> events = loadEventsFromDB(QStringLiteral("600100"));
+        const QVector<ShareEvent> shares = loadShareEventsFromDB(QStringLiteral("nofile600100"));
+        appDirPath = oldApp;
+        QDir::setCurrent(oldCwd);
+        QVERIFY(events.isEmpty());
+        QVERIFY(shares.isEmpty());
+        QVERIFY(log.contains(QStringLiteral("loadEventsFromDB: Database not found!")));
+        // The empty answer is kept too.
+        insertShares(90, "nofile600100", "2024-01-05", "1", "2");
+        QVERIFY(loadShareEventsFromDB(QStringLiteral("nofile600100")).isEmpty());
+    }
+
+    void shareCounts()
+    {
+        insertShares(3, "SZ000700", "20240105", "100", "200");
+        insertShares(1, "SZ000700", "2023-01-05", "50", "NULL");  // post missing: pre
+        insertShares(2, "SZ000700", "2023-06-05", "80", "0");     // no shares: skipped
+        DebugCapture log;
+        const QVector<ShareEvent> shares = loadShareEventsFromDB(QStringLiteral("000700"));
+        QCOMPARE(shares.size(), 2);
+        QCOMPARE(shares[0].date, QStringLiteral("2023-01-05"));
+        QCOMPARE(shares[0].shares, 50.0);
+        QCOMPARE(shares[1].date, QStringLiteral("2024-01-05"));
+        QCOMPARE(shares[1].shares, 200.0);
+        QVERIFY(log.lines().isEmpty());
+
+        // Asked once per symbol: a later change is not seen.
+        insertShares(4, "SZ000700", "2024-06-05", "200", "300");
+        QCOMPARE(loadShareEventsFromDB(QStringLiteral("000700")).size(), 2);
+        QCOMPARE(loadShareEventsFromDB(QStringLiteral("SZ000700")).size(), 3);
+    }
+};
+KELVANE_TEST(XdxrReaderTest)
+
+#include "tst_xdxradjust.moc"
