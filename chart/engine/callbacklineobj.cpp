@@ -70,20 +70,10 @@ void CallbackLineObj::fromJson(const QJsonObject &json, const KChartWidget *char
 
 bool CallbackLineObj::hitTest(const QPoint &pos, const KChartWidget *chart) const
 {
-    if (!chart || !isSet(time1) || !isSet(time2))
-        return false;
-    const QPoint p1 = pixelAt(chart, time1, price1);
-    const QPoint p2 = pixelAt(chart, time2, price2);
-    return distanceToSegment(pos.x(), pos.y(), p1.x(), p1.y(), p2.x(), p2.y()) < lineTolerance(width);
+    return hitAnchorPolyline(pos, chart);
 }
 
 int CallbackLineObj::hitHandle(const QPoint &pos, const KChartWidget *chart) const
 {
-    if (!chart || !isSet(time1) || !isSet(time2))
-        return HandleNone;
-    if (manhattanDistance(pos, pixelAt(chart, time1, price1)) < 10)
-        return HandlePoint1;
-    if (manhattanDistance(pos, pixelAt(chart, time2, price2)) < 10)
-        return HandlePoint2;
-    return hitTest(pos, chart) ? HandleBody : HandleNone;
+    return hitAnchorHandle(pos, chart);
 }

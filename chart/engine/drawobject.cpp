@@ -106,6 +106,47 @@ QPoint DrawObject::pixelAt(const KChartWidget *chart, qint64 time, double price)
     return QPoint(chart->timeToX(time), toPixel(chart->priceToY(price)));
 }
 
+QVector<QPoint> DrawObject::anchorPixels(const KChartWidget *chart) const
+{
+    QVector<QPoint> points;
+    if (!chart)
+        return points;
+    AnchorRef refs[MaxAnchors];
+    // anchorRefs only hands out pointers; nothing is written through them here.
+    const int n = const_cast<DrawObject *>(this)->anchorRefs(refs);
+    for (int i = 0; i < n; ++i) {
+        if (!isSet(*refs[i].time))
+            return {};
+        points.append(pixelAt(chart, *refs[i].time, *refs[i].price));
+    }
+    return points;
+}
+
+bool DrawObject::hitAnchorPolyline(const QPoint &pos, const KChartWidget *chart) const
+{
+    const QVector<QPoint> points = anchorPixels(chart);
+    const double tolerance = lineTolerance(width);
+    for (int i = 1; i < points.size(); ++i) {
+        const QPoint &a = points.at(i - 1);
+        const QPoint &b = points.at(i);
+        if (distanceToSegment(pos.x(), pos.y(), a.x(), a.y(), b.x(), b.y()) < tolerance)
+            return true;
+    }
+    return false;
+}
+
+int DrawObject::hitAnchorHandle(const QPoint &pos, const KChartWidget *chart, int radius) const
+{
+    const QVector<QPoint> points = anchorPixels(chart);
+    if (points.isEmpty())
+        return HandleNone;
+    for (int i = 0; i < points.size(); ++i) {
+        if (manhattanDistance(pos, points.at(i)) < radius)
+            return HandlePoint1 + i;
+    }
+    return hitTest(pos, chart) ? HandleBody : HandleNone;
+}
+
 void DrawObject::drawHandle(QPainter *painter, const QPoint &at)
 {
     painter->setPen(Qt::NoPen);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVector>
+
 #include <QColor>
 #include <QJsonObject>
 #include <QPen>
@@ -118,6 +120,14 @@ protected:
 
     // Pixel position of a point: x of its bar's slot, y of its price.
     static QPoint pixelAt(const KChartWidget *chart, qint64 time, double price);
+    // Pixel positions of the anchors, in point order; empty unless every
+    // anchor is set and a chart is given.
+    QVector<QPoint> anchorPixels(const KChartWidget *chart) const;
+    // The pen's tolerance around the polyline through the anchors.
+    bool hitAnchorPolyline(const QPoint &pos, const KChartWidget *chart) const;
+    // A point handle within radius (Manhattan) of pos, else the body when
+    // hitTest says so; nothing while an anchor is unset.
+    int hitAnchorHandle(const QPoint &pos, const KChartWidget *chart, int radius = 10) const;
     // Filled yellow disc of radius 4 on each given point.
     static void drawHandle(QPainter *painter, const QPoint &at);
 

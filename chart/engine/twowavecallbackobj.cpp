@@ -71,25 +71,10 @@ void TwoWaveCallbackObj::fromJson(const QJsonObject &json, const KChartWidget *c
 
 bool TwoWaveCallbackObj::hitTest(const QPoint &pos, const KChartWidget *chart) const
 {
-    if (!chart || !allSet())
-        return false;
-    const QPoint p1 = pixelAt(chart, time1, price1);
-    const QPoint p2 = pixelAt(chart, time2, price2);
-    const QPoint p3 = pixelAt(chart, time3, price3);
-    const double tolerance = lineTolerance(width);
-    return distanceToSegment(pos.x(), pos.y(), p1.x(), p1.y(), p2.x(), p2.y()) < tolerance
-        || distanceToSegment(pos.x(), pos.y(), p2.x(), p2.y(), p3.x(), p3.y()) < tolerance;
+    return hitAnchorPolyline(pos, chart);
 }
 
 int TwoWaveCallbackObj::hitHandle(const QPoint &pos, const KChartWidget *chart) const
 {
-    if (!chart || !allSet())
-        return HandleNone;
-    if (manhattanDistance(pos, pixelAt(chart, time1, price1)) < 10)
-        return HandlePoint1;
-    if (manhattanDistance(pos, pixelAt(chart, time2, price2)) < 10)
-        return HandlePoint2;
-    if (manhattanDistance(pos, pixelAt(chart, time3, price3)) < 10)
-        return HandlePoint3;
-    return hitTest(pos, chart) ? HandleBody : HandleNone;
+    return hitAnchorHandle(pos, chart);
 }
