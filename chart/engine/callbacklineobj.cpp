@@ -56,10 +56,7 @@ void CallbackLineObj::draw(QPainter *painter, const KChartWidget *chart) const
 
 QJsonObject CallbackLineObj::toJson() const
 {
-    QJsonObject json{{QStringLiteral("type"), QStringLiteral("callback")}};
-    writeAnchors(json);
-    writeLook(json, PlainPenKeys);
-    return json;
+    return anchoredJson(QStringLiteral("callback"), PlainPenKeys);
 }
 
 void CallbackLineObj::fromJson(const QJsonObject &json, const KChartWidget *chart)

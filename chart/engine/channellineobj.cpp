@@ -65,10 +65,7 @@ void ChannelLineObj::draw(QPainter *painter, const KChartWidget *chart) const
 
 QJsonObject ChannelLineObj::toJson() const
 {
-    QJsonObject json{{QStringLiteral("type"), QStringLiteral("channel")}};
-    writeAnchors(json);
-    writeLook(json, LinePenKeys);
-    return json;
+    return anchoredJson(QStringLiteral("channel"), LinePenKeys);
 }
 
 void ChannelLineObj::fromJson(const QJsonObject &json, const KChartWidget *chart)

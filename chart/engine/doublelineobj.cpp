@@ -41,10 +41,7 @@ void DoubleLineObj::draw(QPainter *painter, const KChartWidget *chart) const
 
 QJsonObject DoubleLineObj::toJson() const
 {
-    QJsonObject json{{QStringLiteral("type"), QStringLiteral("doubleline")}};
-    writeAnchors(json);
-    writeLook(json, LinePenKeys);
-    return json;
+    return anchoredJson(QStringLiteral("doubleline"), LinePenKeys);
 }
 
 void DoubleLineObj::fromJson(const QJsonObject &json, const KChartWidget *chart)

@@ -147,6 +147,14 @@ int DrawObject::hitAnchorHandle(const QPoint &pos, const KChartWidget *chart, in
     return hitTest(pos, chart) ? HandleBody : HandleNone;
 }
 
+QJsonObject DrawObject::anchoredJson(const QString &typeName, PenKeys keys) const
+{
+    QJsonObject json{{QStringLiteral("type"), typeName}};
+    writeAnchors(json);
+    writeLook(json, keys);
+    return json;
+}
+
 void DrawObject::drawHandle(QPainter *painter, const QPoint &at)
 {
     painter->setPen(Qt::NoPen);

@@ -134,6 +134,9 @@ protected:
     // Which pen keys a class uses in its JSON.
     enum PenKeys { PlainPenKeys, LinePenKeys }; // "width"/"style" or "lineWidth"/"penStyle"
     void writeAnchors(QJsonObject &json) const;
+    // {"type": typeName} with the anchors and the look: the whole JSON of a
+    // class that has no keys of its own.
+    QJsonObject anchoredJson(const QString &typeName, PenKeys keys) const;
     void readAnchors(const QJsonObject &json, const KChartWidget *chart);
     void writeLook(QJsonObject &json, PenKeys keys) const; // colour, pen and lock
     void readLook(const QJsonObject &json, PenKeys keys);

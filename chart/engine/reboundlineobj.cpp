@@ -53,10 +53,7 @@ void ReboundLineObj::draw(QPainter *painter, const KChartWidget *chart) const
 
 QJsonObject ReboundLineObj::toJson() const
 {
-    QJsonObject json{{QStringLiteral("type"), QStringLiteral("rebound")}};
-    writeAnchors(json);
-    writeLook(json, PlainPenKeys);
-    return json;
+    return anchoredJson(QStringLiteral("rebound"), PlainPenKeys);
 }
 
 void ReboundLineObj::fromJson(const QJsonObject &json, const KChartWidget *chart)

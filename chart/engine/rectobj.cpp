@@ -31,10 +31,7 @@ void RectObj::draw(QPainter *painter, const KChartWidget *chart) const
 
 QJsonObject RectObj::toJson() const
 {
-    QJsonObject json{{QStringLiteral("type"), QStringLiteral("rect")}};
-    writeAnchors(json);
-    writeLook(json, PlainPenKeys);
-    return json;
+    return anchoredJson(QStringLiteral("rect"), PlainPenKeys);
 }
 
 void RectObj::fromJson(const QJsonObject &json, const KChartWidget *chart)

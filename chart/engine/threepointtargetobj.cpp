@@ -57,10 +57,7 @@ void ThreePointTargetObj::draw(QPainter *painter, const KChartWidget *chart) con
 
 QJsonObject ThreePointTargetObj::toJson() const
 {
-    QJsonObject json{{QStringLiteral("type"), QStringLiteral("threepoint")}};
-    writeAnchors(json);
-    writeLook(json, PlainPenKeys);
-    return json;
+    return anchoredJson(QStringLiteral("threepoint"), PlainPenKeys);
 }
 
 void ThreePointTargetObj::fromJson(const QJsonObject &json, const KChartWidget *chart)

@@ -30,10 +30,7 @@ void TrendLineObj::draw(QPainter *painter, const KChartWidget *chart) const
 
 QJsonObject TrendLineObj::toJson() const
 {
-    QJsonObject json{{QStringLiteral("type"), QStringLiteral("trend")}};
-    writeAnchors(json);
-    writeLook(json, PlainPenKeys);
-    return json;
+    return anchoredJson(QStringLiteral("trend"), PlainPenKeys);
 }
 
 void TrendLineObj::fromJson(const QJsonObject &json, const KChartWidget *chart)

@@ -57,10 +57,7 @@ void TwoWaveCallbackObj::draw(QPainter *painter, const KChartWidget *chart) cons
 
 QJsonObject TwoWaveCallbackObj::toJson() const
 {
-    QJsonObject json{{QStringLiteral("type"), QStringLiteral("twowave")}};
-    writeAnchors(json);
-    writeLook(json, PlainPenKeys);
-    return json;
+    return anchoredJson(QStringLiteral("twowave"), PlainPenKeys);
 }
 
 void TwoWaveCallbackObj::fromJson(const QJsonObject &json, const KChartWidget *chart)
