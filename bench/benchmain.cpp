@@ -4,6 +4,7 @@
 #include "globals.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QTemporaryDir>
 
 #include <algorithm>

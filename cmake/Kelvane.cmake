@@ -4,17 +4,50 @@ function(kelvane_refresh_autogen target)
   file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
 endfunction()
 
-# kelvane_library(<name> [DEPS <targets...>])
-# One static library from the sources in the current folder. A folder without
-# sources yet becomes an interface library so that dependants still link.
-#   WIDGETS: the library paints or shows widgets (selects the widget PCH).
-function(kelvane_library name)
-  cmake_parse_arguments(KL "WIDGETS" "" "DEPS" ${ARGN})
-  set(_pch kelvane_pch_base)
-  if(KL_WIDGETS)
-    set(_pch kelvane_pch_gui)
+# Precompiled headers: a handful of heavy, stable headers, never a module's
+# umbrella header (every file includes what it uses, so a build with
+# KELVANE_PCH=OFF passes too). Three flavours: without widgets, with widgets,
+# and for test programs.
+set(_pch_base <vector> <algorithm> <cmath> <functional> <memory>
+  <QObject> <QString> <QStringList> <QByteArray> <QVector> <QList> <QHash> <QMap>
+  <QVariant> <QDateTime> <QDebug> <QJsonObject> <QJsonArray> <QJsonDocument>
+  <QMutex> <QReadWriteLock> <QPointer> <QTimer> <QColor>)
+set(_pch_gui ${_pch_base} <QWidget> <QPainter> <QFont> <QFontMetrics> <QPen> <QBrush>
+  <QMouseEvent> <QLabel> <QPushButton> <QBoxLayout>)
+set(_pch_test ${_pch_gui} <QTest> <QSignalSpy>)
+
+function(_kelvane_pch_target name qt)
+  add_library(${name} STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_stub.cpp)
+  target_link_libraries(${name} PRIVATE ${qt})
+  target_precompile_headers(${name} PRIVATE ${ARGN})
+endfunction()
+if(KELVANE_PCH)
+  _kelvane_pch_target(kelvane_pch_base "Qt5::Core;Qt5::Gui" ${_pch_base})
+  _kelvane_pch_target(kelvane_pch_gui "Qt5::Core;Qt5::Gui;Qt5::Widgets" ${_pch_gui})
+  # Same Qt modules as every test program: QTest's headers look at which are in.
+  _kelvane_pch_target(kelvane_pch_test
+    "Qt5::Core;Qt5::Gui;Qt5::Widgets;Qt5::Network;Qt5::WebSockets;Qt5::Sql;Qt5::Test" ${_pch_test})
+endif()
+
+# Uses one of the shared precompiled headers (base, gui or test) when they are on.
+function(kelvane_use_pch target flavour)
+  if(KELVANE_PCH)
+    target_precompile_headers(${target} REUSE_FROM kelvane_pch_${flavour})
   endif()
-  file(GLOB _src CONFIGURE_DEPENDS
+endfunction()
+
+# kelvane_library(<name> [WIDGETS] [DEPS <targets...>] [QT <modules...>]
+#                 [PRIVATE_QT <modules...>])
+# One static library from the sources in the current folder and its
+# sub-folders. A folder without sources yet becomes an interface library so
+# that dependants still link.
+#   WIDGETS     the library paints or shows widgets (links Widgets publicly).
+#   DEPS        kelvane libraries below this one (public: headers use them).
+#   QT          Qt modules its headers need (public), Core always.
+#   PRIVATE_QT  Qt modules only its sources use.
+function(kelvane_library name)
+  cmake_parse_arguments(KL "WIDGETS" "" "DEPS;QT;PRIVATE_QT" ${ARGN})
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
@@ -24,34 +57,47 @@ function(kelvane_library name)
       set(_has_cpp TRUE)
     endif()
   endforeach()
+  set(_qt Qt5::Core)
+  foreach(m ${KL_QT})
+    list(APPEND _qt Qt5::${m})
+  endforeach()
+  if(KL_WIDGETS)
+    list(APPEND _qt Qt5::Gui Qt5::Widgets)
+  endif()
+  set(_qt_private)
+  foreach(m ${KL_PRIVATE_QT})
+    list(APPEND _qt_private Qt5::${m})
+  endforeach()
   if(_has_cpp)
     kelvane_refresh_autogen(${name})
     add_library(${name} STATIC ${_src})
-    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${KL_DEPS} Qt5::Core Qt5::Gui Qt5::Network Qt5::Sql)
+    # Sub-folders group a library's files; their headers are found by name.
+    set(_dirs ${CMAKE_CURRENT_SOURCE_DIR})
+    foreach(f ${_src})
+      if(f MATCHES "\\.h$")
+        get_filename_component(_d ${f} DIRECTORY)
+        list(APPEND _dirs ${_d})
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES _dirs)
+    target_include_directories(${name} PUBLIC ${_dirs})
+    target_link_libraries(${name} PUBLIC ${KL_DEPS} ${_qt} PRIVATE ${_qt_private})
     if(KL_WIDGETS)
-      target_link_libraries(${name} PUBLIC Qt5::Widgets)
+      kelvane_use_pch(${name} gui)
+    else()
+      kelvane_use_pch(${name} base)
     endif()
-    target_precompile_headers(${name} REUSE_FROM ${_pch})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${KL_DEPS})
+    target_link_libraries(${name} INTERFACE ${KL_DEPS} ${_qt})
   endif()
 endfunction()
 
-# Two precompiled headers: one for libraries without widgets, one for the rest.
-set(_pch_common <vector> <algorithm> <cmath> <functional> <memory>
-  <QtCore/QtCore> <QtGui/QColor> <QtGui/QFont> <QtNetwork/QtNetwork> <QtSql/QtSql>)
-add_library(kelvane_pch_base STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_stub.cpp)
-target_link_libraries(kelvane_pch_base PRIVATE Qt5::Core Qt5::Gui Qt5::Network Qt5::Sql)
-target_precompile_headers(kelvane_pch_base PRIVATE ${_pch_common})
-add_library(kelvane_pch_gui STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_stub.cpp)
-target_link_libraries(kelvane_pch_gui PRIVATE Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Network Qt5::Sql)
-target_precompile_headers(kelvane_pch_gui PRIVATE ${_pch_common} <QtGui/QtGui> <QtWidgets/QtWidgets>)
-
-# kelvane_test(<library>) builds tests/<folder>/*.cpp into test_<library> and
-# registers one CTest entry per test class (found by KELVANE_TEST(Class)).
+# kelvane_test(<library> [extra link targets...]) builds tests/<folder>/*.cpp
+# into test_<library>. After each build the program lists its test classes
+# (KELVANE_TEST(Class)) and CTest gets one entry per class, so a class added
+# to an existing file runs after an incremental build.
 function(kelvane_test lib)
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _src)
@@ -61,13 +107,11 @@ function(kelvane_test lib)
   kelvane_refresh_autogen(${_exe})
   add_executable(${_exe} ${_src})
   target_link_libraries(${_exe} PRIVATE ${lib} kelvane_testmain kelvane_peers Qt5::Test ${ARGN})
-  target_precompile_headers(${_exe} REUSE_FROM kelvane_pch_gui)
-  foreach(f ${_src})
-    file(STRINGS ${f} _lines REGEX "^KELVANE_TEST\\([A-Za-z0-9_]+\\)")
-    foreach(l ${_lines})
-      string(REGEX REPLACE "^KELVANE_TEST\\(([A-Za-z0-9_]+)\\).*" "\\1" _cls "${l}")
-      add_test(NAME ${lib}.${_cls} COMMAND ${_exe} ${_cls})
-      set_tests_properties(${lib}.${_cls} PROPERTIES TIMEOUT 120 LABELS ${lib})
-    endforeach()
-  endforeach()
+  kelvane_use_pch(${_exe} test)
+  set(_list ${CMAKE_CURRENT_BINARY_DIR}/${_exe}_classes.cmake)
+  add_custom_command(TARGET ${_exe} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${_exe}> -D LIB=${lib} -D OUT=${_list}
+            -D ENV=${KELVANE_TEST_ENV} -P ${CMAKE_SOURCE_DIR}/cmake/KelvaneTestList.cmake
+    VERBATIM)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_list})
 endfunction()

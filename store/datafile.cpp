@@ -5,6 +5,7 @@
 #include "stocktable.h"
 
 #include <QDataStream>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QSettings>
-#include <QtTest>
+#include <QTest>
 
 class PeriodTest : public QObject
 {

@@ -6,7 +6,8 @@
 #include "period.h"
 
 #include <QCoreApplication>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 

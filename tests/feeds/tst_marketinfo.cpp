@@ -10,7 +10,7 @@
 
 #include <QReadLocker>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

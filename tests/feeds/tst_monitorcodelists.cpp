@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QReadLocker>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <QSignalSpy>
 #include <QWriteLocker>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

@@ -9,7 +9,7 @@
 #include "webapitestsupport.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

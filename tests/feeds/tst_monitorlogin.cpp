@@ -11,7 +11,7 @@
 #include <QCryptographicHash>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

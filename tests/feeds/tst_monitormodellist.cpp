@@ -6,7 +6,7 @@
 #include "webapistate.h"
 #include "webapitestsupport.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "netbars.h"
 #include "period.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -3,7 +3,8 @@
 #include "fakebarserver.h"
 #include "netclient.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 

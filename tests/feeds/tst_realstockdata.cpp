@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <memory>

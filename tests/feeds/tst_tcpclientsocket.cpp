@@ -4,7 +4,7 @@
 #include "tcpclientsocket.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 class TcpClientSocketTest : public QObject
 {

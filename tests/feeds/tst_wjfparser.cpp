@@ -6,7 +6,7 @@
 #include "wjftestutil.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

@@ -9,7 +9,7 @@
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

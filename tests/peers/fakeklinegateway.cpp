@@ -2,7 +2,7 @@
 
 #include <QJsonDocument>
 #include <QWebSocket>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "fakequoteserver.h"
 
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

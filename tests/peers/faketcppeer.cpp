@@ -1,6 +1,6 @@
 #include "faketcppeer.h"
 
-#include <QtTest>
+#include <QTest>
 
 FakeTcpPeer::FakeTcpPeer(QObject *parent)
     : QObject(parent)

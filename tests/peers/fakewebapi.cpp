@@ -3,7 +3,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
-#include <QtTest>
+#include <QTest>
 
 // Per-connection reader state.
 struct FakeWebApi::Connection

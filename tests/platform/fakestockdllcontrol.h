@@ -6,6 +6,7 @@
 // Programs using it call kelvane_use_fake_stockdll() in their CMake file.
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
@@ -22,8 +23,10 @@ public:
     // instance when loaded, so tests do not share library state.
     static QString install(const QString &dir, bool withStop = true)
     {
-        const QString source = QString::fromUtf8(withStop ? KELVANE_FAKE_STOCK_DLL
-                                                          : KELVANE_FAKE_STOCK_DLL_NO_STOP);
+        // Built beside the test programs; the path is relative to the test
+        // program's folder so that objects do not depend on the checkout.
+        const QString source = QCoreApplication::applicationDirPath() + QLatin1Char('/')
+            + QString::fromUtf8(withStop ? KELVANE_FAKE_STOCK_DLL : KELVANE_FAKE_STOCK_DLL_NO_STOP);
         const QString target = QDir::cleanPath(dir + QStringLiteral("/Stock.dll"));
         QFile::remove(target);
         return QFile::copy(source, target) ? target : QString();

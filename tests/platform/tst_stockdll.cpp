@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <cstring>

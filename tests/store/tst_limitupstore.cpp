@@ -8,7 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QWriteLocker>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "stocktable.h"
 #include "storetestutil.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

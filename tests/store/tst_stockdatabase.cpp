@@ -7,7 +7,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

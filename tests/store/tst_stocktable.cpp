@@ -7,7 +7,7 @@
 #include "storetestutil.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

@@ -8,7 +8,7 @@
 #include <QReadLocker>
 #include <QThread>
 #include <QWriteLocker>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <memory>

@@ -11,7 +11,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QWriteLocker>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

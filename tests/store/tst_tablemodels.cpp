@@ -17,7 +17,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QWriteLocker>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <deque>

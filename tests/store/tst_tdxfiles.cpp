@@ -12,7 +12,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTextCodec>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

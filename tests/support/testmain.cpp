@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -68,6 +70,12 @@ QString programDir()
 
 int main(int argc, char **argv)
 {
+    // The build asks for the class names to register one CTest entry each.
+    if (argc == 2 && std::strcmp(argv[1], "--list-classes") == 0) {
+        for (const auto &entry : registry())
+            std::printf("%s\n", qPrintable(entry.first));
+        return 0;
+    }
     setenv("TZ", "Asia/Shanghai", 1);
     tzset();
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))

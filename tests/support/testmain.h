@@ -1,8 +1,9 @@
 #pragma once
 
 // Shared test main. Each test file declares its QObject test classes with
-// KELVANE_TEST(Class) at the start of a line; the build registers one CTest
-// entry per class, and `test_<lib> Class [qtest options]` runs that class.
+// KELVANE_TEST(Class); after each build the program lists them
+// (`--list-classes`) and CTest gets one entry per class.
+// `test_<lib> Class [qtest options]` runs that class.
 // Without a class name every class of the program runs.
 //
 // Before each class runs, the main gives it a fresh program folder: a

@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
-#include <QtTest>
+#include <QTest>
 
 namespace MouseFixtures {
 

@@ -5,7 +5,7 @@
 #include "mousefixtures.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "kchartwidget.h"
 
 #include <QImage>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

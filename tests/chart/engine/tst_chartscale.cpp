@@ -3,8 +3,11 @@
 #include "chartscale.h"
 #include "globals.h"
 
+#include <QScreen>
 #include <QWidget>
-#include <QtTest>
+#include <QTest>
+
+#include <cmath>
 
 class ChartScaleTest : public QObject
 {

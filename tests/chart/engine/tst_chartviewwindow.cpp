@@ -3,7 +3,7 @@
 #include "chartfixtures.h"
 #include "chartviewwindow.h"
 
-#include <QtTest>
+#include <QTest>
 
 using ChartFixtures::bar;
 

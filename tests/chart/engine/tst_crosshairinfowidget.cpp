@@ -7,7 +7,7 @@
 
 #include <QSignalSpy>
 #include <QWindow>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

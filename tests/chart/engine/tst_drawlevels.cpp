@@ -12,7 +12,7 @@
 #include "trendlineobj.h"
 #include "twowavecallbackobj.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

@@ -18,7 +18,7 @@
 #include "vlineobj.h"
 
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
 
 using DrawFixtures::Chart;
 using DrawFixtures::litInRow;

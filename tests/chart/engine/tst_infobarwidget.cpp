@@ -9,7 +9,7 @@
 #include <QJsonObject>
 #include <QMimeData>
 #include <QWindow>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include "kchartwidget.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using ChartFixtures::bar;
 using ChartFixtures::dayBars;

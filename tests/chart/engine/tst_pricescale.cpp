@@ -3,7 +3,7 @@
 #include "chartfixtures.h"
 #include "pricescale.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

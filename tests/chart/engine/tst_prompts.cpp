@@ -5,7 +5,8 @@
 
 #include <QElapsedTimer>
 #include <QWidget>
-#include <QtTest>
+#include <QRegularExpression>
+#include <QTest>
 
 // The prompts seam: scripted answers for tests, and the Qt dialogs, which
 // never block without a screen.
