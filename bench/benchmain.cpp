@@ -83,7 +83,7 @@ int main(int argc, char **argv)
     appDirPath = dir.path();
     openSettings(dir.path());
     publishUiScale(1.0, 1.0);
-    const QString family = loadEmbeddedFonts();
+    const QString family = loadBundledFonts();
     if (!family.isEmpty()) {
         QFont font = QApplication::font();
         font.setFamily(family);
