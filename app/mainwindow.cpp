@@ -1,12 +1,11 @@
 #include "mainwindow.h"
 
-#include "globals.h"
 #include "kchartwidget.h"
 #include "period.h"
+#include "startup.h"
+#include "startupsettings.h"
 
-#include <QCoreApplication>
 #include <QDate>
-#include <QDir>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -47,8 +46,14 @@ KLineList sampleDayBars(int count)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
-    appDirPath = QCoreApplication::applicationDirPath();
-    openSettings(QDir::currentPath());
+    // The login window will run this first step in its own constructor.
+    openProgramSettings();
+    const StartupValues startup = readStartupSettings();
+    tdxChartDriveEnabled = startup.tdxChartDriveEnabled;
+    installedVersionText = startup.installedVersionText;
+    applyServerEndpoints();
+    applyStartupSkin();
+
     setWindowTitle(QStringLiteral("kelvane"));
     resize(1200, 760);
 
@@ -59,4 +64,8 @@ MainWindow::MainWindow(QWidget *parent)
     chart->setBackgroundColor(QColor(QStringLiteral("#000000")));
     chart->setBars(sampleDayBars(300));
     setCentralWidget(chart);
+
+    // The login window shows this window after a successful login; until
+    // it exists the window shows itself.
+    show();
 }
