@@ -18,8 +18,11 @@
 bool readStyleSheet(const QString &path, QString *text)
 {
     QFile file(resolveQssPath(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "Failed to load QSS file:" << path << file.errorString();
+    // An empty path (a skin without a sheet) is not handed to QFile, which
+    // would add a warning of its own.
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        qWarning().nospace() << "Failed to load QSS file: " << path << ' '
+                             << qUtf8Printable(path.isEmpty() ? QStringLiteral("no file name") : file.errorString());
         return false;
     }
     *text = QString::fromUtf8(file.readAll());
