@@ -4,7 +4,7 @@
 #include <QString>
 
 // The program's main window. Its constructor runs the start-up (settings,
-// UI scale, skin); for now it shows one chart fed by generated bars.
+// UI scale, skin); for now it shows one chart view fed by generated bars.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
