@@ -62,7 +62,8 @@ void applyIndexBarStyle(QMainWindow *window)
     if (!window)
         return;
     auto *indexBar = window->findChild<QWidget *>(QStringLiteral("indexBar"));
-    auto *statusBar = window->findChild<QStatusBar *>();
+    // The index bar sits in the status bar; the status bar is the window's own.
+    auto *statusBar = window->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly);
     if (!indexBar || !statusBar)
         return;
     const QString name = skinIndex == 0 ? QStringLiteral("#404040")
