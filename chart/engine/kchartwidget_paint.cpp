@@ -175,11 +175,16 @@ void KChartWidget::paintCandles(QPainter &p, const PaintFrame &f)
 
     for (int i = std::max(0, window.startIndex); i < end; ++i) {
         const ChartShow::KLineData &bar = shownBars.at(i);
+        // A bar without prices has no candle; far-off rows are clamped,
+        // since candles are not clipped.
+        if (!std::isfinite(bar.open) || !std::isfinite(bar.high) || !std::isfinite(bar.low)
+            || !std::isfinite(bar.close))
+            continue;
         const double x = f.xs.indexToX(i);
-        const double yOpen = f.ys.priceToY(bar.open);
-        const double yClose = f.ys.priceToY(bar.close);
-        const double yHigh = f.ys.priceToY(bar.high);
-        const double yLow = f.ys.priceToY(bar.low);
+        const double yOpen = clampPixel(f.ys.priceToY(bar.open));
+        const double yClose = clampPixel(f.ys.priceToY(bar.close));
+        const double yHigh = clampPixel(f.ys.priceToY(bar.high));
+        const double yLow = clampPixel(f.ys.priceToY(bar.low));
         const double bodyTop = std::min(yOpen, yClose);
         const double bodyBottom = std::max(yOpen, yClose);
         const QRectF body(x - hw, bodyTop, 2 * hw, bodyBottom - bodyTop);
@@ -274,7 +279,7 @@ void KChartWidget::paintLastPrice(QPainter &p, const PaintFrame &f)
 {
     const double y = f.ys.priceToY(lastPrice);
     const int xEnd = std::min(f.plotRight, f.xs.indexToX(shownBars.size() - 1) - f.halfBody - 2);
-    if (xEnd <= leftMargin || y < topMargin || y > topMargin + f.plotHeight)
+    if (xEnd <= leftMargin || !(y >= topMargin && y <= topMargin + f.plotHeight))
         return;
     p.save();
     p.setPen(plainPen(lastPriceColor, 1, Qt::DashLine));
@@ -283,7 +288,7 @@ void KChartWidget::paintLastPrice(QPainter &p, const PaintFrame &f)
     font.setPixelSize(std::max(10, scaledPx(this, 10)));
     p.setFont(font);
     p.setPen(lastPriceColor);
-    const int baseline = std::max(topMargin + 10, std::min(qRound(y), topMargin + f.plotHeight) - 2);
+    const int baseline = std::max(topMargin + 10, std::min(roundPixel(y), topMargin + f.plotHeight) - 2);
     p.drawText(QPoint(leftMargin + 2, baseline), QString::number(lastPrice, 'f', 2));
     p.restore();
 }
@@ -295,8 +300,10 @@ void KChartWidget::paintExtremeLabels(QPainter &p, const PaintFrame &f)
     font.setPixelSize(std::max(10, scaledPx(this, 10)));
     p.setFont(font);
     p.setPen(plainPen(f.colors.extremeLabel));
-    paintExtremeLabel(p, f, highIndex, highPrice, true);
-    if (std::abs(highPrice - lowPrice) > 0.000001 || highIndex != lowIndex)
+    // Bars without prices (NaN) have no extreme to point at.
+    if (std::isfinite(highPrice))
+        paintExtremeLabel(p, f, highIndex, highPrice, true);
+    if (std::isfinite(lowPrice) && (std::abs(highPrice - lowPrice) > 0.000001 || highIndex != lowIndex))
         paintExtremeLabel(p, f, lowIndex, lowPrice, false);
     p.restore();
 }
@@ -304,7 +311,7 @@ void KChartWidget::paintExtremeLabels(QPainter &p, const PaintFrame &f)
 void KChartWidget::paintExtremeLabel(QPainter &p, const PaintFrame &f, int index, double price, bool isHigh)
 {
     const int X = f.xs.indexToX(index);
-    const int Y = qRound(f.ys.priceToY(price));
+    const int Y = roundPixel(f.ys.priceToY(price));
     const QString text = QString::number(price, 'f', 2);
     const QFontMetrics fm(p.font());
     const int tw = fm.horizontalAdvance(text);
@@ -405,7 +412,7 @@ void KChartWidget::paintOverlayTexts(QPainter &p, const PaintFrame &f)
 
         const int x = f.xs.indexToX(label.barIndex);
         const double yPrice = f.ys.priceToY(label.price);
-        const int y = std::isfinite(yPrice) ? std::clamp(qRound(yPrice), topMargin, plotBottom) : topMargin;
+        const int y = std::isfinite(yPrice) ? std::clamp(roundPixel(yPrice), topMargin, plotBottom) : topMargin;
         const int tw = fm.horizontalAdvance(label.text);
         int leaderLen = 0;
         if (label.leader)
@@ -470,9 +477,9 @@ bool KChartWidget::tradeMarkerTip(const TradeMarker &marker, const ChartXMap &xs
     const ChartShow::KLineData &bar = shownBars.at(i);
     int y;
     if (marker.side != 0) // sell: above the high, pointing down
-        y = std::max(topMargin + 7, std::min(plotBottom, int(ys.priceToY(bar.high)) - 10));
+        y = std::max(topMargin + 7, std::min(plotBottom, toPixel(ys.priceToY(bar.high)) - 10));
     else // buy: below the low, pointing up
-        y = std::max(topMargin, std::min(plotBottom - 7, int(ys.priceToY(bar.low)) + 10));
+        y = std::max(topMargin, std::min(plotBottom - 7, toPixel(ys.priceToY(bar.low)) + 10));
     *tip = QPoint(x, y);
     return true;
 }

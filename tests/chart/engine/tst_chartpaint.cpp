@@ -4,6 +4,8 @@
 #include "kchartwidget.h"
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
 
 #include <cmath>
@@ -175,6 +177,73 @@ private slots:
         // The axis still labels 0..100: a tick mark left of each label.
         const int axisX = 800 - 60 + 10;
         QCOMPARE(pixel(image, axisX, 200), QColor(64, 0, 0));
+    }
+
+    // Prices no market has: every layer that turns them into pixels paints
+    // without a fault (the sanitizer build checks each cast).
+    void hostileValuesPaint_data()
+    {
+        QTest::addColumn<QString>("what");
+        for (const char *what : {"NaN first bar", "infinite high", "float-max high", "NaN last close",
+                                 "crosshair on a NaN close", "overlays far off the scale", "drawings far off"})
+            QTest::newRow(what) << QString::fromLatin1(what);
+    }
+    void hostileValuesPaint()
+    {
+        QFETCH(QString, what);
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        chart->setProperty("xRealtimeRequestMode", true);
+        KLineList bars = probeBars();
+        if (what == "NaN first bar")
+            bars[0] = bar(nan, nan, nan, nan, bars[0].date, bars[0].timeKey);
+        else if (what == "infinite high")
+            bars[3].high = float(inf);
+        else if (what == "float-max high")
+            bars[3].high = std::numeric_limits<float>::max();
+        else if (what == "NaN last close" || what == "crosshair on a NaN close")
+            bars.last().close = float(nan);
+        chart->setBars(bars);
+        if (what == "crosshair on a NaN close")
+            chart->locateDate(bars.last().date, false, true);
+        if (what == "overlays far off the scale") {
+            OverlayLine line;
+            line.values = QVector<double>(20, 1e300);
+            line.values[3] = -1e300;
+            line.values[4] = 11;
+            line.width = 3;
+            line.penStyle = Qt::DashLine;
+            chart->setWaveLines({line});
+            OverlayBand band;
+            band.upper = line.values;
+            band.lower = QVector<double>(20, -1e300);
+            chart->setOverlayBoxes({band});
+            OverlayLabel label;
+            label.barIndex = 4;
+            label.price = 1e300;
+            label.text = QStringLiteral("x");
+            chart->setTextLabels({label});
+            TradeMarker marker;
+            marker.barIndex = 3;
+            chart->setTradeMarkers({marker});
+        }
+        if (what == "drawings far off") {
+            chart->loadDrawings(QJsonArray{
+                QJsonObject{{"type", "trend"}, {"time1", 20240301}, {"price1", 1e300},
+                            {"time2", qint64(9000000000000000000)}, {"price2", -1e300}},
+                QJsonObject{{"type", "threepoint"}, {"time1", 20240301}, {"price1", 1e-300},
+                            {"time2", 20240305}, {"price2", 1e300}, {"time3", 20240307}, {"price3", 11}},
+                QJsonObject{{"type", "hline"}, {"price", -1e300}},
+                QJsonObject{{"type", "vline"}, {"time", qint64(-9000000000000000000)}}});
+        }
+        for (int scale : {0, 1}) {
+            chart->setPriceScaleMode(scale);
+            const QImage image = chart->grab().toImage();
+            QCOMPARE(image.size(), QSize(800, 400));
+            if (what == "NaN first bar") // the bars with prices still label their high
+                QCOMPARE(pixel(image, chart->indexToX(6) + 8, roundPixel(chart->priceToY(12.5))),
+                         QColor(230, 230, 230));
+        }
     }
 
     void emptyChartPaintsTheBackgroundOnly()
