@@ -3,6 +3,7 @@
 
 #include "kchartwidget.h"
 
+#include "candlepainter.h"
 #include "chartoverlaygeometry.h"
 #include "chartscale.h"
 #include "charttheme.h"
@@ -164,73 +165,14 @@ void KChartWidget::paintWatermark(QPainter &p, const PaintFrame &f)
 
 void KChartWidget::paintCandles(QPainter &p, const PaintFrame &f)
 {
-    const int hw = f.halfBody;
-    const QPen upPen = plainPen(upColor);
-    const QPen downPen = plainPen(downColor);
-    const QPen dojiPen = plainPen(f.colors.dojiOutline);
-    const QBrush upBrush = upFilled ? QBrush(upFillColor) : QBrush(Qt::NoBrush);
-    const QBrush downBrush(downColor);
-    const int n = shownBars.size();
-    const qint64 end = std::min<qint64>(qint64(window.startIndex) + window.visibleCount, n);
-
-    for (int i = std::max(0, window.startIndex); i < end; ++i) {
-        const ChartShow::KLineData &bar = shownBars.at(i);
-        // A bar without prices has no candle; far-off rows are clamped,
-        // since candles are not clipped.
-        if (!std::isfinite(bar.open) || !std::isfinite(bar.high) || !std::isfinite(bar.low)
-            || !std::isfinite(bar.close))
-            continue;
-        const double x = f.xs.indexToX(i);
-        const double yOpen = clampPixel(f.ys.priceToY(bar.open));
-        const double yClose = clampPixel(f.ys.priceToY(bar.close));
-        const double yHigh = clampPixel(f.ys.priceToY(bar.high));
-        const double yLow = clampPixel(f.ys.priceToY(bar.low));
-        const double bodyTop = std::min(yOpen, yClose);
-        const double bodyBottom = std::max(yOpen, yClose);
-        const QRectF body(x - hw, bodyTop, 2 * hw, bodyBottom - bodyTop);
-
-        // Candle colour marks: the last record that marks this bar decides.
-        QColor markColor;
-        int markWidth = 1;
-        bool marked = false;
-        for (const BarColorMark &mark : barColorMarks) {
-            if (i < mark.marks.size() && mark.marks.at(i) != 0) {
-                markColor = mark.marks.at(i) > 0 ? mark.colorPositive : mark.colorNegative;
-                markWidth = std::max(1, mark.penWidth);
-                marked = true;
-            }
-        }
-        if (marked && markColor.isValid()) {
-            p.setPen(plainPen(markColor, markWidth));
-            p.setBrush(markColor);
-            if (yHigh < bodyTop)
-                p.drawLine(QPointF(x, yHigh), QPointF(x, bodyTop));
-            if (yLow > bodyBottom)
-                p.drawLine(QPointF(x, bodyBottom), QPointF(x, yLow));
-            p.drawRect(body);
-            continue;
-        }
-
-        if (bar.close >= bar.open) {
-            // Rising candles (hollow unless filled) and doji share the wick rule.
-            const bool rising = bar.close > bar.open;
-            p.setPen(rising ? upPen : dojiPen);
-            p.setBrush(rising ? upBrush : QBrush(Qt::NoBrush));
-            if (yClose > yHigh)
-                p.drawLine(QPointF(x, yHigh), QPointF(x, yClose));
-            if (yLow > yOpen)
-                p.drawLine(QPointF(x, yOpen), QPointF(x, yLow));
-        } else {
-            p.setPen(downPen);
-            if (yOpen > yHigh)
-                p.drawLine(QPointF(x, yHigh), QPointF(x, yOpen));
-            if (yLow > yClose)
-                p.drawLine(QPointF(x, yClose), QPointF(x, yLow));
-            p.setBrush(downBrush);
-        }
-        p.drawRect(body);
-    }
-    p.setBrush(Qt::NoBrush);
+    CandleColors colors;
+    colors.up = upColor;
+    colors.down = downColor;
+    colors.doji = f.colors.dojiOutline;
+    colors.upFill = upFillColor;
+    colors.upFilled = upFilled;
+    const qint64 end = std::min<qint64>(qint64(window.startIndex) + window.visibleCount, shownBars.size());
+    drawCandles(p, shownBars, window.startIndex, int(end), f.xs, f.ys, f.halfBody, colors, barColorMarks);
 }
 
 void KChartWidget::computeBands()
@@ -255,10 +197,11 @@ void KChartWidget::paintBandLine(QPainter &p, const PaintFrame &f, const QVector
 
 void KChartWidget::paintBands(QPainter &p, const PaintFrame &f)
 {
-    computeBands();
     p.setBrush(Qt::NoBrush);
-    if (!bandsEnabled)
+    // The series cost a pass over every bar loaded: only when they show.
+    if (!bandsEnabled || (!dailyBandsVisible && !intradayBandVisible))
         return;
+    computeBands();
     const bool light = themeMode == 1;
     const QColor yellow = light ? Qt::darkYellow : Qt::yellow;
     if (dailyBandsVisible) {
