@@ -1,8 +1,8 @@
 #include "candlepainter.h"
 
 #include <QBrush>
-#include <QLineF>
 #include <QPainter>
+#include <QPointF>
 #include <QPen>
 #include <QRectF>
 
