@@ -121,6 +121,11 @@ public:
     void setBandsEnabled(bool on);
     void setDailyBandsVisible(bool on);
     void setIntradayBandVisible(bool on);
+    bool isBandsEnabled() const { return bandsEnabled; }
+    bool isDailyBandsVisible() const { return dailyBandsVisible; }
+    bool isIntradayBandVisible() const { return intradayBandVisible; }
+    bool isWatermarkEnabled() const { return watermarkEnabled; }
+    QString currentNoticeText() const { return noticeText; }
     void setPriceScaleMode(int mode);
     void setBackgroundColor(const QColor &color);
     void setCandleColors(const QColor &up, const QColor &down, bool upFilled, const QColor &upFill);
