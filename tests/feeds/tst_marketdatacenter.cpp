@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "debugcapture.h"
 #include "fakebarserver.h"
 #include "marketdatacenter.h"
 #include "netbars.h"
@@ -296,7 +297,8 @@ private slots:
         mdc->setRetryDelays(step, cap);
         server->setSilent(true);
         QSignalSpy failed(mdc, &MarketDataCenter::barsFailed);
-        mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
+        const quint64 token =
+            mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
         QVERIFY(QTest::qWaitFor([&] { return server->requests().size() >= 4; }, 3000));
         const auto requests = server->requests();
         // Delay after the n-th failure: (n + 1) * step, at most cap.
@@ -307,7 +309,47 @@ private slots:
             QVERIFY2(gap >= expected[i - 1] * 9 / 10 - 5,
                      qPrintable(QStringLiteral("gap %1 < %2").arg(gap).arg(expected[i - 1])));
         }
-        QCOMPARE(failed.size(), 0);
+        // Every retry on a link of its own; the view is told once.
+        QVERIFY(server->connectionCount() >= 4);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().at(1).toULongLong(), token);
+    }
+
+    // A reply that stops half-way is not waited for on the same link.
+    void stalledReplyIsRetriedOnANewLink()
+    {
+        mdc->setInFlightTimeout(150);
+        server->stallReplies(1, 20 + 10); // the header and a third of the first record
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        QSignalSpy failed(mdc, &MarketDataCenter::barsFailed);
+        QSignalSpy finished(mdc, &MarketDataCenter::historyLoadFinished);
+        DebugCapture log;
+        const quint64 token =
+            mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
+        QVERIFY(ready.wait(3000));
+
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().at(0).toString(), dayView);
+        QCOMPARE(failed.first().at(1).toULongLong(), token);
+        QCOMPARE(failed.first().at(2).toString(), QStringLiteral("timed out: code=600000 period=4"));
+        QCOMPARE(finished.size(), 0);
+        QVERIFY2(log.contains(QStringLiteral(
+                     "Network operation timed out (MarketDataCenter in-flight): 600000:4:0:51")),
+                 qPrintable(log.lines().join('\n')));
+
+        QCOMPARE(server->requests().size(), 2);
+        QCOMPARE(server->connectionCount(), 2);
+        QCOMPARE(ready.size(), 1);
+        QCOMPARE(ready.first().at(1).toULongLong(), token);
+        // The stalled bytes did not run into the answer on the new link.
+        const KLineList expected =
+            decodeNetBars(4, FakeBarServer::daySeries(QDate(2012, 1, 2), 3000)).mid(3000 - 420);
+        const KLineList bars = barsAt(ready, 0);
+        QCOMPARE(bars.size(), 420);
+        QCOMPARE(bars.first().timeKey, expected.first().timeKey);
+        QCOMPARE(bars.last().close, expected.last().close);
+        QTest::qWait(50);
+        QCOMPARE(ready.size() + failed.size(), 2);
     }
 
     void refusedServerIsRetriedUntilItAnswers()
