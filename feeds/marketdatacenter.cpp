@@ -5,6 +5,7 @@
 #include "period.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QPointer>
 
 namespace {

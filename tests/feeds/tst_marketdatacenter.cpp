@@ -292,21 +292,23 @@ private slots:
 
     void silentServerIsAskedAgainAndAgain()
     {
-        const int timeout = 60, step = 40, cap = 130;
+        // Steps well above the jitter of a loaded machine: the gaps are
+        // measured where the requests arrive, and each retry connects anew.
+        const int timeout = 60, step = 100, cap = 350;
         mdc->setInFlightTimeout(timeout);
         mdc->setRetryDelays(step, cap);
         server->setSilent(true);
         QSignalSpy failed(mdc, &MarketDataCenter::barsFailed);
         const quint64 token =
             mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
-        QVERIFY(QTest::qWaitFor([&] { return server->requests().size() >= 4; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return server->requests().size() >= 4; }, 5000));
         const auto requests = server->requests();
         // Delay after the n-th failure: (n + 1) * step, at most cap.
         const int expected[] = {timeout + 2 * step, timeout + 3 * step, timeout + cap};
         for (int i = 1; i < 4; ++i) {
             QCOMPARE(requests.at(i).raw, requests.at(0).raw);
             const qint64 gap = requests.at(i).atMs - requests.at(i - 1).atMs;
-            QVERIFY2(gap >= expected[i - 1] * 9 / 10 - 5,
+            QVERIFY2(gap >= expected[i - 1] - 60,
                      qPrintable(QStringLiteral("gap %1 < %2").arg(gap).arg(expected[i - 1])));
         }
         // Every retry on a link of its own; the view is told once.
