@@ -354,6 +354,25 @@ private slots:
         QCOMPARE(ready.size() + failed.size(), 2);
     }
 
+    // The server closes the link half-way through a reply: the half is
+    // dropped and the request asked again, without waiting for the timer.
+    void replyCutByTheServerIsAskedAgain()
+    {
+        server->stallReplies(1, 20 + 100);
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        QSignalSpy failed(mdc, &MarketDataCenter::barsFailed);
+        const quint64 token =
+            mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
+        QVERIFY(waitForRequests(1));
+        QTest::qWait(20);
+        server->disconnectClients();
+        QVERIFY(ready.wait(1500)); // well inside the 2000 ms in-flight time-out
+        QCOMPARE(ready.first().at(1).toULongLong(), token);
+        QCOMPARE(barsAt(ready, 0).size(), 420);
+        QCOMPARE(server->requests().size(), 2);
+        QCOMPARE(failed.size(), 0);
+    }
+
     void refusedServerIsRetriedUntilItAnswers()
     {
         server->refuse();
