@@ -4,6 +4,11 @@
 
 #include <QDataStream>
 #include <QDate>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -39,6 +44,30 @@ QByteArray minuteRecords(int n)
     return bytes;
 }
 
+// Milliseconds of one call: the fastest and the median of runs calls. The
+// result of the last call is dropped before the clock starts, so every run
+// decodes into memory the allocator has just handed back.
+Bench::Timing timeReused(int runs, const std::function<KLineList()> &work)
+{
+    std::vector<double> times;
+    KLineList result;
+    QElapsedTimer t;
+    for (int i = 0; i < runs; ++i) {
+        result = KLineList();
+        t.start();
+        result = work();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return {times.at(times.size() / 2), times.front()};
+}
+
+void reportRate(const QString &what, int n, const Bench::Timing &t)
+{
+    Bench::report(what, n / (t.fastest / 1000.0), QStringLiteral("/s"),
+                  QStringLiteral("best run; median %1 M/s").arg(n / (t.median / 1000.0) / 1e6, 0, 'f', 1));
+}
+
 } // namespace
 
 KELVANE_BENCH("feeds.bars")
@@ -46,16 +75,27 @@ KELVANE_BENCH("feeds.bars")
     const int n = 100000;
     const QByteArray day = dayRecords(n);
     const QByteArray minute = minuteRecords(n);
-    KLineList dayBars;
-    const double dayMs = Bench::timeMs(5, [&] { dayBars = decodeNetBars(4, day); });
-    Bench::report(QStringLiteral("day records decoded per second"), n / (dayMs / 1000.0), QStringLiteral("/s"));
-    const double minuteMs = Bench::timeMs(5, [&] { decodeNetBars(9, minute); });
-    Bench::report(QStringLiteral("minute records decoded per second"), n / (minuteMs / 1000.0),
-                  QStringLiteral("/s"));
+
+    // The first call of the process: fresh pages, and the texts not yet made.
+    QElapsedTimer cold;
+    cold.start();
+    KLineList dayBars = decodeNetBars(4, day);
+    Bench::report(QStringLiteral("day records decoded per second, first call"),
+                  n / (double(cold.nsecsElapsed()) / 1e9), QStringLiteral("/s"));
+    cold.start();
+    KLineList minuteBars = decodeNetBars(9, minute);
+    Bench::report(QStringLiteral("minute records decoded per second, first call"),
+                  n / (double(cold.nsecsElapsed()) / 1e9), QStringLiteral("/s"));
+    minuteBars = KLineList();
+
+    const int runs = 31;
+    reportRate(QStringLiteral("day records decoded per second, reused memory"), n,
+               timeReused(runs, [&] { return decodeNetBars(4, day); }));
+    reportRate(QStringLiteral("minute records decoded per second, reused memory"), n,
+               timeReused(runs, [&] { return decodeNetBars(9, minute); }));
     const char *const names[] = {"week", "month", "quarter", "year"};
     for (int period = 6; period <= 9; ++period) {
-        const double ms = Bench::timeMs(5, [&] { aggregateBars(dayBars, period); });
-        Bench::report(QStringLiteral("day bars aggregated to %1 per second").arg(QLatin1String(names[period - 6])),
-                      n / (ms / 1000.0), QStringLiteral("/s"));
+        reportRate(QStringLiteral("day bars aggregated to %1 per second").arg(QLatin1String(names[period - 6])), n,
+                   timeReused(runs, [&] { return aggregateBars(dayBars, period); }));
     }
 }
