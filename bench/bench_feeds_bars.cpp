@@ -17,6 +17,7 @@ QByteArray dayRecords(int n)
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::LittleEndian);
+    out.setFloatingPointPrecision(QDataStream::SinglePrecision); // 32-byte records: the amount is a 4-byte float
     QDate d(1990, 1, 1);
     for (int i = 0; i < n; ++i, d = d.addDays(1)) {
         const qint32 price = 1000 + i % 500;
