@@ -1,9 +1,11 @@
 #include "bench.h"
 
 #include "netbars.h"
+#include "wjfbars.h"
 
 #include <QDataStream>
 #include <QDate>
+#include <QDateTime>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -69,6 +71,22 @@ void reportRate(const QString &what, int n, const Bench::Timing &t)
                   QStringLiteral("best run; median %1 M/s").arg(n / (t.median / 1000.0) / 1e6, 0, 'f', 1));
 }
 
+// 网际风 five-minute records: 48 a day from 09:35, day after day.
+QByteArray wjfFiveMinuteRecords(int n)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    const qint64 first = QDateTime(QDate(2020, 1, 2), QTime(9, 35)).toSecsSinceEpoch();
+    for (int i = 0; i < n; ++i) {
+        const float p = 10.0f + (i % 100) * 0.01f;
+        out << quint32(first + qint64(i / 48) * 86400 + (i % 48) * 300) << p << p + 0.05f << p - 0.05f
+            << p + 0.01f << 1e5f << 1e6f << quint32(0);
+    }
+    return bytes;
+}
+
 } // namespace
 
 KELVANE_BENCH("feeds.bars")
@@ -99,4 +117,13 @@ KELVANE_BENCH("feeds.bars")
         reportRate(QStringLiteral("day bars aggregated to %1 per second").arg(QLatin1String(names[period - 6])), n,
                    timeReused(runs, [&] { return aggregateBars(dayBars, period); }));
     }
+
+    // A 网际风 answer of a year of five-minute bars, built and handed to the
+    // hub (nothing listens here).
+    const int wjfCount = 250 * 48;
+    const QByteArray wjf = wjfFiveMinuteRecords(wjfCount);
+    const Bench::Timing wjfTime = Bench::measure(
+        [&] { applyStockDllBarAnswer(QStringLiteral("5分钟线"), QStringLiteral("SH600000"), wjf.constData(), wjfCount); },
+        runs, 2);
+    reportRate(QStringLiteral("网际风 five-minute records built per second"), wjfCount, wjfTime);
 }
