@@ -1,5 +1,6 @@
 #include "bench.h"
 
+#include "crc16x25.h"
 #include "globals.h"
 #include "marketinfo.h"
 #include "stocktable.h"
@@ -118,6 +119,12 @@ KELVANE_BENCH("feeds.quotes")
         });
         Bench::report(QStringLiteral("qChecksum of a full-market payload"),
                       100.0 * length / (t.fastest / 1000.0) / 1e9, QStringLiteral("GB/s"), QStringLiteral("best run"));
+        const Bench::Timing ours = Bench::measure([&] {
+            for (int i = 0; i < 100; ++i)
+                sink = crc16X25(payload, length);
+        });
+        Bench::report(QStringLiteral("crc16X25 of a full-market payload"),
+                      100.0 * length / (ours.fastest / 1000.0) / 1e9, QStringLiteral("GB/s"), QStringLiteral("best run"));
     }
 
     // The whole link: a loopback server pushes the frames to MarketInfo on
