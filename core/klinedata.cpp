@@ -24,7 +24,8 @@ QDate dateOfMinuteKey(qint64 key)
 namespace {
 
 // A text whose data is laid out like a QStringLiteral's: header and
-// characters in one block, reference count "static".
+// characters in one block, reference count "static" (Qt 5's string data, as
+// qstringliteral.h builds it; Qt 6 marks static data differently).
 template<int N>
 struct StaticText
 {
