@@ -3,7 +3,6 @@
 #include "chartservice.h"
 #include "chartview.h"
 #include "globals.h"
-#include "kchartwidget.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -54,7 +53,7 @@ MainWindow::MainWindow(QWidget *parent)
     resize(1200, 760);
 
     // One chart view as a page gets it from its service, until the pages
-    // come; the bars are handed to its chart directly until it loads its own.
+    // come; it takes the sample bars as a page's history.
     auto *host = new QWidget(this);
     setCentralWidget(host);
     auto *service = new ChartService(this);
@@ -63,6 +62,5 @@ MainWindow::MainWindow(QWidget *parent)
     view->setMinVisibleCount(80);
     view->setShowPeriodLabel(true);
     view->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
-    if (KChartWidget *chart = view->chartWidget())
-        chart->setBars(sampleDayBars(300));
+    view->setHistoryBars(sampleDayBars(300));
 }
