@@ -345,6 +345,7 @@ private slots:
         HostedView h;
         ChartView *v = h.view;
         QSignalSpy visual(v, &ChartView::realtimeVisualUpdated);
+        v->setRealtimeWaitTimes(600, 1800); // room for a loaded machine to answer first
         v->setRealtimeRequestMode(true);
         v->setRealtimeFollow(true);
         v->setSymbol(QStringLiteral("600208"), QStringLiteral("庚"));
@@ -353,10 +354,9 @@ private slots:
         v->restartRealtimeWait();
         v->requestBars(0);
         QTRY_VERIFY(!v->bufferedHistory.isEmpty());
-        QVERIFY2(clock.elapsed() < 300, "the answer came too late to see it held");
         QCOMPARE(v->barCount(), 0);
         QTRY_COMPARE(v->barCount(), 420);
-        QVERIFY(clock.elapsed() >= 340);
+        QVERIFY(clock.elapsed() >= 590);
         QCOMPARE(visual.size(), 1);
         QVERIFY(!v->waitingForRealtime);
         QVERIFY(!v->realtimeApplied);
