@@ -2,7 +2,7 @@
 
 #include "chartservice.h"
 #include "chartview.h"
-#include "kchartwidget.h"
+#include "globals.h"
 #include "startup.h"
 #include "startupsettings.h"
 
@@ -59,7 +59,7 @@ MainWindow::MainWindow(QWidget *parent)
     resize(1200, 760);
 
     // One chart view as a page gets it from its service, until the pages
-    // come; the bars are handed to its chart directly until it loads its own.
+    // come; it takes the sample bars as a page's history.
     auto *host = new QWidget(this);
     setCentralWidget(host);
     auto *service = new ChartService(this);
@@ -68,8 +68,7 @@ MainWindow::MainWindow(QWidget *parent)
     view->setMinVisibleCount(80);
     view->setShowPeriodLabel(true);
     view->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
-    if (KChartWidget *chart = view->chartWidget())
-        chart->setBars(sampleDayBars(300));
+    view->setHistoryBars(sampleDayBars(300));
 
     // The login window shows this window after a successful login; until
     // it exists the window shows itself.
