@@ -2,21 +2,20 @@
 
 // The frame of the table models that show rows of the stock table.
 //
-// The model keeps the pointers its page hands it (records of stockMap, not
-// owned) and, when it filters, the visible rows: positions into that list in
-// list order, rebuilt by setRows with keepsRow(). Every call that reads a
-// record takes stockTableLock for read, as the quote workers write the
-// records meanwhile; a cell shows the value current at the time of the call.
+// The model keeps the pointers its page hands it (records of the stock
+// table, which live as long as the program) and, when it filters, the
+// visible rows: positions into that list in list order, rebuilt by setRows
+// with keepsRow(). Every call that reads a record takes stockTableLock for
+// read, as the quote workers write the records meanwhile; a cell shows the
+// value current at the time of the call.
 //
-// When the stock table is reloaded the old records are gone: the model
-// re-takes its rows by code on StockTableNotifier::stocksReloaded (rows
-// whose code is no longer loaded drop out) and rebuilds its visible rows.
-// Until it has, its cells are empty rather than read from dead records.
+// When the stock table is reloaded (StockTableNotifier::stocksReloaded) the
+// records hold new values: the model drops the rows whose code left the
+// table (Stock::retired), runs its filter again and resets, so views re-read.
 
 #include "markettablemodel.h"
 #include "stock.h"
 
-#include <QStringList>
 #include <QVector>
 
 class StockRowModel : public MarketTableModel
@@ -46,11 +45,9 @@ protected:
 
 private:
     void rebuild(StockPtrList rows);
-    void retakeRows();
+    void stocksReloaded();
 
     StockPtrList m_rows;
-    QStringList m_codes;   // the rows' codes, to re-take them after a reload
     QVector<int> m_visible;
-    quint64 m_generation = 0;
     bool m_filtered;
 };

@@ -73,15 +73,14 @@ public:
 
     // --- the stock table ---
 
-    // Rebuilds stockMap, stockList, stockIdTable and indexMap from stockinfo
-    // and emits StockTableNotifier::stocksReloaded. Must not be called while
-    // the caller holds stockTableLock.
+    // Reloads the stock table from stockinfo (replaceStockTable, which keeps
+    // every record alive and emits StockTableNotifier::stocksReloaded). Must
+    // not be called while the caller holds stockTableLock.
     void loadStocks();
     // The stocks of one concept (substring of any concept text), of one
     // industry, or both at once (exact second concept text; suspended stocks
     // left out), appended to the lists and sorted in board order. STAR-market
     // stocks only while starMarketEnabled is 1; names with "ST" never.
-    // The pointers live until the next loadStocks.
     void stocksOfConcept(StockPtrList &out, const QString &concept);
     void stocksOfIndustry(StockPtrList &out, const QString &industry);
     void stocksOfConceptAndIndustry(StockPtrList &concepts, StockPtrList &industries,

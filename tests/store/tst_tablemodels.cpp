@@ -10,15 +10,14 @@
 #include "modelmodel.h"
 #include "realpricemodel.h"
 #include "stocktable.h"
-#include "stocktablenotifier.h"
 #include "toplist.h"
 #include "updownmodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
-#include <QWriteLocker>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -45,22 +44,10 @@ Stock stock(const QString &code, float inc, int id = 0)
 // Installs records as the stock table, as a reload does.
 void installStocks(const std::vector<Stock> &stocks)
 {
-    {
-        QWriteLocker lock(&stockTableLock);
-        stockMap.clear();
-        stockList.clear();
-        stockIdTable.clear();
-        for (const Stock &s : stocks) {
-            Stock &stored = stockMap[s.code];
-            stored = s;
-            if (size_t(s.id) >= stockIdTable.size())
-                stockIdTable.resize(size_t(s.id) + 1, StockIdNone);
-            stockIdTable[size_t(s.id)] = qint32(stockList.size());
-            stockList.push_back(&stored);
-        }
-        ++stockTableGeneration;
-    }
-    emit StockTableNotifier::instance()->stocksReloaded();
+    size_t ids = 0;
+    for (const Stock &s : stocks)
+        ids = std::max(ids, size_t(s.id) + 1);
+    replaceStockTable(stocks, ids);
 }
 
 Stock *loaded(const QString &code)
