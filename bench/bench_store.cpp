@@ -55,13 +55,17 @@ KELVANE_BENCH("store.models")
     const int roles[] = {Qt::DisplayRole, Qt::FontRole, Qt::ForegroundRole, Qt::BackgroundRole,
                          Qt::TextAlignmentRole, MarketTableModel::NameColorRole};
     int valid = 0;
-    const double cellsMs = Bench::timeMs(5, [&] {
-        for (int r = 0; r < model.rowCount(); ++r)
-            for (int c = 0; c < model.columnCount(); ++c)
-                for (int role : roles)
-                    valid += model.data(model.index(r, c), role).isValid();
-    });
-    Bench::report(QStringLiteral("all cells of the refreshed rows, six roles each"), cellsMs, QStringLiteral("ms"));
+    const Bench::Timing cells = Bench::measure(
+        [&] {
+            for (int r = 0; r < model.rowCount(); ++r)
+                for (int c = 0; c < model.columnCount(); ++c)
+                    for (int role : roles)
+                        valid += model.data(model.index(r, c), role).isValid();
+        },
+        15, 2);
+    Bench::report(QStringLiteral("all cells of the refreshed rows, six roles each"), cells.median,
+                  QStringLiteral("ms"),
+                  QStringLiteral("median of 15 passes; fastest %1 ms").arg(cells.fastest, 0, 'f', 3));
     Bench::report(QStringLiteral("rows shown"), model.rowCount(), QStringLiteral("rows"));
 
     replaceStockTable({}, 0);

@@ -58,7 +58,6 @@ int StockRowModel::visibleRowCount() const
 
 QVariant StockRowModel::cellData(int row, int column, int role) const
 {
-    QReadLocker lock(&stockTableLock);
-    const Stock *s = m_rows[size_t(m_filtered ? m_visible[row] : row)];
-    return stockCell(*s, column, role);
+    const CellStock s(m_rows[size_t(m_filtered ? m_visible[row] : row)]);
+    return stockCell(s, column, role);
 }

@@ -14,6 +14,7 @@
 #include "updownmodel.h"
 
 #include <QAbstractItemModelTester>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -252,6 +253,27 @@ private slots:
         QCOMPARE(MarketTableModel::boardMark("600000", true), QStringLiteral("↑"));
         QCOMPARE(MarketTableModel::boardMark("600000"), QString());
         QCOMPARE(MarketTableModel::percentText(9.956), QStringLiteral("9.96%"));
+    }
+
+    // The hand-made percent text is QString::number(x, 'f', 2) plus "%",
+    // digit for digit: halves, negative zero, huge and non-finite values,
+    // and random single-precision changes.
+    void percentTextIsQStringNumber()
+    {
+        std::vector<double> values = {0., -0., 0.005, -0.005, 0.004999, -0.001, 0.125, 0.375, 1.005,
+                                      2.675, -2.675, 9.995, 19.995, 99.999, 100., -100., 1e7, -1e7,
+                                      1e12, 123456.785, double(9.95f), double(-9.95f), double(0.1f),
+                                      std::numeric_limits<double>::quiet_NaN(),
+                                      std::numeric_limits<double>::infinity(),
+                                      -std::numeric_limits<double>::infinity(),
+                                      std::numeric_limits<double>::denorm_min()};
+        QRandomGenerator rng(17);
+        for (int i = 0; i < 20000; ++i)
+            values.push_back(double(float(rng.bounded(-3000000, 3000000)) / 1000.f));
+        for (int i = 0; i < 20000; ++i)
+            values.push_back(double(rng.bounded(-200000, 200000)) / 8000.);  // exact halves and quarters
+        for (double x : values)
+            QCOMPARE(MarketTableModel::percentText(x), QString::number(x, 'f', 2) + QLatin1Char('%'));
     }
 
     void conInduSealedAmounts_data()
