@@ -156,7 +156,7 @@ private slots:
                 l->setOnlyWhiteLine(true);
                 l->setRows(rows);
             }
-            // A reload: the models re-take their rows.
+            // A reload: the models drop the rows whose code left.
             installStocks({stock("688001", 1.f, 1), stock("600000", 2.f, 2)});
             fill(m.get(), {}, {});
             QCOMPARE(m->rowCount(), 0);
@@ -703,9 +703,9 @@ private slots:
         QCOMPARE(m.rowCount(), 0);
     }
 
-    // After a reload the models hold the new records, found by code, and
-    // never read the old ones.
-    void reloadRetakesTheRows()
+    // After a reload the models keep their records, updated in place, drop
+    // the rows whose code left and bring the limit-up positions up to date.
+    void reloadKeepsTheRecords()
     {
         ConInduModel coninduModel;
         coninduModel.setRows(stockList);
@@ -716,6 +716,7 @@ private slots:
         loaded("600000")->whitetype = 5;
         QCOMPARE(colorOf(top, 0, 1, MarketTableModel::NameColorRole), strongColor);
         QSignalSpy reset(&coninduModel, &QAbstractItemModel::modelReset);
+        const Stock *const held = loaded("600000");
 
         Stock moved = stock("600000", 1.f, 7);
         moved.whitetype = 4;
@@ -723,8 +724,14 @@ private slots:
         QCOMPARE(reset.count(), 1);
         QCOMPARE(coninduModel.rowCount(), 2); // 300750 and 688001 are gone
         QCOMPARE(column(coninduModel, 2), (QStringList{"1.00%", "3.00%"}));
+        QCOMPARE(coninduModel.rows().front(), held);
         QCOMPARE(colorOf(top, 0, 1, MarketTableModel::NameColorRole), upColor);
         QCOMPARE(top.rows()[0].stockIndex, 1);
+
+        // The row's stock leaves the table: no position, no stock.
+        installStocks({stock("000001", 3.f, 1)});
+        QCOMPARE(top.rows()[0].stockIndex, -1);
+        QCOMPARE(colorOf(top, 0, 1, MarketTableModel::NameColorRole), accentColor); // three boards, no stock
     }
 };
 KELVANE_TEST(TableModelsTest)
