@@ -1,8 +1,9 @@
 #include "mainwindow.h"
 
+#include "chartservice.h"
+#include "chartview.h"
 #include "globals.h"
 #include "kchartwidget.h"
-#include "period.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -52,11 +53,16 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowTitle(QStringLiteral("kelvane"));
     resize(1200, 760);
 
-    auto *chart = new KChartWidget(this);
-    chart->setProperty("xPeriodId", int(PeriodDay));
-    chart->setProperty("xRealtimeRequestMode", true);
-    chart->setThemeMode(0);
-    chart->setBackgroundColor(QColor(QStringLiteral("#000000")));
-    chart->setBars(sampleDayBars(300));
-    setCentralWidget(chart);
+    // One chart view as a page gets it from its service, until the pages
+    // come; the bars are handed to its chart directly until it loads its own.
+    auto *host = new QWidget(this);
+    setCentralWidget(host);
+    auto *service = new ChartService(this);
+    ChartView *view = service->createView(QStringLiteral("demo_main"), host);
+    view->setRealtimeFollow(true);
+    view->setMinVisibleCount(80);
+    view->setShowPeriodLabel(true);
+    view->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
+    if (KChartWidget *chart = view->chartWidget())
+        chart->setBars(sampleDayBars(300));
 }

@@ -2,7 +2,7 @@
 
 #include <QMainWindow>
 
-// The program's main window. For now it shows one chart fed by generated bars.
+// The program's main window. For now it shows one chart view fed by generated bars.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT

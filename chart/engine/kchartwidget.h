@@ -121,6 +121,11 @@ public:
     void setBandsEnabled(bool on);
     void setDailyBandsVisible(bool on);
     void setIntradayBandVisible(bool on);
+    bool isBandsEnabled() const { return bandsEnabled; }
+    bool isDailyBandsVisible() const { return dailyBandsVisible; }
+    bool isIntradayBandVisible() const { return intradayBandVisible; }
+    bool isWatermarkEnabled() const { return watermarkEnabled; }
+    QString currentNoticeText() const { return noticeText; }
     void setPriceScaleMode(int mode);
     void setBackgroundColor(const QColor &color);
     void setCandleColors(const QColor &up, const QColor &down, bool upFilled, const QColor &upFill);
@@ -132,7 +137,8 @@ public:
     // ladder is refused with a warning and the mode stays as it was.
     void setDrawTool(int type);
     int currentDrawTool() const { return drawTool; }
-    // The look of new objects: an invalid colour is white, the width 1..10.
+    // The look of new objects: an invalid colour is white, the width 1..10, a
+    // pen style outside Qt's a solid line (as stored drawings are read).
     // Emits lastDrawStyleChanged when any of the three changed.
     void setLastDrawStyle(const QColor &color, int width, int penStyle);
     QColor lastDrawStyleColor() const { return lastDrawColor; }

@@ -1,0 +1,355 @@
+#pragma once
+
+#include "chantheorysettings.h"
+#include "chartoverlays.h"
+#include "klinecolorscheme.h"
+#include "klinedata.h"
+#include "period.h"
+#include "stockwatermarkstyle.h"
+#include "xdxrevent.h"
+
+#include <QColor>
+#include <QHash>
+#include <QJsonObject>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+#include <limits>
+
+class ChartIndicatorController;
+class CrosshairInfoWidget;
+class DrawingStore;
+class GraphicCache;
+class InfoBarWidget;
+class KChartWidget;
+class MarketDataCenter;
+class QButtonGroup;
+class QFrame;
+class QSplitter;
+class QTimer;
+class QToolButton;
+class SubChartWidget;
+class TimeAxisWidget;
+
+// One complete chart as the pages show it: the candle chart with its
+// information bar and floating crosshair box, up to four indicator panes, the
+// time axis and the template strip, plus the per-view indicator controller,
+// drawing store and graphic cache. A page asks its ChartService for one under
+// a view id; every per-view store is keyed by that id.
+//
+// The view is a child of the page's host widget and lives as long as it;
+// the service and the program-wide chartViewRegistry hold only guarded
+// references.
+//
+// GUI thread only.
+class ChartView : public QWidget
+{
+    Q_OBJECT
+public:
+    // Made by ChartService::createView with the host as parent.
+    explicit ChartView(const QString &viewId, QWidget *parent = nullptr);
+    ~ChartView() override;
+
+    // --- Stock, period and modes (the setters request no bars) ----------------
+    // Code: its digits only, 1..5 of them padded to six; a code without digits
+    // is taken as it is. A new code drops the bars of the old one.
+    void setSymbol(const QString &code, const QString &name);
+    // The same period again changes nothing; a new one drops the bars of the old.
+    void setPeriod(int periodId);
+    void switchPeriod(int periodId);
+    // 0 dark, 1 light, 2 gray, with the chart background.
+    void setTheme(int theme, const QColor &background);
+    void setRealtimeRequestMode(bool on);
+    void setRealtimeFollow(bool on);
+    void setUseWjfRealtime(bool on);
+    void setMinVisibleCount(int n);
+    void setInitialVisibleCount(int n);
+    // Shows the last n bars (at most all); returns the count shown, 0 for
+    // n <= 0 (nothing changes then) or an empty chart.
+    int setVisibleCount(int n);
+    void setShowPeriodLabel(bool on);
+    // The 腊八线 band lines and their context-menu entry.
+    void setLabaLineEnabled(bool on);
+    void setWatermarkEnabled(bool on);
+    void setTradeRecords(const QVector<TradeMark> &marks);
+    void applyCandleColors(const KLineColorScheme &scheme);
+    // Tool ids of the pages' drawing tool bars: 1..11 the drawing kinds,
+    // 12 ends drawing and asks for a Chan analysis when the Chan switch is on,
+    // anything else (100 "clear") ends drawing.
+    void setDrawTool(int toolId);
+    // Points the bar broker at the bar server (the main window after login).
+    static void setMarketServer(const QString &host, int port);
+
+    // --- Reading back ---------------------------------------------------------
+    QString viewId() const { return m_viewId; }
+    QString code() const { return m_code; }
+    QString name() const { return m_name; }
+    int periodId() const { return m_periodId; }
+    bool isIndexView() const { return isIndex; }
+    // The chart's visible count and shown bar count; 0 without a chart.
+    int visibleCount() const;
+    int barCount() const;
+    // The market code of an index view's name ("沪深300" -> "SH399300"); empty
+    // for a stock.
+    QString indexSymbol() const;
+    // Live and the last bar in view (true without bars); false in history or replay.
+    bool isShowingLatest() const;
+    // The user zoomed out (wheel or Down) within the last 150 ms.
+    bool isZoomingOut() const { return wheelActive && wheelZoomOut; }
+    int rememberedCount() const { return rememberedVisibleCount; }
+    const ChanTheoryFlags &chanTheoryFlags() const { return chanFlags; }
+    int theme() const { return themeMode; }
+    QColor chartBackground() const { return backgroundColor; }
+
+    // The parts, for the pages and tests; null when gone.
+    KChartWidget *chartWidget() const { return chart; }
+    InfoBarWidget *infoBarWidget() const { return infoBar; }
+    TimeAxisWidget *timeAxisWidget() const { return timeAxis; }
+    CrosshairInfoWidget *crosshairInfoWidget() const { return crosshairBox; }
+    const QVector<SubChartWidget *> &subChartWidgets() const { return subCharts; }
+    QSplitter *mainSplitterWidget() const { return mainSplitter; }
+    QSplitter *subSplitterWidget() const { return subSplitter; }
+    QWidget *templateBarWidget() const { return templateBar; }
+    ChartIndicatorController *indicatorControllerObject() const { return indicatorController; }
+
+    // --- Indicator panes (1..4 from the top) ------------------------------------
+    // A new pane with that index, appended and fed; null without the splitter.
+    SubChartWidget *addSubChart(int index);
+    // Removes the pane (index bounded to the panes) and tells the controller.
+    void removeSubChartAt(int index);
+    // Takes the pane out and renumbers the rest at once; the pane itself is
+    // deleted later, since it may be removed from its own menu.
+    void destroySubChart(int index);
+
+    // The loaded bars of the chart's adjust type.
+    const KLineList &barsForAdjustType() const;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    void focused(QString viewId, bool in);
+    void periodChanged(QString viewId, Period period);
+    void realtimeVisualUpdated(QString viewId);
+    void futureMinutesAppended(QString viewId, QString symbol, QVector<ChartShow::KLineData> minutes);
+    void latestDailyChanged(QString viewId, QString symbol, QString name, double close, double chg, double pct);
+    void addToFavoritePoolRequested(QString code, QString name);
+    void wjfLoadMoreRequested(QString viewId);
+    void chanGlobalEnabledChanged(bool enabled);
+
+protected:
+    void leaveEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    // Construction pieces (chartview.cpp).
+    void buildTemplateBar(double scale);
+    void wireChart();
+    void wirePane(SubChartWidget *pane);
+    void unwirePane(SubChartWidget *pane);
+    void restoreSplitterSizes();
+    void restartSplitterSaveTimer();
+    void startWheelTimer(bool zoomOut);
+    bool isChartOrPane(const QObject *object) const;
+    QList<SubChartWidget *> paneList() const;
+
+    // Handlers (chartview.cpp).
+    void onChartCrosshairChanged(QPointF pos, int mouseX);
+    void onChartViewChanged(int start, int count);
+    void onPaneCrosshairYChanged(int y, SubChartWidget *sender);
+    void onPaneMouseMove(int index, int x);
+    void onPaneContextMenu(int paneIndex, QPoint globalPos);
+    void onChartRequestAddSubchart();
+    void onEnsureSubcharts(int count);
+    void onChartAddToFavoritePool();
+    void onChartClearTradeRecords();
+    void onDrawingsUpdated();
+    void showInfoForNoCrosshair();
+    void applyIndexModes(bool daily);
+    QString drawingSymbol() const;
+
+    // Bar intake (chartview_intake.cpp).
+    void rebuildTradeMarkers();
+
+    // Loading and the realtime wait (chartview_loading.cpp).
+    void connectMarketData();
+    void checkLoadMore(int start, int count);
+    void onWaitTimeout();
+    void onSettleTimeout();
+    void cancelProvisionalWait();
+
+    // History navigation and trade records (chartview_navigation.cpp).
+    void resetLatestDaily();
+    void updateLatestDaily();
+    void addTradeRecordAtCrosshair(bool isBuy);
+    void clearTradeClipboard();
+
+    // Templates, splitter sizes and indicator dialogs (chartview_templates.cpp).
+    void rebuildTemplateBar();
+    void applyTemplateSplitterSizes(const QString &templateId, const QJsonObject &splitters);
+    void saveSplitterSizes();
+    void openNewTemplateDialog();
+    void openMainIndicatorDialog();
+    void openSubIndicatorDialog(int paneIndex);
+
+    // Chan switches and analysis (chartview_chan.cpp).
+    void applyChanFlags();
+    void toggleChanFromKey();
+    void requestChanAnalysis();
+
+    // Look and small actions (chartview_look.cpp).
+    void applySplitterStyle();
+    void applyTemplateBarTheme();
+    KLineColorScheme activeColorScheme() const;
+    StockWatermarkStyle watermarkStyle() const;
+    void updateInfoBarExtra(int barIndex);
+    void setCrosshairShareIndex(int barIndex);
+    void hideCrosshairIfOutside();
+    void saveLastDrawStyle(const QColor &color, int lineWidth, int penStyle);
+    void saveCrosshairDockOffset(const QPoint &offset);
+    void addCurrentToBackupPool();
+
+    // Identity and stock.
+    QString m_viewId;
+    QString m_code;
+    QString m_name;
+    bool isIndex = false;
+    int m_periodId = PeriodDay;
+
+    // Bar broker.
+    bool marketDataConnected = false;
+    MarketDataCenter *marketData = nullptr;
+    QString consumerId;
+    quint64 lastToken = 0;
+    QHash<int, quint64> pendingTokens;
+    QHash<int, int> requestedAnchors;
+
+    // Navigation.
+    int historyAnchor = 0;
+    QString targetDate;
+    bool targetAsLimit = false;
+    bool showLatestOnApply = false;
+    QString replayAnchorDate;
+    bool replayAnchorActive = false;
+    bool dateMessagePending = false;
+    QString dateMessageDate;
+    QString dateMessageSymbol;
+    int subCrosshairY = -1;
+    bool futureRequestPending = false;
+    bool appendingRealtime = false;
+
+    // Modes.
+    bool realtimeRequestMode = false;
+    bool realtimeFollow = false;
+    bool useWjfRealtime = false;
+
+    // Window and load-more.
+    int lastViewStart = -1;
+    int lastViewCount = -1;
+    bool loadMorePending = false;
+    int loadMoreExtra = 0;
+    quint64 loadMoreToken = 0;
+    int loadMoreVisibleCount = 0;
+    int lastLoadMoreKey = 0;
+    bool historyExhausted = false;
+    bool wheelActive = false;
+    bool wheelZoomOut = false;
+    int wheelGeneration = 0;
+    bool skipNextViewChange = true;
+    bool applyingBars = false;
+    // The pages set 80 right after creation; the same here, since setSymbol
+    // reads it before any page may have.
+    int minVisibleCount = 80;
+
+    // Look.
+    QColor backgroundColor;
+    int themeMode = 0;
+    QColor upColor = Qt::red;
+    QColor downColor = QColor(0, 255, 255);
+    int upFill = 0;
+    QColor upFillColor = Qt::red;
+
+    // Widgets (children of the view; cleared when the chart goes).
+    KChartWidget *chart = nullptr;
+    QSplitter *mainSplitter = nullptr;
+    QSplitter *subSplitter = nullptr;
+    QVector<SubChartWidget *> subCharts;
+    TimeAxisWidget *timeAxis = nullptr;
+    InfoBarWidget *infoBar = nullptr;
+    CrosshairInfoWidget *crosshairBox = nullptr;
+    QFrame *topLine = nullptr;
+    QFrame *bottomLine = nullptr;
+    QWidget *templateBar = nullptr;
+    QWidget *templateButtonHost = nullptr;
+    QButtonGroup *templateButtonGroup = nullptr;
+    QToolButton *newTemplateButton = nullptr;
+    QToolButton *mainIndicatorButton = nullptr;
+
+    // Per-view services.
+    DrawingStore *drawingStore = nullptr; // owned
+    GraphicCache *graphicCache = nullptr; // owned
+    ChartIndicatorController *indicatorController = nullptr;
+    QTimer *splitterSaveTimer = nullptr;
+    ChanTheoryFlags chanFlags;
+    ChanTheoryStyle chanStyle;
+    int rememberedVisibleCount = -1;
+    QString pendingTemplateId;
+    QJsonObject pendingTemplateSplitters;
+
+    // Loaded bars.
+    KLineList rawBars;
+    KLineList dailyBars;
+    KLineList forwardBars;
+    KLineList backwardBars;
+    QVector<XdxrEvent> exRightsEvents;
+    QVector<double> shareCounts;
+    QVector<TradeMark> tradeMarks;
+
+    // Provisional bars.
+    KLineList futureMinutes;
+    bool skipNextMinuteBatch = false;
+    bool awaitingProvisional = false;
+    KLineList provisionalBase;
+    KLineList provisionalMinutes;
+    QTimer *waitTimer = nullptr;
+
+    // Realtime wait.
+    bool waitingForRealtime = false;
+    bool applyingBuffered = false;
+    bool realtimeApplied = false;
+    bool bufferedRealtimeIsHistory = false;
+    bool keepViewOnApply = false;
+    KLineList bufferedHistory;
+    KLineList bufferedRealtime;
+    QTimer *settleTimer = nullptr;
+
+    bool dailyBandsOnNextApply = false;
+    bool intradayBandOnNextApply = false;
+    bool periodJustChanged = false;
+
+    // Crosshair.
+    int crosshairBarIndex = -1;
+    double crosshairPrice = 0;
+    bool crosshairValid = false;
+
+    bool suppressTradeMarkRebuild = false;
+    int indicatorBarCount = -1;
+    int tradeMarkBarCount = -1;
+    int shareIndex = -1;
+    double shownShares = 0;
+    QString loadedDrawingsKey;
+
+    // Latest-daily summary last emitted.
+    QString latestDailyDate;
+    double latestDailyClose = std::numeric_limits<double>::quiet_NaN();
+    double latestDailyChg = std::numeric_limits<double>::quiet_NaN();
+    double latestDailyPct = std::numeric_limits<double>::quiet_NaN();
+    bool symbolChangePending = false;
+};
+
+// Every live chart view of the program, in construction order, whichever
+// page owns it; a view removes itself (and every dead entry) when destroyed.
+// Passes over it skip entries whose view is gone. GUI thread only.
+extern QVector<QPointer<ChartView>> chartViewRegistry;

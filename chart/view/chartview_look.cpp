@@ -1,0 +1,202 @@
+// The look of a chart view for its theme, and the small things it remembers
+// for the user.
+
+#include "chartview.h"
+
+#include "crosshairinfowidget.h"
+#include "globals.h"
+#include "kchartwidget.h"
+#include "subchartwidget.h"
+#include "svgicons.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFrame>
+#include <QSettings>
+#include <QSplitter>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+
+// The icons live in this static library: their registration is pulled in by
+// name, outside any namespace.
+static void initChartViewIcons()
+{
+    Q_INIT_RESOURCE(chartviewicons);
+}
+
+namespace {
+
+struct ThemeColors
+{
+    QColor line;       // splitter handles, separator lines, checked template button
+    QColor buttonText; // template buttons
+    QColor checkedText;
+    QColor icon;
+    QColor activeIcon;
+};
+
+ThemeColors themeColors(int theme)
+{
+    switch (theme) {
+    case 1:
+        return {QColor(QStringLiteral("#dcdcdc")), QColor(QStringLiteral("#404040")), QColor(QStringLiteral("#000000")),
+                QColor(QStringLiteral("#404040")), QColor(QStringLiteral("#000000"))};
+    case 2:
+        return {QColor(QStringLiteral("#3A3A3A")), QColor(180, 180, 180), QColor(QStringLiteral("#ffffff")),
+                QColor(QStringLiteral("#aaaaaa")), QColor(QStringLiteral("#ffffff"))};
+    default:
+        return {QColor(QStringLiteral("#600000")), QColor(180, 180, 180), QColor(QStringLiteral("#ffffff")),
+                QColor(QStringLiteral("#800000")), QColor(QStringLiteral("#ffffff"))};
+    }
+}
+
+QString colorText(const QColor &c)
+{
+    return c.name(QColor::HexRgb);
+}
+
+} // namespace
+
+void ChartView::applySplitterStyle()
+{
+    static const QString sheet = QStringLiteral("\n"
+                                                "        QSplitter::handle:vertical {\n"
+                                                "            background-color: %1;\n"
+                                                "            height: 2px;\n"
+                                                "            margin: 0px;\n"
+                                                "        }\n"
+                                                "\n"
+                                                "        QSplitter::handle:horizontal {\n"
+                                                "            background-color: %1;\n"
+                                                "            width: 2px;\n"
+                                                "            margin: 0px;\n"
+                                                "        }\n"
+                                                "\n"
+                                                "        QSplitter > QWidget {\n"
+                                                "            padding: 0px;\n"
+                                                "            background: transparent;\n"
+                                                "        }\n"
+                                                "    ");
+    const QString style = sheet.arg(colorText(themeColors(themeMode).line));
+    if (mainSplitter)
+        mainSplitter->setStyleSheet(style);
+    if (subSplitter)
+        subSplitter->setStyleSheet(style);
+}
+
+void ChartView::applyTemplateBarTheme()
+{
+    bool ok = false;
+    double s = qApp ? qApp->property("uiScale").toDouble(&ok) : 0.0;
+    if (!ok || s <= 0)
+        s = 1.0;
+    initChartViewIcons();
+    const int h = templateBar ? templateBar->height() : std::max(1, int(std::lround(s * 20)));
+    const ThemeColors colors = themeColors(themeMode);
+    const QString buttonSheet =
+        QStringLiteral("QToolButton{color:%1;background:transparent;border:none;padding:0 6px;}"
+                       "QToolButton:hover{text-decoration:underline;}"
+                       "QToolButton:checked{background:%2;color:%3;border-radius:0px;text-decoration:none;"
+                       "font-weight:600;}")
+            .arg(colorText(colors.buttonText), colorText(colors.line), colorText(colors.checkedText));
+
+    const int r16 = int(std::lround(s * 16));
+    const int r4 = int(std::lround(s * 4));
+    const int n = std::min(std::max(12, r16), std::max(12, h - std::max(1, r4)));
+    const auto styleIconButton = [&](QToolButton *button, const QString &svg) {
+        if (!button)
+            return;
+        button->setStyleSheet(QStringLiteral("QToolButton{background:transparent;border:none;padding:0px;}"
+                                             "QToolButton:hover{background:transparent;}"
+                                             "QToolButton:pressed{background:transparent;}"));
+        button->setIcon(tintedSvgIcon(svg, QSize(n, n), colors.icon, colors.activeIcon));
+        button->setIconSize(QSize(n, n));
+        button->setFixedSize(h, h);
+        button->setCursor(Qt::PointingHandCursor);
+    };
+    styleIconButton(newTemplateButton, QStringLiteral(":/icon/svg/plus.svg"));
+    styleIconButton(mainIndicatorButton, QStringLiteral(":/icon/svg/settings.svg"));
+
+    if (templateButtonHost) {
+        templateButtonHost->setFixedHeight(h);
+        const QList<QToolButton *> buttons = templateButtonHost->findChildren<QToolButton *>();
+        for (QToolButton *button : buttons) {
+            button->setStyleSheet(buttonSheet);
+            button->setFixedHeight(h);
+        }
+    }
+    const QString lineSheet = QStringLiteral("QFrame{background:%1;border:none;}").arg(colorText(colors.line));
+    if (topLine)
+        topLine->setStyleSheet(lineSheet);
+    if (bottomLine)
+        bottomLine->setStyleSheet(lineSheet);
+    if (templateBar) {
+        const QColor strip = themeMode == 1   ? QColor(QStringLiteral("#ffffff"))
+                             : themeMode == 2 ? QColor(QStringLiteral("#151515"))
+                                              : backgroundColor;
+        templateBar->setStyleSheet(QStringLiteral("QWidget{background:%1;border:none;}").arg(colorText(strip)));
+    }
+}
+
+// The active scheme of the user's candle colour schemes is read here later.
+KLineColorScheme ChartView::activeColorScheme() const
+{
+    return KLineColorScheme();
+}
+
+// The user's watermark settings are read here later.
+StockWatermarkStyle ChartView::watermarkStyle() const
+{
+    return StockWatermarkStyle();
+}
+
+// Industry, concept and float value of the stock go to the information bar
+// here later.
+void ChartView::updateInfoBarExtra(int) {}
+
+void ChartView::setCrosshairShareIndex(int barIndex)
+{
+    shareIndex = barIndex;
+    if (!crosshairBox)
+        return;
+    const double shares = barIndex >= 0 && barIndex < shareCounts.size() ? shareCounts.at(barIndex) : 0.0;
+    if (shares != shownShares) {
+        shownShares = shares;
+        crosshairBox->setFloatShares(shares);
+    }
+}
+
+void ChartView::hideCrosshairIfOutside()
+{
+    if (!chart)
+        return;
+    const QPoint cursor = QCursor::pos();
+    if (chart->rect().contains(chart->mapFromGlobal(cursor)))
+        return;
+    for (SubChartWidget *pane : subCharts) {
+        if (pane->isVisible() && pane->rect().contains(pane->mapFromGlobal(cursor)))
+            return;
+    }
+    chart->hideCrosshair();
+}
+
+void ChartView::saveLastDrawStyle(const QColor &color, int lineWidth, int penStyle)
+{
+    if (!chartSettings)
+        return;
+    chartSettings->setValue(QStringLiteral("Chart/Draw/LastColor"), color.name(QColor::HexRgb));
+    chartSettings->setValue(QStringLiteral("Chart/Draw/LastLineWidth"), lineWidth);
+    chartSettings->setValue(QStringLiteral("Chart/Draw/LastPenStyle"), penStyle);
+    chartSettings->sync();
+}
+
+void ChartView::saveCrosshairDockOffset(const QPoint &offset)
+{
+    if (chartSettings)
+        chartSettings->setValue(QStringLiteral("Chart/CrosshairInfoDockOffset"), offset);
+}
+
+// The stock goes to the 通达信 backup pool block here later.
+void ChartView::addCurrentToBackupPool() {}

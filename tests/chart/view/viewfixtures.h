@@ -1,0 +1,56 @@
+#pragma once
+
+// Chart views for the tests: each in a host widget of its own, the way a page
+// gets one from its ChartService, and day bars to put on the chart.
+
+#include "chartservice.h"
+#include "chartview.h"
+#include "klinedata.h"
+
+#include <QDate>
+#include <QWidget>
+
+#include <memory>
+
+namespace ViewFixtures {
+
+// n day bars on weekdays from 2020-01-02 on, in a slow wave.
+inline KLineList dayBars(int n)
+{
+    KLineList bars;
+    bars.reserve(n);
+    QDate d(2020, 1, 2);
+    for (int i = 0; i < n; ++i) {
+        while (d.dayOfWeek() > 5)
+            d = d.addDays(1);
+        ChartShow::KLineData bar;
+        bar.date = d.toString(QStringLiteral("yyyy-MM-dd"));
+        bar.timeKey = d.year() * 10000 + d.month() * 100 + d.day();
+        const double mid = 10.0 + (i % 40 < 20 ? i % 20 : 20 - i % 20) * 0.1;
+        bar.open = float(mid - 0.05);
+        bar.close = float(mid + (i % 2 ? 0.1 : -0.1));
+        bar.high = float(mid + 0.3);
+        bar.low = float(mid - 0.3);
+        bar.volume = 1000 + i;
+        bars.append(bar);
+        d = d.addDays(1);
+    }
+    return bars;
+}
+
+// A host with one view; the view goes with the host.
+struct HostedView
+{
+    explicit HostedView(const QString &id = QStringLiteral("test_main"), QSize size = QSize(800, 600))
+        : host(new QWidget), service(new ChartService)
+    {
+        host->resize(size);
+        view = service->createView(id, host.get());
+    }
+
+    std::unique_ptr<QWidget> host;
+    std::unique_ptr<ChartService> service;
+    ChartView *view = nullptr;
+};
+
+} // namespace ViewFixtures
