@@ -241,6 +241,8 @@ void ChartPageFeed::onGatewayHistory(const QString &key, const QVector<KlineGate
         if (isAggregatedPeriod(view->periodId())) {
             gatewayDays.insert(key, converted);
             converted = aggregateBars(converted, view->periodId());
+            if (!converted.isEmpty())
+                converted.last() = keyedAsShown(key, view->periodId(), converted.last());
         }
         view->mergeBars(converted);
     }
@@ -271,8 +273,20 @@ void ChartPageFeed::onGatewayDelta(const QString &key, const KlineGatewayClient:
             upsertBarByKey(days, converted);
             dayKept = true;
         }
-        view->upsertBar(lastBucketBar(days, view->periodId()));
+        view->upsertBar(keyedAsShown(key, view->periodId(), lastBucketBar(days, view->periodId())));
     }
+}
+
+ChartShow::KLineData ChartPageFeed::keyedAsShown(const QString &key, int periodId, ChartShow::KLineData bar)
+{
+    const QString shownKey = key + QLatin1Char('|') + QString::number(periodId);
+    const qint64 bucket = bucketKeyOfBar(periodCodeOfPeriodId(periodId), bar);
+    const auto it = shownBuckets.constFind(shownKey);
+    if (it != shownBuckets.constEnd() && it->bucket == bucket)
+        bar.timeKey = it->timeKey;
+    else
+        shownBuckets.insert(shownKey, ShownBucket{bucket, bar.timeKey});
+    return bar;
 }
 
 void ChartPageFeed::onGatewayConnectionChanged(bool connected)

@@ -128,6 +128,18 @@ private:
     // Day bars of a week to year view by gateway key: the gateway sends days,
     // the view shows their weeks, months, quarters or years.
     QHash<QString, KLineList> gatewayDays;
+    // The view keys a week to year bar by its latest day, and that day moves
+    // while the bucket trades: by gateway key and period id, the bucket of
+    // the last such bar the view got and the key it got it under.
+    struct ShownBucket
+    {
+        qint64 bucket = 0;
+        qint64 timeKey = 0;
+    };
+    QHash<QString, ShownBucket> shownBuckets;
+    // bar under the key the view holds for its bucket, so that it replaces
+    // that bar instead of adding a second one for the bucket.
+    ChartShow::KLineData keyedAsShown(const QString &key, int periodId, ChartShow::KLineData bar);
     QString pendingKey;
     ChartPageState pageState;
     QTimer *retryTimer = nullptr;
