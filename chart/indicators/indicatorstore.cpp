@@ -37,9 +37,17 @@ namespace {
 QSqlDatabase storeConnection()
 {
     const QString name = indicatorConnectionName();
-    QSqlDatabase db = QSqlDatabase::contains(name)
-                          ? QSqlDatabase::database(name, false)
-                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    QSqlDatabase db;
+    if (QSqlDatabase::contains(name)) {
+        db = QSqlDatabase::database(name, false);
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        // A later thread may get the same id; it must not find this one's
+        // connection. finished is emitted on the ending thread itself.
+        QThread *thread = QThread::currentThread();
+        QObject::connect(thread, &QThread::finished, thread, [name] { QSqlDatabase::removeDatabase(name); },
+                         Qt::DirectConnection);
+    }
     const QString path = dataFilePath(QStringLiteral("indicators.db"));
     // The data folder can move (a test's program folder, a new login).
     if (db.databaseName() != path) {

@@ -109,6 +109,30 @@ private slots:
         QVERIFY(otherName != indicatorConnectionName());
     }
 
+    // Each thread has its own connection; one that ended leaves nothing a
+    // later thread with the same id could trip over.
+    void workerThreads()
+    {
+        bool saved = false;
+        int period = 0;
+        QThread *writer = QThread::create([&saved] {
+            saved = ChartIndicatorController::saveConfig(withMa(QStringLiteral("from_worker"), 7));
+        });
+        writer->start();
+        QVERIFY(writer->wait(5000));
+        delete writer;
+        QVERIFY(saved);
+        QThread *reader = QThread::create([&period] {
+            period = ChartIndicatorController::loadConfig(QStringLiteral("from_worker"))
+                         .main.value(0).params.value("period").toInt();
+        });
+        reader->start();
+        QVERIFY(reader->wait(5000));
+        delete reader;
+        QCOMPARE(period, 7);
+        QVERIFY(hasIndicatorConfig(QStringLiteral("from_worker")));
+    }
+
     void missingIdGivesAFreshDefault()
     {
         const IndicatorViewConfig a = ChartIndicatorController::loadConfig(QStringLiteral("nav_main"));
