@@ -2,12 +2,11 @@
 
 #include "chartservice.h"
 #include "chartview.h"
-#include "globals.h"
 #include "kchartwidget.h"
+#include "startup.h"
+#include "startupsettings.h"
 
-#include <QCoreApplication>
 #include <QDate>
-#include <QDir>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -48,8 +47,14 @@ KLineList sampleDayBars(int count)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
-    appDirPath = QCoreApplication::applicationDirPath();
-    openSettings(QDir::currentPath());
+    // The login window will run this first step in its own constructor.
+    openProgramSettings();
+    const StartupValues startup = readStartupSettings();
+    tdxChartDriveEnabled = startup.tdxChartDriveEnabled;
+    installedVersionText = startup.installedVersionText;
+    applyServerEndpoints();
+    applyStartupSkin();
+
     setWindowTitle(QStringLiteral("kelvane"));
     resize(1200, 760);
 
@@ -65,4 +70,8 @@ MainWindow::MainWindow(QWidget *parent)
     view->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
     if (KChartWidget *chart = view->chartWidget())
         chart->setBars(sampleDayBars(300));
+
+    // The login window shows this window after a successful login; until
+    // it exists the window shows itself.
+    show();
 }

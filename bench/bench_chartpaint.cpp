@@ -1,5 +1,6 @@
-// Paint time of one full chart frame at 1920 x 1080 with every overlay on.
-// The cost should follow the bars in view, not the bars loaded.
+// Paint time of one full chart frame at 1920 x 1080, with every overlay on and
+// with the candles alone. The cost should follow the bars in view, not the
+// bars loaded, and once bars are narrower than a pixel, the plot's width.
 
 #include "bench.h"
 #include "chartbenchdata.h"
@@ -17,7 +18,7 @@ const KLineList &history()
     return bars;
 }
 
-Bench::Timing paintTime(int loaded, int inView)
+Bench::Timing paintTime(int loaded, int inView, bool overlays)
 {
     const KLineList bars = history().mid(history().size() - loaded);
     KChartWidget chart;
@@ -25,7 +26,8 @@ Bench::Timing paintTime(int loaded, int inView)
     chart.setProperty("xPeriodId", 5);
     chart.setProperty("xRealtimeRequestMode", true);
     chart.setBars(bars);
-    ChartBenchData::applyAllOverlays(&chart, bars);
+    if (overlays)
+        ChartBenchData::applyAllOverlays(&chart, bars);
     chart.setViewRange(loaded - inView, inView);
     const int crossBar = chart.startIndex() + chart.visibleCount() / 2;
     chart.setCrosshair(crossBar, bars.at(crossBar).close, chart.indexToX(crossBar), 540);
@@ -38,12 +40,20 @@ Bench::Timing paintTime(int loaded, int inView)
 
 KELVANE_BENCH("chart.paint")
 {
-    const struct { int loaded; int inView; } cases[] = {
-        {420, 420}, {5000, 5000}, {100000, 420}, {100000, 5000}};
-    for (const auto &c : cases) {
-        const Bench::Timing t = paintTime(c.loaded, c.inView);
-        Bench::report(QStringLiteral("chart paint 1920x1080, %1 bars loaded, %2 in view").arg(c.loaded).arg(c.inView),
-                      t.median, "ms", QStringLiteral("median of 31 frames; fastest %1 ms; overlays on, log scale")
-                                          .arg(t.fastest, 0, 'f', 3));
+    const struct
+    {
+        int loaded;
+        int inView;
+    } cases[] = {{420, 420}, {5000, 5000}, {100000, 420}, {100000, 5000}, {50000, 50000}};
+    for (bool overlays : {true, false}) {
+        for (const auto &c : cases) {
+            const Bench::Timing t = paintTime(c.loaded, c.inView, overlays);
+            Bench::report(QStringLiteral("chart paint 1920x1080, %1 bars loaded, %2 in view, %3")
+                              .arg(c.loaded)
+                              .arg(c.inView)
+                              .arg(overlays ? QStringLiteral("every overlay") : QStringLiteral("candles only")),
+                          t.median, "ms",
+                          QStringLiteral("median of 31 frames; fastest %1 ms; log scale").arg(t.fastest, 0, 'f', 3));
+        }
     }
 }

@@ -1,5 +1,6 @@
 #include "klinegatewayclient.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
@@ -33,6 +34,15 @@ QString readText(const QJsonObject &o, const char *key)
 {
     return o.value(QLatin1String(key)).toString();
 }
+
+bool isHistoryMessage(const QJsonObject &o)
+{
+    return readText(o, "op") == QLatin1String("get")
+           && readText(o, "type") == QLatin1String("history_kline");
+}
+
+// Enough of a bad frame to recognise it in the log.
+constexpr int loggedFrameChars = 200;
 
 } // namespace
 
@@ -100,6 +110,7 @@ void KlineGatewayClient::ensureSocket()
     connect(socket, &QWebSocket::connected, this, &KlineGatewayClient::onConnected);
     connect(socket, &QWebSocket::disconnected, this, &KlineGatewayClient::onDisconnected);
     connect(socket, &QWebSocket::textMessageReceived, this, &KlineGatewayClient::onTextMessage);
+    connect(socket, &QWebSocket::binaryMessageReceived, this, &KlineGatewayClient::onBinaryMessage);
     connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
             &KlineGatewayClient::onError);
 }
@@ -138,6 +149,20 @@ QJsonObject KlineGatewayClient::makeMessage(const char *op, const char *type, co
     return m;
 }
 
+QString KlineGatewayClient::keyOf(const QJsonObject &message)
+{
+    return makeKey(readText(message, "market"), readText(message, "code"), readText(message, "period"));
+}
+
+int KlineGatewayClient::unansweredIndex(const QString &key) const
+{
+    for (int i = 0; i < unanswered.size(); ++i) {
+        if (keyOf(unanswered.at(i)) == key)
+            return i;
+    }
+    return -1;
+}
+
 void KlineGatewayClient::sendMessage(const QJsonObject &message)
 {
     if (!isConnected()) {
@@ -145,6 +170,8 @@ void KlineGatewayClient::sendMessage(const QJsonObject &message)
         return;
     }
     socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    if (isHistoryMessage(message) && unansweredIndex(keyOf(message)) < 0)
+        unanswered.append(message);
 }
 
 void KlineGatewayClient::requestHistory(const QString &market, const QString &code, const QString &period)
@@ -168,10 +195,15 @@ void KlineGatewayClient::unsubscribe(const QString &market, const QString &code,
 
 void KlineGatewayClient::onConnected()
 {
+    // A page may ask again from here; what it asks is then on the wire.
     emit connectionStateChanged(true);
     const QVector<QJsonObject> queued = std::exchange(pending, {});
-    for (const QJsonObject &m : queued)
+    for (const QJsonObject &m : queued) {
+        // The same history asked again is answered by the one reply.
+        if (isHistoryMessage(m) && unansweredIndex(keyOf(m)) >= 0)
+            continue;
         sendMessage(m);
+    }
     const QList<QJsonObject> subs = subscriptions.values();
     for (const QJsonObject &m : subs)
         sendMessage(m);
@@ -179,6 +211,13 @@ void KlineGatewayClient::onConnected()
 
 void KlineGatewayClient::onDisconnected()
 {
+    // What was on the wire may never be answered: back in line, ahead of
+    // what was asked while down.
+    if (!unanswered.isEmpty()) {
+        qDebug() << "K-line gateway: link lost with" << unanswered.size()
+                 << "history request(s) unanswered; they go out again after the reconnect";
+        pending = std::exchange(unanswered, {}) + pending;
+    }
     emit connectionStateChanged(false);
     if (autoReconnect && !gatewayUrl.isEmpty() && !reconnectTimer->isActive())
         reconnectTimer->start();
@@ -189,17 +228,31 @@ void KlineGatewayClient::onError()
     emit gatewayError(socket ? socket->errorString() : QStringLiteral("websocket error"));
 }
 
+void KlineGatewayClient::onBinaryMessage(const QByteArray &message)
+{
+    qDebug() << "K-line gateway: binary frame of" << message.size() << "bytes dropped";
+}
+
 void KlineGatewayClient::onTextMessage(const QString &message)
 {
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(message.toUtf8(), &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject())
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+        const QString why = err.error != QJsonParseError::NoError ? err.errorString()
+                                                                   : QStringLiteral("an array");
+        qDebug().noquote() << "K-line gateway: frame dropped, not a JSON object:" << why << "-"
+                           << message.left(loggedFrameChars);
         return;
+    }
     const QJsonObject o = doc.object();
     const QString type = o.value(QLatin1String("type")).toString();
     const QString op = o.value(QLatin1String("op")).toString();
 
     if (op == QLatin1String("get") && type == QLatin1String("history_kline")) {
+        // Answered, even when the gateway refused it: not to be sent again.
+        const int asked = unansweredIndex(keyOf(o));
+        if (asked >= 0)
+            unanswered.remove(asked);
         if (!o.value(QLatin1String("ok")).toBool())
             return;
         const QJsonArray data = o.value(QLatin1String("data")).toArray();

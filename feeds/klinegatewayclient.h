@@ -4,7 +4,10 @@
 // page owns one, asks for the history of what it shows and subscribes to
 // live updates of the last bar. The client keeps the link up by itself:
 // requests made while it is down wait in a queue, and after a reconnect the
-// queue is sent and every live subscription is renewed. GUI thread only.
+// queue is sent and every live subscription is renewed. A history request
+// that was on the wire when the link dropped goes back into the queue, ahead
+// of those made while down, so every request still unanswered is sent again.
+// Frames that are not JSON objects are logged and dropped. GUI thread only.
 
 #include <QHash>
 #include <QJsonObject>
@@ -76,6 +79,7 @@ private slots:
     void onConnected();
     void onDisconnected();
     void onTextMessage(const QString &message);
+    void onBinaryMessage(const QByteArray &message);
     void onError();
     void reconnect();
 
@@ -84,12 +88,18 @@ private:
                                    const QString &code, const QString &period);
     void ensureSocket();
     void sendMessage(const QJsonObject &message);
+    static QString keyOf(const QJsonObject &message);
+    // The history request on the wire for a key, or -1.
+    int unansweredIndex(const QString &key) const;
 
     QString gatewayUrl;
     QWebSocket *socket = nullptr;
     QTimer *reconnectTimer = nullptr;
     QHash<QString, QJsonObject> subscriptions; // key -> last "sub" message sent for it
     QVector<QJsonObject> pending;              // waiting for the connection, in order
+    // "get" messages written and not yet answered, one per key, oldest
+    // first; any history reply of a key answers them all.
+    QVector<QJsonObject> unanswered;
     bool autoReconnect = false;
 };
 

@@ -5,6 +5,7 @@
 #include "period.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QPointer>
 
 namespace {
@@ -355,9 +356,35 @@ void MarketDataCenter::onNetError(QString msg)
 
 void MarketDataCenter::onInFlightTimeout()
 {
-    if (m_busy && !m_inFlightKey.isEmpty())
-        onNetError(QStringLiteral("Network operation timed out (MarketDataCenter in-flight): %1")
-                       .arg(m_inFlightKey));
+    if (!m_busy || m_inFlightKey.isEmpty())
+        return;
+    const QString key = m_inFlightKey;
+    const QString msg =
+        QStringLiteral("Network operation timed out (MarketDataCenter in-flight): %1").arg(key);
+    qDebug().noquote() << msg << "- reconnecting and asking again";
+
+    // Waiting on the same link would only end when the stall does: drop it,
+    // and the retry opens a new one.
+    m_client->dropLink();
+
+    KeyParts k;
+    const auto it = m_requests.find(key);
+    if (it != m_requests.end() && splitKey(key, k)) {
+        const QString told = QStringLiteral("timed out: code=%1 period=%2").arg(k.sym).arg(k.netPeriod);
+        // Collect first: a slot may request bars and touch m_requests.
+        QList<BarWaiter> report;
+        for (BarWaiter &w : it->waiters) {
+            if (!w.toldOfTimeout) {
+                w.toldOfTimeout = true;
+                report.append(w);
+            }
+        }
+        onNetError(msg);
+        for (const BarWaiter &w : qAsConst(report))
+            emit barsFailed(w.consumerId, w.token, told);
+        return;
+    }
+    onNetError(msg);
 }
 
 void MarketDataCenter::onCommandReceived(short cmd, uint times, uint code, QByteArray payload)

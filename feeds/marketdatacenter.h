@@ -10,6 +10,13 @@
 // builds week..year bars from one day reply, retries failures with a growing
 // delay, and drops everything when the server announces new data.
 //
+// Failures a view hears of: a reply without data (historyLoadFinished, then
+// barsFailed "no data: ..."), and a request the server left unanswered for
+// the in-flight time-out (barsFailed "timed out: ...", once per waiter; the
+// waiter stays and is answered by the retry with the same token). A time-out
+// also drops the link, so the retry goes out on a new one. Connect failures
+// and socket errors are retried silently.
+//
 // GUI thread only; no locks.
 //
 // Request key: sym:netPeriod:times:cmd, plus :count when the count is negative.
@@ -36,6 +43,7 @@ struct BarWaiter
     quint64 token = 0;
     int count = 0;    // as asked, 0 replaced by 1
     int periodId = 0; // the period the caller wants the bars as
+    bool toldOfTimeout = false; // barsFailed already reported a time-out to it
 };
 
 // One server request that one or more views wait for.

@@ -26,6 +26,20 @@ namespace {
 // How often a thread waiting for another thread's request looks again.
 constexpr int waitPollMs = 5;
 
+// The body length the server announced, or -1 when it announced none or the
+// body was sent compressed (Qt drops the header when it inflates a body, and
+// a compressed length says nothing about the inflated one).
+qint64 announcedLength(const QNetworkReply *reply)
+{
+    if (reply->hasRawHeader("Content-Encoding")
+        && reply->rawHeader("Content-Encoding").trimmed().toLower() != "identity")
+        return -1;
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    bool ok = false;
+    const qint64 n = length.toLongLong(&ok);
+    return length.isValid() && ok ? n : -1;
+}
+
 QByteArray usernameQuery()
 {
     QUrlQuery query;
@@ -131,14 +145,22 @@ QByteArray Monitor::sendRequest(const QString &url, int mode, const QByteArray &
         reply->abort();
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // A status other than 200 is also an error of the reply; it is reported
-    // by its number, failures without an answer by the error text.
-    if (timedOut || (reply->error() != QNetworkReply::NoError && !status.isValid())) {
-        qDebug() << "Network Error:" << reply->errorString();
-    } else if (status.toInt() != 200) {
+    // A status other than 200 is reported by its number. Any other error
+    // fails the request even when the status already arrived: a link closed
+    // mid-body leaves status 200 with "connection closed", and half a file
+    // must never pass as the whole.
+    if (!timedOut && status.isValid() && status.toInt() != 200) {
         qDebug() << "HTTP Status Code:" << status.toInt();
+    } else if (timedOut || reply->error() != QNetworkReply::NoError) {
+        qDebug() << "Network Error:" << reply->errorString();
     } else {
         result = reply->readAll();
+        const qint64 announced = announcedLength(reply);
+        if (announced >= 0 && result.size() != announced) {
+            qDebug() << "Network Error: reply body of" << result.size() << "bytes, announced"
+                     << announced;
+            result.clear();
+        }
     }
     reply->deleteLater();
     manager.reset(); // takes the reply with it

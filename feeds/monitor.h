@@ -4,8 +4,10 @@
 //
 // Every request is synchronous: httpRequest() makes its own access manager
 // on the calling thread and waits in a local event loop for the reply, at
-// most requestTimeout() (15 s). Only status 200 counts; failures come back
-// empty with a debug line and leave every table as it was.
+// most requestTimeout() (15 s). Only a whole body with status 200 counts: a
+// body shorter than its Content-Length, or a link that fails after the
+// status arrived, is a failure like any other. Failures come back empty with
+// a debug line and leave every table as it was.
 //
 // The main window moves its Monitor to a thread of its own. The periodic
 // requests (getdatas with 1 and 9, the intraday slots) reach it there as
@@ -106,8 +108,10 @@ public:
     void setRequestTimeout(int ms) { requestTimeoutMs = ms; }
     int requestTimeout() const { return requestTimeoutMs; }
 
-    // mode 0 GET, 1 form POST of body. The reply body on status 200, else
-    // empty with a debug line ("Network Error:" or "HTTP Status Code:").
+    // mode 0 GET, 1 form POST of body. The whole reply body on status 200,
+    // else empty with a debug line: "HTTP Status Code:" for another status,
+    // "Network Error:" for a time-out, a network error (also one after the
+    // status, such as a link closed mid-body) or a body shorter than announced.
     QByteArray httpRequest(const QString &url, int mode, const QByteArray &body = QByteArray());
 
     // --- login (kind 0) ---

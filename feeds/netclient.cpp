@@ -96,6 +96,17 @@ void NetClient::connectToServer(const QString &host, int port)
     m_connectTimer.start();
 }
 
+void NetClient::dropLink()
+{
+    m_connectTimer.stop();
+    m_pending.clear();
+    resetReassembly();
+    if (m_socket->state() != QAbstractSocket::UnconnectedState) {
+        qDebug() << "Dropping the link to the bar server:" << m_socket->state();
+        m_socket->abort();
+    }
+}
+
 void NetClient::sendRequest(uint code, short period, short count, uint times, short cmd)
 {
     BarRequestHeader h;

@@ -59,6 +59,11 @@ public:
     // not connected waits for the link; a newer one replaces it.
     void sendRequest(uint code, short period, short count, uint times, short cmd);
 
+    // Drops the link with whatever it carries (a half-read reply, a request
+    // waiting for the connect); the next sendRequest opens a new one. For a
+    // link that stopped answering: a late reply on it is never read.
+    void dropLink();
+
     // Shortened in tests; 3000 ms by default.
     void setConnectTimeout(int ms);
     bool isConnected() const;

@@ -40,7 +40,7 @@ QVector<QVector<QPointF>> runsOf(const QVector<double> &values, int startIndex, 
             take = std::isfinite(y);
         }
         if (take)
-            run.append(QPointF(xs.indexToX(int(i)), y));
+            run.append(QPointF(xs.indexToX(int(i)), clampPixel(y)));
         else
             endRun();
     }
@@ -127,8 +127,8 @@ QVector<BandFillPiece> bandFillPieces(const OverlayBand &band, int startIndex, i
         prev = c;
 
         const double x0 = xs.indexToX(e - 1), x1 = xs.indexToX(e);
-        const QPointF p0(x0, ys.priceToY(a0)), p1(x1, ys.priceToY(a1));
-        const QPointF q0(x0, ys.priceToY(b0)), q1(x1, ys.priceToY(b1));
+        const QPointF p0(x0, clampPixel(ys.priceToY(a0))), p1(x1, clampPixel(ys.priceToY(a1)));
+        const QPointF q0(x0, clampPixel(ys.priceToY(b0))), q1(x1, clampPixel(ys.priceToY(b1)));
         const double d0 = a0 - b0, d1 = a1 - b1;
         const bool crosses = d0 == 0 || d1 == 0 || (d0 < 0) != (d1 < 0);
         if (crosses && s != c) {

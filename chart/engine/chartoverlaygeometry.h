@@ -44,6 +44,7 @@ QColor bandRegimeColor(const OverlayBand &band, int regime);
 
 // Polylines of a series over the slots in view, broken where a value is
 // missing (not finite) or maps to no finite y; runs of one point are dropped.
+// Here and in the fills, rows are clamped to +-PixelLimit (clampPixel).
 QVector<QVector<QPointF>> lineRuns(const QVector<double> &values, int startIndex, int visibleCount,
                                    const ChartXMap &xs, const PriceAxisMap &ys);
 // The same for a band line: only values above 0 whose y lies within 10000

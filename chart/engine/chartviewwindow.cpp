@@ -1,5 +1,7 @@
 #include "chartviewwindow.h"
 
+#include "pricescale.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -111,7 +113,8 @@ int ChartXMap::indexToX(int i) const
 {
     if (m_visibleCount <= 0)
         return m_left;
-    return m_left + int((double(i) - m_startIndex + 0.5) * m_slotWidth);
+    // Drawings may sit on bars far outside the loaded ones.
+    return m_left + toPixel((double(i) - m_startIndex + 0.5) * m_slotWidth);
 }
 
 int ChartXMap::xToIndex(int x, int barCount) const
@@ -191,22 +194,26 @@ ChartExtremes findExtremes(const KLineList &bars, int first, int last, bool late
     ChartExtremes x;
     first = std::max(0, first);
     last = std::min(last, bars.size() - 1);
-    if (first > last)
-        return x;
-    float high = bars.at(first).high;
-    float low = bars.at(first).low;
-    x.highIndex = x.lowIndex = first;
-    for (int i = first + 1; i <= last; ++i) {
+    // Prices that are not finite are passed over, as the price range does.
+    bool haveHigh = false;
+    bool haveLow = false;
+    float high = 0;
+    float low = 0;
+    for (int i = first; i <= last; ++i) {
         const auto &bar = bars.at(i);
-        if (bar.high > high || (laterHighWins && bar.high == high)) {
+        if (std::isfinite(bar.high) && (!haveHigh || bar.high > high || (laterHighWins && bar.high == high))) {
             high = bar.high;
             x.highIndex = i;
+            haveHigh = true;
         }
-        if (bar.low <= low) {
+        if (std::isfinite(bar.low) && (!haveLow || bar.low <= low)) {
             low = bar.low;
             x.lowIndex = i;
+            haveLow = true;
         }
     }
+    if (!haveHigh || !haveLow)
+        return ChartExtremes();
     x.highPrice = high;
     x.lowPrice = low;
     x.valid = true;

@@ -62,7 +62,7 @@ public:
     // Half the candle body width: at least 1 pixel.
     int halfBodyWidth() const;
 
-    // Centre x of the slot of bar i.
+    // Centre x of the slot of bar i, within +-PixelLimit of the left edge.
     int indexToX(int i) const;
     // Slot under x, clamped to the window; may lie in the right blank area.
     // 0 without bars.
@@ -88,6 +88,8 @@ int findBarByDate(const KLineList &bars, const QString &date);
 
 // The highest high and lowest low of bars first..last. The later bar wins a
 // tie of lows always and a tie of highs when laterHighWins (day and longer).
+// Prices that are not finite are passed over; not valid without a finite
+// high and low.
 struct ChartExtremes
 {
     bool valid = false;

@@ -34,13 +34,6 @@ int manhattanDistance(const QPoint &a, const QPoint &b)
     return (a - b).manhattanLength();
 }
 
-int toPixel(double v)
-{
-    if (std::isnan(v))
-        return -PixelLimit;
-    return int(std::max(double(-PixelLimit), std::min(v, double(PixelLimit))));
-}
-
 bool timeInView(const KChartWidget *chart, qint64 time)
 {
     if (!chart)

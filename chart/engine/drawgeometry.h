@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pricescale.h" // toPixel, PixelLimit
+
 #include <QPoint>
 #include <QString>
 
@@ -20,13 +22,6 @@ double lineTolerance(int width);
 
 // |dx| + |dy|; point handles are found by this length.
 int manhattanDistance(const QPoint &a, const QPoint &b);
-
-// A pixel coordinate from a map result. Values far outside any screen are
-// clamped to +-PixelLimit before the cast, so no double ever overflows an int
-// and the painter never sees coordinates it cannot handle; NaN maps to
-// -PixelLimit (off the top).
-constexpr int PixelLimit = 1000000;
-int toPixel(double v);
 
 // True when the bar of time lies in the data slots in view:
 // startIndex <= i <= min(startIndex + max(1, visibleCount - rightBlankBars), barCount) - 1.

@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QVariant>
 
+#include <algorithm>
+#include <cmath>
+
 DrawObject::~DrawObject() = default;
 
 int DrawObject::hitHandle(const QPoint &pos, const KChartWidget *chart) const
@@ -92,13 +95,20 @@ void DrawObject::anchorRange(int *first, int *last) const
         *last = -1;
 }
 
+int DrawObject::checkedWidth(int width)
+{
+    return std::clamp(width, MinWidth, MaxWidth);
+}
+
+int DrawObject::checkedPenStyle(int style)
+{
+    return style >= Qt::NoPen && style <= Qt::CustomDashLine ? style : int(Qt::SolidLine);
+}
+
 QPen DrawObject::linePen() const
 {
-    Qt::PenStyle style = Qt::SolidLine;
-    if (penStyle >= Qt::NoPen && penStyle <= Qt::CustomDashLine)
-        style = Qt::PenStyle(penStyle);
     const int w = std::max(0, width);
-    return QPen(selected ? QColor(Qt::yellow) : color, selected ? w + 1 : w, style);
+    return QPen(selected ? QColor(Qt::yellow) : color, selected ? w + 1 : w, Qt::PenStyle(checkedPenStyle(penStyle)));
 }
 
 QPoint DrawObject::pixelAt(const KChartWidget *chart, qint64 time, double price)
@@ -172,13 +182,32 @@ void DrawObject::writeTime(QJsonObject &json, const QString &key, qint64 time)
     json.insert(key, QJsonValue(time));
 }
 
+qint64 DrawObject::timeKeyFrom(const QJsonValue &value)
+{
+    const QVariant v = value.toVariant();
+    if (v.userType() == QMetaType::Double) {
+        // A fraction or a number beyond any key; too large for a 64-bit key is unset.
+        const double d = v.toDouble();
+        return std::isfinite(d) && std::abs(d) < 9.0e18 ? qint64(d) : 0;
+    }
+    return v.toLongLong();
+}
+
 void DrawObject::readTime(const QJsonObject &json, const QString &key, const QString &indexKey,
                           const KChartWidget *chart, qint64 *time)
 {
     if (json.contains(key))
-        *time = json.value(key).toVariant().toLongLong();
+        *time = timeKeyFrom(json.value(key));
     else if (chart && json.contains(indexKey))
         *time = chart->indexToTime(json.value(indexKey).toInt());
+}
+
+void DrawObject::unsetIfNoPrice(qint64 *time, double *price)
+{
+    if (!std::isfinite(*price)) {
+        *time = 0;
+        *price = 0;
+    }
 }
 
 void DrawObject::writeAnchors(QJsonObject &json) const
@@ -200,6 +229,7 @@ void DrawObject::readAnchors(const QJsonObject &json, const KChartWidget *chart)
         const QString number = QString::number(i + 1);
         readTime(json, QStringLiteral("time") + number, QStringLiteral("idx") + number, chart, refs[i].time);
         *refs[i].price = json.value(QStringLiteral("price") + number).toDouble();
+        unsetIfNoPrice(refs[i].time, refs[i].price);
     }
 }
 
@@ -217,10 +247,11 @@ void DrawObject::readLook(const QJsonObject &json, PenKeys keys)
     const QString styleKey = keys == LinePenKeys ? QStringLiteral("penStyle") : QStringLiteral("style");
     if (json.contains(QLatin1String("color")))
         color = QColor(json.value(QLatin1String("color")).toString());
+    // Stored looks pass the checks a new drawing's look passes.
     if (json.contains(widthKey))
-        width = json.value(widthKey).toInt();
+        width = checkedWidth(json.value(widthKey).toInt());
     if (json.contains(styleKey))
-        penStyle = json.value(styleKey).toInt();
+        penStyle = checkedPenStyle(json.value(styleKey).toInt());
     if (json.contains(QLatin1String("locked")))
         locked = json.value(QLatin1String("locked")).toBool();
 }

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QPen>
 #include <QPoint>
 #include <QString>
@@ -66,7 +67,8 @@ public:
     // Reads the keys toJson writes. A missing time key falls back to the
     // older bar index key ("idx1".. or "idx") through the chart when one is
     // given; otherwise it keeps its value. Prices are always read (missing: 0);
-    // colour, pen and lock only when present.
+    // a point whose price is not finite is unset. Colour, pen and lock only
+    // when present; width and pen style clamped as for a new drawing.
     virtual void fromJson(const QJsonObject &json, const KChartWidget *chart) = 0;
     // pos in widget pixels.
     virtual bool hitTest(const QPoint &pos, const KChartWidget *chart) const = 0;
@@ -89,6 +91,13 @@ public:
     // The pen of the object's own lines: yellow and one pixel wider while
     // selected. A style outside Qt's pen styles draws solid.
     QPen linePen() const;
+
+    // The looks every drawing keeps, new or read back: widths 1..10, a pen
+    // style outside Qt's (NoPen..CustomDashLine) becomes a solid line.
+    static constexpr int MinWidth = 1;
+    static constexpr int MaxWidth = 10;
+    static int checkedWidth(int width);
+    static int checkedPenStyle(int style);
 
     bool selected = false; // never saved
     QColor color = Qt::white;
@@ -139,11 +148,16 @@ protected:
     QJsonObject anchoredJson(const QString &typeName, PenKeys keys) const;
     void readAnchors(const QJsonObject &json, const KChartWidget *chart);
     void writeLook(QJsonObject &json, PenKeys keys) const; // colour, pen and lock
+    // Width and pen style are checked as a new drawing's are.
     void readLook(const QJsonObject &json, PenKeys keys);
     // A time key from key, else from the older index key through the chart.
     static void readTime(const QJsonObject &json, const QString &key, const QString &indexKey,
                          const KChartWidget *chart, qint64 *time);
     static void writeTime(QJsonObject &json, const QString &key, qint64 time);
+    // A stored time key; one that is no number of 64-bit range reads as 0 (unset).
+    static qint64 timeKeyFrom(const QJsonValue &value);
+    // A point read with a price that is not finite has no place: it is unset.
+    static void unsetIfNoPrice(qint64 *time, double *price);
     // The time key of the bar dIndex bars after the bar of time.
     static qint64 shiftTime(const KChartWidget *chart, qint64 time, int dIndex);
 };

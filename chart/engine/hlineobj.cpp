@@ -9,7 +9,8 @@
 
 void HLineObj::draw(QPainter *painter, const KChartWidget *chart) const
 {
-    if (!chart)
+    // Its price is its only point: without a finite one it is unset.
+    if (!chart || !std::isfinite(price))
         return;
     const int y = toPixel(chart->priceToY(price));
     painter->save();
@@ -38,7 +39,7 @@ void HLineObj::fromJson(const QJsonObject &json, const KChartWidget *)
 
 bool HLineObj::hitTest(const QPoint &pos, const KChartWidget *chart) const
 {
-    if (!chart)
+    if (!chart || !std::isfinite(price))
         return false;
     const int y = toPixel(chart->priceToY(price));
     return std::abs(pos.y() - y) < lineTolerance(width);

@@ -2,8 +2,10 @@
 
 #include "drawobject.h"
 
-// A horizontal line across the whole chart at one price. It has no time and
-// no unset state: price 0 is drawn at the y of 0. Its moves need no chart.
+// A horizontal line across the whole chart at one price. It has no time:
+// price 0 is drawn at the y of 0, and only a price that is not finite (from
+// a stored drawing) leaves it unset, neither drawn nor hit. Its moves need
+// no chart.
 class HLineObj : public DrawObject
 {
 public:

@@ -301,7 +301,7 @@ void KChartWidget::showLatest()
         crosshairIndex = clampIndex(oldIndex, n);
         crosshairPrice = oldPrice;
         crosshairX = indexToX(crosshairIndex);
-        crosshairY = qRound(priceToY(crosshairPrice));
+        crosshairY = roundPixel(priceToY(crosshairPrice));
         emit crosshairChanged(QPointF(crosshairIndex, crosshairPrice), crosshairX);
     } else {
         switchCrosshairOff();
@@ -399,7 +399,7 @@ void KChartWidget::locateDate(const QString &date, bool asLimit, bool setCrossha
         if (match < shownBars.size())
             crosshairPrice = shownBars.at(match).close;
         crosshairX = indexToX(match);
-        crosshairY = int(priceToY(crosshairPrice));
+        crosshairY = toPixel(priceToY(crosshairPrice));
         emit crosshairChanged(QPointF(match, crosshairPrice), crosshairX);
     } else {
         switchCrosshairOff();

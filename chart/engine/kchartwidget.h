@@ -142,7 +142,8 @@ public:
     // ladder is refused with a warning and the mode stays as it was.
     void setDrawTool(int type);
     int currentDrawTool() const { return drawTool; }
-    // The look of new objects: an invalid colour is white, the width 1..10.
+    // The look of new objects: an invalid colour is white, the width 1..10, a
+    // pen style outside Qt's a solid line (as stored drawings are read).
     // Emits lastDrawStyleChanged when any of the three changed.
     void setLastDrawStyle(const QColor &color, int width, int penStyle);
     QColor lastDrawStyleColor() const { return lastDrawColor; }

@@ -89,13 +89,14 @@ void KChartWidget::setDrawTool(int type)
 void KChartWidget::setLastDrawStyle(const QColor &color, int width, int penStyle)
 {
     const QColor c = color.isValid() ? color : QColor(Qt::white);
-    const int w = width > 10 ? 10 : (width < 2 ? 1 : width);
-    const bool changed = c != lastDrawColor || w != lastDrawWidth || penStyle != lastDrawPenStyle;
+    const int w = DrawObject::checkedWidth(width);
+    const int style = DrawObject::checkedPenStyle(penStyle);
+    const bool changed = c != lastDrawColor || w != lastDrawWidth || style != lastDrawPenStyle;
     lastDrawColor = c;
     lastDrawWidth = w;
-    lastDrawPenStyle = penStyle;
+    lastDrawPenStyle = style;
     if (changed)
-        emit lastDrawStyleChanged(c, w, Qt::PenStyle(penStyle));
+        emit lastDrawStyleChanged(c, w, Qt::PenStyle(style));
 }
 
 DrawObject *KChartWidget::newStyledObject(int type) const

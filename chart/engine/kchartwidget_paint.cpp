@@ -3,6 +3,7 @@
 
 #include "kchartwidget.h"
 
+#include "candlepainter.h"
 #include "chartoverlaygeometry.h"
 #include "chartscale.h"
 #include "charttheme.h"
@@ -164,68 +165,14 @@ void KChartWidget::paintWatermark(QPainter &p, const PaintFrame &f)
 
 void KChartWidget::paintCandles(QPainter &p, const PaintFrame &f)
 {
-    const int hw = f.halfBody;
-    const QPen upPen = plainPen(upColor);
-    const QPen downPen = plainPen(downColor);
-    const QPen dojiPen = plainPen(f.colors.dojiOutline);
-    const QBrush upBrush = upFilled ? QBrush(upFillColor) : QBrush(Qt::NoBrush);
-    const QBrush downBrush(downColor);
-    const int n = shownBars.size();
-    const qint64 end = std::min<qint64>(qint64(window.startIndex) + window.visibleCount, n);
-
-    for (int i = std::max(0, window.startIndex); i < end; ++i) {
-        const ChartShow::KLineData &bar = shownBars.at(i);
-        const double x = f.xs.indexToX(i);
-        const double yOpen = f.ys.priceToY(bar.open);
-        const double yClose = f.ys.priceToY(bar.close);
-        const double yHigh = f.ys.priceToY(bar.high);
-        const double yLow = f.ys.priceToY(bar.low);
-        const double bodyTop = std::min(yOpen, yClose);
-        const double bodyBottom = std::max(yOpen, yClose);
-        const QRectF body(x - hw, bodyTop, 2 * hw, bodyBottom - bodyTop);
-
-        // Candle colour marks: the last record that marks this bar decides.
-        QColor markColor;
-        int markWidth = 1;
-        bool marked = false;
-        for (const BarColorMark &mark : barColorMarks) {
-            if (i < mark.marks.size() && mark.marks.at(i) != 0) {
-                markColor = mark.marks.at(i) > 0 ? mark.colorPositive : mark.colorNegative;
-                markWidth = std::max(1, mark.penWidth);
-                marked = true;
-            }
-        }
-        if (marked && markColor.isValid()) {
-            p.setPen(plainPen(markColor, markWidth));
-            p.setBrush(markColor);
-            if (yHigh < bodyTop)
-                p.drawLine(QPointF(x, yHigh), QPointF(x, bodyTop));
-            if (yLow > bodyBottom)
-                p.drawLine(QPointF(x, bodyBottom), QPointF(x, yLow));
-            p.drawRect(body);
-            continue;
-        }
-
-        if (bar.close >= bar.open) {
-            // Rising candles (hollow unless filled) and doji share the wick rule.
-            const bool rising = bar.close > bar.open;
-            p.setPen(rising ? upPen : dojiPen);
-            p.setBrush(rising ? upBrush : QBrush(Qt::NoBrush));
-            if (yClose > yHigh)
-                p.drawLine(QPointF(x, yHigh), QPointF(x, yClose));
-            if (yLow > yOpen)
-                p.drawLine(QPointF(x, yOpen), QPointF(x, yLow));
-        } else {
-            p.setPen(downPen);
-            if (yOpen > yHigh)
-                p.drawLine(QPointF(x, yHigh), QPointF(x, yOpen));
-            if (yLow > yClose)
-                p.drawLine(QPointF(x, yClose), QPointF(x, yLow));
-            p.setBrush(downBrush);
-        }
-        p.drawRect(body);
-    }
-    p.setBrush(Qt::NoBrush);
+    CandleColors colors;
+    colors.up = upColor;
+    colors.down = downColor;
+    colors.doji = f.colors.dojiOutline;
+    colors.upFill = upFillColor;
+    colors.upFilled = upFilled;
+    const qint64 end = std::min<qint64>(qint64(window.startIndex) + window.visibleCount, shownBars.size());
+    drawCandles(p, shownBars, window.startIndex, int(end), f.xs, f.ys, f.halfBody, colors, barColorMarks);
 }
 
 void KChartWidget::computeBands()
@@ -250,10 +197,11 @@ void KChartWidget::paintBandLine(QPainter &p, const PaintFrame &f, const QVector
 
 void KChartWidget::paintBands(QPainter &p, const PaintFrame &f)
 {
-    computeBands();
     p.setBrush(Qt::NoBrush);
-    if (!bandsEnabled)
+    // The series cost a pass over every bar loaded: only when they show.
+    if (!bandsEnabled || (!dailyBandsVisible && !intradayBandVisible))
         return;
+    computeBands();
     const bool light = themeMode == 1;
     const QColor yellow = light ? Qt::darkYellow : Qt::yellow;
     if (dailyBandsVisible) {
@@ -274,7 +222,7 @@ void KChartWidget::paintLastPrice(QPainter &p, const PaintFrame &f)
 {
     const double y = f.ys.priceToY(lastPrice);
     const int xEnd = std::min(f.plotRight, f.xs.indexToX(shownBars.size() - 1) - f.halfBody - 2);
-    if (xEnd <= leftMargin || y < topMargin || y > topMargin + f.plotHeight)
+    if (xEnd <= leftMargin || !(y >= topMargin && y <= topMargin + f.plotHeight))
         return;
     p.save();
     p.setPen(plainPen(lastPriceColor, 1, Qt::DashLine));
@@ -283,7 +231,7 @@ void KChartWidget::paintLastPrice(QPainter &p, const PaintFrame &f)
     font.setPixelSize(std::max(10, scaledPx(this, 10)));
     p.setFont(font);
     p.setPen(lastPriceColor);
-    const int baseline = std::max(topMargin + 10, std::min(qRound(y), topMargin + f.plotHeight) - 2);
+    const int baseline = std::max(topMargin + 10, std::min(roundPixel(y), topMargin + f.plotHeight) - 2);
     p.drawText(QPoint(leftMargin + 2, baseline), QString::number(lastPrice, 'f', 2));
     p.restore();
 }
@@ -295,8 +243,10 @@ void KChartWidget::paintExtremeLabels(QPainter &p, const PaintFrame &f)
     font.setPixelSize(std::max(10, scaledPx(this, 10)));
     p.setFont(font);
     p.setPen(plainPen(f.colors.extremeLabel));
-    paintExtremeLabel(p, f, highIndex, highPrice, true);
-    if (std::abs(highPrice - lowPrice) > 0.000001 || highIndex != lowIndex)
+    // Bars without prices (NaN) have no extreme to point at.
+    if (std::isfinite(highPrice))
+        paintExtremeLabel(p, f, highIndex, highPrice, true);
+    if (std::isfinite(lowPrice) && (std::abs(highPrice - lowPrice) > 0.000001 || highIndex != lowIndex))
         paintExtremeLabel(p, f, lowIndex, lowPrice, false);
     p.restore();
 }
@@ -304,7 +254,7 @@ void KChartWidget::paintExtremeLabels(QPainter &p, const PaintFrame &f)
 void KChartWidget::paintExtremeLabel(QPainter &p, const PaintFrame &f, int index, double price, bool isHigh)
 {
     const int X = f.xs.indexToX(index);
-    const int Y = qRound(f.ys.priceToY(price));
+    const int Y = roundPixel(f.ys.priceToY(price));
     const QString text = QString::number(price, 'f', 2);
     const QFontMetrics fm(p.font());
     const int tw = fm.horizontalAdvance(text);
@@ -405,7 +355,7 @@ void KChartWidget::paintOverlayTexts(QPainter &p, const PaintFrame &f)
 
         const int x = f.xs.indexToX(label.barIndex);
         const double yPrice = f.ys.priceToY(label.price);
-        const int y = std::isfinite(yPrice) ? std::clamp(qRound(yPrice), topMargin, plotBottom) : topMargin;
+        const int y = std::isfinite(yPrice) ? std::clamp(roundPixel(yPrice), topMargin, plotBottom) : topMargin;
         const int tw = fm.horizontalAdvance(label.text);
         int leaderLen = 0;
         if (label.leader)
@@ -470,9 +420,9 @@ bool KChartWidget::tradeMarkerTip(const TradeMarker &marker, const ChartXMap &xs
     const ChartShow::KLineData &bar = shownBars.at(i);
     int y;
     if (marker.side != 0) // sell: above the high, pointing down
-        y = std::max(topMargin + 7, std::min(plotBottom, int(ys.priceToY(bar.high)) - 10));
+        y = std::max(topMargin + 7, std::min(plotBottom, toPixel(ys.priceToY(bar.high)) - 10));
     else // buy: below the low, pointing up
-        y = std::max(topMargin, std::min(plotBottom - 7, int(ys.priceToY(bar.low)) + 10));
+        y = std::max(topMargin, std::min(plotBottom - 7, toPixel(ys.priceToY(bar.low)) + 10));
     *tip = QPoint(x, y);
     return true;
 }

@@ -1,5 +1,8 @@
 #include "pricescale.h"
 
+#include <QtGlobal>
+#include <QtNumeric>
+
 #include <algorithm>
 #include <cmath>
 
@@ -97,6 +100,8 @@ PriceAxisMap::PriceAxisMap(double top, double bottom, int height, int topMargin,
 
 double PriceAxisMap::priceToY(double price) const
 {
+    if (!std::isfinite(price))
+        return qQNaN();
     if (m_flat)
         return m_offset;
     double f;
@@ -125,6 +130,23 @@ double mapPriceToY(double price, double top, double bottom, int height, int topM
 double mapYToPrice(double y, double top, double bottom, int height, int topMargin, bool logScale)
 {
     return PriceAxisMap(top, bottom, height, topMargin, logScale).yToPrice(y);
+}
+
+double clampPixel(double v)
+{
+    if (std::isnan(v))
+        return -PixelLimit;
+    return std::clamp(v, double(-PixelLimit), double(PixelLimit));
+}
+
+int toPixel(double v)
+{
+    return int(clampPixel(v));
+}
+
+int roundPixel(double v)
+{
+    return qRound(clampPixel(v));
 }
 
 int valueToY(double value, double top, double bottom, int height, int offset, bool logScale)

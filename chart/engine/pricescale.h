@@ -47,7 +47,8 @@ public:
     bool logScale() const { return m_log; }
 
     // Not clamped: prices outside the range map above or below the plot. An
-    // empty or inverted range maps every price to the top margin.
+    // empty or inverted range maps every price to the top margin. A price
+    // that is not finite has no row: NaN.
     double priceToY(double price) const;
     // A plot height of 0 or less maps every y to the bottom price.
     double yToPrice(double y) const;
@@ -65,6 +66,15 @@ private:
 
 double mapPriceToY(double price, double top, double bottom, int height, int topMargin, bool logScale);
 double mapYToPrice(double y, double top, double bottom, int height, int topMargin, bool logScale);
+
+// Every map result becomes a pixel through these before it is cast to int or
+// handed to the painter: values far outside any screen are clamped to
+// +-PixelLimit, so no double overflows an int and the painter never sees
+// coordinates it cannot handle; NaN maps to -PixelLimit (off the top).
+constexpr int PixelLimit = 1000000;
+double clampPixel(double v);
+int toPixel(double v);    // truncated toward zero, as the drawings place their points
+int roundPixel(double v); // rounded as qRound does
 
 // Row of a grid line or axis label: clamped to the plot, spanning height - 1
 // rows, so the top value lands on the first row and the bottom value on the last.

@@ -58,6 +58,7 @@ void TextObj::fromJson(const QJsonObject &json, const KChartWidget *chart)
 {
     readTime(json, QStringLiteral("time"), QStringLiteral("idx"), chart, &time);
     price = json.value(QLatin1String("price")).toDouble();
+    unsetIfNoPrice(&time, &price);
     text = json.value(QLatin1String("text")).toString();
     if (json.contains(QLatin1String("color")))
         color = QColor(json.value(QLatin1String("color")).toString());

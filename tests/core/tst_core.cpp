@@ -107,18 +107,52 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().contains("涨停"));
     }
-    void skinColours()
+    void skinColourSets_data()
+    {
+        QTest::addColumn<int>("skin");
+        QTest::addColumn<QColor>("code");
+        QTest::addColumn<QColor>("fall");
+        QTest::addColumn<QColor>("mark");
+        QTest::addColumn<QColor>("neutral");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("light") << 0 << QColor(72, 61, 139) << QColor(0, 128, 0) << QColor(62, 166, 255)
+                               << QColor(80, 80, 80) << "black";
+        QTest::newRow("dark") << 1 << QColor(0, 168, 255) << QColor(0, 230, 0) << QColor(255, 255, 0)
+                              << QColor(230, 230, 230) << "white";
+        QTest::newRow("gray") << 2 << QColor(0, 168, 255) << QColor(0, 230, 0) << QColor("#3ea6ff")
+                              << QColor(212, 212, 212) << "#D4D4D4";
+    }
+    void skinColourSets()
+    {
+        QFETCH(int, skin);
+        QFETCH(QColor, code);
+        QFETCH(QColor, fall);
+        QFETCH(QColor, mark);
+        QFETCH(QColor, neutral);
+        QFETCH(QString, label);
+        skinColorTable = SkinColorTable();
+        applySkinColors(skin);
+        QCOMPARE(skinIndex, skin);
+        const SkinColorTable &t = skinColorTable;
+        QCOMPARE(t.codeColor, code);
+        QCOMPARE(t.fallColor, fall);
+        QCOMPARE(t.markColor, mark);
+        QCOMPARE(t.neutralTextColor, neutral);
+        QCOMPARE(t.labelText, label);
+        // The same in every skin.
+        QCOMPARE(t.highlightColor, QColor(255, 0, 255));
+        QCOMPARE(t.cellMarkColor, QColor(Qt::yellow));
+        for (const QColor &c : {t.codeColor, t.fallColor, t.riseColor, t.secondHighlightColor, t.highlightColor,
+                                t.markColor, t.cellMarkColor, t.neutralTextColor})
+            QCOMPARE(c.alpha(), 255);
+    }
+    void unknownSkinAppliesNoColours()
     {
         applySkinColors(0);
-        QCOMPARE(skinIndex, 0);
-        QCOMPARE(upColor, QColor(Qt::red));
-        QCOMPARE(textColor, QColor(80, 80, 80));
-        applySkinColors(2);
-        QCOMPARE(highlightColor, QColor(QStringLiteral("#3ea6ff")));
         applySkinColors(7);
-        QCOMPARE(skinIndex, 1);
-        QCOMPARE(highlightColor, QColor(Qt::yellow));
-        QCOMPARE(limitColor, QColor(255, 0, 255));
+        QCOMPARE(skinIndex, 7);
+        QCOMPARE(skinColorTable.markColor, QColor(62, 166, 255)); // still the light set
+        applySkinColors(1);
     }
     void uiScale_data()
     {

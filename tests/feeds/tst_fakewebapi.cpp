@@ -17,7 +17,8 @@ QNetworkReply *send(QNetworkAccessManager &nam, const QByteArray &method, const 
         request.setHeader(QNetworkRequest::ContentTypeHeader, type);
     request.setRawHeader("Authorization", "Bearer tok");
     QNetworkReply *reply = nam.sendCustomRequest(request, method, body);
-    QTest::qWaitFor([reply] { return reply->isFinished(); }, 3000);
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 3000))
+        qWarning("no reply within 3 s");
     return reply;
 }
 
@@ -63,6 +64,37 @@ private slots:
         QCOMPARE(api.requests().at(3).form().queryItemValue("x"), QStringLiteral("2"));
         QCOMPARE(api.maxInFlight(), 1);
         QCOMPARE(api.inFlight(), 0);
+    }
+
+    // What a client sees of a reply that breaks off.
+    void brokenReplies()
+    {
+        using Ending = FakeWebApi::Route::Ending;
+        FakeWebApi api;
+        QVERIFY(api.listen());
+        const QByteArray body(100, 'x');
+        api.setBrokenRoute(QStringLiteral("cut"), body, Ending::Cut, 30);
+        api.setBrokenRoute(QStringLiteral("drop"), body, Ending::Drop);
+        api.setBrokenRoute(QStringLiteral("stall"), body, Ending::Stall, 30);
+
+        QNetworkAccessManager nam;
+        QNetworkReply *cut = send(nam, "GET", api.baseUrl() + "cut");
+        QCOMPARE(cut->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QCOMPARE(cut->header(QNetworkRequest::ContentLengthHeader).toInt(), 100);
+        QCOMPARE(cut->error(), QNetworkReply::RemoteHostClosedError);
+        QCOMPARE(cut->readAll(), QByteArray(30, 'x'));
+
+        QNetworkReply *drop = send(nam, "GET", api.baseUrl() + "drop");
+        QVERIFY(!drop->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
+        QCOMPARE(drop->error(), QNetworkReply::RemoteHostClosedError);
+
+        QNetworkRequest request{QUrl(api.baseUrl() + "stall")};
+        QNetworkReply *stall = nam.get(request);
+        QVERIFY(QTest::qWaitFor([stall] { return stall->bytesAvailable() == 30; }, 3000));
+        QTest::qWait(50);
+        QVERIFY(!stall->isFinished());
+        QCOMPARE(stall->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        stall->abort();
     }
 };
 KELVANE_TEST(FakeWebApiTest)

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "debugcapture.h"
 #include "fakeklinegateway.h"
 #include "klinegatewayclient.h"
 
@@ -110,7 +111,8 @@ private slots:
         QCOMPARE(get, QJsonDocument::fromJson(R"({"op":"get","type":"history_kline","market":"sh",
                                                    "code":"600000","period":"1d"})").object());
 
-        // Replies the client must ignore.
+        // Replies the client must ignore; frames that are no JSON object are logged.
+        DebugCapture log;
         QJsonObject notOk{{"op", "get"}, {"type", "history_kline"}, {"ok", false}, {"market", "sh"},
                           {"code", "600000"}, {"period", "1d"}, {"data", data}};
         gw.sendJson(notOk);
@@ -132,6 +134,74 @@ private slots:
         const WsBar bar = delta.at(0).at(1).value<WsBar>();
         QCOMPARE(bar.barStart, qint64(1700000040));
         QCOMPARE(bar.volume, 300.0);
+        QVERIFY(log.contains(QStringLiteral("not a JSON object: illegal value - not json")));
+        QVERIFY(log.contains(QStringLiteral("not a JSON object: an array - [1,2]")));
+    }
+
+    // A history request on the wire when the link drops is asked again after
+    // the reconnect, ahead of those made while down; one answered is not.
+    void unansweredHistoryIsAskedAgain()
+    {
+        FakeKlineGateway gw;
+        QVERIFY(gw.listen());
+        QJsonArray data;
+        data.append(FakeKlineGateway::bar("sh", "600000", "1d", 20240102, 10, 11, 9, 10.5));
+        gw.setHistory("sh", "600000", "1d", data);
+        gw.setHistory("sz", "000001", "5m", data);
+        gw.setHoldHistory(true);
+
+        KlineGatewayClient client;
+        client.setReconnectInterval(50);
+        client.setUrl(gw.url());
+        QSignalSpy state(&client, &KlineGatewayClient::connectionStateChanged);
+        QSignalSpy history(&client, &KlineGatewayClient::historyReady);
+        client.start();
+        QVERIFY(state.wait());
+        client.requestHistory(QStringLiteral("SH"), QStringLiteral("600000"), QStringLiteral("1D"));
+        client.requestHistory(QStringLiteral("sz"), QStringLiteral("000001"), QStringLiteral("5m"));
+        client.subscribe(QStringLiteral("sh"), QStringLiteral("600000"), QStringLiteral("1m"));
+        QVERIFY(gw.waitForMessages(3));
+        gw.clearMessages();
+
+        DebugCapture log;
+        gw.dropClients();
+        QTRY_COMPARE(state.count(), 2);
+        // While down, and as a page does when the link is back.
+        client.requestHistory(QStringLiteral("sh"), QStringLiteral("600001"), QStringLiteral("1d"));
+        connect(&client, &KlineGatewayClient::connectionStateChanged, &client, [&client](bool up) {
+            if (up)
+                client.requestHistory(QStringLiteral("sz"), QStringLiteral("000001"), QStringLiteral("5m"));
+        });
+        gw.setHoldHistory(false);
+        QTRY_COMPARE(history.count(), 2);
+        QVERIFY(gw.waitForMessages(4));
+        QTest::qWait(50);
+        QVERIFY(log.contains(QStringLiteral("2 history request(s) unanswered")));
+
+        // The page's request first, then the two on the wire at the drop, the
+        // one made while down, and the renewed subscription: nothing twice.
+        auto msgs = gw.messages();
+        QCOMPARE(msgs.size(), 4);
+        QCOMPARE(msgs[0].value("code").toString(), QStringLiteral("000001"));
+        QCOMPARE(msgs[1].value("code").toString(), QStringLiteral("600000"));
+        QCOMPARE(msgs[1].value("market").toString(), QStringLiteral("sh"));
+        QCOMPARE(msgs[2].value("code").toString(), QStringLiteral("600001"));
+        QCOMPARE(msgs[3].value("op").toString(), QStringLiteral("sub"));
+        QStringList answered{history.at(0).at(0).toString(), history.at(1).at(0).toString()};
+        answered.sort();
+        QCOMPARE(answered, (QStringList{"sh|600000|1d", "sz|000001|5m"}));
+
+        // Answered requests are not asked again; the unanswered one is.
+        gw.clearMessages();
+        gw.dropClients();
+        QTRY_COMPARE(state.count(), 5);
+        QVERIFY(gw.waitForMessages(3));
+        QTest::qWait(50);
+        msgs = gw.messages();
+        QCOMPARE(msgs.size(), 3);
+        QCOMPARE(countOf(msgs, "get", "000001"), 1); // the page's own request
+        QCOMPARE(countOf(msgs, "get", "600001"), 1);
+        QCOMPARE(countOf(msgs, "get", "600000"), 0);
     }
 
     void emptyHistoryStillSignals()

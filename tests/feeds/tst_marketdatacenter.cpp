@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "debugcapture.h"
 #include "fakebarserver.h"
 #include "marketdatacenter.h"
 #include "netbars.h"
@@ -291,22 +292,84 @@ private slots:
 
     void silentServerIsAskedAgainAndAgain()
     {
-        const int timeout = 60, step = 40, cap = 130;
+        // Steps well above the jitter of a loaded machine: the gaps are
+        // measured where the requests arrive, and each retry connects anew.
+        const int timeout = 60, step = 100, cap = 350;
         mdc->setInFlightTimeout(timeout);
         mdc->setRetryDelays(step, cap);
         server->setSilent(true);
         QSignalSpy failed(mdc, &MarketDataCenter::barsFailed);
-        mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
-        QVERIFY(QTest::qWaitFor([&] { return server->requests().size() >= 4; }, 3000));
+        const quint64 token =
+            mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
+        QVERIFY(QTest::qWaitFor([&] { return server->requests().size() >= 4; }, 5000));
         const auto requests = server->requests();
         // Delay after the n-th failure: (n + 1) * step, at most cap.
         const int expected[] = {timeout + 2 * step, timeout + 3 * step, timeout + cap};
         for (int i = 1; i < 4; ++i) {
             QCOMPARE(requests.at(i).raw, requests.at(0).raw);
             const qint64 gap = requests.at(i).atMs - requests.at(i - 1).atMs;
-            QVERIFY2(gap >= expected[i - 1] * 9 / 10 - 5,
+            QVERIFY2(gap >= expected[i - 1] - 60,
                      qPrintable(QStringLiteral("gap %1 < %2").arg(gap).arg(expected[i - 1])));
         }
+        // Every retry on a link of its own; the view is told once.
+        QVERIFY(server->connectionCount() >= 4);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().at(1).toULongLong(), token);
+    }
+
+    // A reply that stops half-way is not waited for on the same link.
+    void stalledReplyIsRetriedOnANewLink()
+    {
+        mdc->setInFlightTimeout(150);
+        server->stallReplies(1, 20 + 10); // the header and a third of the first record
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        QSignalSpy failed(mdc, &MarketDataCenter::barsFailed);
+        QSignalSpy finished(mdc, &MarketDataCenter::historyLoadFinished);
+        DebugCapture log;
+        const quint64 token =
+            mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
+        QVERIFY(ready.wait(3000));
+
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().at(0).toString(), dayView);
+        QCOMPARE(failed.first().at(1).toULongLong(), token);
+        QCOMPARE(failed.first().at(2).toString(), QStringLiteral("timed out: code=600000 period=4"));
+        QCOMPARE(finished.size(), 0);
+        QVERIFY2(log.contains(QStringLiteral(
+                     "Network operation timed out (MarketDataCenter in-flight): 600000:4:0:51")),
+                 qPrintable(log.lines().join('\n')));
+
+        QCOMPARE(server->requests().size(), 2);
+        QCOMPARE(server->connectionCount(), 2);
+        QCOMPARE(ready.size(), 1);
+        QCOMPARE(ready.first().at(1).toULongLong(), token);
+        // The stalled bytes did not run into the answer on the new link.
+        const KLineList expected =
+            decodeNetBars(4, FakeBarServer::daySeries(QDate(2012, 1, 2), 3000)).mid(3000 - 420);
+        const KLineList bars = barsAt(ready, 0);
+        QCOMPARE(bars.size(), 420);
+        QCOMPARE(bars.first().timeKey, expected.first().timeKey);
+        QCOMPARE(bars.last().close, expected.last().close);
+        QTest::qWait(50);
+        QCOMPARE(ready.size() + failed.size(), 2);
+    }
+
+    // The server closes the link half-way through a reply: the half is
+    // dropped and the request asked again, without waiting for the timer.
+    void replyCutByTheServerIsAskedAgain()
+    {
+        server->stallReplies(1, 20 + 100);
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        QSignalSpy failed(mdc, &MarketDataCenter::barsFailed);
+        const quint64 token =
+            mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
+        QVERIFY(waitForRequests(1));
+        QTest::qWait(20);
+        server->disconnectClients();
+        QVERIFY(ready.wait(1500)); // well inside the 2000 ms in-flight time-out
+        QCOMPARE(ready.first().at(1).toULongLong(), token);
+        QCOMPARE(barsAt(ready, 0).size(), 420);
+        QCOMPARE(server->requests().size(), 2);
         QCOMPARE(failed.size(), 0);
     }
 

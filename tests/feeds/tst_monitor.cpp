@@ -66,24 +66,49 @@ private slots:
     // Whatever goes wrong, the tables keep what they had.
     void failedRequestChangesNothing_data()
     {
+        using Ending = FakeWebApi::Route::Ending;
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("delayMs");
+        QTest::addColumn<int>("ending");
+        QTest::addColumn<int>("cutAfter");
         QTest::addColumn<QString>("line");
-        QTest::newRow("404") << 404 << QByteArray(R"({"win1":[]})") << 0
+        const int whole = int(Ending::Whole);
+        QTest::newRow("404") << 404 << QByteArray(R"({"win1":[]})") << 0 << whole << 0
                              << QStringLiteral("HTTP Status Code: 404");
-        QTest::newRow("500") << 500 << QByteArray("{}") << 0 << QStringLiteral("HTTP Status Code: 500");
-        QTest::newRow("time-out") << 200 << QByteArray("{}") << 2000 << QStringLiteral("Network Error:");
-        QTest::newRow("not json") << 200 << QByteArray("<html>busy</html>") << 0 << QString();
-        QTest::newRow("empty body") << 200 << QByteArray() << 0 << QString();
+        QTest::newRow("500") << 500 << QByteArray("{}") << 0 << whole << 0
+                             << QStringLiteral("HTTP Status Code: 500");
+        QTest::newRow("time-out") << 200 << QByteArray("{}") << 2000 << whole << 0
+                                  << QStringLiteral("Network Error:");
+        QTest::newRow("not json") << 200 << QByteArray("<html>busy</html>") << 0 << whole << 0 << QString();
+        QTest::newRow("empty body") << 200 << QByteArray() << 0 << whole << 0 << QString();
+        // What arrived before the cut parses, yet the reply is not whole.
+        const QByteArray list = R"({"win1":[{"name":"A","file":"a","role":1}],"upgrade":[{"klinesrv":"10.1.2.3"}]})";
+        QTest::newRow("cut after a whole document")
+            << 200 << list + QByteArray(64, ' ') << 0 << int(Ending::Cut) << int(list.size())
+            << QStringLiteral("Network Error:");
+        QTest::newRow("cut mid-body") << 200 << list << 0 << int(Ending::Cut) << 20
+                                      << QStringLiteral("Network Error:");
+        QTest::newRow("stalled mid-body") << 200 << list << 0 << int(Ending::Stall) << 20
+                                          << QStringLiteral("Network Error:");
+        QTest::newRow("link dropped") << 200 << list << 0 << int(Ending::Drop) << 0
+                                      << QStringLiteral("Network Error:");
     }
     void failedRequestChangesNothing()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(int, delayMs);
+        QFETCH(int, ending);
+        QFETCH(int, cutAfter);
         QFETCH(QString, line);
-        api->setRoute(QStringLiteral("api/modellist"), status, body, delayMs);
+        FakeWebApi::Route route;
+        route.status = status;
+        route.body = body;
+        route.delayMs = delayMs;
+        route.ending = FakeWebApi::Route::Ending(ending);
+        route.cutAfterBytes = cutAfter;
+        api->setRoute(QStringLiteral("api/modellist"), route);
         modelList = {oldGroup()};
         marketServerHost = QStringLiteral("old.host");
 

@@ -381,6 +381,68 @@ private slots:
         QCOMPARE(marketBreadthDays.size(), size_t(1));
         QCOMPARE(marketBreadthDays[0].up, 3000);
     }
+
+    // A reply that breaks off is a failed download, whatever arrived before
+    // the break: the stored days and prices stay as they were.
+    void brokenDownloadsChangeNothing_data()
+    {
+        using Ending = FakeWebApi::Route::Ending;
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("ending");
+        QTest::addColumn<int>("cutAfter");
+        QTest::newRow("breadth cut after 1000 bytes (50 whole days)") << "market" << int(Ending::Cut) << 1000;
+        QTest::newRow("breadth cut mid-record") << "market" << int(Ending::Cut) << 1010;
+        QTest::newRow("breadth stalled") << "market" << int(Ending::Stall) << 1000;
+        QTest::newRow("breadth link dropped") << "market" << int(Ending::Drop) << 0;
+        QTest::newRow("realtime list cut on a record boundary") << "newreallist" << int(Ending::Cut)
+                                                                << 2 * realListRecordSize;
+        QTest::newRow("realtime list cut mid-record") << "newreallist" << int(Ending::Cut) << 50;
+        QTest::newRow("realtime list stalled") << "newreallist" << int(Ending::Stall) << 2 * realListRecordSize;
+        QTest::newRow("realtime list link dropped") << "newreallist" << int(Ending::Drop) << 0;
+    }
+    void brokenDownloadsChangeNothing()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, ending);
+        QFETCH(int, cutAfter);
+
+        // 780 stored days, and a new file of 780 other days.
+        std::vector<MarketBreadthDay> stored(780);
+        QByteArray breadth;
+        for (int i = 0; i < 780; ++i) {
+            stored[size_t(i)].date = QStringLiteral("2020-01-01");
+            stored[size_t(i)].up = i;
+            breadth += breadthRecord(20230101 + i, 100, 100, 100, 100);
+        }
+        marketBreadthDays = stored;
+        QByteArray realList;
+        for (int id : {1, 2, 3, 4, 6})
+            realList += realRecord(id, 10.0f, 10.5f);
+
+        api->setBrokenRoute(QStringLiteral("api/getfile=") + file,
+                            file == QLatin1String("market") ? breadth : realList,
+                            FakeWebApi::Route::Ending(ending), cutAfter);
+        Monitor m;
+        m.setRequestTimeout(300);
+        QSignalSpy done(&m, &Monitor::getTableDataFinished);
+        DebugCapture log;
+        if (file == QLatin1String("market"))
+            QVERIFY(!m.downloadMarketFile());
+        else
+            m.getdatas(webKindRealList);
+        QVERIFY2(log.contains(QStringLiteral("Network Error:")), qPrintable(log.lines().join('\n')));
+        QVERIFY(done.isEmpty());
+        QCOMPARE(marketBreadthDays.size(), size_t(780));
+        QCOMPARE(marketBreadthDays.back().up, 779);
+        for (const char *code : {"600000", "000001", "600006"})
+            QCOMPARE(stock(QString::fromLatin1(code)).currentPrice, 0.0f);
+
+        // The same client fetches the whole file afterwards.
+        api->setRoute(QStringLiteral("api/getfile=market"), 200, breadth);
+        QVERIFY(m.downloadMarketFile());
+        QCOMPARE(marketBreadthDays.size(), size_t(780));
+        QCOMPARE(marketBreadthDays.back().up, 1);
+    }
 };
 KELVANE_TEST(MonitorDownloadTest)
 

@@ -163,6 +163,12 @@ QByteArray FakeBarServer::replyFor(const Request &request) const
 
 void FakeBarServer::answer(QTcpSocket *socket, const Request &request)
 {
+    if (m_stallCount > 0) {
+        --m_stallCount;
+        socket->write(replyFor(request).left(m_stallBytes));
+        socket->flush();
+        return;
+    }
     m_held += replyFor(request);
     if (++m_heldCount < m_mergeCount)
         return;
@@ -226,8 +232,8 @@ QByteArray FakeBarServer::header(quint16 cmd, quint16 period, qint16 count, quin
 QByteArray FakeBarServer::dayRecord(qint32 date, qint32 open, qint32 high, qint32 low,
                                     qint32 close, float amount, quint32 volume)
 {
-    QByteArray out(RecordSize, '\0');
-    uchar *p = reinterpret_cast<uchar *>(out.data());
+    // Filled in a local array: GCC 12 misreads writes through QByteArray::data().
+    uchar p[RecordSize] = {};
     qToLittleEndian<qint32>(date, p);
     qToLittleEndian<qint32>(open, p + 4);
     qToLittleEndian<qint32>(high, p + 8);
@@ -235,15 +241,15 @@ QByteArray FakeBarServer::dayRecord(qint32 date, qint32 open, qint32 high, qint3
     qToLittleEndian<qint32>(close, p + 16);
     putFloat(p + 20, amount);
     qToLittleEndian<quint32>(volume, p + 24);
-    return out;
+    return QByteArray(reinterpret_cast<const char *>(p), RecordSize);
 }
 
 QByteArray FakeBarServer::minuteRecord(int year, int month, int day, int minutes, float open,
                                        float high, float low, float close, float amount,
                                        quint32 volume)
 {
-    QByteArray out(RecordSize, '\0');
-    uchar *p = reinterpret_cast<uchar *>(out.data());
+    // Filled in a local array: GCC 12 misreads writes through QByteArray::data().
+    uchar p[RecordSize] = {};
     const quint16 packed = quint16(((year - 1990) & 0x7f) << 9 | (month & 0x0f) << 5 | (day & 0x1f));
     qToLittleEndian<quint16>(packed, p);
     qToLittleEndian<quint16>(quint16(minutes), p + 2);
@@ -253,7 +259,7 @@ QByteArray FakeBarServer::minuteRecord(int year, int month, int day, int minutes
     putFloat(p + 16, close);
     putFloat(p + 20, amount);
     qToLittleEndian<quint32>(volume, p + 24);
-    return out;
+    return QByteArray(reinterpret_cast<const char *>(p), RecordSize);
 }
 
 QByteArray FakeBarServer::daySeries(const QDate &first, int n)

@@ -3,7 +3,8 @@
 // A bar server for tests: a real QTcpServer on 127.0.0.1 that reads 20-byte
 // little-endian requests and answers each from scripted 32-byte records.
 // It can split one reply over several writes, merge several replies into one
-// write, push server commands, stay silent, or refuse connections.
+// write, stall a reply part-way, push server commands, stay silent, or
+// refuse connections.
 
 #include <QByteArray>
 #include <QDate>
@@ -52,6 +53,9 @@ public:
     void setSilent(bool silent) { m_silent = silent; }
     // Answers every request recorded while silent, in order.
     void answerPending();
+    // The next n replies stall: only their first bytes bytes go out, the
+    // rest never does, and the link stays open.
+    void stallReplies(int n, int bytes) { m_stallCount = qMax(0, n); m_stallBytes = qMax(0, bytes); }
     // Each reply goes out in parts writes, gapMs apart.
     void setSplitWrites(int parts, int gapMs = 20);
     // Replies are held until n of them can go out in one write.
@@ -108,6 +112,8 @@ private:
     int m_splitParts = 1;
     int m_splitGapMs = 20;
     int m_mergeCount = 1;
+    int m_stallCount = 0;
+    int m_stallBytes = 0;
     int m_connections = 0;
     QElapsedTimer m_clock;
 };

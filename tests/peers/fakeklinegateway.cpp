@@ -141,7 +141,7 @@ void FakeKlineGateway::onMessage(QWebSocket *from, const QString &text)
     received.append(m);
     emit messageReceived(m);
 
-    if (m.value(QLatin1String("op")).toString() != QLatin1String("get"))
+    if (m.value(QLatin1String("op")).toString() != QLatin1String("get") || holdHistory)
         return;
     const QString market = m.value(QLatin1String("market")).toString();
     const QString code = m.value(QLatin1String("code")).toString();

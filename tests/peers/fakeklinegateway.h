@@ -42,6 +42,9 @@ public:
 
     // A "get" for market, code and period (any case) is answered with these bars.
     void setHistory(const QString &market, const QString &code, const QString &period, const QJsonArray &bars);
+    // While held, "get" requests are recorded and never answered (a reply
+    // lost with the link).
+    void setHoldHistory(bool hold) { holdHistory = hold; }
     // A gateway bar object with the keys the client reads.
     static QJsonObject bar(const QString &market, const QString &code, const QString &period, qint64 barStart,
                            double open, double high, double low, double close, double volume = 0, double amount = 0,
@@ -66,4 +69,5 @@ private:
     QVector<QJsonObject> received;
     QHash<QString, QJsonArray> history;
     int connections = 0;
+    bool holdHistory = false;
 };

@@ -117,6 +117,16 @@ void FakeWebApi::setRoute(const QString &path, int status, const QByteArray &bod
     setRoute(path, r);
 }
 
+void FakeWebApi::setBrokenRoute(const QString &path, const QByteArray &body, Route::Ending ending,
+                                int cutAfterBytes)
+{
+    Route r;
+    r.body = body;
+    r.ending = ending;
+    r.cutAfterBytes = cutAfterBytes;
+    setRoute(path, r);
+}
+
 void FakeWebApi::clearRoutes()
 {
     routes.clear();
@@ -232,13 +242,20 @@ void FakeWebApi::answer(QTcpSocket *socket, const Route &route)
         return;
     --c->waiting;
     --open;
+    using Ending = Route::Ending;
+    if (route.ending == Ending::Drop) {
+        socket->disconnectFromHost();
+        return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + reasonPhrase(route.status)
                       + "\r\nContent-Type: " + route.contentType + "\r\n";
     if (route.announceLength)
         head += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
     head += route.announceLength ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-    socket->write(head + route.body);
+    const bool broken = route.ending == Ending::Cut || route.ending == Ending::Stall;
+    socket->write(head + (broken ? route.body.left(qMax(0, route.cutAfterBytes)) : route.body));
     socket->flush();
-    if (!route.announceLength)
+    // A stalled reply leaves the link open until the client gives up.
+    if (!route.announceLength || route.ending == Ending::Cut)
         socket->disconnectFromHost();
 }

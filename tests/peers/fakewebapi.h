@@ -4,8 +4,8 @@
 // and the analysis API in tests.
 //
 // Routes map a path (with or without its query, with or without the leading
-// "/") and optionally a method to a reply: status, body, content type and a
-// delay. A request whose target has no route gets 404 with the body
+// "/") and optionally a method to a reply: status, body, content type, a
+// delay, and a reply that breaks off (cut, stalled or dropped link). A request whose target has no route gets 404 with the body
 // {"error":"Not Found"}. Every request is recorded whole: method, target,
 // headers, body. Connections are kept alive; each connection is expected to
 // carry one request at a time (as Qt's network access manager sends them).
@@ -41,6 +41,14 @@ public:
         // false: no Content-Length; the body ends when the server closes the
         // connection (a download whose size the client cannot know).
         bool announceLength = true;
+        // How the reply ends. Whole: as announced. Cut: the status line, the
+        // headers (still announcing the whole body) and the first
+        // cutAfterBytes bytes of the body, then the server closes the link.
+        // Stall: the same bytes, then nothing more while the link stays open.
+        // Drop: the server closes the link without sending a byte.
+        enum class Ending { Whole, Cut, Stall, Drop };
+        Ending ending = Ending::Whole;
+        int cutAfterBytes = 0;
     };
 
     struct Request
@@ -71,6 +79,9 @@ public:
     // route with the query is preferred to one without.
     void setRoute(const QString &path, const Route &route, const QByteArray &method = QByteArray());
     void setRoute(const QString &path, int status, const QByteArray &body, int delayMs = 0);
+    // A status-200 reply of body that ends as given (see Route::Ending).
+    void setBrokenRoute(const QString &path, const QByteArray &body, Route::Ending ending,
+                        int cutAfterBytes = 0);
     void clearRoutes();
 
     QList<Request> requests() const { return recorded; }

@@ -1,10 +1,17 @@
 #include "testmain.h"
 
+#include "candlepainter.h"
 #include "chartfixtures.h"
 #include "kchartwidget.h"
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPainter>
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <algorithm>
 
 #include <cmath>
 #include <limits>
@@ -44,6 +51,40 @@ KLineList probeBars()
 QColor pixel(const QImage &image, int x, double y)
 {
     return image.pixelColor(x, int(y));
+}
+
+// n day bars of a random walk that keeps near 20, so neighbouring bars rise
+// and fall at random as real ones do and the chart spans its whole height.
+KLineList randomWalk(int n)
+{
+    QRandomGenerator random(20240105);
+    KLineList bars;
+    bars.reserve(n);
+    double level = std::log(20.0);
+    for (int i = 0; i < n; ++i) {
+        const double open = std::exp(level + (random.generateDouble() - 0.5) * 0.01);
+        level += (random.generateDouble() - 0.5) * 0.06 - 0.002 * (level - std::log(20.0));
+        const double close = std::exp(level);
+        bars << bar(open, std::max(open, close) * (1 + random.generateDouble() * 0.01),
+                    std::min(open, close) * (1 - random.generateDouble() * 0.01), close, QString(), 20000101 + i);
+    }
+    return bars;
+}
+
+// The candle layer alone, on black, over the maps the chart uses now.
+QImage candleLayer(const KChartWidget &chart, bool merge)
+{
+    QImage image(chart.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    CandleColors colors;
+    colors.up = Qt::red;
+    colors.down = QColor(0, 255, 255);
+    colors.doji = Qt::white;
+    const ChartXMap xs = chart.xMap();
+    drawCandles(p, chart.shownBarList(), chart.startIndex(), chart.startIndex() + chart.visibleCount(), xs,
+                chart.priceAxisMap(), xs.halfBodyWidth(), colors, {}, merge);
+    return image;
 }
 
 } // namespace
@@ -162,6 +203,90 @@ private slots:
         QVERIFY(pixel(image, chart->indexToX(other) + 8, y) != label);
     }
 
+    // 50,000 bars across 1,850 pixels: drawn one candle per pixel column or
+    // bar by bar, the candles cover the same pixels and keep their balance of
+    // rising and falling colour.
+    void denseBarsLookTheSameMergedOrBarByBar()
+    {
+        chart->resize(1920, 1080);
+        chart->setBars(randomWalk(50000));
+        chart->setViewRange(0, 50000);
+        QCOMPARE(chart->visibleCount(), 50000);
+        const QImage merged = candleLayer(*chart, true);
+        const QImage plain = candleLayer(*chart, false);
+
+        const QRgb black = qRgb(0, 0, 0), up = qRgb(255, 0, 0);
+        int covered = 0, coverDiffers = 0, upMerged = 0, upPlain = 0;
+        for (int y = 0; y < merged.height(); ++y) {
+            const QRgb *a = reinterpret_cast<const QRgb *>(merged.constScanLine(y));
+            const QRgb *b = reinterpret_cast<const QRgb *>(plain.constScanLine(y));
+            for (int x = 0; x < merged.width(); ++x) {
+                covered += a[x] != black || b[x] != black;
+                coverDiffers += (a[x] != black) != (b[x] != black);
+                upMerged += a[x] == up;
+                upPlain += b[x] == up;
+            }
+        }
+        QVERIFY2(covered > 100000, "the candles fill the plot");
+        QVERIFY2(coverDiffers * 100 < covered, qPrintable(QStringLiteral("%1 of %2 pixels covered only one way")
+                                                               .arg(coverDiffers).arg(covered)));
+        const double shareMerged = double(upMerged) / covered, sharePlain = double(upPlain) / covered;
+        QVERIFY2(std::abs(shareMerged - sharePlain) < 0.1,
+                 qPrintable(QStringLiteral("rising colour %1 merged, %2 bar by bar").arg(shareMerged).arg(sharePlain)));
+        // The chart draws its candles merged.
+        const QImage shown = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int x = chart->indexToX(25000);
+        for (int y = 10; y < 1070; ++y) {
+            if (merged.pixel(x, y) != black)
+                QCOMPARE(shown.pixel(x, y), merged.pixel(x, y));
+        }
+    }
+
+    // Three bars in one column, falling then rising: one rising candle from
+    // the first open (10) to the last close (12), wick from 13 down to 8.
+    void aPixelColumnIsOneCandle()
+    {
+        chart->resize(400, 400);
+        KLineList bars;
+        for (int i = 0; i < 1000; ++i)
+            bars << bar(10, 10.2, 9.8, 10, QString(), 20000101 + i);
+        bars[0] = bar(10, 12.5, 9.5, 11, QString(), 20000101);
+        bars[1] = bar(11, 13, 8, 9);
+        bars[1].timeKey = 20000102;
+        bars[2] = bar(9, 12.2, 8.8, 12, QString(), 20000103);
+        bars[3] = bar(9.8, 14, 7, 10, QString(), 20000104); // the next column keeps the range
+        chart->setBars(bars);
+        chart->setViewRange(0, 1000); // 330 pixels: three bars to a column
+        const ChartXMap xs = chart->xMap();
+        QCOMPARE(xs.indexToX(0), xs.indexToX(2));
+        QVERIFY(xs.indexToX(3) > xs.indexToX(2));
+
+        const QImage image = candleLayer(*chart, true);
+        const int x = xs.indexToX(0);
+        const QColor up(Qt::red);
+        QCOMPARE(pixel(image, x, chart->priceToY(12.9)), up); // the highest high
+        QCOMPARE(pixel(image, x, chart->priceToY(8.1)), up);  // the lowest low
+        QCOMPARE(pixel(image, x - 1, chart->priceToY(11.9)), up); // the body spans the
+        QCOMPARE(pixel(image, x - 1, chart->priceToY(9.1)), up);  // bodies, 9 to 12
+        QCOMPARE(pixel(image, x - 1, chart->priceToY(12.3)), QColor(Qt::black));
+        QCOMPARE(pixel(image, x - 1, chart->priceToY(8.7)), QColor(Qt::black));
+
+        // A colour mark on the middle bar keeps it a candle of its own.
+        BarColorMark mark;
+        mark.marks = QVector<int>(1000, 0);
+        mark.marks[1] = 1;
+        mark.colorPositive = QColor(255, 128, 0);
+        const QImage marked = [&] {
+            QImage im(chart->size(), QImage::Format_RGB32);
+            im.fill(Qt::black);
+            QPainter p(&im);
+            drawCandles(p, chart->shownBarList(), 0, 1000, xs, chart->priceAxisMap(), xs.halfBodyWidth(),
+                        {Qt::red, QColor(0, 255, 255), Qt::white, QColor(), false}, {mark});
+            return im;
+        }();
+        QCOMPARE(pixel(marked, x, chart->priceToY(8.1)), QColor(255, 128, 0)); // only bar 1 goes below 8.8
+    }
+
     void allNaNPricesPaintTheDefaultRange()
     {
         const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -175,6 +300,73 @@ private slots:
         // The axis still labels 0..100: a tick mark left of each label.
         const int axisX = 800 - 60 + 10;
         QCOMPARE(pixel(image, axisX, 200), QColor(64, 0, 0));
+    }
+
+    // Prices no market has: every layer that turns them into pixels paints
+    // without a fault (the sanitizer build checks each cast).
+    void hostileValuesPaint_data()
+    {
+        QTest::addColumn<QString>("what");
+        for (const char *what : {"NaN first bar", "infinite high", "float-max high", "NaN last close",
+                                 "crosshair on a NaN close", "overlays far off the scale", "drawings far off"})
+            QTest::newRow(what) << QString::fromLatin1(what);
+    }
+    void hostileValuesPaint()
+    {
+        QFETCH(QString, what);
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        chart->setProperty("xRealtimeRequestMode", true);
+        KLineList bars = probeBars();
+        if (what == "NaN first bar")
+            bars[0] = bar(nan, nan, nan, nan, bars[0].date, bars[0].timeKey);
+        else if (what == "infinite high")
+            bars[3].high = float(inf);
+        else if (what == "float-max high")
+            bars[3].high = std::numeric_limits<float>::max();
+        else if (what == "NaN last close" || what == "crosshair on a NaN close")
+            bars.last().close = float(nan);
+        chart->setBars(bars);
+        if (what == "crosshair on a NaN close")
+            chart->locateDate(bars.last().date, false, true);
+        if (what == "overlays far off the scale") {
+            OverlayLine line;
+            line.values = QVector<double>(20, 1e300);
+            line.values[3] = -1e300;
+            line.values[4] = 11;
+            line.width = 3;
+            line.penStyle = Qt::DashLine;
+            chart->setWaveLines({line});
+            OverlayBand band;
+            band.upper = line.values;
+            band.lower = QVector<double>(20, -1e300);
+            chart->setOverlayBoxes({band});
+            OverlayLabel label;
+            label.barIndex = 4;
+            label.price = 1e300;
+            label.text = QStringLiteral("x");
+            chart->setTextLabels({label});
+            TradeMarker marker;
+            marker.barIndex = 3;
+            chart->setTradeMarkers({marker});
+        }
+        if (what == "drawings far off") {
+            chart->loadDrawings(QJsonArray{
+                QJsonObject{{"type", "trend"}, {"time1", 20240301}, {"price1", 1e300},
+                            {"time2", qint64(9000000000000000000)}, {"price2", -1e300}},
+                QJsonObject{{"type", "threepoint"}, {"time1", 20240301}, {"price1", 1e-300},
+                            {"time2", 20240305}, {"price2", 1e300}, {"time3", 20240307}, {"price3", 11}},
+                QJsonObject{{"type", "hline"}, {"price", -1e300}},
+                QJsonObject{{"type", "vline"}, {"time", qint64(-9000000000000000000)}}});
+        }
+        for (int scale : {0, 1}) {
+            chart->setPriceScaleMode(scale);
+            const QImage image = chart->grab().toImage();
+            QCOMPARE(image.size(), QSize(800, 400));
+            if (what == "NaN first bar") // the bars with prices still label their high
+                QCOMPARE(pixel(image, chart->indexToX(6) + 8, roundPixel(chart->priceToY(12.5))),
+                         QColor(230, 230, 230));
+        }
     }
 
     void emptyChartPaintsTheBackgroundOnly()

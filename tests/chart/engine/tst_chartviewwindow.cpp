@@ -2,8 +2,12 @@
 
 #include "chartfixtures.h"
 #include "chartviewwindow.h"
+#include "pricescale.h"
 
 #include <QTest>
+
+#include <climits>
+#include <limits>
 
 using ChartFixtures::bar;
 
@@ -130,6 +134,9 @@ private slots:
         QCOMPARE(m.halfBodyWidth(), 1);        // 3.48 px slots
         QCOMPARE(ChartXMap(10, 740, 0, 20).halfBodyWidth(), 12);
         QCOMPARE(ChartXMap(10, 740, 0, 0).indexToX(5), 10);
+        // Bars far outside the loaded ones (a drawing's time key) stay in int range.
+        QCOMPARE(m.indexToX(INT_MAX), 10 + PixelLimit);
+        QCOMPARE(m.indexToX(INT_MIN), 10 - PixelLimit);
     }
 
     void xToIndexReachesTheBlankArea()
@@ -231,6 +238,19 @@ private slots:
         QVERIFY(!findExtremes(bars, 6, 9, true).valid);
         QVERIFY(!findExtremes(KLineList(), 0, 3, true).valid);
         QCOMPARE(findExtremes(bars, -3, 100, true).lowIndex >= 0, true);
+    }
+
+    void extremesPassOverMissingPrices()
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        KLineList bars = {bar(nan, nan, nan, nan), bar(5, 7, 4, 6), bar(5, nan, 3, 6), bar(nan, nan, nan, nan)};
+        const ChartExtremes x = findExtremes(bars, 0, 3, true);
+        QVERIFY(x.valid);
+        QCOMPARE(x.highIndex, 1);
+        QCOMPARE(x.highPrice, 7.0);
+        QCOMPARE(x.lowIndex, 2);
+        QCOMPARE(x.lowPrice, 3.0);
+        QVERIFY(!findExtremes(bars, 3, 3, true).valid);
     }
 
 private:

@@ -17,8 +17,12 @@
 #include "twowavecallbackobj.h"
 #include "vlineobj.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <limits>
 
 using DrawFixtures::Chart;
 using DrawFixtures::litInRow;
@@ -232,6 +236,75 @@ private slots:
         // A colour text that does not parse gives an invalid colour.
         std::unique_ptr<DrawObject> bad = drawObjectFromJson(QJsonObject{{"type", "trend"}, {"color", "#zz"}}, nullptr);
         QVERIFY(!bad->color.isValid());
+    }
+
+    // Stored drawings come back with the looks a new drawing may have, and a
+    // point without a usable price or time is unset rather than drawn at
+    // some random row.
+    void storedDrawingsAreChecked_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("penStyle");
+        QTest::addColumn<bool>("shown"); // drawn and hit
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("width 0 becomes 1") << "trend" << "width" << QJsonValue(0) << 1 << 1 << true;
+        QTest::newRow("width 50 becomes 10") << "rect" << "width" << QJsonValue(50) << 10 << 1 << true;
+        QTest::newRow("width -3 becomes 1") << "hline" << "width" << QJsonValue(-3) << 1 << 1 << true;
+        QTest::newRow("lineWidth 50 becomes 10") << "channel" << "lineWidth" << QJsonValue(50) << 10 << 1 << true;
+        QTest::newRow("pen style 99 is solid") << "trend" << "style" << QJsonValue(99) << 1 << 1 << true;
+        QTest::newRow("pen style -1 is solid") << "doubleline" << "penStyle" << QJsonValue(-1) << 1 << 1 << true;
+        QTest::newRow("pen style 3 is kept") << "vline" << "style" << QJsonValue(3) << 1 << 3 << true;
+        QTest::newRow("NaN price unsets its point") << "trend" << "price2" << QJsonValue(nan) << 1 << 1 << false;
+        QTest::newRow("infinite price unsets its point")
+            << "threepoint" << "price1" << QJsonValue(-inf) << 1 << 1 << false;
+        QTest::newRow("NaN price unsets a text") << "text" << "price" << QJsonValue(nan) << 1 << 1 << false;
+        QTest::newRow("NaN price unsets a horizontal line") << "hline" << "price" << QJsonValue(nan) << 1 << 1 << false;
+        QTest::newRow("missing point is unset") << "rect" << "time2" << QJsonValue(QJsonValue::Undefined) << 1 << 1
+                                                << false;
+        QTest::newRow("time key past 64 bits is unset") << "trend" << "time1" << QJsonValue(1e30) << 1 << 1 << false;
+    }
+    void storedDrawingsAreChecked()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(int, width);
+        QFETCH(int, penStyle);
+        QFETCH(bool, shown);
+        Chart c;
+        QJsonObject json = filled(type, c)->toJson();
+        if (value.isUndefined())
+            json.remove(key);
+        else
+            json.insert(key, value);
+
+        std::unique_ptr<DrawObject> o = drawObjectFromJson(json, c.get());
+        QVERIFY(o);
+        QCOMPARE(o->width, width);
+        QCOMPARE(o->penStyle, penStyle);
+        QCOMPARE(anyLit(drawn(*o, c)), shown);
+        QCOMPARE(o->hitTest(bodyPoint(*o, c), c.get()), shown);
+
+        // The whole chart paints them, selected or not, and saves them again.
+        c.get()->loadDrawings(QJsonArray{json, json});
+        c.get()->drawingList().first()->selected = true;
+        QCOMPARE(c.get()->grab().size(), c.get()->size());
+        QCOMPARE(c.get()->drawingsToJson().size(), 2);
+    }
+
+    void newDrawingsTakeTheSameChecks()
+    {
+        Chart c;
+        QSignalSpy spy(c.get(), &KChartWidget::lastDrawStyleChanged);
+        c.get()->setLastDrawStyle(Qt::red, 50, 99);
+        QCOMPARE(c.get()->lastDrawStyleWidth(), 10);
+        QCOMPARE(c.get()->lastDrawStylePen(), int(Qt::SolidLine));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(2).value<Qt::PenStyle>(), Qt::SolidLine);
     }
 
     void olderIndexKeys_data()

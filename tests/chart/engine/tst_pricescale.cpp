@@ -109,6 +109,10 @@ private slots:
         QTest::newRow("log geometric middle") << 10.0 << 100.0 << 1.0 << true << 210.0;
         QTest::newRow("log zero is 0.0001") << 0.0 << 100.0 << 0.0001 << true << 410.0;
         QTest::newRow("log flat after the floor") << 5.0 << -1.0 << -2.0 << true << 10.0;
+        QTest::newRow("NaN has no row") << NaN << 12.1 << 9.9 << false << NaN;
+        QTest::newRow("NaN has no row on the log scale") << NaN << 100.0 << 1.0 << true << NaN;
+        QTest::newRow("infinity has no row") << Inf << 12.1 << 9.9 << false << NaN;
+        QTest::newRow("minus infinity has no row on the log scale") << -Inf << 100.0 << 1.0 << true << NaN;
     }
     void priceToY()
     {
@@ -118,7 +122,33 @@ private slots:
         QFETCH(bool, log);
         QFETCH(double, y);
         const double got = mapPriceToY(price, top, bottom, 400, 10, log);
-        QVERIFY2(near(got, y), qPrintable(QString::number(got, 'g', 17)));
+        if (std::isnan(y))
+            QVERIFY2(std::isnan(got), qPrintable(QString::number(got, 'g', 17)));
+        else
+            QVERIFY2(near(got, y), qPrintable(QString::number(got, 'g', 17)));
+    }
+
+    // Every map result passes through these before it becomes an int pixel.
+    void pixelsFromMapResults_data()
+    {
+        QTest::addColumn<double>("v");
+        QTest::addColumn<int>("truncated");
+        QTest::addColumn<int>("rounded");
+        QTest::newRow("inside") << 12.5 << 12 << 13;
+        QTest::newRow("negative half") << -2.5 << -2 << -2; // as qRound
+        QTest::newRow("beyond any int above") << 1e300 << PixelLimit << PixelLimit;
+        QTest::newRow("beyond any int below") << -1e300 << -PixelLimit << -PixelLimit;
+        QTest::newRow("infinity") << Inf << PixelLimit << PixelLimit;
+        QTest::newRow("NaN goes off the top") << NaN << -PixelLimit << -PixelLimit;
+    }
+    void pixelsFromMapResults()
+    {
+        QFETCH(double, v);
+        QFETCH(int, truncated);
+        QFETCH(int, rounded);
+        QCOMPARE(toPixel(v), truncated);
+        QCOMPARE(roundPixel(v), rounded);
+        QVERIFY(std::isfinite(clampPixel(v)));
     }
 
     void yToPriceInvertsPriceToY_data()

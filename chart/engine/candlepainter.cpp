@@ -1,0 +1,206 @@
+#include "candlepainter.h"
+
+#include <QBrush>
+#include <QPainter>
+#include <QPointF>
+#include <QPen>
+#include <QRectF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QPen candlePen(const QColor &color, int width = 1)
+{
+    return QPen(QBrush(color), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+}
+
+// The colour mark a bar is drawn in: that of the last record marking it,
+// unless that record's colour is invalid.
+struct MarkStyle
+{
+    bool on = false;
+    QColor color;
+    int width = 1;
+
+    bool operator==(const MarkStyle &o) const
+    {
+        return on == o.on && (!on || (width == o.width && color == o.color));
+    }
+};
+
+MarkStyle markAt(const QVector<BarColorMark> &marks, int i)
+{
+    MarkStyle style;
+    bool marked = false;
+    for (const BarColorMark &mark : marks) {
+        if (i < mark.marks.size() && mark.marks.at(i) != 0) {
+            style.color = mark.marks.at(i) > 0 ? mark.colorPositive : mark.colorNegative;
+            style.width = std::max(1, mark.penWidth);
+            marked = true;
+        }
+    }
+    style.on = marked && style.color.isValid();
+    return style;
+}
+
+// Pen and brush of the candle being drawn, set only when they change, so a
+// run of candles of one colour costs one state change.
+class CandleInk
+{
+public:
+    CandleInk(QPainter &p, const CandleColors &colors)
+        : m_p(p)
+        , m_upPen(candlePen(colors.up))
+        , m_downPen(candlePen(colors.down))
+        , m_dojiPen(candlePen(colors.doji))
+        , m_upBrush(colors.upFilled ? QBrush(colors.upFill) : QBrush(Qt::NoBrush))
+        , m_downBrush(colors.down)
+    {
+    }
+
+    void rising() { use(Rising, m_upPen, m_upBrush); }
+    void falling() { use(Falling, m_downPen, m_downBrush); }
+    void doji() { use(Doji, m_dojiPen, QBrush(Qt::NoBrush)); }
+    void marked(const MarkStyle &mark)
+    {
+        if (m_kind == Marked && m_mark == mark)
+            return;
+        m_mark = mark;
+        m_kind = Marked;
+        m_p.setPen(candlePen(mark.color, mark.width));
+        m_p.setBrush(mark.color);
+    }
+
+private:
+    enum Kind { None, Rising, Falling, Doji, Marked };
+
+    void use(Kind kind, const QPen &pen, const QBrush &brush)
+    {
+        if (m_kind == kind)
+            return;
+        m_kind = kind;
+        m_p.setPen(pen);
+        m_p.setBrush(brush);
+    }
+
+    QPainter &m_p;
+    Kind m_kind = None;
+    MarkStyle m_mark;
+    const QPen m_upPen;
+    const QPen m_downPen;
+    const QPen m_dojiPen;
+    const QBrush m_upBrush;
+    const QBrush m_downBrush;
+};
+
+// One candle to draw: one bar, or the bars of one pixel column that share a
+// colour mark.
+struct Candle
+{
+    int x = 0;
+    MarkStyle mark;
+    float open = 0;  // of the first bar
+    float close = 0; // of the last bar
+    float high = 0;
+    float low = 0;
+    float bodyHigh = 0; // the highest and lowest body edge of its bars
+    float bodyLow = 0;
+    int bars = 0;
+
+    void start(const ChartShow::KLineData &bar, int column, const MarkStyle &style)
+    {
+        x = column;
+        mark = style;
+        open = bar.open;
+        close = bar.close;
+        high = bar.high;
+        low = bar.low;
+        bodyHigh = std::max(bar.open, bar.close);
+        bodyLow = std::min(bar.open, bar.close);
+        bars = 1;
+    }
+    void add(const ChartShow::KLineData &bar)
+    {
+        close = bar.close;
+        high = std::max(high, bar.high);
+        low = std::min(low, bar.low);
+        bodyHigh = std::max(bodyHigh, std::max(bar.open, bar.close));
+        bodyLow = std::min(bodyLow, std::min(bar.open, bar.close));
+        ++bars;
+    }
+};
+
+void drawCandle(QPainter &p, CandleInk &ink, const Candle &c, int halfBody, const PriceAxisMap &ys)
+{
+    // Candles are not clipped: clamped rows keep far-off prices within what
+    // the painter handles without changing what shows.
+    const double x = c.x;
+    const double yHigh = clampPixel(ys.priceToY(c.high));
+    const double yLow = clampPixel(ys.priceToY(c.low));
+    const double bodyTop = clampPixel(ys.priceToY(c.bodyHigh));
+    const double bodyBottom = clampPixel(ys.priceToY(c.bodyLow));
+
+    // Rising candles are hollow unless filled; a doji is outlined only.
+    if (c.mark.on)
+        ink.marked(c.mark);
+    else if (c.close > c.open)
+        ink.rising();
+    else if (c.close == c.open)
+        ink.doji();
+    else
+        ink.falling();
+    if (c.bars > 1) {
+        // Bars drawn one over another cover their column from the highest
+        // high to the lowest low, hollow bodies included.
+        p.drawLine(QPointF(x, yHigh), QPointF(x, yLow));
+    } else {
+        if (yHigh < bodyTop)
+            p.drawLine(QPointF(x, yHigh), QPointF(x, bodyTop));
+        if (yLow > bodyBottom)
+            p.drawLine(QPointF(x, bodyBottom), QPointF(x, yLow));
+    }
+    p.drawRect(QRectF(x - halfBody, bodyTop, 2 * halfBody, bodyBottom - bodyTop));
+}
+
+bool finitePrices(const ChartShow::KLineData &bar)
+{
+    return std::isfinite(bar.open) && std::isfinite(bar.high) && std::isfinite(bar.low)
+           && std::isfinite(bar.close);
+}
+
+} // namespace
+
+void drawCandles(QPainter &p, const KLineList &bars, int first, int end, const ChartXMap &xs,
+                 const PriceAxisMap &ys, int halfBody, const CandleColors &colors,
+                 const QVector<BarColorMark> &marks, bool mergeColumns)
+{
+    first = std::max(0, first);
+    end = std::min(end, bars.size());
+    CandleInk ink(p, colors);
+    const bool anyMarks = !marks.isEmpty();
+
+    // Slots of a pixel or more give every bar a column of its own, so the
+    // merge below only joins bars when they are narrower than a pixel.
+    Candle c;
+    bool pending = false;
+    for (int i = first; i < end; ++i) {
+        const ChartShow::KLineData &bar = bars.at(i);
+        if (!finitePrices(bar))
+            continue;
+        const int x = xs.indexToX(i);
+        const MarkStyle mark = anyMarks ? markAt(marks, i) : MarkStyle();
+        if (pending && mergeColumns && x == c.x && mark == c.mark) {
+            c.add(bar);
+            continue;
+        }
+        if (pending)
+            drawCandle(p, ink, c, halfBody, ys);
+        c.start(bar, x, mark);
+        pending = true;
+    }
+    if (pending)
+        drawCandle(p, ink, c, halfBody, ys);
+    p.setBrush(Qt::NoBrush);
+}
