@@ -6,9 +6,13 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QIcon>
+#include <QListWidgetItem>
+#include <QPixmap>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
