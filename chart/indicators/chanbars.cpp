@@ -1,44 +1,11 @@
 #include "chanbars.h"
 
+#include "indicatorseries.h"
+
 #include <QDateTime>
-#include <QJsonValue>
 #include <QString>
 
 #include <algorithm>
-
-namespace {
-
-// Shared with the other readers of analysis results once they sit beside the
-// series functions: a number truncated, a trimmed decimal text, else the default.
-qint64 jsonToInt64(const QJsonValue &value, qint64 fallback)
-{
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (!(d > -9.2e18 && d < 9.2e18))
-            return fallback;
-        return static_cast<qint64>(d);
-    }
-    if (value.isString()) {
-        bool ok = false;
-        const qint64 v = value.toString().trimmed().toLongLong(&ok, 10);
-        return ok ? v : fallback;
-    }
-    return fallback;
-}
-
-int digitsToInt(const QString &text)
-{
-    QString digits;
-    for (const QChar c : text) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits.append(c);
-    }
-    bool ok = false;
-    const int v = digits.toInt(&ok, 10);
-    return ok ? v : 0;
-}
-
-} // namespace
 
 QVector<MergedBar> mergeInclusiveBars(const KLineList &bars, QVector<int> &out)
 {

@@ -1,5 +1,8 @@
 #include "chanlocal.h"
 
+#include "indicatorrecords.h"
+#include "indicatorseries.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 
@@ -10,17 +13,6 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Shared with the other line computations once it sits beside the series
-// functions: the straight line from (a, va) to (b, vb), only inside the series.
-void interpolateSegment(QVector<double> &x, int a, double va, int b, double vb)
-{
-    if (a < 0 || b < 0 || a >= x.size() || b >= x.size() || a >= b)
-        return;
-    const int span = b - a;
-    for (int t = 0; t <= span; ++t)
-        x[a + t] = va + (vb - va) * t / span;
-}
 
 bool isTop(int kind) { return kind == 0; }
 
@@ -87,19 +79,6 @@ int clampToBars(int index, int barCount)
 bool switchOn(const QJsonObject &params, const char *key)
 {
     return params.value(QLatin1String(key)).toBool(true);
-}
-
-OverlayLine makeLine(const QString &id, const QString &name, const QVector<double> &values, const QColor &color,
-                     int width, int penStyle)
-{
-    OverlayLine line;
-    line.id = id;
-    line.name = name;
-    line.values = values;
-    line.color = color;
-    line.width = width;
-    line.penStyle = penStyle;
-    return line;
 }
 
 } // namespace
@@ -255,8 +234,14 @@ void drawChanCentre(const ChanCentre &centre, const KLineList &bars, const QStri
     if (withAxis) {
         QVector<double> axis(n, kNaN);
         std::fill(axis.begin() + s, axis.begin() + e + 1, (centre.zg + centre.zd) / 2);
-        lines.append(makeLine(idPrefix + QStringLiteral("/BICENTER_AXIS/") + at, QStringLiteral("笔中枢中轴"), axis,
-                              QColor(Qt::magenta), 1, Qt::DotLine));
+        OverlayLine line;
+        line.id = idPrefix + QStringLiteral("/BICENTER_AXIS/") + at;
+        line.name = QStringLiteral("笔中枢中轴");
+        line.values = axis;
+        line.color = Qt::magenta;
+        line.width = 1;
+        line.penStyle = Qt::DotLine;
+        lines.append(line);
     }
 
     if (withLabel) {
@@ -272,12 +257,12 @@ void drawChanCentre(const ChanCentre &centre, const KLineList &bars, const QStri
     }
 }
 
-void appendLocalChanOverlays(const KLineList &bars, const QString &instanceId, const QJsonObject &params,
-                             QVector<OverlayLine> &lines, QVector<OverlayBand> &bands,
-                             QVector<OverlayLabel> &labels)
+void computeChanTheory(const MainIndicatorInputs &inputs, const IndicatorInstance &instance, MainOverlays &out)
 {
+    const KLineList &bars = inputs.bars;
     if (bars.size() < 5)
         return;
+    const QJsonObject &params = instance.params;
     const bool showBi = switchOn(params, "showBi");
     const bool showSeg = switchOn(params, "showSeg");
     const bool showBiCenter = switchOn(params, "showBiCenter");
@@ -295,16 +280,16 @@ void appendLocalChanOverlays(const KLineList &bars, const QString &instanceId, c
         QVector<double> values(n, kNaN);
         for (const ChanStroke &s : strokes)
             interpolateSegment(values, s.startBarIndex, s.startPrice, s.endBarIndex, s.endPrice);
-        lines.append(makeLine(instanceId + QStringLiteral("/BI"), QStringLiteral("缠论笔"), values,
-                              QColor(Qt::white), 1, Qt::SolidLine));
+        addIndicatorLine(instance, out.lines, QStringLiteral("/BI"), values, Qt::white, 1, Qt::SolidLine,
+                         QStringLiteral("缠论笔"));
     }
     if (showSeg) {
         for (int i = 0; i < segments.size(); ++i) {
             const ChanSegment &s = segments.at(i);
             QVector<double> values(n, kNaN);
             interpolateSegment(values, s.fromIndex, s.fromPrice, s.toIndex, s.toPrice);
-            lines.append(makeLine(instanceId + QStringLiteral("/SEG/") + QString::number(i),
-                                  QStringLiteral("缠论线段"), values, QColor(Qt::red), 2, Qt::SolidLine));
+            addIndicatorLine(instance, out.lines, QStringLiteral("/SEG/") + QString::number(i), values, Qt::red, 2,
+                             Qt::SolidLine, QStringLiteral("缠论线段"));
         }
     }
     if (showBiCenter) {
@@ -313,12 +298,14 @@ void appendLocalChanOverlays(const KLineList &bars, const QString &instanceId, c
         for (const ChanStroke &s : strokes)
             legs.append({s.startBarIndex, s.endBarIndex, s.startPrice, s.endPrice});
         for (const ChanCentre &c : computeBiCenters(legs))
-            drawChanCentre(c, bars, instanceId, QStringLiteral("/BICENTER/"), QColor(QStringLiteral("#006BBE")),
-                           showAxis, showLevelText, QStringLiteral("笔中枢"), lines, bands, labels);
+            drawChanCentre(c, bars, instance.instanceId, QStringLiteral("/BICENTER/"),
+                           QColor(QStringLiteral("#006BBE")), showAxis, showLevelText, QStringLiteral("笔中枢"),
+                           out.lines, out.bands, out.labels);
     }
     if (showSegCenter) {
         for (const ChanCentre &c : computeSegCenters(segments))
-            drawChanCentre(c, bars, instanceId, QStringLiteral("/SEGCENTER/"), QColor(QStringLiteral("#FF8000")),
-                           false, showLevelText, QStringLiteral("段中枢"), lines, bands, labels);
+            drawChanCentre(c, bars, instance.instanceId, QStringLiteral("/SEGCENTER/"),
+                           QColor(QStringLiteral("#FF8000")), false, showLevelText, QStringLiteral("段中枢"),
+                           out.lines, out.bands, out.labels);
     }
 }

@@ -3,6 +3,7 @@
 #include "chanbars.h"
 #include "chartoverlays.h"
 #include "klinedata.h"
+#include "mainindicators.h"
 
 #include <QColor>
 #include <QString>
@@ -87,10 +88,8 @@ void drawChanCentre(const ChanCentre &centre, const KLineList &bars, const QStri
                     const QString &idPart, const QColor &color, bool withAxis, bool withLabel, const QString &name,
                     QVector<OverlayLine> &lines, QVector<OverlayBand> &bands, QVector<OverlayLabel> &labels);
 
-// The whole "chan_theory" overlay of one instance: the stroke line, the
-// segment lines and the centres, each behind its switch in params ("showBi",
+// The "chan_theory" overlays of one instance: the stroke line, the segment
+// lines and the centres, each behind its switch in params ("showBi",
 // "showSeg", "showBiCenter", "showSegCenter", "showBiCenterAxis",
-// "showLevelText"; missing or not a boolean means on).
-void appendLocalChanOverlays(const KLineList &bars, const QString &instanceId, const QJsonObject &params,
-                             QVector<OverlayLine> &lines, QVector<OverlayBand> &bands,
-                             QVector<OverlayLabel> &labels);
+// "showLevelText"; missing or not a boolean means on). Nothing below 5 bars.
+void computeChanTheory(const MainIndicatorInputs &inputs, const IndicatorInstance &instance, MainOverlays &out);

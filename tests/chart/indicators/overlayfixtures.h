@@ -3,8 +3,12 @@
 // Bar tables and series checks for the main-chart overlay tests.
 
 #include "klinedata.h"
+#include "mainindicators.h"
+#include "period.h"
 
+#include <QColor>
 #include <QDate>
+#include <QJsonObject>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -97,6 +101,29 @@ inline QVector<int> finiteIndices(const QVector<double> &values)
             at.append(i);
     }
     return at;
+}
+
+// An enabled instance with a fixed id, so record ids can be spelled out.
+inline IndicatorInstance instanceOf(const QString &typeId, const QJsonObject &params = {}, const QColor &color = {},
+                                    int width = 1, int penStyle = 1)
+{
+    IndicatorInstance v;
+    v.instanceId = typeId + QStringLiteral("-1");
+    v.typeId = typeId;
+    v.params = params;
+    v.color = color;
+    v.width = width;
+    v.penStyle = penStyle;
+    return v;
+}
+
+// The overlays one computation appends for one instance.
+inline MainOverlays run(MainIndicatorComputation compute, const KLineList &bars, const IndicatorInstance &instance,
+                        const QVector<double> &shareCounts = {}, int periodId = PeriodDay)
+{
+    MainOverlays out;
+    compute(MainIndicatorInputs{bars, shareCounts, periodId}, instance, out);
+    return out;
 }
 
 template <typename Record>

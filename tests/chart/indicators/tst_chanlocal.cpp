@@ -1,5 +1,6 @@
 #include "chanlocal.h"
 #include "overlayfixtures.h"
+#include "period.h"
 #include "testmain.h"
 
 #include <QJsonObject>
@@ -36,18 +37,15 @@ QVector<QVector<double>> spans(const QVector<ChanSegment> &segments)
     return out;
 }
 
-struct Drawn
+MainOverlays drawLocal(const KLineList &bars, const QJsonObject &params = {})
 {
-    QVector<OverlayLine> lines;
-    QVector<OverlayBand> bands;
-    QVector<OverlayLabel> labels;
-};
-
-Drawn drawLocal(const KLineList &bars, const QJsonObject &params = {})
-{
-    Drawn d;
-    appendLocalChanOverlays(bars, QStringLiteral("chan_theory-1"), params, d.lines, d.bands, d.labels);
-    return d;
+    IndicatorInstance chan;
+    chan.instanceId = QStringLiteral("chan_theory-1");
+    chan.typeId = QStringLiteral("chan_theory");
+    chan.params = params;
+    MainOverlays out;
+    computeChanTheory(MainIndicatorInputs{bars, {}, PeriodDay}, chan, out);
+    return out;
 }
 
 // Legs whose middles overlap throughout: six strokes, one extended centre.
@@ -77,7 +75,7 @@ private slots:
         QCOMPARE(fractals[0].barIndex, 3);
         QCOMPARE(fractals[0].price, 12.0);
         QVERIFY(::buildChanStrokes(fractals).isEmpty());
-        const Drawn d = drawLocal(bars);
+        const MainOverlays d = drawLocal(bars);
         QVERIFY(d.lines.isEmpty());
         QVERIFY(d.bands.isEmpty());
         QVERIFY(d.labels.isEmpty());
@@ -243,7 +241,8 @@ private slots:
         QTest::addColumn<int>("end");
         QTest::addColumn<QVector<int>>("boxed"); // empty: nothing drawn
 
-        QTest::newRow("end past the bars is cut") << 30 << 20 << 50 << QVector<int>{20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+        QTest::newRow("end past the bars is cut")
+            << 30 << 20 << 50 << QVector<int>{20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
         QTest::newRow("both past the bars meet") << 30 << 40 << 50 << QVector<int>{};
         QTest::newRow("start equal to end") << 30 << 5 << 5 << QVector<int>{};
         QTest::newRow("start after end") << 30 << 9 << 4 << QVector<int>{};
@@ -279,7 +278,7 @@ private slots:
     void localChanDrawsStrokesSegmentsAndCentres()
     {
         const KLineList bars = swingBars();
-        const Drawn d = drawLocal(bars);
+        const MainOverlays d = drawLocal(bars);
         QStringList lineIds{QStringLiteral("chan_theory-1/BI")};
         for (int i = 0; i < 6; ++i)
             lineIds.append(QStringLiteral("chan_theory-1/SEG/%1").arg(i));
@@ -306,7 +305,7 @@ private slots:
         QCOMPARE(finiteIndices(seg.values), (QVector<int>{6, 7, 8, 9, 10}));
 
         QCOMPARE(idsOf(d.bands),
-                 (QStringList{QStringLiteral("chan_theory-1/BICENTER/6"), QStringLiteral("chan_theory-1/SEGCENTER/6")}));
+                 (QStringList{"chan_theory-1/BICENTER/6", "chan_theory-1/SEGCENTER/6"}));
         QCOMPARE(d.bands[0].colorPositive, QColor(QStringLiteral("#006BBE")));
         QCOMPARE(d.bands[1].colorPositive, QColor(QStringLiteral("#FF8000")));
         QCOMPARE(d.labels.size(), 2);
@@ -339,7 +338,7 @@ private slots:
         QFETCH(int, lines);
         QFETCH(int, bands);
         QFETCH(int, labels);
-        const Drawn d = drawLocal(swingBars(), params);
+        const MainOverlays d = drawLocal(swingBars(), params);
         QCOMPARE(d.lines.size(), lines);
         QCOMPARE(d.bands.size(), bands);
         QCOMPARE(d.labels.size(), labels);
