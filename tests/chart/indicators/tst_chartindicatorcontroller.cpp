@@ -10,7 +10,6 @@
 #include <QDate>
 #include <QJsonObject>
 #include <QMap>
-#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -67,10 +66,11 @@ QMap<QString, QString> listsByType(const KChartWidget &chart)
     QMap<QString, QString> out;
     for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
         QStringList lists;
-        for (const char *list : {"lines", "bands", "marks", "labels"}) {
-            const int count = it->value(QLatin1String(list));
+        for (const QString &list : {QStringLiteral("lines"), QStringLiteral("bands"), QStringLiteral("marks"),
+                                    QStringLiteral("labels")}) {
+            const int count = it->value(list);
             if (count > 0)
-                lists << (qstrcmp(list, "lines") == 0 ? QStringLiteral("lines:%1").arg(count) : QLatin1String(list));
+                lists << (list == QLatin1String("lines") ? list + QLatin1Char(':') + QString::number(count) : list);
         }
         out.insert(it.key(), lists.join(QLatin1Char(' ')));
     }
