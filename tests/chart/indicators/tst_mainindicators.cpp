@@ -148,6 +148,43 @@ private slots:
         QVERIFY(o.labels.isEmpty());
     }
 
+    // Every type on short and flat charts, with share counts shorter than the
+    // bars: each series has one value per bar, every mark one entry per bar,
+    // and every label stands on a bar.
+    void everyTypeStaysInsideTheBars()
+    {
+        QVector<IndicatorInstance> main;
+        for (const QString &typeId : mainIndicatorTypeIds())
+            main.append(instance(typeId));
+        for (int n = 0; n <= 40; ++n) {
+            for (const bool flat : {false, true}) {
+                MainIndicatorInputs in;
+                in.periodId = 5;
+                in.shareCounts = QVector<double>(n / 2, 1e6);
+                for (int i = 0; i < n; ++i) {
+                    ChartShow::KLineData b;
+                    const float c = flat ? 0.f : float(10 + (i % 7 < 4 ? i % 7 : 7 - i % 7) * (1 + i % 3));
+                    b.open = b.close = c;
+                    b.high = c + (flat ? 0 : 1);
+                    b.low = c - (flat ? 0 : 1);
+                    b.volume = 5000;
+                    in.bars.append(b);
+                }
+                const MainOverlays o = computeMainOverlays(in, main, ChanOverlayInputs());
+                const QString at = QStringLiteral("%1 %2 bars").arg(flat ? "flat" : "swinging").arg(n);
+                for (const OverlayLine &l : o.lines)
+                    QVERIFY2(l.values.size() == n, qPrintable(at + ": " + l.id));
+                for (const OverlayBand &b : o.bands)
+                    QVERIFY2(b.upper.size() == n && b.lower.size() == n && b.states.size() == n,
+                             qPrintable(at + ": " + b.id));
+                for (const BarColorMark &m : o.marks)
+                    QVERIFY2(m.marks.size() == n, qPrintable(at + ": " + m.id));
+                for (const OverlayLabel &l : o.labels)
+                    QVERIFY2(l.barIndex >= 0 && l.barIndex < n, qPrintable(at + ": " + l.id));
+            }
+        }
+    }
+
     void instancesInListOrder()
     {
         MainIndicatorInputs in;
