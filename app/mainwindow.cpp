@@ -47,8 +47,7 @@ KLineList sampleDayBars(int count)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
-    // The login window will run this first step in its own constructor.
-    openProgramSettings();
+    // loginWindow, built before this body, ran openProgramSettings.
     const StartupValues startup = readStartupSettings();
     tdxChartDriveEnabled = startup.tdxChartDriveEnabled;
     installedVersionText = startup.installedVersionText;
