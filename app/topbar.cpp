@@ -25,6 +25,13 @@ const char *const keyProperty = "topbarKey";
 const char *const maxPathProperty = "topbarIconPathMax";
 const char *const restorePathProperty = "topbarIconPathRestore";
 
+// A missing or broken file still gives a (plain) icon; only a pixmap shows
+// that it loaded.
+bool iconLoaded(const QIcon &icon, const QSize &size)
+{
+    return !icon.pixmap(size).isNull();
+}
+
 } // namespace
 
 QIcon loadCurrentColorSvgIcon(const QString &path, const QColor &colour, const QSize &size)
@@ -172,7 +179,7 @@ QPushButton *TopBar::createTabButton(const QString &key, const QString &text, co
     b->setFont(font);
     const QSize iconSize(metrics.tabIconSide, metrics.tabIconSide);
     const QIcon icon = loadCurrentColorSvgIcon(iconPath, QColor(QStringLiteral("#aaaaaa")), iconSize);
-    if (!icon.isNull()) {
+    if (iconLoaded(icon, iconSize)) {
         b->setIcon(icon);
         b->setIconSize(iconSize);
     }
@@ -192,7 +199,7 @@ QPushButton *TopBar::createWindowButton(const QString &iconPath, const QString &
     b->installEventFilter(this);
     const QSize iconSize(metrics.windowIconSide, metrics.windowIconSide);
     const QIcon icon = loadCurrentColorSvgIcon(iconPath, QColor(QStringLiteral("#aaaaaa")), iconSize);
-    if (!icon.isNull()) {
+    if (iconLoaded(icon, iconSize)) {
         b->setIcon(icon);
         b->setIconSize(iconSize);
     } else if (toolTip.contains(QStringLiteral("最小"))) {
