@@ -325,8 +325,9 @@ QString LoginWindow::loginStyleSheet() const
              .arg(font);
     s += QStringLiteral("#pushButton_guest:hover { color: #e46d00; }\n");
     s += QStringLiteral("#pushButton_guest:pressed { color: #c85f00; }\n");
+    // No padding: the skins pad push buttons, which would clip the "×".
     s += QStringLiteral("#pushButton_close { color: #445066; background: transparent; border: none; "
-                        "border-radius: 6px; font-size: %1pt; %2 }\n")
+                        "border-radius: 6px; padding: 0; font-size: %1pt; %2 }\n")
              .arg(h(38, 18))
              .arg(font);
     s += QStringLiteral("#pushButton_close:hover { background: #fff1e6; color: #ff7a00; }\n");

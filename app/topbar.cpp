@@ -7,6 +7,7 @@
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
@@ -183,6 +184,10 @@ QPushButton *TopBar::createTabButton(const QString &key, const QString &text, co
         b->setIcon(icon);
         b->setIconSize(iconSize);
     }
+    // A label wider than the button (the bundled font is a wide one) widens
+    // it instead of being clipped: icon, gap, text and the skins' padding.
+    const int needed = metrics.tabIconSide + 4 + QFontMetrics(font).horizontalAdvance(text) + 2 * 10;
+    b->setFixedWidth(std::max(metrics.tabWidth, needed));
     group->addButton(b, id);
     tabKeysById.insert(id, key);
     tabButtons.insert(key, b);

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -121,6 +122,11 @@ private slots:
             QCOMPARE(b->property("topbarIconPath").toString(), QStringLiteral(":/icon/svg/%1.svg").arg(keys.at(i)));
         }
         QVERIFY(topBar.tabButton(QStringLiteral("market"))->isChecked());
+        // A label wider than 65 px widens its button instead of being clipped.
+        QAbstractButton *stone = topBar.tabButton(QStringLiteral("stone"));
+        QVERIFY(stone->maximumWidth() >= 65);
+        QVERIFY(stone->maximumWidth()
+                >= stone->iconSize().width() + QFontMetrics(stone->font()).horizontalAdvance(stone->text()));
         QCOMPARE(topBar.closeButton()->property("topbarRole").toString(), QStringLiteral("close"));
         QCOMPARE(topBar.minimizeButton()->property("topbarRole").toString(), QStringLiteral("win"));
         QCOMPARE(topBar.maximizeButton()->property("topbarIconPathRestore").toString(),
