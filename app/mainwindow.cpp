@@ -26,6 +26,7 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QDialog>
+#include <QEvent>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -399,6 +400,15 @@ void MainWindow::buildIndexBar()
         // switching (showStockOnCurrentPage).
     }
     layout->addStretch(1);
+    // The bar's width is known only once the status bar lays it out.
+    indexBar->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == indexBar && event->type() == QEvent::Resize)
+        fitIndexEntries();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::buildStatusLabels()

@@ -128,6 +128,8 @@ public slots:
     void monitortimer();
     void starttimer();
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

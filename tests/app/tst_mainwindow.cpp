@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
 #include <QLabel>
@@ -33,6 +34,7 @@
 #include <QWriteLocker>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -549,20 +551,29 @@ private slots:
         ShellFixture f;
         MainWindow &w = f.build();
         w.setThreadStopWarnMs(50);
-        auto *busy = new QObject;
+        std::unique_ptr<QObject> busy(new QObject);
         busy->moveToThread(w.workerThread("scannerThread"));
+        // The scanner's worker stays busy until the close has named it.
+        QAtomicInt release = 0;
         QAtomicInt finished = 0;
-        QMetaObject::invokeMethod(busy, [&finished] {
-            QThread::msleep(300);
+        QMetaObject::invokeMethod(busy.get(), [&] {
+            while (!release)
+                QThread::msleep(5);
             finished = 1;
         });
-        QTest::qWait(20);
         DebugCapture debug;
+        std::thread releaser([&] {
+            QElapsedTimer clock;
+            clock.start();
+            while (!debug.contains("still busy") && clock.elapsed() < 5000)
+                QThread::msleep(5);
+            release = 1;
+        });
         w.exitApplication();
+        releaser.join();
         QCOMPARE(int(finished), 1);
-        QVERIFY(debug.contains("scannerThread"));
-        QVERIFY(debug.contains("still busy"));
-        delete busy;
+        QVERIFY(debug.contains("The worker of scannerThread is still busy"));
+        QCOMPARE(w.threadLog().mid(threadStartOrder.size()), threadStopOrder);
     }
 
     void destroyedWithoutCloseLeavesNoThreadRunning()
