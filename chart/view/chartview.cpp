@@ -313,7 +313,7 @@ void ChartView::buildTemplateBar(double s)
 
     templateButtonGroup = new QButtonGroup(this);
     templateButtonGroup->setExclusive(true);
-    connect(newTemplateButton, &QToolButton::clicked, this, &ChartView::openNewTemplateDialog);
+    connect(newTemplateButton, &QToolButton::clicked, this, &ChartView::createTemplate);
     connect(mainIndicatorButton, &QToolButton::clicked, this, &ChartView::openMainIndicatorDialog);
 }
 

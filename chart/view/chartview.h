@@ -126,6 +126,35 @@ public:
     // The loaded bars of the chart's adjust type.
     const KLineList &barsForAdjustType() const;
 
+    // --- Drawings and the graphic cache (chartview_stores.cpp) -------------------
+    // Wipes the drawings of the shown stock and period, on the chart and in
+    // the store, and the cached Chan analyses of every adjust type.
+    void clearDrawings();
+    // Nominal length of the view's period in seconds; 0 for an unknown period.
+    int periodSeconds() const;
+    static int periodSeconds(int periodId);
+
+    // --- Templates and splitter sizes (chartview_templates.cpp) --------------------
+    // The indicator configuration and splitter sizes a template stores.
+    QJsonObject captureTemplateState();
+    // Applies a stored template; persistAsDefault makes it the one the view
+    // applies when next built. False (nothing changed) when it cannot be read.
+    bool applyTemplate(const QString &templateId, bool persistAsDefault);
+    void applyTemplateSplitterSizes(const QString &templateId, const QJsonObject &splitters);
+    void saveSplitterSizes();
+    // The id the indicator configuration is stored under while that template
+    // is current; the view id alone for an empty template id.
+    QString templateConfigId(const QString &templateId) const;
+    // The template last applied; empty before any.
+    QString currentTemplateId() const { return currentTemplate; }
+
+    // --- Template bar and dialogs (chartview_templatebar.cpp) -----------------------
+    void rebuildTemplateBar();
+    void createTemplate();
+    void renameTemplate(const QString &templateId);
+    void deleteTemplate(const QString &templateId, const QString &name);
+    QButtonGroup *templateButtonGroupObject() const { return templateButtonGroup; }
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
@@ -186,11 +215,9 @@ private:
     void addTradeRecordAtCrosshair(bool isBuy);
     void clearTradeClipboard();
 
-    // Templates, splitter sizes and indicator dialogs (chartview_templates.cpp).
-    void rebuildTemplateBar();
-    void applyTemplateSplitterSizes(const QString &templateId, const QJsonObject &splitters);
-    void saveSplitterSizes();
-    void openNewTemplateDialog();
+    // The menu of a template button (chartview_templatebar.cpp).
+    void showTemplateMenu(const QString &templateId, const QString &name);
+    // Indicator dialogs (chartview_templates.cpp).
     void openMainIndicatorDialog();
     void openSubIndicatorDialog(int paneIndex);
 
@@ -295,6 +322,7 @@ private:
     ChanTheoryFlags chanFlags;
     ChanTheoryStyle chanStyle;
     int rememberedVisibleCount = -1;
+    QString currentTemplate;
     QString pendingTemplateId;
     QJsonObject pendingTemplateSplitters;
 
