@@ -3,20 +3,34 @@
 #include "embeddedfonts.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QDir>
+#include <QIcon>
 
 int main(int argc, char **argv)
 {
+    // Sizes follow the program's own UI scale, not Qt's high-DPI scaling.
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+
+    // ---- Before the application object ----
+    // Later start-up steps that must run before QApplication exists (the
+    // embedded web view's environment) go here.
+
     QApplication app(argc, argv);
+    // Beside the program, whatever the working directory.
+    const QIcon icon(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("images/softlogo.png")));
+    QApplication::setWindowIcon(icon);
     // Chart text measures the same on every machine with the fonts we ship.
-    const QString family = loadEmbeddedFonts();
+    const QString family = loadBundledFonts();
     if (!family.isEmpty()) {
         QFont font = QApplication::font();
         font.setFamily(family);
         QApplication::setFont(font);
     }
+    // Builds the login window, reads the settings, applies the skin; shown
+    // only after a successful login.
     MainWindow window;
-    window.show();
+    window.setWindowIcon(icon);
     return app.exec();
 }

@@ -3,11 +3,10 @@
 #include "chartservice.h"
 #include "chartview.h"
 #include "globals.h"
-#include "kchartwidget.h"
+#include "startup.h"
+#include "startupsettings.h"
 
-#include <QCoreApplication>
 #include <QDate>
-#include <QDir>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -48,13 +47,19 @@ KLineList sampleDayBars(int count)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
-    appDirPath = QCoreApplication::applicationDirPath();
-    openSettings(QDir::currentPath());
+    // The login window will run this first step in its own constructor.
+    openProgramSettings();
+    const StartupValues startup = readStartupSettings();
+    tdxChartDriveEnabled = startup.tdxChartDriveEnabled;
+    installedVersionText = startup.installedVersionText;
+    applyServerEndpoints();
+    applyStartupSkin();
+
     setWindowTitle(QStringLiteral("kelvane"));
     resize(1200, 760);
 
     // One chart view as a page gets it from its service, until the pages
-    // come; the bars are handed to its chart directly until it loads its own.
+    // come; it takes the sample bars as a page's history.
     auto *host = new QWidget(this);
     setCentralWidget(host);
     auto *service = new ChartService(this);
@@ -63,6 +68,9 @@ MainWindow::MainWindow(QWidget *parent)
     view->setMinVisibleCount(80);
     view->setShowPeriodLabel(true);
     view->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
-    if (KChartWidget *chart = view->chartWidget())
-        chart->setBars(sampleDayBars(300));
+    view->setHistoryBars(sampleDayBars(300));
+
+    // The login window shows this window after a successful login; until
+    // it exists the window shows itself.
+    show();
 }

@@ -1,5 +1,6 @@
 #include "bench.h"
 
+#include "crc16x25.h"
 #include "globals.h"
 #include "marketinfo.h"
 #include "stocktable.h"
@@ -97,12 +98,33 @@ KELVANE_BENCH("feeds.quotes")
                 frames += info.receiveBytes(stream.constData() + at, qMin(65536, stream.size() - at));
         };
         pass(); // warms the caches and the clock of the core
-        const int passes = 5;
-        const double ms = Bench::timeMs(passes, pass);
+        const int passes = 15;
+        const Bench::Timing t = Bench::measure(pass, passes, 0);
         if (frames != rounds * (passes + 1))
             Bench::report(QStringLiteral("frames lost by the reader"), rounds * (passes + 1) - frames, QString());
         Bench::report(QStringLiteral("records applied per second, reader on a table of %1 stocks").arg(kStocks),
-                      records / (ms / 1000.0), QStringLiteral("/s"));
+                      records / (t.fastest / 1000.0), QStringLiteral("/s"),
+                      QStringLiteral("best pass; median %1 M/s").arg(records / (t.median / 1000.0) / 1e6, 0, 'f', 1));
+    }
+
+    // The checksum alone, over the payload of one full-market frame.
+    {
+        const QByteArray frame = marketFrame(0);
+        const char *payload = frame.constData() + MarketInfo::headerSize;
+        const uint length = uint(frame.size() - MarketInfo::headerSize);
+        volatile quint16 sink = 0;
+        const Bench::Timing t = Bench::measure([&] {
+            for (int i = 0; i < 100; ++i)
+                sink = qChecksum(payload, length);
+        });
+        Bench::report(QStringLiteral("qChecksum of a full-market payload"),
+                      100.0 * length / (t.fastest / 1000.0) / 1e9, QStringLiteral("GB/s"), QStringLiteral("best run"));
+        const Bench::Timing ours = Bench::measure([&] {
+            for (int i = 0; i < 100; ++i)
+                sink = crc16X25(payload, length);
+        });
+        Bench::report(QStringLiteral("crc16X25 of a full-market payload"),
+                      100.0 * length / (ours.fastest / 1000.0) / 1e9, QStringLiteral("GB/s"), QStringLiteral("best run"));
     }
 
     // The whole link: a loopback server pushes the frames to MarketInfo on

@@ -83,7 +83,8 @@ int main(int argc, char **argv)
     appDirPath = dir.path();
     openSettings(dir.path());
     publishUiScale(1.0, 1.0);
-    const QString family = loadEmbeddedFonts();
+    applySkinColors(1); // the table models paint in the dark skin's colours
+    const QString family = loadBundledFonts();
     if (!family.isEmpty()) {
         QFont font = QApplication::font();
         font.setFamily(family);

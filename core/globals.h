@@ -1,10 +1,20 @@
 #pragma once
 
-// Program-wide values. They are set on the GUI thread at start-up (by the
-// login window and the main window's settings loader) and read everywhere;
-// values that worker threads also touch say so and name their guard.
+// Program-wide values. They exist before main, start at zero, false, null or
+// empty (colours invalid), and live until the process ends. They are set on
+// the GUI thread at start-up (by the login window and the main window's
+// settings loader) and read everywhere; values that worker threads also touch
+// say so and name their guard.
+//
+// Some values carry the name this code base gave them first; the comment
+// names the other spelling where one is in use elsewhere.
+
+#include "chartcmd.h"
+#include "trade.h"
 
 #include <QColor>
+#include <QHash>
+#include <QMutex>
 #include <QString>
 
 #include <atomic>
@@ -12,55 +22,109 @@
 class QSettings;
 
 // The application's folder; every path under <appdir>/data starts with it.
+// Empty until the start-up sets it: code that runs earlier builds no path
+// from it.
 extern QString appDirPath;
 
+// ---------------------------------------------------------------------------
+// Settings
+
 // The two settings files, config_trade.ini and config_chart.ini (UTF-8).
-// Null until openSettings() runs.
+// Null until openSettings() runs; never deleted while the program runs.
+//
+// Guard: both objects belong to the GUI thread (the thread that called
+// openSettings). A QSettings object is not thread-safe, and these two also
+// write themselves back from that thread's event loop, so no lock around a
+// call from another thread could make sharing them safe. Code on a worker
+// thread uses threadTradeSettings() and threadChartSettings() instead: an
+// object of its own thread on the same file. Objects on one file share one
+// in-memory copy in the process, so a value written on any thread is read
+// on every other at once; a worker calls sync() after a write it must not
+// lose if the program is killed.
 extern QSettings *tradeSettings;
 extern QSettings *chartSettings;
-// Opens (or reopens) both settings files in dir.
+// Opens (or reopens) both settings files in dir. Both are tied to the
+// calling thread (see the guard above).
 void openSettings(const QString &dir);
 // Closes both settings files, writing what is pending.
 void closeSettings();
+// The settings object to use on the calling thread: tradeSettings or
+// chartSettings on the thread that opened them, on any other thread one that
+// belongs to that thread (made on first use, deleted when the thread ends).
+// Null before openSettings().
+QSettings *threadTradeSettings();
+QSettings *threadChartSettings();
 
 // <appdir>/data, and a file or folder below it.
 QString dataDirPath();
 QString dataFilePath(const QString &name);
 
-// Mirrors of settings read at start-up.
-extern int starMarketEnabled;       // Setup/openkc: 1 lets STAR-market stocks into lists
+// Mirrors of the keys of config_trade.ini read once at start-up
+// (readStartupSettings in startupsettings.h gives each key and default); the
+// features that own a key later change key and mirror together.
+extern QString currentDataDate;     // Setup/lasttime (also named lastDataDate): date of the local data, "yyyy-MM-dd"
+extern int thirdProgramEnabled;     // Setup/thirdprograme: 1 = the 网际风 interface is on
+extern int starMarketEnabled;       // Setup/openkc (also named starBoardEnabled): 1 lets STAR-market stocks into lists
+extern int tipSoundEnabled;         // Setup/tipsound: 1 = a sound with each incoming chat line
+extern QString shownPopupId;        // Setup/popmsg: id of the last announcement pop-up shown
+extern QString linkServerIp;        // Setup/linksrvip: address of the LAN link server
+extern bool tdxMarkSyncEnabled;     // Setup/tdxmark: the tag update writes 通达信's mark file
 extern QString tdxDirPath;          // Path/thirdPath1, with a trailing "/"
 extern QString quoteDriverDirPath;  // Path/thirdPath2, the 网际风 folder
-extern int limitIncPercent;         // Custom/limitinc
-extern int downIncPercent;          // Custom/downinc
+extern int limitIncPercent;         // Custom/limitinc (also named modelIncUpperBound)
+extern int downIncPercent;          // Custom/downinc (also named modelIncLowerBound)
 extern int ladderMinBoards;         // Custom/boardmax
+extern bool web2ChartEnabled;       // Custom/web2chart: plug-in window 2 shows the navigation chart
+extern bool lanLinkEnabled;         // no key: the LAN link is switched on
+extern int fontSizeMode;            // Setup/fontsize: 0 normal, 1 larger, 2 largest, 3 smaller
 // Setup/chartUseWjfRealtime. Written on the GUI thread, read by the quote
 // and 网际风 threads: atomic.
 extern std::atomic<bool> wjfRealtimeEnabled;
 
+// ---------------------------------------------------------------------------
+// UI scale and skin
+
 // The UI scale: logical DPI / 96, times the font-size factor, times the
-// user's factor clamped to 0.5..1.5. Published as the application property
-// "uiScale"; the table models read this copy directly.
+// user's factor clamped to 0.5..1.5. 0 until the start-up computes it.
+// Published as the application property "uiScale"; the table models read
+// this copy directly.
 extern double uiScaleFactor;
 double computeUiScale(double logicalDpi, int fontSizeChoice, double userScale);
-// Stores the scale here and as the application properties "uiScale" and
-// "chartTextScaleFactor" (the latter clamped to 0.5..1.5).
+// Stores the scale here and as the application properties "uiScale" (1.0
+// when the scale is not above 0) and "chartTextScaleFactor" (clamped to
+// 0.5..1.5).
 void publishUiScale(double uiScale, double chartTextFactor);
 
-// Skin: 0 light, 1 dark (default), 2 gray, and the colour slots it sets.
+// Skin: 0 light, 1 dark, 2 gray. Setup/skin, default 1 (startupsettings.h).
 extern int skinIndex;
-extern QColor accentColor;
-extern QColor downColor;
-extern QColor upColor;
-extern QColor strongColor;
-extern QColor limitColor;
-extern QColor highlightColor;
-extern QColor textColor;
-// Sets skinIndex and the colour slots for a skin; unknown skins act as dark.
+
+// The colours of the current skin that table models, delegates and pages
+// read at paint time. Rewritten as a whole by the skin colour setters.
+// GUI thread.
+struct SkinColorTable
+{
+    QColor codeColor;            // code and name text
+    QColor fallColor;            // negative change
+    QColor riseColor;            // positive change
+    QColor secondHighlightColor; // second highlight (strong openings, sealed limit-ups)
+    QColor highlightColor;       // highlight (at the limit, big seals)
+    QColor markColor;            // background of marked rows
+    QColor cellMarkColor;        // marks the table delegates draw
+    QColor neutralTextColor;     // zero change and plain text
+    QString accentText;          // accent colour in page style sheets
+    QString labelText;           // label text colour in page style sheets
+};
+extern SkinColorTable skinColorTable;
+void applyLightSkinColors();
+void applyDarkSkinColors();
+void applyGraySkinColors();
+// Sets skinIndex and applies that skin's colour set; a skin outside 0..2
+// applies none (the table keeps what it had).
 void applySkinColors(int skin);
 
-// The date of the data shown, "yyyy-MM-dd".
-extern QString currentDataDate;
+// ---------------------------------------------------------------------------
+// Login and shared lists
+
 extern QString loginUserName;
 extern QString loginPassword;
 
@@ -74,7 +138,33 @@ extern std::atomic<qint32> marketMinutes; // trading minutes since 09:30, 0..240
 extern QString marketServerHost;
 
 // Market list state.
-extern int limitupBoardMode;    // 0 limit-up lists, 1 weekly ranking
+extern int limitupBoardMode;    // (also named limitupListMode) 0 limit-up lists, 1 weekly ranking
 extern QString conceptLinkCode; // stock whose concepts and industries are listed
 extern QString focusReason;     // compared by the limit-up models; never assigned
 extern QString tacticCode;      // tactic stock selected in the tactic pools
+
+// The stock the user works on in the trading assistant. GUI thread.
+extern Trade currentTrade;
+
+// The chart command the tactic pools last addressed to the training room,
+// and the view it went to. GUI thread.
+extern ChartCmd pendingChartCmd;
+extern QString chartCmdWindowId;
+// 1 while a chart command from a click in the tactic pools is being handled;
+// every send on the local link sets it back to 0. GUI thread.
+extern int chartCmdFromPool;
+
+// Held by the key wizard while it copies the stock list; no other code
+// takes it.
+extern QMutex stockEntriesMutex;
+
+// Period button label to period name of chart commands: "M1" → "MIN1" …
+// "年" → "YEAR". A label not in the table gives an empty name (value()).
+extern const QHash<QString, QString> periodNameMap;
+
+// Settings keys and names shared by several pages.
+extern const QString navCommonDrawToolsKey;       // chartSettings: the navigation page's common drawing tools
+extern const QString stoneRoomCommonDrawToolsKey; // chartSettings: the training room's
+extern const QString marketCommonDrawToolsKey;    // chartSettings: the four-chart market window's
+extern const QString defaultWatchlistPoolName;    // the default watchlist pool
+extern const QString watchlistBlockPrefix;        // prefix of the 通达信 block names of watchlist pools

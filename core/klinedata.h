@@ -38,3 +38,20 @@ qint64 minuteTimeKey(int year, int month, int day, int minutes);
 // The day of a minute-bar time key; an invalid date when the key holds none.
 class QDate;
 QDate dateOfMinuteKey(qint64 key);
+
+// Bar texts shared between bars. Every source builds the same few thousand
+// dates and 1440 minute texts millions of times, so each distinct text is
+// made once and then handed out. The shared texts are never freed and are
+// marked static like a QStringLiteral's: a copy or a dropped copy touches no
+// reference count, so threads that copy the same text never contend. Safe
+// from any thread without a lock: the minute texts are one table built on
+// first use, the dates fill a table of atomic slots (a thread that loses the
+// race for a slot drops its own text and takes the winner's).
+
+// "yyyy-MM-dd": the year with at least four digits, month and day with two.
+// Shared for years 1900-2411, months 0-15 and days 0-31 (every packed date of
+// a minute key and every sane yyyymmdd); other values get a text of their own.
+QString barDateText(int year, int month, int day);
+// "HH:mm" of minutes since midnight: hours with at least two digits. Shared
+// for 0-1439; later minutes (never sent by a sane source) get their own text.
+QString barTimeText(int minutes);

@@ -1,6 +1,7 @@
 #include "marketinfo.h"
 
 #include "clock.h"
+#include "crc16x25.h"
 #include "globals.h"
 #include "stocktable.h"
 
@@ -16,6 +17,9 @@ namespace {
 constexpr uchar kMarker[4] = {0x66, 0xBB, 0x55, 0xAA};
 // Bytes read from the socket per pass; bounds the buffer to one frame plus this.
 constexpr qint64 kReadChunk = 64 * 1024;
+// Room the buffer starts with: a few full-market frames (5,508 records, about
+// 66 KB each), so the unread tail is moved to the front only now and then.
+constexpr int kBufferRoom = 256 * 1024;
 
 // Offset of the first whole marker in [from, end), or -1.
 int findMarker(const uchar *b, int from, int end)
@@ -58,8 +62,7 @@ MarketInfo::MarketInfo(QObject *parent)
     , refreshTimer(new QTimer(this))
 {
     qRegisterMetaType<tools>("tools");
-    // Reserved room survives resize(0), so a steady stream reuses one block.
-    buffer.reserve(int(2 * kReadChunk));
+    buffer.resize(kBufferRoom);
     driverIds.reserve(int(kReadChunk / recordSize));
     refreshTimer->setSingleShot(true);
     connect(refreshTimer, &QTimer::timeout, this, &MarketInfo::onRefreshTimer);
@@ -77,7 +80,7 @@ void MarketInfo::connectServer()
     }
     socket->abort();
     // Bytes of an earlier link would be taken for the head of this one.
-    buffer.resize(0);
+    clearBuffer();
     socket->connectToHost(marketServerHost, serverPort, QIODevice::ReadWrite,
                           QAbstractSocket::AnyIPProtocol);
     if (connectTimeoutMs > 0)
@@ -88,7 +91,7 @@ void MarketInfo::disconnectServer()
 {
     refreshTimer->stop();
     pending = false;
-    buffer.resize(0);
+    clearBuffer();
     socket->abort();
 }
 
@@ -113,38 +116,96 @@ void MarketInfo::onSocketReadyRead()
 {
     if (wjfRealtimeEnabled) {
         // 网际风 feeds the table now: nothing of this link may reach it.
-        buffer.resize(0);
+        clearBuffer();
         socket->readAll();
         disconnectServer();
         return;
     }
     for (;;) {
-        const qint64 n = qMin(socket->bytesAvailable(), kReadChunk);
+        const int n = int(qMin(socket->bytesAvailable(), kReadChunk));
         if (n <= 0)
             return;
-        const int old = buffer.size();
-        buffer.resize(old + int(n));
-        const qint64 got = socket->read(buffer.data() + old, n);
-        buffer.resize(old + int(qMax<qint64>(got, 0)));
+        // The socket's bytes land behind the unread ones and are read as
+        // frames where they lie.
+        makeRoom(n);
+        const qint64 got = socket->read(buffer.data() + bufferEnd, n);
         if (got <= 0)
             return;
-        processBuffer();
+        bufferEnd += int(got);
+        finishBatch(readBuffer());
     }
+}
+
+void MarketInfo::clearBuffer()
+{
+    bufferBegin = bufferEnd = 0;
+}
+
+void MarketInfo::makeRoom(int n)
+{
+    if (buffer.size() - bufferEnd >= n)
+        return;
+    // Only the unread tail moves: at most a partial frame.
+    const int unread = bufferEnd - bufferBegin;
+    std::memmove(buffer.data(), buffer.constData() + bufferBegin, size_t(unread));
+    bufferBegin = 0;
+    bufferEnd = unread;
+    if (buffer.size() - bufferEnd < n)
+        buffer.resize(bufferEnd + n);
+}
+
+void MarketInfo::appendToBuffer(const char *data, int size)
+{
+    makeRoom(size);
+    std::memcpy(buffer.data() + bufferEnd, data, size_t(size));
+    bufferEnd += size;
+}
+
+int MarketInfo::readBuffer()
+{
+    const uchar *b = reinterpret_cast<const uchar *>(buffer.constData());
+    const int read = readFrames(b + bufferBegin, bufferEnd - bufferBegin, bufferBegin);
+    if (bufferBegin == bufferEnd)
+        clearBuffer();
+    return read;
 }
 
 int MarketInfo::receiveBytes(const char *data, int size)
 {
-    buffer.append(data, size);
-    return processBuffer();
+    int frames = 0;
+    // Bytes left from earlier calls: the frame they begin is completed from
+    // the new bytes, copying no more than it needs.
+    while (bufferEnd > bufferBegin && size > 0) {
+        const uchar *b = reinterpret_cast<const uchar *>(buffer.constData()) + bufferBegin;
+        const int unread = bufferEnd - bufferBegin;
+        // Unread bytes start a frame header, or are a header whose frame is
+        // incomplete (readFrames stops at nothing else).
+        int need = headerSize - unread;
+        if (need <= 0)
+            need = headerSize + int(qFromLittleEndian<quint32>(b + 4)) - unread;
+        Q_ASSERT(need > 0);
+        const int take = qMin(qMax(need, 1), size); // always progress
+        appendToBuffer(data, take);
+        data += take;
+        size -= take;
+        frames += readBuffer();
+    }
+    if (size > 0) {
+        // Nothing pending: whole frames are read in place; only what they
+        // leave over is kept.
+        int pos = 0;
+        frames += readFrames(reinterpret_cast<const uchar *>(data), size, pos);
+        if (pos < size)
+            appendToBuffer(data + pos, size - pos);
+    }
+    finishBatch(frames);
+    return frames;
 }
 
-int MarketInfo::processBuffer()
+int MarketInfo::readFrames(const uchar *b, int end, int &consumed)
 {
-    const uchar *b = reinterpret_cast<const uchar *>(buffer.constData());
-    const int end = buffer.size();
     int pos = 0;
     int frames = 0;
-    driverIds.clear();
     while (end - pos >= headerSize) {
         const int at = findMarker(b, pos, end);
         if (at < 0) {
@@ -165,7 +226,7 @@ int MarketInfo::processBuffer()
             break; // the rest is still on its way
         const uchar *payload = b + pos + headerSize;
         // The field is compared whole, so a non-zero high half never matches.
-        if (quint32(qChecksum(reinterpret_cast<const char *>(payload), length)) != checksum) {
+        if (quint32(crc16X25(payload, length)) != checksum) {
             // A false marker in garbage may announce a length that covers
             // real frames: look for them right behind the marker.
             pos += 4;
@@ -175,7 +236,12 @@ int MarketInfo::processBuffer()
         ++frames;
         pos += headerSize + int(length);
     }
-    buffer.remove(0, pos);
+    consumed += pos;
+    return frames;
+}
+
+void MarketInfo::finishBatch(int frames)
+{
     if (frames > 0)
         markForRefresh();
     // Sent after the table lock is released; a copy, as a receiver on this
@@ -189,20 +255,33 @@ int MarketInfo::processBuffer()
         if (driverIds.isEmpty())
             driverIds.swap(ids);
     }
-    return frames;
 }
 
 void MarketInfo::applyFrame(const uchar *p, quint32 length)
 {
-    const quint32 count = length / recordSize;
+    const int count = int(length / recordSize);
     const bool open = marketIsOpen;
+    // Room for every record's id up front: the loop only stores.
+    const int firstId = driverIds.size();
+    driverIds.resize(firstId + count);
+    int *ids = driverIds.data() + firstId;
+    int applied = 0;
+
     QWriteLocker lock(&stockTableLock);
-    for (quint32 i = 0; i < count; ++i, p += recordSize) {
+    // The table's structure cannot change while the lock is held.
+    const qint32 *positions = stockIdTable.data();
+    const quint32 idCount = quint32(stockIdTable.size());
+    Stock *const *records = stockList.data();
+    const quint32 stockCount = quint32(stockList.size());
+    for (int i = 0; i < count; ++i, p += recordSize) {
         const quint32 w0 = qFromLittleEndian<quint32>(p);
         const quint32 w1 = qFromLittleEndian<quint32>(p + 4);
         const quint32 w2 = qFromLittleEndian<quint32>(p + 8);
-        const int id = int(w0 & 0xffffu);
-        if (Stock *s = stockOfId(id)) {
+        const quint32 id = w0 & 0xffffu;
+        // stockOfId, without a call per record
+        const quint32 position = id < idCount ? quint32(positions[id]) : quint32(StockIdNone);
+        if (position < stockCount) { // StockIdNone wraps to the largest value
+            Stock *s = records[position];
             s->openedAtLimit = w0 & (1u << 30);
             s->atLimitUp = w0 & (1u << 29);
             s->atLimitDown = w0 & (1u << 28);
@@ -213,16 +292,18 @@ void MarketInfo::applyFrame(const uchar *p, quint32 length)
             s->currentPrice = (s->inc / 100.0f + 1.0f) * s->preclose;
             if (open)
                 s->whitetype = qint32((w0 >> 16) & 15u);
-            driverIds.append(s->id);
+            ids[applied++] = s->id;
         }
         if (id >= 60001 && id <= 60008) {
-            Stock *index = defaultIndexCodes(id);
+            Stock *index = defaultIndexCodes(int(id));
             Q_ASSERT(index);
             index->inc = float(qint16(w0 >> 16)) / 100.0f;
             index->enter_time = qint32(w1) / 100;
             index->currentPrice = floatOfBits(w2);
         }
     }
+    lock.unlock();
+    driverIds.resize(firstId + applied);
 }
 
 int MarketInfo::msUntilRefresh() const

@@ -8,8 +8,8 @@
 // Frame, little-endian:
 //   0  4  marker, the bytes 66 BB 55 AA
 //   4  4  u32 payload length, 1 to maxPayloadLength
-//   8  4  u32 checksum: qChecksum (CRC-16/X-25) of the payload in the low
-//         half, the high half 0
+//   8  4  u32 checksum: CRC-16/X-25 of the payload (qChecksum's value,
+//         computed by crc16X25) in the low half, the high half 0
 //  12  n  payload: n / 12 records; a remainder of n % 12 bytes is ignored
 // Record, three little-endian u32 words w0 w1 w2:
 //   stock (id in stockIdTable): w0 bits 0-15 id, 16-19 whitetype (taken only
@@ -96,7 +96,16 @@ signals:
     void netinfo(tools who, const QString &text, int kind);
 
 private:
-    int processBuffer();
+    // Reads and applies the frames in b[0, end); adds to consumed the bytes
+    // it is done with. It stops at a frame header that is incomplete or
+    // whose frame is, or at the last bytes that may begin a marker.
+    int readFrames(const uchar *b, int end, int &consumed);
+    int readBuffer();
+    void appendToBuffer(const char *data, int size);
+    void makeRoom(int n);
+    void clearBuffer();
+    // Refresh and priceDriver for the frames just applied.
+    void finishBatch(int frames);
     void applyFrame(const uchar *payload, quint32 length);
     void markForRefresh();
     int msUntilRefresh() const;
@@ -104,7 +113,11 @@ private:
 
     QTcpSocket *socket = nullptr;
     QTimer *refreshTimer = nullptr; // single shot, armed while a refresh is pending
-    QByteArray buffer;              // bytes of the link not yet read as frames
+    // Bytes of the link not yet read as frames: buffer[bufferBegin, bufferEnd).
+    // Bytes are read where they lie; only an unread tail is ever moved.
+    QByteArray buffer;
+    int bufferBegin = 0;
+    int bufferEnd = 0;
     QVector<int> driverIds;         // priceDriver ids of the frames just applied
     QDateTime lastRefresh;          // when realDataFinished last went out
     quint16 serverPort = defaultPort;

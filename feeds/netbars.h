@@ -1,7 +1,9 @@
 #pragma once
 
 // Bar-server payloads to bars, and day bars to week..year bars. Pure
-// functions without state; safe on any thread.
+// functions without state; safe on any thread. The bars' date and time texts
+// are the shared ones of barDateText and barTimeText (klinedata.h), so a bar
+// costs no string allocation.
 
 #include "klinedata.h"
 

@@ -18,6 +18,8 @@ extern QString loginToken;       // "login_token"; sent as "Bearer <token>"
 extern bool webLoginSucceeded;   // false after every login outcome but success
 
 // Upgrade information, from the "upgrade" element of the model list.
+// modelDate, upgradeInfoUrl and upgradeVersionText are also named
+// newestModelDate, updateInfoUrl and latestVersionText.
 extern QString modelDate;            // "modeldate": date of the newest model data
 extern QString upgradeInfoUrl;       // "updateinfo"
 extern QString upgradePackageUrl;    // "updateurl"

@@ -77,46 +77,106 @@ qint64 packMinuteKey(const QDateTime &t)
     return minuteTimeKey(d.year(), d.month(), d.day(), tm.hour() * 60 + tm.minute());
 }
 
+namespace {
+
+// The local day of epoch seconds. The bars of an answer come day after day,
+// so the last day found is kept as a range of epoch seconds and most bars
+// cost a comparison instead of a time-zone conversion. A day is kept only
+// when it has 86,400 seconds (no clock change inside it).
+class LocalDays
+{
+public:
+    struct Day
+    {
+        int year = 0;
+        int month = 0;
+        int day = 0;
+    };
+
+    // t's local day, and its seconds since local midnight in secondsOfDay.
+    const Day &find(qint64 t, int &secondsOfDay)
+    {
+        if (t >= dayStart && t < dayEnd) {
+            secondsOfDay = int(t - dayStart);
+            return day;
+        }
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(t);
+        const QDate date = local.date();
+        date.getDate(&day.year, &day.month, &day.day);
+        secondsOfDay = local.time().msecsSinceStartOfDay() / 1000;
+        const qint64 start = QDateTime(date, QTime(0, 0)).toSecsSinceEpoch();
+        const qint64 end = QDateTime(date.addDays(1), QTime(0, 0)).toSecsSinceEpoch();
+        const bool plainDay = end - start == 86400 && t - start == secondsOfDay;
+        dayStart = plainDay ? start : 0;
+        dayEnd = plainDay ? end : 0;
+        return day;
+    }
+
+private:
+    Day day;
+    qint64 dayStart = 0;
+    qint64 dayEnd = 0; // empty range: no day kept
+};
+
+// Bars of one answer: the kind and the code are looked at once, not per bar.
+class BarMaker
+{
+public:
+    BarMaker(const QString &kind, const QString &code)
+        : minuteBar(kind == minuteKind)
+        , dayBar(kind == dayKind)
+        , indexVolume(dayBar && isIndexCode(code))
+    {
+    }
+
+    ChartShow::KLineData make(const StockDllBar &record)
+    {
+        int raw = 0; // seconds since local midnight
+        const LocalDays::Day &date = days.find(record.time, raw);
+        int minutes = raw / 60; // of t, the bar's time
+        if (minuteBar && raw >= (9 * 60 + 15) * 60 && raw < (9 * 60 + 31) * 60)
+            minutes = 9 * 60 + 31;
+
+        ChartShow::KLineData bar;
+        bar.date = barDateText(date.year, date.month, date.day);
+        if (minuteBar && raw < (9 * 60 + 30) * 60) {
+            // A pre-open bar carries only the auction price.
+            bar.open = bar.high = bar.low = record.close;
+        } else {
+            bar.open = record.open;
+            bar.high = record.high;
+            bar.low = record.low;
+        }
+        bar.close = record.close;
+        bar.volume = volumeOf(record.volume);
+        bar.amount = record.amount;
+
+        if (dayBar) {
+            // time "00:00", hour*100+minute 0
+            bar.timeKey = qint64(date.year) * 10000 + date.month * 100 + date.day;
+            if (indexVolume)
+                bar.volume /= 100;
+        } else {
+            bar.time = barTimeText(minutes);
+            bar.hourMinute = minutes / 60 * 100 + minutes % 60;
+            bar.timeKey = minuteTimeKey(date.year, date.month, date.day, minutes);
+        }
+        return bar;
+    }
+
+private:
+    LocalDays days;
+    const bool minuteBar;
+    const bool dayBar;
+    const bool indexVolume;
+};
+
+} // namespace
+
 ChartShow::KLineData barFromRecord(const QString &kind, const QString &code,
                                    const StockDllBar &record)
 {
-    const QDateTime raw = QDateTime::fromSecsSinceEpoch(record.time);
-    const bool minuteBar = kind == minuteKind;
-    QDateTime t = raw;
-    if (minuteBar) {
-        const QTime tod = raw.time();
-        if (tod >= QTime(9, 15) && tod < QTime(9, 31))
-            t = QDateTime(raw.date(), QTime(9, 31));
-        else
-            t = QDateTime(raw.date(), QTime(tod.hour(), tod.minute()));
-    }
-
-    ChartShow::KLineData bar;
-    bar.date = raw.date().toString(QStringLiteral("yyyy-MM-dd"));
-    if (minuteBar && raw.time() < QTime(9, 30)) {
-        // A pre-open bar carries only the auction price.
-        bar.open = bar.high = bar.low = record.close;
-    } else {
-        bar.open = record.open;
-        bar.high = record.high;
-        bar.low = record.low;
-    }
-    bar.close = record.close;
-    bar.volume = volumeOf(record.volume);
-    bar.amount = record.amount;
-
-    if (kind == dayKind) {
-        bar.time = QStringLiteral("00:00");
-        bar.hourMinute = 0;
-        bar.timeKey = raw.date().toString(QStringLiteral("yyyyMMdd")).toLongLong();
-        if (isIndexCode(code))
-            bar.volume /= 100;
-    } else {
-        bar.time = t.toString(QStringLiteral("HH:mm"));
-        bar.hourMinute = t.time().hour() * 100 + t.time().minute();
-        bar.timeKey = packMinuteKey(t);
-    }
-    return bar;
+    return BarMaker(kind, code).make(record);
 }
 
 Stock *findQuoteRecord(const QString &code)
@@ -166,10 +226,12 @@ void appendQuoteToMinuteBars(Stock &stock, qint64 quoteTime, double open, double
         bar.amount += amountDelta;
         return;
     }
+    const QDate day = barTime.date();
+    const QTime tod = barTime.time();
     ChartShow::KLineData bar;
-    bar.date = barTime.date().toString(QStringLiteral("yyyy-MM-dd"));
-    bar.time = barTime.toString(QStringLiteral("HH:mm"));
-    bar.hourMinute = barTime.time().hour() * 100 + barTime.time().minute();
+    bar.date = barDateText(day.year(), day.month(), day.day());
+    bar.time = barTimeText(tod.hour() * 60 + tod.minute());
+    bar.hourMinute = tod.hour() * 100 + tod.minute();
     bar.timeKey = key;
     bar.open = bar.high = bar.low = bar.close = p;
     bar.volume = volumeDelta;
@@ -200,8 +262,9 @@ void applyStockDllBarAnswer(const QString &kind, const QString &code, const char
 
     QVector<ChartShow::KLineData> bars;
     bars.reserve(recordCount);
+    BarMaker maker(kind, code);
     for (int i = 0; i < recordCount; ++i)
-        bars.append(barFromRecord(kind, code, StockDllBar::fromBytes(records + i * StockDllBar::size)));
+        bars.append(maker.make(StockDllBar::fromBytes(records + i * StockDllBar::size)));
 
     bool emitBars = false;
     if (period == QLatin1String("1m")) {

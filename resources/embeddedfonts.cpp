@@ -1,7 +1,6 @@
 #include "embeddedfonts.h"
 
 #include <QFontDatabase>
-#include <QtDebug>
 
 // The resources live in a static library: their registration must be pulled
 // in by name, outside any namespace.
@@ -17,21 +16,22 @@ QStringList embeddedFontFiles()
             QStringLiteral(":/fonts/JetBrainsMono-SemiBold.ttf"), QStringLiteral(":/fonts/JetBrainsMono-Bold.ttf")};
 }
 
-QString loadEmbeddedFonts()
+QString loadFontFiles(const QStringList &files)
 {
-    static const QString family = [] {
-        QString first;
-        for (const QString &file : embeddedFontFiles()) {
-            const int id = QFontDatabase::addApplicationFont(file);
-            if (id < 0) {
-                qWarning("Cannot load the font %s", qPrintable(file));
-                continue;
-            }
-            const QStringList families = QFontDatabase::applicationFontFamilies(id);
-            if (first.isEmpty() && !families.isEmpty())
-                first = families.first();
-        }
-        return first;
-    }();
+    QString first;
+    for (const QString &file : files) {
+        const int id = QFontDatabase::addApplicationFont(file);
+        if (id < 0)
+            continue;
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (first.isEmpty() && !families.isEmpty())
+            first = families.first();
+    }
+    return first;
+}
+
+QString loadBundledFonts()
+{
+    static const QString family = loadFontFiles(embeddedFontFiles());
     return family;
 }

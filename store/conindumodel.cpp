@@ -74,20 +74,20 @@ QVariant ConInduModel::stockCell(const Stock &s, int column, int role) const
         if (highlighted)
             return QColor(QStringLiteral("#000000"));
         switch (column) {
-        case 0: return s.market == 2 ? limitColor : accentColor;
-        case 1: return peerList ? textColor : nameColor(s.whitetype);
+        case 0: return s.market == 2 ? skinColorTable.highlightColor : skinColorTable.codeColor;
+        case 1: return peerList ? skinColorTable.neutralTextColor : nameColor(s.whitetype);
         case 2: return changeColor(s.code, double(s.inc));
         case 3:
             if (peerList)
-                return textColor;
-            return sealedYi > 10 ? strongColor : accentColor;
-        case 4: return peerList ? textColor : accentColor;
+                return skinColorTable.neutralTextColor;
+            return sealedYi > 10 ? skinColorTable.secondHighlightColor : skinColorTable.codeColor;
+        case 4: return peerList ? skinColorTable.neutralTextColor : skinColorTable.codeColor;
         case 5: return openingColor(s.code, double(s.openinc));
         }
         break;
     case Qt::BackgroundRole:
         if (highlighted)
-            return highlightColor;
+            return skinColorTable.markColor;
         break;
     case Qt::ToolTipRole:
         if (column == 1)

@@ -3,7 +3,7 @@
 // The market page's peer lists of one stock: its industry (kind 3) or its
 // concept (kind 4). Columns: board mark, name with streak, change, sealed
 // amount, industry or concept, opening change. The row of conceptLinkCode
-// is drawn black on highlightColor. No filter.
+// is drawn black on skinColorTable.markColor. No filter.
 
 #include "stockrowmodel.h"
 

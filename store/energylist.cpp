@@ -154,17 +154,17 @@ QVariant EnergyList::cellData(int row, int column, int role) const
         switch (column) {
         case 1:
             if (r.total < 40)
-                return downColor;
-            return r.total > 80 ? upColor : textColor;
-        case 2: return r.limitdownnum > 20 ? downColor : textColor;
+                return skinColorTable.fallColor;
+            return r.total > 80 ? skinColorTable.riseColor : skinColorTable.neutralTextColor;
+        case 2: return r.limitdownnum > 20 ? skinColorTable.fallColor : skinColorTable.neutralTextColor;
         case 3:
             if (r.level == 3)
-                return upColor;
-            return r.level == 1 || r.level == 2 ? downColor : textColor;
-        case 5: return r.hot1num > 9 ? limitColor : textColor;
-        case 7: return r.hot2num > 9 ? limitColor : textColor;
-        case 9: return r.hot3num > 9 ? limitColor : textColor;
-        default: return textColor;
+                return skinColorTable.riseColor;
+            return r.level == 1 || r.level == 2 ? skinColorTable.fallColor : skinColorTable.neutralTextColor;
+        case 5: return r.hot1num > 9 ? skinColorTable.highlightColor : skinColorTable.neutralTextColor;
+        case 7: return r.hot2num > 9 ? skinColorTable.highlightColor : skinColorTable.neutralTextColor;
+        case 9: return r.hot3num > 9 ? skinColorTable.highlightColor : skinColorTable.neutralTextColor;
+        default: return skinColorTable.neutralTextColor;
         }
     case Qt::FontRole:
         return cellFont(row, column);
@@ -174,7 +174,7 @@ QVariant EnergyList::cellData(int row, int column, int role) const
         break;
     case NameColorRole:
         if (column == 3 && r.level == 2)
-            return downColor;
+            return skinColorTable.fallColor;
         break;
     }
     return QVariant();

@@ -78,16 +78,16 @@ QVariant FightModel::stockCell(const Stock &s, int column, int role) const
         break;
     case Qt::ForegroundRole:
         switch (column) {
-        case 0: return s.monitorMark ? upColor : accentColor;
+        case 0: return s.monitorMark ? skinColorTable.riseColor : skinColorTable.codeColor;
         case 2: return changeColor(s.code, double(s.inc));
         case 3:
             if (reserve)
-                return s.volumeSignalRaised ? QColor(80, 80, 80) : textColor;
-            return s.minuteVolume > s.maxMinuteVolume ? limitColor : textColor;
+                return s.volumeSignalRaised ? QColor(80, 80, 80) : skinColorTable.neutralTextColor;
+            return s.minuteVolume > s.maxMinuteVolume ? skinColorTable.highlightColor : skinColorTable.neutralTextColor;
         case 4: return openingColor(s.code, double(s.openinc));
         case 1:
         case 5:
-        case 6: return textColor;
+        case 6: return skinColorTable.neutralTextColor;
         }
         break;
     case Qt::ToolTipRole:
@@ -110,7 +110,7 @@ QVariant FightModel::stockCell(const Stock &s, int column, int role) const
             if (s.volumeSignalRaised)
                 return QColor(255, 240, 0);
             if (s.breakDownSignalRaised || s.dragonSignalRaised)
-                return highlightColor;
+                return skinColorTable.markColor;
         }
         break;
     case NameColorRole:

@@ -72,15 +72,15 @@ QVariant HisLimitupModel::limitupCell(const LimitupRow &r, int column, int role)
     case Qt::ForegroundRole:
         switch (column) {
         case 2: return signColor(double(r.inc));
-        case 4: return focused ? upColor : accentColor;
-        case 7: return bigSeal ? limitColor : textColor;
-        case 8: return bigAmount ? limitColor : textColor;
-        case 9: return limitColor;
-        default: return textColor;
+        case 4: return focused ? skinColorTable.riseColor : skinColorTable.codeColor;
+        case 7: return bigSeal ? skinColorTable.highlightColor : skinColorTable.neutralTextColor;
+        case 8: return bigAmount ? skinColorTable.highlightColor : skinColorTable.neutralTextColor;
+        case 9: return skinColorTable.highlightColor;
+        default: return skinColorTable.neutralTextColor;
         }
     case Qt::BackgroundRole:
         if (!tacticCode.isEmpty() && r.code == tacticCode)
-            return highlightColor;
+            return skinColorTable.markColor;
         break;
     }
     return QVariant();

@@ -2,7 +2,7 @@
 
 // The limit-up history table of the training room. Columns: code, name,
 // change, streak, reason, day, limit-up time, sealed amount, traded amount,
-// the user's note. Rows of tacticCode are drawn on highlightColor. No
+// the user's note. Rows of tacticCode are drawn on skinColorTable.markColor. No
 // filter.
 
 #include "limituprowmodel.h"

@@ -59,14 +59,14 @@ QVariant LimitupModel::limitupCell(const LimitupRow &r, int column, int role) co
     case Qt::ForegroundRole:
         switch (column) {
         case 2: return signColor(double(r.inc));
-        case 3: return ranking ? signColor(double(r.price)) : QVariant(textColor);
-        default: return textColor;
+        case 3: return ranking ? signColor(double(r.price)) : QVariant(skinColorTable.neutralTextColor);
+        default: return skinColorTable.neutralTextColor;
         }
     case NameColorRole:
         if (column == 1 && ranking) {
             if (r.boardCount > 5)
-                return limitColor;
-            return r.boardCount > 3 ? upColor : accentColor;
+                return skinColorTable.highlightColor;
+            return r.boardCount > 3 ? skinColorTable.riseColor : skinColorTable.codeColor;
         }
         break;
     case OpenedAtLimitRole:

@@ -87,11 +87,11 @@ bool MarketTableModel::atLimit(const QString &code, double x)
 QVariant MarketTableModel::changeColor(const QString &code, double x)
 {
     if (x > 0)
-        return atLimit(code, x) ? limitColor : upColor;
+        return atLimit(code, x) ? skinColorTable.highlightColor : skinColorTable.riseColor;
     if (x < 0)
-        return downColor;
+        return skinColorTable.fallColor;
     if (x == 0)
-        return textColor;
+        return skinColorTable.neutralTextColor;
     return QVariant();
 }
 
@@ -99,35 +99,35 @@ QVariant MarketTableModel::openingColor(const QString &code, double x)
 {
     if (x > 0) {
         if (atLimit(code, x))
-            return limitColor;
-        return x > 3 ? strongColor : upColor;
+            return skinColorTable.highlightColor;
+        return x > 3 ? skinColorTable.secondHighlightColor : skinColorTable.riseColor;
     }
     if (x < 0)
-        return downColor;
+        return skinColorTable.fallColor;
     if (x == 0)
-        return accentColor;
+        return skinColorTable.codeColor;
     return QVariant();
 }
 
 QVariant MarketTableModel::signColor(double x)
 {
     if (x > 0)
-        return upColor;
+        return skinColorTable.riseColor;
     if (x < 0)
-        return downColor;
+        return skinColorTable.fallColor;
     if (x == 0)
-        return textColor;
+        return skinColorTable.neutralTextColor;
     return QVariant();
 }
 
 QColor MarketTableModel::nameColor(int whitetype)
 {
     switch (whitetype) {
-    case 5: return strongColor;
-    case 4: return upColor;
+    case 5: return skinColorTable.secondHighlightColor;
+    case 4: return skinColorTable.riseColor;
     case 3: return QColor(165, 150, 0);
-    case 2: return accentColor;
-    default: return downColor;
+    case 2: return skinColorTable.codeColor;
+    default: return skinColorTable.fallColor;
     }
 }
 

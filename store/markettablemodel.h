@@ -71,16 +71,19 @@ public:
     // Whether a change is at the limit: above 19.9 for codes beginning "3",
     // else above 9.9.
     static bool atLimit(const QString &code, double x);
-    // Change colour: above 0 limitColor at the limit else upColor, below 0
-    // downColor, 0 textColor, NaN none.
+    // Colours below are members of skinColorTable.
+    // Change colour: above 0 highlightColor at the limit else riseColor,
+    // below 0 fallColor, 0 neutralTextColor, NaN none.
     static QVariant changeColor(const QString &code, double x);
-    // Opening colour: above 0 limitColor at the limit, else strongColor
-    // above 3, else upColor; below 0 downColor; 0 accentColor; NaN none.
+    // Opening colour: above 0 highlightColor at the limit, else
+    // secondHighlightColor above 3, else riseColor; below 0 fallColor; 0
+    // codeColor; NaN none.
     static QVariant openingColor(const QString &code, double x);
-    // Sign colour: above 0 upColor, below 0 downColor, 0 textColor, NaN none.
+    // Sign colour: above 0 riseColor, below 0 fallColor, 0 neutralTextColor,
+    // NaN none.
     static QVariant signColor(double x);
-    // Name colour by white-line type: 5 strongColor, 4 upColor, 3 (165, 150,
-    // 0), 2 accentColor, else downColor.
+    // Name colour by white-line type: 5 secondHighlightColor, 4 riseColor,
+    // 3 (165, 150, 0), 2 codeColor, else fallColor.
     static QColor nameColor(int whitetype);
     // The market page's board filter: 0 keeps market 0, 1 market 1, any
     // other value every market.

@@ -61,22 +61,22 @@ QVariant ModelModel::stockCell(const Stock &s, int column, int role) const
         return font(Small, column == 0);
     case Qt::ForegroundRole:
         switch (column) {
-        case 0: return s.market == 2 ? limitColor : accentColor;
+        case 0: return s.market == 2 ? skinColorTable.highlightColor : skinColorTable.codeColor;
         case 2: return changeColor(s.code, double(s.inc));
         case 3: {
             const double x = double(s.openinc);
             if (x > 0) {
                 if (atLimit(s.code, x))
                     return QColor(200, 0, 200);
-                return x > 4 ? upColor : textColor;
+                return x > 4 ? skinColorTable.riseColor : skinColorTable.neutralTextColor;
             }
             if (x < 0)
-                return downColor;
+                return skinColorTable.fallColor;
             if (x == 0)
-                return textColor;
+                return skinColorTable.neutralTextColor;
             return QVariant();
         }
-        default: return textColor;
+        default: return skinColorTable.neutralTextColor;
         }
     case NameColorRole:
         if (column == 1)

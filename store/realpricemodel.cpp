@@ -74,10 +74,10 @@ QVariant RealPriceModel::stockCell(const Stock &s, int column, int role) const
         }
     case Qt::ForegroundRole:
         switch (column) {
-        case 0: return s.monitorMark ? upColor : accentColor;
+        case 0: return s.monitorMark ? skinColorTable.riseColor : skinColorTable.codeColor;
         case 2: return changeColor(s.code, double(s.inc));
         case 4: return openingColor(s.code, double(s.openinc));
-        default: return textColor;
+        default: return skinColorTable.neutralTextColor;
         }
     case Qt::ToolTipRole:
         if (column == 1)

@@ -41,12 +41,12 @@ QVariant Toplist::limitupCell(const LimitupRow &r, int column, int role) const
         return font(Small, column == 1 && r.atLimitUp);
     case Qt::ForegroundRole:
         switch (column) {
-        case 0: return accentColor;
+        case 0: return skinColorTable.codeColor;
         case 2:
             if (r.inc > 0)
-                return r.atLimitUp ? strongColor : upColor;
+                return r.atLimitUp ? skinColorTable.secondHighlightColor : skinColorTable.riseColor;
             return signColor(double(r.inc));
-        default: return textColor;
+        default: return skinColorTable.neutralTextColor;
         }
     case NameColorRole:
     case OpenedAtLimitRole:
@@ -58,8 +58,8 @@ QVariant Toplist::limitupCell(const LimitupRow &r, int column, int role) const
             if (role == OpenedAtLimitRole)
                 return false;
             if (r.boardCount >= 6)
-                return limitColor;
-            return r.boardCount < 4 ? accentColor : upColor;
+                return skinColorTable.highlightColor;
+            return r.boardCount < 4 ? skinColorTable.codeColor : skinColorTable.riseColor;
         }
         break;
     }

@@ -30,7 +30,7 @@ bool UpDownModel::keepsRow(const Stock &s) const
 
 QVariant UpDownModel::stockCell(const Stock &s, int column, int role) const
 {
-    const QColor rising = s.atLimitUp ? strongColor : upColor;
+    const QColor rising = s.atLimitUp ? skinColorTable.secondHighlightColor : skinColorTable.riseColor;
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
@@ -44,12 +44,12 @@ QVariant UpDownModel::stockCell(const Stock &s, int column, int role) const
         return font(Small, column == 1 && s.atLimitUp);
     case Qt::ForegroundRole:
         switch (column) {
-        case 1: return s.inc > 0 ? rising : downColor;
+        case 1: return s.inc > 0 ? rising : skinColorTable.fallColor;
         case 2:
             if (s.inc > 0)
                 return rising;
             return signColor(double(s.inc));
-        default: return accentColor;
+        default: return skinColorTable.codeColor;
         }
     }
     return QVariant();

@@ -601,6 +601,9 @@ void ChartView::onChartClearTradeRecords()
 
 QString ChartView::drawingSymbol() const
 {
+    // Empty without a code: such a view neither loads nor saves drawings.
+    if (m_code.isEmpty())
+        return QString();
     return m_code + QLatin1Char('_') + periodKey(m_periodId);
 }
 

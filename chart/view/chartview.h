@@ -47,6 +47,9 @@ class TimeAxisWidget;
 class ChartView : public QWidget
 {
     Q_OBJECT
+    friend class ChartViewIntakeTest;
+    friend class ChartViewLoadingTest;
+
 public:
     // Made by ChartService::createView with the host as parent.
     explicit ChartView(const QString &viewId, QWidget *parent = nullptr);
@@ -126,6 +129,64 @@ public:
     // The loaded bars of the chart's adjust type.
     const KLineList &barsForAdjustType() const;
 
+    // --- Bars in (chartview_intake.cpp) -------------------------------------------
+    // Every bar vector reaches the chart through these. The view keeps one
+    // vector sorted by time key with one bar per key, its ex-rights adjusted
+    // copies, the float shares of each bar and the trade markers on it, and
+    // keeps the user's place while bars change under it.
+    //
+    // The central intake: shows bars of code and period, with the adjusted
+    // copies, drawings, place, crosshair and target date.
+    void applyBars(const QString &code, int periodId, const KLineList &bars);
+    // History from a page, merged by time key into what the view has. When
+    // the last dates of both are equal the incoming bars are dropped.
+    void mergeBars(const KLineList &bars);
+    // A history load from a page for the current code and period.
+    void setHistoryBars(const KLineList &bars);
+    // One realtime bar from a page: replaces the bar of its key or is added.
+    void upsertBar(const ChartShow::KLineData &bar);
+    // Older bars from a page after wjfLoadMoreRequested; ignored unless that
+    // request is still pending.
+    void prependHistoryBars(const KLineList &bars);
+    // Completion of a load-more: adds the bars of keys not yet loaded (for
+    // week to year views, to the day bars) and keeps the user's place.
+    void mergeOlderBars(const QString &code, int periodId, const KLineList &bars);
+    // Shows bars at once, without the wait, the place keeping or a target date.
+    void showBarsNow(const QString &code, int periodId, const KLineList &bars);
+    // Minute bars after the loaded history (replies of request 1000 and the
+    // live minutes), merged in the view's period.
+    void appendFutureMinutes(const QString &symbol, const KLineList &minutes);
+    // Sets the volume of the last bar to the volume of the index record of
+    // indexCode ("SH999999", any case); unknown codes change nothing.
+    static void patchIndexVolume(const QString &indexCode, KLineList &bars);
+    // One float-share count per loaded bar.
+    const QVector<double> &floatShareCounts() const { return shareCounts; }
+
+    // --- Loading (chartview_loading.cpp) ------------------------------------------
+    // Request numbers: the period id for the main load, DailySideRequest for
+    // the day bars a week to year view keeps beside it, FutureMinutesRequest
+    // for the minutes after the history end.
+    static constexpr int DailySideRequest = 5;
+    static constexpr int FutureMinutesRequest = 1000;
+
+    // Asks the bar broker for the bars ending at anchor (yyyymmdd; 0 the
+    // latest). One request per period and anchor is in flight.
+    void requestBars(int anchor);
+    // Older history for the left edge: extra bars more in view, visibleCount
+    // in view now. Never changes the view's mode.
+    void requestOlderBars(int extra, int visibleCount);
+    // Starts the realtime wait (a reload in realtime mode following the page's
+    // live bars, not from 网际风) or clears it; reloads call it before
+    // requestBars.
+    void restartRealtimeWait();
+    // The page's own history load ended without bars.
+    void finishHistoryLoad();
+    // Today's minutes of a training-room chart, shown once the day bars are in.
+    void showProvisionalBars(const KLineList &bars);
+    // The realtime settle time (350 ms) and the provisional wait (1800 ms);
+    // shortened in tests.
+    void setRealtimeWaitTimes(int settleMs, int provisionalMs);
+
     // --- Drawings and the graphic cache (chartview_stores.cpp) -------------------
     // Wipes the drawings of the shown stock and period, on the chart and in
     // the store, and the cached Chan analyses of every adjust type.
@@ -201,10 +262,31 @@ private:
 
     // Bar intake (chartview_intake.cpp).
     void rebuildTradeMarkers();
+    // panesToo: the panes get the counts at once (not when an intake hands
+    // them bars and counts together right after).
+    void rebuildShareCounts(bool panesToo = true);
+    // rawBars adjusted for code: events, share counts and the two copies.
+    void applyAdjustment(const QString &code);
+    // Shows a merged vector of a page push as the live bars; ends the wait.
+    void showMergedBars(const KLineList &bars);
+    void feedPanes();
+    // Minute bars in the view's period (day bars for day and longer).
+    KLineList minutesInPeriod(const KLineList &minutes) const;
 
     // Loading and the realtime wait (chartview_loading.cpp).
     void connectMarketData();
+    void onBarsReady(const QString &consumer, qulonglong token, const QString &symbol, int requestNum,
+                     int count, const KLineList &bars);
+    void onMarketBarsFailed(const QString &consumer, qulonglong token, const QString &message);
     void checkLoadMore(int start, int count);
+    // The wait is on and holds broker answers and page pushes back.
+    bool realtimeWaitActive() const;
+    // A broker answer during the wait: held, merged or shown (true), or not
+    // waited for (false).
+    bool holdForRealtime(const KLineList &bars);
+    // The held broker history alone, as the settle time-out shows it.
+    void showBufferedHistory();
+    void finishProvisionalBars();
     void onWaitTimeout();
     void onSettleTimeout();
     void cancelProvisionalWait();
@@ -212,6 +294,8 @@ private:
     // History navigation and trade records (chartview_navigation.cpp).
     void resetLatestDaily();
     void updateLatestDaily();
+    // A failed main request of the current period: date messages and fallback.
+    void onBarsFailed(const QString &consumer, quint64 token, const QString &message);
     void addTradeRecordAtCrosshair(bool isBuy);
     void clearTradeClipboard();
 
@@ -225,6 +309,9 @@ private:
     void applyChanFlags();
     void toggleChanFromKey();
     void requestChanAnalysis();
+    // Puts the stored analysis of the shown bars into the controller; false
+    // when there is none.
+    bool loadCachedChanResult();
 
     // Look and small actions (chartview_look.cpp).
     void applySplitterStyle();
@@ -245,9 +332,9 @@ private:
     bool isIndex = false;
     int m_periodId = PeriodDay;
 
-    // Bar broker.
+    // Bar broker (guarded: tests start it afresh).
     bool marketDataConnected = false;
-    MarketDataCenter *marketData = nullptr;
+    QPointer<MarketDataCenter> marketData;
     QString consumerId;
     quint64 lastToken = 0;
     QHash<int, quint64> pendingTokens;
@@ -352,6 +439,9 @@ private:
     KLineList bufferedHistory;
     KLineList bufferedRealtime;
     QTimer *settleTimer = nullptr;
+    // The settle time ran out before the broker answered: its answer is
+    // shown as soon as it comes.
+    bool settleElapsed = false;
 
     bool dailyBandsOnNextApply = false;
     bool intradayBandOnNextApply = false;

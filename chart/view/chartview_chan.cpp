@@ -26,3 +26,10 @@ void ChartView::toggleChanFromKey()
 
 // The request to the analysis service is sent here later.
 void ChartView::requestChanAnalysis() {}
+
+// The graphic cache is read here later; until then there is never a stored
+// analysis.
+bool ChartView::loadCachedChanResult()
+{
+    return false;
+}

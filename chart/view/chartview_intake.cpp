@@ -1,10 +1,28 @@
-// How bars enter a chart view: the merge, the adjusted copies and the trade
-// markers. The merge and the markers come later; what is here is what the
-// panes already need.
+// How bars enter a chart view: the central intake and the page pushes, the
+// merge by time key, the adjusted copies, the float shares and the trade
+// markers.
 
 #include "chartview.h"
 
+#include "barmerge.h"
+#include "chartindicatorcontroller.h"
+#include "crosshairinfowidget.h"
+#include "drawingstore.h"
 #include "kchartwidget.h"
+#include "minutebars.h"
+#include "netbars.h"
+#include "prompts.h"
+#include "stocktable.h"
+#include "subchartwidget.h"
+#include "trademarkers.h"
+#include "xdxradjust.h"
+
+#include <QReadLocker>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 const KLineList &ChartView::barsForAdjustType() const
 {
@@ -16,5 +34,497 @@ const KLineList &ChartView::barsForAdjustType() const
     return rawBars;
 }
 
-// The markers of tradeMarks on the chart's bars are placed here later.
-void ChartView::rebuildTradeMarkers() {}
+void ChartView::feedPanes()
+{
+    const KLineList &bars = barsForAdjustType();
+    for (SubChartWidget *pane : qAsConst(subCharts)) {
+        pane->setBars(bars);
+        pane->setFloatSharesSeries(shareCounts);
+    }
+}
+
+void ChartView::applyAdjustment(const QString &code)
+{
+    if (isIndex) {
+        exRightsEvents.clear();
+        forwardBars = rawBars;
+        backwardBars = rawBars;
+        shareCounts = QVector<double>(rawBars.size(), 0.0);
+        shareIndex = -1;
+        shownShares = 0;
+        if (crosshairBox)
+            crosshairBox->setFloatShares(0);
+        return;
+    }
+    exRightsEvents = loadEventsFromDB(code);
+    rebuildShareCounts(false);
+    forwardBars = adjustBarsForward(rawBars, exRightsEvents);
+    backwardBars = adjustBarsBackward(rawBars, exRightsEvents);
+}
+
+void ChartView::applyBars(const QString &code, int periodId, const KLineList &bars)
+{
+    // Broker answers wait for the page's realtime bars before they get here
+    // (holdForRealtime); page pushes are held by their own intakes.
+    const bool wasApplying = applyingBars;
+    applyingBars = true;
+
+    // Where the user is, to stay there.
+    bool placeNoted = false;
+    bool latestInView = true;
+    int c0 = 0, v0 = 0, s0 = 0, b0 = 0;
+    if (keepViewOnApply && chart && chart->barCount() > 0) {
+        placeNoted = true;
+        c0 = chart->barCount();
+        v0 = chart->visibleCount();
+        s0 = chart->startIndex();
+        b0 = chart->rightBlankBars();
+        latestInView = std::max(1, v0 - b0) + s0 - 1 >= c0 - 1;
+    }
+
+    // Week to year bars: live answers come aggregated by the broker, anchored
+    // ones as day bars, which are kept and folded here.
+    KLineList shown = bars;
+    if (isAggregatedPeriod(periodId)) {
+        if (historyAnchor != 0) {
+            dailyBars = bars;
+            shown = aggregateBars(bars, periodId);
+        }
+    } else {
+        dailyBars.clear();
+    }
+    rawBars = shown;
+    applyAdjustment(code);
+
+    // The crosshair stays on its bar and price.
+    bool keepCrosshair = false;
+    int crossIndex = -1;
+    double crossPrice = 0;
+    if (chart && chart->isCrosshairEnabled() && chart->getCrosshairX() >= 0 && chart->getCrosshairY() >= 0) {
+        crossIndex = chart->xToIndex(chart->getCrosshairX());
+        crossPrice = chart->yToPrice(chart->getCrosshairY());
+        keepCrosshair = crossIndex >= 0 && std::isfinite(crossPrice);
+    }
+
+    if (indicatorController && !loadCachedChanResult())
+        indicatorController->clearChanApiResult();
+
+    if (chart) {
+        chart->setBars(rawBars);
+        chart->setForwardAdjustedBars(forwardBars);
+        chart->setBackwardAdjustedBars(backwardBars);
+        chart->setExRightsEvents(exRightsEvents);
+        if (dailyBandsOnNextApply) {
+            chart->setDailyBandsVisible(periodId == PeriodDay);
+            dailyBandsOnNextApply = false;
+        }
+        if (intradayBandOnNextApply) {
+            chart->setIntradayBandVisible(true);
+            intradayBandOnNextApply = false;
+        }
+        // Drawings only when the stock or period changed, not on every bar.
+        if (drawingStore) {
+            const QString key = drawingSymbol();
+            if (key != loadedDrawingsKey) {
+                chart->loadDrawings(drawingStore->load(key));
+                loadedDrawingsKey = key;
+            }
+        }
+        if (showLatestOnApply && historyAnchor == 0)
+            chart->showLatest();
+    }
+
+    const int c = chart ? chart->barCount() : 0;
+    if (placeNoted && c > 0) {
+        int v = v0;
+        if (v <= 0)
+            v = rememberedVisibleCount >= 1 && rememberedVisibleCount <= c - 1 ? rememberedVisibleCount : c;
+        // Every old bar was in view: the view grows back to the remembered width.
+        if (c0 > 0 && v0 >= c0 && rememberedVisibleCount > v0)
+            v = rememberedVisibleCount;
+        v = std::max(1, std::min(v, c));
+        const int added = std::max(0, c - c0);
+        const int highest = std::max(0, std::max(0, b0) + c - v);
+        int start = latestInView || (b0 > 0 && added > 0) ? s0 + added : s0;
+        start = std::max(0, std::min(start, highest));
+        chart->setViewState(start, v, b0);
+    } else if (!placeNoted && rememberedVisibleCount > 0 && c > 0) {
+        const int v = std::min(rememberedVisibleCount, c);
+        chart->setViewRange(std::max(0, c - v), v);
+    }
+
+    if (keepCrosshair && c > 0) {
+        const int i = std::max(0, std::min(c - 1, crossIndex));
+        chart->setCrosshair(i, crossPrice, chart->indexToX(i), int(std::lround(chart->priceToY(crossPrice))));
+    }
+
+    // Live minutes of a day not in the history yet.
+    if (realtimeRequestMode && historyAnchor == 0 && !futureMinutes.isEmpty() && !skipNextMinuteBatch) {
+        const QString s = futureMinutes.last().date.trimmed();
+        const QString e = rawBars.isEmpty() ? QString() : rawBars.last().date.trimmed();
+        if (!s.isEmpty() && s != e) {
+            const KLineList minutes = futureMinutes;
+            appendingRealtime = true;
+            appendFutureMinutes(m_code, minutes);
+            appendingRealtime = false;
+        }
+    }
+
+    suppressTradeMarkRebuild = false;
+    rebuildTradeMarkers();
+    if (indicatorController)
+        indicatorController->rebuildMainIndicators();
+    feedPanes();
+
+    // The target date of a history load: the cursor goes there, or the user
+    // hears that the loaded bars lack it. The box comes last, with the view
+    // settled, since it runs an event loop of its own.
+    QString notFoundText;
+    if (!targetDate.isEmpty() && chart) {
+        const QString wanted = QString(targetDate).remove(QLatin1Char('-'));
+        const bool found = std::any_of(rawBars.cbegin(), rawBars.cend(), [&wanted](const ChartShow::KLineData &b) {
+            return QString(b.date).remove(QLatin1Char('-')) == wanted;
+        });
+        chart->locateDate(targetDate, targetAsLimit, false);
+        if (dateMessagePending && !found) {
+            notFoundText = QStringLiteral("找不到该日期的历史数据（可能是非交易日或者停牌）。\n股票：%1\n日期：%2")
+                               .arg(dateMessageSymbol.isEmpty() ? m_code : dateMessageSymbol,
+                                    dateMessageDate.isEmpty() ? targetDate : dateMessageDate);
+            replayAnchorActive = false;
+            replayAnchorDate.clear();
+        }
+        targetDate.clear();
+        targetAsLimit = false;
+        dateMessagePending = false;
+        dateMessageDate.clear();
+        dateMessageSymbol.clear();
+    }
+
+    showLatestOnApply = false;
+    keepViewOnApply = false;
+    if (code == m_code && !bars.isEmpty())
+        symbolChangePending = false;
+    updateLatestDaily();
+    applyingBars = wasApplying;
+    if (!notFoundText.isEmpty())
+        Prompts::instance().warning(this, QStringLiteral("提示"), notFoundText);
+}
+
+void ChartView::showMergedBars(const KLineList &bars)
+{
+    historyAnchor = 0;
+    replayAnchorActive = false;
+    replayAnchorDate.clear();
+    targetDate.clear();
+    targetAsLimit = false;
+    dateMessagePending = false;
+    dateMessageDate.clear();
+    dateMessageSymbol.clear();
+    showLatestOnApply = true;
+    applyingBuffered = true;
+    realtimeApplied = true;
+    keepViewOnApply = true;
+    waitingForRealtime = false;
+    settleElapsed = false;
+    if (settleTimer)
+        settleTimer->stop();
+    applyBars(m_code, m_periodId, bars);
+    applyingBuffered = false;
+    bufferedHistory.clear();
+    bufferedRealtime.clear();
+}
+
+void ChartView::mergeBars(const KLineList &bars)
+{
+    if (m_code.isEmpty())
+        return;
+    if (realtimeWaitActive() && bufferedHistory.isEmpty()) {
+        bufferedRealtime = bars;
+        return;
+    }
+    const KLineList base = bufferedHistory.isEmpty() ? rawBars : bufferedHistory;
+    KLineList result;
+    const unsigned int baseLast = base.isEmpty() ? 0 : barDateKey(base.last());
+    if (!base.isEmpty() && !bars.isEmpty() && baseLast != 0 && baseLast == barDateKey(bars.last()))
+        result = base; // the same day again: what the view has stands
+    else if (base.isEmpty())
+        result = bars;
+    else
+        result = mergeBarsByKey(base, bars);
+    if (result.isEmpty())
+        return;
+    showMergedBars(result);
+}
+
+void ChartView::setHistoryBars(const KLineList &bars)
+{
+    if (m_code.isEmpty())
+        return;
+    if (realtimeWaitActive() && bufferedHistory.isEmpty()) {
+        bufferedRealtime = bars;
+        bufferedRealtimeIsHistory = true;
+        return;
+    }
+    const KLineList base = useWjfRealtime ? bars : (bufferedHistory.isEmpty() ? rawBars : bufferedHistory);
+    KLineList incoming = bars;
+    if (waitingForRealtime && !bufferedHistory.isEmpty() && !incoming.isEmpty()) {
+        // Only what the broker's history does not reach yet.
+        const unsigned int k = barDateKey(bufferedHistory.last());
+        if (k != 0) {
+            incoming.erase(std::remove_if(incoming.begin(), incoming.end(),
+                                          [k](const ChartShow::KLineData &b) {
+                                              const unsigned int d = barDateKey(b);
+                                              return d != 0 && d <= k;
+                                          }),
+                           incoming.end());
+        }
+    }
+    const KLineList result = base.isEmpty() ? incoming : mergeBarsByKey(base, incoming);
+    if (result.isEmpty())
+        return;
+    showMergedBars(result);
+    bufferedRealtimeIsHistory = false;
+    emit realtimeVisualUpdated(m_viewId);
+}
+
+void ChartView::upsertBar(const ChartShow::KLineData &bar)
+{
+    if (m_code.isEmpty())
+        return;
+    if (realtimeWaitActive()) {
+        // A tick is a page push like any other: it waits for the history,
+        // or completes the wait when the history is there.
+        if (bufferedHistory.isEmpty()) {
+            upsertBarByKey(bufferedRealtime, bar);
+            return;
+        }
+        KLineList bars = bufferedHistory;
+        upsertBarByKey(bars, bar);
+        showMergedBars(bars);
+        emit realtimeVisualUpdated(m_viewId);
+        return;
+    }
+    KLineList bars = rawBars;
+    upsertBarByKey(bars, bar);
+    showLatestOnApply = true;
+    keepViewOnApply = true;
+    applyBars(m_code, m_periodId, bars);
+    emit realtimeVisualUpdated(m_viewId);
+}
+
+void ChartView::prependHistoryBars(const KLineList &bars)
+{
+    if (!loadMorePending)
+        return;
+    mergeOlderBars(m_code, m_periodId, bars);
+}
+
+void ChartView::mergeOlderBars(const QString &code, int periodId, const KLineList &bars)
+{
+    loadMorePending = false;
+    loadMoreToken = 0;
+    if (bars.isEmpty()) {
+        historyExhausted = true;
+        return;
+    }
+    KLineList next;
+    if (!isAggregatedPeriod(periodId)) {
+        next = rawBars;
+        if (addNewKeys(next, bars) == 0) {
+            historyExhausted = true;
+            return;
+        }
+    } else {
+        // Week to year pages arrive as day bars and are folded again.
+        if (dailyBars.isEmpty())
+            return;
+        KLineList days = dailyBars;
+        if (addNewKeys(days, bars) == 0) {
+            historyExhausted = true;
+            return;
+        }
+        dailyBars = days;
+        next = aggregateBars(dailyBars, periodId);
+    }
+
+    const int c0 = rawBars.size();
+    rawBars = next;
+    applyAdjustment(code);
+    if (chart) {
+        int v = loadMoreVisibleCount > 0 ? loadMoreVisibleCount : chart->visibleCount();
+        const int b = chart->rightBlankBars();
+        {
+            const QSignalBlocker quiet(chart);
+            chart->setBars(rawBars);
+            chart->setForwardAdjustedBars(forwardBars);
+            chart->setBackwardAdjustedBars(backwardBars);
+            chart->setExRightsEvents(exRightsEvents);
+            if (chart->isLimited() && replayAnchorActive && !replayAnchorDate.isEmpty())
+                chart->locateDate(replayAnchorDate, true, false);
+        }
+        suppressTradeMarkRebuild = false;
+        rebuildTradeMarkers();
+        if (indicatorController)
+            indicatorController->rebuildMainIndicators();
+        const int c = chart->barCount();
+        const int added = std::max(0, c - c0);
+        v = std::max(1, std::min(v, c));
+        int start = 0;
+        if (loadMoreVisibleCount >= c0) {
+            // Every old bar was in view: the newest stay at the right edge.
+            start = std::max(0, c - std::max(1, v - std::max(0, b)));
+        } else {
+            // The bar first in view keeps its place; the slots the view grew
+            // by fill with the new history.
+            start = std::max(0, added - std::max(0, loadMoreExtra));
+            v = std::max(1, std::min(v, std::max(0, b) + c - start));
+        }
+        chart->setViewState(start, v, b);
+    }
+    feedPanes();
+    updateLatestDaily();
+}
+
+void ChartView::showBarsNow(const QString &code, int periodId, const KLineList &bars)
+{
+    rawBars = bars;
+    applyAdjustment(code);
+    if (chart) {
+        chart->setBars(rawBars);
+        chart->setForwardAdjustedBars(forwardBars);
+        chart->setBackwardAdjustedBars(backwardBars);
+        chart->setExRightsEvents(exRightsEvents);
+        if (periodJustChanged) {
+            chart->scrollToEnd();
+            periodJustChanged = false;
+        }
+        if (dailyBandsOnNextApply) {
+            chart->setDailyBandsVisible(periodId == PeriodDay);
+            dailyBandsOnNextApply = false;
+        }
+        if (intradayBandOnNextApply) {
+            chart->setIntradayBandVisible(true);
+            intradayBandOnNextApply = false;
+        }
+        if (drawingStore) {
+            const QString key = drawingSymbol();
+            if (key != loadedDrawingsKey) {
+                chart->loadDrawings(drawingStore->load(key));
+                loadedDrawingsKey = key;
+            }
+        }
+    }
+    suppressTradeMarkRebuild = false;
+    rebuildTradeMarkers();
+    if (indicatorController) {
+        if (!loadCachedChanResult())
+            indicatorController->clearChanApiResult();
+        indicatorController->rebuildMainIndicators();
+    }
+    feedPanes();
+    showInfoForNoCrosshair();
+}
+
+void ChartView::rebuildShareCounts(bool panesToo)
+{
+    shareCounts.clear();
+    if (m_code.isEmpty())
+        return;
+    const auto handOut = [this, panesToo] {
+        if (indicatorController)
+            indicatorController->setShareCounts(shareCounts.toList());
+        if (panesToo) {
+            for (SubChartWidget *pane : qAsConst(subCharts))
+                pane->setFloatSharesSeries(shareCounts);
+        }
+    };
+    if (rawBars.isEmpty() || isIndex) {
+        shareCounts = QVector<double>(rawBars.size(), 0.0);
+        handOut();
+        return;
+    }
+    const QVector<ShareEvent> events = loadShareEventsFromDB(m_code);
+    shareCounts = shareCountsForBars(rawBars, events);
+    if (events.isEmpty())
+        return;
+    if (shareIndex >= 0 && crosshairBox) {
+        shownShares = shareIndex < shareCounts.size() ? shareCounts.at(shareIndex) : 0.0;
+        crosshairBox->setFloatShares(shownShares);
+    }
+    handOut();
+}
+
+void ChartView::rebuildTradeMarkers()
+{
+    if (!chart)
+        return;
+    if (tradeMarks.isEmpty() || !isValidPeriod(m_periodId) || chart->barCount() == 0) {
+        chart->clearTradeMarkers();
+        return;
+    }
+    chart->setTradeMarkers(tradeMarkersForBars(tradeMarks, m_periodId, chart->shownBarList()));
+}
+
+void ChartView::patchIndexVolume(const QString &indexCode, KLineList &bars)
+{
+    if (bars.isEmpty())
+        return;
+    const QString code = indexCode.trimmed().toUpper();
+    if (code.isEmpty())
+        return;
+    QReadLocker lock(&stockTableLock);
+    const auto it = indexMap.find(code);
+    if (it != indexMap.end())
+        bars.last().volume = it->second.enter_time;
+}
+
+KLineList ChartView::minutesInPeriod(const KLineList &minutes) const
+{
+    if (m_periodId == PeriodM1)
+        return minutes;
+    if (isMinutePeriod(m_periodId))
+        return aggregateMinuteBars(minutes, minutesOfPeriod(m_periodId));
+    return dailyBarsFromMinutes(minutes);
+}
+
+void ChartView::appendFutureMinutes(const QString &symbol, const KLineList &minutes)
+{
+    futureRequestPending = false;
+    const bool live = appendingRealtime;
+    if (symbol.isEmpty() || minutes.isEmpty() || (!m_code.isEmpty() && m_code != symbol) || !chart)
+        return;
+
+    KLineList converted = minutesInPeriod(minutes);
+    if (m_periodId >= PeriodDay && isIndex && historyAnchor == 0)
+        patchIndexVolume(indexSymbol(), converted);
+    if (converted.isEmpty())
+        return;
+
+    KLineList result;
+    if (isAggregatedPeriod(m_periodId)) {
+        if (dailyBars.isEmpty())
+            return;
+        dailyBars = mergeBarsByKey(dailyBars, converted);
+        result = aggregateBars(dailyBars, m_periodId);
+    } else {
+        result = mergeBarsByKey(rawBars, converted);
+    }
+    if (result.isEmpty())
+        return;
+
+    if (live && historyAnchor == 0) {
+        showBarsNow(m_code, m_periodId, result);
+        if (chart)
+            chart->showLatest();
+        symbolChangePending = false;
+    } else {
+        // Replay: every loaded bar, the new ones included, is shown.
+        chart->clearLimit();
+        keepViewOnApply = true;
+        applyBars(symbol, m_periodId, result);
+        replayAnchorActive = false;
+        replayAnchorDate.clear();
+    }
+    updateLatestDaily();
+    emit futureMinutesAppended(m_viewId, symbol, minutes);
+}

@@ -16,6 +16,10 @@ void ChartView::resetLatestDaily()
 
 void ChartView::updateLatestDaily() {}
 
+// The date messages and the return to the latest bars come here later; the
+// bar intake has shown the failure as the chart's notice already.
+void ChartView::onBarsFailed(const QString &, quint64, const QString &) {}
+
 void ChartView::addTradeRecordAtCrosshair(bool) {}
 
 // The program-wide trade lines are emptied here later.

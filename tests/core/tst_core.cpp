@@ -10,6 +10,10 @@
 #include <QDate>
 #include <QSettings>
 #include <QTest>
+#include <QTime>
+
+#include <thread>
+#include <vector>
 
 class PeriodTest : public QObject
 {
@@ -61,6 +65,97 @@ private slots:
 };
 KELVANE_TEST(PeriodTest)
 
+class BarTextTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void everyMinuteOfTheDay()
+    {
+        for (int m = 0; m < 1440; ++m)
+            QCOMPARE(barTimeText(m), QTime(0, 0).addSecs(m * 60).toString(QStringLiteral("HH:mm")));
+    }
+
+    void texts_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("first shared year") << 1900 << 1 << 1 << "1900-01-01";
+        QTest::newRow("last shared year") << 2411 << 12 << 31 << "2411-12-31";
+        QTest::newRow("month and day zero of a packed date") << 1990 << 0 << 0 << "1990-00-00";
+        QTest::newRow("month fifteen of a packed date") << 2117 << 15 << 31 << "2117-15-31";
+        QTest::newRow("before the table") << 1899 << 12 << 31 << "1899-12-31";
+        QTest::newRow("after the table") << 2412 << 1 << 5 << "2412-01-05";
+        QTest::newRow("digits of a yyyymmdd that is no date") << 2024 << 99 << 45 << "2024-99-45";
+        QTest::newRow("short year padded") << 999 << 1 << 2 << "0999-01-02";
+    }
+    void texts()
+    {
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(int, day);
+        QFETCH(QString, text);
+        QCOMPARE(barDateText(year, month, day), text);
+    }
+
+    void timesPastTheDay_data()
+    {
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("midnight after the day") << 1440 << "24:00";
+        QTest::newRow("past a hundred hours") << 6001 << "100:01";
+    }
+    void timesPastTheDay()
+    {
+        QFETCH(int, minutes);
+        QFETCH(QString, text);
+        QCOMPARE(barTimeText(minutes), text);
+    }
+
+    void textsAreSharedAcrossThreads()
+    {
+        // Threads race for the same empty slots; every caller must end up
+        // with the one text that won, whatever thread made it.
+        constexpr int threads = 8;
+        constexpr int days = 3000;
+        std::vector<std::vector<const QChar *>> seen(threads, std::vector<const QChar *>(days));
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([t, &seen] {
+                for (int i = 0; i < days; ++i) {
+                    const int n = t % 2 ? days - 1 - i : i; // half of them walk backwards
+                    const QDate d = QDate(2300, 1, 1).addDays(n);
+                    seen[size_t(t)][size_t(n)] = barDateText(d.year(), d.month(), d.day()).constData();
+                    barTimeText(n % 1440);
+                }
+            });
+        }
+        for (std::thread &w : workers)
+            w.join();
+        for (int n = 0; n < days; ++n) {
+            const QDate d = QDate(2300, 1, 1).addDays(n);
+            const QString text = barDateText(d.year(), d.month(), d.day());
+            QCOMPARE(text, d.toString(QStringLiteral("yyyy-MM-dd")));
+            for (int t = 0; t < threads; ++t)
+                QCOMPARE(seen[size_t(t)][size_t(n)], text.constData());
+        }
+        QCOMPARE(barTimeText(571).constData(), barTimeText(571).constData());
+    }
+
+    void changingACopyLeavesTheSharedTextAlone()
+    {
+        QString date = barDateText(2024, 1, 5);
+        QString time = barTimeText(570);
+        date[0] = QLatin1Char('X');
+        time.append(QLatin1Char('!'));
+        QCOMPARE(date, QStringLiteral("X024-01-05"));
+        QCOMPARE(barDateText(2024, 1, 5), QStringLiteral("2024-01-05"));
+        QCOMPARE(barTimeText(570), QStringLiteral("09:30"));
+    }
+};
+KELVANE_TEST(BarTextTest)
+
 class StockCodeTest : public QObject
 {
     Q_OBJECT
@@ -107,18 +202,52 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().contains("涨停"));
     }
-    void skinColours()
+    void skinColourSets_data()
+    {
+        QTest::addColumn<int>("skin");
+        QTest::addColumn<QColor>("code");
+        QTest::addColumn<QColor>("fall");
+        QTest::addColumn<QColor>("mark");
+        QTest::addColumn<QColor>("neutral");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("light") << 0 << QColor(72, 61, 139) << QColor(0, 128, 0) << QColor(62, 166, 255)
+                               << QColor(80, 80, 80) << "black";
+        QTest::newRow("dark") << 1 << QColor(0, 168, 255) << QColor(0, 230, 0) << QColor(255, 255, 0)
+                              << QColor(230, 230, 230) << "white";
+        QTest::newRow("gray") << 2 << QColor(0, 168, 255) << QColor(0, 230, 0) << QColor("#3ea6ff")
+                              << QColor(212, 212, 212) << "#D4D4D4";
+    }
+    void skinColourSets()
+    {
+        QFETCH(int, skin);
+        QFETCH(QColor, code);
+        QFETCH(QColor, fall);
+        QFETCH(QColor, mark);
+        QFETCH(QColor, neutral);
+        QFETCH(QString, label);
+        skinColorTable = SkinColorTable();
+        applySkinColors(skin);
+        QCOMPARE(skinIndex, skin);
+        const SkinColorTable &t = skinColorTable;
+        QCOMPARE(t.codeColor, code);
+        QCOMPARE(t.fallColor, fall);
+        QCOMPARE(t.markColor, mark);
+        QCOMPARE(t.neutralTextColor, neutral);
+        QCOMPARE(t.labelText, label);
+        // The same in every skin.
+        QCOMPARE(t.highlightColor, QColor(255, 0, 255));
+        QCOMPARE(t.cellMarkColor, QColor(Qt::yellow));
+        for (const QColor &c : {t.codeColor, t.fallColor, t.riseColor, t.secondHighlightColor, t.highlightColor,
+                                t.markColor, t.cellMarkColor, t.neutralTextColor})
+            QCOMPARE(c.alpha(), 255);
+    }
+    void unknownSkinAppliesNoColours()
     {
         applySkinColors(0);
-        QCOMPARE(skinIndex, 0);
-        QCOMPARE(upColor, QColor(Qt::red));
-        QCOMPARE(textColor, QColor(80, 80, 80));
-        applySkinColors(2);
-        QCOMPARE(highlightColor, QColor(QStringLiteral("#3ea6ff")));
         applySkinColors(7);
-        QCOMPARE(skinIndex, 1);
-        QCOMPARE(highlightColor, QColor(Qt::yellow));
-        QCOMPARE(limitColor, QColor(255, 0, 255));
+        QCOMPARE(skinIndex, 7);
+        QCOMPARE(skinColorTable.markColor, QColor(62, 166, 255)); // still the light set
+        applySkinColors(1);
     }
     void uiScale_data()
     {

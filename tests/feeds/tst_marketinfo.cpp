@@ -351,6 +351,47 @@ private slots:
             QCOMPARE(tableState().size(), before.size());
     }
 
+    void framingAtEveryCut_data() { framing_data(); }
+    void framingAtEveryCut()
+    {
+        // The same streams handed to the reader cut anywhere: whole frames
+        // are read where they lie and a frame cut apart is completed from
+        // the next bytes, so every cut must apply the same records.
+        QFETCH(Pieces, pieces);
+        QFETCH(Ids, applied);
+        const QByteArray stream = pieces.join();
+        QList<QList<int>> cutsList; // piece sizes of each way to cut
+        cutsList << QList<int>{stream.size()};
+        if (stream.size() <= 2048) {
+            for (int k = 1; k < stream.size(); ++k)
+                cutsList << QList<int>{k, stream.size() - k};
+            cutsList << QList<int>();
+            for (int k = 0; k < stream.size(); ++k)
+                cutsList.last() << 1;
+        } else {
+            for (int k : {1, 4, 11, 12, 13, 65536, stream.size() - 1})
+                cutsList << QList<int>{k, stream.size() - k};
+            cutsList << QList<int>();
+            for (int at = 0; at < stream.size(); at += 65536)
+                cutsList.last() << qMin(65536, stream.size() - at);
+        }
+        for (const QList<int> &cuts : qAsConst(cutsList)) {
+            MarketInfo reader;
+            Ids ids;
+            connect(&reader, &MarketInfo::priceDriver, this, [&ids](int id) { ids << id; });
+            int at = 0;
+            for (int n : cuts) {
+                reader.receiveBytes(stream.constData() + at, n);
+                at += n;
+            }
+            if (ids != applied)
+                QFAIL(qPrintable(QStringLiteral("cut into %1 pieces (first %2 bytes) applied %3 records")
+                                     .arg(cuts.size())
+                                     .arg(cuts.first())
+                                     .arg(ids.size())));
+        }
+    }
+
     void refreshIsThrottledByTheClock()
     {
         QVERIFY(connectLink());

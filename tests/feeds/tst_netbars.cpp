@@ -107,6 +107,19 @@ private slots:
         QCOMPARE(bars.first().date, QStringLiteral("1999-12-31"));
     }
 
+    void barsShareTheirTexts()
+    {
+        // Bars of one day hold one text, not a copy each.
+        QByteArray minutes = FakeBarServer::minuteRecord(2024, 1, 5, 570, 1, 1, 1, 1);
+        minutes += FakeBarServer::minuteRecord(2024, 1, 5, 571, 1, 1, 1, 1);
+        const auto bars = decodeNetBars(9, minutes);
+        const auto again = decodeNetBars(0, minutes);
+        QCOMPARE(bars.at(1).date.constData(), bars.at(0).date.constData());
+        QCOMPARE(again.at(0).time.constData(), bars.at(0).time.constData());
+        const auto days = decodeNetBars(4, FakeBarServer::dayRecord(20240105, 1, 1, 1, 1));
+        QCOMPARE(days.at(0).date.constData(), bars.at(0).date.constData());
+    }
+
     void recordCount_data()
     {
         QTest::addColumn<int>("bytes");
@@ -131,6 +144,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("zero") << 0 << "0";
         QTest::newRow("six digits") << 990105 << "990105";
+        QTest::newRow("negative of eight characters") << -1234567 << "-123-45-67";
+        QTest::newRow("eight digits before the shared years") << 10000101 << "1000-01-01";
+        QTest::newRow("eight digits that are no date") << 99991299 << "9999-12-99";
     }
     void dayDateNotEightDigits()
     {
@@ -167,6 +183,12 @@ private slots:
         QTest::newRow("short dates are skipped")
             << int(PeriodMonth) << QStringList{"", "2024-1-5", "2024-01-08"}
             << QStringList{"2024-01-08"};
+        QTest::newRow("days that are no date form one week")
+            << int(PeriodWeek) << QStringList{"2024-02-28", "2024-02-30", "2024-13-01", "2024-02-29"}
+            << QStringList{"2024-02-28", "2024-13-01", "2024-02-29"};
+        QTest::newRow("years before 1000") << int(PeriodWeek)
+                                           << QStringList{"0001-01-01", "0001-01-07", "0001-01-08"}
+                                           << QStringList{"0001-01-07", "0001-01-08"};
         QTest::newRow("nothing") << int(PeriodWeek) << QStringList{} << QStringList{};
     }
     void aggregateGroups()
@@ -180,6 +202,33 @@ private slots:
         const auto out = aggregateBars(bars, period);
         QStringList got;
         for (const auto &b : out)
+            got << b.date;
+        QCOMPARE(got, expected);
+    }
+
+    void weeksAreIsoWeeks()
+    {
+        // Every day of two centuries and a few of the first years: each week
+        // bar must end where QDate's ISO week changes.
+        QVector<ChartShow::KLineData> bars;
+        QStringList expected;
+        const auto addDays = [&](QDate d, const QDate &end) {
+            for (; d <= end; d = d.addDays(1)) {
+                ChartShow::KLineData bar;
+                bar.date = d.toString(QStringLiteral("yyyy-MM-dd"));
+                bars.append(bar);
+                int year = 0;
+                const int week = d.weekNumber(&year);
+                const QDate next = d.addDays(1);
+                int nextYear = 0;
+                if (next > end || next.weekNumber(&nextYear) != week || nextYear != year)
+                    expected << bar.date;
+            }
+        };
+        addDays(QDate(1, 1, 1), QDate(1, 3, 1));
+        addDays(QDate(1899, 12, 20), QDate(2101, 1, 10));
+        QStringList got;
+        for (const auto &b : aggregateBars(bars, PeriodWeek))
             got << b.date;
         QCOMPARE(got, expected);
     }

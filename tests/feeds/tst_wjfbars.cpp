@@ -118,6 +118,47 @@ private slots:
         QCOMPARE(bar.amount, 77.f);
     }
 
+    void answerBarsFollowTheLocalClock_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QDateTime>("from");
+        QTest::newRow("five minutes over three days") << "5分钟线" << QDateTime(QDate(2024, 3, 7), QTime(12, 0));
+        // Shanghai kept summer time 1986-1991: 1988-04-17 had 23 hours and
+        // 1988-09-11 had 25.
+        QTest::newRow("five minutes into summer time") << "5分钟线" << QDateTime(QDate(1988, 4, 16), QTime(12, 0));
+        QTest::newRow("five minutes out of summer time") << "5分钟线" << QDateTime(QDate(1988, 9, 10), QTime(12, 0));
+        QTest::newRow("one minute into summer time") << "1分钟线" << QDateTime(QDate(1988, 4, 16), QTime(12, 0));
+    }
+    void answerBarsFollowTheLocalClock()
+    {
+        // Bars of a long answer are timed day by day; each must read the
+        // local clock as a bar of its own does.
+        QFETCH(QString, kind);
+        QFETCH(QDateTime, from);
+        QVector<Bar> records;
+        for (qint64 t = from.toSecsSinceEpoch(); t < from.toSecsSinceEpoch() + 3 * 86400; t += 1170)
+            records.append({quint32(t), 1, 2, 0.5f, 1.5f, 10, 1});
+        QSignalSpy bars(realStockData, &RealStockData::chartHistoryReady);
+        markPending(QStringLiteral("SH600000"), barKindToPeriod(kind));
+        parse(barAnswer(kind, QStringLiteral("SH600000"), records));
+        QCOMPARE(bars.size(), 1);
+        const KLineList list = bars.at(0).at(3).value<KLineList>();
+        QCOMPARE(list.size(), records.size());
+        for (int i = 0; i < records.size(); ++i) {
+            const QDateTime local = QDateTime::fromSecsSinceEpoch(records.at(i).time);
+            const ChartShow::KLineData one = ::barFromRecord(kind, QStringLiteral("SH600000"),
+                                                             record(records.at(i).time, 1, 2, 0.5f, 1.5f, 10, 1));
+            QCOMPARE(list.at(i).date, local.date().toString(QStringLiteral("yyyy-MM-dd")));
+            QCOMPARE(list.at(i).date, one.date);
+            QCOMPARE(list.at(i).time, one.time);
+            QCOMPARE(list.at(i).timeKey, one.timeKey);
+            QCOMPARE(list.at(i).hourMinute, one.hourMinute);
+            QCOMPARE(list.at(i).open, one.open);
+            if (kind == QLatin1String("5分钟线"))
+                QCOMPARE(list.at(i).time, local.toString(QStringLiteral("HH:mm")));
+        }
+    }
+
     void periodsOfBarKinds()
     {
         QCOMPARE(barKindToPeriod(QStringLiteral("15分钟线")), QStringLiteral("15m"));

@@ -301,28 +301,28 @@ private slots:
 
         auto fg = [&](int r, int c) { return cell(m, r, c, Qt::ForegroundRole).value<QColor>(); };
         // total: below 40 falling, above 80 rising
-        QCOMPARE(fg(0, 1), upColor);
-        QCOMPARE(fg(1, 1), downColor);
-        QCOMPARE(fg(2, 1), textColor);
-        QCOMPARE(fg(3, 1), textColor);
+        QCOMPARE(fg(0, 1), skinColorTable.riseColor);
+        QCOMPARE(fg(1, 1), skinColorTable.fallColor);
+        QCOMPARE(fg(2, 1), skinColorTable.neutralTextColor);
+        QCOMPARE(fg(3, 1), skinColorTable.neutralTextColor);
         // limit-downs above 20
-        QCOMPARE(fg(0, 2), downColor);
-        QCOMPARE(fg(1, 2), textColor);
+        QCOMPARE(fg(0, 2), skinColorTable.fallColor);
+        QCOMPARE(fg(1, 2), skinColorTable.neutralTextColor);
         // up/down by breadth level
-        QCOMPARE(fg(0, 3), upColor);
-        QCOMPARE(fg(1, 3), downColor);
-        QCOMPARE(fg(2, 3), downColor);
-        QCOMPARE(fg(3, 3), textColor);
+        QCOMPARE(fg(0, 3), skinColorTable.riseColor);
+        QCOMPARE(fg(1, 3), skinColorTable.fallColor);
+        QCOMPARE(fg(2, 3), skinColorTable.fallColor);
+        QCOMPARE(fg(3, 3), skinColorTable.neutralTextColor);
         // reason counts above 9
-        QCOMPARE(fg(0, 5), limitColor);
-        QCOMPARE(fg(0, 7), textColor);
-        QCOMPARE(fg(1, 7), limitColor);
-        QCOMPARE(fg(1, 9), limitColor);
-        QCOMPARE(fg(0, 0), textColor);
-        QCOMPARE(fg(1, 6), textColor);
+        QCOMPARE(fg(0, 5), skinColorTable.highlightColor);
+        QCOMPARE(fg(0, 7), skinColorTable.neutralTextColor);
+        QCOMPARE(fg(1, 7), skinColorTable.highlightColor);
+        QCOMPARE(fg(1, 9), skinColorTable.highlightColor);
+        QCOMPARE(fg(0, 0), skinColorTable.neutralTextColor);
+        QCOMPARE(fg(1, 6), skinColorTable.neutralTextColor);
 
         // Only column 3 of a level-2 day carries the second colour.
-        QCOMPARE(cell(m, 1, 3, Qt::UserRole + 1).value<QColor>(), downColor);
+        QCOMPARE(cell(m, 1, 3, Qt::UserRole + 1).value<QColor>(), skinColorTable.fallColor);
         QVERIFY(!cell(m, 0, 3, Qt::UserRole + 1).isValid());
         QVERIFY(!cell(m, 1, 2, Qt::UserRole + 1).isValid());
 

@@ -236,9 +236,9 @@ private slots:
         QFETCH(float, inc);
         QFETCH(QString, change);
         QFETCH(QString, opening);
-        const QMap<QString, QColor> colours = {{"up", upColor},         {"limit", limitColor},
-                                               {"strong", strongColor}, {"text", textColor},
-                                               {"accent", accentColor}, {"down", downColor},
+        const QMap<QString, QColor> colours = {{"up", skinColorTable.riseColor},         {"limit", skinColorTable.highlightColor},
+                                               {"strong", skinColorTable.secondHighlightColor}, {"text", skinColorTable.neutralTextColor},
+                                               {"accent", skinColorTable.codeColor}, {"down", skinColorTable.fallColor},
                                                {"none", QColor()}};
         Stock s = stock(code, inc);
         s.openinc = inc;
@@ -295,7 +295,7 @@ private slots:
         QCOMPARE(fontOf(m, 0, 3).bold(), bold);
         QCOMPARE(cell(m, 0, 4).toString(), QStringLiteral("芯片"));
         QCOMPARE(m.headerData(4, Qt::Horizontal).toString(), QStringLiteral("概念"));
-        QCOMPARE(colorOf(m, 0, 3), textColor);
+        QCOMPARE(colorOf(m, 0, 3), skinColorTable.neutralTextColor);
     }
 
     void conInduKindsAndHighlight()
@@ -309,14 +309,14 @@ private slots:
         m.setRows({&a, &b});
         // No kind yet: names by white-line type, sealed amounts by size.
         QVERIFY(!m.headerData(4, Qt::Horizontal).isValid());
-        QCOMPARE(colorOf(m, 0, 1), strongColor);
-        QCOMPARE(colorOf(m, 0, 3), strongColor);
+        QCOMPARE(colorOf(m, 0, 1), skinColorTable.secondHighlightColor);
+        QCOMPARE(colorOf(m, 0, 3), skinColorTable.secondHighlightColor);
         QVERIFY(!cell(m, 0, 1, MarketTableModel::NameColorRole).isValid());
         m.setKind(3);
         QCOMPARE(m.headerData(4, Qt::Horizontal).toString(), QStringLiteral("行业"));
         QCOMPARE(cell(m, 0, 4).toString(), QStringLiteral("银行"));
-        QCOMPARE(colorOf(m, 0, 1), textColor);
-        QCOMPARE(colorOf(m, 0, 1, MarketTableModel::NameColorRole), strongColor);
+        QCOMPARE(colorOf(m, 0, 1), skinColorTable.neutralTextColor);
+        QCOMPARE(colorOf(m, 0, 1, MarketTableModel::NameColorRole), skinColorTable.secondHighlightColor);
         QCOMPARE(cell(m, 0, 1, Qt::ToolTipRole).toString(), QStringLiteral("600000"));
 
         for (int skin : {1, 0}) {
@@ -324,7 +324,7 @@ private slots:
             conceptLinkCode = QStringLiteral("000001");
             for (int c = 0; c < m.columnCount(); ++c) {
                 QCOMPARE(colorOf(m, 1, c), QColor("#000000"));
-                QCOMPARE(colorOf(m, 1, c, Qt::BackgroundRole), highlightColor);
+                QCOMPARE(colorOf(m, 1, c, Qt::BackgroundRole), skinColorTable.markColor);
                 QVERIFY(!cell(m, 0, c, Qt::BackgroundRole).isValid());
             }
             QCOMPARE(fontOf(m, 1, 0).pixelSize(), m.fontPixelSize(MarketTableModel::Big));
@@ -389,9 +389,9 @@ private slots:
         m.setRows({&s});
         QCOMPARE(m.headerData(3, Qt::Horizontal).toString(), QStringLiteral("兵力"));
         QCOMPARE(cell(m, 0, 0).toString(), QStringLiteral("↑创"));
-        QCOMPARE(colorOf(m, 0, 0), upColor);
+        QCOMPARE(colorOf(m, 0, 0), skinColorTable.riseColor);
         QCOMPARE(cell(m, 0, 3).toString(), QStringLiteral("900"));
-        QCOMPARE(colorOf(m, 0, 3), limitColor);
+        QCOMPARE(colorOf(m, 0, 3), skinColorTable.highlightColor);
         QVERIFY(fontOf(m, 0, 3).bold());
         QCOMPARE(cell(m, 0, 2, Qt::ToolTipRole).toString(), QStringLiteral("开盘第1分钟预设成交量：12000 预警价:12.5"));
         QCOMPARE(cell(m, 0, 3, Qt::ToolTipRole).toString(), QStringLiteral("最大分时成交量：第3分钟: 涨幅4.50% 成交800手"));
@@ -405,10 +405,10 @@ private slots:
         QCOMPARE(m.headerData(3, Qt::Horizontal).toString(), QStringLiteral("模型"));
         QCOMPARE(cell(m, 0, 3).toString(), QStringLiteral("龙回头"));
         QVERIFY(!fontOf(m, 0, 3).bold());
-        QCOMPARE(colorOf(m, 0, 3), textColor);
+        QCOMPARE(colorOf(m, 0, 3), skinColorTable.neutralTextColor);
         QVERIFY(!cell(m, 0, 0, Qt::BackgroundRole).isValid());
         s.dragonSignalRaised = true;
-        QCOMPARE(colorOf(m, 0, 0, Qt::BackgroundRole), highlightColor);
+        QCOMPARE(colorOf(m, 0, 0, Qt::BackgroundRole), skinColorTable.markColor);
         s.volumeSignalRaised = true;
         QCOMPARE(colorOf(m, 0, 6, Qt::BackgroundRole), QColor(255, 240, 0));
         QCOMPARE(colorOf(m, 0, 3), QColor(80, 80, 80));
@@ -470,11 +470,11 @@ private slots:
         ModelModel m;
         m.setRows({&s});
         QCOMPARE(cell(m, 0, 5).toString(), QStringLiteral("银行"));
-        QCOMPARE(colorOf(m, 0, 2), limitColor);
+        QCOMPARE(colorOf(m, 0, 2), skinColorTable.highlightColor);
         QVERIFY(fontOf(m, 0, 0).bold());
         QVERIFY(!fontOf(m, 0, 1).bold());
-        const QList<QPair<float, QColor>> openings = {{9.95f, QColor(200, 0, 200)}, {5.f, upColor},
-                                                      {3.f, textColor}, {0.f, textColor}, {-1.f, downColor}};
+        const QList<QPair<float, QColor>> openings = {{9.95f, QColor(200, 0, 200)}, {5.f, skinColorTable.riseColor},
+                                                      {3.f, skinColorTable.neutralTextColor}, {0.f, skinColorTable.neutralTextColor}, {-1.f, skinColorTable.fallColor}};
         for (const auto &o : openings) {
             s.openinc = o.first;
             QCOMPARE(colorOf(m, 0, 3), o.second);
@@ -537,13 +537,13 @@ private slots:
         Stock top = stock("600000", 10.f);
         m.setBoardMode(0);
         m.setRows({&flat, &top});
-        QCOMPARE(colorOf(m, 0, 1), downColor);
-        QCOMPARE(colorOf(m, 0, 2), textColor);
-        QCOMPARE(colorOf(m, 1, 1), strongColor);
-        QCOMPARE(colorOf(m, 1, 2), strongColor);
+        QCOMPARE(colorOf(m, 0, 1), skinColorTable.fallColor);
+        QCOMPARE(colorOf(m, 0, 2), skinColorTable.neutralTextColor);
+        QCOMPARE(colorOf(m, 1, 1), skinColorTable.secondHighlightColor);
+        QCOMPARE(colorOf(m, 1, 2), skinColorTable.secondHighlightColor);
         QVERIFY(fontOf(m, 1, 1).bold());
         QVERIFY(!fontOf(m, 0, 1).bold());
-        QCOMPARE(colorOf(m, 1, 3), accentColor);
+        QCOMPARE(colorOf(m, 1, 3), skinColorTable.codeColor);
     }
 
     void limitupModelModes()
@@ -568,9 +568,9 @@ private slots:
         QCOMPARE(m.headerData(5, Qt::Horizontal).toString(), QStringLiteral("行业"));
         QCOMPARE(cell(m, 0, 2).toString(), QStringLiteral("25.50%"));
         QCOMPARE(cell(m, 0, 3).toString(), QStringLiteral("-1.50%"));
-        QCOMPARE(colorOf(m, 0, 3), downColor);
+        QCOMPARE(colorOf(m, 0, 3), skinColorTable.fallColor);
         QCOMPARE(cell(m, 0, 5).toString(), QStringLiteral("银行"));
-        const QList<QPair<int, QColor>> counts = {{6, limitColor}, {4, upColor}, {3, accentColor}};
+        const QList<QPair<int, QColor>> counts = {{6, skinColorTable.highlightColor}, {4, skinColorTable.riseColor}, {3, skinColorTable.codeColor}};
         for (const auto &c : counts) {
             r.boardCount = c.first;
             m.setRows({r});
@@ -633,18 +633,18 @@ private slots:
         QCOMPARE(cell(m, 0, 5).toString(), QStringLiteral("2024-03-01"));
         QCOMPARE(cell(m, 0, 7).toString(), QStringLiteral("2.00亿"));
         QVERIFY(fontOf(m, 0, 7).bold());
-        QCOMPARE(colorOf(m, 0, 7), limitColor);
+        QCOMPARE(colorOf(m, 0, 7), skinColorTable.highlightColor);
         QVERIFY(!fontOf(m, 1, 7).bold());
-        QCOMPARE(colorOf(m, 1, 7), textColor);
+        QCOMPARE(colorOf(m, 1, 7), skinColorTable.neutralTextColor);
         QVERIFY(!fontOf(m, 0, 8).bold());
         QVERIFY(fontOf(m, 1, 8).bold());
-        QCOMPARE(colorOf(m, 1, 8), limitColor);
-        QCOMPARE(colorOf(m, 0, 9), limitColor);
-        QCOMPARE(colorOf(m, 0, 4), accentColor);
+        QCOMPARE(colorOf(m, 1, 8), skinColorTable.highlightColor);
+        QCOMPARE(colorOf(m, 0, 9), skinColorTable.highlightColor);
+        QCOMPARE(colorOf(m, 0, 4), skinColorTable.codeColor);
         QVERIFY(!fontOf(m, 0, 4).bold());
         QVERIFY(!cell(m, 1, 0, Qt::BackgroundRole).isValid());
         tacticCode = QStringLiteral("600000");
-        QCOMPARE(colorOf(m, 1, 9, Qt::BackgroundRole), highlightColor);
+        QCOMPARE(colorOf(m, 1, 9, Qt::BackgroundRole), skinColorTable.markColor);
         QVERIFY(!cell(m, 0, 9, Qt::BackgroundRole).isValid());
     }
 
@@ -679,15 +679,15 @@ private slots:
         Toplist m;
         m.setRows(rows);
         QCOMPARE(column(m, 0), (QStringList{"6 ↑", "3 ↑", "4 ↑", "6 ↑"}));
-        QCOMPARE(colorOf(m, 0, 1, MarketTableModel::NameColorRole), upColor); // whitetype 4
+        QCOMPARE(colorOf(m, 0, 1, MarketTableModel::NameColorRole), skinColorTable.riseColor); // whitetype 4
         QCOMPARE(cell(m, 0, 1, MarketTableModel::OpenedAtLimitRole), QVariant(true));
-        QCOMPARE(colorOf(m, 0, 2), strongColor);
+        QCOMPARE(colorOf(m, 0, 2), skinColorTable.secondHighlightColor);
         QVERIFY(fontOf(m, 0, 1).bold());
-        QCOMPARE(colorOf(m, 1, 1, MarketTableModel::NameColorRole), accentColor);
-        QCOMPARE(colorOf(m, 2, 1, MarketTableModel::NameColorRole), upColor);
-        QCOMPARE(colorOf(m, 3, 1, MarketTableModel::NameColorRole), limitColor);
+        QCOMPARE(colorOf(m, 1, 1, MarketTableModel::NameColorRole), skinColorTable.codeColor);
+        QCOMPARE(colorOf(m, 2, 1, MarketTableModel::NameColorRole), skinColorTable.riseColor);
+        QCOMPARE(colorOf(m, 3, 1, MarketTableModel::NameColorRole), skinColorTable.highlightColor);
         QCOMPARE(cell(m, 3, 1, MarketTableModel::OpenedAtLimitRole), QVariant(false));
-        QCOMPARE(colorOf(m, 1, 2), upColor);
+        QCOMPARE(colorOf(m, 1, 2), skinColorTable.riseColor);
         QCOMPARE(cell(m, 1, 3).toString(), QStringLiteral("人工智能"));
         ladderMinBoards = 7;
         m.setRows(rows);
@@ -705,7 +705,7 @@ private slots:
         row.stockIndex = 0;
         top.setRows({row});
         loaded("600000")->whitetype = 5;
-        QCOMPARE(colorOf(top, 0, 1, MarketTableModel::NameColorRole), strongColor);
+        QCOMPARE(colorOf(top, 0, 1, MarketTableModel::NameColorRole), skinColorTable.secondHighlightColor);
         QSignalSpy reset(&coninduModel, &QAbstractItemModel::modelReset);
 
         Stock moved = stock("600000", 1.f, 7);
@@ -714,7 +714,7 @@ private slots:
         QCOMPARE(reset.count(), 1);
         QCOMPARE(coninduModel.rowCount(), 2); // 300750 and 688001 are gone
         QCOMPARE(column(coninduModel, 2), (QStringList{"1.00%", "3.00%"}));
-        QCOMPARE(colorOf(top, 0, 1, MarketTableModel::NameColorRole), upColor);
+        QCOMPARE(colorOf(top, 0, 1, MarketTableModel::NameColorRole), skinColorTable.riseColor);
         QCOMPARE(top.rows()[0].stockIndex, 1);
     }
 };

@@ -246,7 +246,7 @@ private slots:
         for (const QString &file : embeddedFontFiles())
             QVERIFY2(QFile::exists(file), qPrintable(file));
         QVERIFY(QFile::exists(QStringLiteral(":/fonts/OFL.txt")));
-        QCOMPARE(loadEmbeddedFonts(), QStringLiteral("JetBrains Mono"));
+        QCOMPARE(loadBundledFonts(), QStringLiteral("JetBrains Mono"));
         const QStringList styles = QFontDatabase().styles(QStringLiteral("JetBrains Mono"));
         for (const char *style : {"Regular", "Medium", "SemiBold", "Bold"})
             QVERIFY2(styles.contains(QLatin1String(style)), style);

@@ -333,6 +333,29 @@ private slots:
         QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM DRAWINGS")).toInt(), 1);
     }
 
+    void drawingsComeBackWithTheBarsOfTheirStockAndPeriod()
+    {
+        DrawingStore store(QStringLiteral("ds_load"));
+        QVERIFY(store.save(QStringLiteral("600000_day"), oneLine(10)));
+        QVERIFY(store.save(QStringLiteral("600000_week"), oneLine(20)));
+        QVERIFY(store.save(QStringLiteral("_day"), oneLine(30)));
+        HostedView h(QStringLiteral("draw_load"));
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+
+        // Without a code nothing is loaded.
+        v->applyBars(QString(), PeriodDay, ViewFixtures::dayBars(60));
+        QVERIFY(chart->drawingsToJson().isEmpty());
+
+        v->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        v->applyBars(QStringLiteral("600000"), PeriodDay, ViewFixtures::dayBars(60));
+        QCOMPARE(chart->drawingsToJson(), store.load(QStringLiteral("600000_day")));
+        // Loaded once per stock and period, not on every bar.
+        QVERIFY(store.save(QStringLiteral("600000_day"), oneLine(11)));
+        v->applyBars(QStringLiteral("600000"), PeriodDay, ViewFixtures::dayBars(61));
+        QCOMPARE(chart->drawingsToJson(), oneLine(10));
+    }
+
     void clearDrawingsWipesTheStockAndPeriod()
     {
         HostedView h(QStringLiteral("draw_clear"));

@@ -1,0 +1,70 @@
+#include "mainwindow.h"
+
+#include "globals.h"
+#include "skinstyle.h"
+
+#include <QApplication>
+#include <QPixmapCache>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+
+void MainWindow::changeskin(const QString &path)
+{
+    QString sheet;
+    if (!readStyleSheet(path, &sheet))
+        return;
+    qApp->setStyleSheet(sheet);
+    // Icons tinted for the old skin sit in the cache.
+    QPixmapCache::clear();
+
+    restyleTopBar();
+    restylePages();
+    emit command(2);
+    restyleMarketPage();
+
+    if (tradeSettings)
+        tradeSettings->setValue(QStringLiteral("Setup/skin"), QString::number(skinIndex));
+
+    if (QWidget *central = centralWidget()) {
+        zeroGroupBoxTableMargins(central);
+        tightenGroupBoxSpacing(central);
+    }
+    restyleStatusBar();
+    // Polishing after the new sheet reaches every child settles the status
+    // bar's sizes once more on the next turn.
+    QTimer::singleShot(0, this, [this] { restyleStatusBar(); });
+    refreshSkinLinks();
+}
+
+void MainWindow::restyleStatusBar()
+{
+    if (auto *bar = findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly))
+        applyStatusBarPalette(bar);
+    applyIndexBarStyle(this);
+    refreshIndexBar();
+    if (auto *indexBar = findChild<QWidget *>(QStringLiteral("indexBar"))) {
+        indexBar->style()->unpolish(indexBar);
+        indexBar->style()->polish(indexBar);
+        indexBar->update();
+    }
+}
+
+// The top bar re-tints its icons (dark icons unless the skin is light),
+// then is re-polished and repainted.
+void MainWindow::restyleTopBar() {}
+
+// The training room, the navigation page, the trading page, then every
+// detached page window still open, in this order.
+void MainWindow::restylePages() {}
+
+// The market page's labels and its custom hot-concept buttons.
+void MainWindow::restyleMarketPage() {}
+
+// The index entries' quotes in the new colours, fitted to the bar's width.
+void MainWindow::refreshIndexBar() {}
+
+// The help link and, with two or more announcements, the announcement link,
+// in indexAccentColor of the status bar.
+void MainWindow::refreshSkinLinks() {}

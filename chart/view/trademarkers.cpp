@@ -1,0 +1,62 @@
+#include "trademarkers.h"
+
+#include "chartviewwindow.h"
+#include "minutebars.h"
+#include "period.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QMap>
+#include <QPair>
+
+#include <algorithm>
+
+QVector<TradeMarker> tradeMarkersForBars(const QVector<TradeMark> &marks, int periodId, const KLineList &bars)
+{
+    const int count = bars.size();
+    if (marks.isEmpty() || count == 0 || !isValidPeriod(periodId))
+        return {};
+    const bool minutes = isMinutePeriod(periodId);
+    const int barMinutes = minutesOfPeriod(periodId);
+    // (bar, sell) -> marker, in bar and side order.
+    QMap<QPair<int, int>, TradeMarker> byBar;
+    for (const TradeMark &mark : marks) {
+        if (mark.time <= 0)
+            continue;
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(mark.time);
+        if (!at.isValid())
+            continue;
+        const QDate day = at.date();
+        int index = -1;
+        if (minutes) {
+            if (day.year() < 1990)
+                continue;
+            const qint64 key = minuteTimeKey(day.year(), day.month(), day.day(), 0)
+                               + minuteBucketEnd(at.time().hour() * 60 + at.time().minute(), barMinutes);
+            index = barTimeToIndex(bars, key);
+            if (index < 0 || index >= count)
+                continue;
+            // Between two bars the trade belongs to the earlier one.
+            if (index > 0 && barIndexToTime(bars, index) > key)
+                --index;
+        } else {
+            const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
+            const auto it = std::lower_bound(bars.cbegin(), bars.cend(), date,
+                                             [](const ChartShow::KLineData &b, const QString &d) { return b.date < d; });
+            if (it == bars.cend())
+                continue;
+            index = int(it - bars.cbegin());
+        }
+        TradeMarker &marker = byBar[qMakePair(index, mark.side == 1 ? 1 : 0)];
+        if (marker.trades.isEmpty()) {
+            marker.barIndex = index;
+            marker.side = mark.side;
+        }
+        marker.trades.append(mark);
+    }
+    QVector<TradeMarker> out;
+    out.reserve(byBar.size());
+    for (const TradeMarker &marker : qAsConst(byBar))
+        out.append(marker);
+    return out;
+}

@@ -1,0 +1,118 @@
+#include "serverendpoints.h"
+
+#include <QSettings>
+#include <QStringList>
+#include <QUrl>
+#include <QtDebug>
+
+#include <optional>
+
+ServerEndpoints serverEndpoints;
+
+namespace {
+
+QString setting(const QSettings &settings, const char *key)
+{
+    return settings.value(QLatin1String(key)).toString().trimmed();
+}
+
+void refuse(const char *key, const QString &value, const char *why, const QString &kept)
+{
+    qWarning().noquote() << QLatin1String(key) << "=" << value << "refused:" << QLatin1String(why)
+                         << "- keeping" << kept;
+}
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || host == QLatin1String("::1"))
+        return true;
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString &part : parts) {
+        bool ok = false;
+        const int n = part.toInt(&ok);
+        if (!ok || n < 0 || n > 255)
+            return false;
+    }
+    return parts.first().toInt() == 127;
+}
+
+// A web address the login or the login token travels to: https, or http
+// only to this machine, where nothing on the network can read it.
+std::optional<QUrl> secureWebAddress(const QSettings &settings, const char *key, const QString &kept)
+{
+    QString value = setting(settings, key);
+    if (value.isEmpty())
+        return std::nullopt;
+    if (!value.contains(QLatin1String("://")))
+        value.prepend(QLatin1String("https://"));
+    const QUrl url(value, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || url.hasQuery() || url.hasFragment()) {
+        refuse(key, value, "not a web address", kept);
+        return std::nullopt;
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") && !isLoopbackHost(url.host())) {
+        refuse(key, value, "http is taken only for a loopback host (the login goes through it)", kept);
+        return std::nullopt;
+    }
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http")) {
+        refuse(key, value, "not an http or https address", kept);
+        return std::nullopt;
+    }
+    return url;
+}
+
+void readHost(const QSettings &settings, const char *key, QString &host)
+{
+    const QString value = setting(settings, key);
+    if (value.isEmpty())
+        return;
+    QUrl url;
+    url.setHost(value, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) {
+        refuse(key, value, "not a host name or address", host);
+        return;
+    }
+    host = url.host();
+}
+
+void readPort(const QSettings &settings, const char *key, quint16 &port)
+{
+    const QString value = setting(settings, key);
+    if (value.isEmpty())
+        return;
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    if (!ok || n < 1 || n > 65535) {
+        refuse(key, value, "not a port from 1 to 65535", QString::number(port));
+        return;
+    }
+    port = quint16(n);
+}
+
+} // namespace
+
+ServerEndpoints readServerEndpoints(const QSettings &settings)
+{
+    ServerEndpoints e;
+    if (const auto url = secureWebAddress(settings, "Server/webapi", e.webApiBase)) {
+        e.webApiBase = url->toString();
+        if (!e.webApiBase.endsWith(QLatin1Char('/')))
+            e.webApiBase += QLatin1Char('/');
+    }
+    if (const auto url = secureWebAddress(settings, "Server/site", e.siteBase)) {
+        e.siteBase = url->toString();
+        while (e.siteBase.endsWith(QLatin1Char('/')))
+            e.siteBase.chop(1);
+    }
+    readHost(settings, "Server/gateway", e.gatewayHost);
+    readHost(settings, "Server/upgrade", e.upgradeHost);
+    readPort(settings, "Server/accountport", e.accountPort);
+    readPort(settings, "Server/quoteport", e.quotePort);
+    readPort(settings, "Server/barport", e.barPort);
+    readPort(settings, "Server/gatewayport", e.gatewayPort);
+    readPort(settings, "Server/upgradeport", e.upgradePort);
+    return e;
+}

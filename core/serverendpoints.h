@@ -1,0 +1,41 @@
+#pragma once
+
+// Where the program's peers are. Each address and port has a built-in
+// default (the host names are reserved placeholders until the real servers
+// are known) and an optional key of config_trade.ini, read once at start
+// (readStartupSettings). A value that cannot be used is refused with a debug
+// line and the default stays. The account server's host itself comes from
+// Setup/select and, with Setup/select = 4, Setup/server (netcomm).
+//
+// Written once on the GUI thread before any link is made; read-only after.
+
+#include <QString>
+
+class QSettings;
+
+struct ServerEndpoints
+{
+    // Server/webapi: base of the web API, ending in "/". The login goes
+    // through it, so only https, or http to a loopback host, is taken.
+    QString webApiBase = QStringLiteral("https://api.example.net/");
+    // Server/site: the web site of the help, registration and token-login
+    // links, without a trailing "/". The token-login link carries the login
+    // token: same rule as Server/webapi.
+    QString siteBase = QStringLiteral("https://www.example.net");
+    // Server/gateway: the K-line gateway host used when the market server
+    // host is empty.
+    QString gatewayHost = QStringLiteral("kline.example.net");
+    // Server/upgrade: the one host upgrade packages may come from.
+    QString upgradeHost = QStringLiteral("upgrade.example.net");
+    quint16 accountPort = 5566; // Server/accountport: account and command server
+    quint16 quotePort = 5567;   // Server/quoteport: realtime quote stream
+    quint16 barPort = 5558;     // Server/barport: bar server
+    quint16 gatewayPort = 8012; // Server/gatewayport: K-line gateway (WebSocket)
+    quint16 upgradePort = 9443; // Server/upgradeport: upgrade storage (https)
+};
+
+extern ServerEndpoints serverEndpoints;
+
+// The endpoints named by the Server/* keys of settings; absent or refused
+// keys keep the defaults. A host-only web address means https.
+ServerEndpoints readServerEndpoints(const QSettings &settings);

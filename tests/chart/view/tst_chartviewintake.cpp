@@ -1,0 +1,258 @@
+#include "testmain.h"
+#include "intakefixtures.h"
+#include "viewfixtures.h"
+
+#include "chartview.h"
+#include "kchartwidget.h"
+#include "scriptedprompts.h"
+#include "stockdbfixture.h"
+#include "stocktable.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWriteLocker>
+
+#include <cmath>
+
+using IntakeFixtures::dayBar;
+using IntakeFixtures::days;
+using ViewFixtures::HostedView;
+
+// The bar intake of a chart view: merges, the user's place, the adjusted
+// copies and float shares from the stock database, index views and the
+// target date of a history load. Bars come as a page pushes them.
+class ChartViewIntakeTest : public QObject
+{
+    Q_OBJECT
+
+    QString db;
+
+    void insertShares(const QString &symbol, const QString &date, double post)
+    {
+        QVERIFY(StockDbFixture::exec(db, QStringLiteral("insert into SHARE_EVENT (SYMBOL,DATE,PRE_SHARES,POST_SHARES) "
+                                                        "values ('%1','%2',0,%3)")
+                                             .arg(symbol, date)
+                                             .arg(post)));
+    }
+    void insertBonus(const QString &symbol, const QString &date, double bonusPerTen)
+    {
+        QVERIFY(StockDbFixture::exec(db, QStringLiteral("insert into XDXR_DATA (SYMBOL,DATE,TYPE,BONUS_RATIO,CASH_DIV,"
+                                                        "RATION_RATIO,RATION_PRICE,UPDATED_AT) "
+                                                        "values ('%1','%2',1,%3,0,0,0,0)")
+                                             .arg(symbol, date)
+                                             .arg(bonusPerTen)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        db = StockDbFixture::create(TestSupport::programDir(), false);
+        QVERIFY(!db.isEmpty());
+    }
+
+    void mergeByKeyAndTheSameLastDay()
+    {
+        HostedView h;
+        ChartView *v = h.view;
+        const KLineList first = days(QDate(2023, 1, 2), 10);
+        v->mergeBars(first); // no code yet: ignored
+        QCOMPARE(v->barCount(), 0);
+
+        v->setSymbol(QStringLiteral("600110"), QStringLiteral("甲"));
+        v->setHistoryBars(first);
+        QCOMPARE(v->barCount(), 10);
+
+        ChartShow::KLineData changed = first[3];
+        changed.close = 99;
+        const ChartShow::KLineData next = dayBar(QDate(2023, 1, 16), 11);
+        v->mergeBars({next, changed});
+        QCOMPARE(v->rawBars.size(), 11);
+        QCOMPARE(v->rawBars[3].close, 99.0f);
+        QCOMPARE(v->rawBars.last().timeKey, qint64(20230116));
+        QCOMPARE(v->chartWidget()->shownBarList()[3].close, 99.0f);
+
+        // The same last day again: the incoming bars go, also the changed one before it.
+        ChartShow::KLineData again = first[5];
+        again.close = 55;
+        ChartShow::KLineData lastAgain = next;
+        lastAgain.close = 12;
+        v->mergeBars({again, lastAgain});
+        QCOMPARE(v->rawBars.size(), 11);
+        QCOMPARE(v->rawBars[5].close, first[5].close);
+        QCOMPARE(v->rawBars.last().close, 11.0f);
+    }
+
+    // A tick on the last bar keeps the right edge when the latest bar was in
+    // view, and an older place otherwise.
+    void tickKeepsThePlace()
+    {
+        HostedView h;
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        v->setPeriod(PeriodM5);
+        v->setSymbol(QStringLiteral("600112"), QStringLiteral("乙"));
+        const KLineList bars = IntakeFixtures::fiveMinuteBars(QDate(2024, 1, 2), 300);
+        v->setHistoryBars(bars);
+        QCOMPARE(v->setVisibleCount(100), 100);
+        QCOMPARE(chart->startIndex(), 200);
+        QSignalSpy visual(v, &ChartView::realtimeVisualUpdated);
+
+        ChartShow::KLineData tick = bars.last();
+        tick.close = 20;
+        v->upsertBar(tick);
+        QCOMPARE(chart->barCount(), 300);
+        QCOMPARE(chart->startIndex(), 200);
+        QCOMPARE(chart->visibleCount(), 100);
+        QCOMPARE(v->rawBars.last().close, 20.0f);
+        QCOMPARE(visual.size(), 1);
+
+        tick.timeKey += 5;
+        v->upsertBar(tick);
+        QCOMPARE(chart->barCount(), 301);
+        QCOMPARE(chart->startIndex(), 201);
+        QCOMPARE(chart->visibleCount(), 100);
+
+        chart->setViewRange(50, 100);
+        tick.timeKey += 5;
+        v->upsertBar(tick);
+        QCOMPARE(chart->barCount(), 302);
+        QCOMPARE(chart->startIndex(), 50);
+        QCOMPARE(chart->visibleCount(), 100);
+    }
+
+    // 300 bars all in view and 420 remembered: 500 arriving show 420.
+    void widthGrowsBackToTheRememberedCount()
+    {
+        HostedView h;
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        v->setInitialVisibleCount(420);
+        v->setSymbol(QStringLiteral("600113"), QStringLiteral("丙"));
+        const KLineList all = days(QDate(2020, 1, 2), 500);
+        v->setHistoryBars(all.mid(0, 300));
+        QCOMPARE(chart->visibleCount(), 300);
+        QCOMPARE(chart->startIndex(), 0);
+        v->mergeBars(all);
+        QCOMPARE(chart->barCount(), 500);
+        QCOMPARE(chart->visibleCount(), 420);
+        QCOMPARE(chart->startIndex(), 80);
+    }
+
+    // Share events 1000 on 2020-01-01 and 0 on 2021-01-01: every bar from
+    // 2020-01-01 on carries 1000. A bonus of 10 per 10 on 2020-06-01 halves
+    // the forward prices before it and doubles the backward ones from it.
+    void sharesAndAdjustmentFromTheDatabase()
+    {
+        insertShares(QStringLiteral("600114"), QStringLiteral("2020-01-01"), 1000);
+        insertShares(QStringLiteral("600114"), QStringLiteral("2021-01-01"), 0);
+        insertBonus(QStringLiteral("600114"), QStringLiteral("2020-06-01"), 10);
+        HostedView h;
+        ChartView *v = h.view;
+        v->setSymbol(QStringLiteral("600114"), QStringLiteral("丁"));
+        const KLineList bars = days(QDate(2019, 12, 23), 400);
+        v->setHistoryBars(bars);
+
+        const QVector<double> &shares = v->floatShareCounts();
+        QCOMPARE(shares.size(), bars.size());
+        QCOMPARE(v->exRightsEvents.size(), 1);
+        for (int i = 0; i < bars.size(); ++i) {
+            const bool afterFirst = bars[i].timeKey >= 20200101;
+            QCOMPARE(shares[i], afterFirst ? 1000.0 : 0.0);
+            const bool beforeBonus = bars[i].timeKey < 20200601;
+            QVERIFY2(std::abs(v->forwardBars[i].close - (beforeBonus ? bars[i].close / 2 : bars[i].close)) < 1e-4,
+                     qPrintable(bars[i].date));
+            QVERIFY2(std::abs(v->backwardBars[i].close - (beforeBonus ? bars[i].close : bars[i].close * 2)) < 1e-4,
+                     qPrintable(bars[i].date));
+        }
+        // The chart shows the forward-adjusted bars.
+        QVERIFY(std::abs(v->chartWidget()->shownBarList().first().close - bars.first().close / 2) < 1e-4);
+    }
+
+    void indexHasNoAdjustmentOrShares()
+    {
+        insertBonus(QStringLiteral("999999"), QStringLiteral("2020-06-01"), 10);
+        insertBonus(QStringLiteral("SH999999"), QStringLiteral("2020-06-01"), 10);
+        HostedView h;
+        ChartView *v = h.view;
+        v->setSymbol(QStringLiteral("999999"), QStringLiteral("上证指数"));
+        QVERIFY(v->isIndexView());
+        const KLineList bars = days(QDate(2020, 5, 1), 50);
+        v->setHistoryBars(bars);
+        QVERIFY(v->exRightsEvents.isEmpty());
+        QCOMPARE(v->floatShareCounts(), QVector<double>(50, 0.0));
+        for (int i = 0; i < bars.size(); ++i) {
+            QCOMPARE(v->forwardBars[i].close, bars[i].close);
+            QCOMPARE(v->backwardBars[i].close, bars[i].close);
+        }
+    }
+
+    void indexVolumeFromTheStockTable()
+    {
+        {
+            QWriteLocker lock(&stockTableLock);
+            indexMap[QStringLiteral("SH999999")].enter_time = 4321;
+        }
+        KLineList bars = days(QDate(2024, 1, 2), 3);
+        ChartView::patchIndexVolume(QStringLiteral(" sh999999 "), bars);
+        QCOMPARE(bars[2].volume, qint64(4321));
+        QCOMPARE(bars[1].volume, qint64(1000));
+
+        KLineList other = days(QDate(2024, 1, 2), 3);
+        ChartView::patchIndexVolume(QStringLiteral("SZ399001"), other);
+        ChartView::patchIndexVolume(QString(), other);
+        QCOMPARE(other[2].volume, qint64(1000));
+        KLineList none;
+        ChartView::patchIndexVolume(QStringLiteral("SH999999"), none);
+        QVERIFY(none.isEmpty());
+        QWriteLocker lock(&stockTableLock);
+        indexMap.erase(QStringLiteral("SH999999"));
+    }
+
+    // A target date the bars lack (a Saturday) is reported with the page's
+    // symbol and date and ends the replay; a loaded one takes the cursor.
+    void targetDate()
+    {
+        ScriptedPrompts prompts;
+        HostedView h;
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        v->setSymbol(QStringLiteral("600115"), QStringLiteral("戊"));
+        const KLineList bars = days(QDate(2024, 1, 2), 20);
+
+        v->targetDate = QStringLiteral("2024-01-06");
+        v->targetAsLimit = true;
+        v->dateMessagePending = true;
+        v->dateMessageSymbol = QStringLiteral("SH600115");
+        v->dateMessageDate = QStringLiteral("2024-01-06");
+        v->replayAnchorActive = true;
+        v->replayAnchorDate = QStringLiteral("2024-01-06");
+        v->applyBars(v->code(), PeriodDay, bars);
+        QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
+        const ScriptedPrompts::Call box = prompts.calls(ScriptedPrompts::MessageCall).first();
+        QCOMPARE(box.messageKind, Prompts::Warning);
+        QCOMPARE(box.title, QStringLiteral("提示"));
+        QCOMPARE(box.text, QStringLiteral("找不到该日期的历史数据（可能是非交易日或者停牌）。\n股票：SH600115\n日期：2024-01-06"));
+        QVERIFY(!v->replayAnchorActive);
+        QVERIFY(v->replayAnchorDate.isEmpty());
+        QVERIFY(v->targetDate.isEmpty());
+        QVERIFY(!v->dateMessagePending);
+        QVERIFY(v->dateMessageSymbol.isEmpty());
+
+        v->targetDate = QStringLiteral("2024-01-10");
+        v->targetAsLimit = true;
+        v->dateMessagePending = true;
+        v->applyBars(v->code(), PeriodDay, bars);
+        QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
+        QCOMPARE(chart->limitIndex(), 6);
+
+        // Without message texts: the view's code and the target date.
+        v->targetDate = QStringLiteral("20240106");
+        v->dateMessagePending = true;
+        v->applyBars(v->code(), PeriodDay, bars);
+        QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).last().text,
+                 QStringLiteral("找不到该日期的历史数据（可能是非交易日或者停牌）。\n股票：600115\n日期：20240106"));
+    }
+};
+KELVANE_TEST(ChartViewIntakeTest)
+
+#include "tst_chartviewintake.moc"

@@ -1,0 +1,552 @@
+#include "testmain.h"
+#include "intakefixtures.h"
+#include "viewfixtures.h"
+
+#include "chartview.h"
+#include "fakebarserver.h"
+#include "kchartwidget.h"
+#include "marketdatacenter.h"
+#include "netbars.h"
+#include "stockdbfixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <memory>
+
+using ViewFixtures::HostedView;
+
+namespace {
+
+// The barsReady emissions of one consumer: (request number, bars).
+QList<QPair<int, KLineList>> answersOf(const QSignalSpy &spy, const QString &consumer)
+{
+    QList<QPair<int, KLineList>> out;
+    for (const QList<QVariant> &args : spy) {
+        if (args.at(0).toString() == consumer)
+            out.append(qMakePair(args.at(3).toInt(), args.at(5).value<KLineList>()));
+    }
+    return out;
+}
+
+int failuresOf(const QSignalSpy &spy, const QString &consumer)
+{
+    int n = 0;
+    for (const QList<QVariant> &args : spy)
+        n += args.at(0).toString() == consumer;
+    return n;
+}
+
+void wheelOut(QWidget *target)
+{
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent wheel(at, target->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+}
+
+} // namespace
+
+// A chart view against the real bar broker and a bar server on 127.0.0.1:
+// requests and their answers, older pages at the left edge, the realtime
+// wait and the provisional bars of the training room.
+class ChartViewLoadingTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FakeBarServer> server;
+    MarketDataCenter *mdc = nullptr;
+
+    void serve(quint32 code, const QDate &first, int n)
+    {
+        server->setBars(51, code, 4, FakeBarServer::daySeries(first, n));
+    }
+    bool waitForRequests(int n)
+    {
+        return QTest::qWaitFor([&] { return server->requests().size() >= n; }, 3000);
+    }
+    // A view with a stock loaded live by the broker.
+    void load(ChartView *v, const QString &code, int expected)
+    {
+        v->setSymbol(code, QStringLiteral("测试"));
+        v->requestBars(0);
+        QTRY_COMPARE_WITH_TIMEOUT(v->rawBars.size(), expected, 3000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(!StockDbFixture::create(TestSupport::programDir(), false).isEmpty());
+    }
+    void init()
+    {
+        MarketDataCenter::resetInstance();
+        server = std::make_unique<FakeBarServer>();
+        QVERIFY(server->listen());
+        mdc = MarketDataCenter::instance();
+        mdc->setInFlightTimeout(3000);
+        mdc->setRetryDelays(20, 200);
+        mdc->setConnectTimeout(500);
+        ChartView::setMarketServer(QStringLiteral("127.0.0.1"), server->port());
+    }
+    void cleanup()
+    {
+        MarketDataCenter::resetInstance();
+        mdc = nullptr;
+        server.reset();
+    }
+
+    void oneRequestInFlight()
+    {
+        serve(600200, QDate(2022, 1, 3), 600);
+        HostedView h;
+        ChartView *v = h.view;
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        v->setSymbol(QStringLiteral("600200"), QStringLiteral("甲"));
+        v->requestBars(0);
+        v->requestBars(0);
+        QTRY_COMPARE(v->barCount(), 420);
+        QTest::qWait(30);
+        QCOMPARE(answersOf(ready, v->consumerId).size(), 1);
+        QCOMPARE(server->requests().size(), 1);
+        const FakeBarServer::Request r = server->requests().first();
+        QCOMPARE(int(r.period), 4);
+        QCOMPARE(int(r.count), 420);
+        QCOMPARE(r.times, 0u);
+        QCOMPARE(r.code, 600200u);
+        QCOMPARE(int(r.cmd), 51);
+        QCOMPARE(v->historyAnchor, 0);
+        // Answered: the next load asks again.
+        v->requestBars(0);
+        QTRY_COMPARE(answersOf(ready, v->consumerId).size(), 2);
+    }
+
+    // Request 6 and the day bars beside it (request 5) come from one server
+    // reply; the day bars do not touch the week bars shown.
+    void weekViewKeepsTheDayBars()
+    {
+        serve(600201, QDate(2014, 1, 6), 2500);
+        HostedView h;
+        ChartView *v = h.view;
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        v->setPeriod(PeriodWeek);
+        v->setSymbol(QStringLiteral("600201"), QStringLiteral("乙"));
+        v->requestBars(0);
+        QTRY_COMPARE(v->dailyBars.size(), 2100);
+        const auto answers = answersOf(ready, v->consumerId);
+        QCOMPARE(answers.size(), 2);
+        QCOMPARE(answers[0].first, int(PeriodWeek));
+        QCOMPARE(answers[1].first, ChartView::DailySideRequest);
+        const KLineList weeks = aggregateBars(answers[1].second, PeriodWeek);
+        QCOMPARE(v->rawBars.size(), weeks.size());
+        QCOMPARE(v->barCount(), weeks.size());
+        QCOMPARE(v->chartWidget()->shownBarList().last().timeKey, weeks.last().timeKey);
+        QCOMPARE(server->requests().size(), 1);
+        QCOMPARE(int(server->requests().first().count), 2100);
+    }
+
+    // An anchored week load comes as day bars and is folded into weeks here.
+    void anchoredWeekLoadIsFoldedHere()
+    {
+        serve(600211, QDate(2014, 1, 6), 2500);
+        HostedView h;
+        ChartView *v = h.view;
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        v->setPeriod(PeriodMonth);
+        v->setSymbol(QStringLiteral("600211"), QStringLiteral("壬"));
+        v->requestBars(20230630);
+        QTRY_VERIFY(!v->rawBars.isEmpty());
+        QCOMPARE(v->historyAnchor, 20230630);
+        const auto answers = answersOf(ready, v->consumerId);
+        QCOMPARE(answers.size(), 1); // no day side request for a history load
+        QCOMPARE(answers[0].first, int(PeriodMonth));
+        QCOMPARE(answers[0].second.size(), 2500); // day bars
+        QCOMPARE(v->dailyBars.size(), 2500);
+        QCOMPARE(v->rawBars.size(), aggregateBars(v->dailyBars, PeriodMonth).size());
+        QCOMPARE(server->requests().first().times, 20230630u);
+        QCOMPARE(int(server->requests().first().count), 3000);
+    }
+
+    void realtimeModeAsksTheLatest()
+    {
+        serve(600202, QDate(2022, 1, 3), 600);
+        HostedView h;
+        ChartView *v = h.view;
+        v->setRealtimeRequestMode(true);
+        v->setSymbol(QStringLiteral("600202"), QStringLiteral("丙"));
+        v->requestBars(20230105);
+        QVERIFY(waitForRequests(1));
+        QCOMPARE(server->requests().last().times, 0u);
+        QCOMPARE(v->historyAnchor, 0);
+        QTRY_COMPARE(v->barCount(), 420);
+
+        // With a load-more pending a date anchor stands.
+        v->requestOlderBars(10, 100);
+        QVERIFY(v->loadMorePending);
+        v->requestBars(20230105);
+        QCOMPARE(v->historyAnchor, 20230105);
+        QVERIFY(waitForRequests(3));
+        QCOMPARE(server->requests().at(1).times, uint(v->rawBars.first().timeKey));
+        QCOMPARE(server->requests().at(2).times, 20230105u);
+    }
+
+    // A wheel zoom-out at the left edge with no earlier view change asks for
+    // 30 more bars; the bar first in view keeps its place.
+    void zoomOutAtTheLeftEdge()
+    {
+        serve(600203, QDate(2022, 1, 3), 420);
+        HostedView h;
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        load(v, QStringLiteral("600203"), 420);
+        const qint64 firstKey = v->rawBars.first().timeKey;
+        chart->setViewRange(0, 200); // the first view change is only swallowed
+        serve(600203, QDate(2020, 1, 1), 420);
+        wheelOut(chart);
+        QVERIFY(waitForRequests(2));
+        QCOMPARE(server->requests().last().times, uint(firstKey));
+        QTRY_COMPARE(v->rawBars.size(), 840);
+        QCOMPARE(chart->startIndex(), 420 - 30);
+        QCOMPARE(chart->visibleCount(), 230);
+        QCOMPARE(v->historyAnchor, 0);
+    }
+
+    void repeatedPageExhaustsTheHistory()
+    {
+        serve(600204, QDate(2022, 1, 3), 420);
+        HostedView h;
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        load(v, QStringLiteral("600204"), 420);
+        chart->setViewRange(0, 100); // swallowed
+        chart->setViewRange(0, 150);
+        QCOMPARE(server->requests().size(), 1);
+        chart->setViewRange(0, 180); // widened at the left edge
+        QVERIFY(waitForRequests(2));
+        QTRY_VERIFY(v->historyExhausted);
+        QVERIFY(!v->loadMorePending);
+        QCOMPARE(v->rawBars.size(), 420);
+        chart->setViewRange(0, 210);
+        v->requestOlderBars(30, 210);
+        QTest::qWait(50);
+        QCOMPARE(server->requests().size(), 2);
+    }
+
+    // A failed page ends the load-more; the same page may be asked again.
+    void failedPageIsAskedAgain()
+    {
+        serve(600212, QDate(2022, 1, 3), 420);
+        HostedView h;
+        ChartView *v = h.view;
+        load(v, QStringLiteral("600212"), 420);
+        server->setBars(51, 600212, 4, QByteArray()); // the server has nothing older
+        v->requestOlderBars(30, 100);
+        QTRY_VERIFY(!v->loadMorePending);
+        QVERIFY(!v->historyExhausted);
+        serve(600212, QDate(2020, 1, 1), 100);
+        v->requestOlderBars(30, 100);
+        QTRY_COMPARE(v->rawBars.size(), 520);
+        QCOMPARE(server->requests().size(), 3);
+        QCOMPARE(server->requests().at(1).times, server->requests().at(2).times);
+    }
+
+    // A week chart pages day bars ending the day before its first day bar and
+    // shows them as weeks.
+    void weekPageAnchorsTheDayBefore()
+    {
+        serve(600205, QDate(2015, 1, 5), 2100);
+        HostedView h;
+        ChartView *v = h.view;
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        v->setPeriod(PeriodWeek);
+        v->setSymbol(QStringLiteral("600205"), QStringLiteral("丁"));
+        v->requestBars(0);
+        QTRY_COMPARE(v->dailyBars.size(), 2100);
+        const int weeksBefore = v->rawBars.size();
+
+        serve(600205, QDate(2013, 1, 1), 300);
+        v->requestOlderBars(10, v->chartWidget()->visibleCount());
+        QVERIFY(waitForRequests(2));
+        const FakeBarServer::Request r = server->requests().last();
+        QCOMPARE(r.times, 20150104u);
+        QCOMPARE(int(r.period), 4);
+        QCOMPARE(int(r.count), 2100);
+        QTRY_COMPARE(v->dailyBars.size(), 2400);
+        QCOMPARE(answersOf(ready, v->consumerId).last().second.size(), 300); // day bars
+        const KLineList weeks = aggregateBars(v->dailyBars, PeriodWeek);
+        QCOMPARE(v->rawBars.size(), weeks.size());
+        QVERIFY(v->rawBars.size() > weeksBefore);
+        QCOMPARE(v->rawBars.first().timeKey, weeks.first().timeKey);
+        QCOMPARE(v->historyAnchor, 0);
+    }
+
+    // Paging at the left edge leaves a live view live, also when the page's
+    // realtime bars stand.
+    void leftEdgePageKeepsTheViewLive()
+    {
+        serve(600206, QDate(2020, 1, 1), 100);
+        HostedView h;
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        v->setRealtimeRequestMode(true);
+        v->setRealtimeFollow(true);
+        v->setSymbol(QStringLiteral("600206"), QStringLiteral("戊"));
+        const KLineList page = IntakeFixtures::days(QDate(2022, 1, 3), 420);
+        v->setHistoryBars(page);
+        QVERIFY(v->realtimeApplied);
+        chart->setViewRange(0, 420); // swallowed
+        wheelOut(chart);
+        QTRY_COMPARE(v->rawBars.size(), 520);
+        QCOMPARE(server->requests().last().times, uint(page.first().timeKey));
+        QCOMPARE(v->historyAnchor, 0);
+        QVERIFY(v->isShowingLatest());
+        QCOMPARE(chart->startIndex(), 100);
+
+        v->upsertBar(IntakeFixtures::dayBar(QDate::fromString(page.last().date, Qt::ISODate).addDays(3), 20));
+        QCOMPARE(v->rawBars.size(), 521);
+        QVERIFY(v->isShowingLatest());
+    }
+
+    void wjfPagesComeFromThePage()
+    {
+        HostedView h;
+        ChartView *v = h.view;
+        v->setRealtimeRequestMode(true);
+        v->setRealtimeFollow(true);
+        v->setUseWjfRealtime(true);
+        v->setSymbol(QStringLiteral("600207"), QStringLiteral("己"));
+        v->setHistoryBars(IntakeFixtures::days(QDate(2022, 1, 3), 200));
+        QSignalSpy wjf(v, &ChartView::wjfLoadMoreRequested);
+        const KLineList older = IntakeFixtures::days(QDate(2021, 1, 4), 50);
+        v->prependHistoryBars(older);
+        QCOMPARE(v->rawBars.size(), 200); // nothing was asked for
+
+        v->requestOlderBars(20, 100);
+        QCOMPARE(wjf.size(), 1);
+        QCOMPARE(wjf.first().first().toString(), v->viewId());
+        v->prependHistoryBars(older);
+        QCOMPARE(v->rawBars.size(), 250);
+        QVERIFY(!v->loadMorePending);
+        v->prependHistoryBars(IntakeFixtures::days(QDate(2020, 1, 6), 50));
+        QCOMPARE(v->rawBars.size(), 250);
+        QTest::qWait(30);
+        QVERIFY(server->requests().isEmpty());
+    }
+
+    // The broker's history, held for the page's realtime bars, shows alone
+    // at the settle time when the page sends nothing.
+    void brokerHistoryAloneAtTheSettleTime()
+    {
+        serve(600208, QDate(2022, 1, 3), 420);
+        HostedView h;
+        ChartView *v = h.view;
+        QSignalSpy visual(v, &ChartView::realtimeVisualUpdated);
+        v->setRealtimeWaitTimes(600, 1800); // room for a loaded machine to answer first
+        v->setRealtimeRequestMode(true);
+        v->setRealtimeFollow(true);
+        v->setSymbol(QStringLiteral("600208"), QStringLiteral("庚"));
+        QElapsedTimer clock;
+        clock.start();
+        v->restartRealtimeWait();
+        v->requestBars(0);
+        QTRY_VERIFY(!v->bufferedHistory.isEmpty());
+        QCOMPARE(v->barCount(), 0);
+        QTRY_COMPARE(v->barCount(), 420);
+        QVERIFY(clock.elapsed() >= 590);
+        QCOMPARE(visual.size(), 1);
+        QVERIFY(!v->waitingForRealtime);
+        QVERIFY(!v->realtimeApplied);
+    }
+
+    // The page's history joins the held broker history at once.
+    void pageHistoryJoinsAtOnce()
+    {
+        serve(600213, QDate(2022, 1, 3), 420);
+        HostedView h;
+        ChartView *v = h.view;
+        v->setRealtimeRequestMode(true);
+        v->setRealtimeFollow(true);
+        v->setSymbol(QStringLiteral("600213"), QStringLiteral("癸"));
+        v->restartRealtimeWait();
+        v->requestBars(0);
+        QTRY_VERIFY(!v->bufferedHistory.isEmpty());
+        const KLineList broker = v->bufferedHistory;
+        // The page's history overlaps and reaches one day further.
+        KLineList page = broker.mid(400);
+        page.append(IntakeFixtures::dayBar(QDate::fromString(broker.last().date, Qt::ISODate).addDays(3), 30));
+        v->setHistoryBars(page);
+        QCOMPARE(v->barCount(), 421);
+        QCOMPARE(v->rawBars[410].close, broker[410].close);
+        QVERIFY(!v->waitingForRealtime);
+        QVERIFY(v->realtimeApplied);
+        QVERIFY(!v->settleTimer->isActive());
+    }
+
+    // A tick before the history is held, not shown alone; the late history
+    // then takes it in.
+    void tickBeforeTheHistory()
+    {
+        serve(600214, QDate(2022, 1, 3), 420);
+        server->setSilent(true);
+        HostedView h;
+        ChartView *v = h.view;
+        v->setRealtimeWaitTimes(100, 1800);
+        v->setRealtimeRequestMode(true);
+        v->setRealtimeFollow(true);
+        v->setSymbol(QStringLiteral("600214"), QStringLiteral("子"));
+        v->restartRealtimeWait();
+        v->requestBars(0);
+        QVERIFY(waitForRequests(1));
+        const KLineList series = decodeNetBars(4, FakeBarServer::daySeries(QDate(2022, 1, 3), 420));
+        const ChartShow::KLineData tick =
+            IntakeFixtures::dayBar(QDate::fromString(series.last().date, Qt::ISODate).addDays(3), 30);
+        v->upsertBar(tick);
+        QTest::qWait(200); // past the settle time
+        QCOMPARE(v->barCount(), 0);
+        server->answerPending();
+        QTRY_COMPARE(v->barCount(), 421);
+        QCOMPARE(v->rawBars.last().timeKey, tick.timeKey);
+        QVERIFY(!v->waitingForRealtime);
+    }
+
+    // History later than the settle time is shown when it comes.
+    void lateHistoryShownOnArrival()
+    {
+        serve(600215, QDate(2022, 1, 3), 420);
+        server->setSilent(true);
+        HostedView h;
+        ChartView *v = h.view;
+        v->setRealtimeWaitTimes(50, 1800);
+        v->setRealtimeRequestMode(true);
+        v->setRealtimeFollow(true);
+        v->setSymbol(QStringLiteral("600215"), QStringLiteral("丑"));
+        v->restartRealtimeWait();
+        v->requestBars(0);
+        QVERIFY(waitForRequests(1));
+        QTest::qWait(120);
+        server->answerPending();
+        QTRY_COMPARE(v->barCount(), 420);
+        QVERIFY(!v->waitingForRealtime);
+    }
+
+    // Without the broker's history the page's held bars stand alone.
+    void failedHistoryLetsThePageBarsStand()
+    {
+        server->setSilent(true); // and it has no bars of 600216
+        HostedView h;
+        ChartView *v = h.view;
+        v->setRealtimeRequestMode(true);
+        v->setRealtimeFollow(true);
+        v->setSymbol(QStringLiteral("600216"), QStringLiteral("寅"));
+        v->restartRealtimeWait();
+        v->requestBars(0);
+        QVERIFY(waitForRequests(1));
+        v->setHistoryBars(IntakeFixtures::days(QDate(2022, 1, 3), 50));
+        QCOMPARE(v->barCount(), 0);
+        server->answerPending();
+        QTRY_COMPARE(v->barCount(), 50);
+        QVERIFY(!v->waitingForRealtime);
+    }
+
+    // A failed day side request is sent again by the next reload.
+    void failedSideRequestIsSentAgain()
+    {
+        HostedView h;
+        ChartView *v = h.view;
+        QSignalSpy failed(mdc, &MarketDataCenter::barsFailed);
+        v->setPeriod(PeriodWeek);
+        v->setSymbol(QStringLiteral("600209"), QStringLiteral("辛"));
+        v->requestBars(0); // the server has no bars of 600209
+        QTRY_COMPARE(failuresOf(failed, v->consumerId), 2);
+        QVERIFY(v->requestedAnchors.isEmpty());
+        QVERIFY(v->chartWidget()->currentNoticeText().startsWith(QStringLiteral("no data")));
+
+        serve(600209, QDate(2014, 1, 6), 2200);
+        v->requestBars(0);
+        QTRY_COMPARE(v->dailyBars.size(), 2100);
+        QVERIFY(!v->rawBars.isEmpty());
+    }
+
+    // Provisional minutes without an answer in time: the old bars show, and
+    // the history that comes later does not take the minutes again.
+    void provisionalWaitRunsOut()
+    {
+        serve(600210, QDate(2022, 1, 3), 600);
+        HostedView h;
+        ChartView *v = h.view;
+        QSignalSpy appended(v, &ChartView::futureMinutesAppended);
+        v->setRealtimeWaitTimes(350, 100);
+        v->setRealtimeRequestMode(true);
+        v->setPeriod(PeriodWeek);
+        load(v, QStringLiteral("600210"), aggregateBars(decodeNetBars(4, FakeBarServer::daySeries(QDate(2022, 1, 3), 600)), PeriodWeek).size());
+        QTRY_COMPARE(v->dailyBars.size(), 600);
+        const KLineList weeks = v->rawBars;
+
+        server->setSilent(true);
+        v->showProvisionalBars(nextMondayMinutes(v->dailyBars));
+        v->requestBars(0);
+        QVERIFY(waitForRequests(2));
+        QTRY_VERIFY(!v->awaitingProvisional);
+        QCOMPARE(v->rawBars.size(), weeks.size());
+        QVERIFY(v->skipNextMinuteBatch);
+
+        server->answerPending();
+        QTRY_VERIFY(v->requestedAnchors.isEmpty());
+        QCOMPARE(v->rawBars.size(), weeks.size());
+        QCOMPARE(appended.size(), 0);
+    }
+
+    // Provisional minutes answered in time: the history takes them in.
+    void provisionalBarsJoinTheHistory()
+    {
+        serve(600217, QDate(2022, 1, 3), 600);
+        HostedView h;
+        ChartView *v = h.view;
+        v->setRealtimeRequestMode(true);
+        v->setPeriod(PeriodWeek);
+        const int weekCount =
+            aggregateBars(decodeNetBars(4, FakeBarServer::daySeries(QDate(2022, 1, 3), 600)), PeriodWeek).size();
+        load(v, QStringLiteral("600217"), weekCount);
+        QTRY_COMPARE(v->dailyBars.size(), 600);
+
+        server->setSilent(true);
+        const QDate monday = nextMonday(v->dailyBars);
+        v->showProvisionalBars(nextMondayMinutes(v->dailyBars));
+        v->requestBars(0);
+        QVERIFY(waitForRequests(2));
+        server->answerPending();
+        QTRY_VERIFY(!v->awaitingProvisional);
+        QCOMPARE(v->rawBars.size(), weekCount + 1);
+        QCOMPARE(v->dailyBars.last().timeKey, IntakeFixtures::dayKey(monday));
+        QVERIFY(!v->waitTimer->isActive());
+    }
+
+private:
+    static QDate nextMonday(const KLineList &days)
+    {
+        QDate d = QDate::fromString(days.last().date, Qt::ISODate).addDays(1);
+        while (d.dayOfWeek() != 1)
+            d = d.addDays(1);
+        return d;
+    }
+    // Three minutes of the Monday after the last day bar.
+    static KLineList nextMondayMinutes(const KLineList &days)
+    {
+        const QDate d = nextMonday(days);
+        KLineList out;
+        for (int m = 570; m < 573; ++m) {
+            ChartShow::KLineData bar = IntakeFixtures::dayBar(d, 12);
+            bar.timeKey = minuteTimeKey(d.year(), d.month(), d.day(), m);
+            bar.time = QStringLiteral("09:%1").arg(m - 540);
+            out.append(bar);
+        }
+        return out;
+    }
+};
+KELVANE_TEST(ChartViewLoadingTest)
+
+#include "tst_chartviewloading.moc"
