@@ -38,7 +38,6 @@ void fillTable()
     }
     for (int id = 60001; id <= 60008; ++id)
         defaultIndexCodes(id);
-    ++stockTableGeneration;
 }
 
 void clearTable()
@@ -48,7 +47,6 @@ void clearTable()
     stockList.clear();
     stockIdTable.clear();
     indexMap.clear();
-    ++stockTableGeneration;
 }
 
 // One frame with a record for every stock and every index, as the server

@@ -2,10 +2,8 @@
 
 #include "realpricemodel.h"
 #include "stocktable.h"
-#include "stocktablenotifier.h"
 
 #include <QRandomGenerator>
-#include <QWriteLocker>
 
 #include <algorithm>
 
@@ -15,34 +13,26 @@ namespace {
 void buildStockTable(int n)
 {
     QRandomGenerator rng(20240301);
-    {
-        QWriteLocker lock(&stockTableLock);
-        stockMap.clear();
-        stockList.clear();
-        stockIdTable.assign(size_t(n) + 1, StockIdNone);
-        for (int i = 1; i <= n; ++i) {
-            const int kind = i % 10;
-            Stock s;
-            s.id = i;
-            s.code = QStringLiteral("%1").arg(kind < 6 ? 600000 + i : kind < 9 ? 300000 + i : 688000 + i, 6,
-                                              10, QLatin1Char('0'));
-            s.name = QStringLiteral("股票%1").arg(i);
-            s.market = kind < 6 ? 0 : kind < 9 ? 1 : 2;
-            s.inc = float(rng.bounded(-1000, 2000)) / 100.f;
-            s.openinc = float(rng.bounded(-500, 1000)) / 100.f;
-            s.whitetype = rng.bounded(6);
-            s.atLimitUp = s.inc > 9.9f;
-            s.openedAtLimit = s.openinc > 9.9f;
-            s.industry = QStringLiteral("行业%1").arg(i % 40);
-            s.nvt2arrs = QStringLiteral("概念%1").arg(i % 90);
-            Stock &stored = stockMap[s.code];
-            stored = s;
-            stockIdTable[size_t(i)] = qint32(stockList.size());
-            stockList.push_back(&stored);
-        }
-        ++stockTableGeneration;
+    std::vector<Stock> records;
+    records.reserve(size_t(n));
+    for (int i = 1; i <= n; ++i) {
+        const int kind = i % 10;
+        Stock s;
+        s.id = i;
+        s.code = QStringLiteral("%1").arg(kind < 6 ? 600000 + i : kind < 9 ? 300000 + i : 688000 + i, 6,
+                                          10, QLatin1Char('0'));
+        s.name = QStringLiteral("股票%1").arg(i);
+        s.market = kind < 6 ? 0 : kind < 9 ? 1 : 2;
+        s.inc = float(rng.bounded(-1000, 2000)) / 100.f;
+        s.openinc = float(rng.bounded(-500, 1000)) / 100.f;
+        s.whitetype = rng.bounded(6);
+        s.atLimitUp = s.inc > 9.9f;
+        s.openedAtLimit = s.openinc > 9.9f;
+        s.industry = QStringLiteral("行业%1").arg(i % 40);
+        s.nvt2arrs = QStringLiteral("概念%1").arg(i % 90);
+        records.push_back(std::move(s));
     }
-    emit StockTableNotifier::instance()->stocksReloaded();
+    replaceStockTable(std::move(records), size_t(n) + 1);
 }
 
 } // namespace
@@ -65,17 +55,18 @@ KELVANE_BENCH("store.models")
     const int roles[] = {Qt::DisplayRole, Qt::FontRole, Qt::ForegroundRole, Qt::BackgroundRole,
                          Qt::TextAlignmentRole, MarketTableModel::NameColorRole};
     int valid = 0;
-    const double cellsMs = Bench::timeMs(5, [&] {
-        for (int r = 0; r < model.rowCount(); ++r)
-            for (int c = 0; c < model.columnCount(); ++c)
-                for (int role : roles)
-                    valid += model.data(model.index(r, c), role).isValid();
-    });
-    Bench::report(QStringLiteral("all cells of the refreshed rows, six roles each"), cellsMs, QStringLiteral("ms"));
+    const Bench::Timing cells = Bench::measure(
+        [&] {
+            for (int r = 0; r < model.rowCount(); ++r)
+                for (int c = 0; c < model.columnCount(); ++c)
+                    for (int role : roles)
+                        valid += model.data(model.index(r, c), role).isValid();
+        },
+        15, 2);
+    Bench::report(QStringLiteral("all cells of the refreshed rows, six roles each"), cells.median,
+                  QStringLiteral("ms"),
+                  QStringLiteral("median of 15 passes; fastest %1 ms").arg(cells.fastest, 0, 'f', 3));
     Bench::report(QStringLiteral("rows shown"), model.rowCount(), QStringLiteral("rows"));
 
-    QWriteLocker lock(&stockTableLock);
-    stockList.clear();
-    stockMap.clear();
-    stockIdTable.clear();
+    replaceStockTable({}, 0);
 }

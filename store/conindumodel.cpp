@@ -42,21 +42,21 @@ QVariant ConInduModel::headerText(int section) const
     }
 }
 
-QVariant ConInduModel::stockCell(const Stock &s, int column, int role) const
+QVariant ConInduModel::stockCell(const CellStock &s, int column, int role) const
 {
-    const bool highlighted = s.code == conceptLinkCode;
+    const bool highlighted = s->code == conceptLinkCode;
     const bool peerList = m_kind == 3 || m_kind == 4;
-    const double sealedYi = double(s.amountbuy1) / 10000.0;
+    const double sealedYi = double(s->amountbuy1) / 10000.0;
 
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
-        case 0: return boardMark(s.code);
-        case 1: return nameWithBoards(s);
-        case 2: return percentText(double(s.inc));
-        case 3: return sealedAmountText(s);
-        case 4: return m_kind == 3 ? s.industry : s.nvt2arrs;
-        case 5: return percentText(double(s.openinc));
+        case 0: return boardMark(s->code);
+        case 1: return nameWithBoards(*s);
+        case 2: return percentText(double(s->inc));
+        case 3: return sealedAmountText(*s);
+        case 4: return m_kind == 3 ? s->industry : s->nvt2arrs;
+        case 5: return percentText(double(s->openinc));
         }
         break;
     case Qt::FontRole:
@@ -74,15 +74,15 @@ QVariant ConInduModel::stockCell(const Stock &s, int column, int role) const
         if (highlighted)
             return QColor(QStringLiteral("#000000"));
         switch (column) {
-        case 0: return s.market == 2 ? skinColorTable.highlightColor : skinColorTable.codeColor;
-        case 1: return peerList ? skinColorTable.neutralTextColor : nameColor(s.whitetype);
-        case 2: return changeColor(s.code, double(s.inc));
+        case 0: return s->market == 2 ? skinColorTable.highlightColor : skinColorTable.codeColor;
+        case 1: return peerList ? skinColorTable.neutralTextColor : nameColor(s->whitetype);
+        case 2: return changeColor(s->code, double(s->inc));
         case 3:
             if (peerList)
                 return skinColorTable.neutralTextColor;
             return sealedYi > 10 ? skinColorTable.secondHighlightColor : skinColorTable.codeColor;
         case 4: return peerList ? skinColorTable.neutralTextColor : skinColorTable.codeColor;
-        case 5: return openingColor(s.code, double(s.openinc));
+        case 5: return openingColor(s->code, double(s->openinc));
         }
         break;
     case Qt::BackgroundRole:
@@ -91,15 +91,15 @@ QVariant ConInduModel::stockCell(const Stock &s, int column, int role) const
         break;
     case Qt::ToolTipRole:
         if (column == 1)
-            return s.code;
+            return s->code;
         break;
     case NameColorRole:
         if (column == 1 && peerList)
-            return nameColor(s.whitetype);
+            return nameColor(s->whitetype);
         break;
     case OpenedAtLimitRole:
         if (column == 1 && peerList)
-            return s.openedAtLimit;
+            return s->openedAtLimit;
         break;
     }
     return QVariant();

@@ -23,7 +23,7 @@ public:
 
 protected:
     QVariant headerText(int section) const override;
-    QVariant stockCell(const Stock &s, int column, int role) const override;
+    QVariant stockCell(const CellStock &s, int column, int role) const override;
 
 private:
     int m_kind = 0;

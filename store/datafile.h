@@ -26,9 +26,10 @@
 // The buy-point monitor's four lists (index 0 is list 1, line 1 of
 // tactics.txt), in display order. Written by the GUI thread (the monitor
 // page, readTactics) and by the realtime scanner: guard fightListsMutex.
-// The pointers are records of the stock table, used under stockTableLock
-// and dead after a reload (stocktable.h). Lock order: stockTableLock before
-// fightListsMutex.
+// The pointers are records of the stock table: they stay valid across
+// reloads (a record whose code left the table is kept, marked retired), and
+// their fields are read under stockTableLock. Lock order: stockTableLock
+// before fightListsMutex.
 extern std::array<StockPtrList, 4> fightLists;
 extern QMutex fightListsMutex;
 
@@ -63,7 +64,8 @@ public:
     // number or name no loaded stock are skipped. An unreadable file changes
     // nothing.
     static void readTactics();
-    // Writes fightLists to tactics.txt, one line of ids per list.
+    // Writes fightLists to tactics.txt, one line of ids per list (a retired
+    // stock keeps its last id, which a later read skips while it is unknown).
     static bool writeTactics();
 
     // Where a pool file lives; empty (with a debug line) when day or name is

@@ -351,8 +351,12 @@ bool saveEnergyBreadth(QSqlDatabase db, const std::vector<MarketBreadthDay> &day
         update.bindValue(4, highmax);
         update.bindValue(5, highcode);
         update.bindValue(6, day.date);
-        if (!update.exec())
+        if (!update.exec()) {
             qDebug() << "Error updating record for date:" << day.date << update.lastError().text();
+            update.finish();
+            db.rollback();
+            return false;
+        }
     }
     update.finish();
     if (!db.commit()) {

@@ -93,8 +93,8 @@ bool saveEnergyUpDown(QSqlDatabase db, const QString &date);
 void highestBoardOfDay(const QString &date, int &highmax, QString &highcode);
 
 // Stores the breadth of every day, with the day's highest board, in one
-// transaction (a failing row is logged and skipped) and, once committed,
-// exports the sentiment files. False when the commit fails (rolled back).
+// transaction as one unit and, once committed, exports the sentiment files.
+// False when a row or the commit fails (all rolled back).
 bool saveEnergyBreadth(QSqlDatabase db, const std::vector<MarketBreadthDay> &days);
 
 // Writes the last 40 days, oldest first, to

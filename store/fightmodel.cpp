@@ -50,19 +50,19 @@ bool FightModel::keepsRow(const Stock &s) const
     return starMarketEnabled == 1 || s.market < 2;
 }
 
-QVariant FightModel::stockCell(const Stock &s, int column, int role) const
+QVariant FightModel::stockCell(const CellStock &s, int column, int role) const
 {
     const bool reserve = isReserveTable();
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
-        case 0: return boardMark(s.code, s.monitorMark);
-        case 1: return nameWithBoards(s);
-        case 2: return percentText(double(s.inc));
-        case 3: return reserve ? QVariant(s.fightmode) : QVariant(s.minuteVolume);
-        case 4: return percentText(double(s.openinc));
-        case 5: return s.industry;
-        case 6: return s.nvt2arrs;
+        case 0: return boardMark(s->code, s->monitorMark);
+        case 1: return nameWithBoards(*s);
+        case 2: return percentText(double(s->inc));
+        case 3: return reserve ? QVariant(s->fightmode) : QVariant(s->minuteVolume);
+        case 4: return percentText(double(s->openinc));
+        case 5: return s->industry;
+        case 6: return s->nvt2arrs;
         }
         break;
     case Qt::FontRole:
@@ -78,13 +78,13 @@ QVariant FightModel::stockCell(const Stock &s, int column, int role) const
         break;
     case Qt::ForegroundRole:
         switch (column) {
-        case 0: return s.monitorMark ? skinColorTable.riseColor : skinColorTable.codeColor;
-        case 2: return changeColor(s.code, double(s.inc));
+        case 0: return s->monitorMark ? skinColorTable.riseColor : skinColorTable.codeColor;
+        case 2: return changeColor(s->code, double(s->inc));
         case 3:
             if (reserve)
-                return s.volumeSignalRaised ? QColor(80, 80, 80) : skinColorTable.neutralTextColor;
-            return s.minuteVolume > s.maxMinuteVolume ? skinColorTable.highlightColor : skinColorTable.neutralTextColor;
-        case 4: return openingColor(s.code, double(s.openinc));
+                return s->volumeSignalRaised ? QColor(80, 80, 80) : skinColorTable.neutralTextColor;
+            return s->minuteVolume > s->maxMinuteVolume ? skinColorTable.highlightColor : skinColorTable.neutralTextColor;
+        case 4: return openingColor(s->code, double(s->openinc));
         case 1:
         case 5:
         case 6: return skinColorTable.neutralTextColor;
@@ -92,34 +92,34 @@ QVariant FightModel::stockCell(const Stock &s, int column, int role) const
         break;
     case Qt::ToolTipRole:
         switch (column) {
-        case 1: return s.code;
+        case 1: return s->code;
         case 2:
             return QStringLiteral("开盘第1分钟预设成交量：%1 预警价:%2")
-                .arg(QString::number(s.openvol), QString::number(double(s.alertprice), 'g', -1));
+                .arg(QString::number(s->openvol), QString::number(double(s->alertprice), 'g', -1));
         case 3:
             return QStringLiteral("最大分时成交量：第%1分钟: 涨幅%2 成交%3手")
-                .arg(QString::number(s.maxVolumeMinute), percentText(double(s.maxVolumeChange)),
-                     QString::number(s.maxMinuteVolume));
+                .arg(QString::number(s->maxVolumeMinute), percentText(double(s->maxVolumeChange)),
+                     QString::number(s->maxMinuteVolume));
         }
         break;
     case Qt::BackgroundRole:
         if (m_source == 1) {
-            if (column == 4 && s.openinc > 5)
+            if (column == 4 && s->openinc > 5)
                 return QColor(255, 220, 220);
         } else if (m_source == 2) {
-            if (s.volumeSignalRaised)
+            if (s->volumeSignalRaised)
                 return QColor(255, 240, 0);
-            if (s.breakDownSignalRaised || s.dragonSignalRaised)
+            if (s->breakDownSignalRaised || s->dragonSignalRaised)
                 return skinColorTable.markColor;
         }
         break;
     case NameColorRole:
         if (column == 1)
-            return nameColor(s.whitetype);
+            return nameColor(s->whitetype);
         break;
     case OpenedAtLimitRole:
         if (column == 1)
-            return s.openedAtLimit;
+            return s->openedAtLimit;
         break;
     }
     return QVariant();

@@ -29,7 +29,7 @@ public:
 protected:
     QVariant headerText(int section) const override;
     bool keepsRow(const Stock &s) const override;
-    QVariant stockCell(const Stock &s, int column, int role) const override;
+    QVariant stockCell(const CellStock &s, int column, int role) const override;
 
 private:
     // Table 1 showing the reserve pool.

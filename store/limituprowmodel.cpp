@@ -8,16 +8,26 @@
 LimitupRowModel::LimitupRowModel(int columns, bool filtered, bool readsStocks, QObject *parent)
     : MarketTableModel(columns, parent)
     , m_filtered(filtered)
+    , m_readsStocks(readsStocks)
 {
     if (readsStocks)
         connect(StockTableNotifier::instance(), &StockTableNotifier::stocksReloaded, this,
-                &LimitupRowModel::retakeStocks);
+                &LimitupRowModel::stocksReloaded);
 }
 
 void LimitupRowModel::setRows(std::vector<LimitupRow> rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    m_stocks.clear();
+    if (m_readsStocks) {
+        QReadLocker lock(&stockTableLock);
+        m_stocks.reserve(m_rows.size());
+        for (const LimitupRow &r : m_rows) {
+            const bool placed = r.stockIndex >= 0 && size_t(r.stockIndex) < stockList.size();
+            m_stocks.push_back(placed ? stockList[size_t(r.stockIndex)] : nullptr);
+        }
+    }
     rebuildVisible();
     endResetModel();
     rowsReset();
@@ -26,7 +36,6 @@ void LimitupRowModel::setRows(std::vector<LimitupRow> rows)
 void LimitupRowModel::rebuildVisible()
 {
     QReadLocker lock(&stockTableLock);
-    m_generation = stockTableGeneration;
     m_visible.clear();
     if (!m_filtered)
         return;
@@ -35,16 +44,17 @@ void LimitupRowModel::rebuildVisible()
             m_visible.append(int(i));
 }
 
-void LimitupRowModel::retakeStocks()
+void LimitupRowModel::stocksReloaded()
 {
     beginResetModel();
     {
         QReadLocker lock(&stockTableLock);
-        for (LimitupRow &r : m_rows) {
-            if (r.stockIndex < 0)
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            const Stock *s = m_stocks[i];
+            if (!s)
                 continue; // never had a stock; stays without one
-            const auto it = stockMap.find(r.code);
-            r.stockIndex = it == stockMap.end() ? -1 : stockPositionOfId(it->second.id);
+            const qint32 pos = s->retired ? StockIdNone : stockPositionOfId(s->id);
+            m_rows[i].stockIndex = pos != StockIdNone && stockList[size_t(pos)] == s ? pos : -1;
         }
     }
     rebuildVisible();
@@ -53,10 +63,12 @@ void LimitupRowModel::retakeStocks()
 
 const Stock *LimitupRowModel::stockOfRow(const LimitupRow &r) const
 {
-    if (m_generation != stockTableGeneration || r.stockIndex < 0
-        || size_t(r.stockIndex) >= stockList.size())
+    if (m_stocks.empty())
         return nullptr;
-    return stockList[size_t(r.stockIndex)];
+    const size_t row = size_t(&r - m_rows.data());
+    Q_ASSERT(row < m_stocks.size());
+    const Stock *s = m_stocks[row];
+    return s && !s->retired ? s : nullptr;
 }
 
 int LimitupRowModel::visibleRowCount() const

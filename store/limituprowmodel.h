@@ -6,9 +6,11 @@
 // filters, the visible rows: positions into that list in list order, rebuilt
 // by setRows with keepsRow(). A row may name its stock by its position in
 // stockList (stockIndex); models that read those stocks say so at
-// construction, and then re-take the positions by code when the stock table
-// is reloaded (StockTableNotifier::stocksReloaded) and rebuild their visible
-// rows. Until they have, stockOfRow() finds no stock.
+// construction and keep the record found there at setRows (records live as
+// long as the program). When the stock table is reloaded
+// (StockTableNotifier::stocksReloaded) they bring each row's stockIndex up
+// to date from its record (-1 once the code left the table), run the filter
+// again and reset, so views re-read.
 
 #include "limituprow.h"
 #include "markettablemodel.h"
@@ -36,8 +38,9 @@ protected:
     // After the reset of setRows (not after a reload).
     virtual void rowsReset() {}
 
-    // The stock at the row's stockIndex when that is a position in stockList
-    // (its code is not compared), else nullptr. Caller holds stockTableLock.
+    // The stock that was at the row's stockIndex at setRows (its code is not
+    // compared), unless its code has left the table since; else nullptr.
+    // r is one of rows(). Caller holds stockTableLock.
     const Stock *stockOfRow(const LimitupRow &r) const;
 
     int visibleRowCount() const final;
@@ -45,10 +48,11 @@ protected:
 
 private:
     void rebuildVisible();
-    void retakeStocks();
+    void stocksReloaded();
 
     std::vector<LimitupRow> m_rows;
+    std::vector<const Stock *> m_stocks;  // per row, when the model reads stocks
     QVector<int> m_visible;
-    quint64 m_generation = 0;
     bool m_filtered;
+    bool m_readsStocks;
 };

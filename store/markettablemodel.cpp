@@ -5,6 +5,7 @@
 #include "stock.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 MarketTableModel::MarketTableModel(int columns, QObject *parent)
@@ -14,9 +15,10 @@ MarketTableModel::MarketTableModel(int columns, QObject *parent)
     for (int size = Small; size <= Big; ++size) {
         m_pixelSizes[size] = scaledPixelSize(FontSize(size));
         for (int bold = 0; bold < 2; ++bold) {
-            QFont &f = m_fonts[size][bold];
+            QFont f;
             f.setPixelSize(std::max(1, m_pixelSizes[size]));
             f.setBold(bold == 1);
+            m_fonts[size][bold] = f;
         }
     }
 }
@@ -57,11 +59,11 @@ QVariant MarketTableModel::data(const QModelIndex &index, int role) const
 
 QString MarketTableModel::boardMark(const QString &code, bool monitorMark)
 {
-    const QStringRef head = code.leftRef(2);
+    const bool two = code.size() >= 2;
     QString mark = monitorMark ? QStringLiteral("↑") : QString();
-    if (head == QLatin1String("30"))
+    if (two && code.at(0) == QLatin1Char('3') && code.at(1) == QLatin1Char('0'))
         mark += QStringLiteral("创");
-    else if (head == QLatin1String("68"))
+    else if (two && code.at(0) == QLatin1Char('6') && code.at(1) == QLatin1Char('8'))
         mark += QStringLiteral("科");
     return mark;
 }
@@ -76,22 +78,80 @@ QString MarketTableModel::nameWithBoards(const Stock &s)
 
 QString MarketTableModel::percentText(double x)
 {
+    // QString::number(x, 'f', 2) rounds the exact value of x and is slow.
+    // Where x × 100 lies clearly off a half, rounding it gives the same
+    // digits (its error is far below the margin), written here by hand; a
+    // near-half, a negative zero and the odd huge or non-finite value go to
+    // QString::number.
+    const double y = x * 100.0;
+    if (std::fabs(y) < 1e9) {
+        const double fraction = std::fabs(y - std::trunc(y));
+        const double rounded = std::round(y);
+        if (std::fabs(fraction - 0.5) > 1e-6 && (rounded != 0 || !std::signbit(x))) {
+            quint64 hundredths = quint64(std::fabs(rounded));
+            char text[24];
+            char *end = text + sizeof text;
+            char *p = end;
+            *--p = '%';
+            *--p = char('0' + hundredths % 10);
+            hundredths /= 10;
+            *--p = char('0' + hundredths % 10);
+            hundredths /= 10;
+            *--p = '.';
+            do {
+                *--p = char('0' + hundredths % 10);
+                hundredths /= 10;
+            } while (hundredths);
+            if (rounded < 0)
+                *--p = '-';
+            return QString::fromLatin1(p, int(end - p));
+        }
+    }
     return QString::number(x, 'f', 2) + QLatin1Char('%');
 }
 
 bool MarketTableModel::atLimit(const QString &code, double x)
 {
-    return code.startsWith(QLatin1Char('3')) ? x > 19.9 : x > 9.9;
+    return !code.isEmpty() && code.at(0) == QLatin1Char('3') ? x > 19.9 : x > 9.9;
+}
+
+QVariant MarketTableModel::colorCell(const QColor &color)
+{
+    // Most colours come from the skin slots, which stay put: an entry is
+    // found by the address it was asked with and checked by value, so a
+    // skin switch (or another colour at that address) makes a new one.
+    struct Entry
+    {
+        const QColor *asked = nullptr;
+        QColor color;
+        QVariant value;
+    };
+    thread_local std::array<Entry, 8> made;
+    thread_local size_t next = 0;
+    for (Entry &e : made) {
+        if (e.asked != &color)
+            continue;
+        if (e.color != color) {
+            e.color = color;
+            e.value = color;
+        }
+        return e.value;
+    }
+    Entry &e = made[next++ % made.size()];
+    e.asked = &color;
+    e.color = color;
+    e.value = color;
+    return e.value;
 }
 
 QVariant MarketTableModel::changeColor(const QString &code, double x)
 {
     if (x > 0)
-        return atLimit(code, x) ? skinColorTable.highlightColor : skinColorTable.riseColor;
+        return colorCell(atLimit(code, x) ? skinColorTable.highlightColor : skinColorTable.riseColor);
     if (x < 0)
-        return skinColorTable.fallColor;
+        return colorCell(skinColorTable.fallColor);
     if (x == 0)
-        return skinColorTable.neutralTextColor;
+        return colorCell(skinColorTable.neutralTextColor);
     return QVariant();
 }
 
@@ -99,24 +159,24 @@ QVariant MarketTableModel::openingColor(const QString &code, double x)
 {
     if (x > 0) {
         if (atLimit(code, x))
-            return skinColorTable.highlightColor;
-        return x > 3 ? skinColorTable.secondHighlightColor : skinColorTable.riseColor;
+            return colorCell(skinColorTable.highlightColor);
+        return colorCell(x > 3 ? skinColorTable.secondHighlightColor : skinColorTable.riseColor);
     }
     if (x < 0)
-        return skinColorTable.fallColor;
+        return colorCell(skinColorTable.fallColor);
     if (x == 0)
-        return skinColorTable.codeColor;
+        return colorCell(skinColorTable.codeColor);
     return QVariant();
 }
 
 QVariant MarketTableModel::signColor(double x)
 {
     if (x > 0)
-        return skinColorTable.riseColor;
+        return colorCell(skinColorTable.riseColor);
     if (x < 0)
-        return skinColorTable.fallColor;
+        return colorCell(skinColorTable.fallColor);
     if (x == 0)
-        return skinColorTable.neutralTextColor;
+        return colorCell(skinColorTable.neutralTextColor);
     return QVariant();
 }
 

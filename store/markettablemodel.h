@@ -100,11 +100,17 @@ protected:
     // Every role but the alignment, for a row and column inside the model.
     virtual QVariant cellData(int row, int column, int role) const = 0;
 
-    // A font of the construction-time sizes; bold is weight 75.
-    const QFont &font(FontSize size, bool bold = false) const { return m_fonts[size][bold ? 1 : 0]; }
+    // A font of the construction-time sizes as a cell value; bold is weight
+    // 75. Made once: a QVariant keeps a QFont on the heap, and copies of one
+    // share it.
+    const QVariant &font(FontSize size, bool bold = false) const { return m_fonts[size][bold ? 1 : 0]; }
+    // A colour as a cell value, shared like the fonts: each colour's QVariant
+    // is made once per thread (for the few colours the cells use) instead
+    // of once per cell.
+    static QVariant colorCell(const QColor &color);
 
 private:
     int m_columns;
     int m_pixelSizes[3];
-    QFont m_fonts[3][2];
+    QVariant m_fonts[3][2];
 };

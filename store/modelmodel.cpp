@@ -44,29 +44,29 @@ bool ModelModel::keepsRow(const Stock &s) const
     return boardFilterKeeps(s.market);
 }
 
-QVariant ModelModel::stockCell(const Stock &s, int column, int role) const
+QVariant ModelModel::stockCell(const CellStock &s, int column, int role) const
 {
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
-        case 0: return boardMark(s.code);
-        case 1: return s.name;
-        case 2: return percentText(double(s.inc));
-        case 3: return percentText(double(s.openinc));
-        case 4: return s.industry;
-        case 5: return s.nvt2arrs.isEmpty() ? s.industry : s.nvt2arrs;
+        case 0: return boardMark(s->code);
+        case 1: return s->name;
+        case 2: return percentText(double(s->inc));
+        case 3: return percentText(double(s->openinc));
+        case 4: return s->industry;
+        case 5: return s->nvt2arrs.isEmpty() ? s->industry : s->nvt2arrs;
         }
         break;
     case Qt::FontRole:
         return font(Small, column == 0);
     case Qt::ForegroundRole:
         switch (column) {
-        case 0: return s.market == 2 ? skinColorTable.highlightColor : skinColorTable.codeColor;
-        case 2: return changeColor(s.code, double(s.inc));
+        case 0: return s->market == 2 ? skinColorTable.highlightColor : skinColorTable.codeColor;
+        case 2: return changeColor(s->code, double(s->inc));
         case 3: {
-            const double x = double(s.openinc);
+            const double x = double(s->openinc);
             if (x > 0) {
-                if (atLimit(s.code, x))
+                if (atLimit(s->code, x))
                     return QColor(200, 0, 200);
                 return x > 4 ? skinColorTable.riseColor : skinColorTable.neutralTextColor;
             }
@@ -80,11 +80,11 @@ QVariant ModelModel::stockCell(const Stock &s, int column, int role) const
         }
     case NameColorRole:
         if (column == 1)
-            return nameColor(s.whitetype);
+            return nameColor(s->whitetype);
         break;
     case OpenedAtLimitRole:
         if (column == 1)
-            return s.openedAtLimit;
+            return s->openedAtLimit;
         break;
     }
     return QVariant();

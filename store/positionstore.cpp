@@ -64,7 +64,12 @@ void StockSqlMng::loadPositions()
         lookup.prepare(QStringLiteral("SELECT code, name FROM stockinfo WHERE id = ?"));
         for (PositionRecord *r : unmatched) {
             lookup.addBindValue(r->stockid);
-            if (lookup.exec() && lookup.next()) {
+            if (!lookup.exec()) {
+                // The position is kept either way; only its name is missing.
+                qDebug() << "Error: Fail to execute query." << lookup.lastError().text();
+                continue;
+            }
+            if (lookup.next()) {
                 r->code = lookup.value(0).toString();
                 r->name = lookup.value(1).toString();
             }
@@ -155,7 +160,7 @@ bool StockSqlMng::deletePosition(int orderid)
     return true;
 }
 
-void StockSqlMng::savePositionIncs()
+bool StockSqlMng::savePositionIncs()
 {
     std::vector<std::pair<qint32, float>> incs; // orderid, inc
     {
@@ -167,7 +172,7 @@ void StockSqlMng::savePositionIncs()
     QSqlDatabase db = database();
     if (!db.transaction()) {
         qDebug() << "Transaction failed:" << db.lastError().text();
-        return;
+        return false;
     }
     QSqlQuery query(db);
     // By order id: two positions of one stock each keep their own change.
@@ -175,13 +180,21 @@ void StockSqlMng::savePositionIncs()
     for (const auto &[orderid, inc] : incs) {
         query.addBindValue(inc);
         query.addBindValue(orderid);
-        if (!query.exec())
+        if (!query.exec()) {
+            // One unit: the changes are saved together or not at all.
             qDebug() << "Error updating record for ID:" << orderid << query.lastError().text();
+            query.finish();
+            db.rollback();
+            return false;
+        }
     }
+    query.finish();
     if (!db.commit()) {
         qDebug() << "Transaction failed:" << db.lastError().text();
         db.rollback();
+        return false;
     }
+    return true;
 }
 
 bool StockSqlMng::insertHistrade(const PositionRecord &r)

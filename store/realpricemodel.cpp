@@ -46,21 +46,21 @@ bool RealPriceModel::keepsRow(const Stock &s) const
     }
 }
 
-QVariant RealPriceModel::stockCell(const Stock &s, int column, int role) const
+QVariant RealPriceModel::stockCell(const CellStock &s, int column, int role) const
 {
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
-        case 0: return boardMark(s.code, s.monitorMark);
-        case 1: return nameWithBoards(s);
-        case 2: return percentText(double(s.inc));
+        case 0: return boardMark(s->code, s->monitorMark);
+        case 1: return nameWithBoards(*s);
+        case 2: return percentText(double(s->inc));
         case 3:
-            if (s.strengthMinutes == 999)
+            if (s->strengthMinutes == 999)
                 return QStringLiteral("竞价中");
-            return QStringLiteral("%1分钟").arg(s.strengthMinutes);
-        case 4: return percentText(double(s.openinc));
-        case 5: return s.industry;
-        case 6: return s.nvt2arrs;
+            return QString(QString::number(s->strengthMinutes) + QStringLiteral("分钟"));
+        case 4: return percentText(double(s->openinc));
+        case 5: return s->industry;
+        case 6: return s->nvt2arrs;
         }
         break;
     case Qt::FontRole:
@@ -68,28 +68,28 @@ QVariant RealPriceModel::stockCell(const Stock &s, int column, int role) const
         case 0: return font(Medium, true);
         case 1: return font(Small, true);
         case 2: return font(Big, true);
-        case 3: return font(s.refChange > 3 ? Big : s.refChange > 1 ? Medium : Small, true);
+        case 3: return font(s->refChange > 3 ? Big : s->refChange > 1 ? Medium : Small, true);
         case 4: return font(Small, true);
         default: return font(Small);
         }
     case Qt::ForegroundRole:
         switch (column) {
-        case 0: return s.monitorMark ? skinColorTable.riseColor : skinColorTable.codeColor;
-        case 2: return changeColor(s.code, double(s.inc));
-        case 4: return openingColor(s.code, double(s.openinc));
-        default: return skinColorTable.neutralTextColor;
+        case 0: return colorCell(s->monitorMark ? skinColorTable.riseColor : skinColorTable.codeColor);
+        case 2: return changeColor(s->code, double(s->inc));
+        case 4: return openingColor(s->code, double(s->openinc));
+        default: return colorCell(skinColorTable.neutralTextColor);
         }
     case Qt::ToolTipRole:
         if (column == 1)
-            return s.code;
+            return s->code;
         break;
     case NameColorRole:
         if (column == 1)
-            return s.whitetype == 2 ? QColor(72, 61, 139) : nameColor(s.whitetype);
+            return colorCell(s->whitetype == 2 ? QColor(72, 61, 139) : nameColor(s->whitetype));
         break;
     case OpenedAtLimitRole:
         if (column == 1)
-            return s.openedAtLimit;
+            return s->openedAtLimit;
         break;
     }
     return QVariant();

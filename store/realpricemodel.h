@@ -22,7 +22,7 @@ protected:
     QVariant headerText(int section) const override;
     void prepareFilter() override;
     bool keepsRow(const Stock &s) const override;
-    QVariant stockCell(const Stock &s, int column, int role) const override;
+    QVariant stockCell(const CellStock &s, int column, int role) const override;
 
 private:
     QString m_topIndustries;

@@ -56,15 +56,18 @@ struct ShareColumns
     bool usable = false;
 };
 
-ShareColumns shareColumns(QSqlDatabase db)
+// The columns of SHARE_EVENT; false when they cannot be read (a missing
+// table reads as no columns, which is no error).
+bool shareColumns(QSqlDatabase db, ShareColumns &c)
 {
     QSqlQuery query(db);
     QSet<QString> names;
-    if (query.exec(QLatin1String(kShareTableInfo))) {
-        while (query.next())
-            names.insert(query.value(1).toString());
+    if (!query.exec(QLatin1String(kShareTableInfo))) {
+        qDebug() << "Share event columns error:" << query.lastError().text();
+        return false;
     }
-    ShareColumns c;
+    while (query.next())
+        names.insert(query.value(1).toString());
     auto pick = [&names](const char *first, const char *second) {
         if (names.contains(QLatin1String(first)))
             return QString::fromLatin1(first);
@@ -78,7 +81,7 @@ ShareColumns shareColumns(QSqlDatabase db)
     c.hasUpdatedAt = names.contains(QStringLiteral("UPDATED_AT"));
     c.usable = !c.pre.isEmpty() && !c.post.isEmpty() && names.contains(QStringLiteral("SYMBOL"))
                && names.contains(QStringLiteral("DATE"));
-    return c;
+    return true;
 }
 
 // One event object, with the key of the inner member it came from (empty
@@ -166,14 +169,27 @@ void StockSqlMng::saveRightsData(const QJsonObject &data)
         qDebug() << "saveRightsData commit failed:" << db.lastError().text();
         return;
     }
-    const ShareColumns share = shareColumns(db);
-
     QSqlQuery find(db), update(db), insert(db);
+    QSqlQuery shareFind(db), shareUpdate(db), shareInsert(db);
+    // The run is one unit. A row that fails, or a lookup that fails (which
+    // is no answer, not "absent"), rolls everything back: the newest date is
+    // then not stored either, so the next request asks for these events
+    // again instead of skipping them for good.
+    auto fail = [&](const char *what, const QSqlQuery &query, const QString &code, const QString &date) {
+        qDebug() << what << code << date << query.lastError().text();
+        for (QSqlQuery *q : {&find, &update, &insert, &shareFind, &shareUpdate, &shareInsert})
+            q->finish();
+        db.rollback();
+    };
+
+    ShareColumns share;
+    if (!shareColumns(db, share)) {
+        db.rollback();
+        return;
+    }
     find.prepare(QLatin1String(kSelectXdxr));
     update.prepare(QLatin1String(kUpdateXdxr));
     insert.prepare(QLatin1String(kInsertXdxr));
-
-    QSqlQuery shareFind(db), shareUpdate(db), shareInsert(db);
     if (share.usable) {
         shareFind.prepare(QStringLiteral("SELECT ID, %1, %2 FROM SHARE_EVENT WHERE SYMBOL = :s AND DATE = :d LIMIT 1")
                               .arg(share.pre, share.post));
@@ -221,7 +237,11 @@ void StockSqlMng::saveRightsData(const QJsonObject &data)
             if (keyed && (bonus > kEpsilon || cash > kEpsilon || rationRatio > kEpsilon)) {
                 find.bindValue(QStringLiteral(":symbol"), code);
                 find.bindValue(QStringLiteral(":date"), date);
-                if (find.exec() && find.next()) {
+                if (!find.exec()) {
+                    fail("Find rights data error:", find, code, date);
+                    return;
+                }
+                if (find.next()) {
                     const QVariant id = find.value(0);
                     find.finish();
                     update.bindValue(QStringLiteral(":type"), kXdxrType);
@@ -231,12 +251,11 @@ void StockSqlMng::saveRightsData(const QJsonObject &data)
                     update.bindValue(QStringLiteral(":ration_price"), rationPrice);
                     update.bindValue(QStringLiteral(":updated"), now);
                     update.bindValue(QStringLiteral(":id"), id);
-                    if (update.exec()) {
-                        ++xdxrUpdated;
-                        advanceNewest(newest, date);
-                    } else {
-                        qDebug() << "Update rights data error:" << update.lastError().text();
+                    if (!update.exec()) {
+                        fail("Update rights data error:", update, code, date);
+                        return;
                     }
+                    ++xdxrUpdated;
                 } else {
                     find.finish();
                     insert.bindValue(QStringLiteral(":symbol"), code);
@@ -247,13 +266,13 @@ void StockSqlMng::saveRightsData(const QJsonObject &data)
                     insert.bindValue(QStringLiteral(":ration_ratio"), rationRatio);
                     insert.bindValue(QStringLiteral(":ration_price"), rationPrice);
                     insert.bindValue(QStringLiteral(":updated"), now);
-                    if (insert.exec()) {
-                        ++xdxrInserted;
-                        advanceNewest(newest, date);
-                    } else {
-                        qDebug() << "Insert rights data error:" << insert.lastError().text();
+                    if (!insert.exec()) {
+                        fail("Insert rights data error:", insert, code, date);
+                        return;
                     }
+                    ++xdxrInserted;
                 }
+                advanceNewest(newest, date);
             }
 
             // An event text that is a plain number is a row of another kind,
@@ -272,8 +291,11 @@ void StockSqlMng::saveRightsData(const QJsonObject &data)
                 continue;
             shareFind.bindValue(QStringLiteral(":s"), code);
             shareFind.bindValue(QStringLiteral(":d"), date);
-            bool written;
-            if (shareFind.exec() && shareFind.next()) {
+            if (!shareFind.exec()) {
+                fail("Find share event error:", shareFind, code, date);
+                return;
+            }
+            if (shareFind.next()) {
                 const QVariant id = shareFind.value(0);
                 shareFind.finish();
                 shareUpdate.bindValue(QStringLiteral(":pre"), pre);
@@ -283,9 +305,11 @@ void StockSqlMng::saveRightsData(const QJsonObject &data)
                 if (share.hasUpdatedAt)
                     shareUpdate.bindValue(QStringLiteral(":t"), now);
                 shareUpdate.bindValue(QStringLiteral(":id"), id);
-                written = shareUpdate.exec();
-                if (written)
-                    ++shareUpdated;
+                if (!shareUpdate.exec()) {
+                    fail("Update share event error:", shareUpdate, code, date);
+                    return;
+                }
+                ++shareUpdated;
             } else {
                 shareFind.finish();
                 shareInsert.bindValue(QStringLiteral(":s"), code);
@@ -296,12 +320,13 @@ void StockSqlMng::saveRightsData(const QJsonObject &data)
                     shareInsert.bindValue(QStringLiteral(":e"), event);
                 if (share.hasUpdatedAt)
                     shareInsert.bindValue(QStringLiteral(":t"), now);
-                written = shareInsert.exec();
-                if (written)
-                    ++shareInserted;
+                if (!shareInsert.exec()) {
+                    fail("Insert share event error:", shareInsert, code, date);
+                    return;
+                }
+                ++shareInserted;
             }
-            if (written)
-                advanceNewest(newest, date);
+            advanceNewest(newest, date);
         }
     }
 

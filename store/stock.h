@@ -150,10 +150,14 @@ struct Stock
     qint32 maxMinuteVolume = 0;
     std::array<float, 5> refPrices{};  // currentPrice samples, newest first
     QString fightmode;                 // 买点模型
+    // The code left the stock table at a reload (delisted, renamed to ST):
+    // the record stays alive for whoever holds it, but stockList, stockMap
+    // and stockIdTable no longer lead to it. Cleared when the code returns.
+    bool retired = false;
 };
 
-// Lists of records handed out by the stock-table queries; the pointers live
-// as long as the table's structure (see stocktable.h).
+// Lists of records handed out by the stock-table queries. A record lives as
+// long as the program (see stocktable.h), so a list may be kept at will.
 using StockPtrList = std::vector<Stock *>;
 
 // Board order: opened at the limit first, then higher inc, then higher

@@ -10,7 +10,7 @@ StockRowModel::StockRowModel(int columns, bool filtered, QObject *parent)
     , m_filtered(filtered)
 {
     connect(StockTableNotifier::instance(), &StockTableNotifier::stocksReloaded, this,
-            &StockRowModel::retakeRows);
+            &StockRowModel::stocksReloaded);
 }
 
 void StockRowModel::setRows(StockPtrList rows)
@@ -25,31 +25,25 @@ void StockRowModel::rebuild(StockPtrList rows)
     prepareFilter();
     QReadLocker lock(&stockTableLock);
     m_rows = std::move(rows);
-    m_codes.clear();
-    m_codes.reserve(int(m_rows.size()));
     m_visible.clear();
+    if (!m_filtered)
+        return;
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        const Stock *s = m_rows[i];
-        Q_ASSERT(s);
-        m_codes.append(s->code);
-        if (m_filtered && keepsRow(*s))
+        Q_ASSERT(m_rows[i]);
+        if (keepsRow(*m_rows[i]))
             m_visible.append(int(i));
     }
-    m_generation = stockTableGeneration;
 }
 
-void StockRowModel::retakeRows()
+void StockRowModel::stocksReloaded()
 {
     StockPtrList rows;
     {
         QReadLocker lock(&stockTableLock);
-        if (m_generation == stockTableGeneration)
-            return;
-        rows.reserve(size_t(m_codes.size()));
-        for (const QString &code : qAsConst(m_codes)) {
-            const auto it = stockMap.find(code);
-            if (it != stockMap.end())
-                rows.push_back(&it->second);
+        rows.reserve(m_rows.size());
+        for (Stock *s : m_rows) {
+            if (!s->retired)
+                rows.push_back(s);
         }
     }
     beginResetModel();
@@ -64,9 +58,6 @@ int StockRowModel::visibleRowCount() const
 
 QVariant StockRowModel::cellData(int row, int column, int role) const
 {
-    QReadLocker lock(&stockTableLock);
-    if (m_generation != stockTableGeneration)
-        return QVariant();
-    const Stock *s = m_rows[size_t(m_filtered ? m_visible[row] : row)];
-    return stockCell(*s, column, role);
+    const CellStock s(m_rows[size_t(m_filtered ? m_visible[row] : row)]);
+    return stockCell(s, column, role);
 }

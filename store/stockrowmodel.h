@@ -2,22 +2,56 @@
 
 // The frame of the table models that show rows of the stock table.
 //
-// The model keeps the pointers its page hands it (records of stockMap, not
-// owned) and, when it filters, the visible rows: positions into that list in
-// list order, rebuilt by setRows with keepsRow(). Every call that reads a
-// record takes stockTableLock for read, as the quote workers write the
-// records meanwhile; a cell shows the value current at the time of the call.
+// The model keeps the pointers its page hands it (records of the stock
+// table, which live as long as the program) and, when it filters, the
+// visible rows: positions into that list in list order, rebuilt by setRows
+// with keepsRow(). Every call that reads a record takes stockTableLock for
+// read (a cell at its first look at the record, see CellStock), as the quote
+// workers write the records meanwhile; a cell shows the value current at the
+// time of the call.
 //
-// When the stock table is reloaded the old records are gone: the model
-// re-takes its rows by code on StockTableNotifier::stocksReloaded (rows
-// whose code is no longer loaded drop out) and rebuilds its visible rows.
-// Until it has, its cells are empty rather than read from dead records.
+// When the stock table is reloaded (StockTableNotifier::stocksReloaded) the
+// records hold new values: the model drops the rows whose code left the
+// table (Stock::retired), runs its filter again and resets, so views re-read.
 
 #include "markettablemodel.h"
 #include "stock.h"
+#include "stocktable.h"
 
-#include <QStringList>
 #include <QVector>
+
+// The record of a cell. The stock-table lock is taken for read at the first
+// look at the record and released with the cell, so the many cells that
+// read no field (fixed fonts and colours, empty roles) take no lock.
+class CellStock
+{
+public:
+    explicit CellStock(const Stock *s)
+        : m_stock(s)
+    {
+    }
+    ~CellStock()
+    {
+        if (m_locked)
+            stockTableLock.unlock();
+    }
+    CellStock(const CellStock &) = delete;
+    CellStock &operator=(const CellStock &) = delete;
+
+    const Stock *operator->() const { return &**this; }
+    const Stock &operator*() const
+    {
+        if (!m_locked) {
+            stockTableLock.lockForRead();
+            m_locked = true;
+        }
+        return *m_stock;
+    }
+
+private:
+    const Stock *m_stock;
+    mutable bool m_locked = false;
+};
 
 class StockRowModel : public MarketTableModel
 {
@@ -38,19 +72,17 @@ protected:
     virtual void prepareFilter() {}
     // Whether a row is shown; called with stockTableLock held for read.
     virtual bool keepsRow(const Stock &) const { return true; }
-    // A cell of a shown stock; called with stockTableLock held for read.
-    virtual QVariant stockCell(const Stock &s, int column, int role) const = 0;
+    // A cell of a shown stock; reading s takes stockTableLock for read.
+    virtual QVariant stockCell(const CellStock &s, int column, int role) const = 0;
 
     int visibleRowCount() const final;
     QVariant cellData(int row, int column, int role) const final;
 
 private:
     void rebuild(StockPtrList rows);
-    void retakeRows();
+    void stocksReloaded();
 
     StockPtrList m_rows;
-    QStringList m_codes;   // the rows' codes, to re-take them after a reload
     QVector<int> m_visible;
-    quint64 m_generation = 0;
     bool m_filtered;
 };

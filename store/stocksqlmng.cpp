@@ -8,12 +8,15 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QHash>
 #include <QMutex>
 #include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QVariant>
+
+#include <atomic>
 
 // --- stockinfo schema -------------------------------------------------------
 
@@ -226,8 +229,15 @@ bool StockSqlMng::rebuildStockInfo()
         query.addBindValue(s.currentPrice);
         query.addBindValue(s.inc);
         query.addBindValue(s.industry);
-        if (!query.exec())
+        if (!query.exec()) {
+            // The old rows are gone by now: a table missing a stock would
+            // drop it from the stock table for good, so the run is one unit.
             qDebug() << "Error inserting record for code:" << s.code << query.lastError().text();
+            query.finish();
+            db.rollback();
+            emit showtips(QStringLiteral("股票信息表创建失败！"));
+            return false;
+        }
         ++done;
         emit curprocess(int(double(done) / double(total) * 100.0), s.name);
     }
@@ -295,10 +305,42 @@ bool StockSqlMng::rematchNames()
         qDebug() << "Error: no code list to match the names against.";
         return false;
     }
-    // The event loop runs between rows and may replace the list.
+    // The event loop runs below and could start the renaming again.
+    static std::atomic<bool> running{false};
+    if (running.exchange(true)) {
+        qDebug() << "Error: the names are being matched already.";
+        return false;
+    }
+    struct Done
+    {
+        ~Done() { running = false; }
+    } done;
+    // The event loop may replace the list meanwhile.
     const std::vector<Stock> snapshot = daySnapshotStocks;
-    const size_t total = snapshot.size();
 
+    // First the names are matched, with the event loop turning between
+    // records so that the user sees the progress. No transaction is open
+    // meanwhile: a write made from the event loop (a new position, say) is
+    // its own, never swept into ours and rolled back with it.
+    qDebug() << "开始匹配数据库";
+    std::vector<std::pair<QString, QString>> names; // code, name; a later record of a code wins
+    QHash<QString, size_t> slotOfCode;
+    const size_t total = snapshot.size();
+    size_t handled = 0;
+    for (const Stock &s : snapshot) {
+        const auto slot = slotOfCode.constFind(s.code);
+        if (slot != slotOfCode.constEnd()) {
+            names[*slot].second = s.name;
+        } else {
+            slotOfCode.insert(s.code, names.size());
+            names.emplace_back(s.code, s.name);
+        }
+        ++handled;
+        emit curprocess(int(double(handled) / double(total) * 100.0), s.name);
+        QCoreApplication::processEvents();
+    }
+
+    // Then one short transaction writes them all, or none.
     QSqlDatabase db = database();
     if (!db.transaction()) {
         qDebug() << "Error resetting all names:" << db.lastError().text();
@@ -310,22 +352,35 @@ bool StockSqlMng::rematchNames()
         db.rollback();
         return false;
     }
-    qDebug() << "开始匹配数据库";
-    query.prepare(QStringLiteral("UPDATE stockinfo SET name = ? WHERE rowid = "
-                                 "(SELECT rowid FROM stockinfo WHERE code = ? LIMIT 1)"));
-    size_t done = 0;
-    for (const Stock &s : snapshot) {
-        query.addBindValue(s.name);
-        query.addBindValue(s.code);
+    // The first row of each code takes the name, as "WHERE code = ? LIMIT 1"
+    // would find it, without a scan of the table per record.
+    QHash<QString, qint64> rowOfCode;
+    if (!query.exec(QStringLiteral("SELECT rowid, code FROM stockinfo ORDER BY rowid"))) {
+        qDebug() << "Error resetting all names:" << query.lastError().text();
+        db.rollback();
+        return false;
+    }
+    while (query.next()) {
+        const QString code = query.value(1).toString();
+        if (!rowOfCode.contains(code))
+            rowOfCode.insert(code, query.value(0).toLongLong());
+    }
+    query.finish();
+    query.prepare(QStringLiteral("UPDATE stockinfo SET name = ? WHERE rowid = ?"));
+    for (const auto &[code, name] : names) {
+        const auto row = rowOfCode.constFind(code);
+        if (row == rowOfCode.constEnd())
+            continue; // a code the table does not have
+        query.addBindValue(name);
+        query.addBindValue(*row);
         if (!query.exec()) {
-            qDebug() << "Error updating record for code:" << s.code << query.lastError().text();
+            qDebug() << "Error updating record for code:" << code << query.lastError().text();
+            query.finish();
             db.rollback();
             return false;
         }
-        ++done;
-        emit curprocess(int(double(done) / double(total) * 100.0), s.name);
-        QCoreApplication::processEvents();
     }
+    query.finish();
     if (!db.commit()) {
         qDebug() << "Transaction failed:" << db.lastError().text();
         db.rollback();

@@ -59,7 +59,9 @@ public:
     static bool addPinyinColumn(QSqlDatabase db);
 
     // Rebuilds stockinfo from daySnapshotStocks (creating the table when
-    // missing), each row with the record's own id. Refuses an empty snapshot.
+    // missing), each row with the record's own id, all rows or none: a
+    // failing row rolls back and keeps the old table. Refuses an empty
+    // snapshot.
     bool rebuildStockInfo();
     // The largest id in stockinfo; 0 for an empty table.
     int maxStockId();
@@ -68,20 +70,22 @@ public:
     bool insertStocks(const std::vector<Stock> &stocks, int maxId);
     // Renames every row from daySnapshotStocks; rows whose code the snapshot
     // lacks become "-" and drop out at the next load. All or nothing;
-    // refuses an empty snapshot. Lets the event loop run between rows.
+    // refuses an empty snapshot and a second run while one is going on.
+    // Lets the event loop run between records while it matches them
+    // (curprocess), with no transaction open; the names are then written in
+    // one short transaction without the event loop.
     bool rematchNames();
 
     // --- the stock table ---
 
-    // Rebuilds stockMap, stockList, stockIdTable and indexMap from stockinfo
-    // and emits StockTableNotifier::stocksReloaded. Must not be called while
-    // the caller holds stockTableLock.
+    // Reloads the stock table from stockinfo (replaceStockTable, which keeps
+    // every record alive and emits StockTableNotifier::stocksReloaded). Must
+    // not be called while the caller holds stockTableLock.
     void loadStocks();
     // The stocks of one concept (substring of any concept text), of one
     // industry, or both at once (exact second concept text; suspended stocks
     // left out), appended to the lists and sorted in board order. STAR-market
     // stocks only while starMarketEnabled is 1; names with "ST" never.
-    // The pointers live until the next loadStocks.
     void stocksOfConcept(StockPtrList &out, const QString &concept);
     void stocksOfIndustry(StockPtrList &out, const QString &industry);
     void stocksOfConceptAndIndustry(StockPtrList &concepts, StockPtrList &industries,
@@ -106,8 +110,9 @@ public:
     // Rewrites the row of r.orderid; inc is left alone.
     bool updatePosition(const PositionRecord &r);
     bool deletePosition(int orderid);
-    // Writes every position's inc back, row by row by orderid.
-    void savePositionIncs();
+    // Writes every position's inc back, row by row by orderid, as one unit:
+    // a failing row or commit rolls it all back. True when it committed.
+    bool savePositionIncs();
     bool insertHistrade(const PositionRecord &r);
     // Rebuilds out from table histrades; stockid, stopprice and state stay 0.
     void loadHistrades(std::vector<PositionRecord> &out);
@@ -151,10 +156,11 @@ public:
 
     // --- ex-rights data and stock write-back (rightsstore.cpp, stockwriteback.cpp) ---
     // Each list writer updates existing stockinfo rows by id in one
-    // transaction and never adds or removes rows; a failing row is logged and
-    // skipped, a failing commit rolls back ("Transaction failed:"). True when
-    // the run committed. Stock records are copied under stockTableLock and
-    // written after it is released.
+    // transaction and never adds or removes rows. The run is one unit: a
+    // failing row ("Error updating record for ID:") or a failing commit
+    // ("Transaction failed:") rolls it all back and the writer returns false.
+    // True when the run committed. Stock records are copied under
+    // stockTableLock and written after it is released.
 
     // daySnapshotStocks into stockinfo, the bigkline flags packed into one
     // bit word (bit n = bigklineBitn). GUI thread.
@@ -181,13 +187,16 @@ public slots:
     // thread's connection, then records the newest date written under
     // Data/AdjustLastUpdateDate and emits rightsDataSaved. The setting is
     // written and synced on the thread of tradeSettings: from another thread
-    // the write is queued there, ahead of any queued rightsDataSaved. A
-    // failed commit rolls back, writes no setting and emits nothing.
+    // the write is queued there, ahead of any queued rightsDataSaved. The run
+    // is one unit: a failing row, a failing lookup (never taken for "not
+    // found") or a failed commit rolls back, writes no setting and emits
+    // nothing, so the next request asks for the same events again.
     void saveRightsData(const QJsonObject &data);
     // Stores short letters (and non-empty names) by code from the web API's
-    // list, then emits pinyinDataSaved exactly once: updated = memoryUpdated
-    // plus the rows changed here, skipped lowered by as many (not below 0);
-    // the counts unchanged when nothing could be stored.
+    // list, all or nothing, then emits pinyinDataSaved exactly once: updated
+    // = memoryUpdated plus the rows changed here, skipped lowered by as many
+    // (not below 0); the counts unchanged when nothing was stored (a failing
+    // row rolls the run back).
     void savePinyinData(const QJsonArray &data, int memoryUpdated, int total, int skipped);
     // --- end of ex-rights data and stock write-back ---
 
@@ -201,6 +210,10 @@ public slots:
 
 signals:
     void showtips(QString text);
+    // Progress of a long run. rematchNames emits it with no transaction
+    // open; rebuildStockInfo and the signal import emit it inside theirs, so
+    // a receiver that runs the event loop (a modal progress dialog) must be
+    // connected queued.
     void curprocess(int percent, QString info);
     void updatehots();
     void rightsDataSaved(int xdxrInserted, int xdxrUpdated, int shareInserted, int shareUpdated);

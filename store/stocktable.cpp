@@ -1,7 +1,11 @@
 #include "stocktable.h"
 
+#include "stocktablenotifier.h"
+
+#include <QSet>
+#include <QWriteLocker>
+
 QReadWriteLock stockTableLock(QReadWriteLock::Recursive);
-quint64 stockTableGeneration = 0;
 std::unordered_map<QString, Stock> stockMap;
 std::vector<Stock *> stockList;
 std::vector<qint32> stockIdTable;
@@ -14,6 +18,110 @@ const IndexInfo stockIndexInfos[7] = {
     {"SH399300", "沪深300", "HS300"}, {"SH399905", "中证500", "ZZ500"},
     {"SH000852", "中证1000", "ZZ1000"},
 };
+
+namespace {
+
+using StockNodes = std::unordered_map<QString, Stock>;
+// Records whose code left the table, and index records of other codes.
+// Multimaps take the nodes of the maps above as they are (same node type),
+// so a record moves between them without being copied or freed. Guarded by
+// stockTableLock.
+std::unordered_multimap<QString, Stock> retiredStocks;
+std::unordered_multimap<QString, Stock> retiredIndices;
+
+// The live record of code in map: the one there, else the retired one
+// brought back, else a new one.
+Stock &liveRecord(StockNodes &map, std::unordered_multimap<QString, Stock> &retired,
+                  const QString &code)
+{
+    auto it = map.find(code);
+    if (it != map.end())
+        return it->second;
+    auto old = retired.find(code);
+    if (old != retired.end()) {
+        auto node = retired.extract(old);
+        it = map.insert(std::move(node)).position;
+        it->second.retired = false;
+        return it->second;
+    }
+    return map.emplace(code, Stock()).first->second;
+}
+
+// Moves every record of map whose key keep() refuses to retired.
+template <typename Keep>
+void retireRecords(StockNodes &map, std::unordered_multimap<QString, Stock> &retired, Keep keep)
+{
+    for (auto it = map.begin(); it != map.end();) {
+        if (keep(it->first)) {
+            ++it;
+            continue;
+        }
+        auto next = std::next(it);
+        auto node = map.extract(it);
+        node.mapped().retired = true;
+        retired.insert(std::move(node));
+        it = next;
+    }
+}
+
+Stock defaultIndexRecord(const IndexInfo &info)
+{
+    Stock s;
+    s.code = QString::fromLatin1(info.code);
+    s.name = QString::fromUtf8(info.name);
+    s.pinying = QString::fromLatin1(info.pinying);
+    return s;
+}
+
+} // namespace
+
+void replaceStockTable(std::vector<Stock> records, size_t idTableSize, bool withIndices)
+{
+    // Keys are worked out before the lock; under it only moves and assignments.
+    QSet<QString> codes;
+    codes.reserve(int(records.size()));
+    for (const Stock &s : records)
+        codes.insert(s.code);
+    {
+        QWriteLocker lock(&stockTableLock);
+        retireRecords(stockMap, retiredStocks, [&](const QString &code) { return codes.contains(code); });
+        stockList.clear();
+        stockList.reserve(records.size());
+        stockIdTable.assign(idTableSize, StockIdNone);
+        for (Stock &s : records) {
+            Stock &stored = liveRecord(stockMap, retiredStocks, s.code);
+            const qint32 id = s.id;
+            stored = std::move(s);
+            stored.retired = false;
+            if (id >= 0 && size_t(id) < stockIdTable.size())
+                stockIdTable[size_t(id)] = qint32(stockList.size());
+            stockList.push_back(&stored);
+        }
+
+        retireRecords(indexMap, retiredIndices, [&](const QString &code) {
+            if (!withIndices)
+                return false;
+            for (const IndexInfo &info : stockIndexInfos) {
+                if (code == QLatin1String(info.code))
+                    return true;
+            }
+            return false;
+        });
+        if (withIndices) {
+            for (const IndexInfo &info : stockIndexInfos) {
+                const QString code = QString::fromLatin1(info.code);
+                liveRecord(indexMap, retiredIndices, code) = defaultIndexRecord(info);
+            }
+        }
+    }
+    emit StockTableNotifier::instance()->stocksReloaded();
+}
+
+Stock *retiredStock(const QString &code)
+{
+    const auto it = retiredStocks.find(code);
+    return it == retiredStocks.end() ? nullptr : &it->second;
+}
 
 qint32 stockPositionOfId(qint32 id)
 {
@@ -47,16 +155,14 @@ Stock *defaultIndexCodes(int id)
     }
     const QString key = QString::fromLatin1(code);
     auto it = indexMap.find(key);
-    if (it == indexMap.end()) {
-        Stock s;
-        for (const IndexInfo &info : stockIndexInfos) {
-            if (key == QLatin1String(info.code)) {
-                s.code = key;
-                s.name = QString::fromUtf8(info.name);
-                s.pinying = QString::fromLatin1(info.pinying);
-            }
+    if (it != indexMap.end())
+        return &it->second;
+    for (const IndexInfo &info : stockIndexInfos) {
+        if (key == QLatin1String(info.code)) {
+            Stock &s = liveRecord(indexMap, retiredIndices, key);
+            s = defaultIndexRecord(info);
+            return &s;
         }
-        it = indexMap.emplace(key, s).first;
     }
-    return &it->second;
+    return nullptr;
 }

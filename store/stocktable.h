@@ -2,22 +2,25 @@
 
 // The program-wide stock table: every listed stock and the seven indices.
 //
+// A record, once created, lives until the program ends: a Stock* handed out
+// by any list, lookup or query stays valid for good, on any thread. A reload
+// (StockSqlMng::loadStocks, through replaceStockTable) updates the records in
+// place by code, creates records for new codes and retires those whose code
+// left the table (Stock::retired); stockList, stockMap, stockIdTable and
+// indexMap lead only to live records. Holders keep their pointers across a
+// reload; StockTableNotifier::stocksReloaded tells views that values, order
+// and membership changed, so they re-read their rows. Positions in stockList
+// and entries of stockIdTable do change at a reload.
+//
 // Guard: stockTableLock. The quote stream, the 网际风 parser, the scanner, the
 // position driver and the GUI thread all touch the records, so
 //  - lock it for read to look a record up, to read its fields, or to use a
-//    pointer or position taken earlier;
-//  - lock it for write to change fields of any record, and (loadStocks only)
-//    to change the structure: which records exist, stockList, stockIdTable,
-//    indexMap.
-// The structure changes only in StockSqlMng::loadStocks, which builds the new
-// table without the lock, swaps it in under the write lock, bumps
-// stockTableGeneration and then emits StockTableNotifier::stocksReloaded.
-// Pointers and positions taken before a reload are dead after it:
-//  - holders on the GUI thread (table models, monitor lists) re-take them
-//    on stocksReloaded, which reaches them before the event loop runs again;
-//  - holders on other threads keep the generation they took them in and,
-//    each time they lock again, re-take them when stockTableGeneration moved.
-// Never call loadStocks while holding the lock; it cannot be upgraded.
+//    position taken earlier;
+//  - lock it for write to change fields of any record, and (reloads only)
+//    to change which records are live, stockList, stockIdTable, indexMap.
+// Never reload while holding the lock; it cannot be upgraded. Never erase
+// from stockMap or indexMap: only replaceStockTable changes which records
+// are live, and it frees none.
 // Lock order: stockTableLock before positionRecordsMutex.
 
 #include "stock.h"
@@ -30,15 +33,12 @@
 
 extern QReadWriteLock stockTableLock;
 
-// Bumped by every loadStocks while it holds the write lock.
-extern quint64 stockTableGeneration;
-
-// Code to record; owns every loaded stock. Node-based: a record's address
-// stays put while its entry exists.
+// Code to record, live records only. Node-based: a record's node moves to
+// the retired records and back without moving the record.
 extern std::unordered_map<QString, Stock> stockMap;
 
-// The records in load order. Positions in it are what stockIdTable and the
-// limit-up rows store.
+// The live records in load order. Positions in it are what stockIdTable and
+// the limit-up rows store; they hold until the next reload.
 extern std::vector<Stock *> stockList;
 
 // stockinfo id to position in stockList, or StockIdNone.
@@ -47,6 +47,21 @@ extern std::vector<qint32> stockIdTable;
 
 // The seven index records by code ("SH999999", …). Not in stockList.
 extern std::unordered_map<QString, Stock> indexMap;
+
+// Installs a freshly read table, under the write lock, then emits
+// StockTableNotifier::stocksReloaded. records are in load order; each one's
+// values go into the record of its code (live, revived from the retired
+// ones, or new); a code met again overwrites the earlier values and appears
+// twice in stockList. stockIdTable gets idTableSize entries, ids beyond it
+// take no quotes. Live records whose code is not among them are retired.
+// With indices, the seven index records are reset to their defaults (other
+// index codes retired); without, every index record is retired. Must not be
+// called while holding stockTableLock.
+void replaceStockTable(std::vector<Stock> records, size_t idTableSize, bool withIndices = true);
+
+// The retired record of a code, or nullptr (tests and diagnostics). Caller
+// holds the lock.
+Stock *retiredStock(const QString &code);
 
 // The position of the stock with that database id, or StockIdNone when the
 // id is out of range, unknown or maps to no stock. Caller holds the lock.

@@ -5,7 +5,6 @@
 
 #include "globals.h"
 #include "stocktable.h"
-#include "stocktablenotifier.h"
 
 #include <QDebug>
 #include <QReadLocker>
@@ -13,7 +12,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
-#include <QWriteLocker>
 
 #include <algorithm>
 #include <cmath>
@@ -147,10 +145,7 @@ void sortForBoard(StockPtrList &list)
 
 void StockSqlMng::loadStocks()
 {
-    std::unordered_map<QString, Stock> newMap;
-    std::vector<Stock *> newList;
-    std::vector<qint32> newIds;
-    std::unordered_map<QString, Stock> newIndex;
+    std::vector<Stock> records;
 
     QSqlDatabase db = database();
     QSqlQuery query(db);
@@ -160,52 +155,26 @@ void StockSqlMng::loadStocks()
     // A corrupt id must not make the id table eat the memory; rows beyond it
     // still load, they just take no quotes.
     maxId = std::min(maxId, kMaxStockId);
-    newIds.assign(size_t(maxId) + 1, StockIdNone);
 
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT * FROM stockinfo"))) {
+    const bool read = query.exec(QStringLiteral("SELECT * FROM stockinfo"));
+    if (!read) {
         qDebug() << "Error: Fail to execute query." << query.lastError().text();
     } else {
         const QSqlRecord rec = query.record();
         const Row row{query, rec};
-        newMap.reserve(newIds.size());
-        newList.reserve(newIds.size());
+        records.reserve(size_t(maxId) + 1);
         while (query.next()) {
             Stock s;
             readColumns(row, s);
             s.closeOnly = true;
             applyBoardAndLimits(s);
-            if (skippedName(s.name))
-                continue;
-            const qint32 position = qint32(newList.size());
-            // A code met again overwrites the earlier record in place; both
-            // ids and both positions then lead to it.
-            Stock &stored = newMap[s.code];
-            stored = std::move(s);
-            newList.push_back(&stored);
-            if (stored.id >= 0 && size_t(stored.id) < newIds.size())
-                newIds[size_t(stored.id)] = position;
-        }
-        for (const IndexInfo &info : stockIndexInfos) {
-            Stock s;
-            s.code = QString::fromLatin1(info.code);
-            s.name = QString::fromUtf8(info.name);
-            s.pinying = QString::fromLatin1(info.pinying);
-            newIndex.emplace(s.code, std::move(s));
+            if (!skippedName(s.name))
+                records.push_back(std::move(s));
         }
     }
-
-    {
-        QWriteLocker lock(&stockTableLock);
-        stockMap.swap(newMap);
-        stockList.swap(newList);
-        stockIdTable.swap(newIds);
-        indexMap.swap(newIndex);
-        ++stockTableGeneration;
-    }
-    // The old records die with the locals, after the lock is released; by
-    // the contract of stocktable.h nobody holds them any more.
-    emit StockTableNotifier::instance()->stocksReloaded();
+    // Records are updated in place by code; none is freed (stocktable.h).
+    replaceStockTable(std::move(records), size_t(maxId) + 1, read);
 }
 
 // An empty concept or industry text names no group: it would match every

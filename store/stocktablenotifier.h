@@ -2,9 +2,9 @@
 
 #include <QObject>
 
-// Tells the holders of stock-table pointers that the table was rebuilt
-// (see stocktable.h). Lives on the thread that first asks for it, normally
-// the GUI thread; receivers on other threads get the signal queued.
+// Tells views that the stock table was reloaded (see stocktable.h). Lives on
+// the thread that first asks for it, normally the GUI thread; receivers on
+// other threads get the signal queued.
 class StockTableNotifier : public QObject
 {
     Q_OBJECT
@@ -12,7 +12,8 @@ public:
     static StockTableNotifier *instance();
 
 signals:
-    // Every pointer and position into the stock table taken before is dead.
+    // The records' values, the live set and the positions changed; pointers
+    // held stay valid. Views re-read their rows.
     void stocksReloaded();
 
 private:

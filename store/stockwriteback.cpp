@@ -84,8 +84,9 @@ qint32 packBigkline(const Stock &s)
     return qint32(bits);
 }
 
-// Every row in one transaction. A failing row is logged and skipped; a
-// failing commit rolls the whole run back.
+// Every row in one transaction, as one unit: a failing row is logged and
+// rolls the whole run back, as a failing commit does, so that stockinfo
+// never holds half a snapshot while the caller is told it was saved.
 bool updateRows(QSqlDatabase db, const QString &sql, const std::vector<RowValues> &rows)
 {
     if (!db.transaction()) {
@@ -101,8 +102,12 @@ bool updateRows(QSqlDatabase db, const QString &sql, const std::vector<RowValues
     for (const RowValues &row : rows) {
         for (const QVariant &v : row)
             query.addBindValue(v);
-        if (!query.exec())
+        if (!query.exec()) {
             qDebug() << "Error updating record for ID:" << row.last().toInt() << query.lastError().text();
+            query.finish();
+            db.rollback();
+            return false;
+        }
     }
     query.finish();
     if (!db.commit()) {
@@ -252,9 +257,15 @@ void StockSqlMng::savePinyinData(const QJsonArray &data, int memoryUpdated, int 
         query.addBindValue(name);
         query.addBindValue(name);
         query.addBindValue(code);
-        if (!query.exec())
+        if (!query.exec()) {
+            // One unit, like the list writers: nothing stored, counts unchanged.
             qDebug() << "更新股票拼音失败:" << code << query.lastError().text();
-        else if (query.numRowsAffected() > 0)
+            query.finish();
+            db.rollback();
+            emit pinyinDataSaved(memoryUpdated, total, skipped);
+            return;
+        }
+        if (query.numRowsAffected() > 0)
             ++dbUpdated;
     }
     query.finish();

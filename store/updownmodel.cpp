@@ -28,27 +28,27 @@ bool UpDownModel::keepsRow(const Stock &s) const
     }
 }
 
-QVariant UpDownModel::stockCell(const Stock &s, int column, int role) const
+QVariant UpDownModel::stockCell(const CellStock &s, int column, int role) const
 {
-    const QColor rising = s.atLimitUp ? skinColorTable.secondHighlightColor : skinColorTable.riseColor;
+    const QColor rising = s->atLimitUp ? skinColorTable.secondHighlightColor : skinColorTable.riseColor;
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
-        case 0: return boardMark(s.code);
-        case 1: return s.name;
-        case 2: return percentText(double(s.inc));
-        case 3: return s.nvt2arrs;
+        case 0: return boardMark(s->code);
+        case 1: return s->name;
+        case 2: return percentText(double(s->inc));
+        case 3: return s->nvt2arrs;
         }
         break;
     case Qt::FontRole:
-        return font(Small, column == 1 && s.atLimitUp);
+        return font(Small, column == 1 && s->atLimitUp);
     case Qt::ForegroundRole:
         switch (column) {
-        case 1: return s.inc > 0 ? rising : skinColorTable.fallColor;
+        case 1: return s->inc > 0 ? rising : skinColorTable.fallColor;
         case 2:
-            if (s.inc > 0)
+            if (s->inc > 0)
                 return rising;
-            return signColor(double(s.inc));
+            return signColor(double(s->inc));
         default: return skinColorTable.codeColor;
         }
     }

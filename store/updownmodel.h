@@ -19,7 +19,7 @@ public:
 protected:
     QVariant headerText(int section) const override;
     bool keepsRow(const Stock &s) const override;
-    QVariant stockCell(const Stock &s, int column, int role) const override;
+    QVariant stockCell(const CellStock &s, int column, int role) const override;
 
 private:
     int m_boardMode = 0;

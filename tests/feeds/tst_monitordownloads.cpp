@@ -117,7 +117,6 @@ void setIdTable()
         stockIdTable[size_t(r.id)] = qint32(stockList.size());
         stockList.push_back(&s);
     }
-    ++stockTableGeneration;
 }
 
 Stock stock(const QString &code)

@@ -63,7 +63,6 @@ inline void setStockTable(const QVector<TestStock> &stocks)
         s.nvt3arrs = t.nvt3arrs;
         stockList.push_back(&s);
     }
-    ++stockTableGeneration;
 }
 
 inline QByteArray jsonBytes(const QJsonArray &a)

@@ -75,7 +75,6 @@ inline void loadSmallTable()
             s.name = QString::fromUtf8(info.name);
             indexMap.emplace(s.code, s);
         }
-        ++stockTableGeneration;
     }
     QMutexLocker lock(&positionRecordsMutex);
     positionRecords.clear();

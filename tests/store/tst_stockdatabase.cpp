@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
+#include <QTimer>
 #include <QTest>
 
 namespace {
@@ -241,6 +242,59 @@ private slots:
         QCOMPARE(progress.last().at(0).toInt(), 100);
         store.loadStocks();
         QCOMPARE(codesOfLoaded(), (QStringList{"600000", "600005"}));
+    }
+
+    // Writes made from the event loop while the names are matched are their
+    // own: they stay when the renaming fails and rolls back, and a
+    // transaction begun there works.
+    void rematchNamesLeavesOtherWritesAlone_data()
+    {
+        QTest::addColumn<bool>("renamingFails");
+        QTest::newRow("renaming succeeds") << false;
+        QTest::newRow("renaming fails after the write") << true;
+    }
+    void rematchNamesLeavesOtherWritesAlone()
+    {
+        QFETCH(bool, renamingFails);
+        QVERIFY(!openFreshStockDb().isEmpty());
+        QSqlQuery q(stockDb);
+        QVERIFY(q.exec(QStringLiteral(
+            "CREATE TRIGGER refuse_name BEFORE UPDATE OF name ON stockinfo "
+            "WHEN NEW.name = '坏名字' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        daySnapshotStocks = {snapshotStock(0, QStringLiteral("600000"), QStringLiteral("浦发新")),
+                             snapshotStock(0, QStringLiteral("000001"),
+                                           renamingFails ? QStringLiteral("坏名字") : QStringLiteral("平安新")),
+                             snapshotStock(0, QStringLiteral("300750"), QStringLiteral("宁德新"))};
+        StockSqlMng store;
+        QSignalSpy progress(&store, &StockSqlMng::curprocess);
+        bool inserted = false, ownTransaction = false;
+        // A click handled while the first record's progress is shown.
+        connect(&store, &StockSqlMng::curprocess, this, [&](int percent) {
+            if (percent > 50)
+                return;
+            QTimer::singleShot(0, this, [&] {
+                PositionRecord p;
+                p.orderid = 77;
+                p.stockid = 2;
+                inserted = StockSqlMng().insertPosition(p);
+                p.orderid = 78;
+                ownTransaction = stockDb.transaction() && StockSqlMng().insertPosition(p) && stockDb.commit();
+            });
+        });
+
+        QCOMPARE(store.rematchNames(), !renamingFails);
+        QVERIFY(inserted);
+        QVERIFY(ownTransaction);
+        QVERIFY(noOpenTransaction());
+        QVERIFY(StockSqlMng().positionExists(77));
+        QVERIFY(StockSqlMng().positionExists(78));
+        QCOMPARE(progress.count(), 3);
+        QCOMPARE(progress.last().at(0).toInt(), 100);
+        QCOMPARE(progress.first().at(1).toString(), QStringLiteral("浦发新"));
+        // All names or none.
+        QCOMPARE(nameOfId(1), renamingFails ? QStringLiteral("浦发银行") : QStringLiteral("浦发新"));
+        QCOMPARE(nameOfId(2), renamingFails ? QStringLiteral("平安银行") : QStringLiteral("平安新"));
+        QCOMPARE(nameOfId(4), renamingFails ? QStringLiteral("科创金融") : QStringLiteral("-"));
     }
 
     void rematchNamesRefusesAnEmptySnapshot()

@@ -169,12 +169,10 @@ private slots:
         store.loadStocks();
         indexMap[QStringLiteral("SH999999")].currentPrice = 3000.f;
         indexMap[QStringLiteral("SZ000000")] = Stock();
-        const quint64 generation = stockTableGeneration;
         QSignalSpy reloaded(StockTableNotifier::instance(), &StockTableNotifier::stocksReloaded);
 
         store.loadStocks();
         QCOMPARE(reloaded.count(), 1);
-        QCOMPARE(stockTableGeneration, generation + 1);
         QCOMPARE(indexMap.size(), size_t(7));
         for (const QString &code : StockDbFixture::indexCodes()) {
             const Stock &index = indexMap.at(code);

@@ -10,15 +10,15 @@
 #include "modelmodel.h"
 #include "realpricemodel.h"
 #include "stocktable.h"
-#include "stocktablenotifier.h"
 #include "toplist.h"
 #include "updownmodel.h"
 
 #include <QAbstractItemModelTester>
+#include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QWriteLocker>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -45,22 +45,10 @@ Stock stock(const QString &code, float inc, int id = 0)
 // Installs records as the stock table, as a reload does.
 void installStocks(const std::vector<Stock> &stocks)
 {
-    {
-        QWriteLocker lock(&stockTableLock);
-        stockMap.clear();
-        stockList.clear();
-        stockIdTable.clear();
-        for (const Stock &s : stocks) {
-            Stock &stored = stockMap[s.code];
-            stored = s;
-            if (size_t(s.id) >= stockIdTable.size())
-                stockIdTable.resize(size_t(s.id) + 1, StockIdNone);
-            stockIdTable[size_t(s.id)] = qint32(stockList.size());
-            stockList.push_back(&stored);
-        }
-        ++stockTableGeneration;
-    }
-    emit StockTableNotifier::instance()->stocksReloaded();
+    size_t ids = 0;
+    for (const Stock &s : stocks)
+        ids = std::max(ids, size_t(s.id) + 1);
+    replaceStockTable(stocks, ids);
 }
 
 Stock *loaded(const QString &code)
@@ -168,7 +156,7 @@ private slots:
                 l->setOnlyWhiteLine(true);
                 l->setRows(rows);
             }
-            // A reload: the models re-take their rows.
+            // A reload: the models drop the rows whose code left.
             installStocks({stock("688001", 1.f, 1), stock("600000", 2.f, 2)});
             fill(m.get(), {}, {});
             QCOMPARE(m->rowCount(), 0);
@@ -265,6 +253,27 @@ private slots:
         QCOMPARE(MarketTableModel::boardMark("600000", true), QStringLiteral("↑"));
         QCOMPARE(MarketTableModel::boardMark("600000"), QString());
         QCOMPARE(MarketTableModel::percentText(9.956), QStringLiteral("9.96%"));
+    }
+
+    // The hand-made percent text is QString::number(x, 'f', 2) plus "%",
+    // digit for digit: halves, negative zero, huge and non-finite values,
+    // and random single-precision changes.
+    void percentTextIsQStringNumber()
+    {
+        std::vector<double> values = {0., -0., 0.005, -0.005, 0.004999, -0.001, 0.125, 0.375, 1.005,
+                                      2.675, -2.675, 9.995, 19.995, 99.999, 100., -100., 1e7, -1e7,
+                                      1e12, 123456.785, double(9.95f), double(-9.95f), double(0.1f),
+                                      std::numeric_limits<double>::quiet_NaN(),
+                                      std::numeric_limits<double>::infinity(),
+                                      -std::numeric_limits<double>::infinity(),
+                                      std::numeric_limits<double>::denorm_min()};
+        QRandomGenerator rng(17);
+        for (int i = 0; i < 20000; ++i)
+            values.push_back(double(float(rng.bounded(-3000000, 3000000)) / 1000.f));
+        for (int i = 0; i < 20000; ++i)
+            values.push_back(double(rng.bounded(-200000, 200000)) / 8000.);  // exact halves and quarters
+        for (double x : values)
+            QCOMPARE(MarketTableModel::percentText(x), QString::number(x, 'f', 2) + QLatin1Char('%'));
     }
 
     void conInduSealedAmounts_data()
@@ -694,9 +703,9 @@ private slots:
         QCOMPARE(m.rowCount(), 0);
     }
 
-    // After a reload the models hold the new records, found by code, and
-    // never read the old ones.
-    void reloadRetakesTheRows()
+    // After a reload the models keep their records, updated in place, drop
+    // the rows whose code left and bring the limit-up positions up to date.
+    void reloadKeepsTheRecords()
     {
         ConInduModel coninduModel;
         coninduModel.setRows(stockList);
@@ -707,6 +716,7 @@ private slots:
         loaded("600000")->whitetype = 5;
         QCOMPARE(colorOf(top, 0, 1, MarketTableModel::NameColorRole), skinColorTable.secondHighlightColor);
         QSignalSpy reset(&coninduModel, &QAbstractItemModel::modelReset);
+        const Stock *const held = loaded("600000");
 
         Stock moved = stock("600000", 1.f, 7);
         moved.whitetype = 4;
@@ -714,8 +724,14 @@ private slots:
         QCOMPARE(reset.count(), 1);
         QCOMPARE(coninduModel.rowCount(), 2); // 300750 and 688001 are gone
         QCOMPARE(column(coninduModel, 2), (QStringList{"1.00%", "3.00%"}));
+        QCOMPARE(coninduModel.rows().front(), held);
         QCOMPARE(colorOf(top, 0, 1, MarketTableModel::NameColorRole), skinColorTable.riseColor);
         QCOMPARE(top.rows()[0].stockIndex, 1);
+
+        // The row's stock leaves the table: no position, no stock.
+        installStocks({stock("000001", 3.f, 1)});
+        QCOMPARE(top.rows()[0].stockIndex, -1);
+        QCOMPARE(colorOf(top, 0, 1, MarketTableModel::NameColorRole), skinColorTable.codeColor); // three boards, no stock
     }
 };
 KELVANE_TEST(TableModelsTest)

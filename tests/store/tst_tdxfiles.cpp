@@ -194,58 +194,131 @@ private slots:
         m.setStockMark(QStringLiteral("300750"), QStringLiteral("锂电池"));
         QVERIFY(m.save());
 
+        // New entries go into their sections in key order, the missing
+        // [TIPCOLOR] is added at the end; every other line stays as it was.
         const QByteArray expected = gbk(
             "; 通达信的说明\r\n"
+            "[TIP]\r\n"
+            "  00000001=提示一  \r\n"
             "[MARK]\r\n"
-            "00000002=5\r\n"
             "00300750=7\r\n"
             "01600000=7\r\n"
             "01600001=3\r\n"
+            "00000002=5\r\n"
             "无等号的行\r\n"
-            "\r\n"
-            "[TIP]\r\n"
-            "00000001=提示一\r\n"
-            "\r\n"
+            "[mark]\r\n"
+            "00300750=1\r\n"
             "[TIPWORD]\r\n"
             "00000002=a=b\r\n"
             "00000003=\r\n"
             "00300750=锂电池\r\n"
             "01600000=机器人/算力 =新\r\n"
+            "[OTHER]\r\n"
+            "x=1\r\n"
             "\r\n"
-            "[TIME]\r\n"
+            "y\r\n"
             "\r\n"
             "[TIPCOLOR]\r\n"
             "00300750=16048642\r\n"
             "01600000=16048642\r\n"
-            "\r\n"
-            "[mark]\r\n"
-            "00300750=1\r\n"
-            "\r\n"
-            "[OTHER]\r\n"
-            "x=1\r\n"
-            "y\r\n"
             "\r\n");
         // Text first for a readable difference, then the bytes.
         QCOMPARE(QTextCodec::codecForName("GBK")->toUnicode(fileBytes(path)),
                  QTextCodec::codecForName("GBK")->toUnicode(expected));
         QCOMPARE(fileBytes(path), expected);
 
-        // What was written loads back to the same file.
+        // What was written loads back to the same file, marked again or not.
         MarkDatManager again(path);
         QVERIFY(again.load());
+        QCOMPARE(again.tipWord.value("01600000"), QStringLiteral("机器人/算力 =新"));
+        again.setStockMark(QStringLiteral("300750"), QStringLiteral("锂电池"));
         QVERIFY(again.save());
+        QCOMPARE(fileBytes(path), expected);
+        MarkDatManager third(path);
+        QVERIFY(third.load());
+        QVERIFY(third.save());
         QCOMPARE(fileBytes(path), expected);
     }
 
-    void emptyFileGetsTheFiveHeaders()
+    // A changed value replaces its line (the last of its key), a removed
+    // entry loses its lines; line ends and neighbours stay as they were.
+    void editsInPlace()
+    {
+        const QString path = tdxDirPath + "T0002/mark.dat";
+        QVERIFY(putFile(path, gbk("[MARK]\n00000001=1\n01600000=3\n01600000=5\n[TIPWORD]\r\n"
+                                  "01600000=旧\r\n00000001=走\r\n00000009=留")));
+        MarkDatManager m(path);
+        QVERIFY(m.load());
+        QCOMPARE(m.mark.value("01600000"), QStringLiteral("5"));
+        m.setStockMark(QStringLiteral("600000"), QStringLiteral("新"));
+        m.mark.remove(QStringLiteral("00000001"));
+        m.tipWord.remove(QStringLiteral("00000001"));
+        m.setStockMark(QStringLiteral("000010"), QStringLiteral("末"));
+        QVERIFY(m.save());
+        // 00000010 goes before the first greater key; the last line gets
+        // its line end when something follows it.
+        QCOMPARE(fileBytes(path), gbk("[MARK]\n00000010=7\n01600000=3\n01600000=7\n[TIPWORD]\r\n"
+                                      "00000010=末\r\n01600000=新\r\n00000009=留\r\n"
+                                      "\r\n[TIPCOLOR]\r\n00000010=16048642\r\n01600000=16048642\r\n\r\n"));
+    }
+
+    // What the manager does not understand (bytes that are not GBK,
+    // unknown sections, odd lines) survives load-save passes byte for byte.
+    void keepsWhatItDoesNotUnderstand_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("mark");
+        QTest::newRow("fuzz case, no edit") << QByteArray("l\xE1\xBE\r\n[TIPWORD]\r\n\xEA" "18=\r\n\r\nx=y\r\n") << false;
+        QTest::newRow("fuzz case, marked") << QByteArray("l\xE1\xBE\r\n[TIPWORD]\r\n\xEA" "18=\r\n\r\nx=y\r\n") << true;
+        QTest::newRow("non-GBK byte in an untouched section")
+            << QByteArray("[TIP]\r\n00000001=\x80\xFF\xA1\r\n00000002=ok\r\n[MARK]\r\n01600001=7\r\n"
+                          "[OTHER]\r\n\x81\x7F=\xFE\r\n")
+            << true;
+        QTest::newRow("empty file") << QByteArray() << false;
+        QTest::newRow("no line end at the end") << QByteArray("[MARK]\n00000001=1") << false;
+    }
+    void keepsWhatItDoesNotUnderstand()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, mark);
+        const QString path = tdxDirPath + "T0002/mark.dat";
+        QVERIFY(putFile(path, file));
+        QByteArray afterFirst;
+        for (int pass = 0; pass < 3; ++pass) {
+            MarkDatManager m(path);
+            QVERIFY(m.load());
+            if (mark)
+                m.setStockMark(QStringLiteral("600000"), QStringLiteral("机器人"));
+            QVERIFY(m.save());
+            if (pass == 0)
+                afterFirst = fileBytes(path);
+            QCOMPARE(fileBytes(path), afterFirst);
+        }
+        if (!mark) {
+            QCOMPARE(afterFirst, file);
+            return;
+        }
+        // The file's own lines are all there, unchanged and in order.
+        int from = 0;
+        for (const QByteArray &line : file.split('\n')) {
+            const int at = afterFirst.indexOf(line, from);
+            QVERIFY2(at >= 0, line.toHex().constData());
+            from = at + line.size();
+        }
+        QVERIFY(afterFirst.contains(gbk("01600000=机器人\r\n")));
+    }
+
+    void emptyFileGetsOnlyTheSectionsItNeeds()
     {
         const QString path = tdxDirPath + "T0002/mark.dat";
         QVERIFY(putFile(path, QByteArray()));
         MarkDatManager m(path);
         QVERIFY(m.load());
+        m.setStockMark(QStringLiteral("000001"), QStringLiteral("x"));
         QVERIFY(m.save());
         QCOMPARE(fileBytes(path),
-                 QByteArray("[MARK]\r\n\r\n[TIP]\r\n\r\n[TIPWORD]\r\n\r\n[TIME]\r\n\r\n[TIPCOLOR]\r\n\r\n"));
+                 QByteArray("[MARK]\r\n00000001=7\r\n\r\n[TIPWORD]\r\n00000001=x\r\n\r\n"
+                            "[TIPCOLOR]\r\n00000001=16048642\r\n\r\n"));
     }
 
     void unopenableFiles()

@@ -20,8 +20,8 @@ public:
     }
     ~DebugCapture()
     {
-        qInstallMessageHandler(previous());
         QMutexLocker lock(&mutex());
+        qInstallMessageHandler(previous());
         current() = nullptr;
     }
 
@@ -44,13 +44,17 @@ public:
 private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
+        // The previous handler is read under the mutex like the rest: the
+        // constructor and destructor write it while other threads log.
+        QtMessageHandler next;
         {
             QMutexLocker lock(&mutex());
             if (current())
                 current()->captured.append(text);
+            next = previous();
         }
-        if (previous())
-            previous()(type, context, text);
+        if (next)
+            next(type, context, text);
     }
     static QMutex &mutex()
     {
