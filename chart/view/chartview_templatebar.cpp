@@ -98,8 +98,7 @@ void ChartView::rebuildTemplateBar()
         const QString id = meta.templateId;
         const QString name = meta.name;
         connect(button, &QToolButton::clicked, this, [this, id] { applyTemplate(id, true); });
-        connect(button, &QWidget::customContextMenuRequested, this,
-                [this, id, name] { showTemplateMenu(id, name); });
+        connect(button, &QWidget::customContextMenuRequested, this, [this, id, name] { showTemplateMenu(id, name); });
         templateButtonHost->layout()->addWidget(button);
         templateButtonGroup->addButton(button);
     }
@@ -114,8 +113,8 @@ void ChartView::rebuildTemplateBar()
     const QString defaultId = chartSettings->value(defaultKey).toString();
     if (defaultId.isEmpty())
         return;
-    const bool listed = std::any_of(metas.begin(), metas.end(),
-                                    [&](const ChartTemplateMeta &m) { return m.templateId == defaultId; });
+    const bool listed =
+        std::any_of(metas.begin(), metas.end(), [&](const ChartTemplateMeta &m) { return m.templateId == defaultId; });
     if (listed) {
         applyTemplate(defaultId, false);
         return;
@@ -151,8 +150,8 @@ void ChartView::createTemplate()
     }
 
     const QVector<ChartTemplateMeta> metas = listTemplates(m_viewId, nullptr);
-    const auto same = std::find_if(metas.begin(), metas.end(),
-                                   [&](const ChartTemplateMeta &m) { return m.name == name; });
+    const auto same =
+        std::find_if(metas.begin(), metas.end(), [&](const ChartTemplateMeta &m) { return m.name == name; });
     const QDateTime now = Clock::now().toUTC();
     QString templateId;
     QDateTime createdAt = now;
@@ -199,8 +198,8 @@ void ChartView::createTemplate()
     chartSettings->setValue(defaultTemplateIdKey(m_viewId), templateId);
     // The new default is listed now, so the rebuild applies it.
     rebuildTemplateBar();
-    const QList<QAbstractButton *> buttons = templateButtonGroup ? templateButtonGroup->buttons()
-                                                                 : QList<QAbstractButton *>();
+    const QList<QAbstractButton *> buttons =
+        templateButtonGroup ? templateButtonGroup->buttons() : QList<QAbstractButton *>();
     for (QAbstractButton *button : buttons) {
         if (button->property("templateId").toString() == templateId)
             button->setChecked(true);

@@ -215,8 +215,10 @@ private slots:
     {
         HostedView h(QStringLiteral("again_view"));
         ChartView *v = h.view;
-        putTemplate(QStringLiteral("again_view"), IdA, QStringLiteral("A"), state(config(QStringLiteral("ma"), {QStringLiteral("macd")})));
-        putTemplate(QStringLiteral("again_view"), IdB, QStringLiteral("B"), state(config(QStringLiteral("boll"), {QStringLiteral("rsi")})));
+        putTemplate(QStringLiteral("again_view"), IdA, QStringLiteral("A"),
+                    state(config(QStringLiteral("ma"), {QStringLiteral("macd")})));
+        putTemplate(QStringLiteral("again_view"), IdB, QStringLiteral("B"),
+                    state(config(QStringLiteral("boll"), {QStringLiteral("rsi")})));
 
         QVERIFY(v->applyTemplate(IdA, true));
         QCOMPARE(v->currentTemplateId(), IdA);
@@ -248,7 +250,8 @@ private slots:
         QVERIFY(!v->applyTemplate(IdA, true));
         QCOMPARE(messages(prompts), QStringList{QStringLiteral("模板加载失败|模板文件不存在")});
 
-        QVERIFY(writeTemplateFile(QStringLiteral("bad_view"), IdB, QStringLiteral("B"), QJsonObject(), T1, T1, nullptr));
+        QVERIFY(
+            writeTemplateFile(QStringLiteral("bad_view"), IdB, QStringLiteral("B"), QJsonObject(), T1, T1, nullptr));
         QVERIFY(!v->applyTemplate(IdB, true));
         QCOMPARE(prompts.calls().size(), 1); // silent
         QVERIFY(v->currentTemplateId().isEmpty());
@@ -266,13 +269,14 @@ private slots:
             {QStringLiteral("mainJson"),
              QString::fromUtf8(QJsonDocument(indicatorInstancesToJson(cfg.main)).toJson(QJsonDocument::Compact))},
             {QStringLiteral("subs"),
-             QJsonObject{{QStringLiteral("1"), QString::fromUtf8(QJsonDocument(subIndicatorToJson(cfg.subs[1]))
-                                                                     .toJson(QJsonDocument::Compact))},
-                         // Pane 2 as written for pane 1: its number is what counts.
-                         {QStringLiteral("2"), QString::fromUtf8(QJsonDocument(subIndicatorToJson(
-                                                                     SubIndicatorEntry{1, cfg.subs[2].indicator}))
-                                                                     .toJson(QJsonDocument::Compact))},
-                         {QStringLiteral("3"), QStringLiteral("not json")}}}};
+             QJsonObject{
+                 {QStringLiteral("1"),
+                  QString::fromUtf8(QJsonDocument(subIndicatorToJson(cfg.subs[1])).toJson(QJsonDocument::Compact))},
+                 // Pane 2 as written for pane 1: its number is what counts.
+                 {QStringLiteral("2"),
+                  QString::fromUtf8(QJsonDocument(subIndicatorToJson(SubIndicatorEntry{1, cfg.subs[2].indicator}))
+                                        .toJson(QJsonDocument::Compact))},
+                 {QStringLiteral("3"), QStringLiteral("not json")}}}};
         putTemplate(QStringLiteral("old_view"), IdA, QStringLiteral("old"), old);
         QVERIFY(v->applyTemplate(IdA, false));
         const IndicatorViewConfig &now = v->indicatorControllerObject()->config();
@@ -335,12 +339,14 @@ private slots:
         ChartView *v = h.view;
         showHost(h);
         QCOMPARE(v->subChartWidgets().size(), 1);
-        putTemplate(QStringLiteral("three_view"), IdA, QStringLiteral("A"),
-                    state(config(QStringLiteral("ma"), {QStringLiteral("vol"), QStringLiteral("macd"), QStringLiteral("rsi")}),
-                          QJsonObject{{QStringLiteral("subSizes"), QJsonArray{50, 100, 150}}}));
+        putTemplate(
+            QStringLiteral("three_view"), IdA, QStringLiteral("A"),
+            state(config(QStringLiteral("ma"), {QStringLiteral("vol"), QStringLiteral("macd"), QStringLiteral("rsi")}),
+                  QJsonObject{{QStringLiteral("subSizes"), QJsonArray{50, 100, 150}}}));
         QVERIFY(v->applyTemplate(IdA, false));
         QCOMPARE(v->subChartWidgets().size(), 3);
-        QCOMPARE(storedSizes(templateSubSplitterSizesKey(QStringLiteral("three_view"), IdA)), (QList<int>{50, 100, 150}));
+        QCOMPARE(storedSizes(templateSubSplitterSizesKey(QStringLiteral("three_view"), IdA)),
+                 (QList<int>{50, 100, 150}));
         const QList<int> sizes = v->subSplitterWidget()->sizes();
         QVERIFY2(sizes[0] < sizes[1] && sizes[1] < sizes[2], qPrintable(QString::number(sizes[0])));
     }
@@ -358,7 +364,8 @@ private slots:
         QVERIFY(!chartSettings->contains(mainKey));
 
         showHost(h);
-        putTemplate(QStringLiteral("drag_view"), IdA, QStringLiteral("A"), state(config(QStringLiteral("ma"), {QStringLiteral("vol")})));
+        putTemplate(QStringLiteral("drag_view"), IdA, QStringLiteral("A"),
+                    state(config(QStringLiteral("ma"), {QStringLiteral("vol")})));
         QVERIFY(v->applyTemplate(IdA, false));
         const QList<int> moved = movedSizes(main, 80);
         main->setSizes(moved);
@@ -431,8 +438,8 @@ private slots:
         QTest::addColumn<QString>("refusal"); // empty: stored under the trimmed name
         QTest::newRow("20 characters") << QString(20, QChar(0x6a21)) << QString();
         QTest::newRow("21 characters") << QString(21, QLatin1Char('a')) << QStringLiteral("模板名称最多 20 个字符");
-        QTest::newRow("20 after trimming") << QStringLiteral("  ") + QString(20, QLatin1Char('b')) + QStringLiteral(" ")
-                                           << QString();
+        QTest::newRow("20 after trimming")
+            << QStringLiteral("  ") + QString(20, QLatin1Char('b')) + QStringLiteral(" ") << QString();
         QTest::newRow("only spaces") << QStringLiteral("   ") << QStringLiteral("模板名称不能为空");
         QTest::newRow("slash") << QStringLiteral("a/b") << QStringLiteral("模板名称包含非法字符");
         QTest::newRow("quote") << QStringLiteral("a\"b") << QStringLiteral("模板名称包含非法字符");
@@ -560,8 +567,10 @@ private slots:
     {
         HostedView h(QStringLiteral("ren_view"));
         ChartView *v = h.view;
-        putTemplate(QStringLiteral("ren_view"), IdA, QStringLiteral("A"), state(config(QStringLiteral("ma"), {QStringLiteral("vol")})));
-        putTemplate(QStringLiteral("ren_view"), IdB, QStringLiteral("B"), state(config(QStringLiteral("ma"), {QStringLiteral("vol")})));
+        putTemplate(QStringLiteral("ren_view"), IdA, QStringLiteral("A"),
+                    state(config(QStringLiteral("ma"), {QStringLiteral("vol")})));
+        putTemplate(QStringLiteral("ren_view"), IdB, QStringLiteral("B"),
+                    state(config(QStringLiteral("ma"), {QStringLiteral("vol")})));
         v->rebuildTemplateBar();
         ScriptedPrompts prompts;
 
@@ -595,7 +604,8 @@ private slots:
         // An unlisted id and a file without state.
         v->renameTemplate(QStringLiteral("20240506_093000_00000fff"));
         QCOMPARE(messages(prompts).last(), QStringLiteral("重新命名失败|未找到模板元数据"));
-        QVERIFY(writeTemplateFile(QStringLiteral("ren_view"), IdB, QStringLiteral("B"), QJsonObject(), T1, T1, nullptr));
+        QVERIFY(
+            writeTemplateFile(QStringLiteral("ren_view"), IdB, QStringLiteral("B"), QJsonObject(), T1, T1, nullptr));
         prompts.queueText(QStringLiteral("C"));
         v->renameTemplate(IdB);
         QCOMPARE(messages(prompts).last(), QStringLiteral("重新命名失败|模板文件格式损坏"));
@@ -607,8 +617,10 @@ private slots:
         {
             HostedView h(QStringLiteral("del_view"));
             ChartView *v = h.view;
-            putTemplate(QStringLiteral("del_view"), IdA, QStringLiteral("A"), state(config(QStringLiteral("ma"), {QStringLiteral("vol")})));
-            putTemplate(QStringLiteral("del_view"), IdB, QStringLiteral("B"), state(config(QStringLiteral("boll"), {QStringLiteral("vol")})));
+            putTemplate(QStringLiteral("del_view"), IdA, QStringLiteral("A"),
+                        state(config(QStringLiteral("ma"), {QStringLiteral("vol")})));
+            putTemplate(QStringLiteral("del_view"), IdB, QStringLiteral("B"),
+                        state(config(QStringLiteral("boll"), {QStringLiteral("vol")})));
             v->rebuildTemplateBar();
             QVERIFY(v->applyTemplate(IdB, true));
             ScriptedPrompts prompts;
@@ -656,9 +668,11 @@ private slots:
         QFETCH(bool, keyKept);
         const QString viewId = QStringLiteral("def_view");
         if (listed)
-            putTemplate(viewId, IdA, QStringLiteral("A"), state(config(QStringLiteral("boll"), {QStringLiteral("vol")})));
+            putTemplate(viewId, IdA, QStringLiteral("A"),
+                        state(config(QStringLiteral("boll"), {QStringLiteral("vol")})));
         else if (fileExists)
-            QVERIFY(writeTemplateFile(viewId, IdA, QStringLiteral("A"), state(config(QStringLiteral("boll"), {QStringLiteral("vol")})), T1, T1, nullptr));
+            QVERIFY(writeTemplateFile(viewId, IdA, QStringLiteral("A"),
+                                      state(config(QStringLiteral("boll"), {QStringLiteral("vol")})), T1, T1, nullptr));
         chartSettings->setValue(defaultTemplateIdKey(viewId), IdA);
         HostedView h(viewId);
         QCOMPARE(h.view->currentTemplateId(), applied ? IdA : QString());
@@ -672,7 +686,8 @@ private slots:
         HostedView h(QStringLiteral("menu_view"));
         ChartView *v = h.view;
         showHost(h);
-        putTemplate(QStringLiteral("menu_view"), IdA, QStringLiteral("A"), state(config(QStringLiteral("ma"), {QStringLiteral("vol")})));
+        putTemplate(QStringLiteral("menu_view"), IdA, QStringLiteral("A"),
+                    state(config(QStringLiteral("ma"), {QStringLiteral("vol")})));
         chartSettings->setValue(defaultTemplateIdKey(QStringLiteral("menu_view")), IdA);
         v->rebuildTemplateBar();
         ScriptedPrompts prompts;
@@ -693,17 +708,19 @@ private slots:
             prompts.queueConfirm(true);
             emit button->customContextMenuRequested(QPoint(2, 2));
         }
-        QCOMPARE(prompts.calls(ScriptedPrompts::ConfirmCall).last().text, QStringLiteral("确定删除模板“A2”吗？此操作不可恢复。"));
+        QCOMPARE(prompts.calls(ScriptedPrompts::ConfirmCall).last().text,
+                 QStringLiteral("确定删除模板“A2”吗？此操作不可恢复。"));
         QVERIFY(v->templateButtonGroupObject()->buttons().isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!button);
 
         // Closing the menu does nothing.
-        putTemplate(QStringLiteral("menu_view"), IdB, QStringLiteral("B"), state(config(QStringLiteral("ma"), {QStringLiteral("vol")})));
+        putTemplate(QStringLiteral("menu_view"), IdB, QStringLiteral("B"),
+                    state(config(QStringLiteral("ma"), {QStringLiteral("vol")})));
         v->rebuildTemplateBar();
         const int before = prompts.calls().size();
         {
-            ChooseEntry nothing(QString());
+            ChooseEntry nothing{QString()};
             emit buttonOf(v, IdB)->customContextMenuRequested(QPoint(2, 2));
         }
         QCOMPARE(prompts.calls().size(), before);
