@@ -27,6 +27,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QTest>
+#include <QWindow>
 
 using StoreFixtures::RawDb;
 using ViewFixtures::HostedView;
@@ -171,6 +172,14 @@ struct ChooseEntry
     ~ChooseEntry() { ChartMenus::setMenuRunner(previous); }
     ChartMenus::MenuRunner previous;
 };
+
+// A right click the way a user makes it, through the window.
+void rightClick(QAbstractButton *button)
+{
+    QVERIFY(button && button->isVisible());
+    QWidget *top = button->window();
+    QTest::mouseClick(top->windowHandle(), Qt::RightButton, Qt::NoModifier, button->mapTo(top, QPoint(2, 2)));
+}
 
 void resetStores()
 {
@@ -696,7 +705,7 @@ private slots:
         {
             ChooseEntry choose(QStringLiteral("重新命名"));
             prompts.queueText(QStringLiteral("A2"));
-            emit button->customContextMenuRequested(QPoint(2, 2));
+            rightClick(button);
         }
         QCOMPARE(buttonTexts(v), QStringList{QStringLiteral("A2")});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -706,7 +715,7 @@ private slots:
         {
             ChooseEntry choose(QStringLiteral("删除模板"));
             prompts.queueConfirm(true);
-            emit button->customContextMenuRequested(QPoint(2, 2));
+            rightClick(button);
         }
         QCOMPARE(prompts.calls(ScriptedPrompts::ConfirmCall).last().text,
                  QStringLiteral("确定删除模板“A2”吗？此操作不可恢复。"));
@@ -721,7 +730,7 @@ private slots:
         const int before = prompts.calls().size();
         {
             ChooseEntry nothing{QString()};
-            emit buttonOf(v, IdB)->customContextMenuRequested(QPoint(2, 2));
+            rightClick(buttonOf(v, IdB));
         }
         QCOMPARE(prompts.calls().size(), before);
     }
