@@ -78,18 +78,22 @@ QStringList symbolCandidates(const QString &symbol)
     return out;
 }
 
+enum class Lookup { Rows, None, Failed };
+
 // Runs sql for each candidate until one has a row; the query is then on its
-// first row. False when none has.
-bool queryFirstCandidate(QSqlQuery &query, const char *sql, const QString &symbol)
+// first row. A stock without rows is not an error, a query that cannot run is.
+Lookup queryFirstCandidate(QSqlQuery &query, const char *sql, const QString &symbol)
 {
     for (const QString &candidate : symbolCandidates(symbol)) {
         if (!query.prepare(QString::fromLatin1(sql)))
-            continue;
+            return Lookup::Failed;
         query.bindValue(QStringLiteral(":symbol"), candidate);
-        if (query.exec() && query.next())
-            return true;
+        if (!query.exec())
+            return Lookup::Failed;
+        if (query.next())
+            return Lookup::Rows;
     }
-    return false;
+    return Lookup::None;
 }
 
 // Stored dates of eight digits sort apart from dashed ones in the query;
@@ -111,7 +115,10 @@ QVector<ShareEvent> readShareEvents(const QString &symbol)
     if (!db.isOpen())
         return out;
     QSqlQuery query(db);
-    if (!queryFirstCandidate(query, sharesSql, symbol))
+    const Lookup found = queryFirstCandidate(query, sharesSql, symbol);
+    if (found == Lookup::Failed)
+        qDebug() << "loadShareEventsFromDB: Query failed" << query.lastError().text();
+    if (found != Lookup::Rows)
         return out;
     do {
         ShareEvent e;
@@ -151,7 +158,8 @@ QVector<XdxrEvent> loadEventsFromDB(const QString &symbol)
         return out;
     }
     QSqlQuery query(db);
-    if (!queryFirstCandidate(query, eventsSql, symbol)) {
+    // The line goes out also when the queries ran and found nothing.
+    if (queryFirstCandidate(query, eventsSql, symbol) != Lookup::Rows) {
         qDebug() << "loadEventsFromDB: Query failed" << query.lastError().text();
         return out;
     }
@@ -189,9 +197,20 @@ int parseDateKey(const QString &date)
         return 0;
     if (!date.contains(QLatin1Char('-')))
         return date.toInt();
-    const int year = date.left(4).toInt();
-    const int month = date.mid(5, 2).toInt();
-    const int day = date.right(2).toInt();
+    // Called for every bar of every adjusted copy: the plain "yyyy-MM-dd"
+    // form is read digit by digit, anything else the slow way.
+    const QChar *c = date.constData();
+    const auto digit = [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); };
+    if (date.size() == 10 && c[4] == QLatin1Char('-') && c[7] == QLatin1Char('-')
+        && digit(c[0]) && digit(c[1]) && digit(c[2]) && digit(c[3]) && digit(c[5]) && digit(c[6])
+        && digit(c[8]) && digit(c[9])) {
+        const auto d = [c](int i) { return c[i].unicode() - '0'; };
+        return (d(0) * 1000 + d(1) * 100 + d(2) * 10 + d(3)) * 10000 + (d(5) * 10 + d(6)) * 100
+               + d(8) * 10 + d(9);
+    }
+    const int year = date.leftRef(4).toInt();
+    const int month = date.midRef(5, 2).toInt();
+    const int day = date.rightRef(2).toInt();
     return year * 10000 + month * 100 + day;
 }
 

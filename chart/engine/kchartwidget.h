@@ -109,6 +109,11 @@ public:
     void setOverlayBoxes(const QVector<OverlayBand> &bands);
     void setBarColorMarks(const QVector<BarColorMark> &marks);
     void setTextLabels(const QVector<OverlayLabel> &labels);
+    // The four overlay lists as last handed in.
+    const QVector<OverlayLine> &waveLineList() const { return overlayLines; }
+    const QVector<OverlayBand> &overlayBoxList() const { return overlayFills; }
+    const QVector<BarColorMark> &barColorMarkList() const { return barColorMarks; }
+    const QVector<OverlayLabel> &textLabelList() const { return overlayTexts; }
     // The tooltip of the trade or ex-rights marker under pos; empty when none.
     QString markerTooltipText(const QPoint &pos) const;
 

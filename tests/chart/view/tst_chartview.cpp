@@ -306,7 +306,7 @@ private slots:
     {
         HostedView h;
         ChartView *v = h.view;
-        emit v->indicatorControllerObject()->requestEnsureSubcharts(3);
+        v->indicatorControllerObject()->setSubCount(3);
         QPointer<SubChartWidget> p1 = v->subChartWidgets().at(0);
         QPointer<SubChartWidget> p2 = v->subChartWidgets().at(1);
         QPointer<SubChartWidget> p3 = v->subChartWidgets().at(2);
@@ -359,7 +359,7 @@ private slots:
         ChartView *v = h.view;
         h.host->show();
         QVERIFY(QTest::qWaitForWindowExposed(h.host.get()));
-        emit v->indicatorControllerObject()->requestEnsureSubcharts(3);
+        v->indicatorControllerObject()->setSubCount(3);
         QPointer<SubChartWidget> second = v->subChartWidgets().at(1);
         SubChartWidget *third = v->subChartWidgets().at(2);
 
@@ -393,7 +393,7 @@ private slots:
     void aViewWithARemovedPaneCanGoAtOnce()
     {
         auto h = std::make_unique<HostedView>();
-        emit h->view->indicatorControllerObject()->requestEnsureSubcharts(3);
+        h->view->indicatorControllerObject()->setSubCount(3);
         QPointer<SubChartWidget> gone = h->view->subChartWidgets().at(1);
         h->view->removeSubChartAt(2);
         h.reset(); // before the deferred delete runs

@@ -1,0 +1,264 @@
+#include "testmain.h"
+
+#include "chartindicatorcontroller.h"
+#include "indicatorconfig.h"
+#include "indicatorstore.h"
+#include "kchartwidget.h"
+#include "subchartwidget.h"
+
+#include <QDate>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+IndicatorInstance instance(const QString &typeId)
+{
+    IndicatorInstance v;
+    v.typeId = typeId;
+    v.instanceId = makeInstanceId(typeId);
+    return v;
+}
+
+QStringList subTypes(const IndicatorViewConfig &c)
+{
+    QStringList out;
+    for (auto it = c.subs.cbegin(); it != c.subs.cend(); ++it)
+        out << QString::number(it.key()) + QLatin1Char(':') + it->indicator.typeId;
+    return out;
+}
+
+KLineList dayBars(int n)
+{
+    KLineList bars;
+    QDate d(2024, 1, 2);
+    for (int i = 0; i < n; ++i, d = d.addDays(1)) {
+        ChartShow::KLineData b;
+        b.date = d.toString(QStringLiteral("yyyy-MM-dd"));
+        b.timeKey = d.year() * 10000 + d.month() * 100 + d.day();
+        b.open = b.close = 10 + i % 5;
+        b.high = b.close + 1;
+        b.low = b.close - 1;
+        bars.append(b);
+    }
+    return bars;
+}
+
+} // namespace
+
+// The controller's bookkeeping of the configuration and its panes.
+class ChartIndicatorControllerTest : public QObject
+{
+    Q_OBJECT
+
+    // A controller whose panes show vol, macd and rsi.
+    std::unique_ptr<ChartIndicatorController> threePanes()
+    {
+        auto c = std::make_unique<ChartIndicatorController>(QStringLiteral("three"), nullptr);
+        c->reloadConfig();
+        c->setSubCount(3);
+        c->setSubIndicator(2, instance(QStringLiteral("macd")));
+        c->setSubIndicator(3, instance(QStringLiteral("rsi")));
+        return c;
+    }
+
+private slots:
+    void startsEmptyAndReloadsTheDefault()
+    {
+        ChartIndicatorController c(QStringLiteral("fresh"), nullptr);
+        QCOMPARE(c.config().viewId, QStringLiteral("fresh"));
+        QCOMPARE(c.config().subCount, 1);
+        QVERIFY(c.config().subs.isEmpty());
+        QVERIFY(!c.hasChanApiResult());
+        QCOMPARE(c.periodId(), 5);
+
+        QSignalSpy ensure(&c, &ChartIndicatorController::requestEnsureSubcharts);
+        c.reloadConfig();
+        QCOMPARE(ensure.size(), 1);
+        QCOMPARE(ensure[0][0].toInt(), 1);
+        QCOMPARE(subTypes(c.config()), QStringList{"1:vol"});
+    }
+
+    void subCount_data()
+    {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("emitted");
+        QTest::newRow("9 is cut to 4") << 9 << 4 << true;
+        QTest::newRow("-1 is cut to 0") << -1 << 0 << true;
+        QTest::newRow("the same count emits nothing") << 1 << 1 << false;
+        QTest::newRow("2 fills the new pane") << 2 << 2 << true;
+    }
+    void subCount()
+    {
+        QFETCH(int, asked);
+        QFETCH(int, count);
+        QFETCH(bool, emitted);
+        ChartIndicatorController c(QStringLiteral("counts"), nullptr);
+        c.reloadConfig();
+        QSignalSpy ensure(&c, &ChartIndicatorController::requestEnsureSubcharts);
+        c.setSubCount(asked);
+        QCOMPARE(c.config().subCount, count);
+        QCOMPARE(ensure.size(), emitted ? 1 : 0);
+        if (emitted)
+            QCOMPARE(ensure[0][0].toInt(), count);
+        for (int i = 1; i <= count; ++i)
+            QCOMPARE(c.config().subs.value(i).indicator.typeId, QStringLiteral("vol"));
+    }
+
+    void loweringTheCountKeepsTheEntries()
+    {
+        auto c = threePanes();
+        const QString rsiId = c->config().subs[3].indicator.instanceId;
+        c->setSubCount(1);
+        QCOMPARE(subTypes(c->config()), (QStringList{"1:vol", "2:macd", "3:rsi"}));
+        c->setSubCount(3);
+        QCOMPARE(c->config().subs[3].indicator.instanceId, rsiId);
+    }
+
+    void removeMovesTheLowerPanesUp()
+    {
+        auto c = threePanes();
+        QSignalSpy ensure(c.get(), &ChartIndicatorController::requestEnsureSubcharts);
+        c->removeSubIndicator(2);
+        QCOMPARE(subTypes(c->config()), (QStringList{"1:vol", "2:rsi"}));
+        QCOMPARE(c->config().subs[2].subIndex, 2);
+        QCOMPARE(c->config().subCount, 2);
+        QCOMPARE(ensure.size(), 1);
+        QCOMPARE(ensure[0][0].toInt(), 2);
+
+        c = threePanes();
+        c->removeSubIndicator(7); // past the last pane: the last one goes
+        QCOMPARE(subTypes(c->config()), (QStringList{"1:vol", "2:macd"}));
+
+        // A gap below the removed pane comes up as a new "vol".
+        c = threePanes();
+        c->config().subs.remove(3);
+        c->removeSubIndicator(1);
+        QCOMPARE(subTypes(c->config()), (QStringList{"1:macd", "2:vol"}));
+        QCOMPARE(c->config().subs[2].indicator.color, QColor(Qt::cyan));
+        QVERIFY(c->config().subs[2].indicator.instanceId.startsWith(QLatin1String("vol-")));
+    }
+
+    // The last pane can go; it comes back as one "vol" pane after a restart.
+    void removingTheOnlyPane()
+    {
+        ChartIndicatorController c(QStringLiteral("only"), nullptr);
+        c.reloadConfig();
+        c.setSubIndicator(1, instance(QStringLiteral("macd")));
+        QSignalSpy ensure(&c, &ChartIndicatorController::requestEnsureSubcharts);
+        c.removeSubIndicator(1);
+        QCOMPARE(c.config().subCount, 0);
+        QVERIFY(c.config().subs.isEmpty());
+        QCOMPARE(ensure.size(), 1);
+        QCOMPARE(ensure[0][0].toInt(), 0);
+        QVERIFY(c.saveCurrentConfig());
+
+        c.removeSubIndicator(1); // nothing left to remove
+        QCOMPARE(ensure.size(), 1);
+
+        ChartIndicatorController again(QStringLiteral("only"), nullptr);
+        QSignalSpy ensureAgain(&again, &ChartIndicatorController::requestEnsureSubcharts);
+        again.reloadConfig();
+        QCOMPARE(ensureAgain[0][0].toInt(), 1);
+        QCOMPARE(subTypes(again.config()), QStringList{"1:vol"});
+    }
+
+    void setSubIndicatorBoundsTheIndex()
+    {
+        ChartIndicatorController c(QStringLiteral("bounds"), nullptr);
+        c.setSubIndicator(0, instance(QStringLiteral("rsi")));
+        c.setSubIndicator(6, instance(QStringLiteral("macd")));
+        QCOMPARE(subTypes(c.config()), (QStringList{"1:rsi", "4:macd"}));
+        QCOMPARE(c.config().subs[4].subIndex, 4);
+        QCOMPARE(c.config().subCount, 1);
+    }
+
+    void saveAndReload()
+    {
+        ChartIndicatorController c(QStringLiteral("kept"), nullptr);
+        c.reloadConfig();
+        c.setMainInstances({instance(QStringLiteral("ma")), instance(QStringLiteral("boll"))});
+        c.setSubCount(2);
+        c.setSubIndicator(2, instance(QStringLiteral("macd")));
+        QVERIFY(c.saveCurrentConfig());
+
+        c.setMainInstances({});
+        c.reloadConfig(); // drops the unsaved edit
+        QCOMPARE(c.config().main.size(), 2);
+        QCOMPARE(subTypes(c.config()), (QStringList{"1:vol", "2:macd"}));
+
+        // A configuration taken from elsewhere is saved under the view's id.
+        c.config().viewId = QStringLiteral("template_x");
+        QVERIFY(c.saveCurrentConfig());
+        QCOMPARE(c.config().viewId, QStringLiteral("template_x"));
+        QVERIFY(!hasIndicatorConfig(QStringLiteral("template_x")));
+
+        c.setViewId(QString());
+        QCOMPARE(c.viewId(), QStringLiteral("kept"));
+        c.setViewId(QStringLiteral("kept_2"));
+        QCOMPARE(c.config().viewId, QStringLiteral("kept_2"));
+        QVERIFY(c.saveCurrentConfig());
+        QVERIFY(hasIndicatorConfig(QStringLiteral("kept_2")));
+    }
+
+    void chanResultFlag()
+    {
+        ChartIndicatorController c(QStringLiteral("chan"), nullptr);
+        c.setChanApiResult(QJsonObject());
+        QVERIFY(!c.hasChanApiResult());
+        c.setChanApiResult(QJsonObject{{"bi", 1}});
+        QVERIFY(c.hasChanApiResult());
+        c.clearChanApiResult();
+        QVERIFY(!c.hasChanApiResult());
+    }
+
+    // Every rebuild replaces all four lists of the chart; what no enabled
+    // instance computes is gone.
+    void rebuildReplacesTheChartsOverlays()
+    {
+        KChartWidget chart;
+        chart.setProperty("xPeriodId", 5);
+        chart.setBars(dayBars(40));
+        chart.setWaveLines({OverlayLine{QStringLiteral("old"), {}, {1, 2}, Qt::red, 1, 1}});
+        chart.setOverlayBoxes({OverlayBand{}});
+        chart.setBarColorMarks({BarColorMark{}});
+        chart.setTextLabels({OverlayLabel{}});
+
+        ChartIndicatorController c(QStringLiteral("rebuild"), &chart);
+        IndicatorInstance off = instance(QStringLiteral("ma"));
+        off.enabled = false;
+        c.setMainInstances({off, instance(QStringLiteral("no_such_type"))});
+        c.setChanApiResult(QJsonObject{{"bi", 1}});
+        c.rebuildMainIndicators();
+        QVERIFY(chart.waveLineList().isEmpty());
+        QVERIFY(chart.overlayBoxList().isEmpty());
+        QVERIFY(chart.barColorMarkList().isEmpty());
+        QVERIFY(chart.textLabelList().isEmpty());
+    }
+
+    // Without a chart only the panes are updated; a pane that is gone or
+    // null is skipped, and the rebuild leaves the configuration alone.
+    void rebuildWithoutAChart()
+    {
+        ChartIndicatorController c(QStringLiteral("panes"), nullptr);
+        c.reloadConfig();
+        c.config().subs[1].subIndex = 0;
+        auto *gone = new SubChartWidget;
+        SubChartWidget kept;
+        kept.setSubIndex(1);
+        SubChartWidget spare;
+        spare.setSubIndex(3); // no entry
+        c.setSubCharts({&kept, nullptr, gone, &spare});
+        delete gone;
+        c.rebuildMainIndicators();
+        QCOMPARE(c.config().subs[1].subIndex, 0);
+        QCOMPARE(c.config().subs.size(), 1);
+    }
+};
+
+KELVANE_TEST(ChartIndicatorControllerTest)
+#include "tst_chartindicatorcontroller.moc"
