@@ -188,6 +188,35 @@ public:
     // shortened in tests.
     void setRealtimeWaitTimes(int settleMs, int provisionalMs);
 
+    // --- Drawings and the graphic cache (chartview_stores.cpp) -------------------
+    // Wipes the drawings of the shown stock and period, on the chart and in
+    // the store, and the cached Chan analyses of every adjust type.
+    void clearDrawings();
+    // Nominal length of the view's period in seconds; 0 for an unknown period.
+    int periodSeconds() const;
+    static int periodSeconds(int periodId);
+
+    // --- Templates and splitter sizes (chartview_templates.cpp) --------------------
+    // The indicator configuration and splitter sizes a template stores.
+    QJsonObject captureTemplateState();
+    // Applies a stored template; persistAsDefault makes it the one the view
+    // applies when next built. False (nothing changed) when it cannot be read.
+    bool applyTemplate(const QString &templateId, bool persistAsDefault);
+    void applyTemplateSplitterSizes(const QString &templateId, const QJsonObject &splitters);
+    void saveSplitterSizes();
+    // The id the indicator configuration is stored under while that template
+    // is current; the view id alone for an empty template id.
+    QString templateConfigId(const QString &templateId) const;
+    // The template last applied; empty before any.
+    QString currentTemplateId() const { return currentTemplate; }
+
+    // --- Template bar and dialogs (chartview_templatebar.cpp) -----------------------
+    void rebuildTemplateBar();
+    void createTemplate();
+    void renameTemplate(const QString &templateId);
+    void deleteTemplate(const QString &templateId, const QString &name);
+    QButtonGroup *templateButtonGroupObject() const { return templateButtonGroup; }
+
     // --- History at a date and replay (chartview_navigation.cpp) -----------------
     // The replay cursor is the chart's replay limit: the chart shows the
     // loaded bars up to it.
@@ -308,11 +337,9 @@ private:
     bool futureStepWanted(int n, int hidden) const;
     void clearTradeClipboard();
 
-    // Templates, splitter sizes and indicator dialogs (chartview_templates.cpp).
-    void rebuildTemplateBar();
-    void applyTemplateSplitterSizes(const QString &templateId, const QJsonObject &splitters);
-    void saveSplitterSizes();
-    void openNewTemplateDialog();
+    // The menu of a template button (chartview_templatebar.cpp).
+    void showTemplateMenu(const QString &templateId, const QString &name);
+    // Indicator dialogs (chartview_templates.cpp).
     void openMainIndicatorDialog();
     void openSubIndicatorDialog(int paneIndex);
 
@@ -420,6 +447,7 @@ private:
     ChanTheoryFlags chanFlags;
     ChanTheoryStyle chanStyle;
     int rememberedVisibleCount = -1;
+    QString currentTemplate;
     QString pendingTemplateId;
     QJsonObject pendingTemplateSplitters;
 
