@@ -202,6 +202,23 @@ QString SubChartWidget::titleText() const
     return text;
 }
 
+QFont SubChartWidget::paneFont() const
+{
+    QFont f = font();
+    f.setPointSizeF(scaledTextSize(this, 9));
+    return f;
+}
+
+QRect SubChartWidget::plotRect() const
+{
+    const SubChartRange r = currentRange();
+    QString measured;
+    title(r.valid ? r.valueIndex : 0, measured);
+    Frame f{nullptr, r, SubChartPlot(), subChartColors(theme), paneFont(), 0, 0};
+    layOut(f, measured);
+    return f.plot.plot;
+}
+
 void SubChartWidget::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -211,8 +228,8 @@ void SubChartWidget::paintEvent(QPaintEvent *)
     if (!range.valid)
         return;
 
-    Frame f{&p, range, SubChartPlot(), subChartColors(theme), p.font(), 0, 0};
-    f.font.setPointSizeF(scaledTextSize(this, 9));
+    // The widget's font, which the painter starts with, at the pane's size.
+    Frame f{&p, range, SubChartPlot(), subChartColors(theme), paneFont(), 0, 0};
     p.setFont(f.font);
     QString measured;
     const QVector<TitlePiece> pieces = title(range.valueIndex, measured);

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -57,8 +58,10 @@ public:
     int lineWidth() const { return penWidth; }
     int themeMode() const { return theme; }
     const SubChartResults &results() const { return series; }
-    // The title the next paint draws (all pieces of a coloured title).
+    // The title the next paint draws (all pieces of a coloured title), and
+    // its plot rectangle.
     QString titleText() const;
+    QRect plotRect() const;
 
 public slots:
     void onCrosshairChanged(QPointF pos, int mouseX);
@@ -99,6 +102,7 @@ private:
 
     void recompute();
     SubChartRange currentRange() const;
+    QFont paneFont() const;
     QVector<TitlePiece> title(int valueIndex, QString &measured) const;
     bool layOut(Frame &f, const QString &measured) const;
     void drawTitle(Frame &f, const QVector<TitlePiece> &pieces) const;
