@@ -1,27 +1,29 @@
 #include "mainindicators.h"
 
+#include "chanlocal.h"
 #include "chartindicatorcontroller.h"
+#include "movingaverageoverlays.h"
 #include "period.h"
+#include "turnmarkoverlays.h"
+#include "waveoverlays.h"
 
 const QVector<MainIndicatorType> &mainIndicatorTypes()
 {
     using namespace IndicatorType;
-    // A computation plugs in by naming its function in its row; until then the
-    // row matches its type and adds nothing.
     static const QVector<MainIndicatorType> types = {
-        {Ma, 0, false, nullptr},
-        {Boll, 0, false, nullptr},
-        {TarrowTopBottom, 0, false, nullptr},
-        {TarrowStructureBand, 0, false, nullptr},
-        {ChanTheory, 5, false, nullptr},
-        {MagicNineTurn, 5, false, nullptr},
-        {WaveLine, 3, false, nullptr},
-        {VegasChannel, 1, false, nullptr},
-        {QuorraIslandWave, 0, true, nullptr},
-        {QuorraTarrowLine, 0, true, nullptr},
-        {PkLine, 1, false, nullptr},
-        {DoubleTrackLine, 1, false, nullptr},
-        {LimitUpColorMark, 1, false, nullptr},
+        {Ma, 0, false, &computeMa},
+        {Boll, 0, false, &computeBoll},
+        {TarrowTopBottom, 0, false, &computeTarrowTopBottom},
+        {TarrowStructureBand, 0, false, &computeTarrowStructureBand},
+        {ChanTheory, 5, false, &computeChanTheory},
+        {MagicNineTurn, 5, false, &computeMagicNineTurn},
+        {WaveLine, 3, false, &computeWaveLine},
+        {VegasChannel, 1, false, &computeVegasChannel},
+        {QuorraIslandWave, 0, true, &computeQuorraIslandWave},
+        {QuorraTarrowLine, 0, true, &computeQuorraTarrowLine},
+        {PkLine, 1, false, &computePkLine},
+        {DoubleTrackLine, 1, false, &computeDoubleTrackLine},
+        {LimitUpColorMark, 1, false, &computeLimitUpColorMark},
     };
     return types;
 }

@@ -51,7 +51,7 @@ struct MainIndicatorType
     QString typeId;
     int minBars = 0;            // runs only with at least this many bars
     bool dayPeriodOnly = false; // runs only on the day period
-    MainIndicatorComputation compute = nullptr; // null: adds nothing (yet)
+    MainIndicatorComputation compute = nullptr; // null: adds nothing
 };
 
 // Every main-chart type in the order an instance's type id is matched.

@@ -4,10 +4,12 @@
 #include "indicatorconfig.h"
 #include "indicatorstore.h"
 #include "kchartwidget.h"
+#include "overlayfixtures.h"
 #include "subchartwidget.h"
 
 #include <QDate>
 #include <QJsonObject>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -45,6 +47,34 @@ KLineList dayBars(int n)
         bars.append(b);
     }
     return bars;
+}
+
+// The lists of the chart that hold records of each instance, keyed by type id,
+// as "lines:<count> bands marks labels" (lists without a record left out).
+QMap<QString, QString> listsByType(const KChartWidget &chart)
+{
+    QMap<QString, QMap<QString, int>> seen;
+    const auto owner = [](const QString &id) { return id.section(QLatin1Char('-'), 0, 0); };
+    for (const OverlayLine &r : chart.waveLineList())
+        ++seen[owner(r.id)][QStringLiteral("lines")];
+    for (const OverlayBand &r : chart.overlayBoxList())
+        ++seen[owner(r.id)][QStringLiteral("bands")];
+    for (const BarColorMark &r : chart.barColorMarkList())
+        ++seen[owner(r.id)][QStringLiteral("marks")];
+    for (const OverlayLabel &r : chart.textLabelList())
+        ++seen[owner(r.id)][QStringLiteral("labels")];
+    QMap<QString, QString> out;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+        QStringList lists;
+        for (const QString &list : {QStringLiteral("lines"), QStringLiteral("bands"), QStringLiteral("marks"),
+                                    QStringLiteral("labels")}) {
+            const int count = it->value(list);
+            if (count > 0)
+                lists << (list == QLatin1String("lines") ? list + QLatin1Char(':') + QString::number(count) : list);
+        }
+        out.insert(it.key(), lists.join(QLatin1Char(' ')));
+    }
+    return out;
 }
 
 } // namespace
@@ -238,6 +268,78 @@ private slots:
         QVERIFY(chart.overlayBoxList().isEmpty());
         QVERIFY(chart.barColorMarkList().isEmpty());
         QVERIFY(chart.textLabelList().isEmpty());
+    }
+
+    // Every main type id reaches its own computation through the rebuild and
+    // lands in the lists its overlays belong to; the day-only types follow the
+    // chart's period.
+    void rebuildDrawsEveryMainType()
+    {
+        // Swings of 12 steps from 8 to 20: 10 % moves near the lows (surges,
+        // limit-ups), long runs (nine counts), clean fractals (Chan strokes).
+        const KLineList bars = OverlayFixtures::zigzagBars({20, 8, 20, 8, 20, 8, 20});
+        KChartWidget chart;
+        chart.resize(900, 500);
+        chart.setProperty("xPeriodId", 5);
+        chart.setBars(bars);
+        QCOMPARE(chart.shownBarList().size(), bars.size());
+
+        ChartIndicatorController c(QStringLiteral("every_type"), &chart);
+        QVector<IndicatorInstance> main;
+        for (const QString &typeId : mainIndicatorTypeIds())
+            main.append(instance(typeId));
+        c.setMainInstances(main);
+        c.rebuildMainIndicators();
+
+        QMap<QString, QString> want{
+            {"ma", "lines:1"},
+            {"boll", "lines:3"},
+            {"tarrow_topbottom", "marks labels"},
+            {"tarrow_structure_band", "bands"},
+            // Five fractals: the stroke line, four segments, one stroke-centre axis.
+            {"chan_theory", "lines:6 bands labels"},
+            {"magic_nine_turn", "labels"},
+            {"wave_line", "lines:2"},
+            {"vegas_channel", "lines:2 bands"},
+            {"quorra_island_wave", "labels"},
+            {"quorra_tarrow_line", "lines:1"},
+            {"pk_line", "lines:10 labels"},
+            {"double_track_line", "lines:3"},
+            {"limit_up_color_mark", "marks"},
+        };
+        QCOMPARE(listsByType(chart), want);
+        // Instances in list order: the first line is the "ma".
+        QCOMPARE(chart.waveLineList().first().id, main.first().instanceId);
+        QCOMPARE(chart.waveLineList().first().name, QStringLiteral("SMA(20)"));
+
+        // On 60-minute bars the day-only types add nothing.
+        chart.setProperty("xPeriodId", 4);
+        c.rebuildMainIndicators();
+        want.remove(QStringLiteral("quorra_island_wave"));
+        want.remove(QStringLiteral("quorra_tarrow_line"));
+        QCOMPARE(listsByType(chart), want);
+    }
+
+    // The share counts reach the double track line: with them its dynamic
+    // average follows the price, without them it stays on the first bar.
+    void rebuildUsesTheShareCounts()
+    {
+        KLineList bars;
+        for (int i = 0; i < 10; ++i)
+            bars.append(OverlayFixtures::dayBar(i, 10 + i, 11 + i, 9 + i, 10 + i, 1000));
+        KChartWidget chart;
+        chart.setProperty("xPeriodId", 5);
+        chart.setBars(bars);
+        ChartIndicatorController c(QStringLiteral("shares"), &chart);
+        c.setMainInstances({OverlayFixtures::instanceOf(QStringLiteral("double_track_line"))});
+
+        c.rebuildMainIndicators();
+        QCOMPARE(chart.waveLineList().first().id, QStringLiteral("double_track_line-1/DMA"));
+        QCOMPARE(chart.waveLineList().first().values.last(), 10.0);
+
+        c.setShareCounts(QVector<double>(bars.size(), 100000).toList()); // turnover 10 %
+        c.rebuildMainIndicators();
+        QVERIFY(chart.waveLineList().first().values.last() > 10.1);
     }
 
     // Without a chart only the panes are updated; a pane that is gone or

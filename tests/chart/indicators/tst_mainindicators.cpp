@@ -46,7 +46,7 @@ void markEveryBar(const MainIndicatorInputs &in, const IndicatorInstance &instan
     out.marks.append(BarColorMark{instance.instanceId, QVector<int>(in.bars.size(), 1), Qt::red, Qt::green, 3});
 }
 
-// The real table's rows with stand-ins for the computations that come later.
+// The real table's rows with a stand-in that shows whether a row ran.
 QVector<MainIndicatorType> standIns()
 {
     QVector<MainIndicatorType> types = mainIndicatorTypes();
@@ -82,6 +82,7 @@ private slots:
                                          {"vegas_channel", 1}, {"pk_line", 1},      {"double_track_line", 1},
                                          {"limit_up_color_mark", 1}};
         for (const MainIndicatorType &t : types) {
+            QVERIFY2(t.compute, qPrintable(t.typeId + " has no computation"));
             QCOMPARE(t.minBars, minBars.value(t.typeId, 0));
             QCOMPARE(t.dayPeriodOnly, t.typeId.startsWith(QLatin1String("quorra_")));
         }
@@ -119,6 +120,69 @@ private slots:
         QCOMPARE(o.lines.size(), runs ? 1 : 0);
         if (runs)
             QCOMPARE(o.lines[0].values.size(), barCount);
+    }
+
+    // With no bars only the types that run always (and the day-period Tarrow
+    // line) add a record, and it is empty; the real computations run here.
+    void noBarsThroughTheRealTable()
+    {
+        MainIndicatorInputs in;
+        in.periodId = 5;
+        QVector<IndicatorInstance> main;
+        for (const QString &typeId : mainIndicatorTypeIds())
+            main.append(instance(typeId));
+        const MainOverlays o = computeMainOverlays(in, main, ChanOverlayInputs());
+        QStringList lineOwners;
+        for (const OverlayLine &l : o.lines) {
+            QVERIFY(l.values.isEmpty());
+            lineOwners << l.id.section(QLatin1Char('-'), 0, 0);
+        }
+        // ma: one line; boll: three; quorra_tarrow_line: one.
+        QCOMPARE(lineOwners, (QStringList{"ma", "boll", "boll", "boll", "quorra_tarrow_line"}));
+        QCOMPARE(o.marks.size(), 1);
+        QVERIFY(o.marks[0].id.startsWith(QLatin1String("tarrow_topbottom-")));
+        QVERIFY(o.marks[0].marks.isEmpty());
+        QCOMPARE(o.bands.size(), 1);
+        QVERIFY(o.bands[0].id.startsWith(QLatin1String("tarrow_structure_band-")));
+        QVERIFY(o.bands[0].upper.isEmpty() && o.bands[0].lower.isEmpty() && o.bands[0].states.isEmpty());
+        QVERIFY(o.labels.isEmpty());
+    }
+
+    // Every type on short and flat charts, with share counts shorter than the
+    // bars: each series has one value per bar, every mark one entry per bar,
+    // and every label stands on a bar.
+    void everyTypeStaysInsideTheBars()
+    {
+        QVector<IndicatorInstance> main;
+        for (const QString &typeId : mainIndicatorTypeIds())
+            main.append(instance(typeId));
+        for (int n = 0; n <= 40; ++n) {
+            for (const bool flat : {false, true}) {
+                MainIndicatorInputs in;
+                in.periodId = 5;
+                in.shareCounts = QVector<double>(n / 2, 1e6);
+                for (int i = 0; i < n; ++i) {
+                    ChartShow::KLineData b;
+                    const float c = flat ? 0.f : float(10 + (i % 7 < 4 ? i % 7 : 7 - i % 7) * (1 + i % 3));
+                    b.open = b.close = c;
+                    b.high = c + (flat ? 0 : 1);
+                    b.low = c - (flat ? 0 : 1);
+                    b.volume = 5000;
+                    in.bars.append(b);
+                }
+                const MainOverlays o = computeMainOverlays(in, main, ChanOverlayInputs());
+                const QString at = QStringLiteral("%1 %2 bars").arg(flat ? "flat" : "swinging").arg(n);
+                for (const OverlayLine &l : o.lines)
+                    QVERIFY2(l.values.size() == n, qPrintable(at + ": " + l.id));
+                for (const OverlayBand &b : o.bands)
+                    QVERIFY2(b.upper.size() == n && b.lower.size() == n && b.states.size() == n,
+                             qPrintable(at + ": " + b.id));
+                for (const BarColorMark &m : o.marks)
+                    QVERIFY2(m.marks.size() == n, qPrintable(at + ": " + m.id));
+                for (const OverlayLabel &l : o.labels)
+                    QVERIFY2(l.barIndex >= 0 && l.barIndex < n, qPrintable(at + ": " + l.id));
+            }
+        }
     }
 
     void instancesInListOrder()

@@ -356,7 +356,7 @@ private slots:
         QTRY_VERIFY(!v->bufferedHistory.isEmpty());
         QCOMPARE(v->barCount(), 0);
         QTRY_COMPARE(v->barCount(), 420);
-        QVERIFY(clock.elapsed() >= 590);
+        QVERIFY(clock.elapsed() >= 550); // coarse timers may fire up to 5% early
         QCOMPARE(visual.size(), 1);
         QVERIFY(!v->waitingForRealtime);
         QVERIFY(!v->realtimeApplied);
