@@ -19,7 +19,9 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QLabel>
+#include <QAtomicInt>
 #include <QLineEdit>
+#include <QMutexLocker>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -33,6 +35,7 @@
 #include <QTimer>
 #include <QWriteLocker>
 
+#include <array>
 #include <memory>
 #include <thread>
 
