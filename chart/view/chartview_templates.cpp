@@ -10,7 +10,3 @@ void ChartView::applyTemplateSplitterSizes(const QString &, const QJsonObject &)
 void ChartView::saveSplitterSizes() {}
 
 void ChartView::openNewTemplateDialog() {}
-
-void ChartView::openMainIndicatorDialog() {}
-
-void ChartView::openSubIndicatorDialog(int) {}
