@@ -47,8 +47,7 @@ KLineList sampleDayBars(int count)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
-    // The login window will run this first step in its own constructor.
-    openProgramSettings();
+    // loginWindow, built before this body, ran openProgramSettings.
     const StartupValues startup = readStartupSettings();
     tdxChartDriveEnabled = startup.tdxChartDriveEnabled;
     installedVersionText = startup.installedVersionText;
@@ -70,7 +69,15 @@ MainWindow::MainWindow(QWidget *parent)
     view->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
     view->setHistoryBars(sampleDayBars(300));
 
-    // The login window shows this window after a successful login; until
-    // it exists the window shows itself.
-    show();
+    // The first window on screen is the login window; this one stays hidden
+    // until a login succeeds. Until the login flow talks to the account
+    // server, a login request just opens this window and stores nothing.
+    connect(&loginWindow, &LoginWindow::showmain, this, [this] {
+        show();
+        loginWindow.loginmsg(QString(), 1);
+    });
+    connect(&loginWindow, &LoginWindow::exitmain, this, &QWidget::close);
+    loginWindow.loadRememberedLogin();
+    loginWindow.show();
+    loginWindow.setHelpLink(LoginWindow::helpPageUrl());
 }

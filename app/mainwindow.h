@@ -1,5 +1,7 @@
 #pragma once
 
+#include "loginwindow.h"
+
 #include <QMainWindow>
 #include <QString>
 
@@ -31,6 +33,8 @@ private:
     void refreshIndexBar();
     void refreshSkinLinks();
 
+    // Built first: its constructor opens the settings and sets the UI scale.
+    LoginWindow loginWindow;
     bool tdxChartDriveEnabled = false; // Setup/tdxChartDriveEnabledStartup
     QString installedVersionText;      // Setup/ver
 };

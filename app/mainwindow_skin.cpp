@@ -2,6 +2,7 @@
 
 #include "globals.h"
 #include "skinstyle.h"
+#include "topbar.h"
 
 #include <QApplication>
 #include <QPixmapCache>
@@ -53,7 +54,15 @@ void MainWindow::restyleStatusBar()
 
 // The top bar re-tints its icons (dark icons unless the skin is light),
 // then is re-polished and repainted.
-void MainWindow::restyleTopBar() {}
+void MainWindow::restyleTopBar()
+{
+    for (TopBar *bar : findChildren<TopBar *>()) {
+        bar->applyIconTheme(skinIndex != 0);
+        bar->style()->unpolish(bar);
+        bar->style()->polish(bar);
+        bar->update();
+    }
+}
 
 // The training room, the navigation page, the trading page, then every
 // detached page window still open, in this order.

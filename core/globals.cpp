@@ -53,6 +53,7 @@ Trade currentTrade;
 ChartCmd pendingChartCmd;
 QString chartCmdWindowId;
 int chartCmdFromPool = 0;
+QStringList chartTradeClipboard;
 
 QMutex stockEntriesMutex;
 

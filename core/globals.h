@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 
@@ -153,6 +154,12 @@ extern QString chartCmdWindowId;
 // 1 while a chart command from a click in the tactic pools is being handled;
 // every send on the local link sets it back to 0. GUI thread.
 extern int chartCmdFromPool;
+
+// Trade lines a one-minute chart recorded at its crosshair, "b|yyyy-MM-dd
+// HH:mm|price|10000" or "s|...", oldest first, waiting for the tactic pools
+// to paste them into a stock's trades. Emptied by the chart's clear entry and
+// by the paste; never saved. GUI thread.
+extern QStringList chartTradeClipboard;
 
 // Held by the key wizard while it copies the stock list; no other code
 // takes it.

@@ -5,6 +5,8 @@ pkgs=(
   build-essential cmake ninja-build ccache pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5websockets5-dev libqt5svg5-dev
   libqt5xml5 qttools5-dev-tools
+  # the desktop's secret store (remembered password); the tests' throw-away certificates
+  qt5keychain-dev openssl
   xvfb xauth x11-utils fonts-noto-cjk fonts-jetbrains-mono
 )
 missing=()

@@ -5,7 +5,9 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
 
@@ -30,6 +32,35 @@ public:
         if (ok)
             *text = answer;
         return ok;
+    }
+
+    bool getStyledText(QWidget *parent, const QString &title, const QString &label, QString *text,
+                       const TextBoxLook &look) override
+    {
+        if (skipped(title))
+            return false;
+        // On the heap: the parent may go while the box runs, and takes it along.
+        QPointer<QInputDialog> dialog = new QInputDialog(parent);
+        dialog->setWindowTitle(title);
+        dialog->setLabelText(label);
+        dialog->setTextEchoMode(QLineEdit::Normal);
+        dialog->setTextValue(*text);
+        if (!look.okText.isEmpty())
+            dialog->setOkButtonText(look.okText);
+        if (!look.cancelText.isEmpty())
+            dialog->setCancelButtonText(look.cancelText);
+        dialog->setSizeGripEnabled(look.sizeGrip);
+        if (look.fixedSize.isValid())
+            dialog->setFixedSize(look.fixedSize);
+        const int result = dialog->exec();
+        if (!dialog)
+            return false;
+        const QString answer = dialog->textValue();
+        delete dialog.data();
+        if (result != QDialog::Accepted)
+            return false;
+        *text = answer;
+        return true;
     }
 
     void showMessage(QWidget *parent, MessageKind kind, const QString &title, const QString &text) override
@@ -96,6 +127,12 @@ Prompts *installed = nullptr;
 } // namespace
 
 Prompts::~Prompts() = default;
+
+bool Prompts::getStyledText(QWidget *parent, const QString &title, const QString &label, QString *text,
+                            const TextBoxLook &)
+{
+    return getText(parent, title, label, text);
+}
 
 Prompts &Prompts::instance()
 {

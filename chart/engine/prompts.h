@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -29,6 +30,19 @@ public:
     // One line of text. *text holds the initial value and receives the
     // answer; false when the user cancels (*text is then unchanged).
     virtual bool getText(QWidget *parent, const QString &title, const QString &label, QString *text) = 0;
+    // How a text box looks beyond its title and label; empty parts keep
+    // Qt's own.
+    struct TextBoxLook
+    {
+        QString okText;
+        QString cancelText;
+        QSize fixedSize; // invalid: Qt's own size
+        bool sizeGrip = true;
+    };
+    // getText in a box of that look. Answered like getText unless a
+    // prompts implementation cares for the look.
+    virtual bool getStyledText(QWidget *parent, const QString &title, const QString &label, QString *text,
+                               const TextBoxLook &look);
     // A message with an OK button.
     virtual void showMessage(QWidget *parent, MessageKind kind, const QString &title, const QString &text) = 0;
     // An invalid colour when the user cancels.

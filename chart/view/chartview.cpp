@@ -2,6 +2,7 @@
 
 #include "chartindicatorcontroller.h"
 #include "chartscale.h"
+#include "charttemplatestore.h"
 #include "clock.h"
 #include "crosshairinfowidget.h"
 #include "drawingstore.h"
@@ -313,7 +314,7 @@ void ChartView::buildTemplateBar(double s)
 
     templateButtonGroup = new QButtonGroup(this);
     templateButtonGroup->setExclusive(true);
-    connect(newTemplateButton, &QToolButton::clicked, this, &ChartView::openNewTemplateDialog);
+    connect(newTemplateButton, &QToolButton::clicked, this, &ChartView::createTemplate);
     connect(mainIndicatorButton, &QToolButton::clicked, this, &ChartView::openMainIndicatorDialog);
 }
 
@@ -601,6 +602,9 @@ void ChartView::onChartClearTradeRecords()
 
 QString ChartView::drawingSymbol() const
 {
+    // Empty without a code: such a view neither loads nor saves drawings.
+    if (m_code.isEmpty())
+        return QString();
     return m_code + QLatin1Char('_') + periodKey(m_periodId);
 }
 
@@ -755,11 +759,14 @@ void ChartView::restoreSplitterSizes()
 {
     if (!chartSettings || m_viewId.isEmpty() || !mainSplitter || !subSplitter)
         return;
-    const QString base = QStringLiteral("Chart/Splitters/") + m_viewId;
-    const QList<int> mainSizes = intList(chartSettings->value(base + QStringLiteral("/MainSizes")));
+    const QString mainKey = splitterMainSizesKey(m_viewId);
+    const QString subKey = splitterSubSizesKey(m_viewId);
+    if (mainKey.isEmpty() || subKey.isEmpty())
+        return;
+    const QList<int> mainSizes = intList(chartSettings->value(mainKey));
     if (!mainSizes.isEmpty() && mainSizes.size() == mainSplitter->count())
         mainSplitter->setSizes(mainSizes);
-    const QList<int> subSizes = intList(chartSettings->value(base + QStringLiteral("/SubSizes")));
+    const QList<int> subSizes = intList(chartSettings->value(subKey));
     if (!subSizes.isEmpty() && subSizes.size() == subSplitter->count())
         subSplitter->setSizes(subSizes);
 }

@@ -49,6 +49,7 @@ class ChartView : public QWidget
     Q_OBJECT
     friend class ChartViewIntakeTest;
     friend class ChartViewLoadingTest;
+    friend class ChartViewNavigationTest;
 
 public:
     // Made by ChartService::createView with the host as parent.
@@ -187,6 +188,70 @@ public:
     // shortened in tests.
     void setRealtimeWaitTimes(int settleMs, int provisionalMs);
 
+    // --- Drawings and the graphic cache (chartview_stores.cpp) -------------------
+    // Wipes the drawings of the shown stock and period, on the chart and in
+    // the store, and the cached Chan analyses of every adjust type.
+    void clearDrawings();
+    // Nominal length of the view's period in seconds; 0 for an unknown period.
+    int periodSeconds() const;
+    static int periodSeconds(int periodId);
+
+    // --- Templates and splitter sizes (chartview_templates.cpp) --------------------
+    // The indicator configuration and splitter sizes a template stores.
+    QJsonObject captureTemplateState();
+    // Applies a stored template; persistAsDefault makes it the one the view
+    // applies when next built. False (nothing changed) when it cannot be read.
+    bool applyTemplate(const QString &templateId, bool persistAsDefault);
+    void applyTemplateSplitterSizes(const QString &templateId, const QJsonObject &splitters);
+    void saveSplitterSizes();
+    // The id the indicator configuration is stored under while that template
+    // is current; the view id alone for an empty template id.
+    QString templateConfigId(const QString &templateId) const;
+    // The template last applied; empty before any.
+    QString currentTemplateId() const { return currentTemplate; }
+
+    // --- Template bar and dialogs (chartview_templatebar.cpp) -----------------------
+    void rebuildTemplateBar();
+    void createTemplate();
+    void renameTemplate(const QString &templateId);
+    void deleteTemplate(const QString &templateId, const QString &name);
+    QButtonGroup *templateButtonGroupObject() const { return templateButtonGroup; }
+
+    // --- History at a date and replay (chartview_navigation.cpp) -----------------
+    // The replay cursor is the chart's replay limit: the chart shows the
+    // loaded bars up to it.
+    //
+    // Loads history ending at a date, "yyyyMMdd" or "yyyy-MM-dd", and puts
+    // the cursor on its last bar. A bad date or no code is answered by a
+    // box. In realtime request mode it is backToLatest.
+    void jumpToDate(const QString &dateText);
+    // Leaves history and replay and loads the latest bars (unless the
+    // 网际风 feed pushes them).
+    void backToLatest();
+    // Moves the cursor by n bars (n < 0 back). Past the last loaded bar of a
+    // history the minutes after it are asked for, at most 20 at a time.
+    void stepBars(int n);
+    // A forward step of n bars would have to ask for bars now.
+    bool needsFutureBars(int n) const;
+    // Puts the cursor on the last loaded bar of a date, keeping the width;
+    // false when no loaded bar has that date.
+    bool scrollToDate(const QString &dateText);
+    // "yyyy-MM-dd" of the cursor bar (the last shown); of the last loaded
+    // bar without a chart; empty without bars.
+    QString lastBarDate() const;
+    // Emits latestDailyChanged when the cursor bar or its change differs
+    // from what was last emitted.
+    void updateLatestDaily();
+    // The training room's intraday minutes that follow the shown history.
+    void appendMinuteBars(const KLineList &minutes);
+
+    // --- Trade records (chartview_navigation.cpp) ----------------------------------
+    // Records a trade at the crosshair of a one-minute chart as a line of
+    // chartTradeClipboard; every refusal is a box.
+    void addTradeRecordAtCrosshair(bool isBuy);
+    // Drops the trade marks the training room gave and the chart's markers.
+    void clearTradeRecords();
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
@@ -264,17 +329,17 @@ private:
 
     // History navigation and trade records (chartview_navigation.cpp).
     void resetLatestDaily();
-    void updateLatestDaily();
     // A failed main request of the current period: date messages and fallback.
     void onBarsFailed(const QString &consumer, quint64 token, const QString &message);
-    void addTradeRecordAtCrosshair(bool isBuy);
+    // A forward step of n bars, with hidden loaded bars beyond the cursor
+    // before it, runs past the loaded history and has to ask for the
+    // minutes after it. Needs the chart.
+    bool futureStepWanted(int n, int hidden) const;
     void clearTradeClipboard();
 
-    // Templates, splitter sizes and indicator dialogs (chartview_templates.cpp).
-    void rebuildTemplateBar();
-    void applyTemplateSplitterSizes(const QString &templateId, const QJsonObject &splitters);
-    void saveSplitterSizes();
-    void openNewTemplateDialog();
+    // The menu of a template button (chartview_templatebar.cpp).
+    void showTemplateMenu(const QString &templateId, const QString &name);
+    // Indicator dialogs (chartview_templates.cpp).
     void openMainIndicatorDialog();
     void openSubIndicatorDialog(int paneIndex);
 
@@ -382,6 +447,7 @@ private:
     ChanTheoryFlags chanFlags;
     ChanTheoryStyle chanStyle;
     int rememberedVisibleCount = -1;
+    QString currentTemplate;
     QString pendingTemplateId;
     QJsonObject pendingTemplateSplitters;
 

@@ -1,10 +1,190 @@
-// History at a date, replay stepping, the latest-bar summary and the trade
-// lines gathered for the pools. They come later; the view calls these hooks
-// already.
+// History at a date and the replay cursor the training room steps, the
+// summary of the cursor bar, the failures of a main bar request, and the
+// trade lines a one-minute chart gathers for the tactic pools.
 
 #include "chartview.h"
 
+#include "barmerge.h"
+#include "globals.h"
+#include "historydates.h"
+#include "kchartwidget.h"
+#include "marketdatacenter.h"
+#include "prompts.h"
+#include "traderecords.h"
+
+#include <QDate>
+
+#include <algorithm>
+#include <cmath>
 #include <limits>
+
+namespace {
+
+// A step runs past the loaded history: at most this many minutes are asked
+// for at once.
+constexpr int MaxFutureMinutes = 20;
+
+const QString BadDateText = QStringLiteral("日期格式不正确，请使用 YYYY-MM-DD 或 YYYYMMDD。");
+
+// The broker reports a request it is still waiting for as "timed out: ..."
+// and answers its retry under the same token.
+bool isInFlightTimeout(const QString &message)
+{
+    return message.startsWith(QLatin1String("timed out"));
+}
+
+bool differs(double stored, double now)
+{
+    return std::fabs(stored - now) > 1e-7;
+}
+
+} // namespace
+
+// --- History at a date -------------------------------------------------------------
+
+void ChartView::jumpToDate(const QString &dateText)
+{
+    // A realtime page always follows the latest bars.
+    if (realtimeRequestMode) {
+        backToLatest();
+        return;
+    }
+    if (m_code.isEmpty()) {
+        Prompts::instance().warning(this, tr("提示"), QStringLiteral("请先设置股票代码，再按日期查看历史数据。"));
+        return;
+    }
+    const QDate date = historyDateFromText(dateText);
+    const int key = date.isValid() ? date.year() * 10000 + date.month() * 100 + date.day() : 0;
+    if (key <= 0) {
+        Prompts::instance().warning(this, tr("提示"), BadDateText);
+        return;
+    }
+    const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
+    targetDate = day;
+    targetAsLimit = true;
+    replayAnchorDate = day;
+    replayAnchorActive = true;
+    dateMessagePending = true;
+    dateMessageDate = day;
+    dateMessageSymbol = m_code;
+    requestBars(key);
+}
+
+void ChartView::backToLatest()
+{
+    targetDate.clear();
+    targetAsLimit = false;
+    replayAnchorDate.clear();
+    replayAnchorActive = false;
+    dateMessagePending = false;
+    dateMessageDate.clear();
+    dateMessageSymbol.clear();
+    showLatestOnApply = true;
+
+    // The broker's latest index bars carry a volume patched from the quotes
+    // of their time; the next ones must come from the server.
+    connectMarketData();
+    if (isIndex && marketData)
+        marketData->dropCachedBars(m_code, serverPeriodCode(m_periodId), m_periodId, 54);
+
+    restartRealtimeWait();
+    // The 网际风 feed pushes the latest bars itself.
+    if (!(realtimeRequestMode && realtimeFollow && useWjfRealtime))
+        requestBars(0);
+    updateLatestDaily();
+}
+
+// --- Replay cursor -----------------------------------------------------------------
+
+bool ChartView::futureStepWanted(int n, int hidden) const
+{
+    Q_ASSERT(chart);
+    const int c = chart->barCount();
+    if (n <= 0 || historyAnchor == 0 || futureRequestPending || m_code.isEmpty() || rawBars.isEmpty() || c <= 0)
+        return false;
+    const int lastInView =
+        chart->startIndex() + std::max(1, chart->visibleCount() - chart->rightBlankBars()) - 1;
+    if (lastInView < c - 1)
+        return false;
+    return hidden < n && c >= rawBars.size();
+}
+
+void ChartView::stepBars(int n)
+{
+    if (!chart)
+        return;
+    const int hidden = std::max(0, rawBars.size() - chart->barCount());
+    chart->stepLimit(n);
+    if (!chart->isLimited()) {
+        // The cursor stands on the last loaded bar: the replay has ended.
+        replayAnchorActive = false;
+        replayAnchorDate.clear();
+        dateMessagePending = false;
+        dateMessageDate.clear();
+        dateMessageSymbol.clear();
+    }
+    updateLatestDaily();
+
+    if (!chart || !futureStepWanted(n, hidden))
+        return;
+    ChartShow::KLineData last;
+    if (!chart->barAt(chart->barCount() - 1, last) || last.date.isEmpty())
+        return;
+    const int count = std::min(MaxFutureMinutes, std::max(1, n - hidden));
+    connectMarketData();
+    const unsigned int key = dateKeyFromText(last.date);
+    if (!marketData || key == 0)
+        return;
+    const quint64 token = marketData->requestBars(consumerId, m_code, serverPeriodCode(PeriodM1), -count, key,
+                                                  FutureMinutesRequest, isIndex ? 54 : 51);
+    pendingTokens[FutureMinutesRequest] = token;
+    futureRequestPending = token != 0;
+}
+
+bool ChartView::needsFutureBars(int n) const
+{
+    if (n <= 0 || historyAnchor == 0 || futureRequestPending || m_code.isEmpty() || rawBars.isEmpty())
+        return false;
+    // The training room steps a view whose chart is gone by fetching.
+    if (!chart)
+        return true;
+    return futureStepWanted(n, std::max(0, rawBars.size() - chart->barCount()));
+}
+
+bool ChartView::scrollToDate(const QString &dateText)
+{
+    if (!chart || dateText.isEmpty() || rawBars.isEmpty())
+        return false;
+    const int oldVisible = chart->visibleCount();
+    const int oldBlank = chart->rightBlankBars();
+    const QString wanted = QString(dateText).remove(QLatin1Char('-'));
+    const bool loaded = std::any_of(rawBars.cbegin(), rawBars.cend(), [&wanted](const ChartShow::KLineData &bar) {
+        return QString(bar.date).remove(QLatin1Char('-')) == wanted;
+    });
+    if (!loaded)
+        return false;
+    chart->locateDate(dateText, true, false);
+    updateLatestDaily();
+    const int c = chart ? chart->barCount() : 0;
+    if (c > 0) {
+        // The cursor moved; the user's width stays.
+        const int v = std::max(1, std::min(oldVisible > 0 ? oldVisible : c, c));
+        const int blank = std::max(0, oldBlank);
+        chart->setViewState(std::max(0, c - std::max(1, v - blank)), v, oldBlank);
+        updateLatestDaily();
+    }
+    return true;
+}
+
+QString ChartView::lastBarDate() const
+{
+    if (chart && chart->barCount() > 0) {
+        ChartShow::KLineData last;
+        if (chart->barAt(chart->barCount() - 1, last))
+            return barDayText(last, m_periodId);
+    }
+    return rawBars.isEmpty() ? QString() : rawBars.last().date;
+}
 
 void ChartView::resetLatestDaily()
 {
@@ -14,13 +194,139 @@ void ChartView::resetLatestDaily()
     latestDailyPct = std::numeric_limits<double>::quiet_NaN();
 }
 
-void ChartView::updateLatestDaily() {}
+void ChartView::updateLatestDaily()
+{
+    if (m_code.isEmpty() || !chart || symbolChangePending)
+        return;
+    const int c = chart->barCount();
+    ChartShow::KLineData last;
+    if (c <= 0 || !chart->barAt(c - 1, last))
+        return;
+    const QString date = barDayText(last, m_periodId);
+    const double close = last.close;
+    double change = 0;
+    double percent = 0;
+    ChartShow::KLineData previous;
+    if (c >= 2 && chart->barAt(c - 2, previous)) {
+        const double previousClose = previous.close;
+        change = close - previousClose;
+        if (std::fabs(previousClose) > 1e-7)
+            percent = change / previousClose * 100.0;
+    }
+    const bool unset = std::isnan(latestDailyClose) || std::isnan(latestDailyChg) || std::isnan(latestDailyPct);
+    if (!unset && !differs(latestDailyClose, close) && !differs(latestDailyChg, change)
+        && !differs(latestDailyPct, percent) && date == latestDailyDate)
+        return;
+    latestDailyDate = date;
+    latestDailyClose = close;
+    latestDailyChg = change;
+    latestDailyPct = percent;
+    emit latestDailyChanged(m_viewId, m_code, m_name, close, change, percent);
+}
 
-// The date messages and the return to the latest bars come here later; the
-// bar intake has shown the failure as the chart's notice already.
-void ChartView::onBarsFailed(const QString &, quint64, const QString &) {}
+void ChartView::appendMinuteBars(const KLineList &minutes)
+{
+    if (minutes.isEmpty() || m_code.isEmpty())
+        return;
+    futureMinutes = minutes;
+    const bool live = realtimeRequestMode && historyAnchor == 0;
+    if (skipNextMinuteBatch && live) {
+        // The provisional bars showed these minutes already; the batch waits
+        // for the next live load.
+        skipNextMinuteBatch = false;
+        return;
+    }
+    appendingRealtime = live;
+    appendFutureMinutes(m_code, minutes);
+    appendingRealtime = false;
+}
 
-void ChartView::addTradeRecordAtCrosshair(bool) {}
+// --- Failures ----------------------------------------------------------------------
 
-// The program-wide trade lines are emptied here later.
-void ChartView::clearTradeClipboard() {}
+void ChartView::onBarsFailed(const QString &consumer, quint64 token, const QString &message)
+{
+    Q_UNUSED(token)
+    if (consumer != consumerId)
+        return;
+    // The broker is still waiting and answers its retry under this token:
+    // the target stays for that answer. The caller shows the notice.
+    if (isInFlightTimeout(message))
+        return;
+
+    QString box;
+    if (dateMessagePending) {
+        box = QStringLiteral("找不到指定日期或股票代码的历史数据，请修改日期或股票代码。\n股票：%1\n日期：%2\n%3")
+                  .arg(dateMessageSymbol.isEmpty() ? m_code : dateMessageSymbol, dateMessageDate, message);
+        replayAnchorActive = false;
+        replayAnchorDate.clear();
+        dateMessagePending = false;
+        dateMessageDate.clear();
+        dateMessageSymbol.clear();
+    }
+    targetDate.clear();
+    targetAsLimit = false;
+    if (isMinutePeriod(m_periodId) && historyAnchor != 0) {
+        // A minute chart without its history falls back to the latest bars.
+        showLatestOnApply = true;
+        requestBars(0);
+    } else {
+        showLatestOnApply = false;
+    }
+    if (chart)
+        chart->setNoticeText(message);
+    // Last, with the view settled: the box runs an event loop of its own.
+    if (!box.isEmpty())
+        Prompts::instance().warning(this, tr("提示"), box);
+}
+
+// --- Trade records -----------------------------------------------------------------
+
+void ChartView::addTradeRecordAtCrosshair(bool isBuy)
+{
+    if (!chart)
+        return;
+    Prompts &prompts = Prompts::instance();
+    if (m_periodId != PeriodM1) {
+        prompts.warning(this, tr("提示"), tr("请切换到1分钟周期后再添加交易记录！"));
+        return;
+    }
+    const int c = chart->barCount();
+    if (c <= 0) {
+        prompts.warning(this, tr("提示"), tr("K线数据未就绪"));
+        return;
+    }
+    if (crosshairBarIndex < 0) {
+        prompts.warning(this, tr("提示"), tr("未捕获十字光标位置，请先开启十字光标并移动后再添加！"));
+        return;
+    }
+    ChartShow::KLineData bar;
+    // A bar without finite prices would write a line the pools cannot read.
+    if (!chart->barAt(std::max(0, std::min(c - 1, crosshairBarIndex)), bar) || !std::isfinite(bar.close)
+        || !std::isfinite(bar.low) || !std::isfinite(bar.high)) {
+        prompts.warning(this, tr("提示"), tr("无法读取当前K线数据"));
+        return;
+    }
+    const QString time = tradeBarTimeText(bar);
+    if (time.isEmpty()) {
+        prompts.warning(this, tr("提示"), tr("无法解析当前十字光标时间"));
+        return;
+    }
+    const QString line = tradeRecordLine(isBuy, time, tradeRecordPrice(crosshairPrice, bar));
+    chartTradeClipboard.append(line);
+    prompts.information(this, tr("提示"),
+                        tr("已添加：\n%1\n\n全部记录：\n%2\n\n您可以把交易信息复制到策略池修改股票的交易记录中！")
+                            .arg(line, chartTradeClipboard.join(QLatin1Char('\n'))));
+}
+
+void ChartView::clearTradeRecords()
+{
+    if (!tradeMarks.isEmpty())
+        tradeMarks.clear();
+    if (chart)
+        chart->clearTradeMarkers();
+}
+
+void ChartView::clearTradeClipboard()
+{
+    chartTradeClipboard.clear();
+}

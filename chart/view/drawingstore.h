@@ -3,26 +3,35 @@
 #include <QJsonArray>
 #include <QString>
 
-// The hand-drawn objects of each stock and period, kept in drawings.db. Every
-// chart view owns one store with a named connection of its own.
+// The hand-drawn objects of each stock and period, kept in
+// <data folder>/drawings.db, table DRAWINGS: one row per drawing symbol
+// (code + "_" + periodKey), its DATA the candle chart's drawing array as
+// compact JSON. Every chart view owns one store with a named connection of
+// its own; all views share the file, so two views of one stock and period
+// share a row and the last save wins.
 //
-// For now only the interface the chart view calls is here, with empty
-// bodies: the file comes later.
+// The array is opaque here: the candle chart writes and reads it.
 //
 // GUI thread only.
 class DrawingStore
 {
 public:
+    // Registers the connection and opens the file.
     explicit DrawingStore(const QString &connectionName);
+    // Closes and unregisters the connection, also one that never opened.
     ~DrawingStore();
     DrawingStore(const DrawingStore &) = delete;
     DrawingStore &operator=(const DrawingStore &) = delete;
 
+    // The connection is registered, on the file, open and has the schema.
     bool open();
-    // The stored array of the symbol; empty when none.
+    // The stored array of the symbol; empty when none, when the stored text
+    // is not an array, or on any failure.
     QJsonArray load(const QString &symbol);
     // Replaces what is stored for the symbol; an empty array removes it.
-    void save(const QString &symbol, const QJsonArray &drawings);
+    // All or nothing: on any failure the stored drawings stay and the
+    // result is false.
+    bool save(const QString &symbol, const QJsonArray &drawings);
 
     QString connectionName() const { return connection; }
 

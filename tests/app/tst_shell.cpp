@@ -4,6 +4,7 @@
 #include "embeddedfonts.h"
 #include "globals.h"
 #include "klinegatewayclient.h"
+#include "loginwindow.h"
 #include "mainwindow.h"
 #include "marketdatacenter.h"
 #include "marketinfo.h"
@@ -20,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -178,6 +181,25 @@ private slots:
         QCOMPARE(qApp->styleSheet(), resourceText(":/uiQss_gray.qss"));
         QCOMPARE(accountServerAddresses.webApiBase, QStringLiteral("https://api.mine.net/"));
         QVERIFY(uiScaleFactor > 0);
+    }
+
+    void loginWindowComesFirst()
+    {
+        tradeSettings->setValue("Setup/username", "alice");
+        tradeSettings->sync();
+        MainWindow window;
+        LoginWindow *login = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            login = login ? login : qobject_cast<LoginWindow *>(w);
+        QVERIFY(login);
+        QVERIFY(login->isVisible());
+        QVERIFY(!window.isVisible());
+        QCOMPARE(login->findChild<QLineEdit *>("lineEdit_username")->text(), QStringLiteral("alice"));
+
+        login->findChild<QLineEdit *>("lineEdit_password")->setText("pw");
+        login->findChild<QPushButton *>("pushButton_login")->click();
+        QVERIFY(window.isVisible());
+        QVERIFY(!login->isVisible());
     }
 
     void failedSkinSwitchChangesNothing()

@@ -5,6 +5,7 @@
 // channel's program-wide state.
 
 #include "debugcapture.h"
+#include "globals.h"
 #include "positionrecord.h"
 #include "realstockdata.h"
 #include "stocktable.h"

@@ -24,6 +24,18 @@ void putFloat(uchar *p, float value)
     qToLittleEndian<quint32>(bits, p);
 }
 
+// yyyymmdd of a record: day layouts carry it as it stands, minute layouts
+// (periods 0-3 and 9) as a packed date.
+quint32 recordDateKey(quint16 period, const char *record)
+{
+    const auto *p = reinterpret_cast<const uchar *>(record);
+    if (period <= 3 || period == 9) {
+        const quint16 packed = qFromLittleEndian<quint16>(p);
+        return quint32(1990 + (packed >> 9)) * 10000 + ((packed >> 5) & 0x0f) * 100 + (packed & 0x1f);
+    }
+    return qFromLittleEndian<quint32>(p);
+}
+
 } // namespace
 
 FakeBarServer::FakeBarServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
@@ -150,8 +162,13 @@ QByteArray FakeBarServer::replyFor(const Request &request) const
         take = qMin<int>(request.count, n);
         records = records.right(take * RecordSize);
     } else if (request.count < 0) {
-        take = qMin<int>(-request.count, n);
-        records = records.left(take * RecordSize);
+        // Bars after the anchor day, the oldest first.
+        int first = 0;
+        while (request.times != 0 && first < n
+               && recordDateKey(request.period, records.constData() + first * RecordSize) <= request.times)
+            ++first;
+        take = qMin<int>(-request.count, n - first);
+        records = records.mid(first * RecordSize, take * RecordSize);
     } else {
         records.clear();
     }

@@ -44,7 +44,8 @@ public:
     QHostAddress address() const { return m_address; }
 
     // The records answered for (cmd, code, period). A positive count gets the
-    // last count records, a negative one the first -count; none: count 0.
+    // last count records, a negative one the first -count dated after the
+    // request's anchor day (after none when the anchor is 0); none: count 0.
     void setBars(quint16 cmd, quint32 code, quint16 period, const QByteArray &records);
     // Answers carry this code instead of the request's (0: the request's).
     void setReplyCode(quint32 code) { m_replyCode = code; }

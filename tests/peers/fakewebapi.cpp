@@ -1,5 +1,6 @@
 #include "fakewebapi.h"
 
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
@@ -23,6 +24,9 @@ QByteArray reasonPhrase(int status)
     case 200: return "OK";
     case 201: return "Created";
     case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 307: return "Temporary Redirect";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
@@ -88,6 +92,36 @@ bool FakeWebApi::listen()
     return server.listen(QHostAddress::LocalHost, 0);
 }
 
+bool FakeWebApi::listenTls(const QSslCertificate &certificate, const QSslKey &key,
+                           const QList<QSslCertificate> &chain)
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificateChain(QList<QSslCertificate>{certificate} + chain);
+    tls.setPrivateKey(key);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server.tlsConfiguration = tls;
+    server.tls = true;
+    return listen();
+}
+
+void FakeWebApi::Server::incomingConnection(qintptr descriptor)
+{
+    if (!tls) {
+        QTcpServer::incomingConnection(descriptor);
+        return;
+    }
+    auto *socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    socket->setSslConfiguration(tlsConfiguration);
+    addPendingConnection(socket);
+    // readyRead carries decrypted bytes only; a client that refuses the
+    // certificate just goes away.
+    socket->startServerEncryption();
+}
+
 quint16 FakeWebApi::port() const
 {
     return server.serverPort();
@@ -95,7 +129,7 @@ quint16 FakeWebApi::port() const
 
 QString FakeWebApi::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port());
+    return (server.tls ? QStringLiteral("https://127.0.0.1:%1/") : QStringLiteral("http://127.0.0.1:%1/")).arg(port());
 }
 
 QString FakeWebApi::routeKey(const QByteArray &method, const QString &path)
@@ -124,6 +158,15 @@ void FakeWebApi::setBrokenRoute(const QString &path, const QByteArray &body, Rou
     r.body = body;
     r.ending = ending;
     r.cutAfterBytes = cutAfterBytes;
+    setRoute(path, r);
+}
+
+void FakeWebApi::setRedirectRoute(const QString &path, const QByteArray &location, int status)
+{
+    Route r;
+    r.status = status;
+    r.contentType = QByteArrayLiteral("text/html");
+    r.headers.append({QByteArrayLiteral("Location"), location});
     setRoute(path, r);
 }
 
@@ -249,6 +292,8 @@ void FakeWebApi::answer(QTcpSocket *socket, const Route &route)
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + reasonPhrase(route.status)
                       + "\r\nContent-Type: " + route.contentType + "\r\n";
+    for (const auto &h : route.headers)
+        head += h.first + ": " + h.second + "\r\n";
     if (route.announceLength)
         head += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
     head += route.announceLength ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";

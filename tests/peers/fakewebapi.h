@@ -10,6 +10,9 @@
 // headers, body. Connections are kept alive; each connection is expected to
 // carry one request at a time (as Qt's network access manager sends them).
 //
+// With listenTls the same server speaks HTTPS (QSslSocket) with the
+// certificate given; baseUrl() then starts with "https://127.0.0.1".
+//
 // The server lives on the thread that made it and answers from that
 // thread's event loop: a client on the same thread must wait in a local
 // event loop (as the web-API client does), a client on another thread is
@@ -21,6 +24,9 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QString>
 #include <QTcpServer>
 #include <QUrlQuery>
@@ -49,6 +55,8 @@ public:
         enum class Ending { Whole, Cut, Stall, Drop };
         Ending ending = Ending::Whole;
         int cutAfterBytes = 0;
+        // Further header lines, in order ("Location" of a redirect).
+        QList<QPair<QByteArray, QByteArray>> headers;
     };
 
     struct Request
@@ -71,8 +79,13 @@ public:
     ~FakeWebApi() override;
 
     bool listen();
+    // Listens for HTTPS: each connection presents certificate (followed by
+    // chain) and key.
+    bool listenTls(const QSslCertificate &certificate, const QSslKey &key,
+                   const QList<QSslCertificate> &chain = {});
     quint16 port() const;
-    // "http://127.0.0.1:<port>/": the base address clients append paths to.
+    // "http://127.0.0.1:<port>/" ("https://" with TLS): the base address
+    // clients append paths to.
     QString baseUrl() const;
 
     // Sets the reply for a path; an empty method matches every method. A
@@ -82,6 +95,8 @@ public:
     // A status-200 reply of body that ends as given (see Route::Ending).
     void setBrokenRoute(const QString &path, const QByteArray &body, Route::Ending ending,
                         int cutAfterBytes = 0);
+    // A redirect (status 301, 302, 307 …) to location, with an empty body.
+    void setRedirectRoute(const QString &path, const QByteArray &location, int status = 302);
     void clearRoutes();
 
     QList<Request> requests() const { return recorded; }
@@ -107,7 +122,19 @@ private:
     Route routeFor(const Request &request) const;
     static QString routeKey(const QByteArray &method, const QString &path);
 
-    QTcpServer server;
+    // Hands out plain sockets, or with TLS on, QSslSockets that start the
+    // server side of the handshake.
+    class Server : public QTcpServer
+    {
+    public:
+        bool tls = false;
+        QSslConfiguration tlsConfiguration;
+
+    protected:
+        void incomingConnection(qintptr descriptor) override;
+    };
+
+    Server server;
     QHash<QString, Route> routes;
     QList<Request> recorded;
     QHash<QTcpSocket *, Connection *> connections;

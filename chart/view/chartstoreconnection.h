@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The named SQLite connection of one chart-view store (drawings, graphic
+// cache). Every operation of those stores calls this first, so the folder,
+// the file and the schema are there even when something removed them while
+// the program ran.
+//
+// Registers the connection when it is not yet, points it at
+// <data folder>/fileName (creating the folder), opens it and runs the schema
+// statements: the first must succeed, the rest are best effort (indexes).
+// Returns the open connection, or an invalid/closed one on failure. An open
+// connection on the same file is kept open.
+//
+// GUI thread only.
+QSqlDatabase openChartStoreConnection(const QString &connectionName, const QString &fileName,
+                                      const char *const *schema, int schemaCount);
+
+// Closes the connection of that name when it is registered and open, and
+// removes it from the registry; nothing when it was never registered.
+void closeChartStoreConnection(const QString &connectionName);

@@ -1,0 +1,392 @@
+#include "chartpagefeed.h"
+
+#include "barconversion.h"
+#include "barmerge.h"
+#include "chartview.h"
+#include "chartwjfrealtimeclient.h"
+#include "globals.h"
+#include "netbars.h"
+#include "period.h"
+#include "realstockdata.h"
+#include "serverendpoints.h"
+
+#include <QDebug>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+const QString historyConsumer = QStringLiteral("chart_history");
+const QString loadMoreConsumer = QStringLiteral("chart_load_more");
+
+// A key's three parts, or an empty list when it does not have three.
+QStringList keyParts(const QString &key)
+{
+    const QStringList parts = key.split(QLatin1Char('|'));
+    return parts.size() == 3 ? parts : QStringList();
+}
+
+// The days of the bucket the last day belongs to, folded into one bar of
+// the view's period.
+ChartShow::KLineData lastBucketBar(const KLineList &days, int periodId)
+{
+    const QString period = periodCodeOfPeriodId(periodId);
+    const qint64 bucket = bucketKeyOfBar(period, days.last());
+    int first = days.size() - 1;
+    while (first > 0 && bucketKeyOfBar(period, days.at(first - 1)) == bucket)
+        --first;
+    const KLineList folded = aggregateBars(days.mid(first), periodId);
+    return folded.isEmpty() ? days.last() : folded.last();
+}
+
+} // namespace
+
+GatewayParams gatewayParamsForView(const ChartView *view)
+{
+    GatewayParams p;
+    if (!view)
+        return p;
+    QString code = (view->isIndexView() ? view->indexSymbol() : view->code()).trimmed().toUpper();
+    if (code.isEmpty())
+        return p;
+    if (code.startsWith(QLatin1String("SH")) || code.startsWith(QLatin1String("SZ"))) {
+        p.market = code.left(2).toLower();
+        code = code.mid(2);
+    } else {
+        p.market = code.startsWith(QLatin1Char('6')) ? QStringLiteral("sh") : QStringLiteral("sz");
+    }
+    p.code = code;
+    p.period = gatewayPeriodCode(view->periodId());
+    p.key = KlineGatewayClient::makeKey(p.market, p.code, p.period);
+    p.ok = true;
+    return p;
+}
+
+QString gatewayHostFor(const QString &marketHost, const QString &defaultHost)
+{
+    QString host = marketHost.trimmed();
+    static const char *const schemes[] = {"http://", "https://", "ws://", "wss://"};
+    for (const char *scheme : schemes) {
+        if (host.startsWith(QLatin1String(scheme), Qt::CaseInsensitive)) {
+            host = QUrl(host).host(QUrl::FullyDecoded);
+            break;
+        }
+    }
+    const int slash = host.indexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        host.truncate(slash);
+    const int colon = host.indexOf(QLatin1Char(':'));
+    if (colon >= 0)
+        host.truncate(colon);
+    return host.isEmpty() ? defaultHost : host;
+}
+
+QString chartGatewayUrl()
+{
+    return KlineGatewayClient::urlForHost(gatewayHostFor(marketServerHost, serverEndpoints.gatewayHost),
+                                          serverEndpoints.gatewayPort);
+}
+
+QString wjfRequestKey(const QString &codeWithMarket, const QString &sourcePeriod)
+{
+    return codeWithMarket.trimmed().toUpper() + QLatin1Char('|') + sourcePeriod.trimmed().toLower();
+}
+
+ChartPageFeed::ChartPageFeed(const QString &debugPrefix, QObject *parent)
+    : QObject(parent)
+    , prefix(debugPrefix)
+    , gateway(new KlineGatewayClient(this))
+    , retryTimer(new QTimer(this))
+{
+    // Bars travel through queued signals from the channel's threads.
+    ChartWjfRealtimeClient::instance();
+
+    gateway->setUrl(chartGatewayUrl());
+    connect(gateway, &KlineGatewayClient::historyReady, this, &ChartPageFeed::onGatewayHistory);
+    connect(gateway, &KlineGatewayClient::klineDelta, this, &ChartPageFeed::onGatewayDelta);
+    connect(gateway, &KlineGatewayClient::connectionStateChanged, this, &ChartPageFeed::onGatewayConnectionChanged);
+    connect(gateway, &KlineGatewayClient::gatewayError, this, &ChartPageFeed::onGatewayError);
+    gateway->start();
+
+    if (realStockData) {
+        connect(realStockData, &RealStockData::chartHistoryReady, this, &ChartPageFeed::onWjfHistory);
+        connect(realStockData, &RealStockData::chartQuoteUpdated, this, &ChartPageFeed::onWjfQuote);
+    }
+
+    retryTimer->setSingleShot(true);
+    retryTimer->setInterval(defaultWjfRetryIntervalMs);
+    connect(retryTimer, &QTimer::timeout, this, &ChartPageFeed::onWjfRetry);
+}
+
+void ChartPageFeed::setView(ChartView *view)
+{
+    if (chartView == view)
+        return;
+    if (chartView)
+        disconnect(chartView, nullptr, this, nullptr);
+    chartView = view;
+    if (!view)
+        return;
+    connect(view, &ChartView::periodChanged, this, &ChartPageFeed::onViewPeriodChanged);
+    connect(view, &ChartView::wjfLoadMoreRequested, this, &ChartPageFeed::requestWjfLoadMore);
+}
+
+void ChartPageFeed::setActive(bool on)
+{
+    if (active == on)
+        return;
+    active = on;
+    if (!on) {
+        unsubscribeAll();
+        resetRequestState();
+    }
+}
+
+void ChartPageFeed::setWjfRetryInterval(int ms)
+{
+    retryTimer->setInterval(ms);
+}
+
+void ChartPageFeed::applyRealtimeSource()
+{
+    if (!active) {
+        unsubscribeAll();
+        resetRequestState();
+        return;
+    }
+    const bool wjf = wjfRealtimeEnabled;
+    if (chartView)
+        chartView->setUseWjfRealtime(wjf);
+    emit realtimeSourceApplied();
+    unsubscribeAll();
+    resetRequestState();
+    if (wjf)
+        requestWjfHistory();
+    else
+        requestGatewayHistory();
+}
+
+void ChartPageFeed::requestGatewayHistory()
+{
+    if (!gateway || !chartView)
+        return;
+    unsubscribeAll();
+    const GatewayParams p = gatewayParamsForView(chartView);
+    if (!p.ok)
+        return;
+    subscriptions[p.key].append(chartView);
+    gateway->requestHistory(p.market, p.code, p.period);
+}
+
+void ChartPageFeed::requestWjfHistory()
+{
+    if (!chartView)
+        return;
+    resetRequestState();
+    unsubscribeAll();
+    chartView->setUseWjfRealtime(true);
+    if (!isStockDllReady())
+        return;
+    const GatewayParams p = gatewayParamsForView(chartView);
+    if (!p.ok)
+        return;
+    const QString viewPeriod = periodCodeOfView(chartView);
+    const QString code = (p.market + p.code).toUpper();
+    const QString source = wjfSourcePeriod(viewPeriod);
+    if (source.isEmpty())
+        return;
+    pendingKey = wjfRequestKey(code, source);
+    retryPending = pageState.bars.isEmpty();
+    requestChartData(code, viewPeriod, false, historyConsumer, -1);
+    if (retryPending)
+        retryTimer->start();
+}
+
+void ChartPageFeed::onWjfRetry()
+{
+    if (!retryPending || !wjfRealtimeEnabled || !active || !chartView || pendingKey.isEmpty())
+        return;
+    requestWjfHistory();
+}
+
+void ChartPageFeed::stopWjfRetry()
+{
+    retryPending = false;
+    retryTimer->stop();
+}
+
+void ChartPageFeed::onViewPeriodChanged()
+{
+    if (!wjfRealtimeEnabled)
+        applyRealtimeSource();
+}
+
+void ChartPageFeed::onGatewayHistory(const QString &key, const QVector<KlineGatewayClient::WsBar> &bars)
+{
+    const auto it = subscriptions.constFind(key);
+    if (it == subscriptions.constEnd())
+        return; // a late answer for a stock or period the page has left: no live bars for it
+    const QVector<QPointer<ChartView>> views = it.value();
+    for (const QPointer<ChartView> &view : views) {
+        if (!view)
+            continue;
+        KLineList converted = gatewayBarsToKLines(bars, view->isIndexView());
+        if (converted.isEmpty()) {
+            view->finishHistoryLoad();
+            continue;
+        }
+        if (isAggregatedPeriod(view->periodId())) {
+            gatewayDays.insert(key, converted);
+            converted = aggregateBars(converted, view->periodId());
+            if (!converted.isEmpty())
+                converted.last() = keyedAsShown(key, view->periodId(), converted.last());
+        }
+        view->mergeBars(converted);
+    }
+    if (!wjfRealtimeEnabled && gateway) {
+        const QStringList parts = keyParts(key);
+        if (!parts.isEmpty())
+            gateway->subscribe(parts.at(0), parts.at(1), parts.at(2));
+    }
+}
+
+void ChartPageFeed::onGatewayDelta(const QString &key, const KlineGatewayClient::WsBar &bar)
+{
+    const auto it = subscriptions.constFind(key);
+    if (it == subscriptions.constEnd() || !isUsableGatewayBar(bar))
+        return;
+    const QVector<QPointer<ChartView>> views = it.value();
+    bool dayKept = false;
+    for (const QPointer<ChartView> &view : views) {
+        if (!view)
+            continue;
+        const ChartShow::KLineData converted = wsBarToKLine(bar.period, view->isIndexView(), bar);
+        if (!isAggregatedPeriod(view->periodId())) {
+            view->upsertBar(converted);
+            continue;
+        }
+        KLineList &days = gatewayDays[key];
+        if (!dayKept) {
+            upsertBarByKey(days, converted);
+            dayKept = true;
+        }
+        view->upsertBar(keyedAsShown(key, view->periodId(), lastBucketBar(days, view->periodId())));
+    }
+}
+
+ChartShow::KLineData ChartPageFeed::keyedAsShown(const QString &key, int periodId, ChartShow::KLineData bar)
+{
+    const QString shownKey = key + QLatin1Char('|') + QString::number(periodId);
+    const qint64 bucket = bucketKeyOfBar(periodCodeOfPeriodId(periodId), bar);
+    const auto it = shownBuckets.constFind(shownKey);
+    if (it != shownBuckets.constEnd() && it->bucket == bucket)
+        bar.timeKey = it->timeKey;
+    else
+        shownBuckets.insert(shownKey, ShownBucket{bucket, bar.timeKey});
+    return bar;
+}
+
+void ChartPageFeed::onGatewayConnectionChanged(bool connected)
+{
+    if (connected && !wjfRealtimeEnabled)
+        applyRealtimeSource();
+}
+
+void ChartPageFeed::onGatewayError(const QString &message)
+{
+    qDebug().noquote() << prefix << message;
+}
+
+void ChartPageFeed::onWjfHistory(const QString &codeWithMarket, const QString &period, bool isIndex,
+                                 const KLineList &bars)
+{
+    Q_UNUSED(isIndex) // the view knows what it shows
+    if (!chartView || wjfRequestKey(codeWithMarket, period) != pendingKey)
+        return;
+    const KLineList converted = adaptWjfBars(bars, period, periodCodeOfView(chartView));
+    if (converted.isEmpty()) {
+        // An answer, if an empty one: asking again would not change it.
+        pageState = ChartPageState();
+        stopWjfRetry();
+        chartView->finishHistoryLoad();
+        return;
+    }
+    const bool loadMore = pageState.loadMorePending;
+    fillChartPageState(codeWithMarket, period, converted, bars.size(), loadMore);
+    seedStateFromStockTable(pageState);
+    stopWjfRetry();
+    if (loadMore)
+        chartView->prependHistoryBars(pageState.bars);
+    else
+        chartView->setHistoryBars(pageState.bars);
+    emit stockHeaderRefreshRequested();
+}
+
+void ChartPageFeed::fillChartPageState(const QString &codeWithMarket, const QString &sourcePeriod,
+                                       const KLineList &bars, int answerSize, bool loadMore)
+{
+    pageState.code = codeWithMarket.trimmed().toUpper();
+    pageState.period = periodCodeOfView(chartView);
+    pageState.sourcePeriod = sourcePeriod;
+    pageState.isIndex = chartView && chartView->isIndexView();
+    pageState.bars = loadMore ? mergeKLineBars(pageState.bars, bars) : bars;
+    pageState.lastKey = pageState.bars.isEmpty() ? 0 : bucketKeyOfBar(pageState.period, pageState.bars.last());
+    pageState.largestAnswer = std::max(pageState.largestAnswer, qint32(answerSize));
+    pageState.loadMorePending = false;
+}
+
+void ChartPageFeed::onWjfQuote(const QString &codeWithMarket, bool isIndex, qlonglong epochSecs, double open,
+                               double high, double low, double close, double cumulativeVolume,
+                               double cumulativeAmount)
+{
+    Q_UNUSED(isIndex)
+    Q_UNUSED(open) // the bar keeps its own open, high and low
+    Q_UNUSED(high)
+    Q_UNUSED(low)
+    if (!chartView)
+        return;
+    const GatewayParams p = gatewayParamsForView(chartView);
+    if (!p.ok || (p.market + p.code).toUpper() != codeWithMarket.trimmed().toUpper())
+        return;
+    if (pageState.code.isEmpty())
+        return;
+    applyQuoteTick(pageState, epochSecs, close, cumulativeVolume, cumulativeAmount);
+    stopWjfRetry();
+    if (!pageState.bars.isEmpty())
+        chartView->setHistoryBars(pageState.bars);
+    emit stockHeaderRefreshRequested();
+}
+
+void ChartPageFeed::requestWjfLoadMore(const QString &viewId)
+{
+    Q_UNUSED(viewId) // the feed serves one view
+    if (!wjfRealtimeEnabled || pageState.code.isEmpty() || pageState.period.isEmpty() || pageState.loadMorePending)
+        return;
+    pageState.loadMorePending = true;
+    const int n = loadMoreBaseCount(pageState.period);
+    requestChartData(pageState.code, pageState.period, false, loadMoreConsumer,
+                     n + std::max(n, int(pageState.largestAnswer)));
+}
+
+void ChartPageFeed::unsubscribeAll()
+{
+    if (!gateway)
+        return;
+    for (auto it = subscriptions.constBegin(); it != subscriptions.constEnd(); ++it) {
+        const QStringList parts = keyParts(it.key());
+        if (!parts.isEmpty())
+            gateway->unsubscribe(parts.at(0), parts.at(1), parts.at(2));
+    }
+    subscriptions.clear();
+    gatewayDays.clear();
+}
+
+void ChartPageFeed::resetRequestState()
+{
+    pendingKey.clear();
+    pageState = ChartPageState();
+    stopWjfRetry();
+}

@@ -1,0 +1,146 @@
+#include "chartpagestate.h"
+
+#include "barconversion.h"
+#include "clock.h"
+#include "localtime.h"
+#include "stocktable.h"
+
+#include <QReadLocker>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int FirstTickSecs = 9 * 3600 + 15 * 60; // 09:15:00
+
+qint64 wholeIncrement(double delta)
+{
+    if (!(delta > 0) || !std::isfinite(delta) || delta >= 9.2e18)
+        return 0;
+    return qint64(delta);
+}
+
+// The last quote the stock table holds for a code, in the units of the live
+// quotes (chartQuoteUpdated).
+struct TableQuote
+{
+    bool found = false;
+    qint64 time = 0;
+    double price = 0;
+    double volume = 0;
+    double amount = 0;
+};
+
+TableQuote tableQuoteOf(const QString &code)
+{
+    TableQuote q;
+    const QString index = canonicalIndexCode(code, false);
+    QReadLocker lock(&stockTableLock);
+    const Stock *record = nullptr;
+    const auto indexIt = indexMap.find(index.isEmpty() ? code : index);
+    if (indexIt != indexMap.end()) {
+        record = &indexIt->second;
+    } else {
+        const auto stockIt = stockMap.find(code.right(6));
+        if (stockIt != stockMap.end())
+            record = &stockIt->second;
+    }
+    if (!record)
+        return q;
+    q.found = true;
+    q.time = record->quoteTime;
+    q.price = record->currentPrice;
+    // The 网际风 parser keeps the day volume in the unit its quotes carry
+    // (lots for stocks; a hundredth of the feed's figure for indices, in
+    // both places). The day amount of a stock record is kept in units of
+    // 10,000 while its quotes carry it whole; an index keeps it whole.
+    q.volume = record->enter_time;
+    const bool isIndexRecord = indexIt != indexMap.end();
+    q.amount = isIndexRecord ? double(record->turnoverAmount) : double(record->turnoverAmount) * 10000.0;
+    return q;
+}
+
+// "yyyy-MM-dd" as a date; invalid for any other text.
+QDate dateOfText(const QString &text)
+{
+    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace
+
+void applyQuoteTick(ChartPageState &state, qint64 epochSecs, double price, double cumulativeVolume,
+                    double cumulativeAmount)
+{
+    const LocalTime::Moment t = LocalTime::fromEpoch(epochSecs);
+    const qint64 day = dateKey(t.date);
+
+    qint64 volumeIncrement = 0;
+    float amountIncrement = 0;
+    if (state.haveCumulative && state.cumulativeDay == day && cumulativeVolume >= state.cumulativeVolume
+        && cumulativeAmount >= state.cumulativeAmount) {
+        volumeIncrement = wholeIncrement(cumulativeVolume - state.cumulativeVolume);
+        amountIncrement = float(std::max(cumulativeAmount - state.cumulativeAmount, 0.0));
+    }
+    state.haveCumulative = true;
+    state.cumulativeVolume = cumulativeVolume;
+    state.cumulativeAmount = cumulativeAmount;
+    state.cumulativeDay = day;
+
+    if (t.secs < FirstTickSecs)
+        return;
+
+    const PeriodCode period = parsePeriodCode(state.period);
+    const qint64 key = barKeyForMoment(period, t.date, t.secs);
+    if (!state.bars.isEmpty() && key == state.lastKey) {
+        ChartShow::KLineData &bar = state.bars.last();
+        const float p = float(price);
+        bar.close = p;
+        if (isPreOpenMoment(period, t.secs)) {
+            bar.open = bar.high = bar.low = p;
+        } else {
+            bar.high = std::max(bar.high, p);
+            bar.low = std::min(bar.low, p);
+        }
+        bar.volume += volumeIncrement;
+        bar.amount += amountIncrement;
+        if (!period.isMinute()) {
+            // A week to year bar carries the date of its latest quote.
+            bar.date = barDateText(t.date.year(), t.date.month(), t.date.day());
+            bar.timeKey = day;
+        }
+        return;
+    }
+    state.bars.append(makeFlatBarAt(period, t.date, t.secs, price, volumeIncrement, amountIncrement));
+    state.lastKey = key;
+}
+
+bool seedStateFromStockTable(ChartPageState &state)
+{
+    const QString code = state.code.trimmed().toUpper();
+    if (code.isEmpty())
+        return false;
+    const TableQuote q = tableQuoteOf(code);
+    if (!q.found || q.time <= 0)
+        return false;
+    const QDate quoteDate = LocalTime::fromEpoch(q.time).date;
+    if (!quoteDate.isValid())
+        return false;
+    if (!state.bars.isEmpty()) {
+        const QDate last = dateOfText(state.bars.last().date);
+        if (last.isValid() && quoteDate <= last)
+            return false;
+    } else if (quoteDate < Clock::now().date()) {
+        return false;
+    }
+    if (!parsePeriodCode(state.period).isMinute()) {
+        // None of the quote's day is in the bars yet: a day or longer bar
+        // takes the whole day so far, not just what trades after this.
+        state.haveCumulative = true;
+        state.cumulativeVolume = 0;
+        state.cumulativeAmount = 0;
+        state.cumulativeDay = dateKey(quoteDate);
+    }
+    applyQuoteTick(state, q.time, q.price, q.volume, q.amount);
+    return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// A chart page's copy of the 网际风 bars of its view, and the folding of live
+// quotes into it. The channel sends history in its own periods and quotes
+// that carry the day's running totals, not per-bar figures; the page keeps
+// the bars in the view's period here and turns each quote's totals into the
+// increment of the bar the quote belongs to.
+//
+// Every chart page that takes 网际风 bars keeps its views' bars in this one
+// record. GUI thread (a page owns each state).
+
+#include "klinedata.h"
+
+#include <QString>
+
+struct ChartPageState
+{
+    QString code;         // code with market, upper case ("SH600000", "SH999999")
+    QString period;       // the view's period code, "1m" .. "1y"
+    QString sourcePeriod; // the period the channel answered in: "1m", "5m" or "1d"
+    bool isIndex = false;
+    KLineList bars;              // in the view's period, ascending by time key
+    qint64 lastKey = 0;          // bucketKeyOfBar of the last bar; 0 without bars
+    bool haveCumulative = false; // the three values below hold a quote's totals
+    double cumulativeVolume = 0; // day volume of the last quote folded in
+    double cumulativeAmount = 0; // day amount of the last quote folded in
+    qint64 cumulativeDay = 0;    // yyyymmdd of that quote
+    qint32 largestAnswer = 0;    // most bars seen in one history answer
+    bool loadMorePending = false;
+};
+
+// Folds one quote into the state: price at epochSecs with the day's running
+// volume and amount. The increment since the last quote of the same day goes
+// to the bar of the quote's time (a new flat bar when it has none); totals
+// that went backwards (a new day, a reset feed) add nothing and only become
+// the new base. Quotes before 09:15 only store the totals; quotes of the
+// opening auction set open, high and low to the price.
+void applyQuoteTick(ChartPageState &state, qint64 epochSecs, double price, double cumulativeVolume,
+                    double cumulativeAmount);
+
+// Folds the stock table's last quote of state.code into the state when the
+// bars do not reach that quote's day yet (without bars: a quote of today or
+// later), so the bar of today is there before the first live quote. The
+// table's totals are brought to the units the live quotes carry, so the
+// first quote adds only what was traded since. A day or longer bar starts
+// with the day's totals so far; a minute bar with none (they belong to
+// earlier minutes). Returns whether it applied one.
+bool seedStateFromStockTable(ChartPageState &state);

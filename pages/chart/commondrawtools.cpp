@@ -1,0 +1,81 @@
+#include "commondrawtools.h"
+
+#include "commondrawtoolconfigdialog.h"
+#include "kchartwidget_menu.h"
+
+#include <QDialog>
+#include <QSet>
+#include <QSettings>
+#include <QStringList>
+#include <QVariant>
+
+QList<int> defaultCommonDrawTools()
+{
+    return {1, 2, 4, 11};
+}
+
+QList<int> sanitizeCommonDrawTools(const QList<int> &ids)
+{
+    const QHash<int, DrawingToolInfo> index = drawToolIndex();
+    QList<int> kept;
+    QSet<int> seen;
+    for (int id : ids) {
+        if (index.contains(id) && !seen.contains(id)) {
+            seen.insert(id);
+            kept.append(id);
+        }
+    }
+    return kept;
+}
+
+QHash<int, DrawingToolInfo> drawToolIndex()
+{
+    QHash<int, DrawingToolInfo> index;
+    for (const DrawingToolInfo &tool : drawingToolCatalog())
+        index.insert(tool.id, tool);
+    return index;
+}
+
+QList<int> loadCommonDrawTools(QSettings *settings, const QString &key)
+{
+    if (!settings)
+        return defaultCommonDrawTools();
+    QList<int> ids;
+    const QStringList texts = settings->value(key).toStringList();
+    for (const QString &text : texts) {
+        bool ok = false;
+        const int id = text.trimmed().toInt(&ok);
+        if (ok)
+            ids.append(id);
+    }
+    ids = sanitizeCommonDrawTools(ids);
+    if (ids.isEmpty() && !settings->contains(key)) {
+        ids = defaultCommonDrawTools();
+        saveCommonDrawTools(settings, key, ids);
+    }
+    return ids;
+}
+
+void saveCommonDrawTools(QSettings *settings, const QString &key, const QList<int> &ids)
+{
+    if (!settings)
+        return;
+    QStringList texts;
+    texts.reserve(ids.size());
+    for (int id : ids)
+        texts.append(QString::number(id));
+    settings->setValue(key, texts);
+    settings->sync();
+}
+
+bool runCommonDrawToolDialog(QWidget *parent, QList<int> &tools)
+{
+    CommonDrawToolConfigDialog dialog(drawingToolCatalog(), tools, parent);
+    if (ChartMenus::runDialog(&dialog) != QDialog::Accepted)
+        return false;
+    const QList<int> chosen = sanitizeCommonDrawTools(dialog.addedIds());
+    if (chosen == tools)
+        return false;
+    tools = chosen;
+    return true;
+}

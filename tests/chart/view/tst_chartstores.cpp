@@ -1,0 +1,431 @@
+#include "testmain.h"
+#include "storefixtures.h"
+#include "viewfixtures.h"
+
+#include "chartindicatorcontroller.h"
+#include "chartview.h"
+#include "clock.h"
+#include "drawingstore.h"
+#include "drawobject.h"
+#include "globals.h"
+#include "graphiccache.h"
+#include "hlineobj.h"
+#include "kchartwidget.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+
+using StoreFixtures::RawDb;
+using ViewFixtures::HostedView;
+
+namespace {
+
+const QDateTime Noon(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC);
+
+GraphicCacheEntry chanEntry(const QString &key, const QString &hash, qint64 updatedAt, qint64 expiresAt = 0)
+{
+    GraphicCacheEntry e;
+    e.cacheKey = key;
+    e.category = QStringLiteral("chan");
+    e.symbol = QStringLiteral("600000");
+    e.periodId = 5;
+    e.adjustType = 1;
+    e.sourceId = QStringLiteral("chan_api_v1");
+    e.dataVersion = 1700000000000LL;
+    e.windowHash = hash;
+    e.requestMeta = QJsonObject{{QStringLiteral("n"), 300}};
+    e.payload = QJsonObject{{QStringLiteral("bi"), QJsonArray{1, 2}}};
+    e.renderMeta = QJsonObject{{QStringLiteral("style"), QJsonObject()}};
+    e.createdAt = updatedAt;
+    e.updatedAt = updatedAt;
+    e.expiresAt = expiresAt;
+    return e;
+}
+
+bool latest(GraphicCache &cache, GraphicCacheEntry *out)
+{
+    return cache.findLatest(QStringLiteral("chan"), QStringLiteral("600000"), 5, 1, QStringLiteral("chan_api_v1"),
+                            out);
+}
+
+QJsonArray oneLine(double price)
+{
+    auto line = std::make_unique<HLineObj>();
+    line->price = price;
+    line->color = Qt::yellow;
+    return QJsonArray{line->toJson()};
+}
+
+// Points the program folder somewhere else for a while, so a test can see
+// whether an operation touched the files at all.
+struct ElsewhereFolder
+{
+    ElsewhereFolder() : saved(appDirPath) { appDirPath = dir.path(); }
+    ~ElsewhereFolder() { appDirPath = saved; }
+    bool untouched() const { return !QDir(dir.path() + QStringLiteral("/data")).exists(); }
+
+    QTemporaryDir dir;
+    QString saved;
+};
+
+} // namespace
+
+class GraphicCacheTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { Clock::pin(Noon); }
+    void cleanup()
+    {
+        Clock::pin(QDateTime());
+        RawDb(QStringLiteral("graphic_cache.db")).exec(QStringLiteral("DELETE FROM GRAPHIC_CACHE"));
+    }
+
+    void theSchemaIsCreatedExactly()
+    {
+        GraphicCache cache(QStringLiteral("gc_schema"));
+        QVERIFY(cache.open());
+        RawDb raw(QStringLiteral("graphic_cache.db"));
+        const QStringList indexes = raw.column(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'GRAPHIC_CACHE' "
+                           "AND name LIKE 'idx_%' ORDER BY name"));
+        QCOMPARE(indexes, (QStringList{QStringLiteral("idx_graphic_cache_lookup"),
+                                       QStringLiteral("idx_graphic_cache_updated")}));
+        QVERIFY(raw.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'GRAPHIC_CACHE'"))
+                    .toString()
+                    .contains(QStringLiteral("EXPIRES_AT INTEGER NOT NULL DEFAULT 0")));
+    }
+
+    void lookupsGiveTheNewestRowAndLatestIgnoresTheHash()
+    {
+        GraphicCache cache(QStringLiteral("gc_latest"));
+        QVERIFY(cache.upsert(chanEntry(QStringLiteral("k1"), QStringLiteral("hashA"), 1000)));
+        QVERIFY(cache.upsert(chanEntry(QStringLiteral("k2"), QStringLiteral("hashB"), 2000)));
+        GraphicCacheEntry found;
+        QVERIFY(latest(cache, &found));
+        QCOMPARE(found.cacheKey, QStringLiteral("k2"));
+        QCOMPARE(found.windowHash, QStringLiteral("hashB"));
+        QCOMPARE(found.dataVersion, 1700000000000LL);
+        QCOMPARE(found.payload, chanEntry(QString(), QString(), 0).payload);
+        QVERIFY(cache.findExact(QStringLiteral("chan"), QStringLiteral("600000"), 5, 1,
+                                QStringLiteral("chan_api_v1"), QStringLiteral("hashA"), &found));
+        QCOMPARE(found.cacheKey, QStringLiteral("k1"));
+        // Another adjust type is another group.
+        QVERIFY(!cache.findLatest(QStringLiteral("chan"), QStringLiteral("600000"), 5, 0,
+                                  QStringLiteral("chan_api_v1"), &found));
+    }
+
+    void expiry_data()
+    {
+        QTest::addColumn<qint64>("expiresAt");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<bool>("survivesPurge");
+        const qint64 now = Noon.toSecsSinceEpoch();
+        QTest::newRow("0 never expires") << qint64(0) << true << true;
+        QTest::newRow("in the past, not yet purged") << now - 1 << false << false;
+        QTest::newRow("equal to now is live") << now << true << true;
+        QTest::newRow("in the future") << now + 60 << true << true;
+    }
+
+    void expiry()
+    {
+        QFETCH(qint64, expiresAt);
+        QFETCH(bool, found);
+        QFETCH(bool, survivesPurge);
+        GraphicCache cache(QStringLiteral("gc_expiry"));
+        QVERIFY(cache.upsert(chanEntry(QStringLiteral("k"), QStringLiteral("h"), 1000, expiresAt)));
+        GraphicCacheEntry out;
+        QCOMPARE(latest(cache, &out), found);
+        QCOMPARE(cache.findExact(QStringLiteral("chan"), QStringLiteral("600000"), 5, 1,
+                                 QStringLiteral("chan_api_v1"), QStringLiteral("h"), &out),
+                 found);
+        cache.purgeExpired(Noon.toSecsSinceEpoch());
+        RawDb raw(QStringLiteral("graphic_cache.db"));
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM GRAPHIC_CACHE")).toInt(), survivesPurge ? 1 : 0);
+    }
+
+    void upsertTimesAndReplace()
+    {
+        GraphicCache cache(QStringLiteral("gc_times"));
+        QVERIFY(cache.upsert(chanEntry(QStringLiteral("k"), QStringLiteral("h"), 0)));
+        GraphicCacheEntry out;
+        QVERIFY(latest(cache, &out));
+        QCOMPARE(out.createdAt, Noon.toSecsSinceEpoch());
+        QCOMPARE(out.updatedAt, Noon.toSecsSinceEpoch());
+
+        // The same key again replaces the whole row, creation time included.
+        GraphicCacheEntry again = chanEntry(QStringLiteral("k"), QStringLiteral("h2"), 0);
+        Clock::pin(Noon.addSecs(90));
+        QVERIFY(cache.upsert(again));
+        QVERIFY(latest(cache, &out));
+        QCOMPARE(out.windowHash, QStringLiteral("h2"));
+        QCOMPARE(out.createdAt, Noon.toSecsSinceEpoch() + 90);
+        RawDb raw(QStringLiteral("graphic_cache.db"));
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM GRAPHIC_CACHE")).toInt(), 1);
+        QVERIFY(!cache.upsert(chanEntry(QString(), QStringLiteral("h"), 0)));
+    }
+
+    void aJsonColumnThatIsNoObjectReadsEmpty()
+    {
+        GraphicCache cache(QStringLiteral("gc_json"));
+        QVERIFY(cache.upsert(chanEntry(QStringLiteral("k"), QStringLiteral("h"), 1000)));
+        RawDb raw(QStringLiteral("graphic_cache.db"));
+        QVERIFY(raw.exec(QStringLiteral("UPDATE GRAPHIC_CACHE SET PAYLOAD = '[1,2', RENDER_META = '[]'")));
+        GraphicCacheEntry out;
+        QVERIFY(latest(cache, &out));
+        QVERIFY(out.payload.isEmpty());
+        QVERIFY(out.renderMeta.isEmpty());
+        QCOMPARE(out.requestMeta.value(QStringLiteral("n")).toInt(), 300);
+    }
+
+    void emptyKeysAreRefusedWithoutTouchingTheFile()
+    {
+        GraphicCache cache(QStringLiteral("gc_refuse"));
+        ElsewhereFolder elsewhere;
+        GraphicCacheEntry out;
+        out.cacheKey = QStringLiteral("untouched");
+        QVERIFY(!cache.findExact(QStringLiteral("chan"), QStringLiteral("600000"), 5, 1,
+                                 QStringLiteral("chan_api_v1"), QString(), &out));
+        QVERIFY(!cache.findExact(QStringLiteral("chan"), QStringLiteral("600000"), 5, 1, QString(),
+                                 QStringLiteral("h"), &out));
+        QVERIFY(!cache.findLatest(QStringLiteral("chan"), QStringLiteral("600000"), 5, 1, QString(), &out));
+        QVERIFY(!latest(cache, nullptr));
+        cache.removeGroup(QStringLiteral("chan"), QStringLiteral("600000"), 5, 1, QString());
+        QCOMPARE(out.cacheKey, QStringLiteral("untouched"));
+        QVERIFY(elsewhere.untouched());
+    }
+
+    void aFailedWriteKeepsTheOldRow()
+    {
+        GraphicCache cache(QStringLiteral("gc_fail"));
+        QVERIFY(cache.upsert(chanEntry(QStringLiteral("k"), QStringLiteral("old"), 1000)));
+        RawDb raw(QStringLiteral("graphic_cache.db"));
+        QVERIFY(raw.exec(QStringLiteral("CREATE TRIGGER no_new BEFORE INSERT ON GRAPHIC_CACHE "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        QVERIFY(!cache.upsert(chanEntry(QStringLiteral("k"), QStringLiteral("new"), 2000)));
+        QVERIFY(raw.exec(QStringLiteral("DROP TRIGGER no_new")));
+        GraphicCacheEntry out;
+        QVERIFY(latest(cache, &out));
+        QCOMPARE(out.windowHash, QStringLiteral("old"));
+    }
+
+    void removeGroupTakesEveryHashOfTheGroupOnly()
+    {
+        GraphicCache cache(QStringLiteral("gc_group"));
+        QVERIFY(cache.upsert(chanEntry(QStringLiteral("a"), QStringLiteral("h1"), 1000)));
+        QVERIFY(cache.upsert(chanEntry(QStringLiteral("b"), QStringLiteral("h2"), 1000, 1)));
+        GraphicCacheEntry other = chanEntry(QStringLiteral("c"), QStringLiteral("h1"), 1000);
+        other.periodId = 4;
+        QVERIFY(cache.upsert(other));
+        cache.removeGroup(QStringLiteral("chan"), QStringLiteral("600000"), 5, 1, QStringLiteral("chan_api_v1"));
+        RawDb raw(QStringLiteral("graphic_cache.db"));
+        QCOMPARE(raw.column(QStringLiteral("SELECT CACHE_KEY FROM GRAPHIC_CACHE")), QStringList{"c"});
+    }
+
+    void periodSeconds_data()
+    {
+        QTest::addColumn<int>("periodId");
+        QTest::addColumn<int>("seconds");
+        const int table[] = {60, 300, 900, 1800, 3600, 86400, 604800, 2592000, 7776000, 31536000};
+        for (int p = 0; p < 10; ++p)
+            QTest::addRow("period %d", p) << p << table[p];
+        QTest::newRow("unknown 42") << 42 << 0;
+        QTest::newRow("negative") << -1 << 0;
+    }
+
+    void periodSeconds()
+    {
+        QFETCH(int, periodId);
+        QFETCH(int, seconds);
+        QCOMPARE(ChartView::periodSeconds(periodId), seconds);
+    }
+};
+KELVANE_TEST(GraphicCacheTest)
+
+class DrawingStoreTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { RawDb(QStringLiteral("drawings.db")).exec(QStringLiteral("DELETE FROM DRAWINGS")); }
+
+    void saveLoadAndTheEmptyArray()
+    {
+        DrawingStore store(QStringLiteral("ds_basic"));
+        const QJsonArray drawings = oneLine(10.5);
+        QVERIFY(store.save(QStringLiteral("600000_day"), drawings));
+        QCOMPARE(store.load(QStringLiteral("600000_day")), drawings);
+        QVERIFY(store.save(QStringLiteral("600000_day"), oneLine(11)));
+        RawDb raw(QStringLiteral("drawings.db"));
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM DRAWINGS")).toInt(), 1);
+        // Stored compact.
+        QVERIFY(!raw.scalar(QStringLiteral("SELECT DATA FROM DRAWINGS")).toString().contains(QLatin1Char(' ')));
+
+        // An empty array leaves no row, not one holding "[]".
+        QVERIFY(store.save(QStringLiteral("600000_day"), QJsonArray()));
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM DRAWINGS")).toInt(), 0);
+        QVERIFY(store.load(QStringLiteral("600000_day")).isEmpty());
+        QVERIFY(store.load(QString()).isEmpty());
+        QVERIFY(!store.save(QString(), drawings));
+    }
+
+    void storedTextThatIsNoArrayLoadsEmpty()
+    {
+        DrawingStore store(QStringLiteral("ds_bad"));
+        RawDb raw(QStringLiteral("drawings.db"));
+        QVERIFY(raw.exec(QStringLiteral("INSERT INTO DRAWINGS (SYMBOL, DATA, UPDATED_AT) VALUES "
+                                        "('a_day', '{\"x\":1}', 0), ('b_day', 'not json', 0)")));
+        QVERIFY(store.load(QStringLiteral("a_day")).isEmpty());
+        QVERIFY(store.load(QStringLiteral("b_day")).isEmpty());
+    }
+
+    void aFailedInsertKeepsTheOldDrawings()
+    {
+        DrawingStore store(QStringLiteral("ds_trigger"));
+        const QJsonArray old = oneLine(9);
+        QVERIFY(store.save(QStringLiteral("600000_day"), old));
+        RawDb raw(QStringLiteral("drawings.db"));
+        QVERIFY(raw.exec(QStringLiteral("CREATE TRIGGER no_insert BEFORE INSERT ON DRAWINGS "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        QVERIFY(!store.save(QStringLiteral("600000_day"), oneLine(12)));
+        QVERIFY(raw.exec(QStringLiteral("DROP TRIGGER no_insert")));
+        QCOMPARE(store.load(QStringLiteral("600000_day")), old);
+        // The store is usable again afterwards: no transaction was left open.
+        QVERIFY(store.save(QStringLiteral("600000_day"), oneLine(12)));
+        QCOMPARE(store.load(QStringLiteral("600000_day")), oneLine(12));
+    }
+
+    void periodKeys_data()
+    {
+        QTest::addColumn<int>("periodId");
+        QTest::addColumn<QString>("key");
+        const char *keys[] = {"m1", "m5", "m15", "m30", "m60", "day", "week", "month", "quarter", "year"};
+        for (int p = 0; p < 10; ++p)
+            QTest::addRow("period %d", p) << p << QString::fromLatin1(keys[p]);
+        QTest::newRow("42 shares the day") << 42 << QStringLiteral("day");
+        QTest::newRow("-1 shares the day") << -1 << QStringLiteral("day");
+    }
+
+    void periodKeys()
+    {
+        QFETCH(int, periodId);
+        QFETCH(QString, key);
+        QCOMPARE(periodKey(periodId), key);
+    }
+
+    // --- Through the view --------------------------------------------------------------
+
+    void twoViewsOfOneStockShareTheRowAndTheLastSaveWins()
+    {
+        HostedView a(QStringLiteral("draw_a"));
+        HostedView b(QStringLiteral("draw_b"));
+        a.view->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        b.view->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        a.view->chartWidget()->loadDrawings(oneLine(10));
+        emit a.view->chartWidget()->drawingsUpdated();
+        b.view->chartWidget()->loadDrawings(oneLine(20));
+        emit b.view->chartWidget()->drawingsUpdated();
+        DrawingStore reader(QStringLiteral("ds_reader"));
+        QCOMPARE(reader.load(QStringLiteral("600000_day")), b.view->chartWidget()->drawingsToJson());
+        RawDb raw(QStringLiteral("drawings.db"));
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM DRAWINGS")).toInt(), 1);
+    }
+
+    void drawingsComeBackWithTheBarsOfTheirStockAndPeriod()
+    {
+        DrawingStore store(QStringLiteral("ds_load"));
+        QVERIFY(store.save(QStringLiteral("600000_day"), oneLine(10)));
+        QVERIFY(store.save(QStringLiteral("600000_week"), oneLine(20)));
+        QVERIFY(store.save(QStringLiteral("_day"), oneLine(30)));
+        HostedView h(QStringLiteral("draw_load"));
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+
+        // Without a code nothing is loaded.
+        v->applyBars(QString(), PeriodDay, ViewFixtures::dayBars(60));
+        QVERIFY(chart->drawingsToJson().isEmpty());
+
+        v->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        v->applyBars(QStringLiteral("600000"), PeriodDay, ViewFixtures::dayBars(60));
+        QCOMPARE(chart->drawingsToJson(), store.load(QStringLiteral("600000_day")));
+        // Loaded once per stock and period, not on every bar.
+        QVERIFY(store.save(QStringLiteral("600000_day"), oneLine(11)));
+        v->applyBars(QStringLiteral("600000"), PeriodDay, ViewFixtures::dayBars(61));
+        QCOMPARE(chart->drawingsToJson(), oneLine(10));
+    }
+
+    void clearDrawingsWipesTheStockAndPeriod()
+    {
+        HostedView h(QStringLiteral("draw_clear"));
+        ChartView *v = h.view;
+        v->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        v->chartWidget()->loadDrawings(oneLine(10));
+        emit v->chartWidget()->drawingsUpdated();
+        DrawingStore other(QStringLiteral("ds_other"));
+        QVERIFY(other.save(QStringLiteral("600000_week"), oneLine(30)));
+        GraphicCache cache(QStringLiteral("gc_clear"));
+        for (int adjust = 0; adjust <= 2; ++adjust) {
+            GraphicCacheEntry e = chanEntry(QStringLiteral("k%1").arg(adjust), QStringLiteral("h"), 1000);
+            e.adjustType = adjust;
+            QVERIFY(cache.upsert(e));
+        }
+        GraphicCacheEntry otherPeriod = chanEntry(QStringLiteral("week"), QStringLiteral("h"), 1000);
+        otherPeriod.periodId = 6;
+        QVERIFY(cache.upsert(otherPeriod));
+        v->setDrawTool(1);
+
+        v->clearDrawings();
+        QVERIFY(v->chartWidget()->drawingsToJson().isEmpty());
+        QVERIFY(other.load(QStringLiteral("600000_day")).isEmpty());
+        QCOMPARE(other.load(QStringLiteral("600000_week")), oneLine(30));
+        RawDb raw(QStringLiteral("graphic_cache.db"));
+        QCOMPARE(raw.column(QStringLiteral("SELECT CACHE_KEY FROM GRAPHIC_CACHE")), QStringList{"week"});
+        raw.exec(QStringLiteral("DELETE FROM GRAPHIC_CACHE"));
+    }
+
+    void aViewWithoutACodeNeitherSavesNorTouchesTheFiles()
+    {
+        HostedView h(QStringLiteral("draw_nocode"));
+        ChartView *v = h.view;
+        v->chartWidget()->loadDrawings(oneLine(10));
+        {
+            ElsewhereFolder elsewhere;
+            emit v->chartWidget()->drawingsUpdated();
+            v->clearDrawings();
+            QVERIFY(elsewhere.untouched());
+        }
+        QVERIFY(v->chartWidget()->drawingsToJson().isEmpty());
+        RawDb raw(QStringLiteral("drawings.db"));
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM DRAWINGS")).toInt(), 0);
+    }
+
+    void connectionsAreNamedPerViewAndGoWithIt()
+    {
+        // The data files cannot be opened: folders stand where they should be.
+        ElsewhereFolder elsewhere;
+        QDir data(elsewhere.dir.path());
+        QVERIFY(data.mkpath(QStringLiteral("data/drawings.db")));
+        QVERIFY(data.mkpath(QStringLiteral("data/graphic_cache.db")));
+        QVERIFY(!DrawingStore(QStringLiteral("ds_never")).open());
+        QVERIFY(!GraphicCache(QStringLiteral("gc_never")).open());
+        {
+            HostedView h(QStringLiteral("conn_view"));
+            const QString suffix = QStringLiteral("conn_view_") + QString::number(quintptr(h.view));
+            QCOMPARE(StoreFixtures::connectionsStartingWith(QStringLiteral("drawings_conn_chartview_conn_view_")),
+                     QStringList{QStringLiteral("drawings_conn_chartview_") + suffix});
+            QCOMPARE(
+                StoreFixtures::connectionsStartingWith(QStringLiteral("graphic_cache_conn_chartview_conn_view_")),
+                QStringList{QStringLiteral("graphic_cache_conn_chartview_") + suffix});
+            h.view->setSymbol(QStringLiteral("600000"), QString());
+            h.view->clearDrawings(); // nothing to write to: silent
+        }
+        QVERIFY(StoreFixtures::connectionsStartingWith(QStringLiteral("drawings_conn_chartview_conn_view_")).isEmpty());
+        QVERIFY(StoreFixtures::connectionsStartingWith(QStringLiteral("graphic_cache_conn_chartview_conn_view_"))
+                    .isEmpty());
+    }
+};
+KELVANE_TEST(DrawingStoreTest)
+
+#include "tst_chartstores.moc"

@@ -1,0 +1,269 @@
+#include "testmain.h"
+
+#include "barconversion.h"
+#include "chartpagestate.h"
+#include "clock.h"
+#include "wjfanswerbuilder.h"
+#include "wjftestutil.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTest>
+
+namespace {
+
+qint64 secs(int y, int mo, int d, int h, int mi, int s = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s)).toSecsSinceEpoch();
+}
+
+ChartPageState stateOf(const QString &period, const KLineList &bars = {})
+{
+    ChartPageState s;
+    s.code = QStringLiteral("SH600000");
+    s.period = period;
+    s.sourcePeriod = wjfSourcePeriod(period);
+    s.bars = bars;
+    s.lastKey = bars.isEmpty() ? 0 : bucketKeyOfBar(period, bars.last());
+    return s;
+}
+
+ChartShow::KLineData dayBar(const QDate &d, float close, qint64 volume)
+{
+    ChartShow::KLineData b;
+    b.date = d.toString(QStringLiteral("yyyy-MM-dd"));
+    b.timeKey = dateKey(d);
+    b.open = b.high = b.low = b.close = close;
+    b.volume = volume;
+    return b;
+}
+
+// What the 网际风 parser makes of one realtime record: the table's values and
+// the live quote it emits.
+struct ParsedQuote
+{
+    qint64 time = 0;
+    double close = 0;
+    double volume = 0;
+    double amount = 0;
+};
+
+ParsedQuote parseQuote(const QString &libraryCode, quint32 time, float price, float volume, float amount)
+{
+    WjfAnswerBuilder::Quote q;
+    q.code = libraryCode;
+    q.name = libraryCode;
+    q.time = time;
+    q.open = q.high = q.low = q.price = price;
+    q.preclose = price;
+    q.volume = volume;
+    q.amount = amount;
+    ParsedQuote out;
+    QObject receiver;
+    QObject::connect(realStockData, &RealStockData::chartQuoteUpdated, &receiver,
+                     [&](const QString &, bool, qlonglong t, double, double, double, double c, double v, double a) {
+                         out = ParsedQuote{t, c, v, a};
+                     });
+    WjfTest::parse(WjfAnswerBuilder(QStringLiteral("实时数据")).quote(q).bytes());
+    return out;
+}
+
+} // namespace
+
+class ChartPageStateTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        WjfTest::resetChannel(true);
+        WjfTest::loadSmallTable();
+        Clock::pin(QDateTime(QDate(2024, 3, 15), QTime(10, 0, 0)));
+    }
+    void cleanup()
+    {
+        WjfTest::resetChannel(false);
+        Clock::pin(QDateTime());
+    }
+
+    void quotesFoldIntoTheirMinute()
+    {
+        ChartPageState s = stateOf(QStringLiteral("1m"));
+        applyQuoteTick(s, secs(2024, 3, 15, 10, 0, 5), 10.0, 1000, 10000);
+        QCOMPARE(s.bars.size(), 1);
+        QCOMPARE(s.bars.last().time, QStringLiteral("10:01"));
+        QCOMPARE(s.bars.last().volume, qint64(0)); // the first totals of a day are only the base
+        QCOMPARE(s.lastKey, minuteTimeKey(2024, 3, 15, 601));
+        QVERIFY(s.haveCumulative);
+        QCOMPARE(s.cumulativeDay, qint64(20240315));
+
+        applyQuoteTick(s, secs(2024, 3, 15, 10, 0, 40), 10.4, 1300, 13500);
+        applyQuoteTick(s, secs(2024, 3, 15, 10, 0, 50), 9.8, 1350, 14000);
+        QCOMPARE(s.bars.size(), 1);
+        const ChartShow::KLineData &b = s.bars.last();
+        QCOMPARE(b.open, 10.f);
+        QCOMPARE(b.high, 10.4f);
+        QCOMPARE(b.low, 9.8f);
+        QCOMPARE(b.close, 9.8f);
+        QCOMPARE(b.volume, qint64(350));
+        QCOMPARE(b.amount, 4000.f);
+
+        applyQuoteTick(s, secs(2024, 3, 15, 10, 1, 0), 10.1, 1360, 14100);
+        QCOMPARE(s.bars.size(), 2);
+        QCOMPARE(s.bars.last().time, QStringLiteral("10:02"));
+        QCOMPARE(s.bars.last().volume, qint64(10));
+    }
+
+    void lowerTotalsRebase()
+    {
+        ChartPageState s = stateOf(QStringLiteral("5m"));
+        applyQuoteTick(s, secs(2024, 3, 15, 10, 0, 5), 10, 1000, 10000);
+        applyQuoteTick(s, secs(2024, 3, 15, 10, 0, 10), 10, 400, 12000); // the feed restarted
+        QCOMPARE(s.bars.last().volume, qint64(0));
+        QCOMPARE(s.cumulativeVolume, 400.0);
+        QCOMPARE(s.cumulativeAmount, 12000.0);
+        applyQuoteTick(s, secs(2024, 3, 15, 10, 0, 20), 10, 450, 12500);
+        QCOMPARE(s.bars.last().volume, qint64(50));
+        QCOMPARE(s.bars.last().amount, 500.f);
+        // A new day: its totals start the base again, whatever their size.
+        applyQuoteTick(s, secs(2024, 3, 18, 9, 31, 0), 11, 5000, 50000);
+        QCOMPARE(s.bars.last().volume, qint64(0));
+        QCOMPARE(s.cumulativeDay, qint64(20240318));
+    }
+
+    void auctionAndEarlyQuotes()
+    {
+        ChartPageState s = stateOf(QStringLiteral("5m"));
+        applyQuoteTick(s, secs(2024, 3, 15, 9, 10, 0), 9.0, 10, 100);
+        QVERIFY(s.bars.isEmpty()); // before 09:15: totals only
+        QCOMPARE(s.cumulativeVolume, 10.0);
+
+        applyQuoteTick(s, secs(2024, 3, 15, 9, 16, 0), 9.5, 20, 200);
+        applyQuoteTick(s, secs(2024, 3, 15, 9, 20, 0), 9.2, 30, 300);
+        QCOMPARE(s.bars.size(), 1);
+        QCOMPARE(s.bars.last().time, QStringLiteral("09:35")); // the auction belongs to the first bar
+        QCOMPARE(s.bars.last().open, 9.2f); // reset to the auction price
+        QCOMPARE(s.bars.last().high, 9.2f);
+        QCOMPARE(s.bars.last().low, 9.2f);
+        QCOMPARE(s.bars.last().volume, qint64(20));
+
+        applyQuoteTick(s, secs(2024, 3, 15, 9, 31, 0), 9.6, 40, 400);
+        QCOMPARE(s.bars.last().open, 9.2f);
+        QCOMPARE(s.bars.last().high, 9.6f);
+    }
+
+    void longerPeriodsCarryTheLatestDate()
+    {
+        const QDate mon(2024, 3, 11);
+        ChartPageState s = stateOf(QStringLiteral("1w"), {dayBar(mon.addDays(-7), 8, 100), dayBar(mon, 9, 500)});
+        QCOMPARE(s.lastKey, qint64(202411));
+        applyQuoteTick(s, secs(2024, 3, 13, 10, 0), 9.5, 100, 1000);
+        applyQuoteTick(s, secs(2024, 3, 13, 10, 5), 9.7, 160, 1600);
+        QCOMPARE(s.bars.size(), 2);
+        QCOMPARE(s.bars.last().date, QStringLiteral("2024-03-13"));
+        QCOMPARE(s.bars.last().timeKey, qint64(20240313));
+        QCOMPARE(s.bars.last().volume, qint64(560));
+        QCOMPARE(s.bars.last().high, 9.7f);
+        QCOMPARE(s.lastKey, qint64(202411));
+        // The next week opens a bar of its own.
+        applyQuoteTick(s, secs(2024, 3, 18, 9, 35), 10, 10, 100);
+        QCOMPARE(s.bars.size(), 3);
+        QCOMPARE(s.lastKey, qint64(202412));
+        QCOMPARE(s.bars.last().timeKey, qint64(20240318));
+    }
+
+    // The table's day totals are brought to the units of the live quotes, so
+    // the first live quote after the seed adds what was traded since, not
+    // the day so far. Both numbers go through the 网际风 parser as the
+    // program runs it.
+    void seededTotalsMatchTheLiveQuotes_data()
+    {
+        QTest::addColumn<QString>("libraryCode");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("stock") << "SH600000" << "SH600000";
+        QTest::newRow("index") << "SH000001" << "SH999999";
+    }
+    void seededTotalsMatchTheLiveQuotes()
+    {
+        QFETCH(QString, libraryCode);
+        QFETCH(QString, code);
+        const QDate yesterday(2024, 3, 14);
+        ChartPageState s = stateOf(QStringLiteral("1m"), {});
+        s.code = code;
+        ChartShow::KLineData last = makeFlatBar(QStringLiteral("1m"), QDateTime(yesterday, QTime(15, 0)), 10, 9, 90);
+        s.bars = {last};
+        s.lastKey = last.timeKey;
+
+        parseQuote(libraryCode, WjfTest::epoch(2024, 3, 15, 10, 0, 5), 10.5f, 5.0e6f, 6.0e7f);
+        QVERIFY(seedStateFromStockTable(s));
+        QCOMPARE(s.bars.size(), 2);
+        QCOMPARE(s.bars.last().time, QStringLiteral("10:01"));
+        QCOMPARE(s.bars.last().close, 10.5f);
+        QCOMPARE(s.bars.last().volume, qint64(0));
+
+        // 10,000 shares and 105,000 of amount trade before the next quote.
+        const ParsedQuote next = parseQuote(libraryCode, WjfTest::epoch(2024, 3, 15, 10, 0, 35), 10.6f,
+                                            5.0e6f + 10000, 6.0e7f + 105000);
+        applyQuoteTick(s, next.time, next.close, next.volume, next.amount);
+        QCOMPARE(s.bars.size(), 2);
+        const qint64 volumeUnit = code == QLatin1String("SH999999") ? 100 : 1;
+        QCOMPARE(s.bars.last().volume, qint64(10000 / volumeUnit));
+        QCOMPARE(s.bars.last().amount, 105000.f);
+        QCOMPARE(s.bars.last().close, 10.6f);
+    }
+
+    void seedingOnlyWhenTheBarsDoNotReachTheQuote()
+    {
+        WjfTest::editStock(QStringLiteral("600000"), [](Stock &r) {
+            r.quoteTime = WjfTest::epoch(2024, 3, 15, 10, 30);
+            r.currentPrice = 10.5f;
+            r.enter_time = 5000;
+            r.turnoverAmount = 520.f; // 5.2 million
+        });
+        const QDate today(2024, 3, 15);
+
+        // A day bar of the quote's day is there already: nothing to add.
+        ChartPageState s = stateOf(QStringLiteral("1d"), {dayBar(today, 10, 100)});
+        QVERIFY(!seedStateFromStockTable(s));
+        QCOMPARE(s.bars.size(), 1);
+        QVERIFY(!s.haveCumulative);
+
+        // History up to yesterday: today's day bar starts with the day so far.
+        s = stateOf(QStringLiteral("1d"), {dayBar(today.addDays(-1), 10, 100)});
+        QVERIFY(seedStateFromStockTable(s));
+        QCOMPARE(s.bars.size(), 2);
+        QCOMPARE(s.bars.last().timeKey, qint64(20240315));
+        QCOMPARE(s.bars.last().volume, qint64(5000));
+        QCOMPARE(s.bars.last().amount, 5.2e6f);
+        QCOMPARE(s.cumulativeVolume, 5000.0);
+
+        // A week that began yesterday: its bar takes today's totals too.
+        s = stateOf(QStringLiteral("1w"), {dayBar(today.addDays(-1), 10, 100)});
+        QVERIFY(seedStateFromStockTable(s));
+        QCOMPARE(s.bars.size(), 1);
+        QCOMPARE(s.bars.last().volume, qint64(5100));
+        QCOMPARE(s.bars.last().date, QStringLiteral("2024-03-15"));
+
+        // Without bars: only a quote of today or later.
+        s = stateOf(QStringLiteral("1d"));
+        QVERIFY(seedStateFromStockTable(s));
+        Clock::pin(QDateTime(QDate(2024, 3, 16), QTime(9, 0)));
+        s = stateOf(QStringLiteral("1d"));
+        QVERIFY(!seedStateFromStockTable(s));
+
+        // No record, no quote time, no code: nothing.
+        Clock::pin(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+        s = stateOf(QStringLiteral("1d"));
+        s.code = QStringLiteral("SZ300001");
+        QVERIFY(!seedStateFromStockTable(s));
+        s.code.clear();
+        QVERIFY(!seedStateFromStockTable(s));
+        WjfTest::editStock(QStringLiteral("600000"), [](Stock &r) { r.quoteTime = 0; });
+        s = stateOf(QStringLiteral("1d"));
+        QVERIFY(!seedStateFromStockTable(s));
+    }
+};
+
+KELVANE_TEST(ChartPageStateTest)
+
+#include "tst_chartpagestate.moc"
