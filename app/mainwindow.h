@@ -108,6 +108,12 @@ public:
     bool isChatSending() const { return chatSending; }
     QString nickname() const { return chatNickname; }
     QString newestDate() const { return newestDataDate; }
+    // The status bar's texts.
+    QLabel *connectionStatus() const { return connectionLabel; }
+    QLabel *dataDateStatus() const { return dataDateLabel; }
+    QLabel *helpLink() const { return helpLinkLabel; }
+    QLabel *announcementLink() const { return announcementLinkLabel; }
+    WebPopWindow &popup() { return popupWindow; }
     // A link to the web site that logs the browser in with the login token
     // and then goes to path. It carries the token: never log it.
     static QString buildTokenLoginUrl(const QString &path);
@@ -220,6 +226,7 @@ private:
     void onLoginReply();
     void onLoggedInElsewhere();
     void onLinkLost(const QString &info);
+    void askToReconnect(const QString &info);
     void loginFailed(const QString &reason);
     void appendChatLine(const QByteArray &body);
     void showLoginPopup();
@@ -303,6 +310,7 @@ private:
     bool reconnecting = false;
     bool loginCompleted = false;   // the login reply has shown this window
     bool loggedInElsewhere = false; // the last kind 67 had a non-zero flag
+    bool linkQuestionPending = false; // the reconnect question is on its way
     bool autoUpdateRunning = false; // the start-up data update runs
     QString chatNickname;
     QByteArray outgoingBody;       // written after the server's next kind 61

@@ -148,8 +148,20 @@ void MainWindow::onLinkLost(const QString &info)
     connectionLabel->setText(info);
     loggedIn = false;
     chatSending = false;
-    if (!loginCompleted && loginInProgress)
-        return; // the web-API step has not reached the link yet
+    if (linkQuestionPending)
+        return;
+    // Asked from the event loop: this report comes from inside the socket's
+    // own state change, where neither a box nor a new connection belongs.
+    linkQuestionPending = true;
+    QTimer::singleShot(0, this, [this, info] {
+        linkQuestionPending = false;
+        if (!closing && !shutDown && !loggedInElsewhere && !accountLink->isConnected())
+            askToReconnect(info);
+    });
+}
+
+void MainWindow::askToReconnect(const QString &info)
+{
     QWidget *parent = loginCompleted ? static_cast<QWidget *>(this) : &loginWindow;
     const bool retry = Prompts::instance().confirm(parent, QStringLiteral("网络断开"), QStringLiteral("点击重新连接！"));
     if (closing || shutDown)
