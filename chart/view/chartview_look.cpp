@@ -93,10 +93,14 @@ void ChartView::applySplitterStyle()
                                                 "        }\n"
                                                 "    ");
     const QString style = sheet.arg(colorText(themeColors(themeMode).line));
-    if (mainSplitter)
-        mainSplitter->setStyleSheet(style);
-    if (subSplitter)
-        subSplitter->setStyleSheet(style);
+    for (QSplitter *splitter : {mainSplitter, subSplitter}) {
+        if (!splitter)
+            continue;
+        splitter->setStyleSheet(style);
+        // A width set on the splitter outranks the sheet; the handles are
+        // the sheet's 2 px.
+        splitter->setHandleWidth(-1);
+    }
 }
 
 void ChartView::applyTemplateBarTheme()
