@@ -408,7 +408,7 @@ private slots:
         chartSettings->setValue(QStringLiteral("Chart/KLineColorSchemes/ActiveId"), scheme);
         tradeSettings->setValue(QStringLiteral("Setup/StockWatermarkOpacity"), 30);
         ScriptedPrompts prompts;
-        HostedView h(QStringLiteral("shots"), QSize(1000, 620));
+        HostedView h(QStringLiteral("shots_%1_%2").arg(skin).arg(scheme), QSize(1000, 620));
         ChartView *v = h.view;
         v->setShowPeriodLabel(true);
         v->setSymbol(SharesCode, QStringLiteral("测试饮料"));
@@ -416,6 +416,7 @@ private slots:
         v->createTemplate();
         emit v->chartWidget()->requestAddSubchart();
         v->showBarsNow(SharesCode, PeriodDay, ViewFixtures::dayBars(240));
+        QCOMPARE(v->subChartWidgets().size(), 2);
         h.host->show();
         QVERIFY(QTest::qWaitForWindowExposed(h.host.get()));
         const QImage shot = h.host->grab().toImage();
