@@ -71,13 +71,24 @@ QJsonObject answerFor(const KLineList &bars)
 
 } // namespace
 
-KELVANE_BENCH("chart.chan")
+namespace {
+
+struct Run
 {
-    const KLineList bars = ChartBenchData::dayBars(5000);
-    const QJsonObject answer = answerFor(bars);
-    const ChanTheoryStyle s;
+    Bench::Timing timing;
     int records = 0;
-    const Bench::Timing t = Bench::measure([&] {
+};
+
+Run timeBuild(const QJsonObject &answer, const KLineList &bars)
+{
+    const ChanTheoryStyle s;
+    Run run;
+    // As in a rebuild, the chart holds the lists of the previous one until
+    // the new ones replace them.
+    QVector<OverlayLine> heldLines;
+    QVector<OverlayBand> heldBands;
+    QVector<OverlayLabel> heldLabels;
+    run.timing = Bench::measure([&] {
         QVector<OverlayLine> lines;
         QVector<OverlayBand> bands;
         QVector<OverlayLabel> labels;
@@ -85,10 +96,34 @@ KELVANE_BENCH("chart.chan")
             answer, bars, Qt::black, true, true, true, true, true, s.fractalTopTextColor, s.fractalBottomTextColor,
             s.biColor, s.biWidth, s.biPenStyle, s.segmentUpColor, s.segmentDownColor, s.segmentWidth,
             s.segmentPenStyle, s.biHubColor, s.segmentHubColor, lines, bands, labels);
-        records = lines.size() + bands.size() + labels.size();
+        run.records = lines.size() + bands.size() + labels.size();
+        heldLines = lines;
+        heldBands = bands;
+        heldLabels = labels;
     });
+    return run;
+}
+
+} // namespace
+
+KELVANE_BENCH("chart.chan")
+{
+    const KLineList bars = ChartBenchData::dayBars(5000);
+    const QJsonObject answer = answerFor(bars);
+    Run run = timeBuild(answer, bars);
     Bench::report(QStringLiteral("buildChanApiOverlays, 5000 day bars, 800 bis, 100 segments, 60 centres, "
                                  "1600 fractals (%1 records)")
-                      .arg(records),
-                  t.median, "ms", QStringLiteral("median of 31; fastest %1 ms; goal <= 5 ms").arg(t.fastest, 0, 'f', 3));
+                      .arg(run.records),
+                  run.timing.median, "ms",
+                  QStringLiteral("median of 31; fastest %1 ms; goal <= 5 ms").arg(run.timing.fastest, 0, 'f', 3));
+
+    // The same answer without the records that each carry per-bar series
+    // (segments and centres): what placing the points costs by itself.
+    QJsonObject light = answer;
+    light.remove(QStringLiteral("segments"));
+    light.remove(QStringLiteral("bi_hubs"));
+    light.remove(QStringLiteral("segment_hubs"));
+    run = timeBuild(light, bars);
+    Bench::report(QStringLiteral("buildChanApiOverlays, the same bis and fractals only (%1 records)").arg(run.records),
+                  run.timing.median, "ms", QStringLiteral("median of 31; fastest %1 ms").arg(run.timing.fastest, 0, 'f', 3));
 }

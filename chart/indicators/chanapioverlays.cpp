@@ -21,6 +21,8 @@ struct Placing
     const KLineList &bars;
     QHash<qint64, int> byTime;
     QHash<int, int> byDate;
+    // 1 at every bar: one shared copy serves every centre box.
+    QVector<int> allStates;
 
     int index(const QJsonObject &point) const { return chanPointBarIndex(point, byTime, byDate); }
 
@@ -102,7 +104,7 @@ void drawHubs(const Placing &p, const QJsonArray &hubs, const HubLook &look, QVe
         band.id = look.bandId + suffix;
         band.upper = QVector<double>(n, kNaN);
         band.lower = QVector<double>(n, kNaN);
-        band.states = QVector<int>(n, 1);
+        band.states = p.allStates;
         OverlayLine axis;
         axis.id = look.axisId + suffix;
         axis.name = look.axisName;
@@ -159,7 +161,7 @@ void ChartIndicatorController::buildChanApiOverlays(
     const int n = bars.size();
     if (n == 0)
         return;
-    Placing p{bars, {}, {}};
+    Placing p{bars, {}, {}, QVector<int>(n, 1)};
     p.byTime.reserve(n);
     p.byDate.reserve(n);
     for (int i = 0; i < n; ++i) {
