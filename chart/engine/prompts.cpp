@@ -81,6 +81,13 @@ public:
         return QColorDialog::getColor(initial, parent, title);
     }
 
+    QColor getColorWithAlpha(QWidget *parent, const QColor &initial, const QString &title) override
+    {
+        if (skipped(title))
+            return QColor();
+        return QColorDialog::getColor(initial, parent, title, QColorDialog::ShowAlphaChannel);
+    }
+
     QString getOpenFileName(QWidget *parent, const QString &title, const QString &dir,
                             const QString &filter) override
     {

@@ -47,6 +47,8 @@ public:
     virtual void showMessage(QWidget *parent, MessageKind kind, const QString &title, const QString &text) = 0;
     // An invalid colour when the user cancels.
     virtual QColor getColor(QWidget *parent, const QColor &initial, const QString &title) = 0;
+    // The same with an alpha channel to choose; the chosen alpha is kept.
+    virtual QColor getColorWithAlpha(QWidget *parent, const QColor &initial, const QString &title) = 0;
     // A path; empty when the user cancels. filter as QFileDialog takes it.
     virtual QString getOpenFileName(QWidget *parent, const QString &title, const QString &dir,
                                     const QString &filter) = 0;

@@ -53,6 +53,12 @@ QColor ScriptedPrompts::getColor(QWidget *, const QColor &initial, const QString
     return colorAnswers.isEmpty() ? QColor() : colorAnswers.takeFirst();
 }
 
+QColor ScriptedPrompts::getColorWithAlpha(QWidget *, const QColor &initial, const QString &title)
+{
+    callLog.append({AlphaColorCall, title, QString(), initial.isValid() ? initial.name(QColor::HexArgb) : QString()});
+    return colorAnswers.isEmpty() ? QColor() : colorAnswers.takeFirst();
+}
+
 QString ScriptedPrompts::nextPath()
 {
     return pathAnswers.isEmpty() ? QString() : pathAnswers.takeFirst();

@@ -14,14 +14,23 @@
 class ScriptedPrompts : public Prompts
 {
 public:
-    enum CallKind { ConfirmCall, TextCall, MessageCall, ColorCall, OpenFileCall, SaveFileCall, DirectoryCall };
+    enum CallKind {
+        ConfirmCall,
+        TextCall,
+        MessageCall,
+        ColorCall,
+        AlphaColorCall, // the picker with an alpha channel
+        OpenFileCall,
+        SaveFileCall,
+        DirectoryCall
+    };
 
     struct Call
     {
         CallKind kind;
         QString title;
         QString text;    // question, label or message; the filter for files
-        QString initial; // initial text, colour name or folder
+        QString initial; // initial text, colour name (#aarrggbb with alpha) or folder
         MessageKind messageKind = Information;
     };
 
@@ -33,7 +42,8 @@ public:
     void queueConfirm(bool yes) { confirmAnswers.append(yes); }
     void queueText(const QString &text) { textAnswers.append({true, text}); }
     void queueTextCancel() { textAnswers.append({false, QString()}); }
-    void queueColor(const QColor &color) { colorAnswers.append(color); } // invalid: cancel
+    // For both colour pickers; invalid: cancel.
+    void queueColor(const QColor &color) { colorAnswers.append(color); }
     // For the open, save and folder boxes alike; empty: cancel.
     void queuePath(const QString &path) { pathAnswers.append(path); }
 
@@ -48,6 +58,7 @@ public:
     bool getText(QWidget *parent, const QString &title, const QString &label, QString *text) override;
     void showMessage(QWidget *parent, MessageKind kind, const QString &title, const QString &text) override;
     QColor getColor(QWidget *parent, const QColor &initial, const QString &title) override;
+    QColor getColorWithAlpha(QWidget *parent, const QColor &initial, const QString &title) override;
     QString getOpenFileName(QWidget *parent, const QString &title, const QString &dir,
                             const QString &filter) override;
     QString getSaveFileName(QWidget *parent, const QString &title, const QString &dir,

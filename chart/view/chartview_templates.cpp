@@ -247,7 +247,3 @@ void ChartView::saveSplitterSizes()
         }
     }
 }
-
-void ChartView::openMainIndicatorDialog() {}
-
-void ChartView::openSubIndicatorDialog(int) {}
