@@ -3,8 +3,8 @@
 #include "embeddedfonts.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QDir>
+#include <QFont>
 #include <QIcon>
 
 int main(int argc, char **argv)
@@ -28,9 +28,12 @@ int main(int argc, char **argv)
         font.setFamily(family);
         QApplication::setFont(font);
     }
-    // Builds the login window, reads the settings, applies the skin; shown
-    // only after a successful login.
+    // Builds the login window, reads the settings, applies the skin, starts
+    // the workers; shown only after a successful login.
     MainWindow window;
     window.setWindowIcon(icon);
+    // The close ends the program. Queued, so a close asked before the event
+    // loop runs (or inside a nested one) ends it as soon as it runs.
+    QObject::connect(&window, &MainWindow::shutDownFinished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     return app.exec();
 }

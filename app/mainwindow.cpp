@@ -1,83 +1,462 @@
 #include "mainwindow.h"
 
-#include "chartservice.h"
-#include "chartview.h"
+#include "clock.h"
+#include "configpage.h"
+#include "desktopservices.h"
+#include "custompage.h"
 #include "globals.h"
+#include "histroypage.h"
+#include "marketclock.h"
+#include "marketinfo.h"
+#include "marketpage.h"
+#include "monitor.h"
+#include "realstockdata.h"
+#include "serverendpoints.h"
+#include "skinstyle.h"
 #include "startup.h"
 #include "startupsettings.h"
+#include "stocksqlmng.h"
+#include "threaddriver.h"
+#include "threadread.h"
+#include "topbar.h"
+#include "tradepage.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDate>
-#include <QRandomGenerator>
+#include <QDateEdit>
+#include <QDialog>
+#include <QEvent>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QtDebug>
 
 #include <algorithm>
 
+QString latestLimitupDate;
+bool newDataNoticeShown = false;
+bool navPluginsPending = false;
+
 namespace {
 
-// A few hundred day bars of a random walk, the same on every start, until
-// the pages bring real data.
-KLineList sampleDayBars(int count)
+struct IndexEntryInfo
 {
-    QRandomGenerator random(20240105);
-    KLineList bars;
-    bars.reserve(count);
-    QDate day = QDate(2024, 12, 31).addDays(-count * 7 / 5);
-    double close = 12.0;
-    while (bars.size() < count) {
-        day = day.addDays(1);
-        if (day.dayOfWeek() > 5)
-            continue;
-        const double open = close * (1 + (random.generateDouble() - 0.5) * 0.02);
-        close = std::max(1.0, open * (1 + (random.generateDouble() - 0.48) * 0.06));
-        ChartShow::KLineData bar;
-        bar.date = day.toString(QStringLiteral("yyyy-MM-dd"));
-        bar.timeKey = day.year() * 10000 + day.month() * 100 + day.day();
-        bar.open = float(open);
-        bar.close = float(close);
-        bar.high = float(std::max(open, close) * (1 + random.generateDouble() * 0.015));
-        bar.low = float(std::min(open, close) * (1 - random.generateDouble() * 0.015));
-        bar.volume = 100000 + random.bounded(900000);
-        bar.amount = float(bar.volume * close);
-        bars.append(bar);
-    }
-    return bars;
+    const char *shortName;
+    const char *code;
+    const char *fullName;
+};
+
+const IndexEntryInfo indexEntryInfos[] = {
+    {"上证", "SH999999", "上证指数"},
+    {"深成", "SZ399001", "深圳成指"},
+    {"创业", "SZ399006", "创业板指"},
+    {"科创", "SH000688", "科创50"},
+};
+
+int scaled(int n)
+{
+    return int(n * uiScaleFactor);
 }
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(QWidget *parent, LoginWindow::Startup startup)
     : QMainWindow(parent)
+    , loginWindow(nullptr, startup)
 {
     // loginWindow, built before this body, ran openProgramSettings.
-    const StartupValues startup = readStartupSettings();
-    tdxChartDriveEnabled = startup.tdxChartDriveEnabled;
-    installedVersionText = startup.installedVersionText;
+    const StartupValues values = readStartupSettings();
+    tdxChartDriveEnabled = values.tdxChartDriveEnabled;
+    installedVersionText = values.installedVersionText;
     applyServerEndpoints();
+    // An unreadable sheet is reported and the window goes on without one.
     applyStartupSkin();
 
-    setWindowTitle(QStringLiteral("kelvane"));
-    resize(1200, 760);
+    buildMainUi();
+    createWorkers();
 
-    // One chart view as a page gets it from its service, until the pages
-    // come; it takes the sample bars as a page's history.
-    auto *host = new QWidget(this);
-    setCentralWidget(host);
-    auto *service = new ChartService(this);
-    ChartView *view = service->createView(QStringLiteral("demo_main"), host);
-    view->setRealtimeFollow(true);
-    view->setMinVisibleCount(80);
-    view->setShowPeriodLabel(true);
-    view->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
-    view->setHistoryBars(sampleDayBars(300));
+    monitorTimer = new QTimer(this);
+    monitorTimer->setObjectName(QStringLiteral("monitorTimer"));
+    delayTimer = new QTimer(this);
+    delayTimer->setObjectName(QStringLiteral("delayTimer"));
+    clickTimer = new QTimer(this);
+    clickTimer->setObjectName(QStringLiteral("clickTimer"));
+    dayRefillTimer = new QTimer(this);
+    dayRefillTimer->setObjectName(QStringLiteral("dayRefillTimer"));
+    connect(monitorTimer, &QTimer::timeout, this, &MainWindow::monitortimer);
+    connect(delayTimer, &QTimer::timeout, this, &MainWindow::delaymarket);
 
-    // The first window on screen is the login window; this one stays hidden
-    // until a login succeeds. Until the login flow talks to the account
-    // server, a login request just opens this window and stores nothing.
-    connect(&loginWindow, &LoginWindow::showmain, this, [this] {
-        show();
-        loginWindow.loginmsg(QString(), 1);
+    // The data-update workflows place these when they run.
+    progressLabel = new QLabel(this);
+    progressLabel->setStyleSheet(QStringLiteral("color: #3A3A3A;"));
+    progressLabel->hide();
+    progressBar = new QProgressBar(this);
+    progressBar->hide();
+
+    resetMarketClock();
+    newDataNoticeShown = false;
+    navPluginsPending = true;
+    monitorTickCount = 0;
+
+    buildIndexBar();
+    statusBar()->addWidget(indexBar, 1);
+    buildStatusLabels();
+    loggedIn = false;
+    closing = false;
+    applyStatusBarPalette(statusBar());
+    applyIndexBarStyle(this);
+    fitIndexEntries();
+
+    dataDateLabel->setText(QStringLiteral("当前数据：") + currentDataDate);
+    if (stockDbAvailable)
+        latestLimitupDate = stockSqlMng->latestDate(0);
+    newestDataDate = currentDataDate;
+    const QDate shownDate = QDate::fromString(currentDataDate, QStringLiteral("yyyy-MM-dd"));
+    if (shownDate.isValid())
+        marketPage->dateEdit->setDate(shownDate);
+
+    for (QThread *thread : {webApiThread, dbThread, quoteDriverThread, scannerThread})
+        startThread(thread);
+
+    // The market clock ticks on whole seconds: the first tick waits for the
+    // next one.
+    delayTimer->setSingleShot(true);
+    delayTimer->start(msToNextWholeSecond(Clock::now().toMSecsSinceEpoch()));
+    monitorTimer->start(60000);
+
+    setupNetworkAndLogin();
+
+    driverThread = new QThread(this);
+    driverThread->setObjectName(QStringLiteral("driverThread"));
+    threadDriver = new ThreadDriver;
+    threadDriver->moveToThread(driverThread);
+    startThread(driverThread);
+
+    connectWindowSignals();
+
+    // Without the database file nothing is loaded (and nothing is created).
+    if (stockDbAvailable) {
+        stockSqlMng->loadStocks();
+        stockSqlMng->getnewamount();
+        DataFile::readTactics();
+    }
+}
+
+MainWindow::~MainWindow()
+{
+    // A window destroyed without being closed still ends its threads first.
+    stopWorkerThreads();
+    deleteWorkers();
+}
+
+// ---------------------------------------------------------------------------
+// Window and pages
+
+void MainWindow::buildMainUi()
+{
+    setWindowTitle(QStringLiteral("Quorra岛"));
+    setWindowFlags(windowFlags() | Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    resize(1280, 800);
+
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("centralContainer"));
+    auto *centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    topBar = new TopBar(central);
+    centralLayout->addWidget(topBar);
+    auto *divider = new QFrame(central);
+    divider->setObjectName(QStringLiteral("topBarDivider"));
+    divider->setFixedHeight(1);
+    divider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    centralLayout->addWidget(divider);
+
+    auto *sideSplitter = new QSplitter(Qt::Horizontal, central);
+    sideSplitter->setObjectName(QStringLiteral("activeFavoriteSideSplitter"));
+    sideSplitter->setProperty("xActiveFavoriteSideSplitter", true);
+    sideSplitter->setOpaqueResize(false);
+    sideSplitter->setChildrenCollapsible(true);
+    sideSplitter->setHandleWidth(1);
+    auto *sideHost = new QWidget(sideSplitter);
+    sideHost->setObjectName(QStringLiteral("activeFavoriteSideHost"));
+    sideHost->setProperty("xActiveFavoriteSideHost", true);
+    sideHost->setAttribute(Qt::WA_StyledBackground);
+    sideHost->setMinimumWidth(0);
+    sideHost->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    auto *rightHost = new QWidget(sideSplitter);
+    rightHost->setMinimumWidth(0);
+    rightHost->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    auto *rightLayout = new QVBoxLayout(rightHost);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    sideSplitter->addWidget(sideHost);
+    sideSplitter->addWidget(rightHost);
+    sideSplitter->setStretchFactor(0, 0);
+    sideSplitter->setStretchFactor(1, 1);
+    sideSplitter->setCollapsible(0, true);
+    sideSplitter->setCollapsible(1, true);
+    // The side pop-up of the watchlist comes later: the host starts closed.
+    sideSplitter->setSizes({0, 1});
+    centralLayout->addWidget(sideSplitter, 1);
+
+    auto *bottomSplitter = new QSplitter(Qt::Vertical, rightHost);
+    bottomSplitter->setObjectName(QStringLiteral("globalBottomSplitter"));
+    bottomSplitter->setProperty("xGlobalBottomSplitter", true);
+    bottomSplitter->setOpaqueResize(false);
+    bottomSplitter->setChildrenCollapsible(true);
+    bottomSplitter->setHandleWidth(1);
+    bottomSplitter->setMinimumWidth(0);
+    bottomSplitter->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    rightLayout->addWidget(bottomSplitter);
+
+    tabWidget = new QTabWidget(bottomSplitter);
+    tabWidget->setObjectName(QStringLiteral("mainTabWidget"));
+    tabWidget->tabBar()->hide();
+    tabWidget->setDocumentMode(true);
+    bottomSplitter->addWidget(tabWidget);
+
+    marketPage = new MarketPage(this);
+    marketPage->setProperty("topbarKey", QStringLiteral("market"));
+    tabWidget->addTab(marketPage, QStringLiteral("市场"));
+    tradePage = new TradePage(this);
+    tradePage->setProperty("topbarKey", QStringLiteral("trade"));
+    tabWidget->addTab(tradePage, QStringLiteral("交易"));
+    trainingPage = new HistroyPage(this);
+    trainingPage->setProperty("topbarKey", QStringLiteral("stone"));
+    tabWidget->addTab(trainingPage, QStringLiteral("Velora室"));
+    navPage = new CustomPage(this);
+    navPage->setProperty("topbarKey", QStringLiteral("nav"));
+    tabWidget->addTab(navPage, QStringLiteral("导航"));
+
+    // The watchlist panel and its side pop-up and tag go here once built.
+
+    buildSettingsDialog();
+
+    // The key wizard is built here once it exists (hidden); its choice and
+    // the pages' key input are connected with it.
+
+    currentTabIndex = tabWidget->currentIndex();
+    connect(tabWidget, &QTabWidget::currentChanged, this, &MainWindow::onMainTabChanged);
+    connect(topBar, &TopBar::tabKeyChanged, this, &MainWindow::switchToTab);
+    connect(topBar, &TopBar::settingsClicked, this, &MainWindow::showSettingsDialog);
+    connect(topBar, &TopBar::minimizeClicked, this, &QWidget::showMinimized);
+    connect(topBar, &TopBar::maximizeClicked, this, &MainWindow::toggleMaximized);
+    connect(topBar, &TopBar::closeClicked, this, &MainWindow::exitApplication);
+
+    topBar->applyIconTheme(skinIndex != 0);
+    topBar->style()->unpolish(topBar);
+    topBar->style()->polish(topBar);
+    topBar->update();
+    tabIndexByKey.clear();
+    for (int i = 0; i < tabWidget->count(); ++i) {
+        const QString key = tabKeyAt(i);
+        tabIndexByKey.insert(key, i);
+    }
+    for (const QString &key : {QStringLiteral("market"), QStringLiteral("trade"), QStringLiteral("stone"),
+                               QStringLiteral("nav")})
+        topBar->setTabButtonVisible(key, tabIndexByKey.contains(key));
+    topBar->setCurrentTabKey(tabKeyAt(tabWidget->currentIndex()));
+
+    setCentralWidget(central);
+    zeroGroupBoxTableMargins(central);
+    tightenGroupBoxSpacing(central);
+}
+
+void MainWindow::buildSettingsDialog()
+{
+    settingsDialog = new QDialog(this);
+    settingsDialog->setObjectName(QStringLiteral("settingsDialog"));
+    settingsDialog->setWindowTitle(QStringLiteral("设置"));
+    settingsDialog->setWindowModality(Qt::ApplicationModal);
+    settingsDialog->setSizeGripEnabled(false);
+    settingsDialog->setFixedSize(scaled(650), scaled(600));
+    QStyle *style = QStyleFactory::create(QStringLiteral("windowsvista"));
+    if (!style)
+        style = QStyleFactory::create(QStringLiteral("windows"));
+    if (style)
+        style->setParent(settingsDialog); // the dialog owns its style
+    auto *layout = new QVBoxLayout(settingsDialog);
+    configPage = new ConfigPage(settingsDialog);
+    layout->addWidget(configPage);
+    // The chat is reached from the market page, not from the dialog.
+    configPage->setChatRowVisible(false);
+    settingsDialog->setStyleSheet(QString());
+    if (style)
+        settingsDialog->setStyle(style);
+    for (QWidget *w : settingsDialog->findChildren<QWidget *>()) {
+        if (style)
+            w->setStyle(style);
+        w->setStyleSheet(QString());
+    }
+    connect(settingsDialog, &QDialog::finished, this, [this] {
+        if (topBar)
+            topBar->setCurrentTabKey(tabKeyAt(tabWidget->currentIndex()));
     });
-    connect(&loginWindow, &LoginWindow::exitmain, this, &QWidget::close);
-    loginWindow.loadRememberedLogin();
-    loginWindow.show();
-    loginWindow.setHelpLink(LoginWindow::helpPageUrl());
+}
+
+QString MainWindow::tabKeyAt(int index) const
+{
+    QWidget *page = tabWidget ? tabWidget->widget(index) : nullptr;
+    return page ? page->property("topbarKey").toString() : QString();
+}
+
+void MainWindow::switchToTab(const QString &key)
+{
+    const auto it = tabIndexByKey.constFind(key);
+    if (it != tabIndexByKey.constEnd())
+        tabWidget->setCurrentIndex(it.value());
+}
+
+void MainWindow::onMainTabChanged(int index)
+{
+    currentTabIndex = index;
+    topBar->setCurrentTabKey(tabKeyAt(index));
+}
+
+void MainWindow::showSettingsDialog()
+{
+    settingsDialog->show();
+    settingsDialog->raise();
+    settingsDialog->activateWindow();
+}
+
+void MainWindow::toggleMaximized()
+{
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+    topBar->setMaximizedState(isMaximized());
+}
+
+void MainWindow::showMaximizedAndActivate()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    show();
+    raise();
+    activateWindow();
+    QTimer::singleShot(0, this, [this] {
+        if (!isMaximized())
+            showMaximized();
+        topBar->setMaximizedState(true);
+    });
+}
+
+void MainWindow::exitApplication()
+{
+    close();
+}
+
+// ---------------------------------------------------------------------------
+// Status bar
+
+void MainWindow::buildIndexBar()
+{
+    indexBar = new QWidget(this);
+    indexBar->setObjectName(QStringLiteral("indexBar"));
+    auto *layout = new QHBoxLayout(indexBar);
+    layout->setContentsMargins(6, 0, 10, 0);
+    layout->setSpacing(std::max(1, scaled(8)));
+    for (const IndexEntryInfo &info : indexEntryInfos) {
+        auto *entry = new QWidget(indexBar);
+        auto *row = new QHBoxLayout(entry);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(std::max(1, scaled(4)));
+        auto *name = new QLabel(QString::fromUtf8(info.shortName), entry);
+        name->setObjectName(QStringLiteral("statusIndexName"));
+        auto *button = new QPushButton(QStringLiteral("--"), entry);
+        button->setObjectName(QStringLiteral("indexBtn"));
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setDefault(false);
+        button->setAutoDefault(false);
+        button->setProperty("indexCode", QString::fromLatin1(info.code));
+        button->setProperty("indexName", QString::fromUtf8(info.fullName));
+        auto *pct = new QLabel(QStringLiteral("--"), entry);
+        pct->setObjectName(QStringLiteral("statusIndexPct"));
+        auto *amount = new QLabel(QStringLiteral("--"), entry);
+        amount->setObjectName(QStringLiteral("statusIndexAmount"));
+        row->addWidget(name);
+        row->addWidget(button);
+        row->addWidget(pct);
+        row->addWidget(amount);
+        layout->addWidget(entry);
+        indexEntries << entry;
+        // Showing the index on the current page comes with the page
+        // switching (showStockOnCurrentPage).
+    }
+    layout->addStretch(1);
+    // The bar's width is known only once the status bar lays it out.
+    indexBar->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == indexBar && event->type() == QEvent::Resize)
+        fitIndexEntries();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::buildStatusLabels()
+{
+    announcementLinkLabel = new QLabel(this);
+    announcementLinkLabel->setFixedWidth(260);
+    dataDateLabel = new QLabel(this);
+    dataDateLabel->setFixedWidth(scaled(300));
+    priceChangeLabel = new QLabel(this);
+    priceChangeLabel->setFixedWidth(scaled(62));
+    connectionLabel = new QLabel(QStringLiteral("未登录 "), this);
+    helpLinkLabel = new QLabel(this);
+    for (QLabel *label : {announcementLinkLabel, dataDateLabel, priceChangeLabel, connectionLabel})
+        label->setObjectName(QStringLiteral("downstate"));
+    for (QLabel *label : {announcementLinkLabel, helpLinkLabel}) {
+        label->setTextFormat(Qt::RichText);
+        label->setOpenExternalLinks(false);
+        connect(label, &QLabel::linkActivated, this, [](const QString &link) {
+            // Only web addresses leave the program.
+            DesktopServices::openUrl(QUrl(link));
+        });
+    }
+    for (QLabel *label : {announcementLinkLabel, dataDateLabel, priceChangeLabel, connectionLabel, helpLinkLabel})
+        statusBar()->addPermanentWidget(label);
+}
+
+void MainWindow::fitIndexEntries()
+{
+    if (!indexBar || indexBar->width() <= 0)
+        return;
+    const QMargins margins = indexBar->layout()->contentsMargins();
+    const int room = indexBar->width() - margins.left() - margins.right();
+    int used = 0;
+    for (QWidget *entry : indexEntries) {
+        entry->show();
+        const int width = entry->sizeHint().width();
+        if (used + width > room)
+            entry->hide();
+        else
+            used += width;
+    }
+}
+
+QThread *MainWindow::workerThread(const QString &name) const
+{
+    for (QThread *thread : {webApiThread, dbThread, quoteDriverThread, scannerThread, quoteStreamThread, driverThread}) {
+        if (thread && thread->objectName() == name)
+            return thread;
+    }
+    return nullptr;
 }

@@ -1,29 +1,176 @@
 #pragma once
 
+// The program's main window, the application shell. Its constructor builds,
+// in one fixed order, everything the program runs on: the login window, the
+// settings mirrors, the skin, the window with its top bar and four pages,
+// the settings dialog, the stock database connection, six worker threads,
+// three timers, the status bar and the links; then it loads the stock
+// table. It shows the login window and stays hidden itself until a login
+// succeeds. Closing it stops every thread in order and writes what is kept
+// at close (mainwindow_shutdown.cpp).
+//
+// Threads (each a QThread child of the window, each worker without parent,
+// moved to its thread): webApiThread Monitor, dbThread StockSqlMng,
+// quoteDriverThread the 网际风 worker (realStockDataWorker), scannerThread
+// ThreadRead, quoteStreamThread MarketInfo (deleted when its thread ends),
+// driverThread ThreadDriver. Every slot of the window runs on the GUI
+// thread; the workers are reached by queued signals, and Monitor and
+// StockSqlMng also by direct calls from the GUI thread (their headers say
+// how they serialise that). The workers are deleted by ~MainWindow, after
+// their threads have ended.
+//
+// The market clock (mainwindow_clock.cpp) ticks once a second on whole
+// seconds of Clock::now() and publishes the trading clock (tradingclock.h,
+// marketMinutes and marketIsOpen in globals.h).
+
+#include "datafile.h"
 #include "loginwindow.h"
+#include "webpopwindow.h"
 
+#include <QDateTime>
 #include <QMainWindow>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
-// The program's main window. Its constructor runs the start-up (settings,
-// UI scale, skin); for now it shows one chart view fed by generated bars.
+class ConfigPage;
+class CustomPage;
+class HistroyPage;
+class MarketInfo;
+class MarketPage;
+class Monitor;
+class QDialog;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QThread;
+class QTimer;
+class RealStockData;
+class StockSqlMng;
+class TcpClientSocket;
+class ThreadDriver;
+class ThreadRead;
+class TopBar;
+class TradePage;
+class netcomm;
+
+// Program-wide shell state put into its start state by the main window.
+extern QString latestLimitupDate;  // newest stored limit-up day (stock database)
+extern bool newDataNoticeShown;    // the "有新数据" notice was shown
+extern bool navPluginsPending;     // the navigation page builds its plug-ins when first shown
+
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    // Startup::Skip leaves the program folder, the settings files and the UI
+    // scale as the caller set them (tests); Run takes them from the program.
+    explicit MainWindow(QWidget *parent = nullptr, LoginWindow::Startup startup = LoginWindow::Startup::Run);
+    ~MainWindow() override;
+
+    // After a successful login: maximised, shown, raised and activated.
+    void showMaximizedAndActivate();
+
+    // Shows or hides the four index entries of the status bar so that they
+    // fit the index bar, in order: an entry that does not fit is hidden, a
+    // later, narrower one that fits stays shown. Nothing while the bar has
+    // no width.
+    void fitIndexEntries();
+
+    // Puts the market clock into its start state: trading minute 999 (call
+    // auction), trading second -999, second in quarter -1, market closed,
+    // the 9:26 clearing pending.
+    void resetMarketClock();
+
+    // What a test or a later part of the shell reads.
+    QThread *workerThread(const QString &name) const;
+    // "start <thread>" and "stop <thread>" in the order they happened.
+    const QStringList &threadLog() const { return threadEvents; }
+    bool isAuctionClearPending() const { return auctionClearPending; }
+    bool isMarketOpen() const { return marketOpen; }
+    // The close has run (threads stopped, files written).
+    bool isShutDown() const { return shutDown; }
+    // The lines appended to tradelog.txt at close.
+    void addTradeJournalLine(const QString &line) { tradeJournal << line; }
+    // A worker still busy this long after its thread was asked to quit is
+    // named in the debug output (the wait itself has no limit).
+    void setThreadStopWarnMs(int ms) { threadStopWarnMs = ms; }
+    // Whether the stock database file was there and opened at start.
+    bool hasStockDatabase() const { return stockDbAvailable; }
 
 signals:
-    // Commands to the workers and pages; 2 = recount and refresh the tables.
+    // Commands to the scanner: 1 realtime scan, 2 recount and refresh.
     void command(int kind);
+    // Commands to the position driver: 1 minute bars, 2 sell rules.
+    void commanddrv(int kind);
+    void askdata(const QString &request, int mode);
+    void getdatas(int kind);
+    void startThreadTable(int kind);
+    void loginmsg(const QString &text, int kind);
+    void marketServerConnectRequested();
+    void marketServerDisconnectRequested();
+    // The close has stopped every thread and written what it keeps; main()
+    // ends the event loop on it (queued, so a close before exec() counts).
+    void shutDownFinished();
 
 public slots:
     // Switches to the skin whose style sheet is at path. The caller has set
     // skinIndex and applied its colour set. A sheet that cannot be read
     // changes nothing (not even Setup/skin).
     void changeskin(const QString &path);
+    // Closes the main window, which ends the program.
+    void exitApplication();
+
+    // Market clock and timers.
+    void delaymarket();
+    void checkmarket();
+    void monitortimer();
+    void starttimer();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Construction steps.
+    void buildMainUi();
+    void buildSettingsDialog();
+    void buildIndexBar();
+    void buildStatusLabels();
+    void openStockDatabase();
+    void createWorkers();
+    void startThread(QThread *thread);
+    void setupNetworkAndLogin();
+    void connectWindowSignals();
+    // The network part of the start-up that waits for the web API (model
+    // list, start-up data update): run from the event loop, never inside
+    // the constructor.
+    void runStartupRequests();
+    // The start-up data update; false when none was started.
+    bool startStartupUpdate();
+
+    // Pages and tabs.
+    void switchToTab(const QString &key);
+    void onMainTabChanged(int index);
+    QString tabKeyAt(int index) const;
+    void toggleMaximized();
+    void showSettingsDialog();
+
+    // Market clock.
+    bool updateMarketClock();
+    void shiftMinutePrices();
+
+    // Shutdown.
+    // The close: saveSettingsOnClose, then shutDownFinished. Once only.
+    void shutDownNow();
+    void saveSettingsOnClose(bool writeBack);
+    void stopWorkerThreads();
+    void stopThread(QThread *&thread);
+    void deleteWorkers();
+    bool appendTradeJournal();
+
     // The skin switch's steps on parts of the window; the issues that build
     // those parts fill them in (mainwindow_skin.cpp).
     void restyleTopBar();
@@ -35,6 +182,76 @@ private:
 
     // Built first: its constructor opens the settings and sets the UI scale.
     LoginWindow loginWindow;
+    WebPopWindow popupWindow;
+    DataFile dataFile;
+
+    TopBar *topBar = nullptr;
+    QTabWidget *tabWidget = nullptr;
+    MarketPage *marketPage = nullptr;
+    TradePage *tradePage = nullptr;
+    HistroyPage *trainingPage = nullptr;
+    CustomPage *navPage = nullptr;
+    QDialog *settingsDialog = nullptr;
+    ConfigPage *configPage = nullptr;
+    QWidget *keyWizard = nullptr; // the key wizard, once it is built
+    QMap<QString, int> tabIndexByKey;
+    int currentTabIndex = 0;
+
+    QThread *webApiThread = nullptr;
+    QThread *dbThread = nullptr;
+    QThread *quoteDriverThread = nullptr;
+    QThread *scannerThread = nullptr;
+    QThread *quoteStreamThread = nullptr;
+    QThread *driverThread = nullptr;
+    Monitor *monitor = nullptr;
+    StockSqlMng *stockSqlMng = nullptr;
+    RealStockData *realStockWorker = nullptr; // also realStockDataWorker
+    ThreadRead *threadRead = nullptr;
+    MarketInfo *marketInfo = nullptr;
+    ThreadDriver *threadDriver = nullptr;
+    netcomm *accountLink = nullptr;
+    TcpClientSocket *localLink = nullptr;
+
+    QTimer *monitorTimer = nullptr;
+    QTimer *delayTimer = nullptr;
+    QTimer *clickTimer = nullptr;
+    QTimer *dayRefillTimer = nullptr;
+    QLabel *progressLabel = nullptr;
+    QProgressBar *progressBar = nullptr;
+
+    QWidget *indexBar = nullptr;
+    QList<QWidget *> indexEntries;
+    QLabel *announcementLinkLabel = nullptr;
+    QLabel *dataDateLabel = nullptr;
+    QLabel *priceChangeLabel = nullptr;
+    QLabel *connectionLabel = nullptr;
+    QLabel *helpLinkLabel = nullptr;
+
+    QString accountHost;
+    QString newestDataDate;
+    QString installedVersionText; // Setup/ver
     bool tdxChartDriveEnabled = false; // Setup/tdxChartDriveEnabledStartup
-    QString installedVersionText;      // Setup/ver
+    bool loggedIn = false;
+    bool closing = false;
+    bool saveStockTableOnClose = false;
+    bool chatSending = false;
+    QStringList tradeJournal;
+
+    // Market clock (mainwindow_clock.cpp).
+    QDateTime marketNow;
+    QString clockText;
+    QDate clockDate; // the calendar day of the last tick
+    bool marketOpen = false;
+    bool auctionClearPending = true;
+    int openTickCount = 0;
+    int monitorTickCount = 0;
+    int dayRefillCount = 0;
+
+    // Life cycle.
+    bool stockDbAvailable = false;
+    bool shutDown = false;       // the close has begun (threads stopped or stopping)
+    bool startupRunning = false; // runStartupRequests is inside a web request
+    bool closeRequested = false; // a close came during that request
+    int threadStopWarnMs = 10000;
+    QStringList threadEvents;
 };

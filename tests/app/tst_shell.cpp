@@ -148,7 +148,13 @@ class MainWindowStartTest : public QObject
     QString programDir;
 
 private slots:
-    void init() { programDir = appDirPath; }
+    void init()
+    {
+        programDir = appDirPath;
+        // The window asks the web API for the model list once the event loop
+        // runs: a closed local port answers at once.
+        tradeSettings->setValue("Server/webapi", "http://127.0.0.1:1/");
+    }
     void cleanup()
     {
         // The window points these at the real program; the next test wants its folder.
@@ -221,9 +227,8 @@ private slots:
     {
         MainWindow window;
         window.statusBar()->setSizeGripEnabled(false);
-        auto *indexBar = new QWidget(&window);
-        indexBar->setObjectName("indexBar");
-        window.statusBar()->addWidget(indexBar, 1);
+        auto *indexBar = window.findChild<QWidget *>("indexBar");
+        QVERIFY(indexBar);
         QSignalSpy commands(&window, &MainWindow::command);
 
         skinIndex = 0;

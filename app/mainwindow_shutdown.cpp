@@ -1,0 +1,166 @@
+// Closing the main window ends the program: goodbye to the servers, the
+// timers and every worker thread stopped in order, then the files kept at
+// close written on the GUI thread alone.
+
+#include "mainwindow.h"
+
+#include "globals.h"
+#include "marketinfo.h"
+#include "marketpage.h"
+#include "monitor.h"
+#include "netcomm.h"
+#include "realstockdata.h"
+#include "startupsettings.h"
+#include "stocksqlmng.h"
+#include "threaddriver.h"
+#include "threadread.h"
+#include "tradepage.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QSaveFile>
+#include <QSettings>
+#include <QThread>
+#include <QTimer>
+#include <QtDebug>
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!shutDown) {
+        if (startupRunning) {
+            // The GUI thread is inside a web request of the start-up: the
+            // threads are stopped when it returns (runStartupRequests), never
+            // from within it, where a worker may be waiting for its lock.
+            closeRequested = true;
+            loginWindow.hide();
+        } else {
+            shutDownNow();
+        }
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::shutDownNow()
+{
+    if (shutDown)
+        return;
+    // Set first: the offline call below runs the event loop, and nothing
+    // that fires there may start anything new.
+    shutDown = true;
+    // Detached page windows and the watchlist panel states are closed and
+    // saved here once they exist.
+    saveSettingsOnClose(saveStockTableOnClose);
+    emit shutDownFinished();
+}
+
+void MainWindow::saveSettingsOnClose(bool writeBack)
+{
+    if (!accountHost.isEmpty() && monitor)
+        monitor->getdatas(webKindSetOffline); // direct, synchronous
+    if (loggedIn) {
+        closing = true;
+        accountLink->disconnectServer();
+        emit marketServerDisconnectRequested();
+        loggedIn = false;
+    }
+    monitorTimer->stop();
+    delayTimer->stop();
+
+    stopWorkerThreads();
+
+    // From here on the GUI thread is alone.
+    writeCloseTimeSettings(tradePage->fixedAmountEdit->text());
+    if (tradeSettings && tradeSettings->status() != QSettings::NoError)
+        qWarning().noquote() << "The settings could not be written to" << tradeSettings->fileName();
+    marketPage->modelTab->saveSelectedModels();
+    // Without the database file there is nothing to write back to.
+    if (writeBack && stockDbAvailable) {
+        if (!stockSqlMng->saveStockInfo())
+            qWarning() << "The stock table could not be written back to the stock database";
+        if (!stockSqlMng->savePositionIncs())
+            qWarning() << "The positions' changes could not be written back to the stock database";
+    }
+    if (!tradeJournal.isEmpty() && !appendTradeJournal()) {
+        // The lines are not lost: they go to the debug output instead.
+        qWarning().noquote() << "The trade journal could not be written to" << dataFilePath(QStringLiteral("tradelog.txt"))
+                             << "; its lines follow";
+        for (const QString &line : qAsConst(tradeJournal))
+            qWarning().noquote() << line;
+    }
+    // The lists were read from tactics.txt against the stock table; without
+    // a table they are empty, and writing them would wipe the file.
+    if (stockDbAvailable && !DataFile::writeTactics())
+        qWarning().noquote() << "The buy-point lists could not be written to" << dataFilePath(QStringLiteral("tactics.txt"));
+}
+
+void MainWindow::stopThread(QThread *&thread)
+{
+    if (!thread)
+        return;
+    thread->quit();
+    if (!thread->wait(threadStopWarnMs)) {
+        qWarning().noquote() << "The worker of" << thread->objectName() << "is still busy after"
+                             << threadStopWarnMs << "ms; waiting for it";
+        thread->wait();
+    }
+    threadEvents << QStringLiteral("stop ") + thread->objectName();
+    delete thread;
+    thread = nullptr;
+}
+
+void MainWindow::stopWorkerThreads()
+{
+    stopThread(webApiThread);
+    stopThread(quoteDriverThread);
+    // Its worker is deleted when it finishes.
+    if (quoteStreamThread) {
+        stopThread(quoteStreamThread);
+        marketInfo = nullptr;
+    }
+    stopThread(dbThread);
+    stopThread(scannerThread);
+    stopThread(driverThread);
+}
+
+void MainWindow::deleteWorkers()
+{
+    // Their threads have ended, so nothing runs in them any more.
+    if (realStockDataWorker == realStockWorker)
+        realStockDataWorker = nullptr;
+    delete realStockWorker;
+    realStockWorker = nullptr;
+    delete monitor;
+    monitor = nullptr;
+    delete stockSqlMng;
+    stockSqlMng = nullptr;
+    delete threadRead;
+    threadRead = nullptr;
+    delete threadDriver;
+    threadDriver = nullptr;
+}
+
+bool MainWindow::appendTradeJournal()
+{
+    // Appending in place could leave half a line after a crash or a full
+    // disk: the old lines and the new ones go to a new file that replaces
+    // the old one whole.
+    const QString path = dataFilePath(QStringLiteral("tradelog.txt"));
+    QByteArray bytes;
+    QFile old(path);
+    if (old.exists()) {
+        if (!old.open(QIODevice::ReadOnly | QIODevice::Text))
+            return false;
+        bytes = old.readAll();
+        if (old.error() != QFileDevice::NoError)
+            return false;
+        old.close();
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    file.write(bytes);
+    for (const QString &line : qAsConst(tradeJournal))
+        file.write(line.toUtf8() + '\n');
+    return file.commit();
+}

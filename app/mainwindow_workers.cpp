@@ -1,0 +1,187 @@
+// The main window's workers, threads and links: the stock database, the six
+// worker threads, the account and local links and the start-up requests.
+
+#include "mainwindow.h"
+
+#include "configpage.h"
+#include "globals.h"
+#include "marketinfo.h"
+#include "marketpage.h"
+#include "monitor.h"
+#include "netcomm.h"
+#include "realstockdata.h"
+#include "serverendpoints.h"
+#include "stocksqlmng.h"
+#include "tcpclientsocket.h"
+#include "threaddriver.h"
+#include "threadread.h"
+#include "webapistate.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QSignalBlocker>
+#include <QThread>
+#include <QTimer>
+#include <QtDebug>
+
+namespace {
+
+QThread *makeThread(QObject *parent, const char *name)
+{
+    auto *thread = new QThread(parent);
+    thread->setObjectName(QLatin1String(name));
+    return thread;
+}
+
+QString missingDatabaseText()
+{
+    return QStringLiteral("找不到股票数据库 data/nvtinfo.sq");
+}
+
+} // namespace
+
+void MainWindow::openStockDatabase()
+{
+    // Opening a missing SQLite file would create an empty one that later
+    // starts pass for a real database: report it and load nothing.
+    const QString path = dataFilePath(QStringLiteral("nvtinfo.sq"));
+    if (!QFileInfo(path).isFile()) {
+        qDebug().noquote() << "Error: Failed to connect database. No database file at" << path;
+        loginWindow.loginmsg(missingDatabaseText(), 0);
+        return;
+    }
+    // The GUI thread's connection. The database thread opens its own on its
+    // first statement (StockSqlMng::database), so no connection is shared
+    // between threads.
+    stockSqlMng->openDatabase();
+    stockDbAvailable = stockDb.isOpen();
+}
+
+void MainWindow::createWorkers()
+{
+    // The 网际风 worker: the library is loaded and asked on its own thread.
+    quoteDriverThread = makeThread(this, "quoteDriverThread");
+    realStockWorker = new RealStockData;
+    realStockDataWorker = realStockWorker;
+    realStockWorker->moveToThread(quoteDriverThread);
+    connect(this, &MainWindow::askdata, realStockWorker, &RealStockData::askdata);
+    // realDataFinished → showtable and wjfConnectionReady →
+    // onWjfConnectionReady come with the market-table hub and the realtime
+    // source switch.
+
+    dbThread = makeThread(this, "dbThread");
+    stockSqlMng = new StockSqlMng;
+    stockSqlMng->moveToThread(dbThread);
+    openStockDatabase();
+    saveStockTableOnClose = true;
+
+    scannerThread = makeThread(this, "scannerThread");
+    threadRead = new ThreadRead;
+    threadRead->moveToThread(scannerThread);
+
+    webApiThread = makeThread(this, "webApiThread");
+    monitor = new Monitor;
+    monitor->moveToThread(webApiThread);
+    connect(this, &MainWindow::getdatas, monitor, &Monitor::getdatas);
+}
+
+void MainWindow::startThread(QThread *thread)
+{
+    thread->start(QThread::InheritPriority);
+    threadEvents << QStringLiteral("start ") + thread->objectName();
+}
+
+void MainWindow::setupNetworkAndLogin()
+{
+    accountLink = new netcomm(this);
+    accountLink->setPort(serverEndpoints.accountPort);
+
+    quoteStreamThread = makeThread(this, "quoteStreamThread");
+    marketInfo = new MarketInfo;
+    marketInfo->setPort(serverEndpoints.quotePort);
+    marketInfo->moveToThread(quoteStreamThread);
+    connect(quoteStreamThread, &QThread::finished, marketInfo, &QObject::deleteLater);
+    connect(this, &MainWindow::marketServerConnectRequested, marketInfo, &MarketInfo::connectServer);
+    connect(this, &MainWindow::marketServerDisconnectRequested, marketInfo, &MarketInfo::disconnectServer);
+    startThread(quoteStreamThread);
+
+    connect(accountLink, &netcomm::netinfo, &loginWindow, &LoginWindow::shownetinfo);
+    // Until the login flow talks to the account server, a login request
+    // just opens this window and stores nothing.
+    connect(&loginWindow, &LoginWindow::showmain, this, [this] {
+        showMaximizedAndActivate();
+        loginWindow.loginmsg(QString(), 1);
+    });
+    connect(&loginWindow, &LoginWindow::exitmain, this, &MainWindow::exitApplication);
+    connect(this, &MainWindow::loginmsg, &loginWindow, &LoginWindow::loginmsg);
+    connect(monitor, &Monitor::loginmsg, &loginWindow, &LoginWindow::loginmsg);
+
+    localLink = new TcpClientSocket(this);
+    connect(localLink, &TcpClientSocket::connected, localLink, [this] {
+        lanLinkEnabled = true;
+        configPage->setLanLinkChecked(true);
+        const QSignalBlocker block(marketPage->lanLinkBox);
+        marketPage->lanLinkBox->setChecked(true);
+    }, Qt::DirectConnection);
+    const auto linkDown = [this] {
+        lanLinkEnabled = false;
+        configPage->setLanLinkChecked(false);
+        const QSignalBlocker block(marketPage->lanLinkBox);
+        marketPage->lanLinkBox->setChecked(false);
+    };
+    connect(localLink, &TcpClientSocket::disconnected, localLink, linkDown, Qt::DirectConnection);
+    // Text from the peer has no meaning to us.
+    connect(localLink, &TcpClientSocket::textReceived, localLink, [](const QString &) {}, Qt::DirectConnection);
+    // The warning box of a failed link comes with the local-link handling.
+    connect(localLink, &TcpClientSocket::errorOccurred, localLink, linkDown, Qt::DirectConnection);
+
+    loginWindow.loadRememberedLogin();
+    loginWindow.show();
+    emit loginmsg(QStringLiteral("更新模型数据..."), 0);
+    accountHost = accountLink->serverAddress();
+
+    // The model list and the start-up update wait for the web API: they run
+    // from the event loop, so the window is whole and a close can reach it.
+    QTimer::singleShot(0, this, &MainWindow::runStartupRequests);
+}
+
+void MainWindow::runStartupRequests()
+{
+    if (shutDown)
+        return;
+    startupRunning = true;
+    monitor->getdatas(webKindModelList); // direct, synchronous
+    startupRunning = false;
+    // Closed while the request waited: the close runs now, nothing more.
+    if (closeRequested || shutDown) {
+        shutDownNow();
+        return;
+    }
+    const QString date = modelDate.trimmed();
+    if (!date.isEmpty())
+        newestDataDate = date;
+    loginWindow.setHelpLink(LoginWindow::helpPageUrl());
+    loginWindow.setUpdating(true);
+    if (startStartupUpdate())
+        return;
+    loginWindow.setUpdating(false);
+    loginWindow.setSkipUpdateVisible(false);
+    emit loginmsg(stockDbAvailable ? QStringLiteral("准备就绪") : missingDatabaseText(), 0);
+}
+
+bool MainWindow::startStartupUpdate()
+{
+    // The start-up data update comes with the data-update workflows.
+    return false;
+}
+
+void MainWindow::connectWindowSignals()
+{
+    connect(this, &MainWindow::command, threadRead, &ThreadRead::command);
+    connect(this, &MainWindow::commanddrv, threadDriver, &ThreadDriver::commanddrv);
+    connect(this, &MainWindow::startThreadTable, monitor, &Monitor::getdatas);
+    connect(monitor, &Monitor::updateRightsData, stockSqlMng, &StockSqlMng::saveRightsData);
+    connect(monitor, &Monitor::updatePinyinData, stockSqlMng, &StockSqlMng::savePinyinData);
+    connect(marketPage->limitUpPage, &LimitUpPage::startThreadTable, monitor, &Monitor::getdatas);
+    connect(monitor, &Monitor::starttimer, this, &MainWindow::starttimer);
+}

@@ -1,0 +1,30 @@
+#include "marketclock.h"
+
+#include <QTime>
+
+bool marketHoursOpen(const QDateTime &t)
+{
+    if (t.date().dayOfWeek() > 5)
+        return false;
+    const QTime time = t.time();
+    const int s = time.hour() * 3600 + time.minute() * 60 + time.second();
+    const auto at = [](int h, int m, int sec) { return h * 3600 + m * 60 + sec; };
+    return (s >= at(9, 15, 0) && s <= at(11, 30, 59)) || (s >= at(13, 0, 0) && s <= at(15, 0, 59));
+}
+
+int nextTradingMinute(int hour, int minute, int second, int previous)
+{
+    int value = previous;
+    if (hour == 9 && minute == 29 && second == 59)
+        value = 0;
+    if (hour == 10 || hour == 11 || (hour == 9 && minute >= 30))
+        value = hour * 60 + minute - 570;
+    else if (hour >= 13)
+        value = (hour - 11) * 60 + minute;
+    return value;
+}
+
+int msToNextWholeSecond(qint64 msSinceEpoch)
+{
+    return int((msSinceEpoch / 1000 + 1) * 1000 - msSinceEpoch);
+}

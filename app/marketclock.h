@@ -1,0 +1,20 @@
+#pragma once
+
+// The rules of the China A-share trading clock, in local time, as plain
+// functions the main window's one-second clock applies.
+
+#include <QDateTime>
+
+// Whether t lies in the trading hours: Monday to Friday, 9:15:00 to
+// 11:30:59 and 13:00:00 to 15:00:59 (the call auction and the closing
+// minute included).
+bool marketHoursOpen(const QDateTime &t);
+
+// The trading minute after a tick at hour:minute:second that lies in the
+// trading hours, from the previous value: 0 at 9:29:59, then minutes since
+// 9:30 (the lunch break skipped, so 13:00 continues at 120 and 15:00 gives
+// 240); before 9:30 the previous value stands (999 in the call auction).
+int nextTradingMinute(int hour, int minute, int second, int previous);
+
+// Milliseconds from msSinceEpoch to the next whole second: 1 to 1000.
+int msToNextWholeSecond(qint64 msSinceEpoch);

@@ -1,0 +1,12 @@
+#include "custompage.h"
+
+#include "standinlabel.h"
+
+#include <QVBoxLayout>
+
+CustomPage::CustomPage(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(makeStandInLabel(QStringLiteral("导航"), this));
+}

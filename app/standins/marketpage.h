@@ -1,0 +1,163 @@
+#pragma once
+
+// Stand-in for the market page and its three right-hand tabs (the buy-point
+// monitor, the limit-up page and the ladder), until the market list pages
+// are built. Each keeps the members, signals and slots the main window uses,
+// so the shell is wired as it will stay; the methods do nothing yet. The
+// page shows its date field, clock label and news line over a centred label
+// saying it is not built yet.
+//
+// GUI thread only.
+
+#include <QString>
+#include <QWidget>
+
+class QCheckBox;
+class QDateEdit;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTextEdit;
+struct Stock;
+
+// The buy-point monitor tab ("vu").
+class FightPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FightPage(QWidget *parent = nullptr) : QWidget(parent) {}
+    void refreshTables() {}
+    void refreshModelTables() {}
+    void loadReservePool() {}
+
+signals:
+    void getconcept_industry(const QString &code);
+    void telltdx(const QString &code);
+
+public slots:
+    void sortselfstock(int column) { Q_UNUSED(column) }
+    void StopFallFound(Stock *stock) { Q_UNUSED(stock) }
+    void zbready(const QString &text, int kind) { Q_UNUSED(text) Q_UNUSED(kind) }
+    void fqready(const QString &text) { Q_UNUSED(text) }
+    // Clears the monitor's tables and log (the market clock at 9:26).
+    void ClearKelvaneView() {}
+};
+
+// The limit-up tab ("涨停").
+class LimitUpPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LimitUpPage(QWidget *parent = nullptr);
+    void refreshLimitupBoard() {}
+    void refreshStrengthBoard() {}
+    void selectFirstRow() {}
+    // The "今日" list is selected (the monitor timer refreshes it while the
+    // market is open).
+    bool todaySelected() const;
+
+    QPushButton *todayButton = nullptr;
+
+signals:
+    void getconcept_industry(const QString &code);
+    void telltdx(const QString &code);
+    void startThreadTable(int kind);
+};
+
+// The ladder tab ("梯队").
+class ModelViewModel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ModelViewModel(QWidget *parent = nullptr) : QWidget(parent) {}
+    void refreshTables() {}
+    void requestModelBuffers() {}
+    void restoreSelectedModels() {}
+    void showHistoryModels() {}
+    // Writes "Custom/selectedmodel"; the stand-in has no selection and
+    // writes nothing, so the stored one survives.
+    void saveSelectedModels() {}
+
+signals:
+    void getconcept_industry(const QString &code);
+    void telltdx(const QString &code);
+    void showtoplist(int kind);
+    void showhistrymodel(int kind);
+    void reqmodelbuffer(const QString &date, int window);
+
+public slots:
+    void updatemodelwin(int window, int count) { Q_UNUSED(window) Q_UNUSED(count) }
+};
+
+// Empties the strength list of the limit-up page (the market clock at 9:26).
+void clearStrengthList();
+
+class MarketPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MarketPage(QWidget *parent = nullptr);
+
+    // Restyles the page for the skin, the clock label back to its normal
+    // colours included.
+    void applyTheme();
+    void applyLabelStyles() {}
+    void reloadCustomHots() {}
+    void applyRealtimeSource() {}
+    void clearMarketLists() {}
+    void refreshLists() {}
+    void refreshIndustryList() {}
+    void refreshConceptList() {}
+    void rebuildLinkButtons(QGridLayout *grid, const QString &text) { Q_UNUSED(grid) Q_UNUSED(text) }
+    QString currentRightTabText() const { return QStringLiteral("vu"); }
+    QString currentCode() const { return QString(); }
+    QString currentName() const { return QString(); }
+    QWidget *leftTabStrip() const { return nullptr; }
+    void showStock(const QString &code, const QString &name, const QString &market);
+    void showStockInChart(const QString &code, const QString &name, const QString &market);
+    void toggleEmbeddedChart();
+    void setFavoritePanelChecked(bool checked) { Q_UNUSED(checked) }
+
+    // The host of the embedded chart panel: the panel goes into the left
+    // stack as "marketLeftEmbeddedChartPage". The page takes ownership.
+    void setEmbeddedChartPanel(QWidget *panel);
+    QWidget *embeddedChartPanel() const { return embeddedPanel; }
+
+    // Members the shell uses.
+    QPushButton *updateButton = nullptr;      // "更新数据"
+    QPushButton *modelUpdateButton = nullptr; // "更新模型"
+    QDateEdit *dateEdit = nullptr;            // the data date, "yyyy-MM-dd"
+    QLabel *clockLabel = nullptr;             // the market clock's text
+    QLabel *newsLabel = nullptr;              // rich text; links open in the browser
+    QPushButton *wjfToggle = nullptr;         // 网际风 switch (checkable)
+    QCheckBox *lanLinkBox = nullptr;          // LAN link
+    QLabel *conceptLabel = nullptr;
+    QLabel *industryLabel = nullptr;
+    QTextEdit *descriptionBox = nullptr;
+    QGridLayout *linkButtonGrid = nullptr;
+    QStackedWidget *leftStack = nullptr;
+    FightPage *fightPage = nullptr;
+    LimitUpPage *limitUpPage = nullptr;
+    ModelViewModel *modelTab = nullptr;
+    QWidget *sentimentDialog = nullptr; // made on demand
+
+signals:
+    void embeddedChartKeyInput(const QString &text);
+    void requestFavoritePanel(bool show);
+    void addToFavoritePoolRequested(const QString &code, const QString &name);
+    void telltdx(const QString &code);
+    void popwincreate();
+    void getindustrylinks(const QString &text);
+    void hotindustrylinks(const QString &text);
+    void hotconceptlinks(const QString &text);
+    void getconceptlinks(const QString &text);
+
+public slots:
+    void updatemarket() {}
+    void onEmbeddedChartKeyWizardSearch(const QString &type, const QString &code, const QString &name,
+                                        const QString &market);
+
+private:
+    QWidget *embeddedPanel = nullptr;
+};
