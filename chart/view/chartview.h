@@ -81,6 +81,10 @@ public:
     void setWatermarkEnabled(bool on);
     void setTradeRecords(const QVector<TradeMark> &marks);
     void applyCandleColors(const KLineColorScheme &scheme);
+    // The settings page changed the active colour scheme / the watermark
+    // settings: every live view takes them; dead registry entries go.
+    static void applyColorSchemeToAll();
+    static void applyWatermarkToAll();
     // Tool ids of the pages' drawing tool bars: 1..11 the drawing kinds,
     // 12 ends drawing and asks for a Chan analysis when the Chan switch is on,
     // anything else (100 "clear") ends drawing.
