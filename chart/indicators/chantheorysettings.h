@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QJsonObject>
+#include <QString>
 
 // The Chan-theory overlay switches and drawing style every chart view holds
-// a copy of. The master switch `enabled` is shared by all views.
+// a copy of. Both are program-wide user settings in config_chart.ini; the
+// master switch `enabled` is shared by all live views.
 struct ChanTheoryFlags
 {
     bool enabled = true;
@@ -31,8 +34,25 @@ struct ChanTheoryStyle
     QColor segmentHubColor;
 };
 
-// The records as the chart settings hold them ("ChanApi/Render",
-// "ChanApi/RenderStyle"). Reading the settings comes later: for now both
-// give the defaults.
+// The records as chartSettings holds them (groups "ChanApi/Render" and
+// "ChanApi/RenderStyle"). Without chartSettings the loads give the defaults
+// and the saves do nothing. Loading repairs what it reads: widths to 1..10,
+// unknown pen-style names to solid, invalid colours to the default; colours
+// are kept opaque ("#rrggbb"). Saves sync the file.
 ChanTheoryFlags loadChanTheoryFlags();
+void saveChanTheoryFlags(const ChanTheoryFlags &flags);
 ChanTheoryStyle loadChanTheoryStyle();
+void saveChanTheoryStyle(const ChanTheoryStyle &style);
+
+// The stored master switch, read at every call; the pages enable their Chan
+// tool by it.
+bool isChanGlobalEnabled();
+
+// The JSON forms kept with every stored analysis (its render meta).
+QJsonObject chanTheoryFlagsToJson(const ChanTheoryFlags &flags);
+QJsonObject chanTheoryStyleToJson(const ChanTheoryStyle &style);
+
+// Pen style 1..5 and its stored name; values outside 2..5 are "Solid", names
+// other than the four (case-sensitive) are 1.
+QString chanPenStyleName(int penStyle);
+int chanPenStyleFromName(const QString &name);

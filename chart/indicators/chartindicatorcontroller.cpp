@@ -186,13 +186,3 @@ void ChartIndicatorController::rebuildMainIndicators()
                            indicator.penStyle);
     }
 }
-
-// The analysis result is drawn once its overlays are built; until then a held
-// result adds nothing.
-void ChartIndicatorController::buildChanApiOverlays(const QJsonObject &, const KLineList &, const QColor &, bool,
-                                                    bool, bool, bool, bool, const QColor &, const QColor &,
-                                                    const QColor &, int, int, const QColor &, const QColor &, int,
-                                                    int, const QColor &, const QColor &, QVector<OverlayLine> &,
-                                                    QVector<OverlayBand> &, QVector<OverlayLabel> &)
-{
-}

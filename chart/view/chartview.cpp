@@ -699,7 +699,7 @@ bool ChartView::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress: {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
-            toggleChanFromKey();
+            setChanGlobalEnabled(!chanFlags.enabled, true);
             return true;
         }
         if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {

@@ -27,6 +27,8 @@ class KChartWidget;
 class MarketDataCenter;
 class QButtonGroup;
 class QFrame;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QSplitter;
 class QTimer;
 class QToolButton;
@@ -79,6 +81,10 @@ public:
     void setWatermarkEnabled(bool on);
     void setTradeRecords(const QVector<TradeMark> &marks);
     void applyCandleColors(const KLineColorScheme &scheme);
+    // The settings page changed the active colour scheme / the watermark
+    // settings: every live view takes them; dead registry entries go.
+    static void applyColorSchemeToAll();
+    static void applyWatermarkToAll();
     // Tool ids of the pages' drawing tool bars: 1..11 the drawing kinds,
     // 12 ends drawing and asks for a Chan analysis when the Chan switch is on,
     // anything else (100 "clear") ends drawing.
@@ -104,6 +110,7 @@ public:
     bool isZoomingOut() const { return wheelActive && wheelZoomOut; }
     int rememberedCount() const { return rememberedVisibleCount; }
     const ChanTheoryFlags &chanTheoryFlags() const { return chanFlags; }
+    const ChanTheoryStyle &chanTheoryStyle() const { return chanStyle; }
     int theme() const { return themeMode; }
     QColor chartBackground() const { return backgroundColor; }
 
@@ -195,6 +202,30 @@ public:
     // Nominal length of the view's period in seconds; 0 for an unknown period.
     int periodSeconds() const;
     static int periodSeconds(int periodId);
+
+    // --- Chan switches, style and analysis (chartview_chan.cpp) --------------------
+    // Keeps the six switches (saved too when save), then applyChanFlags.
+    void setChanTheoryFlags(const ChanTheoryFlags &flags, bool save);
+    // Keeps the style (saved too when save) and redraws with it.
+    void setChanTheoryStyle(const ChanTheoryStyle &style, bool save);
+    // The master switch. With broadcast (Tab) the stored switches change in
+    // `enabled` only and every other live view follows; each view whose
+    // switch changed emits chanGlobalEnabledChanged once.
+    void setChanGlobalEnabled(bool enabled, bool broadcast);
+    // Hands the controller the five show switches, each and-ed with the
+    // master switch, and redraws.
+    void applyChanFlags();
+    // Posts the shown bars (of the chart's adjust type) to the analysis
+    // service; a valid answer is stored in the graphic cache and drawn while
+    // the view still shows what was sent. Refusals and failures are boxes.
+    void requestChanAnalysis();
+    // Puts the newest stored analysis of the shown stock, period and adjust
+    // type into the controller, whatever bars it was made from; false when
+    // there is none.
+    bool loadCachedChanResult();
+    QJsonObject buildChanRequestBody() const;
+    // The reply time-out, 15 s; shortened in tests. 0 or less restores it.
+    void setChanRequestTimeout(int ms);
 
     // --- Templates and splitter sizes (chartview_templates.cpp) --------------------
     // The indicator configuration and splitter sizes a template stores.
@@ -343,13 +374,23 @@ private:
     void openMainIndicatorDialog();
     void openSubIndicatorDialog(int paneIndex);
 
-    // Chan switches and analysis (chartview_chan.cpp).
-    void applyChanFlags();
-    void toggleChanFromKey();
-    void requestChanAnalysis();
-    // Puts the stored analysis of the shown bars into the controller; false
-    // when there is none.
-    bool loadCachedChanResult();
+    // Chan analysis (chartview_chan.cpp).
+    // What a request was sent for, handed to its reply.
+    struct ChanRequestState
+    {
+        QString code;
+        int periodId = 0;
+        int adjustType = 0;
+        QString windowHash;
+        QJsonObject meta;
+        qint64 dataVersion = 0;
+    };
+    // The chart's adjust type as the analysis keys it: 1 forward, 2
+    // backward, 0 anything else.
+    int chanAdjustType() const;
+    void showChanMessage(const QString &text);
+    void onChanAnalysisReply(QNetworkReply *reply, QNetworkAccessManager *manager, QTimer *timer,
+                             const ChanRequestState &state);
 
     // Look and small actions (chartview_look.cpp).
     void applySplitterStyle();
@@ -446,6 +487,7 @@ private:
     QTimer *splitterSaveTimer = nullptr;
     ChanTheoryFlags chanFlags;
     ChanTheoryStyle chanStyle;
+    int chanTimeoutMs = 15000;
     int rememberedVisibleCount = -1;
     QString currentTemplate;
     QString pendingTemplateId;

@@ -1,8 +1,31 @@
-// The Chan-theory switches of a view and its analysis requests.
+// The Chan-theory switches and style of a view and its analysis requests to
+// the outside analysis service.
 
-#include "chartview.h"
-
+#include "chanrequest.h"
 #include "chartindicatorcontroller.h"
+#include "chartview.h"
+#include "graphiccache.h"
+#include "kchartwidget.h"
+#include "prompts.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+#include <QVariant>
+
+namespace {
+
+const char *const TimedOutProperty = "chanTimedOut";
+const char *const TooLargeProperty = "chanTooLarge";
+
+} // namespace
+
+// --- Switches and style ----------------------------------------------------------
 
 void ChartView::applyChanFlags()
 {
@@ -15,21 +38,201 @@ void ChartView::applyChanFlags()
     indicatorController->rebuildMainIndicators();
 }
 
-// Tab turns this view's master switch alone until the switch is shared by
-// every view and kept in the settings.
-void ChartView::toggleChanFromKey()
+void ChartView::setChanTheoryFlags(const ChanTheoryFlags &flags, bool save)
 {
-    chanFlags.enabled = !chanFlags.enabled;
+    chanFlags = flags;
+    if (save)
+        saveChanTheoryFlags(flags);
     applyChanFlags();
-    emit chanGlobalEnabledChanged(chanFlags.enabled);
 }
 
-// The request to the analysis service is sent here later.
-void ChartView::requestChanAnalysis() {}
+void ChartView::setChanTheoryStyle(const ChanTheoryStyle &style, bool save)
+{
+    chanStyle = style;
+    if (save)
+        saveChanTheoryStyle(style);
+    if (!indicatorController)
+        return;
+    indicatorController->setChanTheoryStyle(style.fractalTopTextColor, style.fractalBottomTextColor, style.biColor,
+                                            style.biWidth, style.biPenStyle, style.segmentUpColor,
+                                            style.segmentDownColor, style.segmentWidth, style.segmentPenStyle,
+                                            style.biHubColor, style.segmentHubColor);
+    indicatorController->rebuildMainIndicators();
+}
 
-// The graphic cache is read here later; until then there is never a stored
-// analysis.
+void ChartView::setChanGlobalEnabled(bool enabled, bool broadcast)
+{
+    const bool was = chanFlags.enabled;
+    chanFlags.enabled = enabled;
+    if (broadcast) {
+        // The stored show switches are the user's latest choice; this view's
+        // copy may be older. Only the master switch changes there.
+        ChanTheoryFlags stored = loadChanTheoryFlags();
+        stored.enabled = enabled;
+        saveChanTheoryFlags(stored);
+        const QVector<QPointer<ChartView>> views = chartViewRegistry;
+        for (const QPointer<ChartView> &view : views) {
+            if (view && view != this)
+                view->setChanGlobalEnabled(enabled, false);
+        }
+    }
+    applyChanFlags();
+    if (enabled != was)
+        emit chanGlobalEnabledChanged(enabled);
+}
+
+// --- Analysis requests -------------------------------------------------------------
+
+int ChartView::chanAdjustType() const
+{
+    const int type = chart ? chart->currentAdjustType() : 0;
+    return type == 1 || type == 2 ? type : 0;
+}
+
+QJsonObject ChartView::buildChanRequestBody() const
+{
+    return ChanRequest::buildBody(m_code, periodSeconds(), barsForAdjustType());
+}
+
+void ChartView::setChanRequestTimeout(int ms)
+{
+    chanTimeoutMs = ms > 0 ? ms : ChanRequest::DefaultTimeoutMs;
+}
+
+void ChartView::showChanMessage(const QString &text)
+{
+    Prompts::instance().information(this, tr("提示"), text);
+}
+
+void ChartView::requestChanAnalysis()
+{
+    if (!chanFlags.enabled) {
+        showChanMessage(QStringLiteral("缠论总开关已关闭，按 Tab 可重新开启。"));
+        return;
+    }
+    if (m_code.trimmed().isEmpty()) {
+        showChanMessage(QStringLiteral("当前图表没有有效股票代码，无法发送缠论分析请求。"));
+        return;
+    }
+    const int seconds = periodSeconds();
+    if (seconds <= 0) {
+        showChanMessage(QStringLiteral("当前周期暂不支持缠论分析请求。"));
+        return;
+    }
+    const QJsonObject body = buildChanRequestBody();
+    const QJsonArray sent = body.value(QStringLiteral("bars")).toArray();
+    if (sent.isEmpty()) {
+        showChanMessage(QStringLiteral("当前图表没有可发送的数据。"));
+        return;
+    }
+
+    // The bars of the adjust type on screen, so the answer's prices fit the
+    // candles it is drawn over.
+    ChanRequestState state;
+    state.code = m_code;
+    state.periodId = m_periodId;
+    state.adjustType = chanAdjustType();
+    state.windowHash = chanWindowHash(m_code, seconds, state.adjustType, barsForAdjustType());
+    const QString url = ChanRequest::serviceUrl();
+    state.meta = buildChanRequestMeta(url, m_code, m_periodId, state.adjustType, seconds, sent, state.windowHash);
+    state.dataVersion = sent.last().toObject().value(QStringLiteral("ts")).toVariant().toLongLong();
+
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    auto *manager = new QNetworkAccessManager(this);
+    QNetworkReply *reply = manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, reply, [reply] {
+        reply->setProperty(TimedOutProperty, true);
+        reply->abort();
+    });
+    // An oversized answer is cut off instead of being held in memory.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > ChanRequest::MaxReplyBytes || total > ChanRequest::MaxReplyBytes) {
+            reply->setProperty(TooLargeProperty, true);
+            reply->abort();
+        }
+    });
+    // The view is the context: a closed view takes its manager and replies
+    // along and is never called back.
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, manager, timer, state] { onChanAnalysisReply(reply, manager, timer, state); });
+    timer->start(chanTimeoutMs);
+}
+
+void ChartView::onChanAnalysisReply(QNetworkReply *reply, QNetworkAccessManager *manager, QTimer *timer,
+                                    const ChanRequestState &state)
+{
+    timer->stop();
+    const bool timedOut = reply->property(TimedOutProperty).toBool();
+    const bool tooLarge = reply->property(TooLargeProperty).toBool();
+    const QNetworkReply::NetworkError error = reply->error();
+    const QString errorText = reply->errorString();
+    QJsonParseError parseError;
+    QJsonDocument doc;
+    if (!timedOut && !tooLarge && error == QNetworkReply::NoError)
+        doc = QJsonDocument::fromJson(reply->readAll(), &parseError);
+    reply->deleteLater();
+    manager->deleteLater();
+
+    if (timedOut) {
+        showChanMessage(QStringLiteral("缠论分析请求超时。"));
+        return;
+    }
+    if (tooLarge) {
+        showChanMessage(QStringLiteral("缠论分析返回内容无效。"));
+        return;
+    }
+    if (error != QNetworkReply::NoError) {
+        showChanMessage(QStringLiteral("缠论分析请求失败：") + errorText);
+        return;
+    }
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        showChanMessage(QStringLiteral("缠论分析返回内容无效。"));
+        return;
+    }
+    const QJsonObject answer = doc.object();
+
+    if (graphicCache) {
+        // The earlier analysis of the group goes only now that a new one is
+        // here to replace it.
+        graphicCache->removeGroup(ChanRequest::Category, state.code, state.periodId, state.adjustType,
+                                  ChanRequest::SourceId);
+        GraphicCacheEntry entry;
+        entry.cacheKey = chanCacheKey(state.code, state.periodId, state.adjustType, state.windowHash);
+        entry.category = ChanRequest::Category;
+        entry.symbol = state.code;
+        entry.periodId = state.periodId;
+        entry.adjustType = state.adjustType;
+        entry.sourceId = ChanRequest::SourceId;
+        entry.dataVersion = state.dataVersion;
+        entry.windowHash = state.windowHash;
+        entry.requestMeta = state.meta;
+        entry.payload = answer;
+        QJsonObject render = chanTheoryFlagsToJson(chanFlags);
+        render.insert(QStringLiteral("style"), chanTheoryStyleToJson(chanStyle));
+        entry.renderMeta = render;
+        graphicCache->upsert(entry);
+    }
+    // Drawn only over what it was asked for.
+    if (indicatorController && state.code == m_code && state.periodId == m_periodId &&
+        state.adjustType == chanAdjustType()) {
+        indicatorController->setChanApiResult(answer);
+        indicatorController->rebuildMainIndicators();
+    }
+}
+
 bool ChartView::loadCachedChanResult()
 {
-    return false;
+    if (!graphicCache || !chart || m_code.trimmed().isEmpty() || periodSeconds() <= 0 ||
+        barsForAdjustType().isEmpty())
+        return false;
+    GraphicCacheEntry entry;
+    if (!graphicCache->findLatest(ChanRequest::Category, m_code, m_periodId, chanAdjustType(),
+                                  ChanRequest::SourceId, &entry))
+        return false;
+    if (indicatorController)
+        indicatorController->setChanApiResult(entry.payload);
+    return true;
 }

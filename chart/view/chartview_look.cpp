@@ -5,13 +5,19 @@
 
 #include "crosshairinfowidget.h"
 #include "globals.h"
+#include "infobarwidget.h"
 #include "kchartwidget.h"
+#include "klinecolorscheme.h"
+#include "stocktable.h"
+#include "stockwatermark.h"
 #include "subchartwidget.h"
 #include "svgicons.h"
+#include "tdxblockfile.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QFrame>
+#include <QReadLocker>
 #include <QSettings>
 #include <QSplitter>
 #include <QToolButton>
@@ -57,6 +63,13 @@ QString colorText(const QColor &c)
     return c.name(QColor::HexRgb);
 }
 
+void pruneChartViewRegistry()
+{
+    chartViewRegistry.erase(std::remove_if(chartViewRegistry.begin(), chartViewRegistry.end(),
+                                           [](const QPointer<ChartView> &v) { return v.isNull(); }),
+                            chartViewRegistry.end());
+}
+
 } // namespace
 
 void ChartView::applySplitterStyle()
@@ -80,10 +93,14 @@ void ChartView::applySplitterStyle()
                                                 "        }\n"
                                                 "    ");
     const QString style = sheet.arg(colorText(themeColors(themeMode).line));
-    if (mainSplitter)
-        mainSplitter->setStyleSheet(style);
-    if (subSplitter)
-        subSplitter->setStyleSheet(style);
+    for (QSplitter *splitter : {mainSplitter, subSplitter}) {
+        if (!splitter)
+            continue;
+        splitter->setStyleSheet(style);
+        // A width set on the splitter outranks the sheet; the handles are
+        // the sheet's 2 px.
+        splitter->setHandleWidth(-1);
+    }
 }
 
 void ChartView::applyTemplateBarTheme()
@@ -140,21 +157,82 @@ void ChartView::applyTemplateBarTheme()
     }
 }
 
-// The active scheme of the user's candle colour schemes is read here later.
 KLineColorScheme ChartView::activeColorScheme() const
 {
-    return KLineColorScheme();
+    return loadActiveColorScheme();
 }
 
-// The user's watermark settings are read here later.
 StockWatermarkStyle ChartView::watermarkStyle() const
 {
-    return StockWatermarkStyle();
+    return loadWatermarkStyle();
 }
 
-// Industry, concept and float value of the stock go to the information bar
-// here later.
-void ChartView::updateInfoBarExtra(int) {}
+void ChartView::applyColorSchemeToAll()
+{
+    const KLineColorScheme scheme = loadActiveColorScheme();
+    const QVector<QPointer<ChartView>> views = chartViewRegistry;
+    for (const QPointer<ChartView> &view : views) {
+        if (view)
+            view->applyCandleColors(scheme);
+    }
+    pruneChartViewRegistry();
+}
+
+void ChartView::applyWatermarkToAll()
+{
+    const StockWatermarkStyle style = loadWatermarkStyle();
+    const QVector<QPointer<ChartView>> views = chartViewRegistry;
+    for (const QPointer<ChartView> &view : views) {
+        if (!view || !view->chart)
+            continue;
+        view->chart->setWatermarkStyle(style);
+        view->chart->setWatermarkText(view->m_code, view->m_name);
+    }
+    pruneChartViewRegistry();
+}
+
+void ChartView::updateInfoBarExtra(int barIndex)
+{
+    if (!infoBar)
+        return;
+    if (isIndex) {
+        infoBar->setExtraInfo(QString(), QString(), QString(), QColor());
+        return;
+    }
+    const int lastRaw = rawBars.size() - 1;
+    int i = barIndex;
+    if (i < 0) {
+        if (chart)
+            i = chart->startIndex() + std::max(1, chart->visibleCount() - chart->rightBlankBars()) - 1;
+        if (!chart || i < 0)
+            i = lastRaw;
+    }
+    i = std::min(i, lastRaw);
+    const double shares = i >= 0 && i < shareCounts.size() ? shareCounts.at(i) : 0.0;
+
+    QString industry;
+    QString concept;
+    float price = 0;
+    {
+        QReadLocker lock(&stockTableLock);
+        const auto it = stockMap.find(m_code);
+        if (it != stockMap.end()) {
+            industry = it->second.industry;
+            concept = it->second.nvt2arrs;
+            price = it->second.currentPrice;
+        }
+    }
+    // Float market value in 亿 (10^8) yuan, whole ones; the small term keeps
+    // an exact product like 12.0 from landing just below.
+    const QString value = shares > 0 && price > 0
+                              ? QString::number(qint64(std::floor(double(price) * shares / 100000000.0 + 0.000000001)))
+                                    + QStringLiteral("亿")
+                              : QStringLiteral("--");
+    const QString accent = skinColorTable.accentText;
+    const QColor conceptColor =
+        QColor::isValidColor(accent) ? QColor(accent) : QColor(QStringLiteral("#00a2fa"));
+    infoBar->setExtraInfo(industry, concept, value, conceptColor);
+}
 
 void ChartView::setCrosshairShareIndex(int barIndex)
 {
@@ -198,5 +276,11 @@ void ChartView::saveCrosshairDockOffset(const QPoint &offset)
         chartSettings->setValue(QStringLiteral("Chart/CrosshairInfoDockOffset"), offset);
 }
 
-// The stock goes to the 通达信 backup pool block here later.
-void ChartView::addCurrentToBackupPool() {}
+void ChartView::addCurrentToBackupPool()
+{
+    if (m_code.isEmpty() || isIndex)
+        return;
+    const bool added = writeTdxBlockFile(QStringLiteral("bbc"), m_code.right(6));
+    if (chart)
+        chart->setNoticeText(added ? QStringLiteral("已添加到备标池") : QStringLiteral("备标池已存在或写入失败"));
+}

@@ -159,7 +159,8 @@ private slots:
         QVERIFY(strip);
         QCOMPARE(strip->contentsMargins(), QMargins(6, 0, 6, 0));
         QCOMPARE(strip->spacing(), 6);
-        QCOMPARE(v->mainSplitterWidget()->handleWidth(), 1);
+        // The theme sheet's 2 px handles, whatever the scale.
+        QCOMPARE(v->mainSplitterWidget()->handleWidth(), 2);
     }
 
     void storedDrawStyleReplacesOnlyItsOwnParts()
