@@ -141,6 +141,51 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return !stockDllRunning; }, 3000));
         w.hide();
     }
+
+    // At login a stored "on" is checked: a passing check switches the
+    // channel on (busy dialog, toggle on); a failing one falls back to the
+    // quote stream with the reason in a box.
+    void checkAtLogin_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("program running") << true;
+        QTest::newRow("program not running") << false;
+    }
+    void checkAtLogin()
+    {
+        QFETCH(bool, running);
+        QTemporaryDir dir;
+        QVERIFY(!FakeStockDll::install(dir.path()).isEmpty());
+        LoginHarness h;
+        tradeSettings->setValue("Setup/thirdprograme", 1);
+        tradeSettings->setValue("Setup/chartUseWjfRealtime", true);
+        tradeSettings->setValue("Path/thirdPath2", dir.path());
+        if (running)
+            probe.names = QStringList{"网际风.exe"};
+        QVERIFY(h.build());
+        QVERIFY(h.login());
+        MainWindow &w = h.window();
+        auto *toggle = w.findChild<MarketPage *>()->wjfToggle;
+        QVERIFY(toggle->isEnabled());
+        QCOMPARE(toggle->isChecked(), running);
+        QCOMPARE(bool(wjfRealtimeEnabled), running);
+        QCOMPARE(tradeSettings->value("Setup/chartUseWjfRealtime").toBool(), true);
+        if (running) {
+            QVERIFY(QTest::qWaitFor([&] { return !w.isWaitingForWjf(); }, 5000));
+            QVERIFY(w.quoteProgramProgress());
+            QVERIFY(!w.quoteProgramProgress()->isVisible());
+            QVERIFY(h.prompts.calls().isEmpty());
+            QTest::qWait(100);
+            QVERIFY(!h.quotes.hasClient()); // the quote stream stays off
+        } else {
+            QVERIFY(h.quotes.waitForClient());
+            const QList<ScriptedPrompts::Call> messages = h.prompts.calls(ScriptedPrompts::MessageCall);
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages.first().text, QStringLiteral("请先启动第三方行情程序"));
+        }
+        tradeSettings->remove("Setup/thirdprograme");
+        tradeSettings->remove("Path/thirdPath2");
+    }
 };
 
 KELVANE_TEST(RealtimeSourceTest)
