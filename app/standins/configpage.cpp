@@ -2,6 +2,7 @@
 
 #include "standinlabel.h"
 
+#include <QLabel>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTextEdit>
