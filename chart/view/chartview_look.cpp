@@ -5,6 +5,7 @@
 
 #include "crosshairinfowidget.h"
 #include "globals.h"
+#include "iconresources.h"
 #include "infobarwidget.h"
 #include "kchartwidget.h"
 #include "klinecolorscheme.h"
@@ -30,6 +31,7 @@
 static void initChartViewIcons()
 {
     Q_INIT_RESOURCE(chartviewicons);
+    initIconResources(); // the gear is shared with the top bar
 }
 
 namespace {
