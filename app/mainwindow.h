@@ -27,6 +27,7 @@
 #include "loginwindow.h"
 #include "webpopwindow.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QMainWindow>
 #include <QMap>
@@ -42,6 +43,7 @@ class Monitor;
 class QDialog;
 class QLabel;
 class QProgressBar;
+class QProgressDialog;
 class QPushButton;
 class QTabWidget;
 class QThread;
@@ -59,6 +61,7 @@ class netcomm;
 extern QString latestLimitupDate;  // newest stored limit-up day (stock database)
 extern bool newDataNoticeShown;    // the "有新数据" notice was shown
 extern bool navPluginsPending;     // the navigation page builds its plug-ins when first shown
+extern bool chatDisplayOn;         // received chat lines are shown (the chat page is open)
 
 class MainWindow : public QMainWindow
 {
@@ -99,6 +102,40 @@ public:
     // Whether the stock database file was there and opened at start.
     bool hasStockDatabase() const { return stockDbAvailable; }
 
+    // --- Login and account link (mainwindow_login.cpp) ---
+    bool isLoggedIn() const { return loggedIn; }
+    bool isReconnecting() const { return reconnecting; }
+    bool isChatSending() const { return chatSending; }
+    QString nickname() const { return chatNickname; }
+    QString newestDate() const { return newestDataDate; }
+    // The status bar's texts.
+    QLabel *connectionStatus() const { return connectionLabel; }
+    QLabel *dataDateStatus() const { return dataDateLabel; }
+    QLabel *helpLink() const { return helpLinkLabel; }
+    QLabel *announcementLink() const { return announcementLinkLabel; }
+    WebPopWindow &popup() { return popupWindow; }
+    // A link to the web site that logs the browser in with the login token
+    // and then goes to path. It carries the token: never log it.
+    static QString buildTokenLoginUrl(const QString &path);
+    // The ex-rights start date: the day after the stored one ("yyyy-MM-dd")
+    // when valid, else after the later of the two table dates, else January
+    // 1 of today's year; a non-empty repair date wins over all.
+    static QString adjustStartDateFor(const QString &stored, const QDate &xdxrMax, const QDate &shareMax,
+                                      const QString &repair, const QDate &today);
+    // True when latest names a version numerically newer than installed
+    // (dotted numbers, "1.10" newer than "1.9"); false when latest is empty
+    // or not a number.
+    static bool isNewerVersion(const QString &latest, const QString &installed);
+    // The installed version: Setup/ver when set, else the build's own.
+    QString installedVersion() const;
+
+    // --- Realtime source switch (mainwindow_wjf.cpp) ---
+    // Empty when 网际风 can be used, else the reason to show.
+    QString checkQuoteProgram() const;
+    void setWjfRealtime(bool on);
+    bool isWaitingForWjf() const { return waitingForWjf; }
+    QProgressDialog *quoteProgramProgress() const { return wjfProgressDialog; }
+
 signals:
     // Commands to the scanner: 1 realtime scan, 2 recount and refresh.
     void command(int kind);
@@ -113,6 +150,8 @@ signals:
     // The close has stopped every thread and written what it keeps; main()
     // ends the event loop on it (queued, so a close before exec() counts).
     void shutDownFinished();
+    // A chat line arrived (0): the trading assistant plays its sound.
+    void sendsound(int kind);
 
 public slots:
     // Switches to the skin whose style sheet is at path. The caller has set
@@ -129,6 +168,16 @@ public slots:
     void starttimer();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Login and account link.
+    void showmain();
+    void netready();
+    void shownetinfo(tools type, const QString &info, int kinds);
+    void sendchats(const QString &text);
+
+    // Realtime source switch.
+    void onWjfConnectionReady();
+    void onRealtimeSourceToggled(bool on);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -170,6 +219,27 @@ private:
     void stopThread(QThread *&thread);
     void deleteWorkers();
     bool appendTradeJournal();
+
+    // Login and account link.
+    void sendClientInfo();
+    void markNewDataAvailable();
+    void onLoginReply();
+    void onLoggedInElsewhere();
+    void onLinkLost(const QString &info);
+    void askToReconnect(const QString &info);
+    void loginFailed(const QString &reason);
+    void appendChatLine(const QByteArray &body);
+    void showLoginPopup();
+    QString tokenLink(const QString &path, const QString &text) const;
+    QString readAdjustStartDate() const;
+    // The login-time data refresh (the data-update workflows).
+    void refreshAfterLogin();
+
+    // Realtime source switch.
+    void showQuoteProgramProgress();
+    void hideQuoteProgramProgress();
+    void reapplyRealtimeSource();
+    void checkQuoteProgramAtLogin();
 
     // The skin switch's steps on parts of the window; the issues that build
     // those parts fill them in (mainwindow_skin.cpp).
@@ -235,6 +305,18 @@ private:
     bool closing = false;
     bool saveStockTableOnClose = false;
     bool chatSending = false;
+    bool loginInProgress = false;
+    qint64 lastLoginAttemptMs = 0; // 0 until the first attempt
+    bool reconnecting = false;
+    bool loginCompleted = false;   // the login reply has shown this window
+    bool loggedInElsewhere = false; // the last kind 67 had a non-zero flag
+    bool linkQuestionPending = false; // the reconnect question is on its way
+    bool autoUpdateRunning = false; // the start-up data update runs
+    QString chatNickname;
+    QByteArray outgoingBody;       // written after the server's next kind 61
+    QTimer *chatTimer = nullptr;   // gives up waiting for that kind 61
+    bool waitingForWjf = false;
+    QProgressDialog *wjfProgressDialog = nullptr;
     QStringList tradeJournal;
 
     // Market clock (mainwindow_clock.cpp).

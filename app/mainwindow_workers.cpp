@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QThread>
 #include <QTimer>
@@ -65,9 +66,8 @@ void MainWindow::createWorkers()
     realStockDataWorker = realStockWorker;
     realStockWorker->moveToThread(quoteDriverThread);
     connect(this, &MainWindow::askdata, realStockWorker, &RealStockData::askdata);
-    // realDataFinished → showtable and wjfConnectionReady →
-    // onWjfConnectionReady come with the market-table hub and the realtime
-    // source switch.
+    connect(realStockWorker, &RealStockData::wjfConnectionReady, this, &MainWindow::onWjfConnectionReady);
+    // realDataFinished → showtable comes with the market-table hub.
 
     dbThread = makeThread(this, "dbThread");
     stockSqlMng = new StockSqlMng;
@@ -106,12 +106,13 @@ void MainWindow::setupNetworkAndLogin()
     startThread(quoteStreamThread);
 
     connect(accountLink, &netcomm::netinfo, &loginWindow, &LoginWindow::shownetinfo);
-    // Until the login flow talks to the account server, a login request
-    // just opens this window and stores nothing.
-    connect(&loginWindow, &LoginWindow::showmain, this, [this] {
-        showMaximizedAndActivate();
-        loginWindow.loginmsg(QString(), 1);
-    });
+    connect(accountLink, &netcomm::netinfo, this, &MainWindow::shownetinfo);
+    connect(accountLink, &netcomm::netready, this, &MainWindow::netready);
+    connect(&loginWindow, &LoginWindow::showmain, this, &MainWindow::showmain);
+    chatTimer = new QTimer(this);
+    chatTimer->setSingleShot(true);
+    // A server that never answers a chat header must not stop the heartbeat.
+    connect(chatTimer, &QTimer::timeout, this, [this] { chatSending = false; });
     connect(&loginWindow, &LoginWindow::exitmain, this, &MainWindow::exitApplication);
     connect(this, &MainWindow::loginmsg, &loginWindow, &LoginWindow::loginmsg);
     connect(monitor, &Monitor::loginmsg, &loginWindow, &LoginWindow::loginmsg);
@@ -184,4 +185,6 @@ void MainWindow::connectWindowSignals()
     connect(monitor, &Monitor::updatePinyinData, stockSqlMng, &StockSqlMng::savePinyinData);
     connect(marketPage->limitUpPage, &LimitUpPage::startThreadTable, monitor, &Monitor::getdatas);
     connect(monitor, &Monitor::starttimer, this, &MainWindow::starttimer);
+    connect(marketPage->wjfToggle, &QPushButton::toggled, this, &MainWindow::onRealtimeSourceToggled);
+    connect(configPage, &ConfigPage::sendchats, this, &MainWindow::sendchats);
 }

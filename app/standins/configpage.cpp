@@ -2,6 +2,10 @@
 
 #include "standinlabel.h"
 
+#include <QLabel>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 ConfigPage::ConfigPage(QWidget *parent)
@@ -9,4 +13,14 @@ ConfigPage::ConfigPage(QWidget *parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(makeStandInLabel(QStringLiteral("设置"), this));
+    chatGroup = new QGroupBox(QStringLiteral("软件使用交流区"), this);
+    auto *chatLayout = new QVBoxLayout(chatGroup);
+    chatDisplay = new QTextEdit(chatGroup);
+    chatDisplay->setObjectName(QStringLiteral("textEdit_chatroom"));
+    chatDisplay->setReadOnly(true);
+    chatInput = new QLineEdit(chatGroup);
+    chatLayout->addWidget(chatDisplay);
+    chatLayout->addWidget(chatInput);
+    layout->addWidget(chatGroup);
+    chatGroup->hide();
 }

@@ -7,6 +7,10 @@
 #include <QString>
 #include <QWidget>
 
+class QGroupBox;
+class QLineEdit;
+class QTextEdit;
+
 class ConfigPage : public QWidget
 {
     Q_OBJECT
@@ -17,6 +21,13 @@ public:
     void setLanLinkChecked(bool checked) { Q_UNUSED(checked) }
     // Shows or hides the "通信" row (hidden in the settings dialog).
     void setChatRowVisible(bool visible) { Q_UNUSED(visible) }
+
+    // The chat group "软件使用交流区": the history the main window appends
+    // received lines to and the input it clears after a send. Hidden until
+    // the settings page is built.
+    QGroupBox *chatGroup = nullptr;
+    QTextEdit *chatDisplay = nullptr; // "textEdit_chatroom"
+    QLineEdit *chatInput = nullptr;
 
 signals:
     void updatetactics();

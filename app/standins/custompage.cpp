@@ -2,6 +2,7 @@
 
 #include "standinlabel.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 CustomPage::CustomPage(QWidget *parent)

@@ -15,6 +15,8 @@ public:
 
     void rebuildPlugins() {}
     void reloadPlugins() {}
+    // Re-applies wjfRealtimeEnabled to the navigation chart.
+    void applyRealtimeSource() {}
 
 signals:
     void navKeyInput(const QString &text);

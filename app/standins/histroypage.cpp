@@ -2,6 +2,7 @@
 
 #include "standinlabel.h"
 
+#include <QLabel>
 #include <QComboBox>
 #include <QPushButton>
 #include <QVBoxLayout>

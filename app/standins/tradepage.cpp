@@ -3,6 +3,7 @@
 #include "globals.h"
 #include "standinlabel.h"
 
+#include <QLabel>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>

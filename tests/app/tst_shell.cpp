@@ -203,9 +203,14 @@ private slots:
         QCOMPARE(login->findChild<QLineEdit *>("lineEdit_username")->text(), QStringLiteral("alice"));
 
         login->findChild<QLineEdit *>("lineEdit_password")->setText("pw");
-        login->findChild<QPushButton *>("pushButton_login")->click();
-        QVERIFY(window.isVisible());
-        QVERIFY(!login->isVisible());
+        // No login key in this folder: the web API step refuses, the window
+        // stays hidden and the button comes back (the whole login is in
+        // tst_loginflow.cpp).
+        QPushButton *button = login->findChild<QPushButton *>("pushButton_login");
+        button->click();
+        QVERIFY(!window.isVisible());
+        QVERIFY(login->isVisible());
+        QVERIFY(button->isEnabled());
     }
 
     void failedSkinSwitchChangesNothing()

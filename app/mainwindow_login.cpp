@@ -1,0 +1,448 @@
+// The login flow and the account link: the web-API login, the link's
+// packets and state reports, the client-information and chat lines, the
+// data-date labels, the token links to the web site and the pop-up after
+// the login.
+
+#include "mainwindow.h"
+
+#include "clock.h"
+#include "configpage.h"
+#include "custompage.h"
+#include "globals.h"
+#include "limituprow.h"
+#include "marketdatacenter.h"
+#include "marketpage.h"
+#include "monitor.h"
+#include "netcomm.h"
+#include "prompts.h"
+#include "serverendpoints.h"
+#include "skinstyle.h"
+#include "stocksqlmng.h"
+#include "topbar.h"
+#include "webapistate.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUrl>
+#include <QVersionNumber>
+#include <QtDebug>
+
+bool chatDisplayOn = false;
+
+namespace {
+
+const qint64 loginClickGapMs = 2000;
+const int chatAnswerTimeoutMs = 10000;
+
+QString dayText(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString serverDayText(quint32 secs)
+{
+    return dayText(QDateTime::fromSecsSinceEpoch(secs).toLocalTime().date());
+}
+
+QDate firstRowDate(const QString &sql)
+{
+    QSqlQuery query(stockDb);
+    if (!query.exec(sql) || !query.next())
+        return QDate();
+    return QDate::fromString(query.value(0).toString(), QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The login button
+
+void MainWindow::showmain()
+{
+    if (autoUpdateRunning) {
+        emit loginmsg(QStringLiteral("正在自动更新模型数据，请稍候..."), 0);
+        return;
+    }
+    if (loginInProgress) {
+        emit loginmsg(QStringLiteral("正在登录中，请稍候..."), 0);
+        return;
+    }
+    const qint64 now = Clock::now().toMSecsSinceEpoch();
+    if (lastLoginAttemptMs != 0 && now - lastLoginAttemptMs < loginClickGapMs) {
+        emit loginmsg(QStringLiteral("操作过快，请稍候再试..."), 0);
+        loginWindow.setLoggingIn(false);
+        return;
+    }
+    lastLoginAttemptMs = now;
+    loginInProgress = true;
+    loginUserName = loginWindow.userName();
+    loginPassword = loginWindow.password();
+    monitor->getdatas(webKindLogin); // direct: reports on the status line itself
+    loginInProgress = false;
+    if (shutDown)
+        return;
+    if (!webLoginSucceeded) {
+        loginWindow.setLoggingIn(false);
+        qDebug() << "验证失败:";
+        return;
+    }
+    reconnecting = false;
+    loggedInElsewhere = false;
+    if (accountHost.isEmpty()) {
+        loginFailed(QStringLiteral("未选择账户服务器"));
+        return;
+    }
+    // The login goes on in shownetinfo (connected) and netready (kind 67).
+    accountLink->connectServer(accountHost);
+}
+
+void MainWindow::loginFailed(const QString &reason)
+{
+    emit loginmsg(reason, 0);
+    loginWindow.setLoggingIn(false);
+}
+
+// ---------------------------------------------------------------------------
+// Link state
+
+void MainWindow::shownetinfo(tools type, const QString &info, int kinds)
+{
+    if (type != linkReport)
+        return;
+    switch (kinds) {
+    case 1:
+        loggedIn = false;
+        break;
+    case 2:
+        connectionLabel->setText(info);
+        if (!reconnecting)
+            emit loginmsg(info, 0);
+        sendClientInfo();
+        break;
+    case 3:
+        connectionLabel->setText(info);
+        break;
+    case 8:
+        if (closing || shutDown || loggedInElsewhere)
+            return;
+        onLinkLost(info);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::onLinkLost(const QString &info)
+{
+    connectionLabel->setText(info);
+    loggedIn = false;
+    chatSending = false;
+    if (linkQuestionPending)
+        return;
+    // Asked from the event loop: this report comes from inside the socket's
+    // own state change, where neither a box nor a new connection belongs.
+    linkQuestionPending = true;
+    QTimer::singleShot(0, this, [this, info] {
+        linkQuestionPending = false;
+        if (!closing && !shutDown && !loggedInElsewhere && !accountLink->isConnected())
+            askToReconnect(info);
+    });
+}
+
+void MainWindow::askToReconnect(const QString &info)
+{
+    QWidget *parent = loginCompleted ? static_cast<QWidget *>(this) : &loginWindow;
+    const bool retry = Prompts::instance().confirm(parent, QStringLiteral("网络断开"), QStringLiteral("点击重新连接！"));
+    if (closing || shutDown)
+        return;
+    if (!retry) {
+        // Before the login completed the user must be able to try again.
+        if (!loginCompleted)
+            loginFailed(QStringLiteral("网络断开：") + info);
+        return;
+    }
+    // Only a completed login is restored; before that the whole login
+    // reply still has to run.
+    reconnecting = loginCompleted;
+    accountLink->connectServer(accountHost);
+}
+
+void MainWindow::sendClientInfo()
+{
+    if (loginMobile.isEmpty())
+        loginMobile = QStringLiteral("20025374952");
+    outgoingBody = "67 " + loginUserName.toUtf8() + ' ' + loginMobile.toUtf8() + " ddwkget "
+                   + QByteArray::number(loginRole);
+    accountLink->sendData(outgoingBody);
+}
+
+// ---------------------------------------------------------------------------
+// Packets
+
+void MainWindow::netready()
+{
+    const NetPacketHeader header = netPacketHeader;
+    const QByteArray body = netBody;
+    netBody.clear();
+    switch (header.kind) {
+    case netKindChat:
+        accountLink->sendData(outgoingBody);
+        // The body is out: heartbeats go on.
+        chatSending = false;
+        chatTimer->stop();
+        break;
+    case netKindChatLine:
+        if (chatDisplayOn)
+            appendChatLine(body);
+        chatSending = false;
+        break;
+    case netKindTime: {
+        newestDataDate = serverDayText(header.time);
+        dataDateLabel->setText(QStringLiteral(" 当前数据：") + currentDataDate + QStringLiteral(" 最新数据：")
+                               + newestDataDate);
+        markNewDataAvailable();
+        if (announcementLines.size() > 1) {
+            const int at = QRandomGenerator::global()->bounded(announcementLines.size() - 1);
+            marketPage->newsLabel->setText(announcementLines.at(at).toHtmlEscaped());
+        }
+        break;
+    }
+    case netKindLogin:
+        if (header.flag != 0)
+            onLoggedInElsewhere();
+        else
+            onLoginReply();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::onLoggedInElsewhere()
+{
+    loggedInElsewhere = true;
+    loggedIn = false;
+    chatSending = false;
+    accountLink->disconnectServer();
+    const QString text = QStringLiteral("有用户在其它地方登录，请检查！");
+    emit loginmsg(text, 0);
+    if (!loginCompleted) {
+        loginWindow.setLoggingIn(false);
+        return;
+    }
+    // The login window is gone: say it here.
+    connectionLabel->setText(QStringLiteral("已在其它地方登录"));
+    Prompts::instance().warning(this, QStringLiteral("提示"), text);
+}
+
+void MainWindow::appendChatLine(const QByteArray &body)
+{
+    const QString text = QString::fromUtf8(body);
+    QString line;
+    if (!chatNickname.isEmpty() && text.contains(chatNickname)) {
+        QString escaped = text.toHtmlEscaped();
+        escaped.replace(chatNickname.toHtmlEscaped(), QStringLiteral("我"));
+        line = QStringLiteral("<div style='color: #0099ff; line-height: 150%;'>") + escaped + QStringLiteral("</div>");
+    } else {
+        line = QStringLiteral("<div style='color: #101010; line-height: 150%;'>") + text.toHtmlEscaped()
+               + QStringLiteral("</div>");
+        if (tipSoundEnabled == 1)
+            emit sendsound(0);
+    }
+    QTextEdit *display = configPage->chatDisplay;
+    QScrollBar *bar = display->verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum() - 10;
+    display->append(line);
+    if (atEnd) {
+        display->moveCursor(QTextCursor::End);
+        display->ensureCursorVisible();
+    }
+}
+
+void MainWindow::sendchats(const QString &text)
+{
+    if (!loggedIn || text.isEmpty())
+        return;
+    chatSending = true;
+    outgoingBody = "62 " + chatNickname.toUtf8() + ' ' + text.toUtf8();
+    netPacketHeader = NetPacketHeader();
+    netPacketHeader.kind = netKindChat;
+    netPacketHeader.length = quint32(outgoingBody.size());
+    if (!accountLink->sendHeader())
+        chatSending = false;
+    else
+        chatTimer->start(chatAnswerTimeoutMs);
+    configPage->chatDisplay->moveCursor(QTextCursor::End);
+    configPage->chatInput->clear();
+}
+
+// ---------------------------------------------------------------------------
+// The login reply
+
+QString MainWindow::adjustStartDateFor(const QString &stored, const QDate &xdxrMax, const QDate &shareMax,
+                                       const QString &repair, const QDate &today)
+{
+    if (!repair.isEmpty())
+        return repair;
+    QDate start = QDate::fromString(stored, QStringLiteral("yyyy-MM-dd"));
+    if (!start.isValid()) {
+        start = xdxrMax;
+        if (shareMax.isValid() && (!start.isValid() || shareMax > start))
+            start = shareMax;
+    }
+    if (start.isValid())
+        return dayText(start.addDays(1));
+    return QStringLiteral("%1-01-01").arg(today.year(), 4, 10, QLatin1Char('0'));
+}
+
+QString MainWindow::readAdjustStartDate() const
+{
+    const QString stored = tradeSettings->value(QStringLiteral("Data/AdjustLastUpdateDate")).toString();
+    QDate xdxr;
+    QDate share;
+    // The GUI thread's own connection (the database thread has its own).
+    if (!QDate::fromString(stored, QStringLiteral("yyyy-MM-dd")).isValid() && stockDb.isOpen()) {
+        xdxr = firstRowDate(QStringLiteral("SELECT MAX(DATE) FROM XDXR_DATA"));
+        share = firstRowDate(QStringLiteral("SELECT MAX(DATE) FROM SHARE_EVENT"));
+    }
+    return adjustStartDateFor(stored, xdxr, share, repairEventDate, Clock::now().date());
+}
+
+void MainWindow::onLoginReply()
+{
+    monitor->getdatas(webKindSetOnline); // direct
+    if (shutDown)
+        return;
+    loggedInElsewhere = false;
+    if (reconnecting) {
+        loggedIn = true;
+        reconnecting = false;
+        emit marketServerConnectRequested();
+        connectionLabel->setText(QStringLiteral("已连接"));
+        return;
+    }
+    if (loginCompleted)
+        return; // a repeated reply changes nothing
+    emit loginmsg(QStringLiteral("验证通过，登录中..."), 0);
+    monitor->adjustStartDate = readAdjustStartDate();
+    emit loginmsg(QStringLiteral("正在更新股票信息..."), 0);
+    monitor->getdatas(webKindAdjustData); // direct; the database worker stores the data
+    if (shutDown)
+        return;
+    connectionLabel->setText(QStringLiteral("已连接"));
+    emit loginmsg(QStringLiteral("正在更新股票信息..."), 0);
+    refreshAfterLogin();
+
+    chatNickname = QStringLiteral("*_(*") + loginMobile.right(4) + QLatin1Char(')');
+    for (const QString &key : {QStringLiteral("market"), QStringLiteral("trade"), QStringLiteral("stone"),
+                               QStringLiteral("nav")})
+        topBar->setTabButtonVisible(key, tabIndexByKey.contains(key));
+    marketPage->wjfToggle->setEnabled(thirdProgramEnabled == 1);
+
+    loggedIn = true;
+    loginCompleted = true;
+    MarketDataCenter::instance()->setServer(marketServerHost, serverEndpoints.barPort);
+    if (web2ChartEnabled && !navPluginsPending && navPage)
+        QTimer::singleShot(0, navPage, [this] { navPage->reloadPlugins(); });
+    checkQuoteProgramAtLogin();
+    showMaximizedAndActivate();
+    loginWindow.saveRememberedLogin();
+    emit loginmsg(QStringLiteral("成功登录"), 1);
+    emit marketServerConnectRequested();
+    configPage->chatGroup->hide();
+    chatDisplayOn = false;
+
+    helpLinkLabel->setText(tokenLink(QStringLiteral("/blog?category_id=3"), QStringLiteral("使用说明")));
+    if (!announcementLines.isEmpty() && !announcementLines.first().isEmpty())
+        marketPage->newsLabel->setText(announcementLines.first().toHtmlEscaped());
+    showLoginPopup();
+    newestDataDate = serverDayText(netPacketHeader.time);
+    markNewDataAvailable();
+    if (announcementLines.size() >= 2)
+        announcementLinkLabel->setText(tokenLink(announcementLines.last(),
+                                                 announcementLines.at(announcementLines.size() - 2)));
+    bool haveToday = false;
+    {
+        QMutexLocker lock(&todayLimitupMutex);
+        haveToday = !todayLimitupRows.empty();
+    }
+    if (haveToday)
+        marketPage->limitUpPage->selectFirstRow();
+}
+
+void MainWindow::refreshAfterLogin()
+{
+    qDebug() << "refreshAfterLogin: the login-time data refresh is not built yet";
+}
+
+QString MainWindow::tokenLink(const QString &path, const QString &text) const
+{
+    return QStringLiteral("<a href=\"%1\" style=\"color: %2; text-decoration: underline;\">%3</a>")
+        .arg(buildTokenLoginUrl(path).toHtmlEscaped(), indexAccentColor(statusBar()), text.toHtmlEscaped());
+}
+
+QString MainWindow::buildTokenLoginUrl(const QString &path)
+{
+    // Every byte outside the unreserved set is escaped, so the token and
+    // the path cannot change the link's shape.
+    return serverEndpoints.siteBase + QStringLiteral("/api/token-login?token=")
+           + QString::fromLatin1(QUrl::toPercentEncoding(loginToken)) + QStringLiteral("&next=")
+           + QString::fromLatin1(QUrl::toPercentEncoding(path));
+}
+
+bool MainWindow::isNewerVersion(const QString &latest, const QString &installed)
+{
+    const QVersionNumber newest = QVersionNumber::fromString(latest.trimmed());
+    if (newest.isNull())
+        return false;
+    return QVersionNumber::compare(newest, QVersionNumber::fromString(installed.trimmed())) > 0;
+}
+
+QString MainWindow::installedVersion() const
+{
+    return installedVersionText.trimmed().isEmpty() ? QStringLiteral(KELVANE_VERSION_TEXT) : installedVersionText;
+}
+
+void MainWindow::showLoginPopup()
+{
+    // Only a version really newer than ours is offered; without a model
+    // list there is nothing to offer.
+    if (isNewerVersion(upgradeVersionText, installedVersion())) {
+        popupWindow.setTitleAndButtonText(QStringLiteral("软件升级"), QStringLiteral("立即升级"));
+        popupWindow.actionButton()->setProperty("action", QStringLiteral("upgrade"));
+        popupWindow.loadUrl(upgradeInfoUrl);
+        popupWindow.show();
+        return;
+    }
+    if (!popupEnabled || popupId == shownPopupId)
+        return;
+    shownPopupId = popupId;
+    tradeSettings->setValue(QStringLiteral("Setup/popmsg"), popupId);
+    popupEnabled = false;
+    popupWindow.setTitleAndButtonText(QStringLiteral("公告"), QStringLiteral("确定"));
+    popupWindow.actionButton()->setProperty("action", QStringLiteral("quit"));
+    popupWindow.loadUrl(popupUrl);
+    popupWindow.show();
+}
+
+void MainWindow::markNewDataAvailable()
+{
+    if (autoUpdateRunning || newestDataDate == currentDataDate || newDataNoticeShown)
+        return;
+    QPushButton *button = marketPage->updateButton;
+    button->setStyleSheet(QStringLiteral("color: %1;").arg(QStringLiteral("yellow")));
+    button->setText(QStringLiteral("有新数据"));
+    button->setEnabled(true);
+    newDataNoticeShown = true;
+}

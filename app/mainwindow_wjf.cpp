@@ -1,0 +1,151 @@
+// The realtime source switch: the check that 网际风 can be used, the busy
+// dialog until its channel is ready, and the pages re-applying the source.
+
+#include "mainwindow.h"
+
+#include "custompage.h"
+#include "globals.h"
+#include "histroypage.h"
+#include "marketpage.h"
+#include "processprobe.h"
+#include "prompts.h"
+#include "realstockdata.h"
+#include "stockdll.h"
+
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QTimer>
+
+namespace {
+
+const QString quoteProgramName()
+{
+    return QStringLiteral("网际风.exe");
+}
+
+} // namespace
+
+QString MainWindow::checkQuoteProgram() const
+{
+    if (thirdProgramEnabled != 1)
+        return QStringLiteral("行情接口未启动");
+    if (!QFileInfo(StockDllLibrary::pathIn(quoteDriverDirPath)).isFile())
+        return QStringLiteral("行情接口启动失败");
+    const QString wanted = quoteProgramName().trimmed().toLower();
+    const QStringList running = ProcessProbe::instance().runningExecutableNames();
+    for (const QString &name : running) {
+        if (name.trimmed().toLower() == wanted)
+            return QString();
+    }
+    return QStringLiteral("请先启动第三方行情程序");
+}
+
+void MainWindow::showQuoteProgramProgress()
+{
+    if (!wjfProgressDialog) {
+        wjfProgressDialog = new QProgressDialog(this);
+        wjfProgressDialog->setObjectName(QStringLiteral("wjfProgressDialog"));
+        wjfProgressDialog->setLabelText(QStringLiteral("正在连接第三方行情服务器..."));
+        wjfProgressDialog->setWindowTitle(QStringLiteral("请稍候"));
+        wjfProgressDialog->setCancelButton(nullptr);
+        wjfProgressDialog->setMinimumDuration(0);
+        wjfProgressDialog->setAutoClose(false);
+        wjfProgressDialog->setAutoReset(false);
+        wjfProgressDialog->setWindowModality(Qt::ApplicationModal);
+        wjfProgressDialog->setWindowFlags(wjfProgressDialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+        wjfProgressDialog->setRange(0, 0);
+    }
+    wjfProgressDialog->show();
+    wjfProgressDialog->raise();
+    wjfProgressDialog->activateWindow();
+}
+
+void MainWindow::hideQuoteProgramProgress()
+{
+    if (wjfProgressDialog)
+        wjfProgressDialog->hide();
+}
+
+void MainWindow::reapplyRealtimeSource()
+{
+    marketPage->applyRealtimeSource();
+    navPage->applyRealtimeSource();
+    trainingPage->switchRealtimeSource();
+}
+
+void MainWindow::setWjfRealtime(bool on)
+{
+    wjfRealtimeEnabled = on;
+    if (tradeSettings)
+        tradeSettings->setValue(QStringLiteral("Setup/chartUseWjfRealtime"), on);
+    if (on) {
+        waitingForWjf = true;
+        if (isVisible()) {
+            showQuoteProgramProgress();
+        } else {
+            // At login the window is shown right after this.
+            QTimer::singleShot(0, this, [this] {
+                if (waitingForWjf)
+                    showQuoteProgramProgress();
+            });
+        }
+        emit marketServerDisconnectRequested();
+        emit askdata(QString(), 1);
+        return;
+    }
+    waitingForWjf = false;
+    hideQuoteProgramProgress();
+    emit marketServerConnectRequested();
+    emit askdata(QString(), 2);
+    reapplyRealtimeSource();
+}
+
+void MainWindow::onWjfConnectionReady()
+{
+    if (!wjfRealtimeEnabled || !waitingForWjf)
+        return;
+    waitingForWjf = false;
+    hideQuoteProgramProgress();
+    clearChartDataRequests();
+    reapplyRealtimeSource();
+}
+
+void MainWindow::onRealtimeSourceToggled(bool on)
+{
+    if (on) {
+        const QString message = checkQuoteProgram();
+        if (!message.isEmpty()) {
+            {
+                const QSignalBlocker block(marketPage->wjfToggle);
+                marketPage->wjfToggle->setChecked(false);
+            }
+            wjfRealtimeEnabled = false; // the stored key stays as it was
+            emit marketServerConnectRequested();
+            reapplyRealtimeSource();
+            Prompts::instance().warning(this, QStringLiteral("提示"), message);
+            return;
+        }
+    }
+    setWjfRealtime(on);
+}
+
+void MainWindow::checkQuoteProgramAtLogin()
+{
+    if (thirdProgramEnabled != 1 || !wjfRealtimeEnabled)
+        return;
+    const QString message = checkQuoteProgram();
+    const QSignalBlocker block(marketPage->wjfToggle);
+    if (message.isEmpty()) {
+        setWjfRealtime(true);
+        marketPage->wjfToggle->setChecked(true);
+        return;
+    }
+    wjfRealtimeEnabled = false;
+    emit marketServerConnectRequested();
+    reapplyRealtimeSource();
+    marketPage->wjfToggle->setChecked(false);
+    Prompts::instance().warning(&loginWindow, QStringLiteral("提示"), message);
+}

@@ -1,0 +1,160 @@
+#include "loginharness.h"
+
+#include "clock.h"
+#include "globals.h"
+#include "loginwindow.h"
+#include "mainwindow.h"
+#include "marketdatacenter.h"
+#include "netcomm.h"
+#include "skinstyle.h"
+#include "stockdbfixture.h"
+#include "stocksqlmng.h"
+#include "testmain.h"
+#include "webapistate.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+namespace {
+
+// A test key of 26 bytes; the program ships none.
+const char *const keyHex = "a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a";
+
+QByteArray json(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+LoginHarness::LoginHarness()
+{
+    StockSqlMng::closeDatabase();
+    MarketDataCenter::resetInstance();
+    dir = TestSupport::programDir();
+    appDirPath = dir;
+    QFile::remove(QDir(dir).filePath("data/nvtinfo.sq"));
+    dbPath = StockDbFixture::create(dir);
+    api.listen();
+    account.listen();
+    quotes.listen();
+
+    upgrade = QJsonObject{{"modeldate", "2024-01-05"}, {"updateinfo", QString(api.baseUrl() + "info")},
+                          {"updateurl", QString(api.baseUrl() + "pkg")}, {"newversion", 1}, {"repairevent", ""},
+                          {"announce", ""}, {"popmsg", ""}, {"klinesrv", "127.0.0.1"}};
+    loginPayload = QJsonObject{{"success", true},
+                               {"login_token", "tok-1"},
+                               {"userinfo", QJsonObject{{"username", "alice"}, {"role", 3}, {"mobile", QString()}}}};
+
+    tradeSettings->setValue("Setup/select", 1);
+    tradeSettings->setValue("Setup/loginkey", QString::fromLatin1(keyHex));
+    tradeSettings->setValue("Setup/lasttime", "2024-01-04");
+    tradeSettings->setValue("Server/webapi", api.baseUrl());
+    tradeSettings->setValue("Server/site", "https://site.example.net");
+    tradeSettings->setValue("Server/accountport", account.port());
+    tradeSettings->setValue("Server/quoteport", quotes.port());
+    tradeSettings->setValue("Server/barport", 5999);
+    tradeSettings->sync();
+}
+
+LoginHarness::~LoginHarness()
+{
+    mainWindow.reset();
+    StockSqlMng::closeDatabase();
+    MarketDataCenter::resetInstance();
+    Clock::pin(QDateTime());
+    qApp->setStyleSheet(QString());
+    applySkinColors(1);
+    publishUiScale(1.0, 1.0);
+    for (const char *key : {"Setup/select", "Setup/loginkey", "Server/webapi", "Server/site", "Server/accountport",
+                            "Server/quoteport", "Server/barport", "Data/AdjustLastUpdateDate"})
+        tradeSettings->remove(QLatin1String(key));
+    loginMobile.clear();
+    loginToken.clear();
+    loginRole = 0;
+    marketServerHost.clear();
+    chatDisplayOn = false;
+}
+
+void LoginHarness::serveRoutes()
+{
+    api.setRoute("api/modellist", 200, json(QJsonObject{{"upgrade", QJsonArray{upgrade}}}));
+    api.setRoute("api/login", 200, scrambledReply(loginPayload));
+    api.setRoute("api/set-online", 200, "{}");
+    api.setRoute("api/set-offline", 200, "{}");
+    api.setRoute("api/adjust-data", 200, R"({"adjust_data":{}})");
+}
+
+bool LoginHarness::build()
+{
+    serveRoutes();
+    mainWindow = std::make_unique<MainWindow>(nullptr, LoginWindow::Startup::Skip);
+    return QTest::qWaitFor([] { return loginStatus() == QStringLiteral("准备就绪"); }, 5000);
+}
+
+void LoginHarness::clickLogin(const QString &user, const QString &password)
+{
+    serveRoutes();
+    LoginWindow *login = loginWindow();
+    login->findChild<QLineEdit *>("lineEdit_username")->setText(user);
+    login->findChild<QLineEdit *>("lineEdit_password")->setText(password);
+    loginButton()->click();
+}
+
+bool LoginHarness::login()
+{
+    clickLogin();
+    if (!account.waitForClient() || accountBytes(clientLine().size()) != clientLine())
+        return false;
+    account.clearReceived();
+    account.sendPacket(netKindLogin, QByteArray(), 0, 1717372800); // 2024-06-03 00:00 UTC
+    return QTest::qWaitFor([this] { return mainWindow->isVisible() && !loginWindow()->isVisible(); }, 5000);
+}
+
+QByteArray LoginHarness::accountBytes(int count)
+{
+    account.waitForReceived(count);
+    return account.received();
+}
+
+LoginWindow *LoginHarness::loginWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *login = qobject_cast<LoginWindow *>(w))
+            return login;
+    }
+    return nullptr;
+}
+
+QString LoginHarness::loginStatus()
+{
+    LoginWindow *login = loginWindow();
+    return login ? login->findChild<QLabel *>("label_info")->text() : QString();
+}
+
+QPushButton *LoginHarness::loginButton()
+{
+    return loginWindow()->findChild<QPushButton *>("pushButton_login");
+}
+
+QLabel *LoginHarness::connectionLabel() const
+{
+    return mainWindow->connectionStatus();
+}
+
+QByteArray LoginHarness::scrambledReply(const QJsonObject &payload)
+{
+    const QByteArray key = QByteArray::fromHex(keyHex);
+    QByteArray bytes = json(payload);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(bytes[i] ^ key[i % key.size()]);
+    return json(QJsonObject{{"data", QString::fromLatin1(bytes.toBase64())}});
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+// The login end to end: a program folder with the fixture stock database,
+// config_trade.ini pointing Setup/select = 1 (loopback) and the Server/*
+// keys at a FakeWebApi, a FakeAccountServer and a FakeQuoteServer, the real
+// MainWindow, and boxes answered through ScriptedPrompts. Later tests of
+// the logged-in shell start from login().
+//
+// The web API answers the model list (klinesrv 127.0.0.1, the version the
+// program has, no pop-up), the login (user "alice", role 3, no mobile,
+// token "tok-1"), set-online/offline and the ex-rights data; a test changes
+// a route before build() or login().
+
+#include "fakeaccountserver.h"
+#include "fakequoteserver.h"
+#include "fakewebapi.h"
+#include "scriptedprompts.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <memory>
+
+class LoginWindow;
+class MainWindow;
+class QLabel;
+class QPushButton;
+
+class LoginHarness
+{
+public:
+    LoginHarness();
+    ~LoginHarness();
+
+    // The "upgrade" element of the model list; build() serves it.
+    QJsonObject upgrade;
+    // The login reply's payload (before it is scrambled).
+    QJsonObject loginPayload;
+
+    // Builds the window and waits until the start-up requests are done
+    // ("准备就绪"); false when they never end.
+    bool build();
+    MainWindow &window() { return *mainWindow; }
+
+    // Types the credentials and clicks 登录 (the web API login runs inside).
+    void clickLogin(const QString &user = QStringLiteral("alice"), const QString &password = QStringLiteral("pw"));
+    // clickLogin, then the account server takes the link, receives the
+    // client line and answers kind 67 flag 0; true once the main window is
+    // up and the login window closed.
+    bool login();
+    // Waits until the account server received count bytes in all and
+    // returns them.
+    QByteArray accountBytes(int count);
+
+    static LoginWindow *loginWindow();
+    static QString loginStatus();
+    static QPushButton *loginButton();
+    QLabel *connectionLabel() const;
+    // The login reply as the server sends it: {"data": Base64 of the
+    // payload scrambled with the test key}.
+    static QByteArray scrambledReply(const QJsonObject &payload);
+    // The client-information line of the default login.
+    static QByteArray clientLine() { return QByteArrayLiteral("67 alice 20025374952 ddwkget 3"); }
+
+    QString dir;
+    QString dbPath;
+    FakeWebApi api;
+    FakeAccountServer account;
+    FakeQuoteServer quotes;
+    ScriptedPrompts prompts;
+
+private:
+    void serveRoutes();
+    std::unique_ptr<MainWindow> mainWindow;
+};
