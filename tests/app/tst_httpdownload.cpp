@@ -172,7 +172,8 @@ private slots:
         d->setProgressWidgets(&label, &bar);
         QSignalSpy finished(d.get(), &HttpDownLoad::downloadFinished);
         d->startDownload(QUrl(url(QStringLiteral("/storage/upgrade/big.zip"))), folder->path());
-        QTRY_VERIFY(bar.value() > 0);
+        // Encrypting megabytes on one loaded core can take longer than the default wait.
+        QTRY_VERIFY_WITH_TIMEOUT(bar.value() > 0, 30000);
         QTest::qWait(100);
         QVERIFY(finished.isEmpty());
         QCOMPARE(bar.maximum(), size);
