@@ -18,10 +18,8 @@
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -74,21 +72,8 @@ MainIndicatorsDialog::MainIndicatorsDialog(ChartIndicatorController *c, QWidget 
     connect(removeButton, &QPushButton::clicked, this, &MainIndicatorsDialog::removeSelected);
     connect(list, &QListWidget::itemDoubleClicked, this, &MainIndicatorsDialog::editSelected);
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(list, 1);
-    top->addLayout(grid);
-
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto *buttons = SettingsDialogParts::layOutListDialog(this, list, grid, removeButton);
     connect(buttons, &QDialogButtonBox::accepted, this, &MainIndicatorsDialog::applyAndClose);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(buttons);
-    bottom->addWidget(removeButton);
-
-    auto *layout = new QVBoxLayout;
-    layout->addLayout(top);
-    layout->addLayout(bottom);
-    setLayout(layout);
 
     refreshList();
 }

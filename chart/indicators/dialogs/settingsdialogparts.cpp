@@ -7,8 +7,11 @@
 #include <QDialogButtonBox>
 #include <QFont>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -95,6 +98,25 @@ void finishDialog(QDialog *dialog, QFormLayout *form)
     layout->addLayout(form);
     layout->addWidget(buttons);
     dialog->setLayout(layout);
+}
+
+QDialogButtonBox *layOutListDialog(QDialog *dialog, QListWidget *list, QGridLayout *grid, QPushButton *removeButton)
+{
+    auto *top = new QHBoxLayout;
+    top->addWidget(list, 1);
+    top->addLayout(grid);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(buttons);
+    bottom->addWidget(removeButton);
+
+    auto *layout = new QVBoxLayout;
+    layout->addLayout(top);
+    layout->addLayout(bottom);
+    dialog->setLayout(layout);
+    return buttons;
 }
 
 } // namespace SettingsDialogParts

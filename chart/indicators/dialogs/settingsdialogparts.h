@@ -5,7 +5,10 @@
 
 class QComboBox;
 class QDialog;
+class QDialogButtonBox;
 class QFormLayout;
+class QGridLayout;
+class QListWidget;
 class QJsonObject;
 class QPushButton;
 class QWidget;
@@ -44,5 +47,9 @@ bool boolParam(const QJsonObject &params, const QString &key, bool fallback);
 
 // Lays the form, then OK / Cancel (accept / reject), out on the dialog.
 void finishDialog(QDialog *dialog, QFormLayout *form);
+
+// The indicator list dialogs' frame: the list beside the button grid, then
+// OK / Cancel and the remove button. Cancel rejects; the caller connects OK.
+QDialogButtonBox *layOutListDialog(QDialog *dialog, QListWidget *list, QGridLayout *grid, QPushButton *removeButton);
 
 } // namespace SettingsDialogParts

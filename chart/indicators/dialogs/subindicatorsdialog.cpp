@@ -11,11 +11,9 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -50,21 +48,8 @@ SubIndicatorsDialog::SubIndicatorsDialog(ChartIndicatorController *c, int subInd
     grid->setRowStretch(4, 1);
     connect(removeButton, &QPushButton::clicked, this, &SubIndicatorsDialog::removePane);
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(list, 1);
-    top->addLayout(grid);
-
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto *buttons = SettingsDialogParts::layOutListDialog(this, list, grid, removeButton);
     connect(buttons, &QDialogButtonBox::accepted, this, &SubIndicatorsDialog::applyAndClose);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(buttons);
-    bottom->addWidget(removeButton);
-
-    auto *layout = new QVBoxLayout;
-    layout->addLayout(top);
-    layout->addLayout(bottom);
-    setLayout(layout);
 
     refreshList();
 }
