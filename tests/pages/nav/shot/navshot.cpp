@@ -124,9 +124,9 @@ int main(int argc, char **argv)
                                   "window.chrome.webview.addEventListener('message', function (e) {"
                                   "document.getElementById('msg').textContent = '收到：' + e.data.code + ' ' + e.data.reason; });"
                                   "</script>")));
-    tradeSettings->setValue(QStringLiteral("Custom/customweb1"), plugins + QStringLiteral("/index.html"));
-    tradeSettings->setValue(QStringLiteral("Custom/customweb2"), plugins + QStringLiteral("/second page.html"));
-    tradeSettings->setValue(QStringLiteral("Custom/customweb3"), plugins + QStringLiteral("/third.html"));
+    tradeSettings->setValue(QStringLiteral("Custom/customweb1"), QString(plugins + QStringLiteral("/index.html")));
+    tradeSettings->setValue(QStringLiteral("Custom/customweb2"), QString(plugins + QStringLiteral("/second page.html")));
+    tradeSettings->setValue(QStringLiteral("Custom/customweb3"), QString(plugins + QStringLiteral("/third.html")));
 
     FakeKlineGateway gateway;
     gateway.listen();
