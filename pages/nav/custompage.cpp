@@ -1,6 +1,8 @@
 #include "custompage.h"
 
 #include "chartpagefeed.h"
+#include "chartpagetoolbar.h"
+#include "chartstockheader.h"
 #include "chartview.h"
 #include "globals.h"
 #include "navshared.h"
@@ -128,14 +130,14 @@ void CustomPage::buildUi()
     hostLayout->setContentsMargins(0, 0, 0, 0);
     hostLayout->setSpacing(0);
     buildToolBar();
-    hostLayout->addWidget(periodBar);
+    hostLayout->addWidget(toolRow);
     buildHeader();
-    hostLayout->addWidget(stockHeader);
+    hostLayout->addWidget(header);
     chartArea = new QWidget(chartHost);
     chartArea->setObjectName(QStringLiteral("navChartArea"));
     hostLayout->addWidget(chartArea, 1);
 
-    periodBar->setVisible(web2ChartEnabled);
+    toolRow->setVisible(web2ChartEnabled);
 
     ratioSaveTimer = new QTimer(this);
     ratioSaveTimer->setSingleShot(true);
@@ -191,10 +193,10 @@ void CustomPage::updateFocusPolicies()
 
 void CustomPage::rebuildPlugins()
 {
-    if (periodBar) {
-        const int icon = std::max(14, int(uiScaleFactor * 16));
-        periodBar->setIconSize(QSize(icon, icon));
-    }
+    toolRow->placeLineActions();
+    toolRow->rebuildCommonToolActions();
+    toolRow->applyTheme();
+    keepDetachLast();
     web2ChartEnabled = tradeValue(keyWeb2Chart, web2ChartEnabled).toBool();
     chartFeed->setActive(web2ChartEnabled);
 
@@ -331,8 +333,9 @@ void CustomPage::applyPluginLayout()
 
     placedStyle = plugStyle;
     placedChart = web2ChartEnabled;
-    periodBar->setVisible(web2ChartEnabled);
+    toolRow->setVisible(web2ChartEnabled);
     if (!web2ChartEnabled) {
+        toolRow->hidePalette();
         chartFeed->unsubscribeAll();
         chartFeed->resetRequestState();
     }
@@ -525,11 +528,7 @@ void CustomPage::showEvent(QShowEvent *event)
 
 void CustomPage::hideEvent(QHideEvent *event)
 {
-    if (drawingAction && drawingAction->isChecked()) {
-        const bool blocked = drawingAction->blockSignals(true);
-        drawingAction->setChecked(false);
-        drawingAction->blockSignals(blocked);
-    }
+    toolRow->hidePalette();
     unsetCursor();
     if (QWidget *top = window())
         top->unsetCursor();

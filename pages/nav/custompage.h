@@ -25,7 +25,9 @@
 #include <QWidget>
 
 class ChartPageFeed;
+class ChartPageToolBar;
 class ChartService;
+class ChartStockHeader;
 #include "chartview.h"
 class QAction;
 class QActionGroup;
@@ -70,10 +72,11 @@ public:
     QSplitter *verticalSplitter() const { return vSplitter; }
     QWidget *chartHostWidget() const { return chartHost; }
     ChartView *chartView() const { return view; }
-    QToolBar *toolBar() const { return periodBar; }
+    QToolBar *toolBar() const;
+    ChartPageToolBar *chartToolBar() const { return toolRow; }
     ChartPageFeed *feed() const { return chartFeed; }
     QList<QLabel *> headerLabels() const;
-    QAction *periodAction(int periodId) const { return periodActions.value(periodId); }
+    QAction *periodAction(int periodId) const;
     int layoutStyleInForce() const { return placedStyle; }
 
 signals:
@@ -109,7 +112,8 @@ private:
     void onRatioSaveTimer();
     void onPageCode(const QString &code);
     void onLatestDailyChanged(const QString &symbol, const QString &name, double close);
-    void onDrawingToggled(bool checked);
+    // Keeps the spacer and 独立窗口 at the end of the tool bar.
+    void keepDetachLast();
     void setChartMode(bool chartOn);
     void runChartCommand(const QString &command);
 
@@ -120,28 +124,15 @@ private:
     QPointer<WebView2Wrapper> web3;
     ChartService *chartService = nullptr;
     QWidget *chartHost = nullptr;
-    QWidget *stockHeader = nullptr;
     QWidget *chartArea = nullptr;
     QPointer<ChartView> view;
     // The page's gateway client and core feed state live in the feed.
     ChartPageFeed *chartFeed = nullptr;
-    QToolBar *periodBar = nullptr;
-    QActionGroup *periodGroup = nullptr;
-    QList<QAction *> periodActions;
-    QAction *favoriteAction = nullptr;
-    QAction *drawingAction = nullptr;
-    QAction *chanAction = nullptr;
-    QAction *labaAction = nullptr;
-    QAction *roadAction = nullptr;
+    // The chart pages' tool bar row and stock header.
+    ChartPageToolBar *toolRow = nullptr;
+    ChartStockHeader *header = nullptr;
     QAction *spacerAction = nullptr;
     QAction *detachAction = nullptr;
-    QLabel *codeLabel = nullptr;
-    QLabel *nameLabel = nullptr;
-    QLabel *priceLabel = nullptr;
-    QLabel *changeLabel = nullptr;
-    QLabel *percentLabel = nullptr;
-    QList<QAction *> commonToolActions;
-    QList<int> commonToolIds;
     QTimer *ratioSaveTimer = nullptr;
     QString source1;
     QString source2;

@@ -4,6 +4,9 @@
 
 #include "barconversion.h"
 #include "chartpagefeed.h"
+#include "chartpagestyle.h"
+#include "chartpagetoolbar.h"
+#include "chartstockheader.h"
 #include "chartservice.h"
 #include "chartview.h"
 #include "custompage.h"
@@ -31,8 +34,6 @@ const QString keyCode = QStringLiteral("Custom/nav_main_code");
 const QString keyName = QStringLiteral("Custom/nav_main_name");
 const QString keyPeriod = QStringLiteral("Custom/nav_main_periodId");
 const QString keyVisibleCount = QStringLiteral("Custom/nav_main_visibleCount");
-
-const char *const periodLabels[] = {"M1", "M5", "M15", "M30", "M60", "日", "周", "月", "季", "年"};
 
 int clampVisibleCount(const QVariant &value)
 {
@@ -75,130 +76,63 @@ bool isIndexChoice(const QString &code, const QString &name, const QString &mark
     return false;
 }
 
-struct ToolColors
-{
-    QColor normal, active, checked, separator, background;
-};
-
-ToolColors toolColors()
-{
-    switch (skinIndex) {
-    case 0:
-        return {QColor("#404040"), QColor("#000000"), QColor("#000000"), QColor("#c8c8c8"), QColor("#f5f5f5")};
-    case 2:
-        return {QColor("#aaaaaa"), QColor("#ffffff"), QColor("#000000"), QColor("#4a4a4a"), QColor("#1f1f1f")};
-    default:
-        return {QColor("#aaaaaa"), QColor("#ffffff"), QColor("#000000"), QColor("#555555"), QColor("#300000")};
-    }
-}
-
-QIcon tintedIcon(const QString &path, int size, const ToolColors &colors)
-{
-    // The shared chart-page icons may not be in this build.
-    if (!QFile::exists(path))
-        return QIcon();
-    const QSize pixels(size, size);
-    QIcon icon;
-    const QPixmap normal = renderTintedSvgIcon(path, pixels, colors.normal);
-    if (normal.isNull())
-        return QIcon();
-    icon.addPixmap(normal, QIcon::Normal, QIcon::Off);
-    icon.addPixmap(renderTintedSvgIcon(path, pixels, colors.active), QIcon::Active, QIcon::Off);
-    icon.addPixmap(renderTintedSvgIcon(path, pixels, colors.checked), QIcon::Normal, QIcon::On);
-    icon.addPixmap(renderTintedSvgIcon(path, pixels, colors.checked), QIcon::Active, QIcon::On);
-    return icon;
-}
-
 } // namespace
 
 void CustomPage::buildToolBar()
 {
-    periodBar = new QToolBar(chartHost);
-    periodBar->setObjectName(QStringLiteral("stoneRoomPeriodBar"));
-    periodBar->setMovable(false);
-    periodBar->setFloatable(false);
-    periodBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    periodGroup = new QActionGroup(this);
-    periodGroup->setExclusive(true);
-    for (int id = 0; id < 10; ++id) {
-        QAction *action = periodBar->addAction(QString::fromUtf8(periodLabels[id]));
-        action->setCheckable(true);
-        action->setData(id);
-        periodGroup->addAction(action);
-        periodActions << action;
-    }
-    periodActions.at(5)->setChecked(true);
-    periodBar->addSeparator();
-    auto tool = [this](const QString &tip, bool checkable) {
-        auto *action = new QAction(this);
-        action->setToolTip(tip);
-        action->setCheckable(checkable);
-        return action;
-    };
-    favoriteAction = tool(QStringLiteral("自选"), true);
-    drawingAction = tool(QStringLiteral("绘图"), true);
-    chanAction = tool(QStringLiteral("缠论"), false);
-    labaAction = tool(QStringLiteral("Tarrow线"), true);
-    roadAction = tool(QStringLiteral("股道线"), false);
-    periodBar->addAction(favoriteAction);
-    periodBar->addAction(drawingAction);
-    periodBar->addAction(chanAction);
-    periodBar->addAction(labaAction);
-    periodBar->addAction(roadAction);
-    auto *spacer = new QWidget(periodBar);
+    // The chart pages' tool bar, with the page's own end: a spacer and
+    // 独立窗口.
+    toolRow = new ChartPageToolBar(navCommonDrawToolsKey, this);
+    QToolBar *bar = toolRow->toolBar();
+    auto *spacer = new QWidget(bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    spacerAction = periodBar->addWidget(spacer);
-    detachAction = tool(QStringLiteral("独立窗口"), false);
-    periodBar->addAction(detachAction);
+    spacerAction = bar->addWidget(spacer);
+    detachAction = new QAction(this);
+    detachAction->setToolTip(QStringLiteral("独立窗口"));
+    bar->addAction(detachAction);
 
-    connect(periodGroup, &QActionGroup::triggered, this, [this](QAction *action) {
+    connect(toolRow, &ChartPageToolBar::periodTriggered, this, [this](int periodId) {
         if (web2ChartEnabled)
-            selectPeriod(action ? action->data().toInt() : 5);
+            selectPeriod(periodId);
     });
-    connect(favoriteAction, &QAction::toggled, this, &CustomPage::requestFavoritePanel);
-    connect(drawingAction, &QAction::toggled, this, &CustomPage::onDrawingToggled);
-    connect(chanAction, &QAction::triggered, this, [this] {
-        if (web2ChartEnabled && view)
-            view->setDrawTool(12);
-    });
-    connect(labaAction, &QAction::toggled, this, [this](bool on) {
-        if (web2ChartEnabled && view)
-            view->setLabaLineEnabled(on);
-    });
-    connect(roadAction, &QAction::triggered, this, [this] {
-        if (web2ChartEnabled && view)
-            view->setDrawTool(10);
-    });
+    connect(toolRow, &ChartPageToolBar::requestFavoritePanel, this, &CustomPage::requestFavoritePanel);
     connect(detachAction, &QAction::triggered, this, &CustomPage::detachWindowRequested);
+}
+
+void CustomPage::keepDetachLast()
+{
+    QToolBar *bar = toolRow->toolBar();
+    const QList<QAction *> actions = bar->actions();
+    if (actions.size() >= 2 && actions.at(actions.size() - 2) == spacerAction && actions.last() == detachAction)
+        return;
+    const bool visible = detachAction->isVisible();
+    bar->removeAction(spacerAction);
+    bar->removeAction(detachAction);
+    bar->addAction(spacerAction);
+    bar->addAction(detachAction);
+    spacerAction->setVisible(visible);
+    detachAction->setVisible(visible);
 }
 
 void CustomPage::buildHeader()
 {
-    const double s = uiScaleFactor > 0 ? uiScaleFactor : 1.0;
-    stockHeader = new QWidget(chartHost);
-    stockHeader->setObjectName(QStringLiteral("stoneRoomStockHeader"));
-    stockHeader->setFixedHeight(std::max(1, int(s * 30)));
-    auto *layout = new QHBoxLayout(stockHeader);
-    layout->setContentsMargins(10, 0, 6, 0);
-    layout->setSpacing(std::max(1, int(s * 3)) + 6);
-    auto label = [&](int bottomMargin) {
-        auto *l = new QLabel(QStringLiteral("--"), stockHeader);
-        l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-        l->setContentsMargins(0, 0, 0, bottomMargin);
-        layout->addWidget(l, 0, Qt::AlignBottom);
-        return l;
-    };
-    codeLabel = label(0);
-    nameLabel = label(3);
-    priceLabel = label(0);
-    changeLabel = label(6);
-    percentLabel = label(6);
-    layout->addStretch();
+    header = new ChartStockHeader(false, chartHost);
+}
+
+QToolBar *CustomPage::toolBar() const
+{
+    return toolRow->toolBar();
+}
+
+QAction *CustomPage::periodAction(int periodId) const
+{
+    return toolRow->periodActions().value(periodId);
 }
 
 QList<QLabel *> CustomPage::headerLabels() const
 {
-    return {codeLabel, nameLabel, priceLabel, changeLabel, percentLabel};
+    return {header->codeLabel(), header->nameLabel(), header->priceLabel(), header->changeLabel(),
+            header->percentLabel()};
 }
 
 void CustomPage::ensureChart()
@@ -215,16 +149,11 @@ void CustomPage::ensureChart()
     if (!view)
         return;
     if (first) {
-        // Skin to chart theme: light 1 on white, gray 2, dark (and any
-        // other) 0 on black.
-        if (skinIndex == 0)
-            view->setTheme(1, QColor("#ffffff"));
-        else if (skinIndex == 2)
-            view->setTheme(2, QColor("#151515"));
-        else
-            view->setTheme(0, QColor("#000000"));
+        const ChartPageColors colors = chartPageColors(skinIndex);
+        view->setTheme(colors.viewTheme, colors.viewBackground);
     }
     chartFeed->setView(view);
+    toolRow->setView(view);
     setUpView();
 }
 
@@ -239,10 +168,7 @@ void CustomPage::setUpView()
                     onLatestDailyChanged(symbol, name, close);
                 });
         connect(view, &ChartView::addToFavoritePoolRequested, this, &CustomPage::addToFavoritePoolRequested);
-        connect(view, &ChartView::chanGlobalEnabledChanged, this, [this](bool enabled) {
-            chanAction->setEnabled(enabled);
-            chanAction->setToolTip(enabled ? QStringLiteral("缠论") : QStringLiteral("缠论已关闭，按 Tab 开启"));
-        });
+        connect(view, &ChartView::chanGlobalEnabledChanged, toolRow, &ChartPageToolBar::refreshChanAction);
     }
     view->setRealtimeRequestMode(true);
     view->setRealtimeFollow(true);
@@ -263,42 +189,17 @@ void CustomPage::setUpView()
 
 void CustomPage::applyTheme()
 {
-    const ToolColors colors = toolColors();
-    const double s = uiScaleFactor > 0 ? uiScaleFactor : 1.0;
-    const int icon = std::max(14, int(s * 16));
-    const struct
-    {
-        QAction *action;
-        const char *path;
-        const char *fallback;
-    } tools[] = {{favoriteAction, ":/icon/svg/favorite.svg", "自选"},
-                 {drawingAction, ":/icon/svg/drawing.svg", "绘图"},
-                 {chanAction, ":/icon/svg/chan.svg", "缠论"},
-                 {labaAction, ":/icon/svg/dragon.svg", "Tarrow"},
-                 {roadAction, ":/icon/svg/road.svg", "股道"},
-                 {detachAction, ":/icon/svg/external-link.svg", "独立"}};
-    for (const auto &tool : tools) {
-        const QIcon tinted = tintedIcon(QString::fromUtf8(tool.path), icon, colors);
-        tool.action->setIcon(tinted);
-        // Without its icon the button still says what it does.
-        tool.action->setText(tinted.isNull() ? QString::fromUtf8(tool.fallback) : QString());
-    }
-    periodBar->setIconSize(QSize(icon, icon));
-    periodBar->setStyleSheet(QStringLiteral("QToolBar#stoneRoomPeriodBar{border-radius:0px;background:%2;}"
-                                            "QToolBar#stoneRoomPeriodBar::separator{background:%1;width:1px;margin:4px 2px;}")
-                                 .arg(colors.separator.name(), colors.background.name()));
-    for (QAction *action : periodActions) {
-        if (QWidget *button = periodBar->widgetForAction(action))
-            button->setFixedSize(std::max(1, int(30 * s)), std::max(1, int(22 * s) - 2));
-    }
-    if (view) {
-        if (skinIndex == 0)
-            view->setTheme(1, QColor("#ffffff"));
-        else if (skinIndex == 2)
-            view->setTheme(2, QColor("#151515"));
-        else
-            view->setTheme(0, QColor("#000000"));
-    }
+    toolRow->applyTheme();
+    const ChartPageColors &colors = toolRow->colors();
+    const int icon = toolRow->sizes().icon;
+    detachAction->setIcon(makeTintedSvgIcon(QStringLiteral(":/icon/svg/external-link.svg"), QSize(icon, icon),
+                                            colors.iconNormal, colors.iconActive, colors.iconChecked));
+    if (QWidget *button = toolRow->toolBar()->widgetForAction(detachAction))
+        styleToolButton(button, icon, toolRow->sizes().toolWidth, toolRow->sizes().toolHeight);
+    keepDetachLast();
+    if (view)
+        view->setTheme(colors.viewTheme, colors.viewBackground);
+    header->applyHeaderStyles();
     refreshHeader();
 }
 
@@ -310,9 +211,7 @@ void CustomPage::applyRealtimeSource()
 
 void CustomPage::setFavoritePanelChecked(bool checked)
 {
-    const bool blocked = favoriteAction->blockSignals(true);
-    favoriteAction->setChecked(checked);
-    favoriteAction->blockSignals(blocked);
+    toolRow->setFavoritePanelChecked(checked);
 }
 
 void CustomPage::setDetachActionVisible(bool visible)
@@ -448,13 +347,7 @@ void CustomPage::selectPeriod(int periodId)
 
 void CustomPage::syncPeriodAction()
 {
-    if (!periodGroup || periodActions.isEmpty())
-        return;
-    const int period = view ? view->periodId() : 5;
-    QAction *action = periodActions.value(period >= 0 && period <= 9 ? period : 5);
-    const bool blocked = periodGroup->blockSignals(true);
-    action->setChecked(true);
-    periodGroup->blockSignals(blocked);
+    toolRow->syncPeriodAction();
 }
 
 void CustomPage::saveNavState()
@@ -493,30 +386,17 @@ void CustomPage::onLatestDailyChanged(const QString &symbol, const QString &name
     refreshHeader();
 }
 
-void CustomPage::onDrawingToggled(bool checked)
-{
-    // The floating drawing palette comes with the chart pages' shared tool
-    // bar; until then the action only keeps its state.
-    Q_UNUSED(checked)
-}
-
 void CustomPage::refreshHeader()
 {
-    if (!codeLabel || !nameLabel || !priceLabel || !changeLabel || !percentLabel)
+    if (!header)
         return;
-    const double s = uiScaleFactor > 0 ? uiScaleFactor : 1.0;
-    const int large = std::max(1, int(19 * s));
-    const int small = std::max(1, int(12 * s));
-    const bool light = skinIndex == 0;
-    const QString neutral = skinColorTable.neutralTextColor.isValid() ? skinColorTable.neutralTextColor.name()
-                                                                        : QStringLiteral("#aaaaaa");
-    const QString codeColor = light ? neutral : QStringLiteral("#ffb20c");
-    const QString nameColor = light ? QStringLiteral("#404040") : QStringLiteral("#aaaaaa");
-    codeLabel->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 900;").arg(codeColor).arg(large));
-    nameLabel->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 400;").arg(nameColor).arg(small));
-    priceLabel->setProperty("xBaseStyle", QStringLiteral("font-size: %1px; font-weight: 900;").arg(large));
-    for (QLabel *label : {changeLabel, percentLabel})
-        label->setProperty("xBaseStyle", QStringLiteral("font-size: %1px; font-weight: 700;").arg(small));
+    QLabel *codeLabel = header->codeLabel();
+    QLabel *nameLabel = header->nameLabel();
+    QLabel *priceLabel = header->priceLabel();
+    QLabel *changeLabel = header->changeLabel();
+    QLabel *percentLabel = header->percentLabel();
+    header->applyHeaderStyles();
+    const QString neutral = skinColorTable.neutralTextColor.name();
 
     QString headerCode = view ? view->code().trimmed().toUpper() : QString();
     if (headerCode.isEmpty())

@@ -85,6 +85,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!gateway->messagesWithOp(QStringLiteral("get")).isEmpty(), 10000);
     }
 
+    void toolBarOrderEndsWithDetach()
+    {
+        auto page = makeChartPage();
+        QVERIFY(page);
+        QStringList order;
+        for (QAction *action : page->toolBar()->actions())
+            order << (action->isSeparator() ? QStringLiteral("|")
+                      : !action->text().isEmpty() ? action->text()
+                      : action->toolTip().isEmpty() ? QStringLiteral("_") : action->toolTip());
+        QCOMPARE(order.mid(0, 16), (QStringList{"M1", "M5", "M15", "M30", "M60", "日", "周", "月", "季", "年", "|",
+                                                "自选", "绘图", "缠论", "Tarrow线", "股道线"}));
+        QCOMPARE(order.mid(order.size() - 2), (QStringList{"_", "独立窗口"}));
+        QCOMPARE(order.size(), 16 + 4 + 2);  // the four default common tools between
+        QSignalSpy detach(page.get(), &CustomPage::detachWindowRequested);
+        page->toolBar()->actions().last()->trigger();
+        QCOMPARE(detach.size(), 1);
+        page->setDetachActionVisible(false);
+        QVERIFY(!page->toolBar()->actions().last()->isVisible());
+    }
+
     void wizardIndexGoesToTheChartAndTheLocalLink()
     {
         chartSettings->setValue(QStringLiteral("Custom/nav_main_code"), QStringLiteral("600000"));
