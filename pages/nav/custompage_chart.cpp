@@ -12,19 +12,14 @@
 #include "custompage.h"
 #include "globals.h"
 #include "stocktable.h"
-#include "svgicons.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QCursor>
-#include <QFile>
-#include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
-#include <QPainter>
 #include <QReadLocker>
 #include <QSettings>
 #include <QToolBar>
-#include <QToolButton>
 
 #include <algorithm>
 

@@ -13,6 +13,8 @@
 #include "testmain.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 #include <QFile>
 #include <QLabel>
 #include <QSettings>

@@ -2,7 +2,9 @@
 // plug-in page in each layout, and window 2 as the live chart fed by a
 // stand-in K-line gateway. Hand-run under Xvfb (run-navshot.sh).
 
+#include "chartview.h"
 #include "custompage.h"
+#include "fakebarserver.h"
 #include "fakeklinegateway.h"
 #include "globals.h"
 #include "serverendpoints.h"
@@ -14,6 +16,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QPixmap>
 #include <QScreen>
 #include <QSettings>
@@ -21,6 +24,7 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -138,6 +142,29 @@ int main(int argc, char **argv)
                        days(QStringLiteral("sh"), QStringLiteral("999999"), 200, 3000.0));
     gateway.setHistory(QStringLiteral("sh"), QStringLiteral("000001"), QStringLiteral("1d"),
                        days(QStringLiteral("sh"), QStringLiteral("000001"), 200, 3000.0));
+
+    // History of the chart from a stand-in bar server: 250 trading days.
+    FakeBarServer bars;
+    bars.listen();
+    ChartView::setMarketServer(QStringLiteral("127.0.0.1"), bars.port());
+    QByteArray records;
+    {
+        QDate day = QDate::currentDate().addDays(-360);
+        double close = 1000;
+        for (int i = 0; i < 250; day = day.addDays(1)) {
+            if (day.dayOfWeek() > 5)
+                continue;
+            const double open = close;
+            close = open * (1 + 0.025 * std::sin(i * 0.31) + 0.012 * std::cos(i * 1.7));
+            const double high = std::max(open, close) * (1.004 + 0.006 * std::fabs(std::sin(i * 2.1)));
+            const double low = std::min(open, close) * (0.996 - 0.006 * std::fabs(std::cos(i * 1.3)));
+            records += FakeBarServer::dayRecord(day.year() * 10000 + day.month() * 100 + day.day(), qRound(open),
+                                                qRound(high), qRound(low), qRound(close), float(close * 1e4),
+                                                quint32(1e5 + 4e4 * std::fabs(std::sin(i * 0.9))));
+            ++i;
+        }
+    }
+    bars.setBars(51, 600000, 4, records);
 
     int failures = 0;
     for (int style : {1, 2, 3}) {
