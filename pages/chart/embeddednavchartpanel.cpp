@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QHash>
 #include <QReadLocker>
 #include <QSettings>
 #include <QTimer>
@@ -76,6 +77,11 @@ EmbeddedNavChartPanel::~EmbeddedNavChartPanel()
     saveState();
     pageFeed->unsubscribeAll();
     pageFeed->resetRequestState();
+}
+
+ChartView *EmbeddedNavChartPanel::view() const
+{
+    return chartView;
 }
 
 QString EmbeddedNavChartPanel::key(const char *name) const

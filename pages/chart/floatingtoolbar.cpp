@@ -8,11 +8,15 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
+#include <algorithm>
+
 FloatingToolBar::FloatingToolBar(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , iconColor(chartPageColors(skinIndex).iconNormal)
 {
     setWindowTitle(QStringLiteral("绘图"));
+    setObjectName(QStringLiteral("floatingDrawingToolBar"));
+    setAttribute(Qt::WA_StyledBackground, true);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(2);
