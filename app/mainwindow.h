@@ -31,20 +31,30 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QMap>
+#include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+class ActiveFavoriteSideDockTag;
+class ActiveFavoriteSidePopup;
 class ConfigPage;
 class CustomPage;
+class DetachedPageWindow;
+class GlobalFavoritePanel;
+class QSplitter;
 class HistroyPage;
 class MarketInfo;
 class MarketPage;
 class Monitor;
 class QDialog;
+class QKeyEvent;
 class QLabel;
+class QMouseEvent;
 class QProgressBar;
 class QProgressDialog;
 class QPushButton;
+class QResizeEvent;
 class QTabWidget;
 class QThread;
 class QTimer;
@@ -136,7 +146,57 @@ public:
     bool isWaitingForWjf() const { return waitingForWjf; }
     QProgressDialog *quoteProgramProgress() const { return wjfProgressDialog; }
 
+    // --- Frame and the 通达信 drive (mainwindow_frame.cpp) ---
+    // A drive message's bytes (what the outside charting program sent):
+    // true when the message is taken. nativeEvent unpacks it on Windows.
+    bool handleDriveMessage(const QByteArray &bytes);
+    // The six-digit code of a drive message, or empty when it carries none.
+    static QString driveCodeOf(const QByteArray &bytes);
+    // Alt+D: drive messages also show the stock in the market page's chart.
+    void toggleChartDrive();
+    bool isChartDriveEnabled() const { return tdxChartDriveEnabled; }
+    QString lastDriveCodeText() const { return lastDriveCode; }
+    QString linkedCode() const { return linkedStockCode; }
+    void toggleMaximized();
+    // After showMaximizedAndActivate: make sure the window is maximised and
+    // covers the screen, then finish the pending watchlist restores.
+    void checkMaximized();
+
+    // --- Watchlist docks (mainwindow_dock.cpp) ---
+    void setGlobalFavoritePanelVisible(bool visible);
+    void setActiveFavoriteSideExpanded(bool expanded);
+    // Adds a six-digit code to the active pool (Insert, the pages' 加自选).
+    void addCodeToActiveFavoritePool(const QString &code, const QString &name);
+    void applyPendingGlobalFavoriteRestore();
+    void applyPendingActiveFavoriteSideRestore();
+    void layoutActiveFavoriteSide();
+    void saveGlobalFavoriteState();
+    void saveActiveFavoriteSideState();
+    GlobalFavoritePanel *favoritePanel() const { return globalFavoritePanel; }
+    ActiveFavoriteSidePopup *favoriteSidePopup() const { return activeFavoriteSidePopup; }
+    ActiveFavoriteSideDockTag *favoriteSideDockTag() const { return activeFavoriteSideDockTag; }
+    bool isGlobalFavoriteVisible() const { return globalFavoriteVisible; }
+    bool isActiveFavoriteSideExpanded() const { return activeFavoriteSideExpanded; }
+
+    // --- Pages, keys and detached pages (mainwindow_keys.cpp) ---
+    QWidget *pageForKey(const QString &key) const;
+    int tabInsertIndexForKey(const QString &key) const;
+    void syncTopBarTabs();
+    void setTradeTabVisible(bool visible);
+    void showStockOnCurrentPage(const QString &code, const QString &name, const QString &market);
+    bool isPageDetached(const QString &key) const;
+    DetachedPageWindow *detachedWindow(const QString &key) const;
+    static QString detachedWindowTitle(const QString &key);
+    // Opens the key wizard with text for page target (1 training room, 2
+    // navigation, 3 embedded chart); false when it cannot open.
+    bool openKeyWizard(const QString &text, int target);
+    // The key wizard's page: 1 training room, 2 navigation, 3 embedded chart.
+    int keyWizardPage() const { return keyWizardTarget; }
+
 signals:
+    // A stock taken from a drive message, with its second concept text.
+    void stockGenerated(const QString &code, const QString &reason);
+
     // Commands to the scanner: 1 realtime scan, 2 recount and refresh.
     void command(int kind);
     // Commands to the position driver: 1 minute bars, 2 sell rules.
@@ -179,8 +239,26 @@ public slots:
     void onWjfConnectionReady();
     void onRealtimeSourceToggled(bool on);
 
+    // Frame, pages and detached pages.
+    void setwindowsTop(bool on);
+    void onTopBarTabKeyChanged(const QString &key);
+    void detachPage(const QString &key);
+    void reattachPage(const QString &key);
+    // Interim until the market-table hub: remembers the code whose concept
+    // and industry lists the market page shows.
+    void getconcept_industry(const QString &code) { linkedStockCode = code; }
+    // Interim until the local link: set for a second after a code went to
+    // the link peer; drive messages are ignored meanwhile.
+    void setCodeEchoGuard(bool on) { codeEchoGuard = on; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
 
 private:
     // Construction steps.
@@ -201,11 +279,30 @@ private:
     bool startStartupUpdate();
 
     // Pages and tabs.
-    void switchToTab(const QString &key);
     void onMainTabChanged(int index);
     QString tabKeyAt(int index) const;
-    void toggleMaximized();
+    void rebuildTabIndexMap();
     void showSettingsDialog();
+
+    // Frame (mainwindow_frame.cpp), docks (mainwindow_dock.cpp), keys and
+    // detached pages (mainwindow_keys.cpp).
+    bool isFreeTopBarSpot(const QPoint &pos) const;
+    void buildGlobalFavoritePanel();
+    void buildActiveFavoriteSide();
+    void applyGlobalFavoriteSizes(bool visible);
+    void applyActiveFavoriteSideSizes(bool expanded);
+    void setPagesFavoritePanelChecked(bool checked);
+    void restoreGlobalFavoriteState();
+    void restoreActiveFavoriteSideState();
+    void onBottomSplitterMoved();
+    void onSideSplitterMoved();
+    void onFavoritePanelClosed();
+    void onSidePopupClosed();
+    void onActivePoolChanged(const QString &blockName, const QString &displayName);
+    // The application key filter's rules; true when the key is consumed.
+    bool routeKeyPress(QObject *watched, QKeyEvent *event);
+    void closeDetachedWindows();
+    void connectFrameSignals();
 
     // Market clock.
     bool updateMarketClock();
@@ -266,6 +363,46 @@ private:
     QWidget *keyWizard = nullptr; // the key wizard, once it is built
     QMap<QString, int> tabIndexByKey;
     int currentTabIndex = 0;
+
+    // Frame and drive (mainwindow_frame.cpp).
+    bool frameDragPending = false;
+    bool frameDragging = false;
+    QPoint dragOffset;
+    QPoint pressPos;
+    QPoint pressGlobalPos;
+    double pressXRatio = 0.5;
+    int pressY = 0;
+    bool pressWasMaximized = false;
+    QString lastDriveCode;
+    QString linkedStockCode;
+    bool codeEchoGuard = false;
+
+    // Watchlist docks (mainwindow_dock.cpp).
+    QSplitter *sideSplitter = nullptr;
+    QSplitter *bottomSplitter = nullptr;
+    QWidget *sideHost = nullptr;
+    GlobalFavoritePanel *globalFavoritePanel = nullptr;
+    ActiveFavoriteSidePopup *activeFavoriteSidePopup = nullptr;
+    ActiveFavoriteSideDockTag *activeFavoriteSideDockTag = nullptr;
+    bool globalFavoriteVisible = false;
+    bool activeFavoriteSideExpanded = false;
+    int globalFavoriteHeight = 0;
+    double globalFavoriteRatio = 0.0;
+    int activeFavoriteSideWidth = 0;
+    double activeFavoriteSideRatio = 0.0;
+    bool globalFavoriteRestorePending = false;
+    bool globalFavoriteRestoring = false;
+    bool activeFavoriteSideRestorePending = false;
+    bool activeFavoriteSideRestoring = false;
+    bool activeFavoriteSidePoolRestored = false;
+    QString activeFavoriteSideBlockName;
+    QString activeFavoriteSideDisplayName;
+
+    // Keys and detached pages (mainwindow_keys.cpp).
+    int keyWizardTarget = 0;
+    QString hisLimitupDate;
+    bool navSecondReloadDone = false; // the one extra plug-in reload with 图表 on
+    QMap<QString, QPointer<DetachedPageWindow>> detachedWindows;
 
     QThread *webApiThread = nullptr;
     QThread *dbThread = nullptr;

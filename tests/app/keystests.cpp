@@ -1,0 +1,200 @@
+#include "framefixture.h"
+
+#include "custompage.h"
+#include "detachedpagewindow.h"
+#include "favoritepanels.h"
+#include "sizerules.h"
+#include "topbar.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QLayout>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *pageOf(FrameFixture &f, const QString &key)
+{
+    for (int i = 0; i < f.tabs()->count(); ++i) {
+        if (f.tabs()->widget(i)->property("topbarKey").toString() == key)
+            return f.tabs()->widget(i);
+    }
+    return nullptr;
+}
+
+template <typename W>
+W *addToPage(QWidget *page)
+{
+    auto *w = new W(page);
+    page->layout()->addWidget(w);
+    w->show();
+    return w;
+}
+
+} // namespace
+
+class PageTabsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void insertIndex_data()
+    {
+        QTest::addColumn<QStringList>("tabs");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("index");
+        QTest::newRow("stone among market, nav") << QStringList{"market", "nav"} << "stone" << 1;
+        QTest::newRow("stone among market, trade, nav") << QStringList{"market", "trade", "nav"} << "stone" << 2;
+        QTest::newRow("no tabs") << QStringList{} << "stone" << 0;
+        QTest::newRow("nav goes last") << QStringList{"market", "trade", "stone"} << "nav" << 3;
+        QTest::newRow("market goes first") << QStringList{"trade", "nav"} << "market" << 0;
+        QTest::newRow("unknown key at the end") << QStringList{"market", "trade"} << "chat" << 2;
+        QTest::newRow("unknown tab is never later") << QStringList{"market", "chat", "nav"} << "trade" << 2;
+    }
+    void insertIndex()
+    {
+        QFETCH(QStringList, tabs);
+        QFETCH(QString, key);
+        QFETCH(int, index);
+        QCOMPARE(SizeRules::tabInsertIndex(tabs, key), index);
+    }
+
+    void topBarFollowsTheTabs()
+    {
+        FrameFixture f;
+        MainWindow &w = f.buildShown();
+        TopBar *bar = w.findChild<TopBar *>();
+        QCOMPARE(f.tabKeys(), (QStringList{"market", "trade", "stone", "nav"}));
+        // The top bar's page button switches the page; the tab switch checks it.
+        emit bar->tabKeyChanged("nav");
+        QCOMPARE(f.currentKey(), QStringLiteral("nav"));
+        QVERIFY(bar->tabButton("nav")->isChecked());
+        // The trade page leaves the tabs (as before a login) and comes back
+        // in its place.
+        f.tabs()->removeTab(1);
+        QCOMPARE(w.tabInsertIndexForKey("trade"), 1);
+        QCOMPARE(w.tabInsertIndexForKey("other"), 3);
+        w.syncTopBarTabs();
+        QVERIFY(!bar->tabButton("trade")->isVisibleTo(bar));
+        QVERIFY(!bar->tabButton("trade")->isEnabled());
+        w.setTradeTabVisible(true);
+        QCOMPARE(f.tabKeys(), (QStringList{"market", "trade", "stone", "nav"}));
+        QCOMPARE(f.tabs()->tabText(1), QStringLiteral("交易"));
+        QVERIFY(bar->tabButton("trade")->isVisibleTo(bar));
+        w.setTradeTabVisible(true);
+        QCOMPARE(f.tabs()->count(), 4);
+        QCOMPARE(w.pageForKey("other"), nullptr);
+    }
+};
+KELVANE_TEST(PageTabsTest)
+
+class KeyRoutingTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void ctrlZTogglesThePanelAndSaves()
+    {
+        FrameFixture f;
+        MainWindow &w = f.buildShown(QSize(1000, 800));
+        QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(w.isGlobalFavoriteVisible());
+        QVERIFY(f.bottomSplitter()->sizes().value(1) > 0);
+        QCOMPARE(tradeSettings->value("MainWindow/GlobalFavoriteVisible").toBool(), true);
+        QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!w.isGlobalFavoriteVisible());
+        QCOMPARE(tradeSettings->value("MainWindow/GlobalFavoriteVisible").toBool(), false);
+    }
+
+    // Keys typed into a field, a dialog or under a modal box stay there.
+    void guardsKeepTheShortcutsOff_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("line edit") << "edit";
+        QTest::newRow("spin box") << "spin";
+        QTest::newRow("combo box") << "combo";
+        QTest::newRow("dialog") << "dialog";
+        QTest::newRow("modal") << "modal";
+    }
+    void guardsKeepTheShortcutsOff()
+    {
+        QFETCH(QString, where);
+        FrameFixture f;
+        MainWindow &w = f.buildShown(QSize(1000, 800));
+        f.tabs()->setCurrentIndex(2); // the training room
+        QWidget *page = pageOf(f, "stone");
+        QWidget *target = nullptr;
+        QDialog dialog(&w);
+        if (where == "edit") {
+            target = addToPage<QLineEdit>(page);
+        } else if (where == "spin") {
+            target = addToPage<QSpinBox>(page);
+        } else if (where == "combo") {
+            auto *combo = addToPage<QComboBox>(page);
+            combo->addItems({"a", "b"});
+            target = combo;
+        } else {
+            dialog.setModal(where == "modal");
+            auto *recorder = new KeyRecorder(&dialog);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            dialog.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            target = where == "modal" ? addToPage<KeyRecorder>(page) : recorder;
+            if (where == "dialog")
+                QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        }
+        target->setFocus();
+        if (where != "modal")
+            QCOMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_D, Qt::AltModifier);
+        QTest::keyClick(target, Qt::Key_6);
+        QVERIFY(!w.isGlobalFavoriteVisible());
+        QVERIFY(!w.isChartDriveEnabled());
+        QVERIFY(f.messages().isEmpty());
+        // The field had the keys (what it makes of Alt+D is its own affair).
+        if (auto *edit = qobject_cast<QLineEdit *>(target))
+            QVERIFY(edit->text().endsWith(QStringLiteral("6")));
+        if (auto *spin = qobject_cast<QSpinBox *>(target))
+            QVERIFY(spin->value() != 0);
+        if (auto *recorder = dynamic_cast<KeyRecorder *>(target)) {
+            if (where == "dialog")
+                QCOMPARE(recorder->keys, (QStringList{"Ctrl+Z", "Alt+D", "6"}));
+        }
+    }
+
+    void insertAddsTheCurrentPagesStock()
+    {
+        FrameFixture f;
+        MainWindow &w = f.buildShown();
+        // The stand-in pages have no chart stock yet: Insert falls through
+        // to the focused widget.
+        auto *recorder = addToPage<KeyRecorder>(pageOf(f, "market"));
+        recorder->setFocus();
+        QTest::keyClick(recorder, Qt::Key_Insert);
+        QCOMPARE(recorder->keys, QStringList{"Ins"});
+        QVERIFY(f.messages().isEmpty());
+    }
+
+    void ctrlXOnlyOnTheMarketPage()
+    {
+        FrameFixture f;
+        MainWindow &w = f.buildShown();
+        f.tabs()->setCurrentIndex(3);
+        auto *recorder = addToPage<KeyRecorder>(pageOf(f, "nav"));
+        recorder->setFocus();
+        QTest::keyClick(recorder, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(recorder->keys, QStringList{"Ctrl+X"});
+        f.tabs()->setCurrentIndex(0);
+        auto *onMarket = addToPage<KeyRecorder>(pageOf(f, "market"));
+        onMarket->setFocus();
+        QTest::keyClick(onMarket, Qt::Key_X, Qt::ControlModifier);
+        QVERIFY(onMarket->keys.isEmpty()); // consumed by the embedded-chart switch
+        Q_UNUSED(w)
+    }
+};
+KELVANE_TEST(KeyRoutingTest)
+
+#include "keystests.moc"
