@@ -44,6 +44,7 @@ class DetachedPageWindow;
 class GlobalFavoritePanel;
 class QSplitter;
 class HistroyPage;
+class KeyWizard;
 class MarketInfo;
 class MarketPage;
 class Monitor;
@@ -278,6 +279,10 @@ private:
     // The start-up data update; false when none was started.
     bool startStartupUpdate();
 
+    // Key wizard (mainwindow_keywizard.cpp).
+    void buildKeyWizard();
+    bool openKeyWizard(const QString &text, int target);
+
     // Pages and tabs.
     void onMainTabChanged(int index);
     QString tabKeyAt(int index) const;
@@ -360,7 +365,8 @@ private:
     CustomPage *navPage = nullptr;
     QDialog *settingsDialog = nullptr;
     ConfigPage *configPage = nullptr;
-    QWidget *keyWizard = nullptr; // the key wizard, once it is built
+    KeyWizard *keyWizard = nullptr; // built with the pages, hidden (mainwindow_keywizard.cpp)
+    int keyWizardTarget = 0;        // who opened it: 3 the market page's embedded chart
     QMap<QString, int> tabIndexByKey;
     int currentTabIndex = 0;
 
