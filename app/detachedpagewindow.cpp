@@ -7,10 +7,7 @@
 #include "svgicons.h"
 #include "topbar.h"
 
-#if __has_include("keywizard.h")
 #include "keywizard.h"
-#define KELVANE_HAS_KEYWIZARD 1
-#endif
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -411,10 +408,7 @@ bool DetachedPageWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress || !isVisible())
         return QMainWindow::eventFilter(watched, event);
-    QWidget *wizardWidget = nullptr;
-#ifdef KELVANE_HAS_KEYWIZARD
-    wizardWidget = keyWizard;
-#endif
+    QWidget *wizardWidget = keyWizard;
     const bool wizardVisible = wizardWidget && wizardWidget->isVisible();
     if (!isActiveWindow() && !wizardVisible)
         return QMainWindow::eventFilter(watched, event);
@@ -438,7 +432,6 @@ bool DetachedPageWindow::eventFilter(QObject *watched, QEvent *event)
 
 void DetachedPageWindow::openKeyWizard(const QString &text)
 {
-#ifdef KELVANE_HAS_KEYWIZARD
     if (!keyWizard) {
         keyWizard = new KeyWizard(this);
         connect(keyWizard, &KeyWizard::showSearch, this,
@@ -459,7 +452,4 @@ void DetachedPageWindow::openKeyWizard(const QString &text)
     keyWizard->lineEdit()->setFocus(Qt::OtherFocusReason);
     keyWizard->lineEdit()->setText(text);
     keyWizard->lineEdit()->end(false);
-#else
-    Q_UNUSED(text)
-#endif
 }

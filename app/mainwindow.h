@@ -279,9 +279,8 @@ private:
     // The start-up data update; false when none was started.
     bool startStartupUpdate();
 
-    // Key wizard (mainwindow_keywizard.cpp).
+    // Key wizard (mainwindow_keys.cpp).
     void buildKeyWizard();
-    bool openKeyWizard(const QString &text, int target);
 
     // Pages and tabs.
     void onMainTabChanged(int index);
@@ -365,8 +364,10 @@ private:
     CustomPage *navPage = nullptr;
     QDialog *settingsDialog = nullptr;
     ConfigPage *configPage = nullptr;
-    KeyWizard *keyWizard = nullptr; // built with the pages, hidden (mainwindow_keywizard.cpp)
-    int keyWizardTarget = 0;        // who opened it: 3 the market page's embedded chart
+    KeyWizard *keyWizard = nullptr; // built with the pages, hidden (mainwindow_keys.cpp)
+    // Who opened it: 1 the training room, 2 the navigation page, 3 the market
+    // page's embedded chart; its choice goes there.
+    int keyWizardTarget = 0;
     QMap<QString, int> tabIndexByKey;
     int currentTabIndex = 0;
 
@@ -405,7 +406,6 @@ private:
     QString activeFavoriteSideDisplayName;
 
     // Keys and detached pages (mainwindow_keys.cpp).
-    int keyWizardTarget = 0;
     QString hisLimitupDate;
     bool navSecondReloadDone = false; // the one extra plug-in reload with 图表 on
     QMap<QString, QPointer<DetachedPageWindow>> detachedWindows;

@@ -19,10 +19,7 @@
 #include "topbar.h"
 #include "tradepage.h"
 
-#if __has_include("keywizard.h")
 #include "keywizard.h"
-#define KELVANE_HAS_KEYWIZARD 1
-#endif
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -198,7 +195,7 @@ void MainWindow::showStockOnCurrentPage(const QString &code, const QString &name
 
 bool MainWindow::routeKeyPress(QObject *watched, QKeyEvent *event)
 {
-    QWidget *wizard = keyWizard;
+    KeyWizard *wizard = keyWizard;
     const bool guarded = keyInputGuarded(wizard);
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers();
@@ -265,8 +262,7 @@ bool MainWindow::openKeyWizard(const QString &text, int target)
     QWidget *modal = QApplication::activeModalWidget();
     if (modal && modal != keyWizard)
         return false;
-#ifdef KELVANE_HAS_KEYWIZARD
-    auto *wizard = static_cast<KeyWizard *>(keyWizard);
+    KeyWizard *wizard = keyWizard;
     keyWizardTarget = target;
     wizard->reloadStockEntries();
     wizard->show();
@@ -278,10 +274,6 @@ bool MainWindow::openKeyWizard(const QString &text, int target)
     wizard->lineEdit()->setText(text);
     wizard->lineEdit()->end(false);
     return true;
-#else
-    Q_UNUSED(target)
-    return false;
-#endif
 }
 
 // ---------------------------------------------------------------------------
@@ -425,12 +417,32 @@ void MainWindow::connectFrameSignals()
     connect(trainingPage, &HistroyPage::addToFavoritePoolRequested, this, addCode);
     connect(navPage, &CustomPage::addToFavoritePoolRequested, this, addCode);
     connect(marketPage, &MarketPage::addToFavoritePoolRequested, this, addCode);
+}
+
+void MainWindow::buildKeyWizard()
+{
+    keyWizard = new KeyWizard(this);
+    keyWizard->setObjectName(QStringLiteral("keyWizard"));
+    keyWizard->hide();
+    // The choice goes to the page that opened the wizard, even when the user
+    // switched pages meanwhile.
+    connect(keyWizard, &KeyWizard::showSearch, this,
+            [this](const QString &type, const QString &code, const QString &name, const QString &market) {
+                if (keyWizardTarget == 1 && trainingPage)
+                    trainingPage->onKeyWizardSearch(type, code, name, market);
+                else if (keyWizardTarget == 2 && navPage)
+                    navPage->onKeyWizardSearch(type, code, name, market);
+                else if (keyWizardTarget == 3 && marketPage)
+                    marketPage->onEmbeddedChartKeyWizardSearch(type, code, name, market);
+                keyWizard->hide();
+            });
+    // Keys typed into a page's web view or embedded chart.
     connect(navPage, &CustomPage::navKeyInput, this, [this](const QString &text) {
-        if (tabWidget->currentWidget() == navPage)
+        if (tabWidget && tabWidget->currentWidget() == navPage)
             openKeyWizard(text, 2);
     });
     connect(marketPage, &MarketPage::embeddedChartKeyInput, this, [this](const QString &text) {
-        if (tabWidget->currentWidget() == marketPage)
+        if (tabWidget && tabWidget->currentWidget() == marketPage)
             openKeyWizard(text, 3);
     });
 }

@@ -4,6 +4,7 @@
 #include "favoritepanels.h"
 #include "detachedpagewindow.h"
 #include "histroypage.h"
+#include "keywizard.h"
 #include "skinsheets.h"
 #include "skinsheet.h"
 #include "skinstyle.h"
@@ -178,6 +179,41 @@ private slots:
         // Shift+A is no wizard key here: it reaches the page.
         QTest::keyClick(recorder, Qt::Key_A, Qt::ShiftModifier);
         QCOMPARE(recorder->keys, QStringList{"Shift+A"});
+        QVERIFY(!window->wizard());
+        QVERIFY(!w.findChild<KeyWizard *>()->isVisible());
+    }
+
+    void typingOverADetachedPageOpensItsOwnWizard()
+    {
+        FrameFixture f;
+        MainWindow &w = f.buildShown();
+        f.tabs()->setCurrentIndex(3); // the main window shows the navigation page
+        w.detachPage("stone");
+        DetachedPageWindow *window = w.detachedWindow("stone");
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto *recorder = new KeyRecorder(window->page());
+        window->page()->layout()->addWidget(recorder);
+        recorder->show();
+        recorder->setFocus();
+        QTest::keyClick(recorder, Qt::Key_6);
+        QVERIFY(recorder->keys.isEmpty());
+        KeyWizard *wizard = window->wizard();
+        QVERIFY(wizard && wizard->isVisible());
+        QCOMPARE(wizard->parentWidget(), window);
+        QCOMPARE(wizard->lineEdit()->text(), QStringLiteral("6"));
+        QWidget *area = window->pageArea();
+        const QPoint anchor = area->mapToGlobal(area->rect().bottomRight());
+        QCOMPARE(wizard->pos(), anchor - QPoint(wizard->width(), wizard->height()) - QPoint(12, 12));
+        // The main window's wizard stays shut.
+        QVERIFY(!w.findChild<KeyWizard *>()->isVisible());
+        // Escape hides it.
+        QTest::keyClick(wizard->lineEdit(), Qt::Key_Escape);
+        QVERIFY(!wizard->isVisible());
+        // A choice goes to the hosted page and hides the wizard.
+        window->openKeyWizard(QStringLiteral("600000"));
+        wizard->chooseRow(wizard->itemModel()->index(0, 0));
+        QVERIFY(!wizard->isVisible());
     }
 };
 KELVANE_TEST(DetachTest)

@@ -3,6 +3,8 @@
 #include "custompage.h"
 #include "detachedpagewindow.h"
 #include "favoritepanels.h"
+#include "keywizard.h"
+#include "marketpage.h"
 #include "sizerules.h"
 #include "topbar.h"
 
@@ -193,6 +195,78 @@ private slots:
         QTest::keyClick(onMarket, Qt::Key_X, Qt::ControlModifier);
         QVERIFY(onMarket->keys.isEmpty()); // consumed by the embedded-chart switch
         Q_UNUSED(w)
+    }
+
+    void typingOverAChartPageOpensTheWizard()
+    {
+        FrameFixture f;
+        MainWindow &w = f.buildShown(QSize(1000, 700));
+        auto *wizard = w.findChild<KeyWizard *>();
+        QVERIFY(wizard && !wizard->isVisible());
+        // Over the market page and the trading page typing does nothing here.
+        auto *onMarket = addToPage<KeyRecorder>(pageOf(f, "market"));
+        onMarket->setFocus();
+        QTest::keyClick(onMarket, Qt::Key_6);
+        QCOMPARE(onMarket->keys, QStringList{"6"});
+        QVERIFY(!wizard->isVisible());
+
+        f.tabs()->setCurrentIndex(2); // the training room
+        auto *onRoom = addToPage<KeyRecorder>(pageOf(f, "stone"));
+        onRoom->setFocus();
+        QTest::keyClick(onRoom, Qt::Key_6);
+        QVERIFY(onRoom->keys.isEmpty());
+        QVERIFY(wizard->isVisible());
+        QCOMPARE(wizard->lineEdit()->text(), QStringLiteral("6"));
+        QCOMPARE(w.keyWizardPage(), 1);
+        QCOMPARE(wizard->pos(), SizeRules::insideBottomRight(w.mapToGlobal(w.rect().bottomRight()), wizard->size(), 10));
+        // Escape hides it from anywhere.
+        QTest::keyClick(onRoom, Qt::Key_Escape);
+        QVERIFY(!wizard->isVisible());
+        // Modifiers are not looked at here: Shift+A opens it with "A".
+        onRoom->setFocus();
+        QTest::keyClick(onRoom, Qt::Key_A, Qt::ShiftModifier);
+        QVERIFY(wizard->isVisible());
+        QCOMPARE(wizard->lineEdit()->text(), QStringLiteral("A"));
+        // The choice goes to the page that opened it, and the wizard hides.
+        f.tabs()->setCurrentIndex(0);
+        wizard->lineEdit()->setText(QStringLiteral("600000"));
+        wizard->chooseRow(wizard->itemModel()->index(0, 0));
+        QVERIFY(!wizard->isVisible());
+        QCOMPARE(w.keyWizardPage(), 1);
+    }
+
+    void noWizardUnderAModalBox()
+    {
+        FrameFixture f;
+        MainWindow &w = f.buildShown();
+        f.tabs()->setCurrentIndex(3);
+        QDialog box(&w);
+        box.setModal(true);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QVERIFY(!w.openKeyWizard(QStringLiteral("6"), 2));
+        QTest::keyClick(&w, Qt::Key_6);
+        QVERIFY(!w.findChild<KeyWizard *>()->isVisible());
+        box.hide();
+        QVERIFY(!w.openKeyWizard(QString(), 2));
+        QVERIFY(w.openKeyWizard(QStringLiteral("6"), 2));
+        QCOMPARE(w.keyWizardPage(), 2);
+    }
+
+    void embeddedChartInputOpensTheWizardWhileTheMarketPageShows()
+    {
+        FrameFixture f;
+        MainWindow &w = f.buildShown(QSize(1000, 700));
+        auto *market = qobject_cast<MarketPage *>(w.pageForKey("market"));
+        auto *wizard = w.findChild<KeyWizard *>();
+        f.tabs()->setCurrentIndex(1);
+        emit market->embeddedChartKeyInput(QStringLiteral("6"));
+        QVERIFY(!wizard->isVisible());
+        f.tabs()->setCurrentIndex(0);
+        emit market->embeddedChartKeyInput(QStringLiteral("6"));
+        QVERIFY(wizard->isVisible());
+        QCOMPARE(w.keyWizardPage(), 3);
+        QCOMPARE(wizard->pos(), SizeRules::insideBottomRight(w.mapToGlobal(w.rect().bottomRight()), wizard->size(), 10));
     }
 };
 KELVANE_TEST(KeyRoutingTest)
