@@ -109,9 +109,7 @@ ChartPageToolBar::ChartPageToolBar(const QString &commonToolsKey, QWidget *pageW
             chartView->setDrawTool(10);
     });
 
-    for (QAction *a : qAsConst(periodList))
-        if (QWidget *w = bar->widgetForAction(a))
-            w->setFixedSize(currentSizes.periodWidth, currentSizes.periodHeight);
+    sizePeriodButtons();
     styleToolButtons();
 }
 
@@ -129,6 +127,17 @@ void ChartPageToolBar::styleToolButtons()
 {
     for (QAction *a : toolActions() + commonActions)
         styleToolButton(bar->widgetForAction(a), currentSizes.icon, currentSizes.toolWidth, currentSizes.toolHeight);
+}
+
+void ChartPageToolBar::sizePeriodButtons()
+{
+    for (QAction *a : qAsConst(periodList)) {
+        if (QWidget *w = bar->widgetForAction(a)) {
+            w->setFixedSize(currentSizes.periodWidth, currentSizes.periodHeight);
+            // "M15" and "M60" need the whole narrow button: no side padding.
+            w->setStyleSheet(QStringLiteral("QToolButton{padding-left:0px;padding-right:0px;}"));
+        }
+    }
 }
 
 void ChartPageToolBar::syncPeriodAction()
@@ -352,9 +361,7 @@ void ChartPageToolBar::applyTheme()
     const ChartPageColors &c = currentColors;
     bar->setStyleSheet(barSheet(c, true));
     bar->setIconSize(icon);
-    for (QAction *a : qAsConst(periodList))
-        if (QWidget *w = bar->widgetForAction(a))
-            w->setFixedSize(currentSizes.periodWidth, currentSizes.periodHeight);
+    sizePeriodButtons();
     styleToolButtons();
     if (palette)
         palette->setIconColor(c.iconNormal);

@@ -92,6 +92,7 @@ private:
     void runChanStyleDialog();
     void runCommonToolsDialog();
     void styleToolButtons();
+    void sizePeriodButtons();
     // The five tool icons and the common tool icons in the current colours.
     void tintIcons();
     QList<QAction *> toolActions() const;

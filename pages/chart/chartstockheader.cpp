@@ -123,6 +123,8 @@ ChartStockHeader::ChartStockHeader(bool withToggle, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("stoneRoomStockHeader"));
+    // The skin sheets colour the header by its name.
+    setAttribute(Qt::WA_StyledBackground, true);
     const double s = uiScaleFactor;
     setFixedHeight(std::max(1, int(30 * s)));
     auto *layout = new QHBoxLayout(this);

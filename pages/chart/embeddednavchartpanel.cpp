@@ -78,6 +78,11 @@ EmbeddedNavChartPanel::~EmbeddedNavChartPanel()
     pageFeed->resetRequestState();
 }
 
+ChartView *EmbeddedNavChartPanel::view() const
+{
+    return chartView;
+}
+
 QString EmbeddedNavChartPanel::key(const char *name) const
 {
     return prefix + QLatin1Char('/') + QLatin1String(name);

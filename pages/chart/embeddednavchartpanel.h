@@ -65,7 +65,7 @@ public:
     void saveState();
 
     QString settingsPrefix() const { return prefix; }
-    ChartView *view() const { return chartView; }
+    ChartView *view() const;
     ChartService *chartService() const { return service; }
     ChartPageToolBar *toolBarRow() const { return toolBar; }
     ChartStockHeader *stockHeader() const { return header; }

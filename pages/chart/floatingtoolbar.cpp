@@ -13,6 +13,8 @@ FloatingToolBar::FloatingToolBar(QWidget *parent)
     , iconColor(chartPageColors(skinIndex).iconNormal)
 {
     setWindowTitle(QStringLiteral("绘图"));
+    setObjectName(QStringLiteral("floatingDrawingToolBar"));
+    setAttribute(Qt::WA_StyledBackground, true);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(2);
