@@ -43,6 +43,23 @@ bool isWizardKey(int key)
     return (key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z) || key == Qt::Key_Period;
 }
 
+// Typing, not a shortcut: with Ctrl, Alt or Meta a letter is a page's
+// shortcut (Ctrl+X on the navigation page goes on to the page); Shift and
+// the keypad still type.
+bool isTyping(Qt::KeyboardModifiers mods)
+{
+    return !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+bool isWizardText(const QString &text)
+{
+    if (text.size() != 1)
+        return false;
+    const QChar c = text.at(0);
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+        || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('.');
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -237,7 +254,7 @@ bool MainWindow::routeKeyPress(QObject *watched, QKeyEvent *event)
         wizard->hide();
         return true;
     }
-    if (isWizardKey(key) && !guarded) {
+    if (isWizardKey(key) && isTyping(mods) && isWizardText(event->text()) && !guarded) {
         // Only keys typed into this window: a key a detached window passed
         // on (Shift+A there) must not open this window's wizard.
         QWidget *target = qobject_cast<QWidget *>(watched);

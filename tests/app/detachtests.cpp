@@ -11,6 +11,7 @@
 #include "topbar.h"
 
 #include <QAbstractButton>
+#include <QStandardItemModel>
 #include <QPainter>
 #include <QScreen>
 #include <QFrame>
@@ -211,7 +212,7 @@ private slots:
         QTest::keyClick(wizard->lineEdit(), Qt::Key_Escape);
         QVERIFY(!wizard->isVisible());
         // A choice goes to the hosted page and hides the wizard.
-        window->openKeyWizard(QStringLiteral("600000"));
+        window->openKeyWizard(QStringLiteral("."));
         wizard->chooseRow(wizard->itemModel()->index(0, 0));
         QVERIFY(!wizard->isVisible());
     }

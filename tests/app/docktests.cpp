@@ -155,7 +155,8 @@ private slots:
         QTest::addColumn<double>("ratio");
         QTest::addColumn<QSize>("windowSize");
         QTest::newRow("stored height, larger window") << 230 << 0.1 << QSize(1200, 900);
-        QTest::newRow("stored height, smaller window") << 230 << 0.9 << QSize(900, 600);
+        // (The page tabs keep their minimum height: a window much lower cuts the panel.)
+        QTest::newRow("stored height, smaller window") << 230 << 0.9 << QSize(1000, 760);
         QTest::newRow("ratio only") << 0 << 0.25 << QSize(1000, 800);
     }
     void restartRestoresThePixelHeight()

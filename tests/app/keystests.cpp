@@ -9,6 +9,7 @@
 #include "topbar.h"
 
 #include <QAbstractButton>
+#include <QStandardItemModel>
 #include <QComboBox>
 #include <QDialog>
 #include <QLayout>
@@ -171,13 +172,24 @@ private slots:
     {
         FrameFixture f;
         MainWindow &w = f.buildShown();
-        // The stand-in pages have no chart stock yet: Insert falls through
-        // to the focused widget.
-        auto *recorder = addToPage<KeyRecorder>(pageOf(f, "market"));
+        // The training room (a stand-in) has no chart stock: Insert falls
+        // through to the focused widget.
+        f.tabs()->setCurrentIndex(2);
+        auto *recorder = addToPage<KeyRecorder>(pageOf(f, "stone"));
         recorder->setFocus();
         QTest::keyClick(recorder, Qt::Key_Insert);
         QCOMPARE(recorder->keys, QStringList{"Ins"});
         QVERIFY(f.messages().isEmpty());
+        // The market page's embedded chart shows 999999: Insert takes it.
+        f.tabs()->setCurrentIndex(0);
+        auto *onMarket = addToPage<KeyRecorder>(pageOf(f, "market"));
+        onMarket->setFocus();
+        QTest::keyClick(onMarket, Qt::Key_Insert);
+        QVERIFY(onMarket->keys.isEmpty());
+        QCOMPARE(f.messages(), QStringList{QStringLiteral("提示|当前没有激活的自选池")});
+        w.favoritePanel()->setPools({{QStringLiteral("qrfav_1"), QStringLiteral("自选池")}});
+        QTest::keyClick(onMarket, Qt::Key_Insert);
+        QCOMPARE(w.favoritePanel()->codesOf(QStringLiteral("qrfav_1")), QStringList{QStringLiteral("999999")});
     }
 
     void ctrlXOnlyOnTheMarketPage()
@@ -224,12 +236,12 @@ private slots:
         QVERIFY(!wizard->isVisible());
         // Modifiers are not looked at here: Shift+A opens it with "A".
         onRoom->setFocus();
-        QTest::keyClick(onRoom, Qt::Key_A, Qt::ShiftModifier);
+        QTest::keyClick(onRoom, 'A', Qt::ShiftModifier);
         QVERIFY(wizard->isVisible());
         QCOMPARE(wizard->lineEdit()->text(), QStringLiteral("A"));
         // The choice goes to the page that opened it, and the wizard hides.
         f.tabs()->setCurrentIndex(0);
-        wizard->lineEdit()->setText(QStringLiteral("600000"));
+        wizard->lineEdit()->setText(QStringLiteral("."));
         wizard->chooseRow(wizard->itemModel()->index(0, 0));
         QVERIFY(!wizard->isVisible());
         QCOMPARE(w.keyWizardPage(), 1);
