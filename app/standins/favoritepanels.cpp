@@ -33,6 +33,7 @@ QLabel *addHeader(QWidget *owner, QVBoxLayout *layout, const std::function<void(
     closeButton->setToolTip(QStringLiteral("关闭"));
     closeButton->setFlat(true);
     closeButton->setFixedSize(22, 22);
+    closeButton->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;font-size:16px;}"));
     QObject::connect(closeButton, &QPushButton::clicked, owner, close);
     row->addWidget(title, 1);
     row->addWidget(closeButton);
