@@ -99,7 +99,7 @@ void MainWindow::buildGlobalFavoritePanel()
             });
     connect(globalFavoritePanel, &GlobalFavoritePanel::replayRequested, this,
             [this](const QString &code, const QString &name) {
-                if (trainingPage)
+                if (trainingPage && trainingPage->isVisible())
                     trainingPage->showReplaySearchFromExternal(code, name);
             });
     connect(bottomSplitter, &QSplitter::splitterMoved, this, [this] { onBottomSplitterMoved(); });
@@ -134,7 +134,7 @@ void MainWindow::buildActiveFavoriteSide()
                 });
         connect(activeFavoriteSidePopup, &ActiveFavoriteSidePopup::replayRequested, this,
                 [this](const QString &code, const QString &name) {
-                    if (trainingPage)
+                    if (trainingPage && trainingPage->isVisible())
                         trainingPage->showReplaySearchFromExternal(code, name);
                 });
         connect(activeFavoriteSidePopup, &ActiveFavoriteSidePopup::poolContentChanged, this, [this] {

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
@@ -195,9 +196,8 @@ void MainWindow::showStockOnCurrentPage(const QString &code, const QString &name
     const QString trimmed = code.trimmed();
     if (trimmed.isEmpty() || !tabWidget)
         return;
-    // The trade code and the link line come with the local link; until then
-    // the concept lists follow the code.
-    getconcept_industry(trimmed);
+    // setCurrentTradeCode and the code line to the link peer (linknet with
+    // kind 0) go here with the local link.
     QWidget *page = tabWidget->currentWidget();
     if (trainingPage && page == trainingPage)
         trainingPage->openStock(trimmed, name, market);
@@ -424,6 +424,14 @@ void MainWindow::closeDetachedWindows()
 
 void MainWindow::connectFrameSignals()
 {
+    connect(this, &MainWindow::stockGenerated, navPage, &CustomPage::onStockReceived);
+    // The status bar's index entries show their index on the current page.
+    for (QPushButton *button : indexBar->findChildren<QPushButton *>(QStringLiteral("indexBtn"))) {
+        connect(button, &QPushButton::clicked, this, [this, button] {
+            showStockOnCurrentPage(button->property("indexCode").toString(), button->property("indexName").toString(),
+                                   QStringLiteral("指数"));
+        });
+    }
     connect(trainingPage, &HistroyPage::detachWindowRequested, this, [this] { detachPage(keyStone); });
     connect(navPage, &CustomPage::detachWindowRequested, this, [this] { detachPage(keyNav); });
     const auto showPanel = [this](bool visible) { setGlobalFavoritePanelVisible(visible); };

@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -89,6 +90,29 @@ private slots:
         w.setTradeTabVisible(true);
         QCOMPARE(f.tabs()->count(), 4);
         QCOMPARE(w.pageForKey("other"), nullptr);
+    }
+
+    void indexButtonsAndWatchlistShowOnTheCurrentPage()
+    {
+        FrameFixture f(true);
+        MainWindow &w = f.buildShown();
+        auto *market = qobject_cast<MarketPage *>(w.pageForKey("market"));
+        QPushButton *shenzhen = nullptr;
+        for (QPushButton *b : w.findChildren<QPushButton *>("indexBtn")) {
+            if (b->property("indexCode").toString() == "SZ399001")
+                shenzhen = b;
+        }
+        QVERIFY(shenzhen);
+        shenzhen->click();
+        QCOMPARE(market->currentCode(), QStringLiteral("399001"));
+        emit w.favoritePanel()->stockActivated("600000", QStringLiteral("浦发银行"), QString());
+        QCOMPARE(market->currentCode(), QStringLiteral("600000"));
+        QCOMPARE(w.linkedCode(), QStringLiteral("600000"));
+        // On another page the market page's chart stays.
+        f.tabs()->setCurrentIndex(3);
+        emit w.favoriteSidePopup()->stockActivated("000001", QStringLiteral("平安银行"), QString());
+        QCOMPARE(market->currentCode(), QStringLiteral("600000"));
+        QCOMPARE(w.linkedCode(), QStringLiteral("000001"));
     }
 };
 KELVANE_TEST(PageTabsTest)
