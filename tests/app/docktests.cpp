@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QSignalSpy>
 
+#include <algorithm>
+
 class DockSizeRulesTest : public QObject
 {
     Q_OBJECT
