@@ -90,7 +90,9 @@ QRect detachedFallbackGeometry(const QSize &maximisedSize, const QRect &availabl
     const QSize size(std::max(900, maximisedSize.width() / 2), std::max(680, maximisedSize.height() / 2));
     if (!available.isValid())
         return QRect(QPoint(80, 80), size);
-    return QRect(QPoint(available.center().x() - size.width() / 2, available.top() + 30), size);
+    // QRect::center() rounds an even width down by one pixel.
+    const int centreX = available.x() + available.width() / 2;
+    return QRect(QPoint(centreX - size.width() / 2, available.top() + 30), size);
 }
 
 double clampedPressXRatio(int pressX, int frameWidth)

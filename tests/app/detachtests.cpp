@@ -17,7 +17,10 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPointer>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSizeGrip>
 #include <QVBoxLayout>
 
 namespace {
@@ -114,6 +117,48 @@ private slots:
         w.close();
         QCOMPARE(f.tabKeys(), (QStringList{"market", "trade", "stone", "nav"}));
         QVERIFY(!w.isPageDetached("nav"));
+    }
+
+    void dragAndDoubleClickOnTheDetachedBar()
+    {
+        FrameFixture f;
+        MainWindow &w = f.buildShown();
+        w.detachPage("nav");
+        DetachedPageWindow *window = w.detachedWindow("nav");
+        window->setGeometry(100, 100, 640, 480);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *title = window->titleBar()->findChild<QLabel *>("topBarTitle");
+        const QPoint p = title->mapTo(window, title->rect().center());
+        const auto send = [window](QEvent::Type type, const QPoint &global, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, window->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(window, &e);
+        };
+        const QPoint g = window->mapToGlobal(p);
+        const QPoint start = window->pos();
+        send(QEvent::MouseButtonPress, g, Qt::LeftButton);
+        send(QEvent::MouseMove, g + QPoint(1, 0), Qt::LeftButton);
+        QCOMPARE(window->pos(), start);
+        send(QEvent::MouseMove, g + QPoint(60, 40), Qt::LeftButton);
+        QCOMPARE(window->pos(), start + QPoint(60, 40));
+        send(QEvent::MouseButtonRelease, g + QPoint(60, 40), Qt::NoButton);
+        // Double click maximises (no size grip then) and restores.
+        QVERIFY(window->findChild<QSizeGrip *>()->isVisible());
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, p, window->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(window, &dbl);
+        QTRY_VERIFY(window->isMaximized());
+        QVERIFY(!window->findChild<QSizeGrip *>()->isVisible());
+        QCOMPARE(window->titleBar()->maximizeButton()->toolTip(), QStringLiteral("还原"));
+        // Dragging the maximised window restores it under the cursor.
+        const QPoint mp = title->mapTo(window, title->rect().center());
+        const double ratio = double(mp.x()) / window->frameGeometry().width();
+        const QPoint mg = window->mapToGlobal(mp);
+        send(QEvent::MouseButtonPress, mg, Qt::LeftButton);
+        send(QEvent::MouseMove, mg + QPoint(0, 30), Qt::LeftButton);
+        QTRY_VERIFY(!window->isMaximized());
+        QCOMPARE(window->size(), QSize(640, 480));
+        QCOMPARE(window->x(), mg.x() - qRound(640 * ratio));
+        send(QEvent::MouseButtonRelease, mg, Qt::NoButton);
     }
 
     void pinSetsAndClearsStayOnTop()

@@ -126,6 +126,18 @@ private slots:
         // A press at 25 % stays at 25 % of the restored width.
         QCOMPARE(SizeRules::restoreUnderCursor(QPoint(500, 12), 800, 0.25, 12), QPoint(300, 0));
         QCOMPARE(SizeRules::restoreUnderCursor(QPoint(500, 12), 801, 0.333, 12), QPoint(234, 0));
+        // Detached windows: the press clamped into the frame.
+        QCOMPARE(SizeRules::clampedPressXRatio(-5, 100), 0.0);
+        QCOMPARE(SizeRules::clampedPressXRatio(150, 100), 1.0);
+        QCOMPARE(SizeRules::clampedPressXRatio(25, 0), 1.0);
+        QCOMPARE(SizeRules::clampedPressY(40, 30), 30);
+        // A window maximised from the start restores to at least 900 x 680,
+        // centred across the screen, 30 pixels below its top.
+        QCOMPARE(SizeRules::detachedFallbackGeometry(QSize(1600, 870), QRect(0, 0, 1600, 870)),
+                 QRect(350, 30, 900, 680));
+        QCOMPARE(SizeRules::detachedFallbackGeometry(QSize(2560, 1400), QRect(0, 40, 2560, 1400)),
+                 QRect(640, 70, 1280, 700));
+        QCOMPARE(SizeRules::detachedFallbackGeometry(QSize(1600, 870), QRect()), QRect(80, 80, 900, 680));
     }
 
     void dragByTheBar()
