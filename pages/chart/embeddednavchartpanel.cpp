@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QHash>
 #include <QReadLocker>
 #include <QSettings>
 #include <QTimer>
