@@ -90,9 +90,12 @@ public:
         build();
         window->resize(size);
         window->show();
-        QTest::qWaitForWindowExposed(window.get());
+        // A test that needs these checks them itself; a slow machine only waits.
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("The main window was not exposed in time");
         window->activateWindow();
-        QTest::qWaitForWindowActive(window.get());
+        if (!QTest::qWaitForWindowActive(window.get()))
+            qWarning("The main window did not become active in time");
         QApplication::processEvents();
         clearFocus();
         return *window;
