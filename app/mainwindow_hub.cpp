@@ -38,6 +38,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <QVariant>
 
 #include <cmath>
 
@@ -203,16 +204,21 @@ void MainWindow::pricechange(int id)
         name = stockList[size_t(pos)]->name;
         inc = stockList[size_t(pos)]->inc;
     }
+    QString style, text;
     if (inc > 0) {
-        priceChangeLabel->setStyleSheet(QStringLiteral("color: red;"));
-        priceChangeLabel->setText(QStringLiteral("%1↑").arg(name));
+        style = QStringLiteral("color: red;");
+        text = QStringLiteral("%1↑").arg(name);
     } else if (inc < 0) {
-        priceChangeLabel->setStyleSheet(QStringLiteral("color: darkgreen;"));
-        priceChangeLabel->setText(QStringLiteral("%1↓").arg(name));
+        style = QStringLiteral("color: darkgreen;");
+        text = QStringLiteral("%1↓").arg(name);
     } else {
-        priceChangeLabel->setStyleSheet(QStringLiteral("color: black;"));
-        priceChangeLabel->setText(name);
+        style = QStringLiteral("color: black;");
+        text = name;
     }
+    // Called once per updated quote record: restyle only when the colour changes.
+    if (priceChangeLabel->styleSheet() != style)
+        priceChangeLabel->setStyleSheet(style);
+    priceChangeLabel->setText(text);
 }
 
 // ---------------------------------------------------------------------------
@@ -374,10 +380,13 @@ void MainWindow::popwincreate()
     if (!dialog)
         return;
     dialog->rebuildUpDownList();
-    connect(this, &MainWindow::updatepopwin, dialog, &TopStatePage::updatepopwin, Qt::UniqueConnection);
-    connect(dialog, &TopStatePage::unchecked, marketPage, &MarketPage::unchecked, Qt::UniqueConnection);
-    connect(dialog, &TopStatePage::getconcept_industry, this, &MainWindow::getconcept_industry,
-            Qt::UniqueConnection);
+    // One set of connections per dialog, however often it is announced.
+    if (dialog->property("xHubConnected").toBool())
+        return;
+    dialog->setProperty("xHubConnected", true);
+    connect(this, &MainWindow::updatepopwin, dialog, &TopStatePage::updatepopwin);
+    connect(dialog, &TopStatePage::unchecked, marketPage, &MarketPage::unchecked);
+    connect(dialog, &TopStatePage::getconcept_industry, this, &MainWindow::getconcept_industry);
     connect(dialog, &TopStatePage::telltdx, dialog, [this](const QString &code) { linknet(code, 0); });
 }
 

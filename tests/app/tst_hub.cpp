@@ -256,7 +256,8 @@ private slots:
         auto *dialog = new TopStatePage(market);
         market->sentimentDialog = dialog;
         emit market->popwincreate();
-        QCOMPARE(dialog->rebuildCount, 1);
+        emit market->popwincreate(); // announced twice: rebuilt, wired once
+        QCOMPARE(dialog->rebuildCount, 2);
         dialog->show();
         setIndex(QStringLiteral("SH999999"), 3100.0f, 0.5f, 0);
         QSignalSpy commands(&w, &MainWindow::command);
