@@ -246,8 +246,9 @@ void MainWindow::buildMainUi()
 
     buildSettingsDialog();
 
-    // The key wizard is built here once it exists (hidden); its choice and
-    // the pages' key input are connected with it.
+    // The key wizard (hidden); its choice and the pages' key input are
+    // connected with it.
+    buildKeyWizard();
 
     currentTabIndex = tabWidget->currentIndex();
     connect(tabWidget, &QTabWidget::currentChanged, this, &MainWindow::onMainTabChanged);
