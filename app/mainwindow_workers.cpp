@@ -9,6 +9,7 @@
 #include "marketpage.h"
 #include "monitor.h"
 #include "netcomm.h"
+#include "prompts.h"
 #include "realstockdata.h"
 #include "serverendpoints.h"
 #include "stocksqlmng.h"
@@ -133,8 +134,11 @@ void MainWindow::setupNetworkAndLogin()
     connect(localLink, &TcpClientSocket::disconnected, localLink, linkDown, Qt::DirectConnection);
     // Text from the peer has no meaning to us.
     connect(localLink, &TcpClientSocket::textReceived, localLink, [](const QString &) {}, Qt::DirectConnection);
-    // The warning box of a failed link comes with the local-link handling.
-    connect(localLink, &TcpClientSocket::errorOccurred, localLink, linkDown, Qt::DirectConnection);
+    connect(localLink, &TcpClientSocket::errorOccurred, localLink, [this, linkDown] {
+        linkDown();
+        Prompts::instance().warning(this, QStringLiteral("联动服务器出错！"),
+                                    QStringLiteral("请查检联动服务器是否启动或者IP地址是否正确！"));
+    }, Qt::DirectConnection);
 
     loginWindow.loadRememberedLogin();
     loginWindow.show();
@@ -187,4 +191,5 @@ void MainWindow::connectWindowSignals()
     connect(monitor, &Monitor::starttimer, this, &MainWindow::starttimer);
     connect(marketPage->wjfToggle, &QPushButton::toggled, this, &MainWindow::onRealtimeSourceToggled);
     connect(configPage, &ConfigPage::sendchats, this, &MainWindow::sendchats);
+    connectTradeAndHubSignals();
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class HisLimitupModel;
+class EnergyList;
 class QComboBox;
 class QPushButton;
 
@@ -33,7 +34,8 @@ public:
     void setDetachButtonVisible(bool visible) { Q_UNUSED(visible) }
     void setFavoritePanelChecked(bool checked) { Q_UNUSED(checked) }
 
-    QComboBox *tacticBox = nullptr;          // the tactic choice list
+    QComboBox *tacticBox = nullptr;          // the tactic choice list: "仅按特征" and tacticNames
+    EnergyList *energyModel = nullptr;       // the energy-flow list
     QPushButton *limitupRefillButton = nullptr; // "更新涨停"
     QPushButton *previousButton = nullptr;
     QPushButton *nextButton = nullptr;

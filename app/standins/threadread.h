@@ -5,6 +5,7 @@
 // it through command(int). It does nothing yet.
 
 #include <QObject>
+#include <QString>
 
 class ThreadRead : public QObject
 {
@@ -12,7 +13,20 @@ class ThreadRead : public QObject
 public:
     explicit ThreadRead(QObject *parent = nullptr) : QObject(parent) {}
 
+    // Called directly by the ladder's date steps when they reach the latest day.
+    void modelDisplayNames() {}
+    void classifyDailyModels() {}
+    void countupdownlimit() {}
+
 public slots:
     // 1 realtime scan, 2 breadth recount.
     void command(int kind) { Q_UNUSED(kind) }
+
+signals:
+    // A stock name to announce on the local link (kind 4).
+    void sendsound(const QString &text, int kind);
+    // A buy signal and a custom buy: the signal text and the stock's
+    // position in stockList (-1: a note only).
+    void showtrades(const QString &tradeinfo, int pos);
+    void custombuy(const QString &tradeinfo, int pos);
 };
