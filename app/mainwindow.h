@@ -463,7 +463,6 @@ private:
     QString activeFavoriteSideDisplayName;
 
     // Keys and detached pages (mainwindow_keys.cpp).
-    QString hisLimitupDate;
     bool navSecondReloadDone = false; // the one extra plug-in reload with 图表 on
     QMap<QString, QPointer<DetachedPageWindow>> detachedWindows;
 
