@@ -298,7 +298,7 @@ void MainWindow::buildSettingsDialog()
     configPage = new ConfigPage(settingsDialog);
     layout->addWidget(configPage);
     // The chat is reached from the market page, not from the dialog.
-    configPage->setChatRowVisible(false);
+    configPage->setNavRowVisible(false);
     settingsDialog->setStyleSheet(QString());
     if (style)
         settingsDialog->setStyle(style);
@@ -307,7 +307,9 @@ void MainWindow::buildSettingsDialog()
             w->setStyle(style);
         w->setStyleSheet(QString());
     }
+    connectConfigPage();
     connect(settingsDialog, &QDialog::finished, this, [this] {
+        updateChatDisplayOn();
         if (topBar)
             topBar->setCurrentTabKey(tabKeyAt(tabWidget->currentIndex()));
     });
@@ -315,9 +317,11 @@ void MainWindow::buildSettingsDialog()
 
 void MainWindow::showSettingsDialog()
 {
+    configPage->setNavRowVisible(loggedIn);
     settingsDialog->show();
     settingsDialog->raise();
     settingsDialog->activateWindow();
+    updateChatDisplayOn();
 }
 
 void MainWindow::showMaximizedAndActivate()
