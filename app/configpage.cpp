@@ -117,12 +117,23 @@ void ConfigPage::refreshNavIcons()
 {
     if (!navList)
         return;
-    const QColor color = palette().color(QPalette::Current, QPalette::Text);
+    // The list's own palette: the skin sheets colour the list's text, not
+    // the plain page. Polishing first takes the sheet in force now.
+    navList->ensurePolished();
+    const QColor color = navList->palette().color(QPalette::Current, QPalette::Text);
+    const QColor selectedColor = navList->palette().color(QPalette::Current, QPalette::HighlightedText);
     for (int row = 0; row < navList->count(); ++row) {
         QListWidgetItem *item = navList->item(row);
         const QString path = item->data(Qt::UserRole).toString();
-        if (!path.isEmpty())
-            item->setIcon(colorizedSvgIcon(path, color, QSize(m.navIconSize, m.navIconSize)));
+        if (path.isEmpty())
+            continue;
+        const QSize size(m.navIconSize, m.navIconSize);
+        QIcon icon = colorizedSvgIcon(path, color, size);
+        // The selected row draws on the highlight: its icon takes the
+        // highlighted text colour, so it stays visible.
+        const QIcon selected = colorizedSvgIcon(path, selectedColor, size);
+        icon.addPixmap(selected.pixmap(size), QIcon::Selected);
+        item->setIcon(icon);
     }
 }
 
