@@ -290,6 +290,7 @@ void ConfigPage::addPluginSourceRow(QGridLayout *grid, int window, int row)
     grid->addWidget(edit, row + 1, 0, 1, 3);
 
     auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
     pluginLocalButtons[size_t(window)] = smallButton(QStringLiteral("本地"), m, host);
     pluginUrlButtons[size_t(window)] = smallButton(QStringLiteral("网址"), m, host);
     buttons->addWidget(pluginLocalButtons[size_t(window)]);

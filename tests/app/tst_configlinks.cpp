@@ -280,9 +280,10 @@ private slots:
             QSKIP("KELVANE_SCREENSHOT_DIR is not set");
         plugStyle = 1;
         tacticNames = QStringList{"突破", "回踩", "龙头", "战法4", "战法5", "战法6"};
-        tdxDirPath = QStringLiteral("D:/new_tdx/");
-        quoteDriverDirPath = QStringLiteral("D:/wjf/");
-        linkServerIp = QStringLiteral("192.168.1.20");
+        // The start-up reads these into the program-wide values.
+        tradeSettings->setValue("Path/thirdPath1", "D:/new_tdx/");
+        tradeSettings->setValue("Path/thirdPath2", "D:/wjf/");
+        tradeSettings->setValue("Setup/linksrvip", "192.168.1.20");
         tradeSettings->setValue("Custom/customweb1", "https://quote.example.com/board");
         tradeSettings->setValue("Custom/customweb2", "D:/html/news.html");
         LoginHarness h;

@@ -24,6 +24,13 @@ class ConfigMaintenanceTest : public QObject
         return nullptr;
     }
 
+    // Types text key by key, as a person (or an input method) would.
+    static void type(QWidget *target, const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+
 private slots:
     void init()
     {
@@ -124,7 +131,7 @@ private slots:
         for (int i = 0; i < 6; ++i) {
             QLineEdit *edit = page.tacticNameEdits[size_t(i)];
             edit->clear();
-            QTest::keyClicks(edit, typed.at(i));
+            type(edit, typed.at(i));
         }
         page.tacticSaveButton->click();
         QCOMPARE(tradeSettings->value("Custom/tacticname").toString(), stored);
