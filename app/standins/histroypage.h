@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+class HisLimitupModel;
 class QComboBox;
 class QPushButton;
 
@@ -37,6 +38,7 @@ public:
     QPushButton *previousButton = nullptr;
     QPushButton *nextButton = nullptr;
     QPushButton *marketFileButton = nullptr;
+    HisLimitupModel *hisLimitupModel = nullptr; // the limit-up history table's model
     QString limitupDateText;
     QString limitupDateText2;
 
