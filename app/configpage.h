@@ -28,10 +28,12 @@
 #include <array>
 
 class QAbstractButton;
+class QButtonGroup;
 class QCheckBox;
 class QFormLayout;
 class QGridLayout;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -199,6 +201,32 @@ private:
     void fillLinkValues();
     // Runs last in the constructor: the 选择, 本地, 网址 and 保存 buttons.
     void connectButtons();
+    // 选择 of the 通达信 and 网际风 folders: the chosen folder with one
+    // trailing "/" goes to the program-wide value and the edit.
+    void chooseTdxDir();
+    void chooseDriverDir();
+    void chooseFolderInto(QString *value, QLineEdit *edit);
+    // 启动: switching on needs Stock.dll in the driver folder; switching off
+    // also turns the 网际风 realtime source off.
+    void setThirdPartyProgramEnabled(bool on);
+    // One plug-in window's label, source edit and buttons at base row row.
+    void addPluginSourceRow(QGridLayout *grid, int window, int row);
+    void showLayoutPreview(int style);
+    // 本地 and 网址 of plug-in windows 1 to 3 (window 0 to 2).
+    void choosePluginHtml(int window);
+    void askPluginUrl(int window);
+    void choosePluginHtml1();
+    void choosePluginHtml2();
+    void choosePluginHtml3();
+    void askPluginUrl1();
+    void askPluginUrl2();
+    void askPluginUrl3();
+    // 保存: the six names, empty ones included, joined with ",".
+    void saveTacticNames();
+    QCheckBox *thirdProgramCheck = nullptr; // "启动"
+    QCheckBox *web2ChartCheck = nullptr;    // "图表"
+    QButtonGroup *layoutGroup = nullptr;    // ids are the stored Custom/plugstyle
+    QLabel *layoutPreview = nullptr;
 
     Metrics m;
     bool scaleMessageShowing = false;

@@ -2,16 +2,53 @@
 
 #include "chartview.h"
 #include "configpage.h"
+#include "marketpage.h"
 
+#include <QDebug>
 #include <QDialog>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
 
 void MainWindow::connectConfigPage()
 {
     connect(configPage, &ConfigPage::changeskin, this, &MainWindow::changeskin);
     connect(configPage, &ConfigPage::klineColorSchemeApplied, this, &MainWindow::applyKlineColorScheme);
     connect(configPage->navList, &QListWidget::currentRowChanged, this, &MainWindow::updateChatDisplayOn);
+    connect(configPage, &ConfigPage::thirdPartyProgramChanged, this, [this](bool enabled) {
+        QPushButton *toggle = marketPage ? marketPage->wjfToggle : nullptr;
+        if (!toggle)
+            return;
+        toggle->setEnabled(enabled);
+        if (enabled || !toggle->isChecked())
+            return;
+        {
+            const QSignalBlocker block(toggle);
+            toggle->setChecked(false);
+        }
+        // The 网际风 source was live: without this the quote stream stayed
+        // stopped and the charts kept no source at all.
+        setWjfRealtime(false);
+    });
+    // The work behind these requests is not built yet; say so instead of
+    // doing nothing silently.
+    const auto notBuilt = [](const QString &what) {
+        qInfo().noquote() << what << "is not built yet; the request from the settings page was ignored";
+    };
+    connect(configPage, &ConfigPage::linktosrv, this, [notBuilt](bool on) {
+        notBuilt(on ? QStringLiteral("Connecting the LAN link") : QStringLiteral("Disconnecting the LAN link"));
+    });
+    connect(configPage, &ConfigPage::loadreson, this,
+            [notBuilt] { notBuilt(QStringLiteral("Loading the limit-up reasons file")); });
+    connect(configPage, &ConfigPage::clearstock, this,
+            [notBuilt] { notBuilt(QStringLiteral("Cleaning ST and delisted stocks")); });
+    connect(configPage, &ConfigPage::updatepinyin, this,
+            [notBuilt] { notBuilt(QStringLiteral("The stock-information refresh")); });
+    connect(configPage, &ConfigPage::rebuildEnergyRequested, this,
+            [notBuilt] { notBuilt(QStringLiteral("The energy-flow rebuild")); });
+    connect(configPage, &ConfigPage::updatetactics, this,
+            [notBuilt] { notBuilt(QStringLiteral("Refilling the training room's tactic list")); });
 }
 
 void MainWindow::applyKlineColorScheme(const QString &schemeId)
