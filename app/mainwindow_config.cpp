@@ -36,9 +36,6 @@ void MainWindow::connectConfigPage()
     const auto notBuilt = [](const QString &what) {
         qInfo().noquote() << what << "is not built yet; the request from the settings page was ignored";
     };
-    connect(configPage, &ConfigPage::linktosrv, this, [notBuilt](bool on) {
-        notBuilt(on ? QStringLiteral("Connecting the LAN link") : QStringLiteral("Disconnecting the LAN link"));
-    });
     connect(configPage, &ConfigPage::loadreson, this,
             [notBuilt] { notBuilt(QStringLiteral("Loading the limit-up reasons file")); });
     connect(configPage, &ConfigPage::clearstock, this,
@@ -47,8 +44,6 @@ void MainWindow::connectConfigPage()
             [notBuilt] { notBuilt(QStringLiteral("The stock-information refresh")); });
     connect(configPage, &ConfigPage::rebuildEnergyRequested, this,
             [notBuilt] { notBuilt(QStringLiteral("The energy-flow rebuild")); });
-    connect(configPage, &ConfigPage::updatetactics, this,
-            [notBuilt] { notBuilt(QStringLiteral("Refilling the training room's tactic list")); });
 }
 
 void MainWindow::applyKlineColorScheme(const QString &schemeId)

@@ -55,7 +55,6 @@ QString focusReason;
 QString tacticCode;
 
 Trade currentTrade;
-QStringList tacticNames;
 ChartCmd pendingChartCmd;
 QString chartCmdWindowId;
 int chartCmdFromPool = 0;
