@@ -172,8 +172,7 @@ void MainWindow::runStartupRequests()
 
 bool MainWindow::startStartupUpdate()
 {
-    // The start-up data update comes with the data-update workflows.
-    return false;
+    return autoUpdateOnStartup();
 }
 
 void MainWindow::connectWindowSignals()

@@ -31,6 +31,8 @@ bool LimitUpPage::todaySelected() const
 
 void clearStrengthList() {}
 
+void rebuildStrengthList() {}
+
 MarketPage::MarketPage(QWidget *parent)
     : QWidget(parent)
 {

@@ -12,13 +12,16 @@
 #include <QString>
 #include <QWidget>
 
+class QAbstractItemView;
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QGridLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTextEdit;
+class Toplist;
 struct Stock;
 
 // The buy-point monitor tab ("vu").
@@ -56,6 +59,8 @@ public:
     // The "今日" list is selected (the monitor timer refreshes it while the
     // market is open).
     bool todaySelected() const;
+    // The "昨日" list is selected; the stand-in shows only 今日.
+    bool yesterdaySelected() const { return false; }
 
     QPushButton *todayButton = nullptr;
 
@@ -79,6 +84,15 @@ public:
     // writes nothing, so the stored one survives.
     void saveSelectedModels() {}
 
+    // The ladder's date (text and edit), its source box (0 database, 1
+    // top-list file) and top-list model with its view; null until the tab
+    // is built.
+    QString dateText;
+    QDateEdit *ladderDateEdit = nullptr;
+    QComboBox *sourceBox = nullptr;
+    Toplist *toplistModel = nullptr;
+    QAbstractItemView *toplistView = nullptr;
+
 signals:
     void getconcept_industry(const QString &code);
     void telltdx(const QString &code);
@@ -92,6 +106,8 @@ public slots:
 
 // Empties the strength list of the limit-up page (the market clock at 9:26).
 void clearStrengthList();
+// Rebuilds it (after a model update).
+void rebuildStrengthList();
 
 class MarketPage : public QWidget
 {

@@ -5,12 +5,19 @@
 // it through command(int). It does nothing yet.
 
 #include <QObject>
+#include <QString>
 
 class ThreadRead : public QObject
 {
     Q_OBJECT
 public:
     explicit ThreadRead(QObject *parent = nullptr) : QObject(parent) {}
+
+    // Called directly by the data updates after a reload.
+    void exportModelLists(const QString &date) { Q_UNUSED(date) }
+    void modelDisplayNames() {}
+    void classifyDailyModels() {}
+    void saveReservePool(const QString &date) { Q_UNUSED(date) }
 
 public slots:
     // 1 realtime scan, 2 breadth recount.
