@@ -102,6 +102,8 @@ bool LoginHarness::build(const QString &readyStatus, int ms)
 {
     serveRoutes();
     mainWindow = std::make_unique<MainWindow>(nullptr, LoginWindow::Startup::Skip);
+    if (onBuilt)
+        onBuilt(*mainWindow);
     return QTest::qWaitFor([&] { return loginStatus() == readyStatus; }, ms);
 }
 

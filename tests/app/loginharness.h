@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class LoginWindow;
@@ -44,6 +45,9 @@ public:
     bool build();
     // The same, waiting for another last status line (the start-up update's).
     bool build(const QString &readyStatus, int ms = 10000);
+    // Called by build() right after the window is made, before the start-up
+    // requests run from the event loop (to attach spies).
+    std::function<void(MainWindow &)> onBuilt;
     MainWindow &window() { return *mainWindow; }
 
     // Types the credentials and clicks 登录 (the web API login runs inside).
