@@ -85,7 +85,19 @@ void MainWindow::startAdjustDataRefreshTask()
 {
     monitor->adjustStartDate = QLatin1String(adjustRefillStartDate);
     setProgress(55, QStringLiteral("任务2/2：正在重补权息与股本变化数据"));
-    monitor->getdatas(webKindAdjustData); // direct; the database worker stores and reports
+    // Direct: the reply is handed to the database worker, which reports
+    // rightsDataSaved. A request that failed hands nothing on, so nothing
+    // would ever end the refresh: it ends here.
+    bool fetched = false;
+    const QMetaObject::Connection seen =
+        connect(monitor, &Monitor::adjustDataFetched, this, [&fetched] { fetched = true; }, Qt::DirectConnection);
+    monitor->getdatas(webKindAdjustData);
+    disconnect(seen);
+    if (fetched || !stockInfoRunning)
+        return;
+    stockInfoRunning = false;
+    progressWindow->close();
+    Prompts::instance().warning(this, stockInfoTitle, QStringLiteral("权息与股本数据获取失败，请稍后重试。"));
 }
 
 void MainWindow::finishStockInfoRefreshWorkflow()
