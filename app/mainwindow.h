@@ -224,7 +224,7 @@ public slots:
 private:
     void setupDataUpdates();
     void showAutoUpdateStep(const QString &text);
-    bool autoUpdateCancelled() const { return !autoUpdateRunning || autoUpdateCancel; }
+    bool autoUpdateCancelled() const { return !autoUpdateRunning || autoUpdateCancel || closeRequested; }
     bool storeLimitupDay(const QString &date);
     bool addNewStocks(QString *failure);
     void showUpdatedDataDate(const QString &date);

@@ -179,15 +179,20 @@ bool MainWindow::autoUpdateOnStartup()
     autoUpdateRunning = true;
     autoUpdateCancel = false;
     autoUpdateSkipped = false;
+    // A close meanwhile waits for the run (as for the start-up requests)
+    // and stops it at its next check; the threads are stopped after it.
+    startupRunning = true;
     loginWindow.setSkipUpdateVisible(true);
     showAutoUpdateStep(QStringLiteral("检测到新数据，正在自动更新..."));
-    if (autoUpdateCancelled())
-        return true;
 
     // The steps; false ends the run as failed. A cancel returns at once:
     // the skip has already put the login window back.
     bool cancelled = false;
     const auto run = [&]() -> bool {
+        if (autoUpdateCancelled()) {
+            cancelled = true;
+            return false;
+        }
         latestLimitupDate = stockSqlMng->latestDate(0);
         bool pending = false;
         {
@@ -273,6 +278,12 @@ bool MainWindow::autoUpdateOnStartup()
         return true;
     };
     const bool ok = run();
+    startupRunning = false;
+    if (closeRequested || shutDown) {
+        autoUpdateRunning = false;
+        shutDownNow();
+        return true;
+    }
     if (cancelled)
         return true;
 

@@ -208,6 +208,28 @@ private slots:
         QCOMPARE(tradeSettings->value("Setup/lasttime").toString(), QStringLiteral("2024-01-04"));
     }
 
+    // Closing while a day is being fetched: the close waits for that fetch,
+    // then nothing more runs and the threads stop.
+    void closeDuringAFetchEndsTheRunFirst()
+    {
+        prepare();
+        h->api.setRoute("api/limituplist=2024-01-04", 200, limitupList("600000", "浦发银行", "银行"), 1000);
+        bool closed = false;
+        h->onBuilt = [&](MainWindow &w) {
+            QObject::connect(&w, &MainWindow::loginmsg, &w, [&w, &closed](const QString &text) {
+                if (text.startsWith(QStringLiteral("正在补充涨历史数据")) && !closed) {
+                    closed = true;
+                    QTimer::singleShot(200, &w, [&w] { w.close(); });
+                }
+            });
+        };
+        h->build(QStringLiteral("never shown"), 1);
+        QVERIFY(QTest::qWaitFor([&] { return h->window().isShutDown(); }, 10000));
+        QVERIFY(h->api.requestsTo("api/limituplist=2024-01-05").isEmpty());
+        QVERIFY(h->api.requestsTo("api/download=curdayinfo_2024-01-05").isEmpty());
+        QCOMPARE(tradeSettings->value("Setup/lasttime").toString(), QStringLiteral("2024-01-04"));
+    }
+
     // A day that cannot be fetched stops the run before the days after it
     // and the model data; the data date does not move.
     void failingDayStopsTheRun()
