@@ -68,6 +68,14 @@ EnergyRebuildThread::EnergyRebuildThread(const QString &driver, const QString &d
 {
 }
 
+EnergyRebuildThread::~EnergyRebuildThread()
+{
+    // Closing the program during a rebuild: stop it and wait, never leave
+    // it running on a deleted object.
+    requestCancel();
+    wait();
+}
+
 QString EnergyRebuildThread::message() const
 {
     QMutexLocker lock(&mutex);
@@ -145,6 +153,13 @@ bool EnergyRebuildThread::fetchMarketFile(QByteArray &data)
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // A cancel does not wait for the reply.
+    QTimer cancelPoll;
+    QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [this, &loop] {
+        if (cancelRequested)
+            loop.quit();
+    });
+    cancelPoll.start(50);
     timer.start(marketTimeoutMs);
     loop.exec();
     const bool finished = reply->isFinished();

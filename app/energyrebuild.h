@@ -38,6 +38,8 @@ public:
     // own connection with them), and the web API's base address.
     EnergyRebuildThread(const QString &driver, const QString &databasePath, const QString &webApiBase,
                         QObject *parent = nullptr);
+    // Asks a running rebuild to stop and waits for it.
+    ~EnergyRebuildThread() override;
 
     void requestCancel() { cancelRequested = true; }
     // How long the market file may take (tests shorten it).

@@ -44,6 +44,8 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace {
 
 const int refillTickMs = 200;

@@ -8,6 +8,7 @@
 #include "progresswindow.h"
 #include "stockdbfixture.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -148,6 +149,23 @@ private slots:
         const auto thread = run();
         QCOMPARE(thread->state(), int(EnergyRebuildThread::Failed));
         QCOMPARE(thread->message(), message);
+    }
+
+    // Destroying a rebuild that waits for the market file stops it at once
+    // and writes nothing.
+    void destroyingARunningRebuildStopsIt()
+    {
+        QVERIFY(StockDbFixture::exec(dbPath, limitupInsert("2024-01-05", "甲", "A", 2)));
+        api.setRoute("api/getfile=market", 200, marketRecord(20240105, 1, 2, 3, 4), 8000);
+        api.clearRequests();
+        auto thread = std::make_unique<EnergyRebuildThread>(QStringLiteral("QSQLITE"), dbPath, api.baseUrl());
+        thread->start();
+        QVERIFY(api.waitForRequests(1, 5000));
+        QElapsedTimer clock;
+        clock.start();
+        thread.reset();
+        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(energyRows(dbPath).isEmpty());
     }
 
     void unopenableDatabase()
