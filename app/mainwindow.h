@@ -188,6 +188,7 @@ public slots:
     // --- Data-update workflows, stock-information refresh, clean-up,
     // upgrade hand-off, energy rebuild, limit-up reasons
     // (mainwindow_update*.cpp) ---
+public:
     // The start-up update; false when none is needed.
     bool autoUpdateOnStartup();
     // True when a refill was started.
