@@ -84,7 +84,8 @@ class EnergyRebuildThreadTest : public QObject
         auto thread = std::make_unique<EnergyRebuildThread>(QStringLiteral("QSQLITE"), dbPath, api.baseUrl());
         thread->setMarketTimeoutMs(5000);
         thread->start();
-        QTest::qWaitFor([&] { return thread->isFinished(); }, 20000);
+        if (!QTest::qWaitFor([&] { return thread->isFinished(); }, 20000))
+            qWarning("the rebuild did not finish in time");
         return thread;
     }
 
