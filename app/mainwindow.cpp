@@ -242,8 +242,9 @@ void MainWindow::buildMainUi()
 
     buildSettingsDialog();
 
-    // The key wizard is built here once it exists (hidden); its choice and
-    // the pages' key input are connected with it.
+    // The key wizard (hidden); its choice and the pages' key input are
+    // connected with it.
+    buildKeyWizard();
 
     currentTabIndex = tabWidget->currentIndex();
     connect(tabWidget, &QTabWidget::currentChanged, this, &MainWindow::onMainTabChanged);
@@ -321,6 +322,16 @@ void MainWindow::onMainTabChanged(int index)
 {
     currentTabIndex = index;
     topBar->setCurrentTabKey(tabKeyAt(index));
+    // The navigation page makes its plug-in windows when first shown and
+    // picks up changed sources on later showings.
+    if (navPage && tabWidget->widget(index) == navPage) {
+        if (navPluginsPending) {
+            navPluginsPending = false;
+            navPage->rebuildPlugins();
+        } else {
+            navPage->reloadPlugins();
+        }
+    }
 }
 
 void MainWindow::showSettingsDialog()

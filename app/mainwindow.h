@@ -43,6 +43,7 @@ class ProgressWindow;
 struct LimitupRow;
 class CustomPage;
 class HistroyPage;
+class KeyWizard;
 class MarketInfo;
 class MarketPage;
 class Monitor;
@@ -262,6 +263,10 @@ private:
     // The start-up data update; false when none was started.
     bool startStartupUpdate();
 
+    // Key wizard (mainwindow_keywizard.cpp).
+    void buildKeyWizard();
+    bool openKeyWizard(const QString &text, int target);
+
     // Pages and tabs.
     void switchToTab(const QString &key);
     void onMainTabChanged(int index);
@@ -325,7 +330,8 @@ private:
     CustomPage *navPage = nullptr;
     QDialog *settingsDialog = nullptr;
     ConfigPage *configPage = nullptr;
-    QWidget *keyWizard = nullptr; // the key wizard, once it is built
+    KeyWizard *keyWizard = nullptr; // built with the pages, hidden (mainwindow_keywizard.cpp)
+    int keyWizardTarget = 0;        // who opened it: 3 the market page's embedded chart
     QMap<QString, int> tabIndexByKey;
     int currentTabIndex = 0;
 
