@@ -102,12 +102,8 @@ MainWindow::MainWindow(QWidget *parent, LoginWindow::Startup startup)
     connect(monitorTimer, &QTimer::timeout, this, &MainWindow::monitortimer);
     connect(delayTimer, &QTimer::timeout, this, &MainWindow::delaymarket);
 
-    // The data-update workflows place these when they run.
-    progressLabel = new QLabel(this);
-    progressLabel->setStyleSheet(QStringLiteral("color: #3A3A3A;"));
-    progressLabel->hide();
-    progressBar = new QProgressBar(this);
-    progressBar->hide();
+    // The progress window and the data-update wiring (mainwindow_update.cpp).
+    setupDataUpdates();
 
     resetMarketClock();
     newDataNoticeShown = false;

@@ -38,7 +38,13 @@
 
 class ActiveFavoriteSideDockTag;
 class ActiveFavoriteSidePopup;
+#include <vector>
+
 class ConfigPage;
+class EnergyRebuildThread;
+class HttpDownLoad;
+class ProgressWindow;
+struct LimitupRow;
 class CustomPage;
 class DetachedPageWindow;
 class GlobalFavoritePanel;
@@ -313,6 +319,61 @@ public slots:
     void reattachPage(const QString &key);
     // Tests set the local link's echo guard directly.
     void setCodeEchoGuard(bool on) { codeEchoGuard = on; }
+    // --- Data-update workflows, stock-information refresh, clean-up,
+    // upgrade hand-off, energy rebuild, limit-up reasons
+    // (mainwindow_update*.cpp) ---
+public:
+    // The start-up update; false when none is needed.
+    bool autoUpdateOnStartup();
+    // True when a refill was started.
+    bool startLimitupRefill(bool askFirst);
+    // "yyyy-MM-dd" (or "yyyyMMdd") to a date; invalid otherwise.
+    static QDate parseDayDate(const QString &text);
+    // The popularity file's text: "code,boards,id" per row, joined by "|".
+    static QString popularityText(const std::vector<LimitupRow> &rows);
+    // 通达信 write-back: the 通达信 folder is set and exists.
+    static bool tdxWriteBackEnabled();
+    ProgressWindow *progress() const { return progressWindow; }
+    bool isStockInfoRunning() const { return stockInfoRunning; }
+    bool isEnergyRebuildRunning() const { return energyThread != nullptr; }
+    bool willSaveStockTableOnClose() const { return saveStockTableOnClose; }
+public slots:
+    void onSkipStartupAutoUpdateRequested();
+    void checkgetdays();
+    void updateModelData();
+    void processbox(const QString &title);
+    void setProgress(int percent, const QString &text);
+    void processwin(int percent);
+    void curprocess(int value, const QString &info);
+    void startStockInfoRefreshWorkflow();
+    void onPinyinUpdateFinished(int updated, int total, int skipped);
+    void startAdjustDataRefreshTask();
+    void finishStockInfoRefreshWorkflow();
+    void clearstock();
+    void startUpgradeDownload();
+    void onDownloadFinished(bool ok);
+    void rebuildEnergyFlow();
+    void pollEnergyRebuild();
+    void finishEnergyRebuild();
+    void loadreson(const QString &path);
+private:
+    void setupDataUpdates();
+    void showAutoUpdateStep(const QString &text);
+    bool autoUpdateCancelled() const { return !autoUpdateRunning || autoUpdateCancel || closeRequested; }
+    bool storeLimitupDay(const QString &date);
+    bool addNewStocks(QString *failure);
+    void showUpdatedDataDate(const QString &date);
+    ProgressWindow *progressWindow = nullptr;
+    bool autoUpdateCancel = false;
+    bool autoUpdateSkipped = false;
+    bool dataUpdated = false;
+    bool stockInfoRunning = false;
+    int pinyinUpdated = 0, pinyinTotal = 0, pinyinSkipped = 0;
+    int xdxrInserted = 0, xdxrUpdated = 0, shareInserted = 0, shareUpdated = 0;
+    HttpDownLoad *upgradeDownload = nullptr;
+    EnergyRebuildThread *energyThread = nullptr;
+    QTimer *energyTimer = nullptr;
+    // --- end of the data-update workflows ---
 
 protected:
     void closeEvent(QCloseEvent *event) override;

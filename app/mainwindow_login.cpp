@@ -380,11 +380,6 @@ void MainWindow::onLoginReply()
         marketPage->limitUpPage->selectFirstRow();
 }
 
-void MainWindow::refreshAfterLogin()
-{
-    qDebug() << "refreshAfterLogin: the login-time data refresh is not built yet";
-}
-
 QString MainWindow::tokenLink(const QString &path, const QString &text) const
 {
     return QStringLiteral("<a href=\"%1\" style=\"color: %2; text-decoration: underline;\">%3</a>")

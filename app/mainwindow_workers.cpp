@@ -176,8 +176,7 @@ void MainWindow::runStartupRequests()
 
 bool MainWindow::startStartupUpdate()
 {
-    // The start-up data update comes with the data-update workflows.
-    return false;
+    return autoUpdateOnStartup();
 }
 
 void MainWindow::connectWindowSignals()

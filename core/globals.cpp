@@ -21,6 +21,7 @@ int tipSoundEnabled = 0;
 QString shownPopupId;
 QString linkServerIp;
 bool tdxMarkSyncEnabled = false;
+std::atomic<bool> progressClosedByUser{false};
 QString tdxDirPath;
 QString quoteDriverDirPath;
 int limitIncPercent = 0;

@@ -88,6 +88,9 @@ extern int fontSizeMode;            // Setup/fontsize: 0 normal, 1 larger, 2 lar
 // Setup/chartUseWjfRealtime. Written on the GUI thread, read by the quote
 // and 网际风 threads: atomic.
 extern std::atomic<bool> wjfRealtimeEnabled;
+// The user closed the progress window of a running workflow (its Close
+// button); cleared when a progress window opens. Read by the scanner: atomic.
+extern std::atomic<bool> progressClosedByUser;
 
 // ---------------------------------------------------------------------------
 // UI scale and skin

@@ -70,6 +70,8 @@ ModelViewModel::ModelViewModel(QWidget *parent)
 
 void clearStrengthList() {}
 
+void rebuildStrengthList() {}
+
 MarketPage::MarketPage(QWidget *parent)
     : QWidget(parent)
 {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 
+class QAbstractItemView;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -92,11 +93,13 @@ public:
     void saveSelectedModels() {}
 
     // The ladder's date (text and edit), its source box (0 database, 1
-    // top-list file) and its top-list model.
+    // top-list file) and top-list model with its view; null until the tab
+    // is built.
     QString dateText;
     QDateEdit *ladderDateEdit = nullptr;
     QComboBox *sourceBox = nullptr;
     Toplist *toplistModel = nullptr;
+    QAbstractItemView *toplistView = nullptr;
 
 signals:
     void getconcept_industry(const QString &code);
@@ -111,6 +114,8 @@ public slots:
 
 // Empties the strength list of the limit-up page (the market clock at 9:26).
 void clearStrengthList();
+// Rebuilds it (after a model update).
+void rebuildStrengthList();
 
 class MarketPage : public QWidget
 {

@@ -13,10 +13,12 @@ class ThreadRead : public QObject
 public:
     explicit ThreadRead(QObject *parent = nullptr) : QObject(parent) {}
 
-    // Called directly by the ladder's date steps when they reach the latest day.
+    // Called directly by the data updates after a reload.
+    void exportModelLists(const QString &date) { Q_UNUSED(date) }
     void modelDisplayNames() {}
     void classifyDailyModels() {}
     void countupdownlimit() {}
+    void saveReservePool(const QString &date) { Q_UNUSED(date) }
 
 public slots:
     // 1 realtime scan, 2 breadth recount.

@@ -47,7 +47,7 @@ LoginHarness::LoginHarness()
     account.listen();
     quotes.listen();
 
-    upgrade = QJsonObject{{"modeldate", "2024-01-05"}, {"updateinfo", QString(api.baseUrl() + "info")},
+    upgrade = QJsonObject{{"modeldate", "2024-01-04"}, {"updateinfo", QString(api.baseUrl() + "info")},
                           {"updateurl", QString(api.baseUrl() + "pkg")}, {"newversion", 1}, {"repairevent", ""},
                           {"announce", ""}, {"popmsg", ""}, {"klinesrv", "127.0.0.1"}};
     loginPayload = QJsonObject{{"success", true},
@@ -95,9 +95,16 @@ void LoginHarness::serveRoutes()
 
 bool LoginHarness::build()
 {
+    return build(QStringLiteral("准备就绪"));
+}
+
+bool LoginHarness::build(const QString &readyStatus, int ms)
+{
     serveRoutes();
     mainWindow = std::make_unique<MainWindow>(nullptr, LoginWindow::Startup::Skip);
-    return QTest::qWaitFor([] { return loginStatus() == QStringLiteral("准备就绪"); }, 5000);
+    if (onBuilt)
+        onBuilt(*mainWindow);
+    return QTest::qWaitFor([&] { return loginStatus() == readyStatus; }, ms);
 }
 
 void LoginHarness::clickLogin(const QString &user, const QString &password)

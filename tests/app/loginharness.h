@@ -7,9 +7,10 @@
 // the logged-in shell start from login().
 //
 // The web API answers the model list (klinesrv 127.0.0.1, the version the
-// program has, no pop-up), the login (user "alice", role 3, no mobile,
-// token "tok-1"), set-online/offline and the ex-rights data; a test changes
-// a route before build() or login().
+// program has, no pop-up, model data of Setup/lasttime so that no start-up
+// update runs), the login (user "alice", role 3, no mobile, token "tok-1"),
+// set-online/offline and the ex-rights data; a test changes a route before
+// build() or login().
 
 #include "fakeaccountserver.h"
 #include "fakequoteserver.h"
@@ -20,6 +21,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class LoginWindow;
@@ -41,6 +43,11 @@ public:
     // Builds the window and waits until the start-up requests are done
     // ("准备就绪"); false when they never end.
     bool build();
+    // The same, waiting for another last status line (the start-up update's).
+    bool build(const QString &readyStatus, int ms = 10000);
+    // Called by build() right after the window is made, before the start-up
+    // requests run from the event loop (to attach spies).
+    std::function<void(MainWindow &)> onBuilt;
     MainWindow &window() { return *mainWindow; }
 
     // Types the credentials and clicks 登录 (the web API login runs inside).

@@ -1,0 +1,541 @@
+// The data-update workflows: the start-up update before login with its
+// skip, the day-by-day refill of missing limit-up days, the model update,
+// the reload after login, and the progress window they all share.
+//
+// Everything runs on the GUI thread and calls the web-API client and the
+// database worker directly: each web request waits in a local event loop
+// (the client's request lock keeps it from overlapping a queued one), and
+// the database worker works on the GUI thread's own connection.
+
+#include "mainwindow.h"
+
+#include "configpage.h"
+#include "datafile.h"
+#include "energystore.h"
+#include "globals.h"
+#include "histroypage.h"
+#include "limituprow.h"
+#include "markdatmanager.h"
+#include "marketpage.h"
+#include "monitor.h"
+#include "positionrecord.h"
+#include "progresswindow.h"
+#include "prompts.h"
+#include "stocksqlmng.h"
+#include "stocktable.h"
+#include "tdxsignals.h"
+#include "threadread.h"
+#include "toplist.h"
+#include "tradepage.h"
+#include "webapifiles.h"
+#include "webapistate.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QReadLocker>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QtDebug>
+
+#include <algorithm>
+
+namespace {
+
+const int refillTickMs = 200;
+
+QString dayText(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+void MainWindow::setupDataUpdates()
+{
+    progressWindow = ProgressWindow::createOwnedBy(this);
+    progressLabel = progressWindow->label();
+    progressBar = progressWindow->bar();
+    connect(progressWindow, &ProgressWindow::closeClicked, this, [] { progressClosedByUser = true; });
+
+    dayRefillTimer->setInterval(refillTickMs);
+    connect(dayRefillTimer, &QTimer::timeout, this, &MainWindow::checkgetdays);
+    connect(&loginWindow, &LoginWindow::skipStartupUpdateRequested, this,
+            &MainWindow::onSkipStartupAutoUpdateRequested);
+    connect(monitor, &Monitor::processwin, this, &MainWindow::processwin);
+    // Queued even when emitted on this thread: the clean-up's matching runs
+    // the event loop between records.
+    connect(stockSqlMng, &StockSqlMng::curprocess, this, &MainWindow::curprocess, Qt::QueuedConnection);
+    connect(monitor, &Monitor::pinyinUpdateFinished, this, &MainWindow::onPinyinUpdateFinished);
+    connect(stockSqlMng, &StockSqlMng::pinyinDataSaved, this, &MainWindow::onPinyinUpdateFinished);
+    connect(stockSqlMng, &StockSqlMng::rightsDataSaved, this, [this](int a, int b, int c, int d) {
+        if (!stockInfoRunning)
+            return;
+        xdxrInserted = a;
+        xdxrUpdated = b;
+        shareInserted = c;
+        shareUpdated = d;
+        finishStockInfoRefreshWorkflow();
+    });
+
+    connect(marketPage->updateButton, &QPushButton::clicked, this, [this] { startLimitupRefill(true); });
+    connect(marketPage->modelUpdateButton, &QPushButton::clicked, this, &MainWindow::updateModelData);
+    if (trainingPage->limitupRefillButton)
+        connect(trainingPage->limitupRefillButton, &QPushButton::clicked, this, [this] { startLimitupRefill(true); });
+    connect(configPage, &ConfigPage::loadreson, this, &MainWindow::loadreson);
+    connect(configPage, &ConfigPage::clearstock, this, &MainWindow::clearstock);
+    connect(configPage, &ConfigPage::updatepinyin, this, [this] { startStockInfoRefreshWorkflow(); });
+    connect(configPage, &ConfigPage::rebuildEnergyRequested, this, &MainWindow::rebuildEnergyFlow);
+    connect(&popupWindow, &WebPopWindow::requestUpgrade, this, &MainWindow::startUpgradeDownload);
+}
+
+// ---------------------------------------------------------------------------
+// Small helpers
+
+QDate MainWindow::parseDayDate(const QString &text)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return QDate();
+    if (t.size() == 8 && !t.contains(QLatin1Char('-')))
+        t = t.left(4) + QLatin1Char('-') + t.mid(4, 2) + QLatin1Char('-') + t.mid(6, 2);
+    return QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+}
+
+QString MainWindow::popularityText(const std::vector<LimitupRow> &rows)
+{
+    QStringList entries;
+    entries.reserve(int(rows.size()));
+    for (const LimitupRow &r : rows)
+        entries << r.code + QLatin1Char(',') + QString::number(r.boardCount) + QLatin1Char(',') + QString::number(r.id);
+    return entries.join(QLatin1Char('|'));
+}
+
+bool MainWindow::tdxWriteBackEnabled()
+{
+    return !tdxDirPath.trimmed().isEmpty() && QFileInfo(tdxDirPath).isDir();
+}
+
+void MainWindow::showAutoUpdateStep(const QString &text)
+{
+    emit loginmsg(text, 0);
+    QCoreApplication::processEvents();
+}
+
+bool MainWindow::storeLimitupDay(const QString &date)
+{
+    if (!stockSqlMng->insertLimitups())
+        return false;
+    stockSqlMng->loadLimitupGroups(date, hisLimitupRows);
+    // A day without limit-ups (a holiday) has no summary to store.
+    if (!stockSqlMng->insertEnergyDay(date))
+        qDebug() << "No energy row stored for" << date;
+    return true;
+}
+
+bool MainWindow::addNewStocks(QString *failure)
+{
+    std::vector<Stock> stocks;
+    const int oldMax = stockSqlMng->maxStockId();
+    if (!monitor->fetchNewStocks(stocks)) {
+        *failure = QStringLiteral("新增股票代码获取失败，请稍后重试！");
+        return false;
+    }
+    if (!stockSqlMng->insertStocks(stocks, oldMax)) {
+        *failure = QStringLiteral("新增股票代码写入失败，请稍后重试！");
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::showUpdatedDataDate(const QString &date)
+{
+    dataDateLabel->setText(QStringLiteral(" 当前数据：") + date + QStringLiteral(" 最新数据：") + date);
+}
+
+// ---------------------------------------------------------------------------
+// The start-up update
+
+bool MainWindow::autoUpdateOnStartup()
+{
+    const QString date = modelDate.trimmed();
+    if (date.isEmpty() || date == currentDataDate)
+        return false;
+    if (autoUpdateRunning)
+        return true;
+    // Without the stock database there is nothing to bring up to date; the
+    // caller names the missing file.
+    if (!stockDbAvailable)
+        return false;
+
+    newestDataDate = date;
+    autoUpdateRunning = true;
+    autoUpdateCancel = false;
+    autoUpdateSkipped = false;
+    // A close meanwhile waits for the run (as for the start-up requests)
+    // and stops it at its next check; the threads are stopped after it.
+    startupRunning = true;
+    loginWindow.setSkipUpdateVisible(true);
+    showAutoUpdateStep(QStringLiteral("检测到新数据，正在自动更新..."));
+
+    // The steps; false ends the run as failed. A cancel returns at once:
+    // the skip has already put the login window back.
+    bool cancelled = false;
+    const auto run = [&]() -> bool {
+        if (autoUpdateCancelled()) {
+            cancelled = true;
+            return false;
+        }
+        latestLimitupDate = stockSqlMng->latestDate(0);
+        bool pending = false;
+        {
+            // The refill timer is not for this run: the days are fetched here.
+            const QSignalBlocker quiet(monitor);
+            pending = monitor->collectPendingDates(latestLimitupDate);
+        }
+        if (pending) {
+            const int total = std::max(1, int(monitor->pendingDates.size()));
+            int n = 0;
+            while (!monitor->pendingDates.isEmpty()) {
+                if (autoUpdateCancelled()) {
+                    cancelled = true;
+                    return false;
+                }
+                const QString day = monitor->pendingDates.takeFirst();
+                ++n;
+                showAutoUpdateStep(QStringLiteral("正在补充涨历史数据：%1（%2/%3）").arg(day).arg(n).arg(total));
+                const bool fetched = monitor->fetchLimitupList(day);
+                if (autoUpdateCancelled()) {
+                    cancelled = true;
+                    return false;
+                }
+                // A day that is not stored stops the run: the days after it
+                // would move the newest stored day past it for good.
+                if (!fetched || !storeLimitupDay(day)) {
+                    monitor->pendingDates.clear();
+                    qDebug().noquote() << "Limit-up list not stored for" << day;
+                    showAutoUpdateStep(QStringLiteral("涨停数据补充失败：%1").arg(day));
+                    return false;
+                }
+            }
+            latestLimitupDate = stockSqlMng->latestDate(0);
+        }
+
+        showAutoUpdateStep(QStringLiteral("正在下载模型数据..."));
+        if (autoUpdateCancelled()) {
+            cancelled = true;
+            return false;
+        }
+        if (!monitor->downloadDaySnapshot())
+            return false;
+        if (autoUpdateCancelled()) {
+            cancelled = true;
+            return false;
+        }
+        if (daySnapshotHeader > stockSqlMng->maxStockId()) {
+            showAutoUpdateStep(QStringLiteral("正在补充新增股票代码..."));
+            if (autoUpdateCancelled()) {
+                cancelled = true;
+                return false;
+            }
+            QString failure;
+            if (!addNewStocks(&failure)) {
+                showAutoUpdateStep(failure);
+                return false;
+            }
+        }
+        showAutoUpdateStep(QStringLiteral("正在更新数据..."));
+        if (autoUpdateCancelled()) {
+            cancelled = true;
+            return false;
+        }
+        const bool saved = stockSqlMng->saveRealtime();
+        if (autoUpdateCancelled()) {
+            cancelled = true;
+            return false;
+        }
+        if (!saved)
+            return false;
+
+        currentDataDate = date;
+        if (ModelViewModel *ladder = marketPage->modelTab) {
+            ladder->dateText = date;
+            if (ladder->ladderDateEdit)
+                ladder->ladderDateEdit->setDate(parseDayDate(date));
+        }
+        dataUpdated = true;
+        showUpdatedDataDate(date);
+        tradeSettings->setValue(QStringLiteral("Setup/lasttime"), date);
+        marketPage->updateButton->setStyleSheet(QStringLiteral("color:%1;").arg(skinColorTable.accentText));
+        marketPage->updateButton->setText(QStringLiteral("更新模型"));
+        return true;
+    };
+    const bool ok = run();
+    startupRunning = false;
+    if (closeRequested || shutDown) {
+        autoUpdateRunning = false;
+        shutDownNow();
+        return true;
+    }
+    if (cancelled)
+        return true;
+
+    autoUpdateRunning = false;
+    loginWindow.setSkipUpdateVisible(false);
+    loginWindow.setUpdating(false);
+    const bool skipped = autoUpdateSkipped;
+    autoUpdateCancel = false;
+    autoUpdateSkipped = false;
+    if (skipped)
+        emit loginmsg(QStringLiteral("已跳过自动更新，可直接登录"), 0);
+    else if (ok)
+        emit loginmsg(QStringLiteral("自动更新完成，准备就绪"), 0);
+    else
+        emit loginmsg(QStringLiteral("自动更新失败，请手工更新后再登录。"), 0);
+    return true;
+}
+
+void MainWindow::onSkipStartupAutoUpdateRequested()
+{
+    if (!autoUpdateRunning || autoUpdateSkipped)
+        return;
+    autoUpdateCancel = true;
+    autoUpdateSkipped = true;
+    loginWindow.setSkipUpdateVisible(false);
+    autoUpdateRunning = false;
+    loginWindow.setUpdating(false);
+    autoUpdateCancel = false;
+    autoUpdateSkipped = false;
+    emit loginmsg(QStringLiteral("已跳过自动更新，可直接登录"), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The limit-up refill, one day per tick
+
+bool MainWindow::startLimitupRefill(bool askFirst)
+{
+    if (askFirst
+        && !Prompts::instance().confirm(this, QStringLiteral("注意"),
+                                        QStringLiteral("为保证数据正确请在17：30分更新!\n节假日可忽略,盘中请取消！")))
+        return false;
+    latestLimitupDate = stockSqlMng->latestDate(0);
+    // Emits starttimer, which resets the day count and starts the timer.
+    if (!monitor->collectPendingDates(latestLimitupDate)) {
+        Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("已经是最新日期，不需要更新！"));
+        return false;
+    }
+    dayRefillTimer->setInterval(refillTickMs);
+    progressLabel->setText(QStringLiteral("正在请求数据..."));
+    processbox(QStringLiteral("补充最新的数据库记录！"));
+    return true;
+}
+
+void MainWindow::checkgetdays()
+{
+    dayRefillTimer->stop();
+    if (monitor->pendingDates.isEmpty())
+        return;
+    const QString first = monitor->pendingDates.first();
+    const QDate day = parseDayDate(first);
+    const int total = std::max(1, monitor->pendingDateCount);
+    setProgress(int(double(dayRefillCount) / double(total) * 100.0), QStringLiteral("当前处理日期为：") + first);
+    const QString date = dayText(day);
+    const bool fetched = day.isValid() && monitor->fetchLimitupList(date);
+    monitor->pendingDates.removeFirst();
+    ++dayRefillCount;
+    // A day that is not stored stops the refill: the days after it would
+    // move the newest stored day past it, and it would never be fetched.
+    if (!fetched || !storeLimitupDay(date)) {
+        monitor->pendingDates.clear();
+        progressWindow->close();
+        Prompts::instance().warning(this, QStringLiteral("提示"),
+                                    QStringLiteral("%1 的涨停数据获取失败，已停止补充，请稍后再试！").arg(first));
+        return;
+    }
+    if (!monitor->pendingDates.isEmpty()) {
+        dayRefillTimer->start();
+        return;
+    }
+
+    latestLimitupDate = stockSqlMng->latestDate(0);
+    stockSqlMng->loadLimitupGroups(latestLimitupDate, hisLimitupRows);
+    trainingPage->refreshHisLimitupTable();
+    if (marketPage->limitUpPage->yesterdaySelected()) {
+        dayLimitupRows = hisLimitupRows;
+        marketPage->limitUpPage->refreshLimitupBoard();
+    }
+    setProgress(100, date + QStringLiteral(",已全部完成！"));
+    stockSqlMng->loadLimitups(date);
+    if (ModelViewModel *ladder = marketPage->modelTab) {
+        if (ladder->toplistModel)
+            ladder->toplistModel->setRows(limitupRows);
+        if (ladder->toplistView)
+            ladder->toplistView->viewport()->update();
+    }
+    DataFile::writePoolFile(popularityText(limitupRows), date, QStringLiteral("popularity"));
+}
+
+// ---------------------------------------------------------------------------
+// The model update
+
+void MainWindow::updateModelData()
+{
+    Prompts &prompts = Prompts::instance();
+    modelDate = newestDataDate;
+    const QString date = newestDataDate;
+    if (!saveEnergyUpDown(stockDb, date)) {
+        prompts.warning(this, QStringLiteral("提示"), QStringLiteral("涨跌家数更新失败，请先点【更新数据】！"));
+        return;
+    }
+    prompts.information(this, QStringLiteral("提示"), QStringLiteral("涨跌家数已更新!"));
+    trainingPage->reloadEnergyList();
+    if (marketPage->sentimentDialog)
+        marketPage->sentimentDialog->close();
+
+    if (!monitor->downloadDaySnapshot())
+        return;
+    if (daySnapshotHeader > stockSqlMng->maxStockId()) {
+        if (!prompts.confirm(this, QStringLiteral("提示"), QStringLiteral("更新股票，点击继续！")))
+            return;
+        // Stocks the table lacks would have their day's values dropped:
+        // the update does not claim success without them.
+        QString failure;
+        if (!addNewStocks(&failure)) {
+            prompts.warning(this, QStringLiteral("提示"), failure);
+            return;
+        }
+    }
+    if (!stockSqlMng->saveRealtime()) {
+        prompts.warning(this, QStringLiteral("提示"), QStringLiteral("数据写入失败，请稍后重试！"));
+        return;
+    }
+    currentDataDate = date;
+    showUpdatedDataDate(date);
+    marketPage->updateButton->setStyleSheet(QStringLiteral("color:%1;").arg(skinColorTable.accentText));
+    marketPage->updateButton->setText(QStringLiteral("更新模型"));
+    prompts.information(this, QStringLiteral("提示"), QStringLiteral("数据更新完成！"));
+
+    DataFile::writeTactics();
+    marketPage->clearMarketLists();
+    stockSqlMng->loadStocks();
+    marketPage->fightPage->refreshModelTables();
+    DataFile::readTactics();
+    marketPage->fightPage->refreshTables();
+    rebuildStrengthList();
+    threadRead->exportModelLists(date);
+    threadRead->modelDisplayNames();
+    threadRead->classifyDailyModels();
+    threadRead->saveReservePool(date);
+
+    DataFile::writeTellInfo(QStringLiteral("0"));
+    ModelViewModel *ladder = marketPage->modelTab;
+    ladder->dateText = date;
+    if (ladder->ladderDateEdit)
+        ladder->ladderDateEdit->setDate(parseDayDate(date));
+    if (ladder->sourceBox && ladder->sourceBox->currentIndex() == 1)
+        DataFile::readToplist(date);
+    else
+        stockSqlMng->loadLimitups(date);
+    DataFile::readPopularityRows(date, 0);
+    ladder->requestModelBuffers();
+
+    monitor->getdatas(webKindDayLimitups); // direct
+    stockSqlMng->saveConceptArrays(true);
+
+    if (!tdxWriteBackEnabled())
+        return;
+    MarkDatManager marks(tdxDirPath + QStringLiteral("T0002/mark.dat"));
+    if (marks.load() && tdxMarkSyncEnabled) {
+        {
+            QReadLocker lock(&stockTableLock);
+            for (const LimitupRow &row : dayLimitupRows) {
+                const auto it = stockMap.find(row.code);
+                if (it != stockMap.end())
+                    marks.setStockMark(row.code, it->second.nvt2arrs);
+            }
+        }
+        if (!marks.save())
+            qDebug() << "通达信 mark file not written:" << marks.path;
+    }
+    stockSqlMng->getnewamount();
+    exportTdxSignals();
+    prompts.information(this, QStringLiteral("提示"), QStringLiteral("属性标签更新完成！"));
+}
+
+// ---------------------------------------------------------------------------
+// The reload after login
+
+void MainWindow::refreshAfterLogin()
+{
+    monitor->getdatas(webKindRealList); // direct
+    if (shutDown)
+        return;
+    refreshIndexBar();
+    stockSqlMng->savePrices();
+    stockSqlMng->loadPositions();
+    // The position tables follow positionRecords when the trading page is built.
+    stockSqlMng->loadHistrades(tradePage->closedTrades);
+    DataFile::readTactics();
+
+    stockSqlMng->loadLimitupGroups(latestLimitupDate, dayLimitupRows);
+    {
+        QReadLocker lock(&stockTableLock);
+        for (LimitupRow &row : dayLimitupRows) {
+            const auto it = stockMap.find(row.code);
+            if (it == stockMap.end())
+                continue;
+            row.inc = it->second.inc;
+            row.atLimitUp = it->second.atLimitUp;
+        }
+    }
+    hisLimitupRows = dayLimitupRows;
+    marketPage->limitUpPage->refreshLimitupBoard();
+    marketPage->fightPage->loadReservePool();
+    marketPage->fightPage->refreshTables();
+    stockSqlMng->loadLimitups(currentDataDate);
+    if (dataUpdated) {
+        threadRead->exportModelLists(currentDataDate);
+        dataUpdated = false;
+    }
+    threadRead->classifyDailyModels();
+    marketPage->modelTab->restoreSelectedModels();
+    marketPage->modelTab->requestModelBuffers();
+    trainingPage->reloadEnergyList();
+    emit command(2);
+    // The watchlist panels reload their pools here once they are built.
+}
+
+// ---------------------------------------------------------------------------
+// The progress window
+
+void MainWindow::processbox(const QString &title)
+{
+    progressClosedByUser = false;
+    progressWindow->open(title);
+}
+
+void MainWindow::setProgress(int percent, const QString &text)
+{
+    progressWindow->setProgress(percent, text);
+}
+
+void MainWindow::processwin(int percent)
+{
+    progressBar->setValue(percent);
+    progressLabel->setText(QStringLiteral("正在下载数据：%1%").arg(percent));
+}
+
+void MainWindow::curprocess(int value, const QString &info)
+{
+    progressLabel->setText(QStringLiteral("正在处理股票：") + info);
+    progressBar->setValue(value);
+}

@@ -1,0 +1,447 @@
+#include "testmain.h"
+
+#include "clock.h"
+#include "datafile.h"
+#include "globals.h"
+#include "limituprow.h"
+#include "loginharness.h"
+#include "loginwindow.h"
+#include "mainwindow.h"
+#include "progresswindow.h"
+#include "stockdbfixture.h"
+#include "stocktable.h"
+#include "webapistate.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QReadLocker>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <QVariant>
+#include <QtEndian>
+
+#include <memory>
+
+namespace {
+
+// A day snapshot: the highest stock id, then 114-byte records of which only
+// code and id are set.
+QByteArray snapshot(qint32 highestId, const QList<QPair<int, int>> &codeIds)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian(highestId, b.data());
+    for (const auto &ci : codeIds) {
+        QByteArray rec(114, '\0');
+        qToLittleEndian(qint32(ci.first), rec.data());
+        qToLittleEndian(qint32(ci.second), rec.data() + 4);
+        b += rec;
+    }
+    return b;
+}
+
+// One day's limit-up list as the web API sends it.
+QByteArray limitupList(const QString &code, const QString &name, const QString &reason)
+{
+    const QJsonArray rows{QJsonObject{{"code", code},
+                                      {"name", name},
+                                      {"reson1", reason},
+                                      {"reson2", reason},
+                                      {"reson3", reason},
+                                      {"price", 10.0},
+                                      {"inc", 0.1},
+                                      {"time", 1704245400},
+                                      {"state", "2天2板"}}};
+    return QJsonDocument(rows).toJson(QJsonDocument::Compact);
+}
+
+QStringList storedLimitupDays(const QString &dbPath)
+{
+    QStringList days;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("update_probe"));
+        db.setDatabaseName(dbPath);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT DISTINCT limitupdate FROM limitups ORDER BY limitupdate"));
+            while (q.next())
+                days << q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("update_probe"));
+    return days;
+}
+
+QVariant stockInfoValue(const QString &dbPath, const QString &code, const QString &column)
+{
+    QVariant value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("update_probe"));
+        db.setDatabaseName(dbPath);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT %1 FROM stockinfo WHERE code = ?").arg(column));
+            q.addBindValue(code);
+            if (q.exec() && q.next())
+                value = q.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("update_probe"));
+    return value;
+}
+
+QStringList texts(const QSignalSpy &spy)
+{
+    QStringList out;
+    for (const QList<QVariant> &args : spy)
+        out << args.at(0).toString();
+    return out;
+}
+
+QList<ScriptedPrompts::Call> messages(const ScriptedPrompts &prompts)
+{
+    return prompts.calls(ScriptedPrompts::MessageCall);
+}
+
+bool hasMessage(const ScriptedPrompts &prompts, const QString &title, const QString &textPart)
+{
+    for (const auto &c : messages(prompts)) {
+        if (c.title == title && c.text.contains(textPart))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The start-up update before login, with the web API, the account server
+// and the stock database of the login harness.
+class AutoUpdateTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<LoginHarness> h;
+    std::unique_ptr<QSignalSpy> status;
+
+    // Model data of 2024-01-05 (Friday) after the close; the newest stored
+    // limit-up day is Wednesday, so Thursday and Friday are missing.
+    void prepare()
+    {
+        h = std::make_unique<LoginHarness>();
+        Clock::pin(QDateTime(QDate(2024, 1, 5), QTime(16, 0)));
+        QVERIFY(StockDbFixture::exec(h->dbPath, "insert into limitups (code,name,limitupdate,enter_time,resons) "
+                                                "values ('600000','浦发银行','2024-01-03',1704245400,'银行')"));
+        h->upgrade["modeldate"] = "2024-01-05";
+        h->api.setRoute("api/limituplist=2024-01-04", 200, limitupList("600000", "浦发银行", "银行"));
+        h->api.setRoute("api/limituplist=2024-01-05", 200, limitupList("000001", "平安银行", "金融"));
+        h->api.setRoute("api/download=curdayinfo_2024-01-05", 200, snapshot(11, {{600000, 1}, {1, 2}}));
+        h->onBuilt = [this](MainWindow &w) { status = std::make_unique<QSignalSpy>(&w, &MainWindow::loginmsg); };
+    }
+
+private slots:
+    void cleanup()
+    {
+        status.reset();
+        h.reset();
+        Clock::pin(QDateTime());
+    }
+
+    void modelDateOfTheStoredDataNeedsNoUpdate()
+    {
+        prepare();
+        h->upgrade["modeldate"] = "2024-01-04";
+        QVERIFY(h->build());
+        QVERIFY(!texts(*status).contains(QStringLiteral("检测到新数据，正在自动更新...")));
+        QVERIFY(h->api.requestsTo("api/download=curdayinfo_2024-01-05").isEmpty());
+        QVERIFY(LoginHarness::loginButton()->isEnabled());
+    }
+
+    // Both missing days are fetched and counted before the model data; the
+    // run ends with the new data date stored.
+    void missingDaysAreFetchedBeforeTheModelData()
+    {
+        prepare();
+        QVERIFY(h->build(QStringLiteral("自动更新完成，准备就绪")));
+        const QStringList lines = texts(*status);
+        const int first = lines.indexOf(QStringLiteral("正在补充涨历史数据：2024-01-04（1/2）"));
+        const int second = lines.indexOf(QStringLiteral("正在补充涨历史数据：2024-01-05（2/2）"));
+        const int model = lines.indexOf(QStringLiteral("正在下载模型数据..."));
+        QVERIFY2(first >= 0 && first < second && second < model, qPrintable(lines.join('\n')));
+        QCOMPARE(storedLimitupDays(h->dbPath),
+                 (QStringList{"2024-01-03", "2024-01-04", "2024-01-05"}));
+        QCOMPARE(tradeSettings->value("Setup/lasttime").toString(), QStringLiteral("2024-01-05"));
+        QCOMPARE(h->window().dataDateStatus()->text(), QStringLiteral(" 当前数据：2024-01-05 最新数据：2024-01-05"));
+        QVERIFY(!LoginHarness::loginWindow()->findChild<QPushButton *>("pushButton_skipUpdate")->isVisible());
+        QVERIFY(LoginHarness::loginButton()->isEnabled());
+    }
+
+    // Skip while a day is being fetched: the login window is free at once,
+    // and nothing after that fetch runs.
+    void skipDuringAFetchStopsTheRun()
+    {
+        prepare();
+        h->api.setRoute("api/limituplist=2024-01-04", 200, limitupList("600000", "浦发银行", "银行"), 1500);
+        h->onBuilt = [this](MainWindow &w) {
+            status = std::make_unique<QSignalSpy>(&w, &MainWindow::loginmsg);
+            QObject::connect(&w, &MainWindow::loginmsg, &w, [](const QString &text) {
+                if (text.startsWith(QStringLiteral("正在补充涨历史数据")))
+                    QTimer::singleShot(200, [] {
+                        LoginHarness::loginWindow()->findChild<QPushButton *>("pushButton_skipUpdate")->click();
+                    });
+            });
+        };
+        QVERIFY(h->build(QStringLiteral("已跳过自动更新，可直接登录")));
+        QVERIFY(LoginHarness::loginButton()->isEnabled());
+        // The fetch that was waiting ends; nothing follows it.
+        QVERIFY(h->api.waitForRequests(2, 5000));
+        QTest::qWait(300);
+        QCOMPARE(LoginHarness::loginStatus(), QStringLiteral("已跳过自动更新，可直接登录"));
+        QVERIFY(h->api.requestsTo("api/limituplist=2024-01-05").isEmpty());
+        QVERIFY(h->api.requestsTo("api/download=curdayinfo_2024-01-05").isEmpty());
+        QCOMPARE(tradeSettings->value("Setup/lasttime").toString(), QStringLiteral("2024-01-04"));
+    }
+
+    // Closing while a day is being fetched: the close waits for that fetch,
+    // then nothing more runs and the threads stop.
+    void closeDuringAFetchEndsTheRunFirst()
+    {
+        prepare();
+        h->api.setRoute("api/limituplist=2024-01-04", 200, limitupList("600000", "浦发银行", "银行"), 1000);
+        bool closed = false;
+        h->onBuilt = [&](MainWindow &w) {
+            QObject::connect(&w, &MainWindow::loginmsg, &w, [&w, &closed](const QString &text) {
+                if (text.startsWith(QStringLiteral("正在补充涨历史数据")) && !closed) {
+                    closed = true;
+                    QTimer::singleShot(200, &w, [&w] { w.close(); });
+                }
+            });
+        };
+        h->build(QStringLiteral("never shown"), 1);
+        QVERIFY(QTest::qWaitFor([&] { return h->window().isShutDown(); }, 10000));
+        QVERIFY(h->api.requestsTo("api/limituplist=2024-01-05").isEmpty());
+        QVERIFY(h->api.requestsTo("api/download=curdayinfo_2024-01-05").isEmpty());
+        QCOMPARE(tradeSettings->value("Setup/lasttime").toString(), QStringLiteral("2024-01-04"));
+    }
+
+    // A day that cannot be fetched stops the run before the days after it
+    // and the model data; the data date does not move.
+    void failingDayStopsTheRun()
+    {
+        prepare();
+        h->api.setRoute("api/limituplist=2024-01-05", 500, "{}");
+        QVERIFY(h->build(QStringLiteral("自动更新失败，请手工更新后再登录。")));
+        QVERIFY(texts(*status).contains(QStringLiteral("涨停数据补充失败：2024-01-05")));
+        QCOMPARE(storedLimitupDays(h->dbPath), (QStringList{"2024-01-03", "2024-01-04"}));
+        QVERIFY(h->api.requestsTo("api/download=curdayinfo_2024-01-05").isEmpty());
+        QCOMPARE(tradeSettings->value("Setup/lasttime").toString(), QStringLiteral("2024-01-04"));
+        QVERIFY(LoginHarness::loginButton()->isEnabled());
+    }
+
+    // New stocks announced but not received: the run fails, nothing stored.
+    void failedNewStockFetchFailsTheRun()
+    {
+        prepare();
+        h->api.setRoute("api/download=curdayinfo_2024-01-05", 200, snapshot(20, {{600000, 1}}));
+        h->api.setRoute("api/newstock", 500, "{}");
+        QVERIFY(h->build(QStringLiteral("自动更新失败，请手工更新后再登录。")));
+        QVERIFY(texts(*status).contains(QStringLiteral("正在补充新增股票代码...")));
+        QCOMPARE(tradeSettings->value("Setup/lasttime").toString(), QStringLiteral("2024-01-04"));
+    }
+};
+
+// The refill of missing limit-up days, the model update and the small
+// rules, on a built window.
+class DataUpdateTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<LoginHarness> h;
+
+    void build()
+    {
+        h = std::make_unique<LoginHarness>();
+        Clock::pin(QDateTime(QDate(2024, 1, 5), QTime(18, 0)));
+        QVERIFY(StockDbFixture::exec(h->dbPath, "insert into limitups (code,name,limitupdate,enter_time,resons) "
+                                                "values ('600000','浦发银行','2024-01-02',1704159000,'银行')"));
+        QVERIFY(h->build());
+    }
+
+private slots:
+    void cleanup()
+    {
+        h.reset();
+        Clock::pin(QDateTime());
+    }
+
+    void parseDayDate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("dashed") << "2024-01-05" << QDate(2024, 1, 5);
+        QTest::newRow("blanks around") << "  2024-01-05 " << QDate(2024, 1, 5);
+        QTest::newRow("eight digits") << "20240105" << QDate(2024, 1, 5);
+        QTest::newRow("empty") << "" << QDate();
+        QTest::newRow("no such day") << "2024-02-30" << QDate();
+        QTest::newRow("slashes") << "2024/01/05" << QDate();
+        QTest::newRow("eight letters") << "abcdefgh" << QDate();
+    }
+    void parseDayDate()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QCOMPARE(MainWindow::parseDayDate(text), date);
+    }
+
+    void popularityText()
+    {
+        LimitupRow a;
+        a.code = "600000";
+        a.boardCount = 3;
+        a.id = 1;
+        LimitupRow b;
+        b.code = "000001";
+        b.boardCount = 1;
+        b.id = 2;
+        QCOMPARE(MainWindow::popularityText({a, b}), QStringLiteral("600000,3,1|000001,1,2"));
+        QCOMPARE(MainWindow::popularityText({}), QString());
+    }
+
+    // Three days, one per tick: 0, 33 and 66 % before each, then 100.
+    void refillOfThreeDays()
+    {
+        build();
+        for (const char *day : {"2024-01-03", "2024-01-04", "2024-01-05"})
+            h->api.setRoute(QStringLiteral("api/limituplist=%1").arg(QLatin1String(day)), 200,
+                            limitupList("600000", "浦发银行", "银行"));
+        MainWindow &w = h->window();
+        QList<int> values;
+        const QString shots = qEnvironmentVariable("KELVANE_SCREENSHOT_DIR");
+        connect(w.progress()->bar(), &QProgressBar::valueChanged, [&](int v) {
+            values << v;
+            // What the user sees in the middle of the refill.
+            if (v == 33 && !shots.isEmpty())
+                w.progress()->grab().save(QDir(shots).filePath("38-refill-progress.png"));
+        });
+        h->prompts.queueConfirm(true);
+        QVERIFY(w.startLimitupRefill(true));
+        QCOMPARE(w.progress()->windowTitle(), QStringLiteral("补充最新的数据库记录！"));
+        QVERIFY(w.progress()->isVisible());
+        QVERIFY(QTest::qWaitFor([&] { return values.contains(100); }, 15000));
+        QCOMPARE(values, (QList<int>{0, 33, 66, 100}));
+        QCOMPARE(w.progress()->label()->text(), QStringLiteral("2024-01-05,已全部完成！ 进度：100%"));
+        QCOMPARE(storedLimitupDays(h->dbPath),
+                 (QStringList{"2024-01-02", "2024-01-03", "2024-01-04", "2024-01-05"}));
+        QCOMPARE(latestLimitupDate, QStringLiteral("2024-01-05"));
+        std::vector<PoolRecord> records;
+        QVERIFY(DataFile::readPoolRecords(DataFile::poolFilePath("2024-01-05", "popularity"), records));
+        QVERIFY(!limitupRows.empty());
+        QCOMPARE(records.size(), limitupRows.size());
+        QCOMPARE(records.front().code, limitupRows.front().code);
+        QCOMPARE(records.front().id, limitupRows.front().id);
+    }
+
+    // A day that fails stops the refill, naming the day; the days after it
+    // are not fetched, so the newest stored day stays before the gap.
+    void failingRefillDayStopsTheRefill()
+    {
+        build();
+        h->api.setRoute("api/limituplist=2024-01-03", 200, limitupList("600000", "浦发银行", "银行"));
+        h->api.setRoute("api/limituplist=2024-01-04", 500, "{}");
+        h->api.setRoute("api/limituplist=2024-01-05", 200, limitupList("600000", "浦发银行", "银行"));
+        MainWindow &w = h->window();
+        QVERIFY(w.startLimitupRefill(false));
+        QVERIFY(QTest::qWaitFor([&] { return hasMessage(h->prompts, "提示", "2024-01-04"); }, 15000));
+        QTest::qWait(500);
+        QVERIFY(h->api.requestsTo("api/limituplist=2024-01-05").isEmpty());
+        QCOMPARE(storedLimitupDays(h->dbPath), (QStringList{"2024-01-02", "2024-01-03"}));
+        QVERIFY(!w.progress()->isVisible());
+    }
+
+    void refillAskedFirstAndUpToDate()
+    {
+        build();
+        MainWindow &w = h->window();
+        // Cancel at the question: nothing is asked of the web API.
+        QVERIFY(!w.startLimitupRefill(true));
+        QCOMPARE(h->prompts.calls(ScriptedPrompts::ConfirmCall).value(0).text,
+                 QStringLiteral("为保证数据正确请在17：30分更新!\n节假日可忽略,盘中请取消！"));
+        QVERIFY(h->api.requestsTo("api/limituplist=2024-01-03").isEmpty());
+        // Nothing missing.
+        QVERIFY(StockDbFixture::exec(h->dbPath, "insert into limitups (code,name,limitupdate) "
+                                                "values ('600000','浦发银行','2024-01-05')"));
+        QVERIFY(!w.startLimitupRefill(false));
+        QVERIFY(hasMessage(h->prompts, "提示", "已经是最新日期，不需要更新！"));
+        QVERIFY(!w.progress()->isVisible());
+    }
+
+    // New stocks that cannot be fetched: reported, and no success claimed.
+    void modelUpdateWithoutTheNewStocks()
+    {
+        build();
+        QVERIFY(StockDbFixture::exec(h->dbPath, "CREATE TABLE IF NOT EXISTS Energy (id INTEGER PRIMARY KEY,total INT,"
+                                                "date VARCHAR(20),hot1 VARCHAR(50),hot1num INT,hot2 VARCHAR(50),"
+                                                "hot2num INT,hot3 VARCHAR(50),hot3num INT,maxvol INT,up INT DEFAULT 0,"
+                                                "down INT DEFAULT 0,limitupnum INT DEFAULT 0,limitdownnum INT DEFAULT 0)"));
+        QVERIFY(StockDbFixture::exec(h->dbPath, "insert into Energy (total,date) values (3,'2024-01-04')"));
+        h->api.setRoute("api/download=curdayinfo_2024-01-04", 200, snapshot(20, {{600000, 1}}));
+        h->api.setRoute("api/newstock", 500, "{}");
+        h->prompts.queueConfirm(true);
+        h->window().updateModelData();
+        QVERIFY(hasMessage(h->prompts, "提示", "涨跌家数已更新!"));
+        QCOMPARE(h->prompts.calls(ScriptedPrompts::ConfirmCall).value(0).text, QStringLiteral("更新股票，点击继续！"));
+        QVERIFY(hasMessage(h->prompts, "提示", "新增股票代码获取失败"));
+        QVERIFY(!hasMessage(h->prompts, "提示", "数据更新完成！"));
+    }
+
+    void modelUpdateNeedsTheDayRow()
+    {
+        build();
+        h->window().updateModelData();
+        QVERIFY(hasMessage(h->prompts, "提示", "涨跌家数更新失败，请先点【更新数据】！"));
+        QVERIFY(h->api.requestsTo("api/download=curdayinfo_2024-01-04").isEmpty());
+    }
+
+    // The Close button only closes: it sets the flag the scanner reads, and
+    // a new progress window clears it.
+    void closeOnlyClosesTheWindow()
+    {
+        build();
+        MainWindow &w = h->window();
+        w.processbox("x");
+        QCOMPARE(w.progress()->size(), QSize(400, 200));
+        QVERIFY(w.progress()->isModal());
+        w.progress()->closeButton()->click();
+        QVERIFY(!w.progress()->isVisible());
+        QVERIFY(progressClosedByUser.load());
+        w.processbox("y");
+        QVERIFY(!progressClosedByUser.load());
+        w.processwin(42);
+        QCOMPARE(w.progress()->label()->text(), QStringLiteral("正在下载数据：42%"));
+        w.curprocess(7, "浦发银行");
+        QCOMPARE(w.progress()->label()->text(), QStringLiteral("正在处理股票：浦发银行"));
+        QCOMPARE(w.progress()->bar()->value(), 7);
+        w.progress()->close();
+    }
+
+    void tdxWriteBackFollowsTheFolder()
+    {
+        const QString saved = tdxDirPath;
+        tdxDirPath.clear();
+        QVERIFY(!MainWindow::tdxWriteBackEnabled());
+        tdxDirPath = TestSupport::programDir() + "/no-such-tdx/";
+        QVERIFY(!MainWindow::tdxWriteBackEnabled());
+        tdxDirPath = TestSupport::programDir() + "/";
+        QVERIFY(MainWindow::tdxWriteBackEnabled());
+        tdxDirPath = saved;
+    }
+};
+
+KELVANE_TEST(AutoUpdateTest)
+KELVANE_TEST(DataUpdateTest)
+#include "tst_update.moc"

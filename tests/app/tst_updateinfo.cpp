@@ -1,0 +1,347 @@
+#include "testmain.h"
+
+#include "globals.h"
+#include "loginharness.h"
+#include "mainwindow.h"
+#include "processlauncher.h"
+#include "progresswindow.h"
+#include "serverendpoints.h"
+#include "stockdbfixture.h"
+#include "stocksqlmng.h"
+#include "stocktable.h"
+#include "testpki.h"
+#include "webapistate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QReadLocker>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCodec>
+#include <QUrlQuery>
+
+#include <memory>
+
+namespace {
+
+bool hasMessage(const ScriptedPrompts &prompts, const QString &title, const QString &textPart)
+{
+    for (const auto &c : prompts.calls(ScriptedPrompts::MessageCall)) {
+        if (c.title == title && c.text.contains(textPart))
+            return true;
+    }
+    return false;
+}
+
+QString stockName(const QString &dbPath, const QString &code)
+{
+    QString name;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("info_probe"));
+        db.setDatabaseName(dbPath);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT name FROM stockinfo WHERE code = ?"));
+            q.addBindValue(code);
+            if (q.exec() && q.next())
+                name = q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("info_probe"));
+    return name;
+}
+
+QByteArray codeList(const QStringList &codes)
+{
+    QJsonArray list;
+    for (const QString &code : codes)
+        list.append(QJsonObject{{"code", code}, {"name", QString(QStringLiteral("新") + code)}, {"py", "X"}});
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
+struct Texts
+{
+    QString nvt1, nvt2, nvt3;
+};
+
+Texts textsOf(const QString &code)
+{
+    QReadLocker lock(&stockTableLock);
+    const auto it = stockMap.find(code);
+    if (it == stockMap.end())
+        return {};
+    return {it->second.nvt1arrs, it->second.nvt2arrs, it->second.nvt3arrs};
+}
+
+} // namespace
+
+// The stock-information refresh and the market-code clean-up.
+class StockInfoRefreshTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<LoginHarness> h;
+
+private slots:
+    void init()
+    {
+        h = std::make_unique<LoginHarness>();
+        QVERIFY(h->build());
+    }
+    void cleanup() { h.reset(); }
+
+    // Names first, then the ex-rights data from the fixed start date, then
+    // one summary; a second start meanwhile only says it is running.
+    void refreshRunsBothTasksOnce()
+    {
+        h->api.setRoute("api/getlist", 200, codeList({"600000", "000001"}));
+        MainWindow &w = h->window();
+        w.startStockInfoRefreshWorkflow();
+        QVERIFY(w.isStockInfoRunning());
+        QCOMPARE(w.progress()->windowTitle(), QStringLiteral("更新股票基础信息"));
+        w.startStockInfoRefreshWorkflow();
+        QVERIFY(hasMessage(h->prompts, "更新股票基础信息", "任务正在执行中，请稍候。"));
+        QVERIFY(QTest::qWaitFor([&] { return !w.isStockInfoRunning(); }, 15000));
+        QVERIFY(hasMessage(h->prompts, "更新股票基础信息", "股票名称更新：2/2\n权息新增：0，覆盖更新：0\n股本新增：0，覆盖更新：0"));
+        const auto adjust = h->api.requestsTo("api/adjust-data");
+        QVERIFY(!adjust.isEmpty());
+        QCOMPARE(QUrlQuery(QString::fromLatin1(adjust.last().query)).queryItemValue("start_date"),
+                 QStringLiteral("2026-05-01"));
+        QCOMPARE(h->api.requestsTo("api/getlist").size(), 1);
+        QVERIFY(!w.progress()->isVisible());
+    }
+
+    void failedExRightsRequestEndsTheRefresh()
+    {
+        MainWindow &w = h->window();
+        h->api.setRoute("api/getlist", 200, codeList({"600000"}));
+        h->api.setRoute("api/adjust-data", 500, "{}");
+        w.startStockInfoRefreshWorkflow();
+        QVERIFY(QTest::qWaitFor([&] { return !w.isStockInfoRunning(); }, 15000));
+        QVERIFY(hasMessage(h->prompts, "更新股票基础信息", "权息与股本数据获取失败"));
+        QVERIFY(!w.progress()->isVisible());
+    }
+
+    void cleanUpRefusesABrokenList_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("empty list") << QByteArray("[]");
+        QTest::newRow("failed request") << QByteArray();
+        QTest::newRow("far fewer codes than stocks") << codeList({"600000"});
+    }
+    void cleanUpRefusesABrokenList()
+    {
+        QFETCH(QByteArray, reply);
+        if (reply.isEmpty())
+            h->api.setRoute("api/getlist", 500, "{}");
+        else
+            h->api.setRoute("api/getlist", 200, reply);
+        MainWindow &w = h->window();
+        w.clearstock();
+        QVERIFY(hasMessage(h->prompts, "提示", "未做清理"));
+        QCOMPARE(stockName(h->dbPath, "000001"), QStringLiteral("平安银行"));
+        QCOMPARE(stockName(h->dbPath, "600000"), QStringLiteral("浦发银行"));
+        QVERIFY(w.willSaveStockTableOnClose());
+        QVERIFY(!w.isShutDown());
+    }
+
+    // A whole list renames by code, drops what it lacks, and closes the
+    // window without writing the old names back.
+    void cleanUpRenamesAndCloses()
+    {
+        h->api.setRoute("api/getlist", 200,
+                        codeList({"600000", "000001", "300750", "688001", "600005", "000006", "002009", "300011"}));
+        MainWindow &w = h->window();
+        w.clearstock();
+        QVERIFY(hasMessage(h->prompts, "完成清理", "请退出软件重启！"));
+        QVERIFY(!w.willSaveStockTableOnClose());
+        QVERIFY(QTest::qWaitFor([&] { return w.isShutDown(); }, 10000));
+        QCOMPARE(stockName(h->dbPath, "600000"), QStringLiteral("新600000"));
+        QCOMPARE(stockName(h->dbPath, "600008"), QStringLiteral("-"));
+    }
+};
+
+// The upgrade hand-off: the package from the HTTPS fake, then only the
+// upgrade program, and only on Yes.
+class UpgradeHandOffTest : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir pkiDir;
+    TestPki pki;
+    std::unique_ptr<LoginHarness> h;
+    std::unique_ptr<FakeProcessLauncher> launcher;
+    QString program;
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        if (!TestPki::make(pkiDir.path(), &pki, &error))
+            QSKIP(qPrintable(error));
+    }
+    void init()
+    {
+        h = std::make_unique<LoginHarness>();
+        QVERIFY(h->build());
+        launcher = std::make_unique<FakeProcessLauncher>();
+        program = QDir(h->dir).filePath(ProcessLauncher::upgradeProgramName());
+    }
+    void cleanup()
+    {
+        launcher.reset();
+        h.reset();
+        upgradePackageUrl.clear();
+        serverEndpoints = ServerEndpoints();
+        QFile::remove(program);
+    }
+
+    void programMissing()
+    {
+        h->window().onDownloadFinished(true);
+        QVERIFY(hasMessage(h->prompts, "提示", "升级程序不存在"));
+        QVERIFY(launcher->launches.isEmpty());
+    }
+
+    void answeredNoStartsNothing()
+    {
+        QVERIFY(QFile(program).open(QIODevice::WriteOnly));
+        h->prompts.queueConfirm(false);
+        h->window().onDownloadFinished(true);
+        QCOMPARE(h->prompts.calls(ScriptedPrompts::ConfirmCall).value(0).title, QStringLiteral("下载完成"));
+        QVERIFY(hasMessage(h->prompts, "提示", "你可以稍后到软件目录中手动运行"));
+        QVERIFY(launcher->launches.isEmpty());
+        QVERIFY(!h->window().isShutDown());
+    }
+
+    void launchFailureIsReported()
+    {
+        QVERIFY(QFile(program).open(QIODevice::WriteOnly));
+        launcher->succeed = false;
+        h->prompts.queueConfirm(true);
+        h->window().onDownloadFinished(true);
+        QVERIFY(hasMessage(h->prompts, "提示", "升级程序启动失败"));
+        QCOMPARE(launcher->launches.size(), 1);
+        QVERIFY(!h->window().isShutDown());
+    }
+
+    void failedDownload()
+    {
+        h->window().onDownloadFinished(false);
+        QVERIFY(hasMessage(h->prompts, "下载失败", "请检查网络或重试！"));
+        QVERIFY(launcher->launches.isEmpty());
+    }
+
+    void addressOutsideTheStorageIsRefused()
+    {
+        upgradePackageUrl = QStringLiteral("https://evil.example.net:9443/storage/upgrade/pkg.zip");
+        h->window().startUpgradeDownload();
+        QVERIFY(hasMessage(h->prompts, "提示", "更新地址校验失败，已取消下载。"));
+        QVERIFY(!h->window().progress()->isVisible());
+    }
+
+    // The whole road: the package is downloaded over HTTPS, kept beside the
+    // program, and only the upgrade program is started.
+    void answeredYesStartsOnlyTheUpgradeProgram()
+    {
+        FakeWebApi storage;
+        QVERIFY(storage.listenTls(pki.server, pki.serverKey));
+        storage.setRoute("/storage/upgrade/pkg.zip", 200, QByteArray(4096, 'z'));
+        serverEndpoints.upgradeHost = QStringLiteral("127.0.0.1");
+        serverEndpoints.upgradePort = storage.port();
+        upgradePackageUrl = QStringLiteral("https://127.0.0.1:%1/storage/upgrade/pkg.zip").arg(storage.port());
+        const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = saved;
+        trusting.setCaCertificates(saved.caCertificates() << pki.authority);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        QVERIFY(QFile(program).open(QIODevice::WriteOnly));
+        h->prompts.queueConfirm(true);
+
+        h->window().startUpgradeDownload();
+        QCOMPARE(h->window().progress()->windowTitle(), QStringLiteral("下载更新包..."));
+        const bool done = QTest::qWaitFor([&] { return h->window().isShutDown(); }, 15000);
+        QSslConfiguration::setDefaultConfiguration(saved);
+        QVERIFY(done);
+        QVERIFY(QFileInfo(QDir(h->dir).filePath("pkg.zip")).isFile());
+        QCOMPARE(launcher->launches.size(), 1);
+        QCOMPARE(launcher->launches.first().program, QDir::cleanPath(program));
+        QVERIFY(launcher->launches.first().arguments.isEmpty());
+    }
+};
+
+// The limit-up reasons file into the stock table's three concept texts.
+class LimitupReasonsTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<LoginHarness> h;
+
+    QString writeFile(const QString &name, const QStringList &lines)
+    {
+        const QString path = QDir(h->dir).filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write(QTextCodec::codecForName("GBK")->fromUnicode(lines.join("\r\n") + "\r\n"));
+        return path;
+    }
+
+private slots:
+    void init()
+    {
+        h = std::make_unique<LoginHarness>();
+        QVERIFY(h->build());
+    }
+    void cleanup() { h.reset(); }
+
+    void wrongFileNameIsRefused()
+    {
+        const QString path = writeFile("reasons.txt", {"1|600000|1|新能源|0.00"});
+        h->window().loadreson(path);
+        QVERIFY(hasMessage(h->prompts, "出错", "不是涨停原因文件"));
+        QCOMPARE(textsOf("600000").nvt2, QStringLiteral("金融"));
+    }
+
+    // A copy with a suffix is accepted; "无" keeps the earlier text; a
+    // stock listed with kind 1 only loses its other two texts; malformed
+    // lines and kind "x" change nothing; stocks not listed keep theirs.
+    void fileFillsTheThreeTexts()
+    {
+        const QString path = writeFile("extern_user.txt.bak", {
+            "1|600000|1|新能源|0.00",
+            "1|600000|1|无|0.00",
+            "1|600000|2|光伏|0.00",
+            "0|000001|1|数字货币|0.00",
+            "0|000001|2|旧|0.00|extra",
+            "0|000001|3|only four",
+            "0|000001|x|不算|0.00",
+            "",
+        });
+        h->window().loadreson(path);
+        QVERIFY(hasMessage(h->prompts, "涨停原因更新", "涨停原因数据已从文件加载还原成功！"));
+        const Texts a = textsOf("600000");
+        QCOMPARE(a.nvt2, QStringLiteral("新能源"));
+        QCOMPARE(a.nvt3, QStringLiteral("光伏"));
+        QCOMPARE(a.nvt1, QString());
+        const Texts b = textsOf("000001");
+        QCOMPARE(b.nvt2, QStringLiteral("数字货币"));
+        QCOMPARE(b.nvt3, QString());
+        QCOMPARE(b.nvt1, QString());
+        QCOMPARE(textsOf("300750").nvt2, QStringLiteral("锂电池"));
+        // Stored, too.
+        QSqlQuery q(stockDb);
+        QVERIFY(q.exec("SELECT nvt2arrs, nvt3arrs, nvt1arrs FROM stockinfo WHERE code = '600000'") && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("新能源"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("光伏"));
+        QCOMPARE(q.value(2).toString(), QString());
+    }
+};
+
+KELVANE_TEST(StockInfoRefreshTest)
+KELVANE_TEST(UpgradeHandOffTest)
+KELVANE_TEST(LimitupReasonsTest)
+#include "tst_updateinfo.moc"
