@@ -4,7 +4,6 @@
 #include "configpage.h"
 #include "marketpage.h"
 
-#include <QDebug>
 #include <QDialog>
 #include <QGroupBox>
 #include <QListWidget>
@@ -31,19 +30,8 @@ void MainWindow::connectConfigPage()
         // stopped and the charts kept no source at all.
         setWjfRealtime(false);
     });
-    // The work behind these requests is not built yet; say so instead of
-    // doing nothing silently.
-    const auto notBuilt = [](const QString &what) {
-        qInfo().noquote() << what << "is not built yet; the request from the settings page was ignored";
-    };
-    connect(configPage, &ConfigPage::loadreson, this,
-            [notBuilt] { notBuilt(QStringLiteral("Loading the limit-up reasons file")); });
-    connect(configPage, &ConfigPage::clearstock, this,
-            [notBuilt] { notBuilt(QStringLiteral("Cleaning ST and delisted stocks")); });
-    connect(configPage, &ConfigPage::updatepinyin, this,
-            [notBuilt] { notBuilt(QStringLiteral("The stock-information refresh")); });
-    connect(configPage, &ConfigPage::rebuildEnergyRequested, this,
-            [notBuilt] { notBuilt(QStringLiteral("The energy-flow rebuild")); });
+    // loadreson, clearstock, updatepinyin and rebuildEnergyRequested are
+    // served by the data-update workflows (setupDataUpdates).
 }
 
 void MainWindow::applyKlineColorScheme(const QString &schemeId)
