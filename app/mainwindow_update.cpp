@@ -483,7 +483,7 @@ void MainWindow::refreshAfterLogin()
     stockSqlMng->savePrices();
     stockSqlMng->loadPositions();
     // The position tables follow positionRecords when the trading page is built.
-    stockSqlMng->loadHistrades(tradePage->closedTrades);
+    stockSqlMng->loadHistrades(tradePage->histories);
     DataFile::readTactics();
 
     stockSqlMng->loadLimitupGroups(latestLimitupDate, dayLimitupRows);
