@@ -12,6 +12,7 @@
 #include "monitor.h"
 #include "realstockdata.h"
 #include "serverendpoints.h"
+#include "shellslots.h"
 #include "skinstyle.h"
 #include "startup.h"
 #include "startupsettings.h"
@@ -85,6 +86,8 @@ MainWindow::MainWindow(QWidget *parent, LoginWindow::Startup startup)
     applyServerEndpoints();
     // An unreadable sheet is reported and the window goes on without one.
     applyStartupSkin();
+    registerQueuedTypes();
+    shellSlots = new ShellSlots(this);
 
     buildMainUi();
     createWorkers();
@@ -97,8 +100,6 @@ MainWindow::MainWindow(QWidget *parent, LoginWindow::Startup startup)
     clickTimer->setObjectName(QStringLiteral("clickTimer"));
     dayRefillTimer = new QTimer(this);
     dayRefillTimer->setObjectName(QStringLiteral("dayRefillTimer"));
-    connect(monitorTimer, &QTimer::timeout, this, &MainWindow::monitortimer);
-    connect(delayTimer, &QTimer::timeout, this, &MainWindow::delaymarket);
 
     // The data-update workflows place these when they run.
     progressLabel = new QLabel(this);
@@ -114,6 +115,7 @@ MainWindow::MainWindow(QWidget *parent, LoginWindow::Startup startup)
 
     buildIndexBar();
     statusBar()->addWidget(indexBar, 1);
+    connectWorkers();
     buildStatusLabels();
     loggedIn = false;
     closing = false;
@@ -146,7 +148,7 @@ MainWindow::MainWindow(QWidget *parent, LoginWindow::Startup startup)
     threadDriver->moveToThread(driverThread);
     startThread(driverThread);
 
-    connectWindowSignals();
+    connectPageSignals();
 
     // Without the database file nothing is loaded (and nothing is created).
     if (stockDbAvailable) {
@@ -243,19 +245,14 @@ void MainWindow::buildMainUi()
     tabWidget->addTab(navPage, QStringLiteral("导航"));
 
     // The watchlist panel and its side pop-up and tag go here once built.
+    connectFavoritePanels();
 
     buildSettingsDialog();
 
-    // The key wizard is built here once it exists (hidden); its choice and
-    // the pages' key input are connected with it.
+    // The key wizard is built here once it exists (hidden).
 
     currentTabIndex = tabWidget->currentIndex();
-    connect(tabWidget, &QTabWidget::currentChanged, this, &MainWindow::onMainTabChanged);
-    connect(topBar, &TopBar::tabKeyChanged, this, &MainWindow::switchToTab);
-    connect(topBar, &TopBar::settingsClicked, this, &MainWindow::showSettingsDialog);
-    connect(topBar, &TopBar::minimizeClicked, this, &QWidget::showMinimized);
-    connect(topBar, &TopBar::maximizeClicked, this, &MainWindow::toggleMaximized);
-    connect(topBar, &TopBar::closeClicked, this, &MainWindow::exitApplication);
+    connectWindowAndPages();
 
     topBar->applyIconTheme(skinIndex != 0);
     topBar->style()->unpolish(topBar);
@@ -302,10 +299,6 @@ void MainWindow::buildSettingsDialog()
             w->setStyle(style);
         w->setStyleSheet(QString());
     }
-    connect(settingsDialog, &QDialog::finished, this, [this] {
-        if (topBar)
-            topBar->setCurrentTabKey(tabKeyAt(tabWidget->currentIndex()));
-    });
 }
 
 QString MainWindow::tabKeyAt(int index) const
@@ -324,7 +317,6 @@ void MainWindow::switchToTab(const QString &key)
 void MainWindow::onMainTabChanged(int index)
 {
     currentTabIndex = index;
-    topBar->setCurrentTabKey(tabKeyAt(index));
 }
 
 void MainWindow::showSettingsDialog()

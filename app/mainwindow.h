@@ -49,6 +49,7 @@ class QTabWidget;
 class QThread;
 class QTimer;
 class RealStockData;
+class ShellSlots;
 class StockSqlMng;
 class TcpClientSocket;
 class ThreadDriver;
@@ -192,7 +193,14 @@ private:
     void createWorkers();
     void startThread(QThread *thread);
     void setupNetworkAndLogin();
-    void connectWindowSignals();
+    // The wiring (mainwindow_wiring.cpp), one function per group of
+    // connections, each called once where its objects exist.
+    static void registerQueuedTypes();
+    void connectWorkers();
+    void connectFavoritePanels();
+    void connectWindowAndPages();
+    void connectLinksAndLogin();
+    void connectPageSignals();
     // The network part of the start-up that waits for the web API (model
     // list, start-up data update): run from the event loop, never inside
     // the constructor.
@@ -281,6 +289,8 @@ private:
     ThreadDriver *threadDriver = nullptr;
     netcomm *accountLink = nullptr;
     TcpClientSocket *localLink = nullptr;
+    // Receives the rows whose main-window slot is not built yet.
+    ShellSlots *shellSlots = nullptr;
 
     QTimer *monitorTimer = nullptr;
     QTimer *delayTimer = nullptr;

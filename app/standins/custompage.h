@@ -21,6 +21,9 @@ public:
 signals:
     void navKeyInput(const QString &text);
     void telltdx(const QString &code);
+    void detachWindowRequested();
+    void requestFavoritePanel(bool show);
+    void addToFavoritePoolRequested(const QString &code, const QString &name);
 
 public slots:
     void onStockReceived(const QString &code, const QString &reason) { Q_UNUSED(code) Q_UNUSED(reason) }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+class Favorites;
 class QComboBox;
 class QPushButton;
 
@@ -39,6 +40,7 @@ public:
     QPushButton *marketFileButton = nullptr;
     QString limitupDateText;
     QString limitupDateText2;
+    Favorites *favorites = nullptr; // the tactic-pool tree
 
 signals:
     void detachWindowRequested();

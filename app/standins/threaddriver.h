@@ -16,4 +16,8 @@ public:
 public slots:
     // 1 build the positions' minute bars, 2 apply the sell rules.
     void commanddrv(int kind) { Q_UNUSED(kind) }
+
+signals:
+    // A position to sell: its state is 2 and its sell time now.
+    void selltrade(int orderid);
 };

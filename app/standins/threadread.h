@@ -5,6 +5,9 @@
 // it through command(int). It does nothing yet.
 
 #include <QObject>
+#include <QString>
+
+struct Stock;
 
 class ThreadRead : public QObject
 {
@@ -15,4 +18,18 @@ public:
 public slots:
     // 1 realtime scan, 2 breadth recount.
     void command(int kind) { Q_UNUSED(kind) }
+    // The ladder asks for a day's model buffer for one of its windows.
+    void reqmodelbuffer(const QString &date, int window) { Q_UNUSED(date) Q_UNUSED(window) }
+
+signals:
+    // What the scanner reports; the main window's page wiring connects them.
+    void sendsound(const QString &text, int kind);
+    void sortselfstock(int column);
+    void StopFallFound(Stock *stock);
+    void updatemarket();
+    void zbready(const QString &text, int kind);
+    void fqready(const QString &text);
+    void showtrades(const QString &tradeinfo, int pos);
+    void custombuy(const QString &tradeinfo, int pos);
+    void updatemodelwin(int window, int count);
 };

@@ -2,6 +2,7 @@
 
 #include "globals.h"
 #include "standinlabel.h"
+#include "tradebox.h"
 
 #include <QLabel>
 #include <QCheckBox>
@@ -27,4 +28,6 @@ TradePage::TradePage(QWidget *parent)
     fixedAmountEdit->hide();
     realTradeBox->hide();
     forwardBox->hide();
+    tradeBox = new TradeBox(this);
+    tradeBox->hide();
 }

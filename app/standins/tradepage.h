@@ -12,6 +12,7 @@
 #include <vector>
 
 class QCheckBox;
+class TradeBox;
 class QLineEdit;
 class QListWidget;
 
@@ -32,6 +33,8 @@ public:
     QCheckBox *forwardBox = nullptr;   // "启用转发"
     std::vector<PositionRecord> closedTrades;
     int buyCount = 0;
+
+    TradeBox *tradeBox = nullptr; // the order box
 
 signals:
     void telltdx(const QString &code);

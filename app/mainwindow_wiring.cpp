@@ -1,0 +1,288 @@
+// The main window's switchboard: every connection between the window, its
+// pages, the settings page, the workers, the links and the watchlist panels,
+// one function per group, each made once, in a fixed order, while the window
+// is built. Signals of the six workers reach the window queued (they are
+// emitted on the workers' threads); everything else runs on the GUI thread.
+// A row whose receiver is not built yet goes to its stand-in (app/standins/),
+// never nowhere.
+
+#include "mainwindow.h"
+
+#include "configpage.h"
+#include "custompage.h"
+#include "favorites.h"
+#include "histroypage.h"
+#include "klinedata.h"
+#include "klinegatewayclient.h"
+#include "marketinfo.h"
+#include "marketpage.h"
+#include "monitor.h"
+#include "netcomm.h"
+#include "prompts.h"
+#include "realstockdata.h"
+#include "shellslots.h"
+#include "stock.h"
+#include "stocksqlmng.h"
+#include "tcpclientsocket.h"
+#include "threaddriver.h"
+#include "threadread.h"
+#include "tools.h"
+#include "topbar.h"
+#include "tradebox.h"
+#include "tradepage.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDialog>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMetaType>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QVector>
+
+#include <mutex>
+
+void MainWindow::registerQueuedTypes()
+{
+    // The argument types the workers' signals carry across threads; a type
+    // unknown here would be dropped with "Cannot queue arguments".
+    static std::once_flag once;
+    std::call_once(once, [] {
+        qRegisterMetaType<Stock *>("Stock*");
+        qRegisterMetaType<tools>("tools");
+        qRegisterMetaType<QJsonObject>("QJsonObject");
+        qRegisterMetaType<QJsonArray>("QJsonArray");
+        qRegisterMetaType<ChartShow::KLineData>("ChartShow::KLineData");
+        qRegisterMetaType<QVector<ChartShow::KLineData>>("QVector<ChartShow::KLineData>");
+        qRegisterMetaType<KlineGatewayClient::WsBar>("KlineGatewayClient::WsBar");
+        qRegisterMetaType<QVector<KlineGatewayClient::WsBar>>("QVector<KlineGatewayClient::WsBar>");
+    });
+}
+
+// Workers and timers: the constructor, once the workers, the timers and the
+// index bar exist.
+void MainWindow::connectWorkers()
+{
+    connect(this, &MainWindow::askdata, realStockWorker, &RealStockData::askdata);
+    connect(realStockData, &RealStockData::realDataFinished, shellSlots, &ShellSlots::showtable);
+    connect(realStockWorker, &RealStockData::wjfConnectionReady, this, &MainWindow::onWjfConnectionReady);
+    connect(this, &MainWindow::getdatas, monitor, &Monitor::getdatas);
+    connect(monitor, &Monitor::getTableDataFinished, shellSlots, &ShellSlots::showtable);
+    connect(monitorTimer, &QTimer::timeout, this, &MainWindow::monitortimer);
+    connect(delayTimer, &QTimer::timeout, this, &MainWindow::delaymarket);
+    connect(clickTimer, &QTimer::timeout, shellSlots, &ShellSlots::checkclick);
+    for (QWidget *entry : indexEntries) {
+        auto *button = entry->findChild<QPushButton *>(QStringLiteral("indexBtn"));
+        if (!button)
+            continue;
+        const QString code = button->property("indexCode").toString();
+        const QString fullName = button->property("indexName").toString();
+        connect(button, &QPushButton::clicked, this, [this, code, fullName] {
+            shellSlots->showStockOnCurrentPage(code, fullName, QStringLiteral("指数"));
+        });
+    }
+}
+
+// Watchlist panels: buildMainUi, after the pages and before the settings
+// dialog; first the bottom panel, then the side pop-up and its dock tag.
+void MainWindow::connectFavoritePanels()
+{
+    // The watchlist panels are not part of the window yet: their rows come
+    // with them.
+}
+
+// Window, top bar, key wizard and pages: the rest of buildMainUi.
+void MainWindow::connectWindowAndPages()
+{
+    connect(settingsDialog, &QDialog::finished, this, [this] {
+        if (topBar)
+            topBar->setCurrentTabKey(tabKeyAt(tabWidget->currentIndex()));
+    });
+    connect(navPage, &CustomPage::navKeyInput, this, [this](const QString &text) {
+        if (tabWidget->currentWidget() == navPage)
+            shellSlots->openKeyWizard(text, 2);
+    });
+    connect(marketPage, &MarketPage::embeddedChartKeyInput, this, [this](const QString &text) {
+        if (tabWidget->currentWidget() == marketPage)
+            shellSlots->openKeyWizard(text, 3);
+    });
+    connect(tabWidget, &QTabWidget::currentChanged, this, &MainWindow::onMainTabChanged);
+    connect(topBar, &TopBar::tabKeyChanged, this, &MainWindow::switchToTab);
+    connect(topBar, &TopBar::settingsClicked, this, &MainWindow::showSettingsDialog);
+    connect(tabWidget, &QTabWidget::currentChanged, this, [this](int index) {
+        if (topBar)
+            topBar->setCurrentTabKey(tabKeyAt(index));
+    });
+    connect(topBar, &TopBar::minimizeClicked, this, &QWidget::showMinimized);
+    connect(topBar, &TopBar::maximizeClicked, topBar, [this] { toggleMaximized(); }, Qt::DirectConnection);
+    connect(topBar, &TopBar::closeClicked, this, &QWidget::close);
+    connect(navPage, &CustomPage::detachWindowRequested, this, [this] { shellSlots->detachPage(QStringLiteral("nav")); });
+    connect(trainingPage, &HistroyPage::detachWindowRequested, this,
+            [this] { shellSlots->detachPage(QStringLiteral("stone")); });
+    const auto favoritePanelVisible = [this](bool visible) { shellSlots->setGlobalFavoritePanelVisible(visible); };
+    const auto addToPool = [this](const QString &code, const QString &name) {
+        shellSlots->addCodeToActiveFavoritePool(code, name);
+    };
+    connect(trainingPage, &HistroyPage::requestFavoritePanel, this, favoritePanelVisible);
+    connect(trainingPage, &HistroyPage::addToFavoritePoolRequested, this, addToPool);
+    connect(navPage, &CustomPage::requestFavoritePanel, this, favoritePanelVisible);
+    connect(navPage, &CustomPage::addToFavoritePoolRequested, this, addToPool);
+    connect(marketPage, &MarketPage::requestFavoritePanel, this, favoritePanelVisible);
+    connect(marketPage, &MarketPage::addToFavoritePoolRequested, this, addToPool);
+}
+
+// Account link, login window, quote stream and local link:
+// setupNetworkAndLogin, once the links and the quote-stream worker exist.
+void MainWindow::connectLinksAndLogin()
+{
+    connect(quoteStreamThread, &QThread::finished, marketInfo, &QObject::deleteLater);
+    connect(marketInfo, &MarketInfo::realDataFinished, shellSlots, &ShellSlots::showtable);
+    connect(marketInfo, &MarketInfo::priceDriver, shellSlots, &ShellSlots::pricechange);
+    connect(this, &MainWindow::marketServerConnectRequested, marketInfo, &MarketInfo::connectServer);
+    connect(this, &MainWindow::marketServerDisconnectRequested, marketInfo, &MarketInfo::disconnectServer);
+    connect(accountLink, &netcomm::netready, this, &MainWindow::netready);
+    connect(accountLink, &netcomm::netinfo, this, &MainWindow::shownetinfo);
+    connect(accountLink, &netcomm::netinfo, &loginWindow, &LoginWindow::shownetinfo);
+    connect(&loginWindow, &LoginWindow::showmain, this, &MainWindow::showmain);
+    connect(&loginWindow, &LoginWindow::exitmain, this, &MainWindow::exitApplication);
+    connect(&loginWindow, &LoginWindow::skipStartupUpdateRequested, shellSlots,
+            &ShellSlots::onSkipStartupAutoUpdateRequested);
+    connect(this, &MainWindow::loginmsg, &loginWindow, &LoginWindow::loginmsg);
+    connect(monitor, &Monitor::loginmsg, &loginWindow, &LoginWindow::loginmsg);
+    connect(monitor, &Monitor::processwin, shellSlots, &ShellSlots::processwin);
+
+    // The link rows live as long as the link object, and run at once.
+    const auto linkBoxes = [this](bool on) {
+        lanLinkEnabled = on;
+        configPage->setLanLinkChecked(on);
+        const QSignalBlocker block(marketPage->lanLinkBox);
+        marketPage->lanLinkBox->setChecked(on);
+    };
+    connect(localLink, &TcpClientSocket::connected, localLink, [linkBoxes] { linkBoxes(true); }, Qt::DirectConnection);
+    connect(localLink, &TcpClientSocket::disconnected, localLink, [linkBoxes] { linkBoxes(false); },
+            Qt::DirectConnection);
+    // Text from the peer has no meaning to us.
+    connect(localLink, &TcpClientSocket::textReceived, localLink, [](const QString &) {}, Qt::DirectConnection);
+    connect(localLink, &TcpClientSocket::errorOccurred, localLink, [this, linkBoxes](const QString &) {
+        linkBoxes(false);
+        Prompts::instance().warning(this, QStringLiteral("联动服务器出错！"),
+                                    QStringLiteral("请查检联动服务器是否启动或者IP地址是否正确！"));
+    }, Qt::DirectConnection);
+}
+
+// Pages and workers: the constructor, once the driver thread runs.
+void MainWindow::connectPageSignals()
+{
+    FightPage *fight = marketPage->fightPage;
+    LimitUpPage *limitUp = marketPage->limitUpPage;
+    ModelViewModel *ladder = marketPage->modelTab;
+    Favorites *pools = trainingPage->favorites;
+
+    connect(threadRead, &ThreadRead::sendsound, shellSlots, &ShellSlots::linknet);
+    connect(threadRead, &ThreadRead::sortselfstock, fight, &FightPage::sortselfstock);
+    connect(threadRead, &ThreadRead::StopFallFound, fight, &FightPage::StopFallFound);
+    connect(this, &MainWindow::commanddrv, threadDriver, &ThreadDriver::commanddrv);
+    connect(threadDriver, &ThreadDriver::selltrade, shellSlots, &ShellSlots::selltrade);
+    connect(realStockData, &RealStockData::priceDriver, shellSlots, &ShellSlots::pricechange);
+    connect(fight, &FightPage::getconcept_industry, shellSlots, &ShellSlots::getconcept_industry);
+    connect(limitUp, &LimitUpPage::getconcept_industry, shellSlots, &ShellSlots::getconcept_industry);
+    connect(ladder, &ModelViewModel::getconcept_industry, shellSlots, &ShellSlots::getconcept_industry);
+    connect(shellSlots, &ShellSlots::stockGenerated, navPage, &CustomPage::onStockReceived);
+    const auto tellLink = [this](const QString &code) { shellSlots->linknet(code, 0); };
+    connect(limitUp, &LimitUpPage::telltdx, this, tellLink);
+    connect(fight, &FightPage::telltdx, this, tellLink);
+    connect(ladder, &ModelViewModel::telltdx, this, tellLink);
+    connect(marketPage, &MarketPage::telltdx, this, tellLink);
+    connect(trainingPage, &HistroyPage::telltdx, this, tellLink);
+    connect(tradePage, &TradePage::telltdx, this, tellLink);
+    connect(navPage, &CustomPage::telltdx, this, tellLink);
+    connect(tradePage, &TradePage::linknet, shellSlots, &ShellSlots::linknet);
+    connect(pools, &Favorites::linknet, shellSlots, &ShellSlots::linknet);
+    connect(marketPage, &MarketPage::popwincreate, shellSlots, &ShellSlots::popwincreate);
+    connect(ladder, &ModelViewModel::showtoplist, shellSlots, &ShellSlots::showtoplist);
+    connect(ladder, &ModelViewModel::showhistrymodel, shellSlots, &ShellSlots::showhistrymodel);
+    connect(monitor, &Monitor::updateRightsData, stockSqlMng, &StockSqlMng::saveRightsData);
+    connect(monitor, &Monitor::updatePinyinData, stockSqlMng, &StockSqlMng::savePinyinData);
+    connect(trainingPage->limitupRefillButton, &QAbstractButton::clicked, this,
+            [this] { shellSlots->startLimitupRefill(true); });
+    connect(pools, &Favorites::showlimitup, trainingPage, &HistroyPage::showlimitup);
+    connect(pools, &Favorites::showenergy, trainingPage, &HistroyPage::showenergy);
+    connect(configPage, &ConfigPage::updatetactics, shellSlots, &ShellSlots::updatetactics);
+    connect(configPage, &ConfigPage::loadreson, shellSlots, &ShellSlots::loadreson);
+    connect(configPage, &ConfigPage::changeskin, this, &MainWindow::changeskin);
+    connect(configPage, &ConfigPage::clearstock, shellSlots, &ShellSlots::clearstock);
+    connect(configPage, &ConfigPage::sendchats, this, &MainWindow::sendchats);
+    connect(configPage, &ConfigPage::linktosrv, shellSlots, &ShellSlots::linktosrv);
+    connect(configPage, &ConfigPage::klineColorSchemeApplied, shellSlots, &ShellSlots::applyKlineColorScheme);
+    connect(configPage, &ConfigPage::navPluginConfigChanged, this, [this] {
+        // Another tab current: the next switch to the navigation tab reloads.
+        if (tabWidget->currentWidget() != navPage)
+            return;
+        if (navPluginsPending) {
+            navPluginsPending = false;
+            navPage->rebuildPlugins();
+        } else {
+            navPage->reloadPlugins();
+        }
+    });
+    connect(configPage, &ConfigPage::thirdPartyProgramChanged, this, [this](bool enabled) {
+        QPushButton *toggle = marketPage->wjfToggle;
+        if (!toggle)
+            return;
+        toggle->setEnabled(enabled);
+        if (!enabled) {
+            const QSignalBlocker block(toggle);
+            toggle->setChecked(false);
+        }
+    });
+    connect(configPage, &ConfigPage::updatepinyin, this, [this] { shellSlots->startStockInfoRefreshWorkflow(); });
+    connect(configPage, &ConfigPage::rebuildEnergyRequested, shellSlots, &ShellSlots::rebuildEnergyFlow);
+    connect(configPage, &ConfigPage::favoritePoolLoadLimitChanged, this, [](int) {
+        // The watchlist panels reload here once they are part of the window.
+    });
+    connect(marketPage, &MarketPage::getindustrylinks, shellSlots, &ShellSlots::getindustrylinks);
+    connect(marketPage, &MarketPage::hotindustrylinks, shellSlots, &ShellSlots::hotindustrylinks);
+    connect(marketPage, &MarketPage::hotconceptlinks, shellSlots, &ShellSlots::hotconceptlinks);
+    connect(marketPage, &MarketPage::getconceptlinks, shellSlots, &ShellSlots::getconceptlinks);
+    connect(marketPage->updateButton, &QAbstractButton::clicked, this, [this] { shellSlots->startLimitupRefill(true); });
+    connect(marketPage->modelUpdateButton, &QAbstractButton::clicked, shellSlots, &ShellSlots::updateModelData);
+    connect(threadRead, &ThreadRead::updatemarket, marketPage, &MarketPage::updatemarket);
+    connect(threadRead, &ThreadRead::zbready, fight, &FightPage::zbready);
+    connect(threadRead, &ThreadRead::fqready, fight, &FightPage::fqready);
+    connect(threadRead, &ThreadRead::showtrades, shellSlots, &ShellSlots::showtrades);
+    connect(threadRead, &ThreadRead::custombuy, shellSlots, &ShellSlots::custombuy);
+    connect(ladder, &ModelViewModel::reqmodelbuffer, threadRead, &ThreadRead::reqmodelbuffer);
+    connect(threadRead, &ThreadRead::updatemodelwin, ladder, &ModelViewModel::updatemodelwin);
+    connect(this, &MainWindow::command, threadRead, &ThreadRead::command);
+    connect(marketPage->wjfToggle, &QAbstractButton::toggled, this, &MainWindow::onRealtimeSourceToggled);
+    connect(marketPage->lanLinkBox, &QAbstractButton::toggled, shellSlots, &ShellSlots::linktosrv);
+    connect(monitor, &Monitor::starttimer, this, &MainWindow::starttimer);
+    connect(stockSqlMng, &StockSqlMng::curprocess, shellSlots, &ShellSlots::curprocess);
+    connect(this, &MainWindow::startThreadTable, monitor, &Monitor::getdatas);
+    connect(limitUp, &LimitUpPage::startThreadTable, monitor, &Monitor::getdatas);
+    connect(trainingPage, &HistroyPage::requestIntradayStockKline, monitor, &Monitor::requestIntradayStockKline);
+    connect(trainingPage, &HistroyPage::requestIntradayIndexKline, monitor, &Monitor::requestIntradayIndexKline);
+    connect(monitor, &Monitor::intradayM1Buffered, trainingPage, &HistroyPage::onIntradayM1Buffered);
+    connect(&popupWindow, &WebPopWindow::requestUpgrade, shellSlots, &ShellSlots::startUpgradeDownload);
+    const auto pinyinDone = [this](int updated, int total, int skipped) {
+        shellSlots->onPinyinUpdateFinished(updated, total, skipped);
+    };
+    connect(monitor, &Monitor::pinyinUpdateFinished, this, pinyinDone);
+    connect(stockSqlMng, &StockSqlMng::pinyinDataSaved, this, pinyinDone);
+    connect(stockSqlMng, &StockSqlMng::rightsDataSaved, this, [this](int, int, int, int) {
+        if (shellSlots->stockInfoRunning)
+            shellSlots->finishStockInfoRefreshWorkflow();
+    });
+    connect(dayRefillTimer, &QTimer::timeout, shellSlots, &ShellSlots::checkgetdays);
+    connect(tradePage, &TradePage::dosavepositions, shellSlots, &ShellSlots::dosavepositions);
+    connect(tradePage, &TradePage::dodelpositions, shellSlots, &ShellSlots::dodelpositions);
+    connect(tradePage, &TradePage::doaddpositions, shellSlots, &ShellSlots::doaddpositions);
+    connect(tradePage, &TradePage::ClearKelvaneView, fight, &FightPage::ClearKelvaneView);
+    connect(trainingPage, &HistroyPage::showhistrylimitup, shellSlots, &ShellSlots::showhistrylimitup);
+    connect(trainingPage, &HistroyPage::showhistryfeature, shellSlots, &ShellSlots::showhistryfeature);
+    connect(shellSlots, &ShellSlots::updatecode, tradePage->tradeBox, &TradeBox::updatecode);
+}

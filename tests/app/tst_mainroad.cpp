@@ -1,0 +1,109 @@
+// The main road, end to end: the real MainWindow in process against the
+// fake servers on 127.0.0.1, each reached through the Server/* keys of
+// config_trade.ini, doing what a user does: log in, open a chart, see its
+// bars move, close.
+
+#include "testmain.h"
+
+#include "connectioncount.h"
+#include "debugcapture.h"
+#include "fakebarserver.h"
+#include "fakeklinegateway.h"
+#include "globals.h"
+#include "loginharness.h"
+#include "mainwindow.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+const QStringList threadNames = {"webApiThread", "dbThread", "quoteDriverThread", "scannerThread", "quoteStreamThread",
+                                 "driverThread"};
+
+// The login harness plus the bar server and the K-line gateway. The model
+// list names 127.0.0.1 as "klinesrv", so both are found on the loopback.
+class MainRoad : public LoginHarness
+{
+public:
+    MainRoad()
+    {
+        bars.listen();
+        gateway.listen();
+        tradeSettings->setValue("Server/barport", bars.port());
+        tradeSettings->setValue("Server/gatewayport", gateway.port());
+        tradeSettings->sync();
+    }
+    ~MainRoad() { tradeSettings->remove(QStringLiteral("Server/gatewayport")); }
+
+    FakeBarServer bars;
+    FakeKlineGateway gateway;
+};
+
+} // namespace
+
+class MainRoadTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void loginThenCloseLeavesNothingBehind()
+    {
+        MainRoad road;
+        QVERIFY(road.build());
+        QVERIFY(road.login());
+        MainWindow &w = road.window();
+        QVERIFY(w.isVisible());
+        QVERIFY(road.quotes.waitForClient());
+
+        QList<QPointer<QThread>> threads;
+        for (const QString &name : threadNames) {
+            threads << w.workerThread(name);
+            QVERIFY2(threads.constLast() && threads.constLast()->isRunning(), qPrintable(name));
+        }
+        tradeSettings->remove(QStringLiteral("Setup/lasttime"));
+        tradeSettings->sync();
+        QSignalSpy done(&w, &MainWindow::shutDownFinished);
+
+        w.close();
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(road.api.requestsTo("api/set-offline").size(), 1);
+        for (int i = 0; i < threads.size(); ++i)
+            QVERIFY2(threads.at(i).isNull(), qPrintable(threadNames.at(i)));
+        QSettings file(QDir(road.dir).filePath("config_trade.ini"), QSettings::IniFormat);
+        for (const char *key : {"Setup/lasttime", "Custom/limitinc", "Custom/downinc", "Path/thirdPath1"})
+            QVERIFY2(file.contains(QLatin1String(key)), key);
+        for (QTimer *timer : w.findChildren<QTimer *>())
+            QVERIFY2(!timer->isActive() || timer->isSingleShot(), qPrintable(timer->objectName()));
+        // The account link and the quote stream let go of their servers.
+        QVERIFY(QTest::qWaitFor([&] { return !road.account.hasClient() && !road.quotes.hasClient(); }, 5000));
+    }
+
+    // The wiring makes each row once: a signal with one receiver in the
+    // tables has exactly one connection after the window is built.
+    void everyRowIsMadeOnce()
+    {
+        MainRoad road;
+        QVERIFY(road.build());
+        MainWindow &w = road.window();
+        QCOMPARE(TestSupport::connectionCount(&w, &MainWindow::askdata), 1);
+        QCOMPARE(TestSupport::connectionCount(&w, &MainWindow::getdatas), 1);
+        QCOMPARE(TestSupport::connectionCount(&w, &MainWindow::command), 1);
+        QCOMPARE(TestSupport::connectionCount(&w, &MainWindow::commanddrv), 1);
+        QCOMPARE(TestSupport::connectionCount(&w, &MainWindow::startThreadTable), 1);
+        QCOMPARE(TestSupport::connectionCount(&w, &MainWindow::loginmsg), 1);
+        QCOMPARE(TestSupport::connectionCount(&w, &MainWindow::marketServerConnectRequested), 1);
+        QCOMPARE(TestSupport::connectionCount(&w, &MainWindow::marketServerDisconnectRequested), 1);
+        LoginWindow *login = LoginHarness::loginWindow();
+        QCOMPARE(TestSupport::connectionCount(login, &LoginWindow::showmain), 1);
+        QCOMPARE(TestSupport::connectionCount(login, &LoginWindow::exitmain), 1);
+        QCOMPARE(TestSupport::connectionCount(login, &LoginWindow::skipStartupUpdateRequested), 1);
+    }
+};
+
+KELVANE_TEST(MainRoadTest)
+#include "tst_mainroad.moc"
