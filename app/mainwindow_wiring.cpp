@@ -11,6 +11,7 @@
 #include "configpage.h"
 #include "custompage.h"
 #include "favorites.h"
+#include "globals.h"
 #include "histroypage.h"
 #include "klinedata.h"
 #include "klinegatewayclient.h"

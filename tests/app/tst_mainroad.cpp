@@ -11,9 +11,16 @@
 #include "fakeklinegateway.h"
 #include "globals.h"
 #include "loginharness.h"
+#include "klinedata.h"
+#include "klinegatewayclient.h"
 #include "mainwindow.h"
+#include "realstockdata.h"
+#include "stock.h"
+#include "tools.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -43,6 +50,29 @@ public:
 
     FakeBarServer bars;
     FakeKlineGateway gateway;
+};
+
+// Sends each queued argument type of the wiring by its signature text, from
+// a thread of its own, to a receiver on the GUI thread.
+class QueuedProbe : public QObject
+{
+    Q_OBJECT
+public:
+    int arrived = 0;
+signals:
+    void stock(Stock *s);
+    void who(tools t, const QString &text, int kind);
+    void rights(const QJsonObject &o);
+    void pinyin(const QJsonArray &a, int u, int t, int s);
+    void wsBar(const KlineGatewayClient::WsBar &bar);
+public slots:
+    void onStock(Stock *) { ++arrived; }
+    void onWho(tools, const QString &, int) { ++arrived; }
+    void onRights(const QJsonObject &) { ++arrived; }
+    void onPinyin(const QJsonArray &, int, int, int) { ++arrived; }
+    void onBars(QString, QString, bool, QVector<ChartShow::KLineData>) { ++arrived; }
+    void onPrice(int) { ++arrived; }
+    void onWsBar(const KlineGatewayClient::WsBar &) { ++arrived; }
 };
 
 } // namespace
@@ -81,6 +111,41 @@ private slots:
             QVERIFY2(!timer->isActive() || timer->isSingleShot(), qPrintable(timer->objectName()));
         // The account link and the quote stream let go of their servers.
         QVERIFY(QTest::qWaitFor([&] { return !road.account.hasClient() && !road.quotes.hasClient(); }, 5000));
+    }
+
+    // The worker signals that carry our own types arrive queued once the
+    // window has registered them: no "Cannot queue arguments".
+    void queuedArgumentsArrive()
+    {
+        MainRoad road;
+        QVERIFY(road.build());
+        DebugCapture debug;
+        QueuedProbe probe;
+        QVERIFY(connect(&probe, SIGNAL(stock(Stock*)), &probe, SLOT(onStock(Stock*))));
+        QVERIFY(connect(&probe, SIGNAL(who(tools,QString,int)), &probe, SLOT(onWho(tools,QString,int))));
+        QVERIFY(connect(&probe, SIGNAL(rights(QJsonObject)), &probe, SLOT(onRights(QJsonObject))));
+        QVERIFY(connect(&probe, SIGNAL(pinyin(QJsonArray,int,int,int)), &probe, SLOT(onPinyin(QJsonArray,int,int,int))));
+        QVERIFY(connect(&probe, SIGNAL(wsBar(KlineGatewayClient::WsBar)), &probe, SLOT(onWsBar(KlineGatewayClient::WsBar))));
+        QVERIFY(connect(realStockData, SIGNAL(chartHistoryReady(QString,QString,bool,QVector<ChartShow::KLineData>)),
+                        &probe, SLOT(onBars(QString,QString,bool,QVector<ChartShow::KLineData>))));
+        QVERIFY(connect(realStockData, SIGNAL(priceDriver(int)), &probe, SLOT(onPrice(int))));
+
+        Stock record;
+        QThread *sender = QThread::create([&] {
+            emit probe.stock(&record);
+            emit probe.who(linkReport, QStringLiteral("x"), 1);
+            emit probe.rights(QJsonObject{{"k", 1}});
+            emit probe.pinyin(QJsonArray{1}, 1, 1, 0);
+            emit probe.wsBar(KlineGatewayClient::WsBar());
+            emit realStockData->chartHistoryReady(QStringLiteral("SH600000"), QStringLiteral("1d"), false,
+                                                  QVector<ChartShow::KLineData>(3));
+            emit realStockData->priceDriver(7);
+        });
+        sender->start();
+        QVERIFY(sender->wait(5000));
+        delete sender;
+        QVERIFY(QTest::qWaitFor([&] { return probe.arrived == 7; }, 5000));
+        QVERIFY2(!debug.contains(QStringLiteral("Cannot queue arguments")), qPrintable(debug.lines().join('\n')));
     }
 
     // The wiring makes each row once: a signal with one receiver in the
