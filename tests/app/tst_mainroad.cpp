@@ -9,6 +9,10 @@
 #include "debugcapture.h"
 #include "fakebarserver.h"
 #include "fakeklinegateway.h"
+#include "fakelinkpeer.h"
+#include "configpage.h"
+#include "marketpage.h"
+#include "tcpclientsocket.h"
 #include "globals.h"
 #include "loginharness.h"
 #include "klinedata.h"
@@ -18,7 +22,9 @@
 #include "stock.h"
 #include "tools.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QPushButton>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
@@ -146,6 +152,62 @@ private slots:
         delete sender;
         QVERIFY(QTest::qWaitFor([&] { return probe.arrived == 7; }, 5000));
         QVERIFY2(!debug.contains(QStringLiteral("Cannot queue arguments")), qPrintable(debug.lines().join('\n')));
+    }
+
+    // The link peer going away unticks both link boxes without either
+    // emitting, and its error shows one warning box.
+    void linkPeerClosingUnticksBothBoxesWithOneWarning()
+    {
+        MainRoad road;
+        QVERIFY(road.build());
+        QVERIFY(road.login());
+        MainWindow &w = road.window();
+        FakeLinkPeer peer;
+        QVERIFY(peer.listen());
+        auto *link = w.findChild<TcpClientSocket *>();
+        QCheckBox *box = w.findChild<MarketPage *>()->lanLinkBox;
+        QSignalSpy toggled(box, &QCheckBox::toggled);
+        link->connectTo(QStringLiteral("127.0.0.1"), peer.port());
+        QVERIFY(peer.waitForClient());
+        QVERIFY(QTest::qWaitFor([&] { return box->isChecked(); }, 5000));
+        QVERIFY(lanLinkEnabled);
+        // Text from the peer changes nothing.
+        peer.send("600000");
+        QTest::qWait(100);
+        QVERIFY(box->isChecked());
+
+        peer.dropClient();
+        QVERIFY(QTest::qWaitFor([&] { return !box->isChecked(); }, 5000));
+        QTest::qWait(100);
+        QVERIFY(!lanLinkEnabled);
+        QCOMPARE(toggled.size(), 0);
+        const auto boxes = road.prompts.calls(ScriptedPrompts::MessageCall);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().title, QStringLiteral("联动服务器出错！"));
+        QCOMPARE(boxes.first().text, QStringLiteral("请查检联动服务器是否启动或者IP地址是否正确！"));
+    }
+
+    // The outside quote program switched off disables the 网际风 switch and
+    // unticks it silently; switched on it is only enabled again.
+    void outsideProgramSwitchFollowsTheSettings()
+    {
+        MainRoad road;
+        QVERIFY(road.build());
+        MainWindow &w = road.window();
+        QPushButton *toggle = w.findChild<MarketPage *>()->wjfToggle;
+        auto *config = w.findChild<ConfigPage *>();
+        {
+            const QSignalBlocker block(toggle);
+            toggle->setChecked(true);
+        }
+        QSignalSpy toggled(toggle, &QPushButton::toggled);
+        emit config->thirdPartyProgramChanged(false);
+        QVERIFY(!toggle->isEnabled());
+        QVERIFY(!toggle->isChecked());
+        emit config->thirdPartyProgramChanged(true);
+        QVERIFY(toggle->isEnabled());
+        QVERIFY(!toggle->isChecked());
+        QCOMPARE(toggled.size(), 0);
     }
 
     // The wiring makes each row once: a signal with one receiver in the
