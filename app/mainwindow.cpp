@@ -249,7 +249,8 @@ void MainWindow::buildMainUi()
 
     buildSettingsDialog();
 
-    // The key wizard is built here once it exists (hidden).
+    // The key wizard (hidden).
+    buildKeyWizard();
 
     currentTabIndex = tabWidget->currentIndex();
     connectWindowAndPages();

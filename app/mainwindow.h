@@ -37,6 +37,7 @@
 class ConfigPage;
 class CustomPage;
 class HistroyPage;
+class KeyWizard;
 class MarketInfo;
 class MarketPage;
 class Monitor;
@@ -208,6 +209,10 @@ private:
     // The start-up data update; false when none was started.
     bool startStartupUpdate();
 
+    // Key wizard (mainwindow_keywizard.cpp).
+    void buildKeyWizard();
+    bool openKeyWizard(const QString &text, int target);
+
     // Pages and tabs.
     void switchToTab(const QString &key);
     void onMainTabChanged(int index);
@@ -271,7 +276,8 @@ private:
     CustomPage *navPage = nullptr;
     QDialog *settingsDialog = nullptr;
     ConfigPage *configPage = nullptr;
-    QWidget *keyWizard = nullptr; // the key wizard, once it is built
+    KeyWizard *keyWizard = nullptr; // built with the pages, hidden (mainwindow_keywizard.cpp)
+    int keyWizardTarget = 0;        // who opened it: 3 the market page's embedded chart
     QMap<QString, int> tabIndexByKey;
     int currentTabIndex = 0;
 

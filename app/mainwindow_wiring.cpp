@@ -13,6 +13,7 @@
 #include "favorites.h"
 #include "globals.h"
 #include "histroypage.h"
+#include "keywizard.h"
 #include "klinedata.h"
 #include "klinegatewayclient.h"
 #include "marketinfo.h"
@@ -103,13 +104,19 @@ void MainWindow::connectWindowAndPages()
         if (topBar)
             topBar->setCurrentTabKey(tabKeyAt(tabWidget->currentIndex()));
     });
+    connect(keyWizard, &KeyWizard::showSearch, this,
+            [this](const QString &type, const QString &code, const QString &name, const QString &market) {
+                if (keyWizardTarget == 3 && marketPage)
+                    marketPage->onEmbeddedChartKeyWizardSearch(type, code, name, market);
+                keyWizard->hide();
+            });
     connect(navPage, &CustomPage::navKeyInput, this, [this](const QString &text) {
         if (tabWidget->currentWidget() == navPage)
-            shellSlots->openKeyWizard(text, 2);
+            openKeyWizard(text, 2);
     });
     connect(marketPage, &MarketPage::embeddedChartKeyInput, this, [this](const QString &text) {
         if (tabWidget->currentWidget() == marketPage)
-            shellSlots->openKeyWizard(text, 3);
+            openKeyWizard(text, 3);
     });
     connect(tabWidget, &QTabWidget::currentChanged, this, &MainWindow::onMainTabChanged);
     connect(topBar, &TopBar::tabKeyChanged, this, &MainWindow::switchToTab);

@@ -1,6 +1,7 @@
 #include "marketpage.h"
 
 #include "desktopservices.h"
+#include "embeddednavchartpanel.h"
 #include "standinlabel.h"
 
 #include <QCheckBox>
@@ -55,6 +56,20 @@ MarketPage::MarketPage(QWidget *parent)
     leftStack = new QStackedWidget(this);
     leftStack->addWidget(makeStandInLabel(QStringLiteral("市场"), leftStack));
     layout->addWidget(leftStack, 1);
+    embeddedPanel = new EmbeddedNavChartPanel(QStringLiteral("Market/embedded_nav"), leftStack);
+    embeddedPanel->setObjectName(QStringLiteral("marketLeftEmbeddedChartPage"));
+    leftStack->addWidget(embeddedPanel);
+    leftStack->setCurrentWidget(embeddedPanel);
+    connect(leftStack, &QStackedWidget::currentChanged, this,
+            [this] { embeddedPanel->setActive(leftStack->currentWidget() == embeddedPanel); });
+    connect(embeddedPanel, &EmbeddedNavChartPanel::keyWizardInput, this,
+            [this](const QString &text) { emit embeddedChartKeyInput(text); });
+    connect(embeddedPanel, &EmbeddedNavChartPanel::requestFavoritePanel, this,
+            [this](bool show) { emit requestFavoritePanel(show); });
+    connect(embeddedPanel, &EmbeddedNavChartPanel::addToFavoritePoolRequested, this,
+            [this](const QString &code, const QString &name) { emit addToFavoritePoolRequested(code, name); });
+    connect(embeddedPanel, &EmbeddedNavChartPanel::rightPanelCollapsedChanged, this,
+            &MarketPage::setRightAreaCollapsed);
 
     // Built so the shell can reach them; not shown until the page is real.
     updateButton = new QPushButton(QStringLiteral("更新数据"), this);
@@ -82,16 +97,39 @@ MarketPage::MarketPage(QWidget *parent)
 void MarketPage::applyTheme()
 {
     clockLabel->setStyleSheet(QString());
+    embeddedPanel->applyTheme();
+}
+
+void MarketPage::applyRealtimeSource()
+{
+    if (leftStack->currentWidget() == embeddedPanel)
+        embeddedPanel->applyRealtimeSource();
+}
+
+QString MarketPage::currentCode() const
+{
+    return embeddedPanel->currentCode();
+}
+
+QString MarketPage::currentName() const
+{
+    return embeddedPanel->currentName();
+}
+
+void MarketPage::setFavoritePanelChecked(bool checked)
+{
+    embeddedPanel->setFavoritePanelChecked(checked);
 }
 
 void MarketPage::showStock(const QString &code, const QString &name, const QString &market)
 {
-    Q_UNUSED(code) Q_UNUSED(name) Q_UNUSED(market)
+    embeddedPanel->setStock(code, name, market);
 }
 
 void MarketPage::showStockInChart(const QString &code, const QString &name, const QString &market)
 {
-    Q_UNUSED(code) Q_UNUSED(name) Q_UNUSED(market)
+    if (leftStack->currentWidget() == embeddedPanel)
+        embeddedPanel->setStock(code, name, market);
 }
 
 void MarketPage::toggleEmbeddedChart()
@@ -100,17 +138,8 @@ void MarketPage::toggleEmbeddedChart()
         leftStack->setCurrentWidget(leftStack->currentWidget() == embeddedPanel ? leftStack->widget(0) : embeddedPanel);
 }
 
-void MarketPage::setEmbeddedChartPanel(QWidget *panel)
-{
-    if (!panel || embeddedPanel)
-        return;
-    embeddedPanel = panel;
-    panel->setObjectName(QStringLiteral("marketLeftEmbeddedChartPage"));
-    leftStack->addWidget(panel);
-}
-
 void MarketPage::onEmbeddedChartKeyWizardSearch(const QString &type, const QString &code, const QString &name,
                                                 const QString &market)
 {
-    Q_UNUSED(type) Q_UNUSED(code) Q_UNUSED(name) Q_UNUSED(market)
+    embeddedPanel->onKeyWizardSearch(type, code, name, market);
 }

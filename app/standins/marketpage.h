@@ -3,9 +3,11 @@
 // Stand-in for the market page and its three right-hand tabs (the buy-point
 // monitor, the limit-up page and the ladder), until the market list pages
 // are built. Each keeps the members, signals and slots the main window uses,
-// so the shell is wired as it will stay; the methods do nothing yet. The
-// page shows its date field, clock label and news line over a centred label
-// saying it is not built yet.
+// so the shell is wired as it will stay; the list methods do nothing yet.
+// The page shows its date field, clock label and news line over its
+// left-hand stack, which holds a label saying the lists are not built yet
+// and the embedded chart panel ("marketLeftEmbeddedChartPage"), shown
+// first so the program has a live chart before the real page exists.
 //
 // GUI thread only.
 
@@ -18,6 +20,7 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class EmbeddedNavChartPanel;
 class QTextEdit;
 struct Stock;
 
@@ -104,25 +107,26 @@ public:
     void applyTheme();
     void applyLabelStyles() {}
     void reloadCustomHots() {}
-    void applyRealtimeSource() {}
+    // Re-applies the realtime source to the embedded chart while it shows.
+    void applyRealtimeSource();
     void clearMarketLists() {}
     void refreshLists() {}
     void refreshIndustryList() {}
     void refreshConceptList() {}
     void rebuildLinkButtons(QGridLayout *grid, const QString &text) { Q_UNUSED(grid) Q_UNUSED(text) }
     QString currentRightTabText() const { return QStringLiteral("vu"); }
-    QString currentCode() const { return QString(); }
-    QString currentName() const { return QString(); }
+    // The embedded chart's stock.
+    QString currentCode() const;
+    QString currentName() const;
     QWidget *leftTabStrip() const { return nullptr; }
     void showStock(const QString &code, const QString &name, const QString &market);
     void showStockInChart(const QString &code, const QString &name, const QString &market);
     void toggleEmbeddedChart();
-    void setFavoritePanelChecked(bool checked) { Q_UNUSED(checked) }
+    void setFavoritePanelChecked(bool checked);
 
-    // The host of the embedded chart panel: the panel goes into the left
-    // stack as "marketLeftEmbeddedChartPage". The page takes ownership.
-    void setEmbeddedChartPanel(QWidget *panel);
-    QWidget *embeddedChartPanel() const { return embeddedPanel; }
+    // The chart panel of the left stack, "marketLeftEmbeddedChartPage"
+    // (settings under "Market/embedded_nav"); active while it is shown.
+    EmbeddedNavChartPanel *embeddedChartPanel() const { return embeddedPanel; }
 
     // Members the shell uses.
     QPushButton *updateButton = nullptr;      // "更新数据"
@@ -159,5 +163,8 @@ public slots:
                                         const QString &market);
 
 private:
-    QWidget *embeddedPanel = nullptr;
+    // The panel's toggle: the stand-in has no right-hand area to fold yet.
+    void setRightAreaCollapsed(bool collapsed) { Q_UNUSED(collapsed) }
+
+    EmbeddedNavChartPanel *embeddedPanel = nullptr;
 };

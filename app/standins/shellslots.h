@@ -9,7 +9,7 @@
 // Rows it serves:
 //  - workers: realDataFinished and getTableDataFinished → showtable;
 //    clickTimer → checkclick; the index buttons → showStockOnCurrentPage.
-//  - window and pages: navKeyInput and embeddedChartKeyInput → openKeyWizard; the detach,
+//  - window and pages: the detach,
 //    watchlist-panel and add-to-pool requests of the pages.
 //  - links and login: marketInfo's realDataFinished and priceDriver,
 //    skipStartupUpdateRequested, monitor's processwin.
@@ -85,7 +85,6 @@ public slots:
     {
         Q_UNUSED(code) Q_UNUSED(name) Q_UNUSED(market)
     }
-    void openKeyWizard(const QString &text, int target) { Q_UNUSED(text) Q_UNUSED(target) }
     void detachPage(const QString &key) { Q_UNUSED(key) }
     void setGlobalFavoritePanelVisible(bool visible) { Q_UNUSED(visible) }
     void addCodeToActiveFavoritePool(const QString &code, const QString &name) { Q_UNUSED(code) Q_UNUSED(name) }

@@ -1,0 +1,370 @@
+#include "chartpagetoolbar.h"
+
+#include "chanapisettingsdialog.h"
+#include "chantheorysettings.h"
+#include "chartview.h"
+#include "commondrawtools.h"
+#include "floatingtoolbar.h"
+#include "globals.h"
+#include "kchartwidget_menu.h"
+#include "prompts.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+const char *const periodLabels[10] = {"M1", "M5", "M15", "M30", "M60", "日", "周", "月", "季", "年"};
+
+QString barSheet(const ChartPageColors &c, bool withBackground)
+{
+    if (!withBackground)
+        return QStringLiteral("QToolBar#stoneRoomPeriodBar{border-radius:0px;}"
+                              "QToolBar#stoneRoomPeriodBar::separator{background:%1;width:1px;margin:4px 2px;}")
+            .arg(c.separator.name());
+    return QStringLiteral("QToolBar#stoneRoomPeriodBar{border-radius:0px;background:%2;}"
+                          "QToolBar#stoneRoomPeriodBar::separator{background:%1;width:1px;margin:4px 2px;}")
+        .arg(c.separator.name(), c.background.name());
+}
+
+} // namespace
+
+ChartPageToolBar::ChartPageToolBar(const QString &commonToolsKey, QWidget *pageWidget)
+    : QWidget(pageWidget)
+    , commonKey(commonToolsKey)
+    , page(pageWidget)
+    , currentColors(chartPageColors(skinIndex))
+    , currentSizes(chartPageSizes(uiScaleFactor))
+{
+    setObjectName(QStringLiteral("stoneRoomPeriodRow"));
+    row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("stoneRoomPeriodBar"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setContextMenuPolicy(Qt::CustomContextMenu);
+    bar->setStyleSheet(barSheet(currentColors, false));
+    bar->setIconSize(QSize(currentSizes.icon, currentSizes.icon));
+    connect(bar, &QWidget::customContextMenuRequested, this, &ChartPageToolBar::showContextMenu);
+    row->addWidget(bar, 1);
+
+    periods = new QActionGroup(this);
+    periods->setExclusive(true);
+    for (int id = 0; id < 10; ++id) {
+        QAction *a = bar->addAction(QString::fromUtf8(periodLabels[id]));
+        a->setCheckable(true);
+        a->setData(id);
+        periods->addAction(a);
+        periodList.append(a);
+    }
+    periodList.at(5)->setChecked(true);
+    connect(periods, &QActionGroup::triggered, this, [this](QAction *a) {
+        const int index = periodList.indexOf(a);
+        emit periodTriggered(index < 0 ? 5 : index);
+    });
+
+    const auto makeTool = [this](const QString &tip, bool checkable) {
+        auto *a = new QAction(this);
+        a->setToolTip(tip);
+        a->setCheckable(checkable);
+        return a;
+    };
+    favorite = makeTool(QStringLiteral("自选"), true);
+    drawing = makeTool(QStringLiteral("绘图"), true);
+    chan = makeTool(QStringLiteral("缠论"), false);
+    bandLine = makeTool(QStringLiteral("Tarrow线"), true);
+    roadLine = makeTool(QStringLiteral("股道线"), false);
+    refreshChanAction();
+    tintIcons();
+
+    bar->addSeparator();
+    bar->addAction(favorite);
+    bar->addAction(drawing);
+    bar->addAction(chan);
+    loadCommonDrawTools();
+    placeLineActions();
+    rebuildCommonToolActions();
+
+    connect(favorite, &QAction::toggled, this, &ChartPageToolBar::requestFavoritePanel);
+    connect(drawing, &QAction::toggled, this, &ChartPageToolBar::onDrawingToggled);
+    connect(chan, &QAction::triggered, this, [this] {
+        if (chartView)
+            chartView->setDrawTool(12);
+    });
+    connect(bandLine, &QAction::toggled, this, [this](bool on) {
+        if (chartView)
+            chartView->setLabaLineEnabled(on);
+    });
+    connect(roadLine, &QAction::triggered, this, [this] {
+        if (chartView)
+            chartView->setDrawTool(10);
+    });
+
+    sizePeriodButtons();
+    styleToolButtons();
+}
+
+void ChartPageToolBar::setView(ChartView *view)
+{
+    chartView = view;
+}
+
+QList<QAction *> ChartPageToolBar::toolActions() const
+{
+    return {favorite, drawing, chan, bandLine, roadLine};
+}
+
+void ChartPageToolBar::styleToolButtons()
+{
+    for (QAction *a : toolActions() + commonActions)
+        styleToolButton(bar->widgetForAction(a), currentSizes.icon, currentSizes.toolWidth, currentSizes.toolHeight);
+}
+
+void ChartPageToolBar::sizePeriodButtons()
+{
+    for (QAction *a : qAsConst(periodList)) {
+        if (QWidget *w = bar->widgetForAction(a)) {
+            w->setFixedSize(currentSizes.periodWidth, currentSizes.periodHeight);
+            // "M15" and "M60" need the whole narrow button: no side padding.
+            w->setStyleSheet(QStringLiteral("QToolButton{padding-left:0px;padding-right:0px;}"));
+        }
+    }
+}
+
+void ChartPageToolBar::syncPeriodAction()
+{
+    int id = chartView ? chartView->periodId() : 5;
+    if (id < 0 || id > 9)
+        id = 5;
+    const QSignalBlocker block(periods);
+    periodList.at(id)->setChecked(true);
+}
+
+void ChartPageToolBar::refreshChanAction()
+{
+    const bool on = isChanGlobalEnabled();
+    chan->setEnabled(on);
+    chan->setToolTip(on ? QStringLiteral("缠论") : QStringLiteral("缠论已关闭，按 Tab 开启"));
+}
+
+void ChartPageToolBar::setFavoritePanelChecked(bool checked)
+{
+    const QSignalBlocker block(favorite);
+    favorite->setChecked(checked);
+}
+
+void ChartPageToolBar::placeLineActions()
+{
+    if (!bar || !bandLine || !roadLine)
+        return;
+    const QList<QAction *> onBar = bar->actions();
+    for (QAction *a : {bandLine, roadLine})
+        if (onBar.contains(a))
+            bar->removeAction(a);
+    QAction *before = commonActions.isEmpty() ? nullptr : commonActions.first();
+    if (before && bar->actions().contains(before)) {
+        bar->insertAction(before, bandLine);
+        bar->insertAction(before, roadLine);
+    } else {
+        bar->addAction(bandLine);
+        bar->addAction(roadLine);
+    }
+    styleToolButtons();
+}
+
+void ChartPageToolBar::loadCommonDrawTools()
+{
+    commonTools = ::loadCommonDrawTools(chartSettings, commonKey);
+}
+
+void ChartPageToolBar::saveCommonDrawTools()
+{
+    ::saveCommonDrawTools(chartSettings, commonKey, commonTools);
+}
+
+void ChartPageToolBar::rebuildCommonToolActions()
+{
+    for (QAction *a : qAsConst(commonActions)) {
+        bar->removeAction(a);
+        a->deleteLater();
+    }
+    commonActions.clear();
+    const QHash<int, DrawingToolInfo> index = drawToolIndex();
+    for (int id : qAsConst(commonTools)) {
+        const auto it = index.constFind(id);
+        if (it == index.constEnd())
+            continue;
+        auto *a = new QAction(page ? static_cast<QObject *>(page) : this);
+        a->setToolTip(it->name);
+        a->setData(id);
+        a->setIcon(loadThemedIcon(it->iconPath, currentColors.iconNormal, QSize(currentSizes.icon, currentSizes.icon)));
+        connect(a, &QAction::triggered, this, [this, id] { onDrawingTool(id); });
+        bar->addAction(a);
+        styleToolButton(bar->widgetForAction(a), currentSizes.icon, currentSizes.toolWidth, currentSizes.toolHeight);
+        commonActions.append(a);
+    }
+}
+
+void ChartPageToolBar::onDrawingTool(int toolId)
+{
+    if (!chartView)
+        return;
+    if (toolId == 100) {
+        if (Prompts::instance().confirm(page, QStringLiteral("清理绘图"),
+                                        QStringLiteral("确认清理当前绘图窗口中的全部绘图吗？")))
+            chartView->clearDrawings();
+        return;
+    }
+    chartView->setDrawTool(toolId);
+}
+
+void ChartPageToolBar::onDrawingToggled(bool checked)
+{
+    if (!checked) {
+        if (palette)
+            palette->hide();
+        return;
+    }
+    if (!chartView)
+        return;
+    if (!palette) {
+        QWidget *top = page ? page->window() : window();
+        palette = new FloatingToolBar(top);
+        palette->setIconColor(currentColors.iconNormal);
+        connect(palette, &FloatingToolBar::toolSelected, this, &ChartPageToolBar::onDrawingTool);
+        connect(palette, &FloatingToolBar::closed, this, [this] {
+            const QSignalBlocker block(drawing);
+            drawing->setChecked(false);
+        });
+    }
+    palette->show();
+    palette->raise();
+}
+
+void ChartPageToolBar::hidePalette()
+{
+    if (palette)
+        palette->hide();
+    const QSignalBlocker block(drawing);
+    drawing->setChecked(false);
+}
+
+void ChartPageToolBar::onChanFlagToggled(int which, bool checked)
+{
+    ChanTheoryFlags flags = loadChanTheoryFlags();
+    bool *fields[] = {&flags.showFractals, &flags.showBis, &flags.showSegments, &flags.showBiHubs,
+                      &flags.showSegmentHubs};
+    if (which < 0 || which >= 5)
+        return;
+    *fields[which] = checked;
+    saveChanTheoryFlags(flags);
+    if (chartView)
+        chartView->setChanTheoryFlags(flags, false);
+}
+
+void ChartPageToolBar::runChanStyleDialog()
+{
+    ChanApiSettingsDialog dialog(page);
+    dialog.setStyle(loadChanTheoryStyle());
+    if (ChartMenus::runDialog(&dialog) != QDialog::Accepted)
+        return;
+    const ChanTheoryStyle style = dialog.style();
+    saveChanTheoryStyle(style);
+    if (chartView)
+        chartView->setChanTheoryStyle(style, false);
+}
+
+void ChartPageToolBar::runCommonToolsDialog()
+{
+    QList<int> tools = commonTools;
+    if (!runCommonDrawToolDialog(page, tools))
+        return;
+    commonTools = tools;
+    saveCommonDrawTools();
+    rebuildCommonToolActions();
+    placeLineActions();
+}
+
+QMenu *ChartPageToolBar::createContextMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    connect(menu->addAction(QStringLiteral("配置常用绘图工具")), &QAction::triggered, this,
+            &ChartPageToolBar::runCommonToolsDialog);
+    QMenu *chanMenu = menu->addMenu(QStringLiteral("缠论"));
+    const ChanTheoryFlags flags = loadChanTheoryFlags();
+    const struct
+    {
+        const char *text;
+        bool on;
+    } entries[] = {{"顶底", flags.showFractals},
+                   {"笔", flags.showBis},
+                   {"线段", flags.showSegments},
+                   {"笔中枢", flags.showBiHubs},
+                   {"段中枢", flags.showSegmentHubs}};
+    for (int i = 0; i < 5; ++i) {
+        QAction *a = chanMenu->addAction(QString::fromUtf8(entries[i].text));
+        a->setCheckable(true);
+        a->setChecked(entries[i].on);
+        connect(a, &QAction::toggled, this, [this, i](bool on) { onChanFlagToggled(i, on); });
+    }
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("设置")), &QAction::triggered, this,
+            &ChartPageToolBar::runChanStyleDialog);
+    return menu;
+}
+
+void ChartPageToolBar::showContextMenu(const QPoint &pos)
+{
+    QMenu *menu = createContextMenu(this);
+    ChartMenus::runMenu(menu, bar->mapToGlobal(pos));
+    menu->deleteLater();
+}
+
+void ChartPageToolBar::tintIcons()
+{
+    const QSize icon(currentSizes.icon, currentSizes.icon);
+    const ChartPageColors &c = currentColors;
+    favorite->setIcon(makeTintedSvgIcon(QLatin1String(ChartPageIcons::favorite), icon, c.iconNormal, c.iconActive,
+                                        c.iconChecked));
+    drawing->setIcon(makeTintedSvgIcon(QLatin1String(ChartPageIcons::drawing), icon, c.iconNormal, c.iconActive,
+                                       c.iconChecked));
+    chan->setIcon(
+        makeTintedSvgIcon(QLatin1String(ChartPageIcons::chan), icon, c.iconNormal, c.iconActive, c.iconChecked));
+    bandLine->setIcon(makeTintedSvgIcon(QLatin1String(ChartPageIcons::bandLines), icon, c.iconNormal, c.iconActive,
+                                        c.iconChecked));
+    roadLine->setIcon(makeTintedSvgIcon(QLatin1String(ChartPageIcons::roadLine), icon, c.iconNormal, c.iconActive,
+                                        c.iconChecked));
+    const QHash<int, DrawingToolInfo> index = drawToolIndex();
+    for (QAction *a : qAsConst(commonActions)) {
+        const auto it = index.constFind(a->data().toInt());
+        if (it != index.constEnd())
+            a->setIcon(loadThemedIcon(it->iconPath, c.iconNormal, icon));
+    }
+}
+
+void ChartPageToolBar::applyTheme()
+{
+    placeLineActions();
+    currentColors = chartPageColors(skinIndex);
+    currentSizes = chartPageSizes(uiScaleFactor);
+    tintIcons();
+    const QSize icon(currentSizes.icon, currentSizes.icon);
+    const ChartPageColors &c = currentColors;
+    bar->setStyleSheet(barSheet(c, true));
+    bar->setIconSize(icon);
+    sizePeriodButtons();
+    styleToolButtons();
+    if (palette)
+        palette->setIconColor(c.iconNormal);
+    bar->update();
+    setAutoFillBackground(false);
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+// The one-row tool bar "stoneRoomPeriodBar" of a chart page: ten period
+// actions (M1 … 年, ids 0-9), the 自选, 绘图 and 缠论 actions, the band-line
+// (Tarrow线) and 股道线 actions, and the page's common drawing tools, kept
+// under the page's own key of chartSettings. Its context menu configures
+// the common tools and the Chan overlays; the 绘图 action shows the
+// floating drawing palette.
+//
+// This widget is the row the page puts above its header: the tool bar in a
+// horizontal box with stretch 1. The page hands it its view (every action
+// but 自选 does nothing without one) and reacts to periodTriggered with its
+// own selectPeriod.
+//
+// GUI thread only.
+
+#include "chartpagestyle.h"
+#include "floatingtoolbar.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class ChartView;
+class QAction;
+class QActionGroup;
+class QHBoxLayout;
+class QMenu;
+class QToolBar;
+
+class ChartPageToolBar : public QWidget
+{
+    Q_OBJECT
+public:
+    // commonToolsKey: the page's key of chartSettings for its common tools.
+    ChartPageToolBar(const QString &commonToolsKey, QWidget *page);
+
+    void setView(ChartView *view);
+    ChartView *view() const { return chartView; }
+
+    QToolBar *toolBar() const { return bar; }
+    QActionGroup *periodGroup() const { return periods; }
+    const QList<QAction *> &periodActions() const { return periodList; }
+    QAction *favoriteAction() const { return favorite; }
+    QAction *drawingAction() const { return drawing; }
+    QAction *chanAction() const { return chan; }
+    QAction *bandLineAction() const { return bandLine; }
+    QAction *roadLineAction() const { return roadLine; }
+    const QList<int> &commonToolIds() const { return commonTools; }
+    const QList<QAction *> &commonToolActions() const { return commonActions; }
+    FloatingToolBar *floatingPalette() const { return palette; }
+
+    // Checks the action of the view's period (日 for 5 and anything else),
+    // without emitting.
+    void syncPeriodAction();
+    // Re-colours and re-sizes the tool bar for the current skin and scale.
+    void applyTheme();
+    // Puts Tarrow线 and 股道线 just before the first common tool.
+    void placeLineActions();
+    // The common tool list from its key (defaults written when the key is
+    // absent), saved back, and its actions rebuilt.
+    void loadCommonDrawTools();
+    void saveCommonDrawTools();
+    void rebuildCommonToolActions();
+    // The 自选 action's checked state, without emitting.
+    void setFavoritePanelChecked(bool checked);
+    // Enables the Chan action by the global Chan switch, with its tooltip.
+    void refreshChanAction();
+    // A drawing tool chosen: 100 asks and clears the drawings, any other id
+    // goes to the view.
+    void onDrawingTool(int toolId);
+    // The page was hidden: the palette goes and 绘图 is unchecked silently.
+    void hidePalette();
+    // The context menu's entries, wired; the caller owns the menu.
+    QMenu *createContextMenu(QWidget *parent);
+    void showContextMenu(const QPoint &pos);
+
+    // The colours and sizes applyTheme used last.
+    const ChartPageColors &colors() const { return currentColors; }
+    const ChartPageSizes &sizes() const { return currentSizes; }
+
+signals:
+    // A period action was triggered (id 0-9).
+    void periodTriggered(int periodId);
+    // 自选 toggled.
+    void requestFavoritePanel(bool visible);
+
+private:
+    void onDrawingToggled(bool checked);
+    void onChanFlagToggled(int which, bool checked);
+    void runChanStyleDialog();
+    void runCommonToolsDialog();
+    void styleToolButtons();
+    void sizePeriodButtons();
+    // The five tool icons and the common tool icons in the current colours.
+    void tintIcons();
+    QList<QAction *> toolActions() const;
+
+    QString commonKey;
+    QWidget *page = nullptr;
+    QPointer<ChartView> chartView;
+    QHBoxLayout *row = nullptr;
+    QToolBar *bar = nullptr;
+    QActionGroup *periods = nullptr;
+    QList<QAction *> periodList;
+    QAction *favorite = nullptr;
+    QAction *drawing = nullptr;
+    QAction *chan = nullptr;
+    QAction *bandLine = nullptr;
+    QAction *roadLine = nullptr;
+    QList<int> commonTools;
+    QList<QAction *> commonActions;
+    QPointer<FloatingToolBar> palette;
+    ChartPageColors currentColors;
+    ChartPageSizes currentSizes;
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+// The one-line stock header "stoneRoomStockHeader" between a chart page's
+// tool bar and its view: code, name, latest price, change and change in
+// percent of the stock on the view, and on the embedded panel a toggle for
+// the right-hand area at the end.
+//
+// The figures come from the view's latest daily values and the in-memory
+// stock table (indexMap, stockMap, read under stockTableLock). The labels
+// keep the previous stock's texts until the view reports the latest values
+// of the stock it now shows.
+//
+// GUI thread only.
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+class ChartView;
+class QLabel;
+class QToolButton;
+
+// What the header knows of the stock it shows.
+struct StockHeaderValues
+{
+    QString code;
+    QString name;
+    double close = 0;
+    double change = 0;
+    double percent = 0;
+    bool latest = false; // the view reported its latest daily values
+};
+
+// The view as the header reads it.
+struct StockHeaderViewState
+{
+    bool hasView = false;
+    QString code;
+    QString name;
+    QString indexSymbol; // of an index view; empty otherwise
+};
+
+// The label texts and number colour; update is false when the labels keep
+// what they show.
+struct StockHeaderTexts
+{
+    bool update = false;
+    QString code;
+    QString name;
+    QString price;
+    QString change;
+    QString percent;
+    QColor numberColor;
+};
+
+// The header's texts from its values, the view and the stock table (taken
+// under stockTableLock for read). A previous close of 0 gives "--" for the
+// change and the percent: there is nothing to divide by.
+StockHeaderTexts computeStockHeaderTexts(const StockHeaderValues &values, const StockHeaderViewState &view);
+
+class ChartStockHeader : public QWidget
+{
+    Q_OBJECT
+public:
+    // withToggle: the right-panel toggle at the end (the embedded panel).
+    explicit ChartStockHeader(bool withToggle, QWidget *parent = nullptr);
+
+    StockHeaderValues &values() { return headerValues; }
+    const StockHeaderValues &values() const { return headerValues; }
+    // A new stock: code and name, the figures 0, no latest values.
+    void resetForStock(const QString &code, const QString &name);
+    // The view's latestDailyChanged: symbol, name and close kept.
+    void setLatestDaily(const QString &symbol, const QString &name, double close);
+
+    void applyHeaderStyles();
+    void refreshHeader(const ChartView *view);
+    // Makes the header and its parts visible and updates its geometry.
+    void showHeader();
+    // The toggle's icon in the tool bar's colours at iconSize.
+    void applyToggleIcon(const QColor &normal, const QColor &active, int iconSize);
+    void setRightPanelToggleChecked(bool checked);
+
+    QLabel *codeLabel() const { return labels[0]; }
+    QLabel *nameLabel() const { return labels[1]; }
+    QLabel *priceLabel() const { return labels[2]; }
+    QLabel *changeLabel() const { return labels[3]; }
+    QLabel *percentLabel() const { return labels[4]; }
+    QToolButton *rightPanelToggle() const { return toggle; }
+
+signals:
+    void rightPanelCollapsedChanged(bool collapsed);
+
+private:
+    void setNumberColor(const QColor &color);
+
+    QLabel *labels[5] = {};
+    QToolButton *toggle = nullptr;
+    StockHeaderValues headerValues;
+};
