@@ -202,6 +202,9 @@ private:
     void connectWindowAndPages();
     void connectLinksAndLogin();
     void connectPageSignals();
+    // The chart pages' gateway clients, made before the web API named the
+    // market server, follow it once the login has it.
+    void pointChartPagesAtMarketServer();
     // The network part of the start-up that waits for the web API (model
     // list, start-up data update): run from the event loop, never inside
     // the constructor.

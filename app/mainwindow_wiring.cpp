@@ -8,6 +8,7 @@
 
 #include "mainwindow.h"
 
+#include "chartpagefeed.h"
 #include "configpage.h"
 #include "custompage.h"
 #include "favorites.h"
@@ -63,6 +64,19 @@ void MainWindow::registerQueuedTypes()
         qRegisterMetaType<KlineGatewayClient::WsBar>("KlineGatewayClient::WsBar");
         qRegisterMetaType<QVector<KlineGatewayClient::WsBar>>("QVector<KlineGatewayClient::WsBar>");
     });
+}
+
+void MainWindow::pointChartPagesAtMarketServer()
+{
+    const QString url = chartGatewayUrl();
+    for (ChartPageFeed *feed : findChildren<ChartPageFeed *>()) {
+        KlineGatewayClient *client = feed->gatewayClient();
+        if (client->url() == url)
+            continue;
+        // The feed asks again for its bars when the new link is up.
+        client->setUrl(url);
+        client->start();
+    }
 }
 
 // Workers and timers: the constructor, once the workers, the timers and the

@@ -10,7 +10,11 @@
 #include "fakebarserver.h"
 #include "fakeklinegateway.h"
 #include "fakelinkpeer.h"
+#include "chartpagefeed.h"
+#include "chartview.h"
 #include "configpage.h"
+#include "embeddednavchartpanel.h"
+#include "keywizard.h"
 #include "marketpage.h"
 #include "tcpclientsocket.h"
 #include "globals.h"
@@ -22,7 +26,10 @@
 #include "stock.h"
 #include "tools.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
+#include <QLineEdit>
 #include <QDir>
 #include <QPushButton>
 #include <QJsonArray>
@@ -39,6 +46,11 @@ namespace {
 const QStringList threadNames = {"webApiThread", "dbThread", "quoteDriverThread", "scannerThread", "quoteStreamThread",
                                  "driverThread"};
 
+qint64 dayStart(const QDate &d)
+{
+    return QDateTime(d, QTime(0, 0)).toMSecsSinceEpoch();
+}
+
 // The login harness plus the bar server and the K-line gateway. The model
 // list names 127.0.0.1 as "klinesrv", so both are found on the loopback.
 class MainRoad : public LoginHarness
@@ -52,7 +64,47 @@ public:
         tradeSettings->setValue("Server/gatewayport", gateway.port());
         tradeSettings->sync();
     }
-    ~MainRoad() { tradeSettings->remove(QStringLiteral("Server/gatewayport")); }
+    ~MainRoad()
+    {
+        tradeSettings->remove(QStringLiteral("Server/gatewayport"));
+        chartSettings->remove(QStringLiteral("Market/embedded_nav"));
+    }
+
+    // Serves 600000's day bars: older ones from the bar server, the latest
+    // from the gateway, which the chart asks for its history.
+    void serveBars()
+    {
+        bars.setBars(51, 600000, 4, FakeBarServer::daySeries(QDate(2023, 6, 1), 40));
+        QJsonArray days;
+        for (QDate d(2024, 1, 2); days.size() < 120; d = d.addDays(1)) {
+            if (d.dayOfWeek() > 5)
+                continue;
+            const double c = 8 + 0.01 * days.size();
+            days.append(FakeKlineGateway::bar("sh", "600000", "1d", dayStart(d), c, c + 0.2, c - 0.2, c, 5000, 40000,
+                                              true));
+        }
+        gateway.setHistory("sh", "600000", "1d", days);
+    }
+
+    // Types text over the embedded chart and takes the wizard's first match.
+    bool chooseOverEmbeddedChart(EmbeddedNavChartPanel *panel, const QString &text)
+    {
+        QApplication::setActiveWindow(&window());
+        if (!QTest::qWaitFor([this] { return QApplication::activeWindow() == &window(); }, 3000))
+            return false;
+        panel->view()->setFocus();
+        QTest::keyClick(panel->view(), text.at(0).toLatin1());
+        auto *wizard = window().findChild<KeyWizard *>();
+        if (!wizard || !wizard->isVisible())
+            return false;
+        // The user goes on typing once the wizard has come up.
+        if (!QTest::qWaitFor([wizard] { return QApplication::activeWindow() == wizard; }, 3000))
+            return false;
+        QTest::keyClicks(wizard->lineEdit(), text.mid(1));
+        QTest::keyClick(wizard->lineEdit(), Qt::Key_Return);
+        return !wizard->isVisible();
+    }
+
 
     FakeBarServer bars;
     FakeKlineGateway gateway;
@@ -87,14 +139,39 @@ class MainRoadTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void loginThenCloseLeavesNothingBehind()
+    // Log in, choose 600000 over the embedded chart, see its bars and a
+    // live change, close.
+    void mainRoad()
     {
         MainRoad road;
+        road.serveBars();
         QVERIFY(road.build());
         QVERIFY(road.login());
         MainWindow &w = road.window();
         QVERIFY(w.isVisible());
         QVERIFY(road.quotes.waitForClient());
+
+        auto *panel = w.findChild<EmbeddedNavChartPanel *>(QStringLiteral("marketLeftEmbeddedChartPage"));
+        QVERIFY(panel);
+        QVERIFY(panel->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(panel->feed()->gatewayClient()->isConnected(), 10000);
+        QVERIFY(road.chooseOverEmbeddedChart(panel, QStringLiteral("600000")));
+        QCOMPARE(panel->currentCode(), QStringLiteral("600000"));
+        QCOMPARE(panel->currentName(), QStringLiteral("浦发银行"));
+        ChartView *view = panel->view();
+        // The bar server's 40 older days and the gateway's 120 of 2024.
+        QTRY_COMPARE_WITH_TIMEOUT(view->barCount(), 160, 10000);
+        QVERIFY(!road.bars.requests().isEmpty());
+        const ChartShow::KLineData last = view->barsForAdjustType().last();
+        QCOMPARE(last.close, 9.19f);
+
+        // A live bar of the last day with a new close moves the last bar only.
+        const int count = view->barCount();
+        const QDate lastDay = QDate::fromString(last.date, QStringLiteral("yyyy-MM-dd"));
+        road.gateway.pushBar(FakeKlineGateway::bar("sh", "600000", "1d", dayStart(lastDay), last.open, 12, last.low,
+                                                   11.5, 9000, 90000, false));
+        QTRY_COMPARE_WITH_TIMEOUT(double(view->barsForAdjustType().last().close), 11.5, 5000);
+        QCOMPARE(view->barCount(), count);
 
         QList<QPointer<QThread>> threads;
         for (const QString &name : threadNames) {
