@@ -7,6 +7,10 @@
 #include <QFont>
 #include <QIcon>
 
+#ifdef KELVANE_HAVE_WEBENGINE
+#include "webenginebrowserbackend.h"
+#endif
+
 int main(int argc, char **argv)
 {
     // Sizes follow the program's own UI scale, not Qt's high-DPI scaling.
@@ -16,6 +20,11 @@ int main(int argc, char **argv)
     // ---- Before the application object ----
     // Later start-up steps that must run before QApplication exists (the
     // embedded web view's environment) go here.
+#ifdef KELVANE_HAVE_WEBENGINE
+    // Shared GL contexts and the jump link schemes must exist before the
+    // application object; the web views then use the engine.
+    WebEngineBrowserBackend::prepareBeforeApplication();
+#endif
 
     QApplication app(argc, argv);
     // Beside the program, whatever the working directory.

@@ -318,6 +318,16 @@ void MainWindow::switchToTab(const QString &key)
 void MainWindow::onMainTabChanged(int index)
 {
     currentTabIndex = index;
+    // The navigation page makes its plug-in windows when first shown and
+    // picks up changed sources on later showings.
+    if (navPage && tabWidget->widget(index) == navPage) {
+        if (navPluginsPending) {
+            navPluginsPending = false;
+            navPage->rebuildPlugins();
+        } else {
+            navPage->reloadPlugins();
+        }
+    }
 }
 
 void MainWindow::showSettingsDialog()

@@ -120,7 +120,9 @@ void MainWindow::connectWindowAndPages()
     });
     connect(keyWizard, &KeyWizard::showSearch, this,
             [this](const QString &type, const QString &code, const QString &name, const QString &market) {
-                if (keyWizardTarget == 3 && marketPage)
+                if (keyWizardTarget == 2 && navPage)
+                    navPage->onKeyWizardSearch(type, code, name, market);
+                else if (keyWizardTarget == 3 && marketPage)
                     marketPage->onEmbeddedChartKeyWizardSearch(type, code, name, market);
                 keyWizard->hide();
             });

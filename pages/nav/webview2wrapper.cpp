@@ -1,0 +1,391 @@
+#include "webview2wrapper.h"
+
+#include "browserbackend.h"
+#include "browserbackendfactory.h"
+#include "stockrecognizer.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QMetaType>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+const char mobileUserAgent[] =
+    "Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/116.0.0.0 Mobile Safari/537.36";
+
+// Reports Ctrl-clicks and typed keys over the page's message API, once per
+// document however often it runs.
+const char injectedScript[] = R"JS((function () {
+  if (window.__zurozodiRozuridaVezeduru === true) return;
+  window.__zurozodiRozuridaVezeduru = true;
+  function post(type, payload) {
+    if (window.chrome && window.chrome.webview) window.chrome.webview.postMessage({ type: type, payload: payload });
+  }
+  document.addEventListener('click', function (e) {
+    if (!e.ctrlKey) return;
+    e.preventDefault();
+    e.stopPropagation();
+    var t = e.target || {};
+    var link = t.href || (t.closest && t.closest('a') ? t.closest('a').href : '') || '';
+    post('CTRL_CLICK', { text: t.innerText || '', url: String(link) });
+  }, true);
+  document.addEventListener('keydown', function (e) {
+    if (e.ctrlKey || e.altKey || e.metaKey) return;
+    var k = e.key;
+    if (typeof k !== 'string' || !/^[0-9a-zA-Z.]$/.test(k)) return;
+    var t = e.target;
+    if (t && (t.tagName === 'INPUT' || t.tagName === 'TEXTAREA' || t.isContentEditable)) return;
+    post('KEY_INPUT', { text: k });
+  }, true);
+})();)JS";
+
+// QJsonDocument holds only objects and arrays; a lone value goes in an array.
+bool parseJsonValue(const QString &text, QJsonValue *value)
+{
+    QJsonParseError error;
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(QByteArray("[") + text.toUtf8() + QByteArray("]"), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        return false;
+    *value = doc.array().at(0);
+    return true;
+}
+
+QString payloadText(const QJsonObject &payload, const QString &key, const QString &fallback = QString())
+{
+    const QJsonValue value = payload.value(key);
+    if (value.isString())
+        return value.toString();
+    return fallback;
+}
+
+QString originOf(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return QStringLiteral("%1://%2:%3").arg(scheme, url.host().toLower()).arg(url.port(scheme == QLatin1String("https") ? 443 : 80));
+}
+
+} // namespace
+
+WebView2Wrapper::WebView2Wrapper(ViewId viewId, QWidget *parent)
+    : QWidget(parent)
+    , id(viewId)
+{
+    static const int registered = qRegisterMetaType<ViewId>("ViewId");
+    Q_UNUSED(registered)
+    stockRecognizer = new StockRecognizer(this);
+    connect(stockRecognizer, &StockRecognizer::stockCodeExtracted, this, &WebView2Wrapper::onStockCodeExtracted);
+
+    browser = createBrowserBackend(this);
+    connect(browser, &BrowserBackend::ready, this, &WebView2Wrapper::onBrowserReady);
+    connect(browser, &BrowserBackend::navigationStarting, this, &WebView2Wrapper::onNavigationStarting,
+            Qt::DirectConnection);
+    connect(browser, &BrowserBackend::navigationCompleted, this, &WebView2Wrapper::onNavigationCompleted);
+    connect(browser, &BrowserBackend::newWindowRequested, this, &WebView2Wrapper::onNewWindowRequested);
+    connect(browser, &BrowserBackend::messageReceived, this, &WebView2Wrapper::onWebMessage);
+    browser->create(this);
+}
+
+WebView2Wrapper::~WebView2Wrapper()
+{
+    // The engine before anything it may call back into.
+    delete browser;
+    browser = nullptr;
+}
+
+void WebView2Wrapper::navigate(const QUrl &address)
+{
+    url = address.toString();
+    if (browserReady)
+        browser->navigate(address);
+}
+
+void WebView2Wrapper::postWebMessageAsJson(const QString &json)
+{
+    if (browserReady)
+        browser->postMessageJson(json);
+}
+
+void WebView2Wrapper::setFetchSources(const QStringList &sources)
+{
+    fetchOrigins.clear();
+    fetchFolders.clear();
+    static const QRegularExpression web(QStringLiteral("^https?://"), QRegularExpression::CaseInsensitiveOption);
+    for (const QString &raw : sources) {
+        const QString source = raw.trimmed();
+        if (source.isEmpty())
+            continue;
+        if (web.match(source).hasMatch()) {
+            const QUrl address(source);
+            if (address.isValid() && address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+                fetchOrigins << originOf(address);
+            continue;
+        }
+        const QString folder = QFileInfo(QFileInfo(QDir::fromNativeSeparators(source)).absolutePath()).canonicalFilePath();
+        if (!folder.isEmpty())
+            fetchFolders << (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+    }
+}
+
+void WebView2Wrapper::setFetchLimits(int timeoutMs, qint64 maxBytes)
+{
+    fetchTimeoutMs = timeoutMs;
+    fetchMaxBytes = maxBytes;
+}
+
+QString WebView2Wrapper::pageScript()
+{
+    return QString::fromUtf8(injectedScript);
+}
+
+QString WebView2Wrapper::scriptStringLiteral(const QString &text)
+{
+    QString json = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+    json = json.mid(1, json.size() - 2);
+    // Line terminators in script source, though JSON lets them stand.
+    json.replace(QChar(0x2028), QLatin1String("\\u2028"));
+    json.replace(QChar(0x2029), QLatin1String("\\u2029"));
+    return json;
+}
+
+QString WebView2Wrapper::fetchResolveScript(const QString &requestId, const QString &text)
+{
+    return QStringLiteral("(function(){var c=window.__nativeFetchCallbacks;var k=%1;"
+                          "if(c&&c[k]){c[k].resolve(%2);delete c[k];}})();")
+        .arg(scriptStringLiteral(requestId), scriptStringLiteral(text));
+}
+
+QString WebView2Wrapper::codeInAddress(const QString &address)
+{
+    static const QRegularExpression code(QStringLiteral("/(?:code_|stock_)?([0-9]{6})(?:[^0-9]|$)"));
+    const QRegularExpressionMatch match = code.match(address);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+void WebView2Wrapper::onStockCodeExtracted(const QString &code)
+{
+    emit codeExtracted(code);
+}
+
+void WebView2Wrapper::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!firstShowSeen) {
+        firstShowSeen = true;
+        updateBounds();
+    }
+}
+
+void WebView2Wrapper::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateBounds();
+}
+
+void WebView2Wrapper::hideEvent(QHideEvent *event)
+{
+    unsetCursor();
+    if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    if (QWidget *top = window())
+        top->unsetCursor();
+    QWidget::hideEvent(event);
+}
+
+void WebView2Wrapper::updateBounds()
+{
+    if (!browserReady)
+        return;
+    const qreal ratio = devicePixelRatioF();
+    browser->setBounds(QRect(0, 0, int(width() * ratio), int(height() * ratio)));
+}
+
+void WebView2Wrapper::onBrowserReady()
+{
+    browserReady = true;
+    injectionAllowed = false;
+    updateBounds();
+    if (!url.isEmpty())
+        browser->navigate(QUrl(url));
+}
+
+void WebView2Wrapper::onNavigationStarting(const QString &address, bool *cancel)
+{
+    if (id == 0) {
+        static const QRegularExpression jump(QStringLiteral("^(jump[0-9]+):(.+)$"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch match = jump.match(address);
+        if (match.hasMatch()) {
+            const QString kind = match.captured(1);
+            const QString target = match.captured(2);
+            if (kind == QLatin1String("jump1"))
+                emit linkClicked(0, target);
+            else if (kind == QLatin1String("jump2"))
+                emit linkClicked(1, target);
+            else if (kind == QLatin1String("jump3"))
+                emit linkClicked(2, target);
+            *cancel = true;
+            return;
+        }
+    }
+    const QString code = codeInAddress(address);
+    if (!code.isEmpty() || address.contains(QLatin1String("treeid"))) {
+        injectionAllowed = false;
+        *cancel = true;
+        emit codeExtracted(code);
+        return;
+    }
+    injectionAllowed = true;
+}
+
+void WebView2Wrapper::onNavigationCompleted(bool)
+{
+    if (injectionAllowed)
+        browser->runScript(pageScript());
+    else
+        qDebug() << "当前页面禁止跳转，不注入 JS";
+}
+
+void WebView2Wrapper::onNewWindowRequested(const QString &address)
+{
+    navigate(QUrl(address));
+}
+
+void WebView2Wrapper::onWebMessage(const QString &json, const QUrl &source)
+{
+    QJsonValue message;
+    if (!parseJsonValue(json, &message))
+        return;
+    // A page that posted a JSON text instead of an object.
+    if (message.isString() && !parseJsonValue(message.toString(), &message))
+        return;
+    if (!message.isObject())
+        return;
+    const QJsonObject object = message.toObject();
+    const QString type = object.value(QLatin1String("type")).toString();
+    const QJsonValue payloadValue = object.value(QLatin1String("payload"));
+    const QJsonObject payload = payloadValue.isObject() ? payloadValue.toObject() : QJsonObject();
+
+    if (type == QLatin1String("CTRL_CLICK")) {
+        onCtrlClick(payload);
+    } else if (type == QLatin1String("NATIVE_FETCH")) {
+        onNativeFetchMessage(payload, source);
+    } else if (type == QLatin1String("LOG")) {
+        qDebug().noquote() << QStringLiteral("[JS_LOG][%1]").arg(payloadText(payload, QStringLiteral("level"), QStringLiteral("info")))
+                           << payloadText(payload, QStringLiteral("msg"));
+    } else if (type == QLatin1String("KEY_INPUT")) {
+        const QString text = payloadText(payload, QStringLiteral("text"));
+        if (!text.isEmpty())
+            emit keyWizardInput(text.left(1));
+    } else {
+        qDebug().noquote() << "[WebMessage] 未知 type:" << type << "payload:"
+                           << QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
+    }
+}
+
+void WebView2Wrapper::onCtrlClick(const QJsonObject &payload)
+{
+    const QString text = payloadText(payload, QStringLiteral("text"));
+    if (stockRecognizer->recognizeAndPick(text, QCursor::pos()))
+        return;
+    static const QRegularExpression digits(QStringLiteral("[0-9]{6}"));
+    const QRegularExpressionMatch match = digits.match(text);
+    if (match.hasMatch())
+        emit codeExtracted(match.captured(0));
+}
+
+bool WebView2Wrapper::fetchAllowedFrom(const QUrl &source) const
+{
+    const QString scheme = source.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return fetchOrigins.contains(originOf(source));
+    if (source.isLocalFile()) {
+        const QString file = QFileInfo(source.toLocalFile()).canonicalFilePath();
+        if (file.isEmpty())
+            return false;
+        for (const QString &folder : fetchFolders) {
+            if (file.startsWith(folder))
+                return true;
+        }
+    }
+    return false;
+}
+
+void WebView2Wrapper::onNativeFetchMessage(const QJsonObject &payload, const QUrl &source)
+{
+    const QString requestUrl = payloadText(payload, QStringLiteral("url"));
+    const QString method = payloadText(payload, QStringLiteral("method"), QStringLiteral("GET"));
+    const QString requestId = payloadText(payload, QStringLiteral("id"));
+    const QByteArray body = QByteArray::fromBase64(payloadText(payload, QStringLiteral("body")).toLatin1());
+
+    if (!fetchAllowedFrom(source)) {
+        qDebug().noquote() << "[NativeFetch] refused: the page" << source.toString() << "is not a configured source";
+        resolveFetch(requestId, QString());
+        return;
+    }
+    const QUrl target(requestUrl);
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || target.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        qDebug().noquote() << "[NativeFetch] refused: only http and https addresses:" << requestUrl;
+        resolveFetch(requestId, QString());
+        return;
+    }
+    nativeFetch(requestUrl, method, requestId, body);
+}
+
+void WebView2Wrapper::nativeFetch(const QString &requestUrl, const QString &method, const QString &requestId,
+                                  const QByteArray &body)
+{
+    if (!network)
+        network = new QNetworkAccessManager(this);
+    QNetworkRequest request{QUrl(requestUrl)};
+    request.setRawHeader("User-Agent", mobileUserAgent);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded; charset=UTF-8"));
+    request.setTransferTimeout(fetchTimeoutMs);
+    // Only the exact word posts; anything else is a GET.
+    QNetworkReply *reply =
+        method == QLatin1String("POST") ? network->post(request, body) : network->get(request);
+    const qint64 cap = fetchMaxBytes;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cap](qint64 received, qint64 total) {
+        if (received > cap || total > cap) {
+            reply->setProperty("kelvaneTooLarge", true);
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, requestId, cap] {
+        reply->deleteLater();
+        QString text;
+        // A link that failed, timed out or was cut gives nothing; an HTTP
+        // error status still hands over its body.
+        const QNetworkReply::NetworkError error = reply->error();
+        const bool statusError =
+            (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+            || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+        if ((error == QNetworkReply::NoError || statusError) && !reply->property("kelvaneTooLarge").toBool()) {
+            const QByteArray data = reply->readAll();
+            if (data.size() <= cap)
+                text = QString::fromUtf8(data);
+        }
+        resolveFetch(requestId, text);
+    });
+}
+
+void WebView2Wrapper::resolveFetch(const QString &requestId, const QString &text)
+{
+    if (browserReady)
+        browser->runScript(fetchResolveScript(requestId, text));
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+// An embedded web view of the navigation page's plug-in windows, over the
+// browser backend the program installed (browserbackendfactory.h).
+//
+// What the view does with pages:
+//  - in view 0, "jump1:" to "jump3:" links are not followed but reported as
+//    requests to show their target in window 1, 2 or 3 (linkClicked);
+//  - an address carrying a six-digit code ("/600000", "/stock_600000.html")
+//    or "treeid" is not loaded; its code is reported (codeExtracted);
+//  - after each allowed navigation a script reports Ctrl-clicks and typed
+//    keys to the host;
+//  - the page's bridge messages: CTRL_CLICK (stock recognition), KEY_INPUT,
+//    LOG and NATIVE_FETCH (an HTTP request made by the host for pages of the
+//    configured sources, answered through window.__nativeFetchCallbacks).
+//
+// GUI thread only. Replies of native fetches arrive asynchronously; a view
+// that is gone by then is not called back.
+
+#include <QHash>
+#include <QJsonObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+class BrowserBackend;
+class QNetworkAccessManager;
+class QNetworkReply;
+class StockRecognizer;
+
+// The plug-in window a view fills (0, 1 or 2), and the target window of a
+// jump link.
+using ViewId = int;
+
+class WebView2Wrapper : public QWidget
+{
+    Q_OBJECT
+public:
+    // Limits of native fetches.
+    static constexpr int defaultFetchTimeoutMs = 15000;
+    static constexpr qint64 defaultFetchMaxBytes = 8 * 1024 * 1024;
+
+    explicit WebView2Wrapper(ViewId id, QWidget *parent = nullptr);
+    ~WebView2Wrapper() override;
+
+    ViewId viewId() const { return id; }
+    // Loads url (after the navigation rules); before the engine is ready it
+    // is loaded once it is.
+    void navigate(const QUrl &url);
+    QString storedUrl() const { return url; }
+    // Hands the page a message (json: a JSON value's text).
+    void postWebMessageAsJson(const QString &json);
+
+    // Where native fetches may come from: the https origins of the web
+    // sources and the folders of the local sources (plain http pages never).
+    void setFetchSources(const QStringList &sources);
+    void setFetchLimits(int timeoutMs, qint64 maxBytes);
+
+    BrowserBackend *backend() const { return browser; }
+    StockRecognizer *recognizer() const { return stockRecognizer; }
+    bool isInjectionAllowed() const { return injectionAllowed; }
+
+    // The script injected after each allowed navigation.
+    static QString pageScript();
+    // The script that resolves the page's pending fetch id with text.
+    static QString fetchResolveScript(const QString &id, const QString &text);
+    // A JSON string literal of text, safe inside a script (U+2028 and U+2029
+    // escaped).
+    static QString scriptStringLiteral(const QString &text);
+    // The code rule of addresses: the six digits of "/600000" or
+    // "/stock_600000", else "" (ASCII digits only).
+    static QString codeInAddress(const QString &address);
+
+signals:
+    void linkClicked(ViewId id, QString url);
+    void codeExtracted(QString code);
+    void keyWizardInput(QString text);
+
+public slots:
+    void onStockCodeExtracted(const QString &code);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void onBrowserReady();
+    void onNavigationStarting(const QString &address, bool *cancel);
+    void onNavigationCompleted(bool ok);
+    void onNewWindowRequested(const QString &address);
+    void onWebMessage(const QString &json, const QUrl &source);
+    void onCtrlClick(const QJsonObject &payload);
+    void onNativeFetchMessage(const QJsonObject &payload, const QUrl &source);
+    void nativeFetch(const QString &requestUrl, const QString &method, const QString &requestId,
+                     const QByteArray &body);
+    void resolveFetch(const QString &requestId, const QString &text);
+    bool fetchAllowedFrom(const QUrl &source) const;
+    void updateBounds();
+
+    ViewId id;
+    StockRecognizer *stockRecognizer = nullptr;
+    bool firstShowSeen = false;
+    QString url;
+    BrowserBackend *browser = nullptr;
+    bool browserReady = false;
+    bool injectionAllowed = true;
+    QNetworkAccessManager *network = nullptr;
+    QStringList fetchOrigins;  // "https://host:port"
+    QStringList fetchFolders;  // canonical, with a trailing "/"
+    int fetchTimeoutMs = defaultFetchTimeoutMs;
+    qint64 fetchMaxBytes = defaultFetchMaxBytes;
+};

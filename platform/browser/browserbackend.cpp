@@ -1,0 +1,8 @@
+#include "browserbackend.h"
+
+BrowserBackend::BrowserBackend(QObject *parent)
+    : QObject(parent)
+{
+}
+
+BrowserBackend::~BrowserBackend() = default;
