@@ -287,6 +287,26 @@ private slots:
         QCOMPARE(toggled.size(), 0);
     }
 
+    // The settings page's skin choice restyles the window, and the status
+    // bar once more on the next turn of the loop.
+    void skinChangeFromTheSettingsRestylesTwice()
+    {
+        MainRoad road;
+        QVERIFY(road.build());
+        MainWindow &w = road.window();
+        auto *indexBar = w.findChild<QWidget *>(QStringLiteral("indexBar"));
+        QSignalSpy commands(&w, &MainWindow::command);
+        skinIndex = 0;
+        applySkinColors(0);
+        emit w.findChild<ConfigPage *>()->changeskin(QStringLiteral(":/uiQss_light.qss"));
+        QVERIFY(!qApp->styleSheet().isEmpty());
+        QCOMPARE(tradeSettings->value("Setup/skin").toString(), QStringLiteral("0"));
+        QCOMPARE(commands.size(), 1);
+        QVERIFY(indexBar->styleSheet().contains("color: #404040;"));
+        indexBar->setStyleSheet(QString());
+        QTRY_VERIFY(indexBar->styleSheet().contains("color: #404040;"));
+    }
+
     // The wiring makes each row once: a signal with one receiver in the
     // tables has exactly one connection after the window is built.
     void everyRowIsMadeOnce()
