@@ -46,6 +46,15 @@ namespace {
 const QStringList threadNames = {"webApiThread", "dbThread", "quoteDriverThread", "scannerThread", "quoteStreamThread",
                                  "driverThread"};
 
+// With KELVANE_SHOTS naming a folder, the road leaves a picture of each step
+// there (what a person would see; for the issue, not checked).
+void shot(QWidget *widget, const char *name)
+{
+    const QString dir = qEnvironmentVariable("KELVANE_SHOTS");
+    if (!dir.isEmpty() && widget)
+        widget->grab().save(QDir(dir).filePath(QLatin1String(name) + QStringLiteral(".png")));
+}
+
 qint64 dayStart(const QDate &d)
 {
     return QDateTime(d, QTime(0, 0)).toMSecsSinceEpoch();
@@ -146,6 +155,7 @@ private slots:
         MainRoad road;
         road.serveBars();
         QVERIFY(road.build());
+        shot(LoginHarness::loginWindow(), "1-login");
         QVERIFY(road.login());
         MainWindow &w = road.window();
         QVERIFY(w.isVisible());
@@ -164,6 +174,7 @@ private slots:
         QVERIFY(!road.bars.requests().isEmpty());
         const ChartShow::KLineData last = view->barsForAdjustType().last();
         QCOMPARE(last.close, 9.19f);
+        shot(&w, "2-chart");
 
         // A live bar of the last day with a new close moves the last bar only.
         const int count = view->barCount();
@@ -172,6 +183,7 @@ private slots:
                                                    11.5, 9000, 90000, false));
         QTRY_COMPARE_WITH_TIMEOUT(double(view->barsForAdjustType().last().close), 11.5, 5000);
         QCOMPARE(view->barCount(), count);
+        shot(&w, "3-live-bar");
 
         QList<QPointer<QThread>> threads;
         for (const QString &name : threadNames) {
