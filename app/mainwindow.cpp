@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "configpage.h"
 #include "desktopservices.h"
+#include "detachedpagewindow.h"
 #include "custompage.h"
 #include "globals.h"
 #include "histroypage.h"
@@ -30,6 +31,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -149,6 +151,8 @@ MainWindow::MainWindow(QWidget *parent, LoginWindow::Startup startup)
     startThread(driverThread);
 
     connectPageSignals();
+    // Keys of every widget pass the window's filter (mainwindow_keys.cpp).
+    qApp->installEventFilter(this);
 
     // Without the database file nothing is loaded (and nothing is created).
     if (stockDbAvailable) {
@@ -163,6 +167,11 @@ MainWindow::~MainWindow()
     // A window destroyed without being closed still ends its threads first.
     stopWorkerThreads();
     deleteWorkers();
+    // Detached windows have no parent; a page still inside one goes with it.
+    const auto windows = detachedWindows.values();
+    detachedWindows.clear();
+    for (const QPointer<DetachedPageWindow> &window : windows)
+        delete window.data();
 }
 
 // ---------------------------------------------------------------------------
@@ -177,6 +186,8 @@ void MainWindow::buildMainUi()
 
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralContainer"));
+    // Set now: the dock tag floats over it and lays itself out against it.
+    setCentralWidget(central);
     auto *centralLayout = new QVBoxLayout(central);
     centralLayout->setContentsMargins(0, 0, 0, 0);
     centralLayout->setSpacing(0);
@@ -188,13 +199,13 @@ void MainWindow::buildMainUi()
     divider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     centralLayout->addWidget(divider);
 
-    auto *sideSplitter = new QSplitter(Qt::Horizontal, central);
+    sideSplitter = new QSplitter(Qt::Horizontal, central);
     sideSplitter->setObjectName(QStringLiteral("activeFavoriteSideSplitter"));
     sideSplitter->setProperty("xActiveFavoriteSideSplitter", true);
     sideSplitter->setOpaqueResize(false);
     sideSplitter->setChildrenCollapsible(true);
     sideSplitter->setHandleWidth(1);
-    auto *sideHost = new QWidget(sideSplitter);
+    sideHost = new QWidget(sideSplitter);
     sideHost->setObjectName(QStringLiteral("activeFavoriteSideHost"));
     sideHost->setProperty("xActiveFavoriteSideHost", true);
     sideHost->setAttribute(Qt::WA_StyledBackground);
@@ -215,7 +226,7 @@ void MainWindow::buildMainUi()
     sideSplitter->setSizes({0, 1});
     centralLayout->addWidget(sideSplitter, 1);
 
-    auto *bottomSplitter = new QSplitter(Qt::Vertical, rightHost);
+    bottomSplitter = new QSplitter(Qt::Vertical, rightHost);
     bottomSplitter->setObjectName(QStringLiteral("globalBottomSplitter"));
     bottomSplitter->setProperty("xGlobalBottomSplitter", true);
     bottomSplitter->setOpaqueResize(false);
@@ -244,8 +255,9 @@ void MainWindow::buildMainUi()
     navPage->setProperty("topbarKey", QStringLiteral("nav"));
     tabWidget->addTab(navPage, QStringLiteral("导航"));
 
-    // The watchlist panel and its side pop-up and tag go here once built.
-    connectFavoritePanels();
+    // Each connects its rows before it restores its state.
+    buildGlobalFavoritePanel();
+    buildActiveFavoriteSide();
 
     buildSettingsDialog();
 
@@ -259,17 +271,8 @@ void MainWindow::buildMainUi()
     topBar->style()->unpolish(topBar);
     topBar->style()->polish(topBar);
     topBar->update();
-    tabIndexByKey.clear();
-    for (int i = 0; i < tabWidget->count(); ++i) {
-        const QString key = tabKeyAt(i);
-        tabIndexByKey.insert(key, i);
-    }
-    for (const QString &key : {QStringLiteral("market"), QStringLiteral("trade"), QStringLiteral("stone"),
-                               QStringLiteral("nav")})
-        topBar->setTabButtonVisible(key, tabIndexByKey.contains(key));
-    topBar->setCurrentTabKey(tabKeyAt(tabWidget->currentIndex()));
+    syncTopBarTabs();
 
-    setCentralWidget(central);
     zeroGroupBoxTableMargins(central);
     tightenGroupBoxSpacing(central);
 }
@@ -302,48 +305,11 @@ void MainWindow::buildSettingsDialog()
     }
 }
 
-QString MainWindow::tabKeyAt(int index) const
-{
-    QWidget *page = tabWidget ? tabWidget->widget(index) : nullptr;
-    return page ? page->property("topbarKey").toString() : QString();
-}
-
-void MainWindow::switchToTab(const QString &key)
-{
-    const auto it = tabIndexByKey.constFind(key);
-    if (it != tabIndexByKey.constEnd())
-        tabWidget->setCurrentIndex(it.value());
-}
-
-void MainWindow::onMainTabChanged(int index)
-{
-    currentTabIndex = index;
-    // The navigation page makes its plug-in windows when first shown and
-    // picks up changed sources on later showings.
-    if (navPage && tabWidget->widget(index) == navPage) {
-        if (navPluginsPending) {
-            navPluginsPending = false;
-            navPage->rebuildPlugins();
-        } else {
-            navPage->reloadPlugins();
-        }
-    }
-}
-
 void MainWindow::showSettingsDialog()
 {
     settingsDialog->show();
     settingsDialog->raise();
     settingsDialog->activateWindow();
-}
-
-void MainWindow::toggleMaximized()
-{
-    if (isMaximized())
-        showNormal();
-    else
-        showMaximized();
-    topBar->setMaximizedState(isMaximized());
 }
 
 void MainWindow::showMaximizedAndActivate()
@@ -352,11 +318,7 @@ void MainWindow::showMaximizedAndActivate()
     show();
     raise();
     activateWindow();
-    QTimer::singleShot(0, this, [this] {
-        if (!isMaximized())
-            showMaximized();
-        topBar->setMaximizedState(true);
-    });
+    QTimer::singleShot(0, this, [this] { checkMaximized(); });
 }
 
 void MainWindow::exitApplication()
@@ -411,6 +373,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == indexBar && event->type() == QEvent::Resize)
         fitIndexEntries();
+    if (event->type() == QEvent::KeyPress && routeKeyPress(watched, static_cast<QKeyEvent *>(event)))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -31,21 +31,31 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QMap>
+#include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+class ActiveFavoriteSideDockTag;
+class ActiveFavoriteSidePopup;
 class ConfigPage;
 class CustomPage;
+class DetachedPageWindow;
+class GlobalFavoritePanel;
+class QSplitter;
 class HistroyPage;
 class KeyWizard;
 class MarketInfo;
 class MarketPage;
 class Monitor;
 class QDialog;
+class QKeyEvent;
 class QLabel;
+class QMouseEvent;
 class QProgressBar;
 class QProgressDialog;
 class QPushButton;
+class QResizeEvent;
 class QTabWidget;
 class QThread;
 class QTimer;
@@ -138,7 +148,57 @@ public:
     bool isWaitingForWjf() const { return waitingForWjf; }
     QProgressDialog *quoteProgramProgress() const { return wjfProgressDialog; }
 
+    // --- Frame and the 通达信 drive (mainwindow_frame.cpp) ---
+    // A drive message's bytes (what the outside charting program sent):
+    // true when the message is taken. nativeEvent unpacks it on Windows.
+    bool handleDriveMessage(const QByteArray &bytes);
+    // The six-digit code of a drive message, or empty when it carries none.
+    static QString driveCodeOf(const QByteArray &bytes);
+    // Alt+D: drive messages also show the stock in the market page's chart.
+    void toggleChartDrive();
+    bool isChartDriveEnabled() const { return tdxChartDriveEnabled; }
+    QString lastDriveCodeText() const { return lastDriveCode; }
+    QString linkedCode() const { return linkedStockCode; }
+    void toggleMaximized();
+    // After showMaximizedAndActivate: make sure the window is maximised and
+    // covers the screen, then finish the pending watchlist restores.
+    void checkMaximized();
+
+    // --- Watchlist docks (mainwindow_dock.cpp) ---
+    void setGlobalFavoritePanelVisible(bool visible);
+    void setActiveFavoriteSideExpanded(bool expanded);
+    // Adds a six-digit code to the active pool (Insert, the pages' 加自选).
+    void addCodeToActiveFavoritePool(const QString &code, const QString &name);
+    void applyPendingGlobalFavoriteRestore();
+    void applyPendingActiveFavoriteSideRestore();
+    void layoutActiveFavoriteSide();
+    void saveGlobalFavoriteState();
+    void saveActiveFavoriteSideState();
+    GlobalFavoritePanel *favoritePanel() const { return globalFavoritePanel; }
+    ActiveFavoriteSidePopup *favoriteSidePopup() const { return activeFavoriteSidePopup; }
+    ActiveFavoriteSideDockTag *favoriteSideDockTag() const { return activeFavoriteSideDockTag; }
+    bool isGlobalFavoriteVisible() const { return globalFavoriteVisible; }
+    bool isActiveFavoriteSideExpanded() const { return activeFavoriteSideExpanded; }
+
+    // --- Pages, keys and detached pages (mainwindow_keys.cpp) ---
+    QWidget *pageForKey(const QString &key) const;
+    int tabInsertIndexForKey(const QString &key) const;
+    void syncTopBarTabs();
+    void setTradeTabVisible(bool visible);
+    void showStockOnCurrentPage(const QString &code, const QString &name, const QString &market);
+    bool isPageDetached(const QString &key) const;
+    DetachedPageWindow *detachedWindow(const QString &key) const;
+    static QString detachedWindowTitle(const QString &key);
+    // Opens the key wizard with text for page target (1 training room, 2
+    // navigation, 3 embedded chart); false when it cannot open.
+    bool openKeyWizard(const QString &text, int target);
+    // The key wizard's page: 1 training room, 2 navigation, 3 embedded chart.
+    int keyWizardPage() const { return keyWizardTarget; }
+
 signals:
+    // A stock taken from a drive message, with its second concept text.
+    void stockGenerated(const QString &code, const QString &reason);
+
     // Commands to the scanner: 1 realtime scan, 2 recount and refresh.
     void command(int kind);
     // Commands to the position driver: 1 minute bars, 2 sell rules.
@@ -181,8 +241,26 @@ public slots:
     void onWjfConnectionReady();
     void onRealtimeSourceToggled(bool on);
 
+    // Frame, pages and detached pages.
+    void setwindowsTop(bool on);
+    void onTopBarTabKeyChanged(const QString &key);
+    void detachPage(const QString &key);
+    void reattachPage(const QString &key);
+    // Interim until the market-table hub: remembers the code whose concept
+    // and industry lists the market page shows.
+    void getconcept_industry(const QString &code) { linkedStockCode = code; }
+    // Interim until the local link: set for a second after a code went to
+    // the link peer; drive messages are ignored meanwhile.
+    void setCodeEchoGuard(bool on) { codeEchoGuard = on; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
 
 private:
     // Construction steps.
@@ -198,7 +276,12 @@ private:
     // connections, each called once where its objects exist.
     static void registerQueuedTypes();
     void connectWorkers();
-    void connectFavoritePanels();
+    // The watchlist panels' rows: the bottom panel's, then the side
+    // pop-up's and its tag's, each made while its part is built.
+    void connectBottomFavoritePanel();
+    void connectFavoriteSidePopup();
+    void showFavoriteStock(const QString &code, const QString &name, const QString &marketHint);
+    void replayFavoriteStock(const QString &code, const QString &name);
     void connectWindowAndPages();
     void connectLinksAndLogin();
     void connectPageSignals();
@@ -212,16 +295,33 @@ private:
     // The start-up data update; false when none was started.
     bool startStartupUpdate();
 
-    // Key wizard (mainwindow_keywizard.cpp).
+    // Key wizard (mainwindow_keys.cpp).
     void buildKeyWizard();
-    bool openKeyWizard(const QString &text, int target);
 
     // Pages and tabs.
-    void switchToTab(const QString &key);
     void onMainTabChanged(int index);
     QString tabKeyAt(int index) const;
-    void toggleMaximized();
+    void rebuildTabIndexMap();
     void showSettingsDialog();
+
+    // Frame (mainwindow_frame.cpp), docks (mainwindow_dock.cpp), keys and
+    // detached pages (mainwindow_keys.cpp).
+    bool isFreeTopBarSpot(const QPoint &pos) const;
+    void buildGlobalFavoritePanel();
+    void buildActiveFavoriteSide();
+    void applyGlobalFavoriteSizes(bool visible);
+    void applyActiveFavoriteSideSizes(bool expanded);
+    void setPagesFavoritePanelChecked(bool checked);
+    void restoreGlobalFavoriteState();
+    void restoreActiveFavoriteSideState();
+    void onBottomSplitterMoved();
+    void onSideSplitterMoved();
+    void onFavoritePanelClosed();
+    void onSidePopupClosed();
+    void onActivePoolChanged(const QString &blockName, const QString &displayName);
+    // The application key filter's rules; true when the key is consumed.
+    bool routeKeyPress(QObject *watched, QKeyEvent *event);
+    void closeDetachedWindows();
 
     // Market clock.
     bool updateMarketClock();
@@ -279,10 +379,51 @@ private:
     CustomPage *navPage = nullptr;
     QDialog *settingsDialog = nullptr;
     ConfigPage *configPage = nullptr;
-    KeyWizard *keyWizard = nullptr; // built with the pages, hidden (mainwindow_keywizard.cpp)
-    int keyWizardTarget = 0;        // who opened it: 3 the market page's embedded chart
+    KeyWizard *keyWizard = nullptr; // built with the pages, hidden (mainwindow_keys.cpp)
+    // Who opened it: 1 the training room, 2 the navigation page, 3 the market
+    // page's embedded chart; its choice goes there.
+    int keyWizardTarget = 0;
     QMap<QString, int> tabIndexByKey;
     int currentTabIndex = 0;
+
+    // Frame and drive (mainwindow_frame.cpp).
+    bool frameDragPending = false;
+    bool frameDragging = false;
+    QPoint dragOffset;
+    QPoint pressPos;
+    QPoint pressGlobalPos;
+    double pressXRatio = 0.5;
+    int pressY = 0;
+    bool pressWasMaximized = false;
+    QString lastDriveCode;
+    QString linkedStockCode;
+    bool codeEchoGuard = false;
+
+    // Watchlist docks (mainwindow_dock.cpp).
+    QSplitter *sideSplitter = nullptr;
+    QSplitter *bottomSplitter = nullptr;
+    QWidget *sideHost = nullptr;
+    GlobalFavoritePanel *globalFavoritePanel = nullptr;
+    ActiveFavoriteSidePopup *activeFavoriteSidePopup = nullptr;
+    ActiveFavoriteSideDockTag *activeFavoriteSideDockTag = nullptr;
+    bool globalFavoriteVisible = false;
+    bool activeFavoriteSideExpanded = false;
+    int globalFavoriteHeight = 0;
+    double globalFavoriteRatio = 0.0;
+    int activeFavoriteSideWidth = 0;
+    double activeFavoriteSideRatio = 0.0;
+    bool globalFavoriteRestorePending = false;
+    bool globalFavoriteRestoring = false;
+    bool activeFavoriteSideRestorePending = false;
+    bool activeFavoriteSideRestoring = false;
+    bool activeFavoriteSidePoolRestored = false;
+    QString activeFavoriteSideBlockName;
+    QString activeFavoriteSideDisplayName;
+
+    // Keys and detached pages (mainwindow_keys.cpp).
+    QString hisLimitupDate;
+    bool navSecondReloadDone = false; // the one extra plug-in reload with 图表 on
+    QMap<QString, QPointer<DetachedPageWindow>> detachedWindows;
 
     QThread *webApiThread = nullptr;
     QThread *dbThread = nullptr;

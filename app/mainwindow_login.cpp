@@ -345,9 +345,8 @@ void MainWindow::onLoginReply()
     refreshAfterLogin();
 
     chatNickname = QStringLiteral("*_(*") + loginMobile.right(4) + QLatin1Char(')');
-    for (const QString &key : {QStringLiteral("market"), QStringLiteral("trade"), QStringLiteral("stone"),
-                               QStringLiteral("nav")})
-        topBar->setTabButtonVisible(key, tabIndexByKey.contains(key));
+    setTradeTabVisible(true);
+    syncTopBarTabs();
     marketPage->wjfToggle->setEnabled(thirdProgramEnabled == 1);
 
     loggedIn = true;

@@ -48,8 +48,10 @@ void MainWindow::shutDownNow()
     // Set first: the offline call below runs the event loop, and nothing
     // that fires there may start anything new.
     shutDown = true;
-    // Detached page windows and the watchlist panel states are closed and
-    // saved here once they exist.
+    // Each detached window gives its page back; the panel's state first.
+    closeDetachedWindows();
+    saveGlobalFavoriteState();
+    saveActiveFavoriteSideState();
     saveSettingsOnClose(saveStockTableOnClose);
     emit shutDownFinished();
 }

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "detachedpagewindow.h"
 #include "globals.h"
 #include "skinstyle.h"
 #include "topbar.h"
@@ -66,7 +67,13 @@ void MainWindow::restyleTopBar()
 
 // The training room, the navigation page, the trading page, then every
 // detached page window still open, in this order.
-void MainWindow::restylePages() {}
+void MainWindow::restylePages()
+{
+    for (const QPointer<DetachedPageWindow> &window : detachedWindows) {
+        if (window)
+            window->applySkin();
+    }
+}
 
 // The market page's labels and its custom hot-concept buttons.
 void MainWindow::restyleMarketPage() {}

@@ -12,6 +12,7 @@
 #include "configpage.h"
 #include "custompage.h"
 #include "favorites.h"
+#include "favoritepanels.h"
 #include "globals.h"
 #include "histroypage.h"
 #include "keywizard.h"
@@ -42,6 +43,7 @@
 #include <QMetaType>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -97,18 +99,67 @@ void MainWindow::connectWorkers()
             continue;
         const QString code = button->property("indexCode").toString();
         const QString fullName = button->property("indexName").toString();
-        connect(button, &QPushButton::clicked, this, [this, code, fullName] {
-            shellSlots->showStockOnCurrentPage(code, fullName, QStringLiteral("指数"));
-        });
+        connect(button, &QPushButton::clicked, this,
+                [this, code, fullName] { showStockOnCurrentPage(code, fullName, QStringLiteral("指数")); });
     }
 }
 
 // Watchlist panels: buildMainUi, after the pages and before the settings
-// dialog; first the bottom panel, then the side pop-up and its dock tag.
-void MainWindow::connectFavoritePanels()
+// dialog, while each part is built (before it restores its state): first
+// the bottom panel, then the side pop-up and its dock tag.
+void MainWindow::connectBottomFavoritePanel()
 {
-    // The watchlist panels are not part of the window yet: their rows come
-    // with them.
+    connect(globalFavoritePanel, &GlobalFavoritePanel::closeRequested, this, [this] { onFavoritePanelClosed(); });
+    connect(globalFavoritePanel, &GlobalFavoritePanel::stockActivated, this,
+            [this](const QString &code, const QString &name, const QString &marketHint) {
+                showFavoriteStock(code, name, marketHint);
+            });
+    connect(globalFavoritePanel, &GlobalFavoritePanel::replayRequested, this,
+            [this](const QString &code, const QString &name) { replayFavoriteStock(code, name); });
+    connect(bottomSplitter, &QSplitter::splitterMoved, this, [this] { onBottomSplitterMoved(); });
+}
+
+void MainWindow::connectFavoriteSidePopup()
+{
+    connect(activeFavoriteSidePopup, &ActiveFavoriteSidePopup::closeRequested, this, [this] { onSidePopupClosed(); });
+    connect(activeFavoriteSideDockTag, &ActiveFavoriteSideDockTag::clicked, this,
+            [this] { setActiveFavoriteSideExpanded(!activeFavoriteSideExpanded); });
+    if (sideSplitter)
+        connect(sideSplitter, &QSplitter::splitterMoved, this, [this] { onSideSplitterMoved(); });
+    if (!globalFavoritePanel)
+        return;
+    connect(globalFavoritePanel, &GlobalFavoritePanel::activePoolChanged, this,
+            [this](const QString &blockName, const QString &displayName) { onActivePoolChanged(blockName, displayName); });
+    connect(activeFavoriteSidePopup, &ActiveFavoriteSidePopup::stockActivated, this,
+            [this](const QString &code, const QString &name, const QString &marketHint) {
+                showFavoriteStock(code, name, marketHint);
+            });
+    connect(activeFavoriteSidePopup, &ActiveFavoriteSidePopup::replayRequested, this,
+            [this](const QString &code, const QString &name) { replayFavoriteStock(code, name); });
+    connect(activeFavoriteSidePopup, &ActiveFavoriteSidePopup::poolContentChanged, this, [this] {
+        if (globalFavoritePanel)
+            globalFavoritePanel->reloadPoolTables();
+    });
+    connect(activeFavoriteSidePopup, &ActiveFavoriteSidePopup::relativePoolSwitchRequested, this, [this](int delta) {
+        if (globalFavoritePanel)
+            globalFavoritePanel->switchActivePoolBy(delta, false);
+    });
+}
+
+// The watchlist-stock lambda of both watchlist parts.
+void MainWindow::showFavoriteStock(const QString &code, const QString &name, const QString &marketHint)
+{
+    getconcept_industry(code);
+    showStockOnCurrentPage(code, name, marketHint);
+    if (trainingPage && trainingPage->isTraceTabActive())
+        trainingPage->syncReplayResultsFromExternal(code, name);
+}
+
+// The replay lambda: only while the training room shows.
+void MainWindow::replayFavoriteStock(const QString &code, const QString &name)
+{
+    if (trainingPage && trainingPage->isVisible())
+        trainingPage->showReplaySearchFromExternal(code, name);
 }
 
 // Window, top bar, key wizard and pages: the rest of buildMainUi.
@@ -120,7 +171,9 @@ void MainWindow::connectWindowAndPages()
     });
     connect(keyWizard, &KeyWizard::showSearch, this,
             [this](const QString &type, const QString &code, const QString &name, const QString &market) {
-                if (keyWizardTarget == 2 && navPage)
+                if (keyWizardTarget == 1 && trainingPage)
+                    trainingPage->onKeyWizardSearch(type, code, name, market);
+                else if (keyWizardTarget == 2 && navPage)
                     navPage->onKeyWizardSearch(type, code, name, market);
                 else if (keyWizardTarget == 3 && marketPage)
                     marketPage->onEmbeddedChartKeyWizardSearch(type, code, name, market);
@@ -135,7 +188,7 @@ void MainWindow::connectWindowAndPages()
             openKeyWizard(text, 3);
     });
     connect(tabWidget, &QTabWidget::currentChanged, this, &MainWindow::onMainTabChanged);
-    connect(topBar, &TopBar::tabKeyChanged, this, &MainWindow::switchToTab);
+    connect(topBar, &TopBar::tabKeyChanged, this, &MainWindow::onTopBarTabKeyChanged);
     connect(topBar, &TopBar::settingsClicked, this, &MainWindow::showSettingsDialog);
     connect(tabWidget, &QTabWidget::currentChanged, this, [this](int index) {
         if (topBar)
@@ -144,13 +197,10 @@ void MainWindow::connectWindowAndPages()
     connect(topBar, &TopBar::minimizeClicked, this, &QWidget::showMinimized);
     connect(topBar, &TopBar::maximizeClicked, topBar, [this] { toggleMaximized(); }, Qt::DirectConnection);
     connect(topBar, &TopBar::closeClicked, this, &QWidget::close);
-    connect(navPage, &CustomPage::detachWindowRequested, this, [this] { shellSlots->detachPage(QStringLiteral("nav")); });
-    connect(trainingPage, &HistroyPage::detachWindowRequested, this,
-            [this] { shellSlots->detachPage(QStringLiteral("stone")); });
-    const auto favoritePanelVisible = [this](bool visible) { shellSlots->setGlobalFavoritePanelVisible(visible); };
-    const auto addToPool = [this](const QString &code, const QString &name) {
-        shellSlots->addCodeToActiveFavoritePool(code, name);
-    };
+    connect(navPage, &CustomPage::detachWindowRequested, this, [this] { detachPage(QStringLiteral("nav")); });
+    connect(trainingPage, &HistroyPage::detachWindowRequested, this, [this] { detachPage(QStringLiteral("stone")); });
+    const auto favoritePanelVisible = [this](bool visible) { setGlobalFavoritePanelVisible(visible); };
+    const auto addToPool = [this](const QString &code, const QString &name) { addCodeToActiveFavoritePool(code, name); };
     connect(trainingPage, &HistroyPage::requestFavoritePanel, this, favoritePanelVisible);
     connect(trainingPage, &HistroyPage::addToFavoritePoolRequested, this, addToPool);
     connect(navPage, &CustomPage::requestFavoritePanel, this, favoritePanelVisible);
@@ -212,10 +262,10 @@ void MainWindow::connectPageSignals()
     connect(this, &MainWindow::commanddrv, threadDriver, &ThreadDriver::commanddrv);
     connect(threadDriver, &ThreadDriver::selltrade, shellSlots, &ShellSlots::selltrade);
     connect(realStockData, &RealStockData::priceDriver, shellSlots, &ShellSlots::pricechange);
-    connect(fight, &FightPage::getconcept_industry, shellSlots, &ShellSlots::getconcept_industry);
-    connect(limitUp, &LimitUpPage::getconcept_industry, shellSlots, &ShellSlots::getconcept_industry);
-    connect(ladder, &ModelViewModel::getconcept_industry, shellSlots, &ShellSlots::getconcept_industry);
-    connect(shellSlots, &ShellSlots::stockGenerated, navPage, &CustomPage::onStockReceived);
+    connect(fight, &FightPage::getconcept_industry, this, &MainWindow::getconcept_industry);
+    connect(limitUp, &LimitUpPage::getconcept_industry, this, &MainWindow::getconcept_industry);
+    connect(ladder, &ModelViewModel::getconcept_industry, this, &MainWindow::getconcept_industry);
+    connect(this, &MainWindow::stockGenerated, navPage, &CustomPage::onStockReceived);
     const auto tellLink = [this](const QString &code) { shellSlots->linknet(code, 0); };
     connect(limitUp, &LimitUpPage::telltdx, this, tellLink);
     connect(fight, &FightPage::telltdx, this, tellLink);
@@ -265,8 +315,11 @@ void MainWindow::connectPageSignals()
     });
     connect(configPage, &ConfigPage::updatepinyin, this, [this] { shellSlots->startStockInfoRefreshWorkflow(); });
     connect(configPage, &ConfigPage::rebuildEnergyRequested, shellSlots, &ShellSlots::rebuildEnergyFlow);
-    connect(configPage, &ConfigPage::favoritePoolLoadLimitChanged, this, [](int) {
-        // The watchlist panels reload here once they are part of the window.
+    connect(configPage, &ConfigPage::favoritePoolLoadLimitChanged, this, [this](int) {
+        if (globalFavoritePanel)
+            globalFavoritePanel->reloadPoolTables();
+        if (activeFavoriteSidePopup && activeFavoriteSidePopup->isVisible())
+            activeFavoriteSidePopup->reloadRows();
     });
     connect(marketPage, &MarketPage::getindustrylinks, shellSlots, &ShellSlots::getindustrylinks);
     connect(marketPage, &MarketPage::hotindustrylinks, shellSlots, &ShellSlots::hotindustrylinks);

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class Favorites;
+class HisLimitupModel;
 class QComboBox;
 class QPushButton;
 
@@ -38,6 +39,7 @@ public:
     QPushButton *previousButton = nullptr;
     QPushButton *nextButton = nullptr;
     QPushButton *marketFileButton = nullptr;
+    HisLimitupModel *hisLimitupModel = nullptr; // the limit-up history table's model
     QString limitupDateText;
     QString limitupDateText2;
     Favorites *favorites = nullptr; // the tactic-pool tree

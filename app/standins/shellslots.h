@@ -1,21 +1,19 @@
 #pragma once
 
 // Stand-in for the main window's own slots and signals that the trade, hub,
-// data-update, settings and frame parts of the shell bring. The wiring
+// data-update and settings parts of the shell bring. The wiring
 // (mainwindow_wiring.cpp) makes every row whose receiver is one of these
 // against this object, so no row is missing while a part is not built; when
 // the part lands, its row moves to the main window and the slot leaves here.
 //
 // Rows it serves:
 //  - workers: realDataFinished and getTableDataFinished → showtable;
-//    clickTimer → checkclick; the index buttons → showStockOnCurrentPage.
-//  - window and pages: the detach,
-//    watchlist-panel and add-to-pool requests of the pages.
+//    clickTimer → checkclick.
 //  - links and login: marketInfo's realDataFinished and priceDriver,
 //    skipStartupUpdateRequested, monitor's processwin.
 //  - pages and workers: every row to a main-window slot of the trading
 //    assistant, the market-table hub, the data updates and the settings
-//    page, and the two main-window signals updatecode and stockGenerated.
+//    page, and the main-window signal updatecode.
 //
 // GUI thread only; every slot does nothing.
 
@@ -33,13 +31,11 @@ public:
 
 signals:
     void updatecode();
-    void stockGenerated(const QString &code, const QString &reason);
 
 public slots:
     // Market-table hub and status-bar index entries.
     void showtable(int type) { Q_UNUSED(type) }
     void pricechange(int id) { Q_UNUSED(id) }
-    void getconcept_industry(const QString &code) { Q_UNUSED(code) }
     void popwincreate() {}
     void showtoplist(int source) { Q_UNUSED(source) }
     void showhistrymodel(int kind) { Q_UNUSED(kind) }
@@ -80,12 +76,4 @@ public slots:
     // Settings page.
     void applyKlineColorScheme(const QString &schemeId) { Q_UNUSED(schemeId) }
 
-    // Frame, keys, detached pages and watchlist docks.
-    void showStockOnCurrentPage(const QString &code, const QString &name, const QString &market)
-    {
-        Q_UNUSED(code) Q_UNUSED(name) Q_UNUSED(market)
-    }
-    void detachPage(const QString &key) { Q_UNUSED(key) }
-    void setGlobalFavoritePanelVisible(bool visible) { Q_UNUSED(visible) }
-    void addCodeToActiveFavoritePool(const QString &code, const QString &name) { Q_UNUSED(code) Q_UNUSED(name) }
 };

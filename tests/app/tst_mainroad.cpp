@@ -8,6 +8,7 @@
 #include "connectioncount.h"
 #include "debugcapture.h"
 #include "fakebarserver.h"
+#include "favoritepanels.h"
 #include "fakeklinegateway.h"
 #include "fakelinkpeer.h"
 #include "chartpagefeed.h"
@@ -17,6 +18,7 @@
 #include "keywizard.h"
 #include "marketpage.h"
 #include "tcpclientsocket.h"
+#include "topbar.h"
 #include "globals.h"
 #include "loginharness.h"
 #include "klinedata.h"
@@ -319,6 +321,32 @@ private slots:
         QTRY_VERIFY(indexBar->styleSheet().contains("color: #404040;"));
     }
 
+    // A new pool load limit reloads the bottom panel, and the side pop-up
+    // only while it shows.
+    void poolLimitReloadsOnlyWhatShows()
+    {
+        MainRoad road;
+        QVERIFY(road.build());
+        QVERIFY(road.login());
+        MainWindow &w = road.window();
+        GlobalFavoritePanel *panel = w.favoritePanel();
+        ActiveFavoriteSidePopup *side = w.favoriteSidePopup();
+        QVERIFY(panel && side);
+        w.setActiveFavoriteSideExpanded(false);
+        QVERIFY(!side->isVisible());
+        const int panelReloads = panel->reloadCount();
+        const int sideReloads = side->reloadCount();
+        emit w.findChild<ConfigPage *>()->favoritePoolLoadLimitChanged(50);
+        QCOMPARE(panel->reloadCount(), panelReloads + 1);
+        QCOMPARE(side->reloadCount(), sideReloads);
+
+        w.setActiveFavoriteSideExpanded(true);
+        QTRY_VERIFY(side->isVisible());
+        const int sideNow = side->reloadCount();
+        emit w.findChild<ConfigPage *>()->favoritePoolLoadLimitChanged(80);
+        QCOMPARE(side->reloadCount(), sideNow + 1);
+    }
+
     // The wiring makes each row once: a signal with one receiver in the
     // tables has exactly one connection after the window is built.
     void everyRowIsMadeOnce()
@@ -338,6 +366,24 @@ private slots:
         QCOMPARE(TestSupport::connectionCount(login, &LoginWindow::showmain), 1);
         QCOMPARE(TestSupport::connectionCount(login, &LoginWindow::exitmain), 1);
         QCOMPARE(TestSupport::connectionCount(login, &LoginWindow::skipStartupUpdateRequested), 1);
+        auto *top = w.findChild<TopBar *>();
+        for (auto signal : {&TopBar::minimizeClicked, &TopBar::maximizeClicked, &TopBar::closeClicked,
+                            &TopBar::settingsClicked})
+            QCOMPARE(TestSupport::connectionCount(top, signal), 1);
+        QCOMPARE(TestSupport::connectionCount(top, &TopBar::tabKeyChanged), 1);
+        QCOMPARE(TestSupport::connectionCount(w.findChild<KeyWizard *>(), &KeyWizard::showSearch), 1);
+        auto *market = w.findChild<MarketPage *>();
+        QCOMPARE(TestSupport::connectionCount(market, &MarketPage::embeddedChartKeyInput), 1);
+        QCOMPARE(TestSupport::connectionCount(market, &MarketPage::telltdx), 1);
+        QCOMPARE(TestSupport::connectionCount(w.favoritePanel(), &GlobalFavoritePanel::stockActivated), 1);
+        QCOMPARE(TestSupport::connectionCount(w.favoriteSidePopup(), &ActiveFavoriteSidePopup::stockActivated), 1);
+        auto *config = w.findChild<ConfigPage *>();
+        QCOMPARE(TestSupport::connectionCount(config, &ConfigPage::changeskin), 1);
+        QCOMPARE(TestSupport::connectionCount(config, &ConfigPage::sendchats), 1);
+        QCOMPARE(TestSupport::connectionCount(config, &ConfigPage::linktosrv), 1);
+        auto *link = w.findChild<TcpClientSocket *>();
+        QCOMPARE(TestSupport::connectionCount(link, &TcpClientSocket::connected), 1);
+        QCOMPARE(TestSupport::connectionCount(link, &TcpClientSocket::errorOccurred), 1);
     }
 };
 
