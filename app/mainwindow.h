@@ -158,7 +158,6 @@ public:
     void toggleChartDrive();
     bool isChartDriveEnabled() const { return tdxChartDriveEnabled; }
     QString lastDriveCodeText() const { return lastDriveCode; }
-    QString linkedCode() const { return linkedStockCode; }
     void toggleMaximized();
     // After showMaximizedAndActivate: make sure the window is maximised and
     // covers the screen, then finish the pending watchlist restores.
@@ -194,6 +193,69 @@ public:
     bool openKeyWizard(const QString &text, int target);
     // The key wizard's page: 1 training room, 2 navigation, 3 embedded chart.
     int keyWizardPage() const { return keyWizardTarget; }
+    // --- Trade signals, positions and the local link (mainwindow_trade.cpp);
+    // market-table hub and status-bar index entries (mainwindow_hub.cpp) ---
+    // Switches the local link flag and both link boxes (settings page,
+    // market page) without either emitting.
+    void setLanLinkEnabled(bool on);
+    // The code of currentTrade, with the stock's price in its fifth and
+    // sixth texts; then updatecode. An empty code does nothing.
+    void setCurrentTradeCode(const QString &code);
+    // Set for a second after a code went to the link peer: a code 通达信
+    // echoes back meanwhile is not taken as a new choice.
+    bool isCodeEchoGuarded() const { return codeEchoGuard; }
+    const QStringList &tradeJournalLines() const { return tradeJournal; }
+    TcpClientSocket *lanLink() const { return localLink; }
+    QString linkedCode() const { return linkedStockCode; }
+    QString historyLimitupDate() const { return hisLimitupDate; }
+    // The link peer's port (5200); tests point it at their peer.
+    void setLanLinkPort(quint16 port) { lanLinkPort = port; }
+    void updateIndexBar();
+    void fitIndexBar() { fitIndexEntries(); }
+    // 亿 from 100,000,000, 万 from 10,000, else the whole number (halves up).
+    static QString formatAmount(double amount);
+    // The colour of an index change on the current skin.
+    static QString indexChangeColor(double change);
+signals:
+    void playvoice(const QString &text); // "买入" or "卖出" and the name
+    void updatecode();                   // currentTrade has a new code
+    void updatepopwin();                 // the sentiment dialog redraws
+public slots:
+    void showtrades(const QString &tradeinfo, int pos);
+    void custombuy(const QString &tradeinfo, int pos);
+    void selltrade(int orderid);
+    void doaddpositions();
+    void dodelpositions(int orderid);
+    void dosavepositions(int row);
+    void linknet(const QString &text, int kind);
+    void linktosrv(bool on);
+    void checkclick();
+    void showtable(int type);
+    void pricechange(int id);
+    void popwincreate();
+    void showtoplist(int source);
+    void showhistrymodel(int kind);
+    void showhistrylimitup(int kind);
+    void showhistryfeature(const QString &date);
+    void updatetactics();
+    void getconcept_industry(const QString &code);
+    void getconceptlinks(const QString &code);
+    void getindustrylinks(const QString &code);
+    void hotconceptlinks(const QString &text);
+    void hotindustrylinks(const QString &text);
+    void showmsg(const QString &text);
+private:
+    void tradeMessage(const QString &text);
+    void refreshPositionTable();
+    // A new order id above every id stored or held; a signal buy keeps the
+    // yyyyMMdd×100+n form.
+    qint32 newOrderId(bool signalBuy);
+    bool codeEchoGuard = false;
+    QString linkedStockCode;
+    QString hisLimitupDate; // the training room's limit-up date
+    quint16 lanLinkPort = 5200;
+public:
+    // --- end of trade signals and the market-table hub ---
 
 signals:
     // A stock taken from a drive message, with its second concept text.
@@ -246,11 +308,7 @@ public slots:
     void onTopBarTabKeyChanged(const QString &key);
     void detachPage(const QString &key);
     void reattachPage(const QString &key);
-    // Interim until the market-table hub: remembers the code whose concept
-    // and industry lists the market page shows.
-    void getconcept_industry(const QString &code) { linkedStockCode = code; }
-    // Interim until the local link: set for a second after a code went to
-    // the link peer; drive messages are ignored meanwhile.
+    // Tests set the local link's echo guard directly.
     void setCodeEchoGuard(bool on) { codeEchoGuard = on; }
 
 protected:
@@ -396,8 +454,6 @@ private:
     int pressY = 0;
     bool pressWasMaximized = false;
     QString lastDriveCode;
-    QString linkedStockCode;
-    bool codeEchoGuard = false;
 
     // Watchlist docks (mainwindow_dock.cpp).
     QSplitter *sideSplitter = nullptr;
@@ -421,7 +477,6 @@ private:
     QString activeFavoriteSideDisplayName;
 
     // Keys and detached pages (mainwindow_keys.cpp).
-    QString hisLimitupDate;
     bool navSecondReloadDone = false; // the one extra plug-in reload with 图表 on
     QMap<QString, QPointer<DetachedPageWindow>> detachedWindows;
 

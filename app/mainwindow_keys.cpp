@@ -196,8 +196,8 @@ void MainWindow::showStockOnCurrentPage(const QString &code, const QString &name
     const QString trimmed = code.trimmed();
     if (trimmed.isEmpty() || !tabWidget)
         return;
-    // setCurrentTradeCode and the code line to the link peer (linknet with
-    // kind 0) go here with the local link.
+    setCurrentTradeCode(trimmed);
+    linknet(trimmed, 0);
     QWidget *page = tabWidget->currentWidget();
     if (trainingPage && page == trainingPage)
         trainingPage->openStock(trimmed, name, market);

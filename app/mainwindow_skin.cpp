@@ -79,7 +79,10 @@ void MainWindow::restylePages()
 void MainWindow::restyleMarketPage() {}
 
 // The index entries' quotes in the new colours, fitted to the bar's width.
-void MainWindow::refreshIndexBar() {}
+void MainWindow::refreshIndexBar()
+{
+    updateIndexBar();
+}
 
 // The help link and, with two or more announcements, the announcement link,
 // in indexAccentColor of the status bar.

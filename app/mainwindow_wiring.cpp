@@ -86,13 +86,13 @@ void MainWindow::pointChartPagesAtMarketServer()
 void MainWindow::connectWorkers()
 {
     connect(this, &MainWindow::askdata, realStockWorker, &RealStockData::askdata);
-    connect(realStockData, &RealStockData::realDataFinished, shellSlots, &ShellSlots::showtable);
+    connect(realStockData, &RealStockData::realDataFinished, this, &MainWindow::showtable);
     connect(realStockWorker, &RealStockData::wjfConnectionReady, this, &MainWindow::onWjfConnectionReady);
     connect(this, &MainWindow::getdatas, monitor, &Monitor::getdatas);
-    connect(monitor, &Monitor::getTableDataFinished, shellSlots, &ShellSlots::showtable);
+    connect(monitor, &Monitor::getTableDataFinished, this, &MainWindow::showtable);
     connect(monitorTimer, &QTimer::timeout, this, &MainWindow::monitortimer);
     connect(delayTimer, &QTimer::timeout, this, &MainWindow::delaymarket);
-    connect(clickTimer, &QTimer::timeout, shellSlots, &ShellSlots::checkclick);
+    connect(clickTimer, &QTimer::timeout, this, &MainWindow::checkclick);
     for (QWidget *entry : indexEntries) {
         auto *button = entry->findChild<QPushButton *>(QStringLiteral("indexBtn"));
         if (!button)
@@ -214,8 +214,8 @@ void MainWindow::connectWindowAndPages()
 void MainWindow::connectLinksAndLogin()
 {
     connect(quoteStreamThread, &QThread::finished, marketInfo, &QObject::deleteLater);
-    connect(marketInfo, &MarketInfo::realDataFinished, shellSlots, &ShellSlots::showtable);
-    connect(marketInfo, &MarketInfo::priceDriver, shellSlots, &ShellSlots::pricechange);
+    connect(marketInfo, &MarketInfo::realDataFinished, this, &MainWindow::showtable);
+    connect(marketInfo, &MarketInfo::priceDriver, this, &MainWindow::pricechange);
     connect(this, &MainWindow::marketServerConnectRequested, marketInfo, &MarketInfo::connectServer);
     connect(this, &MainWindow::marketServerDisconnectRequested, marketInfo, &MarketInfo::disconnectServer);
     connect(accountLink, &netcomm::netready, this, &MainWindow::netready);
@@ -230,19 +230,13 @@ void MainWindow::connectLinksAndLogin()
     connect(monitor, &Monitor::processwin, shellSlots, &ShellSlots::processwin);
 
     // The link rows live as long as the link object, and run at once.
-    const auto linkBoxes = [this](bool on) {
-        lanLinkEnabled = on;
-        configPage->setLanLinkChecked(on);
-        const QSignalBlocker block(marketPage->lanLinkBox);
-        marketPage->lanLinkBox->setChecked(on);
-    };
-    connect(localLink, &TcpClientSocket::connected, localLink, [linkBoxes] { linkBoxes(true); }, Qt::DirectConnection);
-    connect(localLink, &TcpClientSocket::disconnected, localLink, [linkBoxes] { linkBoxes(false); },
+    connect(localLink, &TcpClientSocket::connected, localLink, [this] { setLanLinkEnabled(true); }, Qt::DirectConnection);
+    connect(localLink, &TcpClientSocket::disconnected, localLink, [this] { setLanLinkEnabled(false); },
             Qt::DirectConnection);
     // Text from the peer has no meaning to us.
     connect(localLink, &TcpClientSocket::textReceived, localLink, [](const QString &) {}, Qt::DirectConnection);
-    connect(localLink, &TcpClientSocket::errorOccurred, localLink, [this, linkBoxes](const QString &) {
-        linkBoxes(false);
+    connect(localLink, &TcpClientSocket::errorOccurred, localLink, [this](const QString &) {
+        setLanLinkEnabled(false);
         Prompts::instance().warning(this, QStringLiteral("联动服务器出错！"),
                                     QStringLiteral("请查检联动服务器是否启动或者IP地址是否正确！"));
     }, Qt::DirectConnection);
@@ -256,17 +250,17 @@ void MainWindow::connectPageSignals()
     ModelViewModel *ladder = marketPage->modelTab;
     Favorites *pools = trainingPage->favorites;
 
-    connect(threadRead, &ThreadRead::sendsound, shellSlots, &ShellSlots::linknet);
+    connect(threadRead, &ThreadRead::sendsound, this, &MainWindow::linknet);
     connect(threadRead, &ThreadRead::sortselfstock, fight, &FightPage::sortselfstock);
     connect(threadRead, &ThreadRead::StopFallFound, fight, &FightPage::StopFallFound);
     connect(this, &MainWindow::commanddrv, threadDriver, &ThreadDriver::commanddrv);
-    connect(threadDriver, &ThreadDriver::selltrade, shellSlots, &ShellSlots::selltrade);
-    connect(realStockData, &RealStockData::priceDriver, shellSlots, &ShellSlots::pricechange);
+    connect(threadDriver, &ThreadDriver::selltrade, this, &MainWindow::selltrade);
+    connect(realStockData, &RealStockData::priceDriver, this, &MainWindow::pricechange);
     connect(fight, &FightPage::getconcept_industry, this, &MainWindow::getconcept_industry);
     connect(limitUp, &LimitUpPage::getconcept_industry, this, &MainWindow::getconcept_industry);
     connect(ladder, &ModelViewModel::getconcept_industry, this, &MainWindow::getconcept_industry);
     connect(this, &MainWindow::stockGenerated, navPage, &CustomPage::onStockReceived);
-    const auto tellLink = [this](const QString &code) { shellSlots->linknet(code, 0); };
+    const auto tellLink = [this](const QString &code) { linknet(code, 0); };
     connect(limitUp, &LimitUpPage::telltdx, this, tellLink);
     connect(fight, &FightPage::telltdx, this, tellLink);
     connect(ladder, &ModelViewModel::telltdx, this, tellLink);
@@ -274,23 +268,23 @@ void MainWindow::connectPageSignals()
     connect(trainingPage, &HistroyPage::telltdx, this, tellLink);
     connect(tradePage, &TradePage::telltdx, this, tellLink);
     connect(navPage, &CustomPage::telltdx, this, tellLink);
-    connect(tradePage, &TradePage::linknet, shellSlots, &ShellSlots::linknet);
-    connect(pools, &Favorites::linknet, shellSlots, &ShellSlots::linknet);
-    connect(marketPage, &MarketPage::popwincreate, shellSlots, &ShellSlots::popwincreate);
-    connect(ladder, &ModelViewModel::showtoplist, shellSlots, &ShellSlots::showtoplist);
-    connect(ladder, &ModelViewModel::showhistrymodel, shellSlots, &ShellSlots::showhistrymodel);
+    connect(tradePage, &TradePage::linknet, this, &MainWindow::linknet);
+    connect(pools, &Favorites::linknet, this, &MainWindow::linknet);
+    connect(marketPage, &MarketPage::popwincreate, this, &MainWindow::popwincreate);
+    connect(ladder, &ModelViewModel::showtoplist, this, &MainWindow::showtoplist);
+    connect(ladder, &ModelViewModel::showhistrymodel, this, &MainWindow::showhistrymodel);
     connect(monitor, &Monitor::updateRightsData, stockSqlMng, &StockSqlMng::saveRightsData);
     connect(monitor, &Monitor::updatePinyinData, stockSqlMng, &StockSqlMng::savePinyinData);
     connect(trainingPage->limitupRefillButton, &QAbstractButton::clicked, this,
             [this] { shellSlots->startLimitupRefill(true); });
     connect(pools, &Favorites::showlimitup, trainingPage, &HistroyPage::showlimitup);
     connect(pools, &Favorites::showenergy, trainingPage, &HistroyPage::showenergy);
-    connect(configPage, &ConfigPage::updatetactics, shellSlots, &ShellSlots::updatetactics);
+    connect(configPage, &ConfigPage::updatetactics, this, &MainWindow::updatetactics);
     connect(configPage, &ConfigPage::loadreson, shellSlots, &ShellSlots::loadreson);
     connect(configPage, &ConfigPage::changeskin, this, &MainWindow::changeskin);
     connect(configPage, &ConfigPage::clearstock, shellSlots, &ShellSlots::clearstock);
     connect(configPage, &ConfigPage::sendchats, this, &MainWindow::sendchats);
-    connect(configPage, &ConfigPage::linktosrv, shellSlots, &ShellSlots::linktosrv);
+    connect(configPage, &ConfigPage::linktosrv, this, &MainWindow::linktosrv);
     connect(configPage, &ConfigPage::klineColorSchemeApplied, shellSlots, &ShellSlots::applyKlineColorScheme);
     connect(configPage, &ConfigPage::navPluginConfigChanged, this, [this] {
         // Another tab current: the next switch to the navigation tab reloads.
@@ -321,22 +315,22 @@ void MainWindow::connectPageSignals()
         if (activeFavoriteSidePopup && activeFavoriteSidePopup->isVisible())
             activeFavoriteSidePopup->reloadRows();
     });
-    connect(marketPage, &MarketPage::getindustrylinks, shellSlots, &ShellSlots::getindustrylinks);
-    connect(marketPage, &MarketPage::hotindustrylinks, shellSlots, &ShellSlots::hotindustrylinks);
-    connect(marketPage, &MarketPage::hotconceptlinks, shellSlots, &ShellSlots::hotconceptlinks);
-    connect(marketPage, &MarketPage::getconceptlinks, shellSlots, &ShellSlots::getconceptlinks);
+    connect(marketPage, &MarketPage::getindustrylinks, this, &MainWindow::getindustrylinks);
+    connect(marketPage, &MarketPage::hotindustrylinks, this, &MainWindow::hotindustrylinks);
+    connect(marketPage, &MarketPage::hotconceptlinks, this, &MainWindow::hotconceptlinks);
+    connect(marketPage, &MarketPage::getconceptlinks, this, &MainWindow::getconceptlinks);
     connect(marketPage->updateButton, &QAbstractButton::clicked, this, [this] { shellSlots->startLimitupRefill(true); });
     connect(marketPage->modelUpdateButton, &QAbstractButton::clicked, shellSlots, &ShellSlots::updateModelData);
     connect(threadRead, &ThreadRead::updatemarket, marketPage, &MarketPage::updatemarket);
     connect(threadRead, &ThreadRead::zbready, fight, &FightPage::zbready);
     connect(threadRead, &ThreadRead::fqready, fight, &FightPage::fqready);
-    connect(threadRead, &ThreadRead::showtrades, shellSlots, &ShellSlots::showtrades);
-    connect(threadRead, &ThreadRead::custombuy, shellSlots, &ShellSlots::custombuy);
+    connect(threadRead, &ThreadRead::showtrades, this, &MainWindow::showtrades);
+    connect(threadRead, &ThreadRead::custombuy, this, &MainWindow::custombuy);
     connect(ladder, &ModelViewModel::reqmodelbuffer, threadRead, &ThreadRead::reqmodelbuffer);
     connect(threadRead, &ThreadRead::updatemodelwin, ladder, &ModelViewModel::updatemodelwin);
     connect(this, &MainWindow::command, threadRead, &ThreadRead::command);
     connect(marketPage->wjfToggle, &QAbstractButton::toggled, this, &MainWindow::onRealtimeSourceToggled);
-    connect(marketPage->lanLinkBox, &QAbstractButton::toggled, shellSlots, &ShellSlots::linktosrv);
+    connect(marketPage->lanLinkBox, &QAbstractButton::toggled, this, &MainWindow::linktosrv);
     connect(monitor, &Monitor::starttimer, this, &MainWindow::starttimer);
     connect(stockSqlMng, &StockSqlMng::curprocess, shellSlots, &ShellSlots::curprocess);
     connect(this, &MainWindow::startThreadTable, monitor, &Monitor::getdatas);
@@ -355,11 +349,11 @@ void MainWindow::connectPageSignals()
             shellSlots->finishStockInfoRefreshWorkflow();
     });
     connect(dayRefillTimer, &QTimer::timeout, shellSlots, &ShellSlots::checkgetdays);
-    connect(tradePage, &TradePage::dosavepositions, shellSlots, &ShellSlots::dosavepositions);
-    connect(tradePage, &TradePage::dodelpositions, shellSlots, &ShellSlots::dodelpositions);
-    connect(tradePage, &TradePage::doaddpositions, shellSlots, &ShellSlots::doaddpositions);
+    connect(tradePage, &TradePage::dosavepositions, this, &MainWindow::dosavepositions);
+    connect(tradePage, &TradePage::dodelpositions, this, &MainWindow::dodelpositions);
+    connect(tradePage, &TradePage::doaddpositions, this, &MainWindow::doaddpositions);
     connect(tradePage, &TradePage::ClearKelvaneView, fight, &FightPage::ClearKelvaneView);
-    connect(trainingPage, &HistroyPage::showhistrylimitup, shellSlots, &ShellSlots::showhistrylimitup);
-    connect(trainingPage, &HistroyPage::showhistryfeature, shellSlots, &ShellSlots::showhistryfeature);
-    connect(shellSlots, &ShellSlots::updatecode, tradePage->tradeBox, &TradeBox::updatecode);
+    connect(trainingPage, &HistroyPage::showhistrylimitup, this, &MainWindow::showhistrylimitup);
+    connect(trainingPage, &HistroyPage::showhistryfeature, this, &MainWindow::showhistryfeature);
+    connect(this, &MainWindow::updatecode, tradePage->tradeBox, &TradeBox::updatecode);
 }

@@ -9,6 +9,7 @@
 #include "marketpage.h"
 #include "monitor.h"
 #include "netcomm.h"
+#include "prompts.h"
 #include "realstockdata.h"
 #include "serverendpoints.h"
 #include "stocksqlmng.h"

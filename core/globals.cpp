@@ -50,6 +50,7 @@ QString focusReason;
 QString tacticCode;
 
 Trade currentTrade;
+QStringList tacticNames;
 ChartCmd pendingChartCmd;
 QString chartCmdWindowId;
 int chartCmdFromPool = 0;

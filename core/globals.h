@@ -143,6 +143,9 @@ extern int limitupBoardMode;    // (also named limitupListMode) 0 limit-up lists
 extern QString conceptLinkCode; // stock whose concepts and industries are listed
 extern QString focusReason;     // compared by the limit-up models; never assigned
 extern QString tacticCode;      // tactic stock selected in the tactic pools
+// The six tactic names of the training room's tactic list (Custom/tacticname,
+// an empty name shown as "战法n"). GUI thread.
+extern QStringList tacticNames;
 
 // The stock the user works on in the trading assistant. GUI thread.
 extern Trade currentTrade;

@@ -150,6 +150,12 @@ struct Stock
     qint32 maxMinuteVolume = 0;
     std::array<float, 5> refPrices{};  // currentPrice samples, newest first
     QString fightmode;                 // 买点模型
+    // The buy-point monitor's two 执行 boxes: an automatic buy needs either.
+    bool fightExecute1 = false;
+    bool fightExecute2 = false;
+    // Set by the scanner when it raises a custom buy; cleared by the monitor
+    // when the user filters the stock, which then refuses the buy.
+    bool alertBought = false;
     // The code left the stock table at a reload (delisted, renamed to ST):
     // the record stays alive for whoever holds it, but stockList, stockMap
     // and stockIdTable no longer lead to it. Cleared when the code returns.

@@ -1,11 +1,14 @@
 #include "histroypage.h"
 
+#include "energylist.h"
+#include "globals.h"
 #include "favorites.h"
 #include "standinlabel.h"
 
 #include <QLabel>
 #include <QComboBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QVBoxLayout>
 
 HistroyPage::HistroyPage(QWidget *parent)
@@ -14,6 +17,18 @@ HistroyPage::HistroyPage(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(makeStandInLabel(QStringLiteral("Velora室"), this));
     tacticBox = new QComboBox(this);
+    // Pieces 1 to 6 of the stored list; an empty one is "战法n".
+    const QStringList stored = tradeSettings
+        ? tradeSettings->value(QStringLiteral("Custom/tacticname")).toString().split(QLatin1Char(','))
+        : QStringList();
+    tacticNames.clear();
+    for (int n = 1; n <= 6; ++n) {
+        const QString name = stored.value(n).trimmed();
+        tacticNames << (name.isEmpty() ? QStringLiteral("战法%1").arg(n) : name);
+    }
+    tacticBox->addItem(QStringLiteral("仅按特征"));
+    tacticBox->addItems(tacticNames);
+    energyModel = new EnergyList(this);
     limitupRefillButton = new QPushButton(QStringLiteral("更新涨停"), this);
     previousButton = new QPushButton(this);
     nextButton = new QPushButton(this);

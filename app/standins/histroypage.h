@@ -10,6 +10,7 @@
 
 class Favorites;
 class HisLimitupModel;
+class EnergyList;
 class QComboBox;
 class QPushButton;
 
@@ -34,7 +35,8 @@ public:
     void setDetachButtonVisible(bool visible) { Q_UNUSED(visible) }
     void setFavoritePanelChecked(bool checked) { Q_UNUSED(checked) }
 
-    QComboBox *tacticBox = nullptr;          // the tactic choice list
+    QComboBox *tacticBox = nullptr;          // the tactic choice list: "仅按特征" and tacticNames
+    EnergyList *energyModel = nullptr;       // the energy-flow list
     QPushButton *limitupRefillButton = nullptr; // "更新涨停"
     QPushButton *previousButton = nullptr;
     QPushButton *nextButton = nullptr;

@@ -4,7 +4,12 @@
 #include "embeddednavchartpanel.h"
 #include "standinlabel.h"
 
+#include "limitupmodel.h"
+#include "toplist.h"
+
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -23,11 +28,44 @@ LimitUpPage::LimitUpPage(QWidget *parent)
     todayButton->setCheckable(true);
     todayButton->setChecked(true);
     todayButton->hide();
+    yesterdayButton = new QPushButton(QStringLiteral("昨日"), this);
+    weekButton = new QPushButton(QStringLiteral("周榜"), this);
+    for (QPushButton *b : {yesterdayButton, weekButton}) {
+        b->setCheckable(true);
+        b->hide();
+    }
+    auto *group = new QButtonGroup(this);
+    group->setExclusive(true);
+    for (QPushButton *b : {todayButton, yesterdayButton, weekButton})
+        group->addButton(b);
+    boardModel = new LimitupModel(this);
 }
 
 bool LimitUpPage::todaySelected() const
 {
     return todayButton && todayButton->isChecked();
+}
+
+bool LimitUpPage::yesterdaySelected() const
+{
+    return yesterdayButton && yesterdayButton->isChecked();
+}
+
+bool LimitUpPage::weekSelected() const
+{
+    return weekButton && weekButton->isChecked();
+}
+
+ModelViewModel::ModelViewModel(QWidget *parent)
+    : QWidget(parent)
+{
+    ladderDateEdit = new QDateEdit(this);
+    ladderDateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    sourceBox = new QComboBox(this);
+    sourceBox->addItems({QStringLiteral("数据库"), QStringLiteral("榜单文件")});
+    toplistModel = new Toplist(this);
+    ladderDateEdit->hide();
+    sourceBox->hide();
 }
 
 void clearStrengthList() {}

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QGridLayout;
 class QLabel;
@@ -22,6 +23,8 @@ class QPushButton;
 class QStackedWidget;
 class EmbeddedNavChartPanel;
 class QTextEdit;
+class LimitupModel;
+class Toplist;
 struct Stock;
 
 // The buy-point monitor tab ("vu").
@@ -59,8 +62,14 @@ public:
     // The "今日" list is selected (the monitor timer refreshes it while the
     // market is open).
     bool todaySelected() const;
+    // The "昨日" list and the "周榜" ranking are selected.
+    bool yesterdaySelected() const;
+    bool weekSelected() const;
 
     QPushButton *todayButton = nullptr;
+    QPushButton *yesterdayButton = nullptr;
+    QPushButton *weekButton = nullptr;
+    LimitupModel *boardModel = nullptr; // the limit-up board
 
 signals:
     void getconcept_industry(const QString &code);
@@ -73,7 +82,7 @@ class ModelViewModel : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ModelViewModel(QWidget *parent = nullptr) : QWidget(parent) {}
+    explicit ModelViewModel(QWidget *parent = nullptr);
     void refreshTables() {}
     void requestModelBuffers() {}
     void restoreSelectedModels() {}
@@ -81,6 +90,13 @@ public:
     // Writes "Custom/selectedmodel"; the stand-in has no selection and
     // writes nothing, so the stored one survives.
     void saveSelectedModels() {}
+
+    // The ladder's date (text and edit), its source box (0 database, 1
+    // top-list file) and its top-list model.
+    QString dateText;
+    QDateEdit *ladderDateEdit = nullptr;
+    QComboBox *sourceBox = nullptr;
+    Toplist *toplistModel = nullptr;
 
 signals:
     void getconcept_industry(const QString &code);
@@ -159,6 +175,8 @@ signals:
 
 public slots:
     void updatemarket() {}
+    // The sentiment dialog was closed by its own toggle.
+    void unchecked() {}
     void onEmbeddedChartKeyWizardSearch(const QString &type, const QString &code, const QString &name,
                                         const QString &market);
 

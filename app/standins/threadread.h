@@ -15,6 +15,11 @@ class ThreadRead : public QObject
 public:
     explicit ThreadRead(QObject *parent = nullptr) : QObject(parent) {}
 
+    // Called directly by the ladder's date steps when they reach the latest day.
+    void modelDisplayNames() {}
+    void classifyDailyModels() {}
+    void countupdownlimit() {}
+
 public slots:
     // 1 realtime scan, 2 breadth recount.
     void command(int kind) { Q_UNUSED(kind) }
@@ -23,12 +28,15 @@ public slots:
 
 signals:
     // What the scanner reports; the main window's page wiring connects them.
+    // A stock name to announce on the local link (kind 4).
     void sendsound(const QString &text, int kind);
     void sortselfstock(int column);
     void StopFallFound(Stock *stock);
     void updatemarket();
     void zbready(const QString &text, int kind);
     void fqready(const QString &text);
+    // A buy signal and a custom buy: the signal text and the stock's
+    // position in stockList (-1: a note only).
     void showtrades(const QString &tradeinfo, int pos);
     void custombuy(const QString &tradeinfo, int pos);
     void updatemodelwin(int window, int count);

@@ -14,6 +14,8 @@
 #include "chartpagefeed.h"
 #include "chartview.h"
 #include "configpage.h"
+#include "custompage.h"
+#include "fakequoteserver.h"
 #include "embeddednavchartpanel.h"
 #include "keywizard.h"
 #include "marketpage.h"
@@ -34,6 +36,7 @@
 #include <QLineEdit>
 #include <QDir>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
@@ -185,6 +188,15 @@ private slots:
                                                    11.5, 9000, 90000, false));
         QTRY_COMPARE_WITH_TIMEOUT(double(view->barsForAdjustType().last().close), 11.5, 5000);
         QCOMPARE(view->barCount(), count);
+
+        // A quote frame for 上证指数 (id 60001) reaches its status-bar entry.
+        QPushButton *shIndex = nullptr;
+        for (QPushButton *b : w.findChildren<QPushButton *>(QStringLiteral("indexBtn")))
+            if (b->property("indexCode").toString() == QStringLiteral("SH999999"))
+                shIndex = b;
+        QVERIFY(shIndex);
+        road.quotes.sendFrame(FakeQuoteServer::indexRecord(60001, -150, -12399, 3012.5f));
+        QTRY_COMPARE_WITH_TIMEOUT(shIndex->text(), QStringLiteral("3012.50"), 10000);
         shot(&w, "3-live-bar");
 
         QList<QPointer<QThread>> threads;
@@ -276,6 +288,35 @@ private slots:
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.first().title, QStringLiteral("联动服务器出错！"));
         QCOMPARE(boxes.first().text, QStringLiteral("请查检联动服务器是否启动或者IP地址是否正确！"));
+    }
+
+    // A stock chosen in the key wizard over the navigation page reaches the
+    // link peer as the bare code.
+    void navigationChoiceReachesTheLinkPeer()
+    {
+        MainRoad road;
+        QVERIFY(road.build());
+        QVERIFY(road.login());
+        MainWindow &w = road.window();
+        FakeLinkPeer peer;
+        QVERIFY(peer.listen());
+        auto *link = w.findChild<TcpClientSocket *>();
+        link->connectTo(QStringLiteral("127.0.0.1"), peer.port());
+        QVERIFY(peer.waitForClient());
+        QTRY_VERIFY(lanLinkEnabled);
+
+        auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("mainTabWidget"));
+        auto *nav = w.findChild<CustomPage *>();
+        tabs->setCurrentWidget(nav);
+        emit nav->navKeyInput(QStringLiteral("6"));
+        auto *wizard = w.findChild<KeyWizard *>();
+        QVERIFY(wizard->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), wizard);
+        QTest::keyClicks(wizard->lineEdit(), QStringLiteral("00000"));
+        QTest::keyClick(wizard->lineEdit(), Qt::Key_Return);
+        QVERIFY(!wizard->isVisible());
+        QVERIFY(peer.waitForReceived(6));
+        QCOMPARE(peer.receivedText(), QStringLiteral("600000"));
     }
 
     // The outside quote program switched off disables the 网际风 switch and

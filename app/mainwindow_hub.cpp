@@ -1,0 +1,457 @@
+// The market-table hub: what a quote refresh redraws, the status bar's four
+// index entries, the label of the last moved stock, and the pages' requests
+// for concept and industry lists, ladder and limit-up dates and tactics.
+// Also the signal wiring of the trade slots and the hub.
+
+#include "mainwindow.h"
+#include "markethub.h"
+
+#include "configpage.h"
+#include "custompage.h"
+#include "datafile.h"
+#include "energylist.h"
+#include "globals.h"
+#include "histroypage.h"
+#include "limitupmodel.h"
+#include "marketinfo.h"
+#include "marketlists.h"
+#include "marketpage.h"
+#include "monitor.h"
+#include "prompts.h"
+#include "realstockdata.h"
+#include "stocksqlmng.h"
+#include "stocktable.h"
+#include "threaddriver.h"
+#include "threadread.h"
+#include "toplist.h"
+#include "topstatepage.h"
+#include "tradepage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QReadLocker>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVariant>
+
+#include <cmath>
+
+namespace {
+
+const char *const neutralColors[] = {"#404040", "#101010", "#D4D4D4"};
+
+QString neutralIndexColor()
+{
+    return QString::fromLatin1(neutralColors[skinIndex >= 0 && skinIndex <= 2 ? skinIndex : 1]);
+}
+
+QString plainDate(QString date)
+{
+    return date.remove(QLatin1Char('-'));
+}
+
+} // namespace
+
+void applyYesterdayQuotes(std::vector<LimitupRow> &rows)
+{
+    QReadLocker lock(&stockTableLock);
+    for (LimitupRow &row : rows) {
+        const auto it = stockMap.find(row.code);
+        if (it == stockMap.end())
+            continue;
+        row.inc = it->second.inc;
+        row.atLimitUp = it->second.atLimitUp;
+    }
+}
+
+void applyWeekQuotes(std::vector<LimitupRow> &rows)
+{
+    QReadLocker lock(&stockTableLock);
+    for (LimitupRow &row : rows) {
+        const auto it = stockMap.find(row.code);
+        if (it == stockMap.end())
+            continue;
+        const float today = it->second.inc;
+        row.atLimitUp = it->second.atLimitUp;
+        row.price = today;
+        row.amountbuy1 = ((row.inc / 100.0f + 1.0f) * (today / 100.0f + 1.0f) - 1.0f) * 100.0f;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Refreshes
+
+void MainWindow::showtable(int type)
+{
+    const QString mainTab = tabWidget->tabText(tabWidget->currentIndex());
+    const QString rightTab = marketPage->currentRightTabText();
+    switch (type) {
+    case 0: {
+        updateIndexBar();
+        if (mainTab == QStringLiteral("市场")) {
+            marketPage->refreshLists();
+            LimitUpPage *limitUps = marketPage->limitUpPage;
+            if (rightTab == QStringLiteral("vu")) {
+                marketPage->fightPage->refreshTables();
+            } else if (rightTab == QStringLiteral("梯队")) {
+                marketPage->modelTab->refreshTables();
+            } else if (rightTab == QStringLiteral("涨停")) {
+                if (limitUps->yesterdaySelected() || limitUps->weekSelected()) {
+                    if (limitUps->yesterdaySelected())
+                        applyYesterdayQuotes(dayLimitupRows);
+                    else
+                        applyWeekQuotes(limitupWeekRows);
+                    limitUps->refreshLimitupBoard();
+                }
+                limitUps->refreshStrengthBoard();
+            }
+        }
+        // The visible watchlist quotes are refreshed here once the watchlist
+        // panel and its side pop-up are built.
+        if (marketPage->sentimentDialog && marketPage->sentimentDialog->isVisible())
+            emit updatepopwin();
+        emit command(2);
+        break;
+    }
+    case 1:
+        if (marketPage->limitUpPage->todaySelected()) {
+            std::vector<LimitupRow> rows;
+            {
+                QMutexLocker lock(&todayLimitupMutex);
+                rows = todayLimitupRows;
+            }
+            marketPage->limitUpPage->boardModel->setRows(std::move(rows));
+        }
+        break;
+    case 2:
+        trainingPage->energyModel->saveBreadth();
+        trainingPage->reloadEnergyList();
+        Prompts::instance().information(this, QStringLiteral("提示"), QStringLiteral("涨跌家数已更新!"));
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::pricechange(int id)
+{
+    QString name;
+    float inc = 0;
+    {
+        QReadLocker lock(&stockTableLock);
+        const qint32 pos = stockPositionOfId(id);
+        if (pos == StockIdNone || size_t(pos) >= stockList.size() || !stockList[size_t(pos)])
+            return;
+        name = stockList[size_t(pos)]->name;
+        inc = stockList[size_t(pos)]->inc;
+    }
+    QString style, text;
+    if (inc > 0) {
+        style = QStringLiteral("color: red;");
+        text = QStringLiteral("%1↑").arg(name);
+    } else if (inc < 0) {
+        style = QStringLiteral("color: darkgreen;");
+        text = QStringLiteral("%1↓").arg(name);
+    } else {
+        style = QStringLiteral("color: black;");
+        text = name;
+    }
+    // Called once per updated quote record: restyle only when the colour changes.
+    if (priceChangeLabel->styleSheet() != style)
+        priceChangeLabel->setStyleSheet(style);
+    priceChangeLabel->setText(text);
+}
+
+// ---------------------------------------------------------------------------
+// Status-bar index entries
+
+QString MainWindow::indexChangeColor(double change)
+{
+    if (change > 0.000001)
+        return QStringLiteral("#f23645");
+    if (change < -0.000001)
+        return skinIndex == 2 ? QStringLiteral("#00e600") : QStringLiteral("#008000");
+    return neutralIndexColor();
+}
+
+QString MainWindow::formatAmount(double amount)
+{
+    const double a = std::fabs(amount);
+    if (a >= 100000000.0)
+        return QStringLiteral("%1亿").arg(qRound64(amount / 100000000.0));
+    if (a >= 10000.0)
+        return QStringLiteral("%1万").arg(qRound64(amount / 10000.0));
+    return QString::number(qRound64(amount));
+}
+
+void MainWindow::updateIndexBar()
+{
+    if (!indexBar)
+        return;
+    const QString neutral = neutralIndexColor();
+    const QString buttonStyle =
+        QStringLiteral("color: %1; background: transparent; border: none; padding: 0; font-weight: 700;");
+    const QString labelStyle = QStringLiteral("color: %1;");
+    for (QWidget *entry : qAsConst(indexEntries)) {
+        auto *name = entry->findChild<QLabel *>(QStringLiteral("statusIndexName"), Qt::FindDirectChildrenOnly);
+        auto *price = entry->findChild<QPushButton *>(QStringLiteral("indexBtn"), Qt::FindDirectChildrenOnly);
+        auto *pct = entry->findChild<QLabel *>(QStringLiteral("statusIndexPct"), Qt::FindDirectChildrenOnly);
+        auto *amount = entry->findChild<QLabel *>(QStringLiteral("statusIndexAmount"), Qt::FindDirectChildrenOnly);
+        if (!name || !price || !pct || !amount)
+            continue;
+        name->setStyleSheet(labelStyle.arg(neutral));
+        amount->setStyleSheet(labelStyle.arg(neutral));
+        price->setStyleSheet(buttonStyle.arg(neutral));
+        pct->setStyleSheet(labelStyle.arg(neutral));
+
+        bool found = false;
+        double current = 0, change = 0, turnover = 0;
+        {
+            QReadLocker lock(&stockTableLock);
+            const auto it = indexMap.find(price->property("indexCode").toString());
+            if (it != indexMap.end()) {
+                found = true;
+                current = it->second.currentPrice;
+                change = it->second.inc;
+                turnover = it->second.turnoverAmount;
+            }
+        }
+        if (!found) {
+            price->setText(QStringLiteral("--"));
+            pct->setText(QStringLiteral("--"));
+            amount->setText(QStringLiteral("--"));
+            continue;
+        }
+        const bool priced = current > 0.000001;
+        price->setText(priced ? QString::number(current, 'f', 2) : QStringLiteral("--"));
+        pct->setText(priced ? QStringLiteral("%1%2%")
+                                  .arg(change > 0.000001 ? QStringLiteral("+") : QString(),
+                                       QString::number(change, 'f', 2))
+                            : QStringLiteral("--"));
+        amount->setText(turnover > 0.000001 ? formatAmount(turnover) : QStringLiteral("--"));
+        const QString color = indexChangeColor(change);
+        price->setStyleSheet(buttonStyle.arg(color));
+        pct->setStyleSheet(labelStyle.arg(color));
+    }
+    fitIndexBar();
+}
+
+// ---------------------------------------------------------------------------
+// Concept and industry lists of the market page
+
+void MainWindow::getconcept_industry(const QString &code)
+{
+    setCurrentTradeCode(code);
+    linkedStockCode = code;
+    conceptLinkCode = code;
+    conceptStockList.clear();
+    industryStockList.clear();
+    QString concept, industry, description, hotConcepts;
+    stockSqlMng->conceptInfoOf(conceptStockList, industryStockList, code, &concept, &industry, &description,
+                               &hotConcepts);
+    marketPage->refreshLists();
+    marketPage->conceptLabel->setText(concept);
+    marketPage->industryLabel->setText(industry);
+    marketPage->descriptionBox->setPlainText(description);
+    marketPage->rebuildLinkButtons(marketPage->linkButtonGrid, hotConcepts);
+}
+
+void MainWindow::getconceptlinks(const QString &code)
+{
+    linkedStockCode = code;
+    conceptLinkCode = code;
+    conceptStockList.clear();
+    QString concept, hotConcepts;
+    {
+        QReadLocker lock(&stockTableLock);
+        const auto it = stockMap.find(code);
+        if (it != stockMap.end()) {
+            concept = it->second.nvt2arrs;
+            hotConcepts = it->second.nvt3arrs;
+        }
+    }
+    // An empty concept is a substring of every text: it would list the market.
+    if (!concept.isEmpty())
+        stockSqlMng->stocksOfConcept(conceptStockList, concept);
+    marketPage->refreshIndustryList();
+    marketPage->conceptLabel->setText(concept);
+    marketPage->rebuildLinkButtons(marketPage->linkButtonGrid, hotConcepts);
+}
+
+void MainWindow::getindustrylinks(const QString &code)
+{
+    linkedStockCode = code;
+    conceptLinkCode = code;
+    industryStockList.clear();
+    QString industry;
+    {
+        QReadLocker lock(&stockTableLock);
+        const auto it = stockMap.find(code);
+        if (it != stockMap.end())
+            industry = it->second.industry;
+    }
+    // No industry lists nothing, not every stock without one.
+    if (!industry.isEmpty())
+        stockSqlMng->stocksOfIndustry(industryStockList, industry);
+    marketPage->refreshConceptList();
+    marketPage->industryLabel->setText(industry);
+}
+
+void MainWindow::hotconceptlinks(const QString &text)
+{
+    conceptStockList.clear();
+    if (!text.isEmpty())
+        stockSqlMng->stocksOfConcept(conceptStockList, text);
+    marketPage->refreshIndustryList();
+    marketPage->conceptLabel->setText(text);
+}
+
+void MainWindow::hotindustrylinks(const QString &text)
+{
+    industryStockList.clear();
+    if (!text.isEmpty())
+        stockSqlMng->stocksOfIndustry(industryStockList, text);
+    marketPage->refreshConceptList();
+    marketPage->industryLabel->setText(text);
+}
+
+void MainWindow::popwincreate()
+{
+    auto *dialog = qobject_cast<TopStatePage *>(marketPage->sentimentDialog);
+    if (!dialog)
+        return;
+    dialog->rebuildUpDownList();
+    // One set of connections per dialog, however often it is announced.
+    if (dialog->property("xHubConnected").toBool())
+        return;
+    dialog->setProperty("xHubConnected", true);
+    connect(this, &MainWindow::updatepopwin, dialog, &TopStatePage::updatepopwin);
+    connect(dialog, &TopStatePage::unchecked, marketPage, &MarketPage::unchecked);
+    connect(dialog, &TopStatePage::getconcept_industry, this, &MainWindow::getconcept_industry);
+    connect(dialog, &TopStatePage::telltdx, dialog, [this](const QString &code) { linknet(code, 0); });
+}
+
+// ---------------------------------------------------------------------------
+// Ladder and limit-up dates
+
+void MainWindow::showtoplist(int source)
+{
+    ModelViewModel *ladder = marketPage->modelTab;
+    if (source == 0)
+        stockSqlMng->loadLimitups(ladder->dateText);
+    else if (source == 1)
+        DataFile::readToplist(ladder->dateText);
+    ladder->toplistModel->setRows(limitupRows);
+}
+
+void MainWindow::showhistrymodel(int kind)
+{
+    ModelViewModel *ladder = marketPage->modelTab;
+    const QString current = ladder->dateText.isEmpty() ? currentDataDate : ladder->dateText;
+    QString date;
+    bool latest = false;
+    switch (kind) {
+    case 0:
+    case 1:
+        date = stockSqlMng->adjacentLimitupDate(current, kind);
+        // At either end the stored dates give back the same day (or none).
+        if (date.isEmpty() || date == current) {
+            Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("已经是最新数据了！"));
+            return;
+        }
+        latest = kind == 1 && date == currentDataDate;
+        break;
+    case 2:
+        date = currentDataDate;
+        latest = true;
+        break;
+    case 3:
+        if (!Prompts::instance().confirm(this, QStringLiteral("注意"),
+                                         QStringLiteral("这里下载是昨日收盘数据!\n实时行情支持最新数据,登录后可自动更新！")))
+            return;
+        // The progress window "更新行情" opens here with the data-update workflows.
+        monitor->getdatas(webKindRealList);
+        stockSqlMng->savePrices();
+        return;
+    default:
+        return;
+    }
+
+    ladder->dateText = date;
+    ladder->ladderDateEdit->setDate(QDate::fromString(date, QStringLiteral("yyyy-MM-dd")));
+    DataFile::writeTellInfo(kind == 2 ? QStringLiteral("0") : plainDate(date));
+    if (ladder->sourceBox->currentIndex() == 0)
+        stockSqlMng->loadLimitups(date);
+    else if (ladder->sourceBox->currentIndex() == 1)
+        DataFile::readToplist(date);
+    if (latest) {
+        threadRead->modelDisplayNames();
+        threadRead->classifyDailyModels();
+        threadRead->countupdownlimit();
+        ladder->requestModelBuffers();
+    } else {
+        ladder->showHistoryModels();
+        ladder->toplistModel->setRows(limitupRows);
+    }
+}
+
+void MainWindow::showhistrylimitup(int kind)
+{
+    switch (kind) {
+    case 0:
+    case 1: {
+        const QString date = stockSqlMng->adjacentLimitupDate(hisLimitupDate, kind);
+        // Past the first or last stored day the store gives the same day back.
+        if (date.isEmpty() || date == hisLimitupDate) {
+            Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("已经是最新数据了！"));
+            hisLimitupDate = latestLimitupDate;
+            return;
+        }
+        hisLimitupDate = date;
+        stockSqlMng->loadLimitupGroups(date, hisLimitupRows);
+        trainingPage->refreshHisLimitupTable();
+        DataFile::writeTellInfo(plainDate(date));
+        break;
+    }
+    case 2:
+    case 3:
+        // The training room has loaded that day's rows itself.
+        hisLimitupDate = trainingPage->limitupDateText;
+        break;
+    case 4:
+        monitor->downloadMarketFile();
+        break;
+    case 5:
+        DataFile::writeTellInfo(QStringLiteral("0"));
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::showhistryfeature(const QString &date)
+{
+    DataFile::writeTellInfo(plainDate(date));
+}
+
+void MainWindow::updatetactics()
+{
+    QComboBox *box = trainingPage->tacticBox;
+    box->clear();
+    box->addItem(QStringLiteral("仅按特征"));
+    for (const QString &name : qAsConst(tacticNames))
+        box->addItem(name);
+}
+
+void MainWindow::showmsg(const QString &text)
+{
+    // The progress window is closed here once the data-update workflows
+    // bring it.
+    Prompts::instance().information(this, QStringLiteral("提示"), text);
+}

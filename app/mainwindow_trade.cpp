@@ -1,0 +1,398 @@
+// Trade signals, positions and the local link: the scanner's buy signals
+// and the driver's sell signals become order texts for 威特, positions and
+// closed trades are stored, and every line for the link peer leaves here.
+
+#include "mainwindow.h"
+
+#include "clock.h"
+#include "configpage.h"
+#include "globals.h"
+#include "marketpage.h"
+#include "positionlist.h"
+#include "prompts.h"
+#include "stocksqlmng.h"
+#include "stocktable.h"
+#include "tcpclientsocket.h"
+#include "tradecommand.h"
+#include "tradepage.h"
+
+#include <QCheckBox>
+#include <QHostAddress>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMutexLocker>
+#include <QReadLocker>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Automatic buys above this price are refused.
+constexpr float maxBuyPrice = 80.0f;
+
+QDateTime tradeNow(const QDateTime &marketNow)
+{
+    return marketNow.isValid() ? marketNow : Clock::now();
+}
+
+// The stock fields a trade slot needs, copied under the table lock.
+struct TradeStock
+{
+    QString code;
+    QString name;
+    qint32 id = 0;
+    float currentPrice = 0;
+    float limitUpPrice = 0;
+    float limitDownPrice = 0;
+    bool execute = false;     // either 执行 box of the buy-point monitor
+    bool alertBought = false;
+};
+
+bool stockAt(int pos, TradeStock *out)
+{
+    QReadLocker lock(&stockTableLock);
+    if (pos < 0 || size_t(pos) >= stockList.size() || !stockList[size_t(pos)])
+        return false;
+    const Stock &s = *stockList[size_t(pos)];
+    out->code = s.code;
+    out->name = s.name;
+    out->id = s.id;
+    out->currentPrice = s.currentPrice;
+    out->limitUpPrice = s.limitUpPrice;
+    out->limitDownPrice = s.limitDownPrice;
+    out->execute = s.fightExecute1 || s.fightExecute2;
+    out->alertBought = s.alertBought;
+    return true;
+}
+
+bool stockOfDatabaseId(qint32 id, TradeStock *out)
+{
+    QReadLocker lock(&stockTableLock);
+    const qint32 pos = stockPositionOfId(id);
+    if (pos == StockIdNone)
+        return false;
+    lock.unlock();
+    // The table may be reloaded in between: look the position up afresh.
+    return stockAt(pos, out);
+}
+
+} // namespace
+
+void MainWindow::tradeMessage(const QString &text)
+{
+    tradePage->messageList->addItem(text);
+    tradePage->messageList->setCurrentRow(tradePage->messageList->count() - 1);
+}
+
+void MainWindow::refreshPositionTable()
+{
+    std::vector<PositionRecord> copy;
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        copy = positionRecords;
+    }
+    tradePage->positionModel->setPositions(copy);
+}
+
+qint32 MainWindow::newOrderId(bool signalBuy)
+{
+    // Ids select rows for updates and deletes, so they must never repeat:
+    // not after a restart on the same day (boughtCount starts at 0 again),
+    // and not between manual and signal positions.
+    qint64 used = stockSqlMng->maxOrderId();
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        for (const PositionRecord &r : positionRecords)
+            used = std::max<qint64>(used, r.orderid);
+    }
+    const qint64 dayBase = qint64(tradeNow(marketNow).toString(QStringLiteral("yyyyMMdd")).toInt()) * 100;
+    qint64 id;
+    if (signalBuy) {
+        id = dayBase + tradePage->boughtCount;
+        if (id <= used)
+            id = used + 1;
+    } else {
+        id = used + 1;
+        // No date-based id yet: start today's range.
+        if (id < 1000000000)
+            id = std::max(id, dayBase);
+    }
+    return qint32(std::min<qint64>(id, std::numeric_limits<qint32>::max()));
+}
+
+void MainWindow::showtrades(const QString &tradeinfo, int pos)
+{
+    tradeJournal << tradeinfo;
+    tradeMessage(tradeinfo);
+    if (pos == -1)
+        return;
+    if (!tradePage->realTradeBox->isChecked()) {
+        tradeMessage(QStringLiteral("允许实盘没有打开！"));
+        return;
+    }
+    if (tradePage->boughtCount > tradeTotalBuy) {
+        tradeMessage(QStringLiteral("已超过买入总数%1个股票的限制，不再执行操作！").arg(tradeTotalBuy));
+        return;
+    }
+    TradeStock stock;
+    if (!stockAt(pos, &stock))
+        return; // the table was reloaded under the signal
+    // A stock without a price would give an order at 0 and an endless quantity.
+    if (!(stock.currentPrice > 0)) {
+        tradeMessage(QStringLiteral("%1当前价格无效，不执行买入！").arg(stock.name));
+        return;
+    }
+    float buyPrice = float(double(stock.currentPrice) * 1.012);
+    if (buyPrice > maxBuyPrice) {
+        tradeMessage(QStringLiteral("禁止买入价格超过%1元的股票！").arg(int(maxBuyPrice)));
+        return;
+    }
+    if (!stock.execute) {
+        tradeMessage(QStringLiteral("此票被手工过滤，不再执行！"));
+        return;
+    }
+    if (stock.limitUpPrice > 0 && buyPrice > stock.limitUpPrice)
+        buyPrice = stock.limitUpPrice;
+    const int amount = tradePage->fixedAmountEdit->text().toInt();
+    const int quantity = int(std::round(float(amount) / buyPrice / 100.0f)) * 100;
+    if (quantity <= 0) {
+        tradeMessage(QStringLiteral("%1买入数量为0，请检查固定金额！").arg(stock.name));
+        return;
+    }
+    tradePage->updateServer(buySignalText(stock.code, buyPrice, quantity));
+
+    PositionRecord record;
+    record.orderid = newOrderId(true);
+    record.stockid = stock.id;
+    record.code = stock.code;
+    record.name = stock.name;
+    record.buyprice = buyPrice;
+    record.num = quantity;
+    record.buytime = qint32(Clock::now().toSecsSinceEpoch());
+    const QStringList parts = tradeinfo.split(QLatin1Char(' '), Qt::KeepEmptyParts);
+    record.tactics = parts.size() >= 3 ? parts.at(2) : QStringLiteral("未知");
+    record.content = tradeinfo;
+    stockSqlMng->insertPosition(record);
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        positionRecords.push_back(record);
+    }
+    ++tradePage->boughtCount;
+    refreshPositionTable();
+
+    const QString voice = QStringLiteral("买入") + stock.name;
+    tradeMessage(voice);
+    emit playvoice(voice);
+}
+
+void MainWindow::custombuy(const QString &tradeinfo, int pos)
+{
+    tradeJournal << tradeinfo;
+    tradeMessage(tradeinfo);
+    if (pos == -1)
+        return;
+    if (!tradePage->realTradeBox->isChecked()) {
+        tradeMessage(QStringLiteral("允许实盘没有打开！"));
+        return;
+    }
+    TradeStock stock;
+    if (!stockAt(pos, &stock))
+        return;
+    if (!stock.alertBought) {
+        tradeMessage(QStringLiteral("此票被手工过滤，不再执行！"));
+        return;
+    }
+    Trade trade;
+    trade.code = stock.code;
+    trade.name = stock.name;
+    TradeType type;
+    if (!tradeTypeOfBuyNums(tradeBuyNums, &type))
+        return;
+    // Straight to the link: a custom buy does not wait for 启用转发.
+    linknet(formatTradeCommand(type, trade), 3);
+    emit playvoice(QStringLiteral("买入") + stock.name);
+}
+
+void MainWindow::selltrade(int orderid)
+{
+    PositionRecord record;
+    bool found = false;
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        const auto it = std::find_if(positionRecords.begin(), positionRecords.end(),
+                                     [orderid](const PositionRecord &r) { return r.orderid == orderid; });
+        if (it != positionRecords.end()) {
+            record = *it;
+            found = true;
+        }
+    }
+    if (!found) {
+        tradeMessage(QStringLiteral("找不到持仓单！"));
+        return;
+    }
+    TradeStock stock;
+    if (!stockOfDatabaseId(record.stockid, &stock)) {
+        // Nothing can be priced or sent: the position stays held (the driver
+        // sells held positions only) and the user is told.
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            for (PositionRecord &r : positionRecords) {
+                if (r.orderid == orderid) {
+                    r.state = 1;
+                    r.selltime = 0;
+                    break;
+                }
+            }
+        }
+        refreshPositionTable();
+        tradeMessage(QStringLiteral("找不到%1 %2的股票数据，未能卖出，请手动处理！").arg(record.name, record.code));
+        return;
+    }
+    record.sellprice = stock.currentPrice;
+    float orderPrice = float(double(stock.currentPrice) * 0.985);
+    if (stock.limitDownPrice > orderPrice)
+        orderPrice = stock.limitDownPrice;
+
+    const QString time = clockText.isEmpty() ? Clock::now().toString(QStringLiteral("hh:mm:ss")) : clockText;
+    const QString line = QStringLiteral("卖出%1 %2股 ").arg(record.name).arg(record.num) + time;
+    tradeJournal << line;
+    tradeMessage(line);
+    if (tradePage->forwardBox->isChecked()) {
+        tradePage->updateServer(sellSignalText(record.code, orderPrice, record.num));
+    } else {
+        const QString warning = QStringLiteral("尚未连接交易软件，若错过信号请及时手动卖出！");
+        tradeMessage(warning);
+        tradeJournal << warning;
+    }
+    // A manual position may have no buy price: no change rather than inf.
+    record.inc = record.buyprice > 0 ? (record.sellprice - record.buyprice) / record.buyprice * 100.0f : 0.0f;
+
+    tradePage->histories.insert(tradePage->histories.begin(), record);
+    tradePage->historyModel->setPositions(tradePage->histories);
+    stockSqlMng->insertHistrade(record);
+
+    emit playvoice(QStringLiteral("卖出") + record.name);
+    dodelpositions(orderid);
+}
+
+void MainWindow::doaddpositions()
+{
+    PositionRecord record;
+    record.orderid = newOrderId(false);
+    record.buytime = qint32(Clock::now().toSecsSinceEpoch());
+    stockSqlMng->insertPosition(record);
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        positionRecords.push_back(record);
+    }
+    refreshPositionTable();
+}
+
+void MainWindow::dodelpositions(int orderid)
+{
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        const auto it = std::find_if(positionRecords.begin(), positionRecords.end(),
+                                     [orderid](const PositionRecord &r) { return r.orderid == orderid; });
+        if (it != positionRecords.end())
+            positionRecords.erase(it);
+    }
+    stockSqlMng->deletePosition(orderid);
+    refreshPositionTable();
+}
+
+void MainWindow::dosavepositions(int row)
+{
+    PositionRecord record;
+    bool inRange = false;
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        if (row >= 0 && size_t(row) < positionRecords.size()) {
+            record = positionRecords[size_t(row)];
+            inRange = true;
+        }
+    }
+    if (inRange && stockSqlMng->positionExists(record.orderid))
+        stockSqlMng->updatePosition(record);
+    refreshPositionTable();
+}
+
+void MainWindow::linknet(const QString &text, int kind)
+{
+    if (!lanLinkEnabled || !localLink || !localLink->isConnected())
+        return;
+    chartCmdFromPool = 0;
+    if (kind == 0 || kind == 1) {
+        // 通达信 reports the code back through the drive message; ignore
+        // that echo for a second.
+        codeEchoGuard = true;
+        clickTimer->stop();
+        clickTimer->start(1000);
+    }
+    localLink->sendText(TcpClientSocket::formatLine(text, kind));
+}
+
+void MainWindow::checkclick()
+{
+    clickTimer->stop();
+    codeEchoGuard = false;
+}
+
+void MainWindow::linktosrv(bool on)
+{
+    const auto switchOff = [this] {
+        setLanLinkEnabled(false);
+        localLink->disconnectFromServer();
+    };
+    if (!on) {
+        switchOff();
+        return;
+    }
+    const QString address = linkServerIp.trimmed();
+    if (address.isEmpty()) {
+        Prompts::instance().warning(this, QStringLiteral("提示"),
+                                    QStringLiteral("请先在配置页的联动设置中填写局域网联动服务器IP。"));
+        switchOff();
+        return;
+    }
+    QHostAddress host;
+    if (!host.setAddress(address)) {
+        Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("当前联动服务器IP无效，请检查配置。"));
+        switchOff();
+        return;
+    }
+    setLanLinkEnabled(true);
+    localLink->connectTo(address, lanLinkPort);
+}
+
+void MainWindow::setLanLinkEnabled(bool on)
+{
+    lanLinkEnabled = on;
+    configPage->setLanLinkChecked(on);
+    const QSignalBlocker block(marketPage->lanLinkBox);
+    marketPage->lanLinkBox->setChecked(on);
+}
+
+void MainWindow::setCurrentTradeCode(const QString &code)
+{
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    currentTrade.code = trimmed;
+    currentTrade.text5.clear();
+    currentTrade.text6.clear();
+    {
+        QReadLocker lock(&stockTableLock);
+        const auto it = stockMap.find(trimmed);
+        if (it != stockMap.end()) {
+            const QString price = QString::number(double(it->second.currentPrice), 'f', 2);
+            currentTrade.text5 = price;
+            currentTrade.text6 = price;
+        }
+    }
+    emit updatecode();
+}

@@ -1,0 +1,5 @@
+#include "marketlists.h"
+
+StockPtrList conceptStockList;
+StockPtrList industryStockList;
+std::vector<LimitupRow> limitupWeekRows;

@@ -1,0 +1,430 @@
+#include "testmain.h"
+
+#include "configpage.h"
+#include "datafile.h"
+#include "globals.h"
+#include "histroypage.h"
+#include "loginharness.h"
+#include "mainwindow.h"
+#include "markethub.h"
+#include "marketlists.h"
+#include "marketpage.h"
+#include "stockdbfixture.h"
+#include "stocktable.h"
+#include "topstatepage.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QWriteLocker>
+
+#include <memory>
+
+namespace {
+
+struct IndexEntry
+{
+    QLabel *name = nullptr;
+    QPushButton *price = nullptr;
+    QLabel *pct = nullptr;
+    QLabel *amount = nullptr;
+};
+
+IndexEntry indexEntry(MainWindow &w, const QString &code)
+{
+    IndexEntry e;
+    for (QPushButton *b : w.findChildren<QPushButton *>(QStringLiteral("indexBtn"))) {
+        if (b->property("indexCode").toString() != code)
+            continue;
+        QWidget *entry = b->parentWidget();
+        e.price = b;
+        e.name = entry->findChild<QLabel *>(QStringLiteral("statusIndexName"));
+        e.pct = entry->findChild<QLabel *>(QStringLiteral("statusIndexPct"));
+        e.amount = entry->findChild<QLabel *>(QStringLiteral("statusIndexAmount"));
+    }
+    return e;
+}
+
+void setIndex(const QString &code, float price, float inc, float amount)
+{
+    QWriteLocker lock(&stockTableLock);
+    Stock &s = indexMap.at(code);
+    s.currentPrice = price;
+    s.inc = inc;
+    s.turnoverAmount = amount;
+}
+
+QString readTellInfo(const QString &dir)
+{
+    QFile f(QDir(dir).filePath(QStringLiteral("tellinfo.txt")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QStringList codesOf(const StockPtrList &list)
+{
+    QStringList codes;
+    for (const Stock *s : list)
+        codes << s->code;
+    return codes;
+}
+
+} // namespace
+
+// The status bar's index entries and the formats and colours behind them.
+class IndexBarTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { applySkinColors(1); }
+
+    void formatAmount_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("亿 rounded") << 123456789.0 << "1亿";
+        QTest::newRow("index turnover") << 412345678901.0 << "4123亿";
+        QTest::newRow("万 rounded") << 56780.0 << "6万";
+        QTest::newRow("half rounds up to 10000") << 9999.5 << "10000";
+        QTest::newRow("negative keeps its sign") << -56780.0 << "-6万";
+        QTest::newRow("zero") << 0.0 << "0";
+    }
+    void formatAmount()
+    {
+        QFETCH(double, amount);
+        QFETCH(QString, text);
+        QCOMPARE(MainWindow::formatAmount(amount), text);
+    }
+
+    void indexChangeColor_data()
+    {
+        QTest::addColumn<int>("skin");
+        QTest::addColumn<double>("change");
+        QTest::addColumn<QString>("color");
+        QTest::newRow("up on every skin") << 2 << 1.5 << "#f23645";
+        QTest::newRow("down light") << 0 << -0.8 << "#008000";
+        QTest::newRow("down gray") << 2 << -0.8 << "#00e600";
+        QTest::newRow("flat light") << 0 << 0.0 << "#404040";
+        QTest::newRow("flat dark") << 1 << 0.0000005 << "#101010";
+        QTest::newRow("flat gray") << 2 << -0.0000005 << "#D4D4D4";
+    }
+    void indexChangeColor()
+    {
+        QFETCH(int, skin);
+        QFETCH(double, change);
+        QFETCH(QString, color);
+        applySkinColors(skin);
+        QCOMPARE(MainWindow::indexChangeColor(change), color);
+    }
+
+    void entriesShowQuotes()
+    {
+        LoginHarness h;
+        QVERIFY(h.build());
+        MainWindow &w = h.window();
+        applySkinColors(0);
+        setIndex(QStringLiteral("SH999999"), 3050.126f, 0.0f, 412345678901.0f);
+        setIndex(QStringLiteral("SZ399001"), 9800.5f, 1.5f, 56780.0f);
+        setIndex(QStringLiteral("SH000688"), 0.0f, 0.0f, 0.0f); // no quote yet
+        // A missing record: taken out of the table for the test and put back.
+        std::unordered_map<QString, Stock>::node_type missing;
+        {
+            QWriteLocker lock(&stockTableLock);
+            missing = indexMap.extract(QStringLiteral("SZ399006"));
+        }
+        w.updateIndexBar();
+
+        const IndexEntry sh = indexEntry(w, QStringLiteral("SH999999"));
+        QCOMPARE(sh.price->text(), QStringLiteral("3050.13"));
+        QCOMPARE(sh.pct->text(), QStringLiteral("0.00%"));
+        QCOMPARE(sh.amount->text(), QStringLiteral("4123亿"));
+        QVERIFY(sh.price->styleSheet().startsWith(QStringLiteral("color: #404040;")));
+        QVERIFY(sh.price->styleSheet().contains(QStringLiteral("font-weight: 700;")));
+        QCOMPARE(sh.pct->styleSheet(), QStringLiteral("color: #404040;"));
+        QCOMPARE(sh.name->styleSheet(), QStringLiteral("color: #404040;"));
+
+        const IndexEntry sz = indexEntry(w, QStringLiteral("SZ399001"));
+        QCOMPARE(sz.pct->text(), QStringLiteral("+1.50%"));
+        QCOMPARE(sz.pct->styleSheet(), QStringLiteral("color: #f23645;"));
+        QCOMPARE(sz.amount->text(), QStringLiteral("6万"));
+        QCOMPARE(sz.amount->styleSheet(), QStringLiteral("color: #404040;"));
+
+        const IndexEntry cy = indexEntry(w, QStringLiteral("SZ399006"));
+        QCOMPARE(cy.price->text(), QStringLiteral("--"));
+        QCOMPARE(cy.pct->text(), QStringLiteral("--"));
+        QCOMPARE(cy.amount->text(), QStringLiteral("--"));
+        const IndexEntry kc = indexEntry(w, QStringLiteral("SH000688"));
+        QCOMPARE(kc.price->text(), QStringLiteral("--"));
+        QCOMPARE(kc.pct->text(), QStringLiteral("--"));
+
+        // The gray skin: a fall in its own green.
+        applySkinColors(2);
+        setIndex(QStringLiteral("SZ399001"), 9800.5f, -0.8f, 56780.0f);
+        w.updateIndexBar();
+        QCOMPARE(sz.pct->text(), QStringLiteral("-0.80%"));
+        QCOMPARE(sz.pct->styleSheet(), QStringLiteral("color: #00e600;"));
+        QCOMPARE(sz.name->styleSheet(), QStringLiteral("color: #D4D4D4;"));
+
+        QWriteLocker lock(&stockTableLock);
+        indexMap.insert(std::move(missing));
+    }
+
+    // The first end-to-end use of the hub: a quote frame from the stream
+    // reaches the status bar.
+    void quoteFrameUpdatesTheEntry()
+    {
+        LoginHarness h;
+        QVERIFY(h.build());
+        QVERIFY(h.login());
+        QVERIFY(h.quotes.waitForClient());
+        const IndexEntry sh = indexEntry(h.window(), QStringLiteral("SH999999"));
+        QCOMPARE(sh.price->text(), QStringLiteral("--"));
+        h.quotes.sendFrame(FakeQuoteServer::indexRecord(60001, 150, 12345600, 3050.5f));
+        QVERIFY(QTest::qWaitFor([&] { return sh.price->text() == QStringLiteral("3050.50"); }, 10000));
+        QCOMPARE(sh.pct->text(), QStringLiteral("+1.50%"));
+        QCOMPARE(sh.pct->styleSheet(), QStringLiteral("color: #f23645;"));
+    }
+};
+
+// What a refresh redraws, the moved-stock label and the pages' requests.
+class MarketHubTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<LoginHarness> h;
+    MarketPage *market = nullptr;
+    HistroyPage *training = nullptr;
+
+private slots:
+    void init()
+    {
+        h = std::make_unique<LoginHarness>();
+        QVERIFY(h->build());
+        market = h->window().findChild<MarketPage *>();
+        training = h->window().findChild<HistroyPage *>();
+        DataFile::setTellInfoDirPath(TestSupport::programDir() + QStringLiteral("/tell"));
+    }
+    void cleanup()
+    {
+        h.reset();
+        DataFile::setTellInfoDirPath(QString());
+        conceptStockList.clear();
+        industryStockList.clear();
+        currentTrade = Trade();
+    }
+
+    void pricechange()
+    {
+        MainWindow &w = h->window();
+        w.pricechange(1);
+        QLabel *moved = nullptr;
+        for (QLabel *l : w.statusBar()->findChildren<QLabel *>(QStringLiteral("downstate"))) {
+            if (l->text() == QStringLiteral("浦发银行↑"))
+                moved = l;
+        }
+        QVERIFY(moved);
+        QCOMPARE(moved->styleSheet(), QStringLiteral("color: red;"));
+        w.pricechange(9);
+        QCOMPARE(moved->text(), QStringLiteral("跌停股份↓"));
+        QCOMPARE(moved->styleSheet(), QStringLiteral("color: darkgreen;"));
+        {
+            QWriteLocker lock(&stockTableLock);
+            stockMap.at(QStringLiteral("000001")).inc = 0;
+        }
+        w.pricechange(2);
+        QCOMPARE(moved->text(), QStringLiteral("平安银行"));
+        QCOMPARE(moved->styleSheet(), QStringLiteral("color: black;"));
+        // Ids out of the table, a gap and a skipped ST row change nothing.
+        for (int id : {-1, 5, 10, 100000})
+            w.pricechange(id);
+        QCOMPARE(moved->text(), QStringLiteral("平安银行"));
+    }
+
+    // On a tab other than 市场 a quote refresh still updates the index
+    // entries, redraws an open sentiment dialog and asks for the recount.
+    void refreshOnAnotherTab()
+    {
+        MainWindow &w = h->window();
+        w.findChild<QTabWidget *>(QStringLiteral("mainTabWidget"))->setCurrentIndex(1); // 交易
+        auto *dialog = new TopStatePage(market);
+        market->sentimentDialog = dialog;
+        emit market->popwincreate();
+        emit market->popwincreate(); // announced twice: rebuilt, wired once
+        QCOMPARE(dialog->rebuildCount, 2);
+        dialog->show();
+        setIndex(QStringLiteral("SH999999"), 3100.0f, 0.5f, 0);
+        QSignalSpy commands(&w, &MainWindow::command);
+        w.showtable(0);
+        QCOMPARE(indexEntry(w, QStringLiteral("SH999999")).price->text(), QStringLiteral("3100.00"));
+        QCOMPARE(commands.size(), 1);
+        QCOMPARE(commands.first().first().toInt(), 2);
+        QCOMPARE(dialog->updateCount, 1);
+        dialog->hide();
+        w.showtable(0);
+        QCOMPARE(dialog->updateCount, 1);
+        w.showtable(7); // unknown: nothing
+        QCOMPARE(commands.size(), 2);
+
+        // The dialog's stock choice reaches the concept lists.
+        emit dialog->getconcept_industry(QStringLiteral("600000"));
+        QCOMPARE(w.linkedCode(), QStringLiteral("600000"));
+    }
+
+    void limitupListQuotes()
+    {
+        {
+            QWriteLocker lock(&stockTableLock);
+            Stock &s = stockMap.at(QStringLiteral("600000"));
+            s.inc = 9.95f;
+            s.atLimitUp = true;
+        }
+        LimitupRow known;
+        known.code = QStringLiteral("600000");
+        known.inc = 20.0f;
+        LimitupRow unknown;
+        unknown.code = QStringLiteral("699999");
+        unknown.inc = 3.0f;
+        unknown.price = 7.0f;
+
+        std::vector<LimitupRow> yesterday{known, unknown};
+        applyYesterdayQuotes(yesterday);
+        QCOMPARE(yesterday[0].inc, 9.95f);
+        QVERIFY(yesterday[0].atLimitUp);
+        QCOMPARE(yesterday[1].inc, 3.0f);
+
+        std::vector<LimitupRow> week{known, unknown};
+        applyWeekQuotes(week);
+        QCOMPARE(week[0].inc, 20.0f); // the week's own change stays
+        QCOMPARE(week[0].price, 9.95f);
+        QCOMPARE(week[0].amountbuy1, ((20.0f / 100.0f + 1.0f) * (9.95f / 100.0f + 1.0f) - 1.0f) * 100.0f);
+        QVERIFY(qAbs(week[0].amountbuy1 - 31.94f) < 0.001f);
+        QVERIFY(week[0].atLimitUp);
+        QCOMPARE(week[1].price, 7.0f);
+        QCOMPARE(week[1].amountbuy1, 0.0f);
+    }
+
+    void conceptAndIndustryLists()
+    {
+        MainWindow &w = h->window();
+        w.getconcept_industry(QStringLiteral("600000"));
+        QCOMPARE(currentTrade.code, QStringLiteral("600000"));
+        QCOMPARE(w.linkedCode(), QStringLiteral("600000"));
+        QCOMPARE(market->conceptLabel->text(), QStringLiteral("金融"));
+        QCOMPARE(market->industryLabel->text(), QStringLiteral("银行"));
+        QVERIFY(codesOf(conceptStockList).contains(QStringLiteral("000001")));
+        QVERIFY(codesOf(industryStockList).contains(QStringLiteral("000001")));
+        QVERIFY(!codesOf(industryStockList).contains(QStringLiteral("300750")));
+
+        w.getindustrylinks(QStringLiteral("300750"));
+        QCOMPARE(market->industryLabel->text(), QStringLiteral("电池"));
+        QVERIFY(codesOf(industryStockList).contains(QStringLiteral("002009")));
+        QVERIFY(!codesOf(industryStockList).contains(QStringLiteral("600000")));
+
+        // A code the table lacks lists nothing (not every stock).
+        w.getconceptlinks(QStringLiteral("699999"));
+        QVERIFY(conceptStockList.empty());
+        QCOMPARE(market->conceptLabel->text(), QString());
+        QCOMPARE(w.linkedCode(), QStringLiteral("699999"));
+        w.getindustrylinks(QStringLiteral("699999"));
+        QVERIFY(industryStockList.empty());
+
+        w.hotconceptlinks(QStringLiteral("锂电池"));
+        QCOMPARE(market->conceptLabel->text(), QStringLiteral("锂电池"));
+        QVERIFY(codesOf(conceptStockList).contains(QStringLiteral("300011")));
+        QCOMPARE(w.linkedCode(), QStringLiteral("699999")); // unchanged by the hot links
+    }
+
+    // The training room's limit-up date steps through the stored days; past
+    // either end it warns and returns to the latest day.
+    void limitupDateSteps()
+    {
+        QVERIFY(StockDbFixture::exec(h->dbPath, "insert into limitups (code, name, limitupdate, boards, resons) values "
+                                                "('600000', '浦发银行', '2024-01-03', '首板', '银行'), "
+                                                "('000001', '平安银行', '2024-01-04', '首板', '银行')"));
+        latestLimitupDate = QStringLiteral("2024-01-04");
+        MainWindow &w = h->window();
+        training->limitupDateText = QStringLiteral("2024-01-04");
+        emit training->showhistrylimitup(2);
+        QCOMPARE(w.historyLimitupDate(), QStringLiteral("2024-01-04"));
+
+        emit training->showhistrylimitup(0);
+        QCOMPARE(w.historyLimitupDate(), QStringLiteral("2024-01-03"));
+        QCOMPARE(readTellInfo(TestSupport::programDir() + "/tell"), QStringLiteral("20240103"));
+        QVERIFY(h->prompts.calls().isEmpty());
+
+        emit training->showhistrylimitup(0); // before the first day
+        QCOMPARE(h->prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
+        QCOMPARE(h->prompts.calls().last().text, QStringLiteral("已经是最新数据了！"));
+        QCOMPARE(w.historyLimitupDate(), QStringLiteral("2024-01-04"));
+
+        emit training->showhistrylimitup(1); // past the last day
+        QCOMPARE(h->prompts.calls(ScriptedPrompts::MessageCall).size(), 2);
+        QCOMPARE(w.historyLimitupDate(), QStringLiteral("2024-01-04"));
+
+        emit training->showhistrylimitup(5);
+        QCOMPARE(readTellInfo(TestSupport::programDir() + "/tell"), QStringLiteral("0"));
+        emit training->showhistryfeature(QStringLiteral("2024-01-02"));
+        QCOMPARE(readTellInfo(TestSupport::programDir() + "/tell"), QStringLiteral("20240102"));
+        latestLimitupDate.clear();
+    }
+
+    // The ladder's date: at the first or last stored day it stays put.
+    void ladderDateSteps()
+    {
+        QVERIFY(StockDbFixture::exec(h->dbPath, "insert into limitups (code, name, limitupdate, boards, resons) values "
+                                                "('600000', '浦发银行', '2024-01-03', '首板', '银行'), "
+                                                "('000001', '平安银行', '2024-01-04', '首板', '银行')"));
+        ModelViewModel *ladder = market->modelTab;
+        ladder->dateText = QStringLiteral("2024-01-03");
+        emit ladder->showhistrymodel(0);
+        QCOMPARE(ladder->dateText, QStringLiteral("2024-01-03"));
+        QCOMPARE(h->prompts.calls().size(), 1);
+        QCOMPARE(h->prompts.calls().last().text, QStringLiteral("已经是最新数据了！"));
+
+        emit ladder->showhistrymodel(1); // to the data date (2024-01-04): the latest
+        QCOMPARE(ladder->dateText, QStringLiteral("2024-01-04"));
+        QCOMPARE(ladder->ladderDateEdit->date(), QDate(2024, 1, 4));
+        QCOMPARE(readTellInfo(TestSupport::programDir() + "/tell"), QStringLiteral("20240104"));
+
+        emit ladder->showhistrymodel(1);
+        QCOMPARE(ladder->dateText, QStringLiteral("2024-01-04"));
+        QCOMPARE(h->prompts.calls().size(), 2);
+
+        emit ladder->showhistrymodel(0);
+        QCOMPARE(ladder->dateText, QStringLiteral("2024-01-03"));
+        emit ladder->showhistrymodel(2);
+        QCOMPARE(ladder->dateText, currentDataDate);
+        QCOMPARE(readTellInfo(TestSupport::programDir() + "/tell"), QStringLiteral("0"));
+
+        // The market-file download asks first; Cancel does nothing.
+        emit ladder->showhistrymodel(3);
+        QCOMPARE(h->prompts.calls(ScriptedPrompts::ConfirmCall).size(), 1);
+        QCOMPARE(h->prompts.calls().last().title, QStringLiteral("注意"));
+    }
+
+    void tacticsList()
+    {
+        tacticNames = QStringList{"一", "二", "三", "四", "五", "六"};
+        emit h->window().findChild<ConfigPage *>()->updatetactics();
+        QComboBox *box = training->tacticBox;
+        QCOMPARE(box->count(), 7);
+        QCOMPARE(box->itemText(0), QStringLiteral("仅按特征"));
+        QCOMPARE(box->itemText(6), QStringLiteral("六"));
+        QVERIFY(!box->itemData(1).isValid());
+
+        h->window().showmsg(QStringLiteral("完成"));
+        QCOMPARE(h->prompts.calls().last().title, QStringLiteral("提示"));
+        QCOMPARE(h->prompts.calls().last().text, QStringLiteral("完成"));
+    }
+};
+
+KELVANE_TEST(IndexBarTest)
+KELVANE_TEST(MarketHubTest)
+#include "tst_hub.moc"

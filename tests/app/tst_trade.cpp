@@ -1,0 +1,536 @@
+#include "testmain.h"
+
+#include "clock.h"
+#include "fakelinkpeer.h"
+#include "globals.h"
+#include "loginharness.h"
+#include "mainwindow.h"
+#include "marketpage.h"
+#include "positionlist.h"
+#include "stockdbfixture.h"
+#include "stocksqlmng.h"
+#include "stocktable.h"
+#include "tcpclientsocket.h"
+#include "tradecommand.h"
+#include "tradepage.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMutexLocker>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
+#include <QReadLocker>
+#include <QWriteLocker>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// 2024-06-03 10:00 in the market's time zone.
+QDateTime tradingDay()
+{
+    return QDateTime(QDate(2024, 6, 3), QTime(10, 0));
+}
+
+int positionOf(const QString &code)
+{
+    QReadLocker lock(&stockTableLock);
+    for (size_t i = 0; i < stockList.size(); ++i) {
+        if (stockList[i] && stockList[i]->code == code)
+            return int(i);
+    }
+    return -1;
+}
+
+void setQuote(const QString &code, float current, float limitUp, float limitDown = 0)
+{
+    QWriteLocker lock(&stockTableLock);
+    Stock &s = stockMap.at(code);
+    s.currentPrice = current;
+    s.limitUpPrice = limitUp;
+    s.limitDownPrice = limitDown;
+}
+
+void setMarks(const QString &code, bool execute, bool alertBought)
+{
+    QWriteLocker lock(&stockTableLock);
+    Stock &s = stockMap.at(code);
+    s.fightExecute1 = execute;
+    s.fightExecute2 = false;
+    s.alertBought = alertBought;
+}
+
+int rowCount(const QString &table)
+{
+    QSqlQuery q(StockSqlMng::database());
+    if (!q.exec(QStringLiteral("select count(*) from ") + table) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+std::vector<PositionRecord> heldPositions()
+{
+    QMutexLocker lock(&positionRecordsMutex);
+    return positionRecords;
+}
+
+QString lastMessage(TradePage *page)
+{
+    return page->messageList->count() ? page->messageList->item(page->messageList->count() - 1)->text() : QString();
+}
+
+} // namespace
+
+// Buy and sell signals into order texts and positions, custom buys and
+// order ids.
+class TradeSignalTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<LoginHarness> h;
+    TradePage *page = nullptr;
+
+private slots:
+    void init()
+    {
+        Clock::pin(tradingDay());
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            positionRecords.clear();
+        }
+        h = std::make_unique<LoginHarness>();
+        QVERIFY(h->build());
+        page = h->window().findChild<TradePage *>();
+        QVERIFY(page);
+        page->fixedAmountEdit->setText(QStringLiteral("10000"));
+        page->realTradeBox->setChecked(true);
+        tradeTotalBuy = 1;
+        tradeBuyNums = 1;
+        setMarks(QStringLiteral("600000"), true, true);
+        setQuote(QStringLiteral("600000"), 10.00f, 10.05f, 9.00f);
+    }
+    void cleanup()
+    {
+        h.reset();
+        Clock::pin(QDateTime());
+        lanLinkEnabled = false;
+        QMutexLocker lock(&positionRecordsMutex);
+        positionRecords.clear();
+    }
+
+    void buyFilters_data()
+    {
+        QTest::addColumn<float>("price");
+        QTest::addColumn<float>("limitUp");
+        QTest::addColumn<bool>("execute");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<bool>("realTrade");
+        QTest::addColumn<QString>("order");   // queued text, empty for none
+        QTest::addColumn<QString>("message"); // last message line
+        const QString bought = QStringLiteral("买入浦发银行");
+        QTest::newRow("capped at the limit-up price")
+            << 10.00f << 10.05f << true << "10000" << true << "威特策略：信号：600000|1|0|10.05|1000" << bought;
+        QTest::newRow("79.10 gives 80.0492: refused")
+            << 79.10f << 100.0f << true << "100000" << true << "" << "禁止买入价格超过80元的股票！";
+        QTest::newRow("79.00 gives 79.948: passes")
+            << 79.00f << 100.0f << true << "100000" << true << "威特策略：信号：600000|1|0|79.95|1300" << bought;
+        QTest::newRow("no limit-up price: no cap")
+            << 10.00f << 0.0f << true << "10000" << true << "威特策略：信号：600000|1|0|10.12|1000" << bought;
+        QTest::newRow("both execute boxes off")
+            << 10.00f << 10.05f << false << "10000" << true << "" << "此票被手工过滤，不再执行！";
+        QTest::newRow("real trading off") << 10.00f << 10.05f << true << "10000" << false << "" << "允许实盘没有打开！";
+        QTest::newRow("no price") << 0.0f << 10.05f << true << "10000" << true << "" << "浦发银行当前价格无效，不执行买入！";
+        QTest::newRow("amount not a number")
+            << 10.00f << 10.05f << true << "abc" << true << "" << "浦发银行买入数量为0，请检查固定金额！";
+        QTest::newRow("amount below one hand")
+            << 10.00f << 10.05f << true << "400" << true << "" << "浦发银行买入数量为0，请检查固定金额！";
+    }
+    void buyFilters()
+    {
+        QFETCH(float, price);
+        QFETCH(float, limitUp);
+        QFETCH(bool, execute);
+        QFETCH(QString, amount);
+        QFETCH(bool, realTrade);
+        QFETCH(QString, order);
+        QFETCH(QString, message);
+        setQuote(QStringLiteral("600000"), price, limitUp);
+        setMarks(QStringLiteral("600000"), execute, false);
+        page->fixedAmountEdit->setText(amount);
+        page->realTradeBox->setChecked(realTrade);
+        QSignalSpy voices(&h->window(), &MainWindow::playvoice);
+
+        h->window().showtrades(QStringLiteral("10:00 buy 龙头 x"), positionOf(QStringLiteral("600000")));
+
+        QCOMPARE(lastMessage(page), message);
+        QCOMPARE(page->commandQueue, order.isEmpty() ? QStringList() : QStringList{order});
+        const size_t stored = order.isEmpty() ? 0 : 1;
+        QCOMPARE(heldPositions().size(), stored);
+        QCOMPARE(rowCount(QStringLiteral("position")), int(stored));
+        QCOMPARE(page->positionModel->positions().size(), order.isEmpty() ? size_t(0) : size_t(1));
+        QCOMPARE(voices.size(), int(stored));
+        QCOMPARE(h->window().tradeJournalLines().first(), QStringLiteral("10:00 buy 龙头 x"));
+    }
+
+    // The limit is "greater than": with 0 the first buy passes, the second
+    // is refused; a position is stored as the signal gave it.
+    void totalLimitAndStoredPosition()
+    {
+        tradeTotalBuy = 0;
+        page->realTradeBox->setChecked(false);
+        page->boughtCount = 5;
+        page->realTradeBox->setChecked(true); // ticking starts the count again
+        QCOMPARE(page->boughtCount, 0);
+        const int pos = positionOf(QStringLiteral("600000"));
+
+        h->window().showtrades(QStringLiteral("10:00 信号"), pos);
+        QCOMPARE(page->boughtCount, 1);
+        h->window().showtrades(QStringLiteral("10:01 again x"), pos);
+        QCOMPARE(lastMessage(page), QStringLiteral("已超过买入总数0个股票的限制，不再执行操作！"));
+        QCOMPARE(page->commandQueue.size(), 1);
+
+        const std::vector<PositionRecord> held = heldPositions();
+        QCOMPARE(held.size(), size_t(1));
+        const PositionRecord &r = held.front();
+        QCOMPARE(r.orderid, 2024060300);
+        QCOMPARE(r.stockid, 1);
+        QCOMPARE(r.code, QStringLiteral("600000"));
+        QCOMPARE(r.name, QStringLiteral("浦发银行"));
+        QCOMPARE(r.buyprice, 10.05f);
+        QCOMPARE(r.num, 1000);
+        QCOMPARE(r.tactics, QStringLiteral("未知")); // two parts only
+        QCOMPARE(r.content, QStringLiteral("10:00 信号"));
+        QCOMPARE(r.buytime, qint32(tradingDay().toSecsSinceEpoch()));
+        QCOMPARE(r.state, 0);
+        QVERIFY(StockSqlMng().positionExists(2024060300));
+
+        // A note (-1) is journalled and shown, nothing more.
+        h->window().showtrades(QStringLiteral("只是提示"), -1);
+        QCOMPARE(lastMessage(page), QStringLiteral("只是提示"));
+        QCOMPARE(h->window().tradeJournalLines().last(), QStringLiteral("只是提示"));
+    }
+
+    // A restart on the same day starts boughtCount at 0 again: the new id
+    // goes above the stored ones, also above manual ids.
+    void orderIdsNeverCollide()
+    {
+        QVERIFY(StockDbFixture::exec(h->dbPath,
+                                     "insert into position (orderid, stockid, buyprice, num, state, sellmode) "
+                                     "values (2024060300, 2, 2.4, 100, 1, 0), (2024060301, 0, 0, 0, 0, 0)"));
+        const int pos = positionOf(QStringLiteral("600000"));
+        h->window().showtrades(QStringLiteral("a b c"), pos);
+        h->window().doaddpositions();
+        tradeTotalBuy = 5;
+        h->window().showtrades(QStringLiteral("a b c"), pos); // boughtCount 1 → 2024060301 is taken
+        std::vector<qint32> ids;
+        for (const PositionRecord &r : heldPositions())
+            ids.push_back(r.orderid);
+        QCOMPARE(ids, (std::vector<qint32>{2024060302, 2024060303, 2024060304}));
+        QCOMPARE(rowCount(QStringLiteral("position")), 5);
+    }
+
+    // Manual positions: the first one of a day without date-based ids
+    // starts the day's range.
+    void manualPositionIds()
+    {
+        QVERIFY(StockDbFixture::exec(h->dbPath, "insert into position (orderid, stockid) values (17, 0)"));
+        h->window().doaddpositions();
+        h->window().doaddpositions();
+        const std::vector<PositionRecord> held = heldPositions();
+        QCOMPARE(held.size(), size_t(2));
+        QCOMPARE(held[0].orderid, 2024060300);
+        QCOMPARE(held[1].orderid, 2024060301);
+        QCOMPARE(held[0].buytime, qint32(tradingDay().toSecsSinceEpoch()));
+        QCOMPARE(held[0].buyprice, 0.0f);
+
+        // Save: an id the table has is rewritten; a row out of range does nothing.
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            positionRecords[1].num = 700;
+        }
+        h->window().dosavepositions(1);
+        h->window().dosavepositions(9);
+        QSqlQuery q(StockSqlMng::database());
+        QVERIFY(q.exec("select num from position where orderid = 2024060301") && q.next());
+        QCOMPARE(q.value(0).toInt(), 700);
+
+        // Delete removes the first match and the row, and refreshes.
+        h->window().dodelpositions(2024060300);
+        QCOMPARE(heldPositions().size(), size_t(1));
+        QCOMPARE(page->positionModel->positions().size(), size_t(1));
+        QVERIFY(!StockSqlMng().positionExists(2024060300));
+    }
+
+    void sell_data()
+    {
+        QTest::addColumn<float>("buyPrice");
+        QTest::addColumn<float>("limitDown");
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<float>("change");
+        QTest::newRow("10 to 11: 10.835 written 10.84")
+            << 10.0f << 9.0f << true << "威特策略：信号：600000|1|1|10.84|1000" << 10.0f;
+        QTest::newRow("floored at the limit-down price")
+            << 10.0f << 10.9f << true << "威特策略：信号：600000|1|1|10.90|1000" << 10.0f;
+        QTest::newRow("manual position bought at 0: no change") << 0.0f << 9.0f << true
+                                                              << "威特策略：信号：600000|1|1|10.84|1000" << 0.0f;
+        QTest::newRow("forwarding off: closed, not sent") << 10.0f << 9.0f << false << "" << 10.0f;
+    }
+    void sell()
+    {
+        QFETCH(float, buyPrice);
+        QFETCH(float, limitDown);
+        QFETCH(bool, forward);
+        QFETCH(QString, order);
+        QFETCH(float, change);
+        setQuote(QStringLiteral("600000"), 11.0f, 12.1f, limitDown);
+        page->forwardBox->setChecked(forward);
+        PositionRecord r;
+        r.orderid = 2024060300;
+        r.stockid = 1;
+        r.code = QStringLiteral("600000");
+        r.name = QStringLiteral("浦发银行");
+        r.buyprice = buyPrice;
+        r.num = 1000;
+        r.state = 2;
+        r.selltime = 1717380000;
+        QVERIFY(StockSqlMng().insertPosition(r));
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            positionRecords.push_back(r);
+        }
+        QSignalSpy voices(&h->window(), &MainWindow::playvoice);
+
+        h->window().selltrade(2024060300);
+
+        QCOMPARE(page->commandQueue, order.isEmpty() ? QStringList() : QStringList{order});
+        const QString line = QStringLiteral("卖出浦发银行 1000股 10:00:00");
+        QVERIFY(h->window().tradeJournalLines().contains(line));
+        const QString warning = QStringLiteral("尚未连接交易软件，若错过信号请及时手动卖出！");
+        QCOMPARE(h->window().tradeJournalLines().contains(warning), !forward);
+        QCOMPARE(lastMessage(page), forward ? line : warning);
+        QCOMPARE(page->histories.size(), size_t(1));
+        const PositionRecord &closed = page->histories.front();
+        QVERIFY(std::isfinite(closed.inc));
+        QCOMPARE(closed.inc, change);
+        QCOMPARE(closed.sellprice, 11.0f);
+        QCOMPARE(closed.state, 2);
+        QCOMPARE(closed.selltime, 1717380000);
+        QCOMPARE(page->historyModel->positions().size(), size_t(1));
+        QVERIFY(heldPositions().empty());
+        QCOMPARE(rowCount(QStringLiteral("position")), 0);
+        QSqlQuery q(StockSqlMng::database());
+        QVERIFY(q.exec("select inc, sellprice from histrades where orderid = 2024060300") && q.next());
+        QCOMPARE(q.value(0).toFloat(), change);
+        QCOMPARE(voices.size(), 1);
+        QCOMPARE(voices.first().first().toString(), QStringLiteral("卖出浦发银行"));
+    }
+
+    void sellWithoutPositionOrStock()
+    {
+        h->window().selltrade(42);
+        QCOMPARE(lastMessage(page), QStringLiteral("找不到持仓单！"));
+
+        // A stock that left the table: the position stays held, nothing is sent.
+        page->forwardBox->setChecked(true);
+        PositionRecord r;
+        r.orderid = 2024060300;
+        r.stockid = 999;
+        r.name = QStringLiteral("退市股");
+        r.code = QStringLiteral("600999");
+        r.state = 2;
+        r.selltime = 1717380000;
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            positionRecords.push_back(r);
+        }
+        h->window().selltrade(2024060300);
+        QVERIFY(page->commandQueue.isEmpty());
+        QVERIFY(page->histories.empty());
+        const std::vector<PositionRecord> held = heldPositions();
+        QCOMPARE(held.size(), size_t(1));
+        QCOMPARE(held.front().state, 1);
+        QCOMPARE(held.front().selltime, 0);
+        QVERIFY(lastMessage(page).contains(QStringLiteral("未能卖出")));
+    }
+
+    // Custom buys go straight to the link as a type command.
+    void customBuy()
+    {
+        FakeLinkPeer peer;
+        QVERIFY(peer.listen());
+        MainWindow &w = h->window();
+        w.setLanLinkPort(peer.port());
+        linkServerIp = QStringLiteral("127.0.0.1");
+        w.linktosrv(true);
+        QVERIFY(peer.waitForClient());
+        QVERIFY(QTest::qWaitFor([&] { return w.lanLink()->isConnected(); }, 5000));
+        const int pos = positionOf(QStringLiteral("600000"));
+
+        tradeBuyNums = 7; // outside 1..5: dropped silently
+        w.custombuy(QStringLiteral("custom 1"), pos);
+        setMarks(QStringLiteral("600000"), true, false);
+        tradeBuyNums = 3;
+        w.custombuy(QStringLiteral("custom 2"), pos);
+        QCOMPARE(lastMessage(page), QStringLiteral("此票被手工过滤，不再执行！"));
+        setMarks(QStringLiteral("600000"), true, true);
+        QSignalSpy voices(&w, &MainWindow::playvoice);
+        w.custombuy(QStringLiteral("custom 3"), pos);
+        QCOMPARE(voices.size(), 1);
+        // The trading page's fraction buttons send the same command.
+        Trade trade;
+        trade.code = QStringLiteral("000001");
+        trade.fillOnly = true;
+        page->sendTradeTypeToLinkNet(TradeType::SellHalf, trade);
+
+        const QByteArray expected = "ORDER|3|2|600000|0ORDER|3|6|000001|1";
+        QVERIFY(peer.waitForReceived(expected.size()));
+        QCOMPARE(peer.received(), expected);
+        QVERIFY(page->commandQueue.isEmpty());
+        QVERIFY(heldPositions().empty());
+    }
+};
+
+// The local link: line kinds, the switch with its address check, the echo
+// guard and a peer that goes away.
+class LocalLinkTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<LoginHarness> h;
+    FakeLinkPeer *peer = nullptr;
+
+    bool connectLink(const QString &address)
+    {
+        h->window().setLanLinkPort(peer->port());
+        linkServerIp = address;
+        h->window().linktosrv(true);
+        return peer->waitForClient()
+               && QTest::qWaitFor([this] { return h->window().lanLink()->isConnected() && lanLinkEnabled; }, 5000);
+    }
+
+private slots:
+    void init()
+    {
+        h = std::make_unique<LoginHarness>();
+        QVERIFY(h->build());
+        peer = new FakeLinkPeer(this);
+        QVERIFY(peer->listen());
+    }
+    void cleanup()
+    {
+        h.reset();
+        delete peer;
+        peer = nullptr;
+        lanLinkEnabled = false;
+        linkServerIp.clear();
+    }
+
+    void linesGoOutUnterminated()
+    {
+        MainWindow &w = h->window();
+        w.linknet(QStringLiteral("600001"), 0); // link off: dropped
+        QVERIFY(connectLink(QStringLiteral("  127.0.0.1 ")));
+        QCOMPARE(TcpClientSocket::defaultPort, quint16(5200));
+        QVERIFY(h->window().findChild<MarketPage *>()->lanLinkBox->isChecked());
+        chartCmdFromPool = 1;
+        w.linknet(QStringLiteral("600000"), 0);
+        QCOMPARE(chartCmdFromPool, 0);
+        w.linknet(QStringLiteral("600000|1|0|10.05|1000"), 2);
+        w.linknet(QStringLiteral("浦发银行"), 4);
+        w.linknet(QStringLiteral("hello"), 5);
+        w.linknet(QStringLiteral("x"), 9);
+        const QByteArray expected =
+            QStringLiteral("600000ORDER|2|600000|1|0|10.05|1000SOUND|4|浦发银行VOICE|5|hellox").toUtf8();
+        QVERIFY(peer->waitForReceived(expected.size()));
+        QCOMPARE(peer->received(), expected);
+
+        // Switched off: the socket goes and lines are dropped again.
+        w.linktosrv(false);
+        QVERIFY(!lanLinkEnabled);
+        QVERIFY(!h->window().findChild<MarketPage *>()->lanLinkBox->isChecked());
+        QVERIFY(QTest::qWaitFor([&] { return !w.lanLink()->isConnected(); }, 5000));
+        w.linknet(QStringLiteral("000001"), 0);
+        QTest::qWait(100);
+        QCOMPARE(peer->received(), expected);
+        QVERIFY(h->prompts.calls().isEmpty());
+    }
+
+    void badAddressesWarn_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("empty") << "  " << "请先在配置页的联动设置中填写局域网联动服务器IP。";
+        QTest::newRow("not an address") << "abc" << "当前联动服务器IP无效，请检查配置。";
+        QTest::newRow("host name") << "localhost" << "当前联动服务器IP无效，请检查配置。";
+    }
+    void badAddressesWarn()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, warning);
+        auto *box = h->window().findChild<MarketPage *>()->lanLinkBox;
+        linkServerIp = address;
+        box->setChecked(true); // the user ticks the market page's box
+        QVERIFY(!lanLinkEnabled);
+        QVERIFY(!box->isChecked());
+        const QList<ScriptedPrompts::Call> calls = h->prompts.calls(ScriptedPrompts::MessageCall);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().title, QStringLiteral("提示"));
+        QCOMPARE(calls.first().text, warning);
+        QCOMPARE(peer->connectionCount(), 0);
+    }
+
+    void peerClosingUnticksAndWarnsOnce()
+    {
+        QVERIFY(connectLink(QStringLiteral("127.0.0.1")));
+        peer->dropClient();
+        auto *box = h->window().findChild<MarketPage *>()->lanLinkBox;
+        QVERIFY(QTest::qWaitFor([&] { return !lanLinkEnabled && !box->isChecked(); }, 5000));
+        QTest::qWait(200); // a second report would arrive by now
+        const QList<ScriptedPrompts::Call> calls = h->prompts.calls(ScriptedPrompts::MessageCall);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().title, QStringLiteral("联动服务器出错！"));
+        QCOMPARE(calls.first().text, QStringLiteral("请查检联动服务器是否启动或者IP地址是否正确！"));
+    }
+
+    // A code sent to 通达信 comes back through the drive message; for a
+    // second that echo is not a new choice. Order lines do not arm it.
+    void echoGuard()
+    {
+        Clock::pin(QDateTime(QDate(2024, 6, 3), QTime(10, 0))); // the guard runs on the timer, not the clock
+        MainWindow &w = h->window();
+        QVERIFY(connectLink(QStringLiteral("127.0.0.1")));
+        w.linknet(QStringLiteral("600000|1|0|10.05|1000"), 2);
+        QVERIFY(!w.isCodeEchoGuarded());
+        w.linknet(QStringLiteral("600000"), 0);
+        QVERIFY(w.isCodeEchoGuarded());
+        QTest::qWait(300);
+        QVERIFY(w.isCodeEchoGuarded());
+        QVERIFY(QTest::qWaitFor([&] { return !w.isCodeEchoGuarded(); }, 5000));
+        Clock::pin(QDateTime());
+    }
+
+    void currentTradeCode()
+    {
+        MainWindow &w = h->window();
+        QSignalSpy updates(&w, &MainWindow::updatecode);
+        w.setCurrentTradeCode(QStringLiteral("   "));
+        QCOMPARE(updates.size(), 0);
+        w.setCurrentTradeCode(QStringLiteral(" 600000 "));
+        QCOMPARE(currentTrade.code, QStringLiteral("600000"));
+        QCOMPARE(currentTrade.text5, QStringLiteral("10.00"));
+        QCOMPARE(currentTrade.text6, QStringLiteral("10.00"));
+        w.setCurrentTradeCode(QStringLiteral("999999"));
+        QCOMPARE(currentTrade.code, QStringLiteral("999999"));
+        QVERIFY(currentTrade.text5.isEmpty() && currentTrade.text6.isEmpty());
+        QCOMPARE(updates.size(), 2);
+        currentTrade = Trade();
+    }
+};
+
+KELVANE_TEST(TradeSignalTest)
+KELVANE_TEST(LocalLinkTest)
+#include "tst_trade.moc"
