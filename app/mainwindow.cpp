@@ -294,7 +294,7 @@ void MainWindow::buildSettingsDialog()
     configPage = new ConfigPage(settingsDialog);
     layout->addWidget(configPage);
     // The chat is reached from the market page, not from the dialog.
-    configPage->setChatRowVisible(false);
+    configPage->setNavRowVisible(false);
     settingsDialog->setStyleSheet(QString());
     if (style)
         settingsDialog->setStyle(style);
@@ -303,13 +303,16 @@ void MainWindow::buildSettingsDialog()
             w->setStyle(style);
         w->setStyleSheet(QString());
     }
+    connectConfigPage();
 }
 
 void MainWindow::showSettingsDialog()
 {
+    configPage->setNavRowVisible(loggedIn);
     settingsDialog->show();
     settingsDialog->raise();
     settingsDialog->activateWindow();
+    updateChatDisplayOn();
 }
 
 void MainWindow::showMaximizedAndActivate()

@@ -299,6 +299,9 @@ public slots:
     void shownetinfo(tools type, const QString &info, int kinds);
     void sendchats(const QString &text);
 
+    // Settings page (mainwindow_config.cpp).
+    void applyKlineColorScheme(const QString &schemeId);
+
     // Realtime source switch.
     void onWjfConnectionReady();
     void onRealtimeSourceToggled(bool on);
@@ -324,6 +327,9 @@ private:
     // Construction steps.
     void buildMainUi();
     void buildSettingsDialog();
+    void connectConfigPage();
+    // chatDisplayOn follows the 通信 page being shown to a logged-in user.
+    void updateChatDisplayOn();
     void buildIndexBar();
     void buildStatusLabels();
     void openStockDatabase();

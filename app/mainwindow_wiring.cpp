@@ -166,6 +166,7 @@ void MainWindow::replayFavoriteStock(const QString &code, const QString &name)
 void MainWindow::connectWindowAndPages()
 {
     connect(settingsDialog, &QDialog::finished, this, [this] {
+        updateChatDisplayOn();
         if (topBar)
             topBar->setCurrentTabKey(tabKeyAt(tabWidget->currentIndex()));
     });
@@ -285,7 +286,7 @@ void MainWindow::connectPageSignals()
     connect(configPage, &ConfigPage::clearstock, shellSlots, &ShellSlots::clearstock);
     connect(configPage, &ConfigPage::sendchats, this, &MainWindow::sendchats);
     connect(configPage, &ConfigPage::linktosrv, this, &MainWindow::linktosrv);
-    connect(configPage, &ConfigPage::klineColorSchemeApplied, shellSlots, &ShellSlots::applyKlineColorScheme);
+    connect(configPage, &ConfigPage::klineColorSchemeApplied, this, &MainWindow::applyKlineColorScheme);
     connect(configPage, &ConfigPage::navPluginConfigChanged, this, [this] {
         // Another tab current: the next switch to the navigation tab reloads.
         if (tabWidget->currentWidget() != navPage)
@@ -298,14 +299,19 @@ void MainWindow::connectPageSignals()
         }
     });
     connect(configPage, &ConfigPage::thirdPartyProgramChanged, this, [this](bool enabled) {
-        QPushButton *toggle = marketPage->wjfToggle;
+        QPushButton *toggle = marketPage ? marketPage->wjfToggle : nullptr;
         if (!toggle)
             return;
         toggle->setEnabled(enabled);
-        if (!enabled) {
+        if (enabled || !toggle->isChecked())
+            return;
+        {
             const QSignalBlocker block(toggle);
             toggle->setChecked(false);
         }
+        // The 网际风 source was live: without this the quote stream stayed
+        // stopped and the charts kept no source at all.
+        setWjfRealtime(false);
     });
     connect(configPage, &ConfigPage::updatepinyin, this, [this] { shellSlots->startStockInfoRefreshWorkflow(); });
     connect(configPage, &ConfigPage::rebuildEnergyRequested, shellSlots, &ShellSlots::rebuildEnergyFlow);

@@ -28,6 +28,11 @@ int downIncPercent = 0;
 int ladderMinBoards = 0;
 bool web2ChartEnabled = false;
 bool lanLinkEnabled = false;
+int plugStyle = 0;
+bool customWeb1Changed = false;
+bool customWeb2Changed = false;
+bool customWeb3Changed = false;
+QStringList tacticNames;
 int fontSizeMode = 0;
 std::atomic<bool> wjfRealtimeEnabled{false};
 
@@ -50,7 +55,6 @@ QString focusReason;
 QString tacticCode;
 
 Trade currentTrade;
-QStringList tacticNames;
 ChartCmd pendingChartCmd;
 QString chartCmdWindowId;
 int chartCmdFromPool = 0;

@@ -77,6 +77,13 @@ extern int downIncPercent;          // Custom/downinc (also named modelIncLowerB
 extern int ladderMinBoards;         // Custom/boardmax
 extern bool web2ChartEnabled;       // Custom/web2chart: plug-in window 2 shows the navigation chart
 extern bool lanLinkEnabled;         // no key: the LAN link is switched on
+extern int plugStyle;               // Custom/plugstyle: navigation page layout 1, 2 or 3 (the page reads it)
+// Set by the settings page when it changes the source of plug-in window 1,
+// 2 or 3; the navigation page clears one after it loaded the new source.
+extern bool customWeb1Changed;
+extern bool customWeb2Changed;
+extern bool customWeb3Changed;
+extern QStringList tacticNames;     // Custom/tacticname split at ",": the six custom tactic names
 extern int fontSizeMode;            // Setup/fontsize: 0 normal, 1 larger, 2 largest, 3 smaller
 // Setup/chartUseWjfRealtime. Written on the GUI thread, read by the quote
 // and 网际风 threads: atomic.
@@ -143,9 +150,6 @@ extern int limitupBoardMode;    // (also named limitupListMode) 0 limit-up lists
 extern QString conceptLinkCode; // stock whose concepts and industries are listed
 extern QString focusReason;     // compared by the limit-up models; never assigned
 extern QString tacticCode;      // tactic stock selected in the tactic pools
-// The six tactic names of the training room's tactic list (Custom/tacticname,
-// an empty name shown as "战法n"). GUI thread.
-extern QStringList tacticNames;
 
 // The stock the user works on in the trading assistant. GUI thread.
 extern Trade currentTrade;

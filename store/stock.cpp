@@ -4,6 +4,9 @@
 
 bool compareStocksForBoard(const Stock *a, const Stock *b)
 {
+    // A null record goes last, so the order stays strict and weak.
+    if (!a || !b)
+        return a && !b;
     if (a->openedAtLimit != b->openedAtLimit)
         return a->openedAtLimit;
     // Not-a-number ranks below every number so the order stays strict and

@@ -168,5 +168,6 @@ using StockPtrList = std::vector<Stock *>;
 
 // Board order: opened at the limit first, then higher inc, then higher
 // whitetype, then at the limit-up first. A record whose inc is not a number
-// sorts after every number on inc and never ahead of one.
+// sorts after every number on inc and never ahead of one; a null record
+// sorts after every record.
 bool compareStocksForBoard(const Stock *a, const Stock *b);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Stand-in for the main window's own slots that the data-update and settings
-// parts of the shell bring. The wiring
+// part of the shell brings. The wiring
 // (mainwindow_wiring.cpp) makes every row whose receiver is one of these
 // against this object, so no row is missing while a part is not built; when
 // the part lands, its row moves to the main window and the slot leaves here.
@@ -10,8 +10,7 @@
 //  - links and login: skipStartupUpdateRequested, monitor's processwin.
 //  - pages and workers: every row to a main-window slot of the data
 //    updates (refills, model update, progress, stock information, clean-up,
-//    upgrade, energy rebuild, limit-up reasons) and of the settings page
-//    (K-line colour scheme).
+//    upgrade, energy rebuild, limit-up reasons).
 //
 // GUI thread only; every slot does nothing.
 
@@ -42,7 +41,4 @@ public slots:
     void clearstock() {}
     void rebuildEnergyFlow() {}
     void loadreson(const QString &path) { Q_UNUSED(path) }
-
-    // Settings page.
-    void applyKlineColorScheme(const QString &schemeId) { Q_UNUSED(schemeId) }
 };

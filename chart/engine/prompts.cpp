@@ -23,6 +23,14 @@ public:
             == QMessageBox::Yes;
     }
 
+    bool confirmOkCancel(QWidget *parent, const QString &title, const QString &text) override
+    {
+        if (skipped(title))
+            return false;
+        return QMessageBox::warning(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+            != QMessageBox::Cancel;
+    }
+
     bool getText(QWidget *parent, const QString &title, const QString &label, QString *text) override
     {
         if (skipped(title))
@@ -111,7 +119,44 @@ public:
         return QFileDialog::getExistingDirectory(parent, title, dir);
     }
 
+    QString getStyledOpenFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter,
+                                  const FileBoxLook &look) override
+    {
+        if (skipped(title))
+            return QString();
+        return runFileBox(parent, title, dir, filter, QFileDialog::ExistingFile, look);
+    }
+
+    QString getStyledExistingDirectory(QWidget *parent, const QString &title, const QString &dir,
+                                       const FileBoxLook &look) override
+    {
+        if (skipped(title))
+            return QString();
+        return runFileBox(parent, title, dir, QString(), QFileDialog::Directory, look);
+    }
+
 private:
+    static QString runFileBox(QWidget *parent, const QString &title, const QString &dir, const QString &filter,
+                              QFileDialog::FileMode mode, const FileBoxLook &look)
+    {
+        // On the heap: the parent may go while the box runs, and takes it along.
+        QPointer<QFileDialog> dialog = new QFileDialog(parent, title, dir, filter);
+        dialog->setModal(true);
+        dialog->setFileMode(mode);
+        if (mode == QFileDialog::ExistingFile)
+            dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setOptions(QFileDialog::Options(look.options));
+        // The application attribute, not the box, decides on the platform's dialog.
+        dialog->setOption(QFileDialog::DontUseNativeDialog, false);
+        dialog->setStyleSheet(look.styleSheet);
+        const int result = dialog->exec();
+        if (!dialog)
+            return QString();
+        const QStringList selected = dialog->selectedFiles();
+        delete dialog.data();
+        return result == QDialog::Accepted && !selected.isEmpty() ? selected.first() : QString();
+    }
+
     // Nobody can answer a box without a screen; waiting would hang for good.
     static bool skipped(const QString &title)
     {
@@ -132,6 +177,23 @@ bool Prompts::getStyledText(QWidget *parent, const QString &title, const QString
                             const TextBoxLook &)
 {
     return getText(parent, title, label, text);
+}
+
+bool Prompts::confirmOkCancel(QWidget *parent, const QString &title, const QString &text)
+{
+    return confirm(parent, title, text);
+}
+
+QString Prompts::getStyledOpenFileName(QWidget *parent, const QString &title, const QString &dir,
+                                       const QString &filter, const FileBoxLook &)
+{
+    return getOpenFileName(parent, title, dir, filter);
+}
+
+QString Prompts::getStyledExistingDirectory(QWidget *parent, const QString &title, const QString &dir,
+                                            const FileBoxLook &)
+{
+    return getExistingDirectory(parent, title, dir);
 }
 
 Prompts &Prompts::instance()

@@ -27,6 +27,10 @@ public:
 
     // True for yes.
     virtual bool confirm(QWidget *parent, const QString &title, const QString &text) = 0;
+    // A warning box with OK and Cancel, Cancel the default: true unless the
+    // answer is Cancel (Escape and the close button answer Cancel). Answered
+    // like confirm unless a prompts implementation cares for the look.
+    virtual bool confirmOkCancel(QWidget *parent, const QString &title, const QString &text);
     // One line of text. *text holds the initial value and receives the
     // answer; false when the user cancels (*text is then unchanged).
     virtual bool getText(QWidget *parent, const QString &title, const QString &label, QString *text) = 0;
@@ -55,6 +59,20 @@ public:
     virtual QString getSaveFileName(QWidget *parent, const QString &title, const QString &dir,
                                     const QString &filter) = 0;
     virtual QString getExistingDirectory(QWidget *parent, const QString &title, const QString &dir) = 0;
+    // How a file or folder box looks beyond its title: a style sheet of its
+    // own and QFileDialog::Options bits (the platform's dialog is not
+    // forbidden by them; the application decides that).
+    struct FileBoxLook
+    {
+        QString styleSheet;
+        int options = 0;
+    };
+    // getOpenFileName / getExistingDirectory in a box of that look. Answered
+    // like those unless a prompts implementation cares for the look.
+    virtual QString getStyledOpenFileName(QWidget *parent, const QString &title, const QString &dir,
+                                          const QString &filter, const FileBoxLook &look);
+    virtual QString getStyledExistingDirectory(QWidget *parent, const QString &title, const QString &dir,
+                                               const FileBoxLook &look);
 
     void information(QWidget *parent, const QString &title, const QString &text)
     {
