@@ -13,37 +13,9 @@
 
 void MainWindow::connectConfigPage()
 {
-    connect(configPage, &ConfigPage::changeskin, this, &MainWindow::changeskin);
-    connect(configPage, &ConfigPage::klineColorSchemeApplied, this, &MainWindow::applyKlineColorScheme);
+    // The settings page's own: the chat display follows its current row.
+    // The rest of its rows are made with the window's wiring.
     connect(configPage->navList, &QListWidget::currentRowChanged, this, &MainWindow::updateChatDisplayOn);
-    connect(configPage, &ConfigPage::thirdPartyProgramChanged, this, [this](bool enabled) {
-        QPushButton *toggle = marketPage ? marketPage->wjfToggle : nullptr;
-        if (!toggle)
-            return;
-        toggle->setEnabled(enabled);
-        if (enabled || !toggle->isChecked())
-            return;
-        {
-            const QSignalBlocker block(toggle);
-            toggle->setChecked(false);
-        }
-        // The 网际风 source was live: without this the quote stream stayed
-        // stopped and the charts kept no source at all.
-        setWjfRealtime(false);
-    });
-    // The work behind these requests is not built yet; say so instead of
-    // doing nothing silently.
-    const auto notBuilt = [](const QString &what) {
-        qInfo().noquote() << what << "is not built yet; the request from the settings page was ignored";
-    };
-    connect(configPage, &ConfigPage::loadreson, this,
-            [notBuilt] { notBuilt(QStringLiteral("Loading the limit-up reasons file")); });
-    connect(configPage, &ConfigPage::clearstock, this,
-            [notBuilt] { notBuilt(QStringLiteral("Cleaning ST and delisted stocks")); });
-    connect(configPage, &ConfigPage::updatepinyin, this,
-            [notBuilt] { notBuilt(QStringLiteral("The stock-information refresh")); });
-    connect(configPage, &ConfigPage::rebuildEnergyRequested, this,
-            [notBuilt] { notBuilt(QStringLiteral("The energy-flow rebuild")); });
 }
 
 void MainWindow::applyKlineColorScheme(const QString &schemeId)
