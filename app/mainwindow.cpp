@@ -87,6 +87,7 @@ MainWindow::MainWindow(QWidget *parent, LoginWindow::Startup startup)
     applyServerEndpoints();
     // An unreadable sheet is reported and the window goes on without one.
     applyStartupSkin();
+    registerQueuedTypes();
 
     buildMainUi();
     createWorkers();
@@ -99,8 +100,6 @@ MainWindow::MainWindow(QWidget *parent, LoginWindow::Startup startup)
     clickTimer->setObjectName(QStringLiteral("clickTimer"));
     dayRefillTimer = new QTimer(this);
     dayRefillTimer->setObjectName(QStringLiteral("dayRefillTimer"));
-    connect(monitorTimer, &QTimer::timeout, this, &MainWindow::monitortimer);
-    connect(delayTimer, &QTimer::timeout, this, &MainWindow::delaymarket);
 
     // The progress window and the data-update wiring (mainwindow_update.cpp).
     setupDataUpdates();
@@ -112,6 +111,7 @@ MainWindow::MainWindow(QWidget *parent, LoginWindow::Startup startup)
 
     buildIndexBar();
     statusBar()->addWidget(indexBar, 1);
+    connectWorkers();
     buildStatusLabels();
     loggedIn = false;
     closing = false;
@@ -144,8 +144,7 @@ MainWindow::MainWindow(QWidget *parent, LoginWindow::Startup startup)
     threadDriver->moveToThread(driverThread);
     startThread(driverThread);
 
-    connectWindowSignals();
-    connectFrameSignals();
+    connectPageSignals();
     // Keys of every widget pass the window's filter (mainwindow_keys.cpp).
     qApp->installEventFilter(this);
 
@@ -250,22 +249,17 @@ void MainWindow::buildMainUi()
     navPage->setProperty("topbarKey", QStringLiteral("nav"));
     tabWidget->addTab(navPage, QStringLiteral("导航"));
 
+    // Each connects its rows before it restores its state.
     buildGlobalFavoritePanel();
     buildActiveFavoriteSide();
 
     buildSettingsDialog();
 
-    // The key wizard (hidden); its choice and the pages' key input are
-    // connected with it.
+    // The key wizard (hidden).
     buildKeyWizard();
 
     currentTabIndex = tabWidget->currentIndex();
-    connect(tabWidget, &QTabWidget::currentChanged, this, &MainWindow::onMainTabChanged);
-    connect(topBar, &TopBar::tabKeyChanged, this, &MainWindow::onTopBarTabKeyChanged);
-    connect(topBar, &TopBar::settingsClicked, this, &MainWindow::showSettingsDialog);
-    connect(topBar, &TopBar::minimizeClicked, this, &QWidget::showMinimized);
-    connect(topBar, &TopBar::maximizeClicked, topBar, [this] { toggleMaximized(); });
-    connect(topBar, &TopBar::closeClicked, this, &MainWindow::exitApplication);
+    connectWindowAndPages();
 
     topBar->applyIconTheme(skinIndex != 0);
     topBar->style()->unpolish(topBar);
@@ -304,11 +298,6 @@ void MainWindow::buildSettingsDialog()
         w->setStyleSheet(QString());
     }
     connectConfigPage();
-    connect(settingsDialog, &QDialog::finished, this, [this] {
-        updateChatDisplayOn();
-        if (topBar)
-            topBar->setCurrentTabKey(tabKeyAt(tabWidget->currentIndex()));
-    });
 }
 
 void MainWindow::showSettingsDialog()

@@ -250,7 +250,6 @@ public slots:
     void hotindustrylinks(const QString &text);
     void showmsg(const QString &text);
 private:
-    void connectTradeAndHubSignals();
     void tradeMessage(const QString &text);
     void refreshPositionTable();
     // A new order id above every id stored or held; a signal buy keeps the
@@ -397,7 +396,22 @@ private:
     void createWorkers();
     void startThread(QThread *thread);
     void setupNetworkAndLogin();
-    void connectWindowSignals();
+    // The wiring (mainwindow_wiring.cpp), one function per group of
+    // connections, each called once where its objects exist.
+    static void registerQueuedTypes();
+    void connectWorkers();
+    // The watchlist panels' rows: the bottom panel's, then the side
+    // pop-up's and its tag's, each made while its part is built.
+    void connectBottomFavoritePanel();
+    void connectFavoriteSidePopup();
+    void showFavoriteStock(const QString &code, const QString &name, const QString &marketHint);
+    void replayFavoriteStock(const QString &code, const QString &name);
+    void connectWindowAndPages();
+    void connectLinksAndLogin();
+    void connectPageSignals();
+    // The chart pages' gateway clients, made before the web API named the
+    // market server, follow it once the login has it.
+    void pointChartPagesAtMarketServer();
     // The network part of the start-up that waits for the web API (model
     // list, start-up data update): run from the event loop, never inside
     // the constructor.
@@ -432,7 +446,6 @@ private:
     // The application key filter's rules; true when the key is consumed.
     bool routeKeyPress(QObject *watched, QKeyEvent *event);
     void closeDetachedWindows();
-    void connectFrameSignals();
 
     // Market clock.
     bool updateMarketClock();

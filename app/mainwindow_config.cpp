@@ -4,6 +4,7 @@
 #include "configpage.h"
 #include "marketpage.h"
 
+#include <QDebug>
 #include <QDialog>
 #include <QGroupBox>
 #include <QListWidget>
@@ -12,26 +13,9 @@
 
 void MainWindow::connectConfigPage()
 {
-    connect(configPage, &ConfigPage::changeskin, this, &MainWindow::changeskin);
-    connect(configPage, &ConfigPage::klineColorSchemeApplied, this, &MainWindow::applyKlineColorScheme);
+    // The settings page's own: the chat display follows its current row.
+    // The rest of its rows are made with the window's wiring.
     connect(configPage->navList, &QListWidget::currentRowChanged, this, &MainWindow::updateChatDisplayOn);
-    connect(configPage, &ConfigPage::thirdPartyProgramChanged, this, [this](bool enabled) {
-        QPushButton *toggle = marketPage ? marketPage->wjfToggle : nullptr;
-        if (!toggle)
-            return;
-        toggle->setEnabled(enabled);
-        if (enabled || !toggle->isChecked())
-            return;
-        {
-            const QSignalBlocker block(toggle);
-            toggle->setChecked(false);
-        }
-        // The 网际风 source was live: without this the quote stream stayed
-        // stopped and the charts kept no source at all.
-        setWjfRealtime(false);
-    });
-    // loadreson, clearstock, updatepinyin and rebuildEnergyRequested are
-    // served by the data-update workflows (setupDataUpdates).
 }
 
 void MainWindow::applyKlineColorScheme(const QString &schemeId)

@@ -89,20 +89,7 @@ void MainWindow::buildGlobalFavoritePanel()
     bottomSplitter->setStretchFactor(1, 0);
     bottomSplitter->setCollapsible(0, false);
     bottomSplitter->setCollapsible(1, true);
-    connect(globalFavoritePanel, &GlobalFavoritePanel::closeRequested, this, [this] { onFavoritePanelClosed(); });
-    connect(globalFavoritePanel, &GlobalFavoritePanel::stockActivated, this,
-            [this](const QString &code, const QString &name, const QString &marketHint) {
-                getconcept_industry(code);
-                showStockOnCurrentPage(code, name, marketHint);
-                if (trainingPage && trainingPage->isTraceTabActive())
-                    trainingPage->syncReplayResultsFromExternal(code, name);
-            });
-    connect(globalFavoritePanel, &GlobalFavoritePanel::replayRequested, this,
-            [this](const QString &code, const QString &name) {
-                if (trainingPage && trainingPage->isVisible())
-                    trainingPage->showReplaySearchFromExternal(code, name);
-            });
-    connect(bottomSplitter, &QSplitter::splitterMoved, this, [this] { onBottomSplitterMoved(); });
+    connectBottomFavoritePanel();
     watchSplitterResize(this, bottomSplitter);
     restoreGlobalFavoriteState();
 }
@@ -116,36 +103,10 @@ void MainWindow::buildActiveFavoriteSide()
     activeFavoriteSideDockTag = new ActiveFavoriteSideDockTag(centralWidget());
     activeFavoriteSideDockTag->show();
     layoutActiveFavoriteSide();
-    connect(activeFavoriteSidePopup, &ActiveFavoriteSidePopup::closeRequested, this, [this] { onSidePopupClosed(); });
-    connect(activeFavoriteSideDockTag, &ActiveFavoriteSideDockTag::clicked, this,
-            [this] { setActiveFavoriteSideExpanded(!activeFavoriteSideExpanded); });
-    if (sideSplitter) {
-        connect(sideSplitter, &QSplitter::splitterMoved, this, [this] { onSideSplitterMoved(); });
+    connectFavoriteSidePopup();
+    if (sideSplitter)
         watchSplitterResize(this, sideSplitter);
-    }
     if (globalFavoritePanel) {
-        connect(globalFavoritePanel, &GlobalFavoritePanel::activePoolChanged, this, &MainWindow::onActivePoolChanged);
-        connect(activeFavoriteSidePopup, &ActiveFavoriteSidePopup::stockActivated, this,
-                [this](const QString &code, const QString &name, const QString &marketHint) {
-                    getconcept_industry(code);
-                    showStockOnCurrentPage(code, name, marketHint);
-                    if (trainingPage && trainingPage->isTraceTabActive())
-                        trainingPage->syncReplayResultsFromExternal(code, name);
-                });
-        connect(activeFavoriteSidePopup, &ActiveFavoriteSidePopup::replayRequested, this,
-                [this](const QString &code, const QString &name) {
-                    if (trainingPage && trainingPage->isVisible())
-                        trainingPage->showReplaySearchFromExternal(code, name);
-                });
-        connect(activeFavoriteSidePopup, &ActiveFavoriteSidePopup::poolContentChanged, this, [this] {
-            if (globalFavoritePanel)
-                globalFavoritePanel->reloadPoolTables();
-        });
-        connect(activeFavoriteSidePopup, &ActiveFavoriteSidePopup::relativePoolSwitchRequested, this,
-                [this](int delta) {
-                    if (globalFavoritePanel)
-                        globalFavoritePanel->switchActivePoolBy(delta, false);
-                });
         activeFavoriteSideDockTag->setPoolName(globalFavoritePanel->activeDisplayName());
         layoutActiveFavoriteSide();
     }

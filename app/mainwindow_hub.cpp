@@ -85,59 +85,6 @@ void applyWeekQuotes(std::vector<LimitupRow> &rows)
 }
 
 // ---------------------------------------------------------------------------
-// Wiring
-
-void MainWindow::connectTradeAndHubSignals()
-{
-    // Quote refreshes and moved prices.
-    connect(realStockWorker, &RealStockData::realDataFinished, this, &MainWindow::showtable);
-    connect(realStockWorker, &RealStockData::priceDriver, this, &MainWindow::pricechange);
-    connect(marketInfo, &MarketInfo::realDataFinished, this, &MainWindow::showtable);
-    connect(marketInfo, &MarketInfo::priceDriver, this, &MainWindow::pricechange);
-    connect(monitor, &Monitor::getTableDataFinished, this, &MainWindow::showtable);
-
-    // Trade signals and the position editor.
-    connect(threadRead, &ThreadRead::sendsound, this, &MainWindow::linknet);
-    connect(threadRead, &ThreadRead::showtrades, this, &MainWindow::showtrades);
-    connect(threadRead, &ThreadRead::custombuy, this, &MainWindow::custombuy);
-    connect(threadDriver, &ThreadDriver::selltrade, this, &MainWindow::selltrade);
-    connect(tradePage, &TradePage::linknet, this, &MainWindow::linknet);
-    connect(tradePage, &TradePage::doaddpositions, this, &MainWindow::doaddpositions);
-    connect(tradePage, &TradePage::dodelpositions, this, &MainWindow::dodelpositions);
-    connect(tradePage, &TradePage::dosavepositions, this, &MainWindow::dosavepositions);
-
-    // Codes for 通达信 from every page.
-    const auto tellTdx = [this](const QString &code) { linknet(code, 0); };
-    connect(marketPage->limitUpPage, &LimitUpPage::telltdx, this, tellTdx);
-    connect(marketPage->fightPage, &FightPage::telltdx, this, tellTdx);
-    connect(marketPage->modelTab, &ModelViewModel::telltdx, this, tellTdx);
-    connect(marketPage, &MarketPage::telltdx, this, tellTdx);
-    connect(trainingPage, &HistroyPage::telltdx, this, tellTdx);
-    connect(tradePage, &TradePage::telltdx, this, tellTdx);
-    connect(navPage, &CustomPage::telltdx, this, tellTdx);
-
-    // The local link switch and its echo guard.
-    connect(configPage, &ConfigPage::linktosrv, this, &MainWindow::linktosrv);
-    connect(marketPage->lanLinkBox, &QCheckBox::toggled, this, &MainWindow::linktosrv);
-    connect(clickTimer, &QTimer::timeout, this, &MainWindow::checkclick);
-
-    // The pages' requests.
-    connect(marketPage->fightPage, &FightPage::getconcept_industry, this, &MainWindow::getconcept_industry);
-    connect(marketPage->limitUpPage, &LimitUpPage::getconcept_industry, this, &MainWindow::getconcept_industry);
-    connect(marketPage->modelTab, &ModelViewModel::getconcept_industry, this, &MainWindow::getconcept_industry);
-    connect(marketPage, &MarketPage::popwincreate, this, &MainWindow::popwincreate);
-    connect(marketPage->modelTab, &ModelViewModel::showtoplist, this, &MainWindow::showtoplist);
-    connect(marketPage->modelTab, &ModelViewModel::showhistrymodel, this, &MainWindow::showhistrymodel);
-    connect(marketPage, &MarketPage::getindustrylinks, this, &MainWindow::getindustrylinks);
-    connect(marketPage, &MarketPage::hotindustrylinks, this, &MainWindow::hotindustrylinks);
-    connect(marketPage, &MarketPage::hotconceptlinks, this, &MainWindow::hotconceptlinks);
-    connect(marketPage, &MarketPage::getconceptlinks, this, &MainWindow::getconceptlinks);
-    connect(trainingPage, &HistroyPage::showhistrylimitup, this, &MainWindow::showhistrylimitup);
-    connect(trainingPage, &HistroyPage::showhistryfeature, this, &MainWindow::showhistryfeature);
-    connect(configPage, &ConfigPage::updatetactics, this, &MainWindow::updatetactics);
-}
-
-// ---------------------------------------------------------------------------
 // Refreshes
 
 void MainWindow::showtable(int type)

@@ -422,52 +422,11 @@ void MainWindow::closeDetachedWindows()
     }
 }
 
-void MainWindow::connectFrameSignals()
-{
-    connect(this, &MainWindow::stockGenerated, navPage, &CustomPage::onStockReceived);
-    // The status bar's index entries show their index on the current page.
-    for (QPushButton *button : indexBar->findChildren<QPushButton *>(QStringLiteral("indexBtn"))) {
-        connect(button, &QPushButton::clicked, this, [this, button] {
-            showStockOnCurrentPage(button->property("indexCode").toString(), button->property("indexName").toString(),
-                                   QStringLiteral("指数"));
-        });
-    }
-    connect(trainingPage, &HistroyPage::detachWindowRequested, this, [this] { detachPage(keyStone); });
-    connect(navPage, &CustomPage::detachWindowRequested, this, [this] { detachPage(keyNav); });
-    const auto showPanel = [this](bool visible) { setGlobalFavoritePanelVisible(visible); };
-    const auto addCode = [this](const QString &code, const QString &name) { addCodeToActiveFavoritePool(code, name); };
-    connect(trainingPage, &HistroyPage::requestFavoritePanel, this, showPanel);
-    connect(navPage, &CustomPage::requestFavoritePanel, this, showPanel);
-    connect(marketPage, &MarketPage::requestFavoritePanel, this, showPanel);
-    connect(trainingPage, &HistroyPage::addToFavoritePoolRequested, this, addCode);
-    connect(navPage, &CustomPage::addToFavoritePoolRequested, this, addCode);
-    connect(marketPage, &MarketPage::addToFavoritePoolRequested, this, addCode);
-}
-
 void MainWindow::buildKeyWizard()
 {
     keyWizard = new KeyWizard(this);
     keyWizard->setObjectName(QStringLiteral("keyWizard"));
     keyWizard->hide();
-    // The choice goes to the page that opened the wizard, even when the user
-    // switched pages meanwhile.
-    connect(keyWizard, &KeyWizard::showSearch, this,
-            [this](const QString &type, const QString &code, const QString &name, const QString &market) {
-                if (keyWizardTarget == 1 && trainingPage)
-                    trainingPage->onKeyWizardSearch(type, code, name, market);
-                else if (keyWizardTarget == 2 && navPage)
-                    navPage->onKeyWizardSearch(type, code, name, market);
-                else if (keyWizardTarget == 3 && marketPage)
-                    marketPage->onEmbeddedChartKeyWizardSearch(type, code, name, market);
-                keyWizard->hide();
-            });
-    // Keys typed into a page's web view or embedded chart.
-    connect(navPage, &CustomPage::navKeyInput, this, [this](const QString &text) {
-        if (tabWidget && tabWidget->currentWidget() == navPage)
-            openKeyWizard(text, 2);
-    });
-    connect(marketPage, &MarketPage::embeddedChartKeyInput, this, [this](const QString &text) {
-        if (tabWidget && tabWidget->currentWidget() == marketPage)
-            openKeyWizard(text, 3);
-    });
+    // Its choice and the pages' key input are wired with the window
+    // (connectWindowAndPages).
 }

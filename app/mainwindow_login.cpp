@@ -352,6 +352,7 @@ void MainWindow::onLoginReply()
     loggedIn = true;
     loginCompleted = true;
     MarketDataCenter::instance()->setServer(marketServerHost, serverEndpoints.barPort);
+    pointChartPagesAtMarketServer();
     if (web2ChartEnabled && !navPluginsPending && navPage)
         QTimer::singleShot(0, navPage, [this] { navPage->reloadPlugins(); });
     checkQuoteProgramAtLogin();

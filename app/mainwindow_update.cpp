@@ -69,34 +69,7 @@ void MainWindow::setupDataUpdates()
     connect(progressWindow, &ProgressWindow::closeClicked, this, [] { progressClosedByUser = true; });
 
     dayRefillTimer->setInterval(refillTickMs);
-    connect(dayRefillTimer, &QTimer::timeout, this, &MainWindow::checkgetdays);
-    connect(&loginWindow, &LoginWindow::skipStartupUpdateRequested, this,
-            &MainWindow::onSkipStartupAutoUpdateRequested);
-    connect(monitor, &Monitor::processwin, this, &MainWindow::processwin);
-    // Queued even when emitted on this thread: the clean-up's matching runs
-    // the event loop between records.
-    connect(stockSqlMng, &StockSqlMng::curprocess, this, &MainWindow::curprocess, Qt::QueuedConnection);
-    connect(monitor, &Monitor::pinyinUpdateFinished, this, &MainWindow::onPinyinUpdateFinished);
-    connect(stockSqlMng, &StockSqlMng::pinyinDataSaved, this, &MainWindow::onPinyinUpdateFinished);
-    connect(stockSqlMng, &StockSqlMng::rightsDataSaved, this, [this](int a, int b, int c, int d) {
-        if (!stockInfoRunning)
-            return;
-        xdxrInserted = a;
-        xdxrUpdated = b;
-        shareInserted = c;
-        shareUpdated = d;
-        finishStockInfoRefreshWorkflow();
-    });
-
-    connect(marketPage->updateButton, &QPushButton::clicked, this, [this] { startLimitupRefill(true); });
-    connect(marketPage->modelUpdateButton, &QPushButton::clicked, this, &MainWindow::updateModelData);
-    if (trainingPage->limitupRefillButton)
-        connect(trainingPage->limitupRefillButton, &QPushButton::clicked, this, [this] { startLimitupRefill(true); });
-    connect(configPage, &ConfigPage::loadreson, this, &MainWindow::loadreson);
-    connect(configPage, &ConfigPage::clearstock, this, &MainWindow::clearstock);
-    connect(configPage, &ConfigPage::updatepinyin, this, [this] { startStockInfoRefreshWorkflow(); });
-    connect(configPage, &ConfigPage::rebuildEnergyRequested, this, &MainWindow::rebuildEnergyFlow);
-    connect(&popupWindow, &WebPopWindow::requestUpgrade, this, &MainWindow::startUpgradeDownload);
+    // The rows to the workflows are made with the window's wiring.
 }
 
 // ---------------------------------------------------------------------------

@@ -66,9 +66,6 @@ void MainWindow::createWorkers()
     realStockWorker = new RealStockData;
     realStockDataWorker = realStockWorker;
     realStockWorker->moveToThread(quoteDriverThread);
-    connect(this, &MainWindow::askdata, realStockWorker, &RealStockData::askdata);
-    connect(realStockWorker, &RealStockData::wjfConnectionReady, this, &MainWindow::onWjfConnectionReady);
-    // realDataFinished → showtable comes with the market-table hub.
 
     dbThread = makeThread(this, "dbThread");
     stockSqlMng = new StockSqlMng;
@@ -83,7 +80,6 @@ void MainWindow::createWorkers()
     webApiThread = makeThread(this, "webApiThread");
     monitor = new Monitor;
     monitor->moveToThread(webApiThread);
-    connect(this, &MainWindow::getdatas, monitor, &Monitor::getdatas);
 }
 
 void MainWindow::startThread(QThread *thread)
@@ -101,44 +97,14 @@ void MainWindow::setupNetworkAndLogin()
     marketInfo = new MarketInfo;
     marketInfo->setPort(serverEndpoints.quotePort);
     marketInfo->moveToThread(quoteStreamThread);
-    connect(quoteStreamThread, &QThread::finished, marketInfo, &QObject::deleteLater);
-    connect(this, &MainWindow::marketServerConnectRequested, marketInfo, &MarketInfo::connectServer);
-    connect(this, &MainWindow::marketServerDisconnectRequested, marketInfo, &MarketInfo::disconnectServer);
+    localLink = new TcpClientSocket(this);
+    connectLinksAndLogin();
     startThread(quoteStreamThread);
 
-    connect(accountLink, &netcomm::netinfo, &loginWindow, &LoginWindow::shownetinfo);
-    connect(accountLink, &netcomm::netinfo, this, &MainWindow::shownetinfo);
-    connect(accountLink, &netcomm::netready, this, &MainWindow::netready);
-    connect(&loginWindow, &LoginWindow::showmain, this, &MainWindow::showmain);
     chatTimer = new QTimer(this);
     chatTimer->setSingleShot(true);
     // A server that never answers a chat header must not stop the heartbeat.
     connect(chatTimer, &QTimer::timeout, this, [this] { chatSending = false; });
-    connect(&loginWindow, &LoginWindow::exitmain, this, &MainWindow::exitApplication);
-    connect(this, &MainWindow::loginmsg, &loginWindow, &LoginWindow::loginmsg);
-    connect(monitor, &Monitor::loginmsg, &loginWindow, &LoginWindow::loginmsg);
-
-    localLink = new TcpClientSocket(this);
-    connect(localLink, &TcpClientSocket::connected, localLink, [this] {
-        lanLinkEnabled = true;
-        configPage->setLanLinkChecked(true);
-        const QSignalBlocker block(marketPage->lanLinkBox);
-        marketPage->lanLinkBox->setChecked(true);
-    }, Qt::DirectConnection);
-    const auto linkDown = [this] {
-        lanLinkEnabled = false;
-        configPage->setLanLinkChecked(false);
-        const QSignalBlocker block(marketPage->lanLinkBox);
-        marketPage->lanLinkBox->setChecked(false);
-    };
-    connect(localLink, &TcpClientSocket::disconnected, localLink, linkDown, Qt::DirectConnection);
-    // Text from the peer has no meaning to us.
-    connect(localLink, &TcpClientSocket::textReceived, localLink, [](const QString &) {}, Qt::DirectConnection);
-    connect(localLink, &TcpClientSocket::errorOccurred, localLink, [this, linkDown] {
-        linkDown();
-        Prompts::instance().warning(this, QStringLiteral("联动服务器出错！"),
-                                    QStringLiteral("请查检联动服务器是否启动或者IP地址是否正确！"));
-    }, Qt::DirectConnection);
 
     loginWindow.loadRememberedLogin();
     loginWindow.show();
@@ -177,18 +143,4 @@ void MainWindow::runStartupRequests()
 bool MainWindow::startStartupUpdate()
 {
     return autoUpdateOnStartup();
-}
-
-void MainWindow::connectWindowSignals()
-{
-    connect(this, &MainWindow::command, threadRead, &ThreadRead::command);
-    connect(this, &MainWindow::commanddrv, threadDriver, &ThreadDriver::commanddrv);
-    connect(this, &MainWindow::startThreadTable, monitor, &Monitor::getdatas);
-    connect(monitor, &Monitor::updateRightsData, stockSqlMng, &StockSqlMng::saveRightsData);
-    connect(monitor, &Monitor::updatePinyinData, stockSqlMng, &StockSqlMng::savePinyinData);
-    connect(marketPage->limitUpPage, &LimitUpPage::startThreadTable, monitor, &Monitor::getdatas);
-    connect(monitor, &Monitor::starttimer, this, &MainWindow::starttimer);
-    connect(marketPage->wjfToggle, &QPushButton::toggled, this, &MainWindow::onRealtimeSourceToggled);
-    connect(configPage, &ConfigPage::sendchats, this, &MainWindow::sendchats);
-    connectTradeAndHubSignals();
 }

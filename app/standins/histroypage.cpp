@@ -2,6 +2,7 @@
 
 #include "energylist.h"
 #include "globals.h"
+#include "favorites.h"
 #include "standinlabel.h"
 
 #include <QLabel>
@@ -32,8 +33,10 @@ HistroyPage::HistroyPage(QWidget *parent)
     previousButton = new QPushButton(this);
     nextButton = new QPushButton(this);
     marketFileButton = new QPushButton(this);
+    favorites = new Favorites(this);
     for (QWidget *w : {static_cast<QWidget *>(tacticBox), static_cast<QWidget *>(limitupRefillButton),
                        static_cast<QWidget *>(previousButton), static_cast<QWidget *>(nextButton),
-                       static_cast<QWidget *>(marketFileButton)})
+                       static_cast<QWidget *>(marketFileButton),
+                       static_cast<QWidget *>(favorites)})
         w->hide();
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+class Favorites;
 class HisLimitupModel;
 class EnergyList;
 class QComboBox;
@@ -43,6 +44,7 @@ public:
     HisLimitupModel *hisLimitupModel = nullptr; // the limit-up history table's model
     QString limitupDateText;
     QString limitupDateText2;
+    Favorites *favorites = nullptr; // the tactic-pool tree
 
 signals:
     void detachWindowRequested();

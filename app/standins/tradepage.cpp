@@ -3,6 +3,7 @@
 #include "globals.h"
 #include "positionlist.h"
 #include "standinlabel.h"
+#include "tradebox.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -37,6 +38,8 @@ TradePage::TradePage(QWidget *parent)
     fixedAmountEdit->hide();
     realTradeBox->hide();
     forwardBox->hide();
+    tradeBox = new TradeBox(this);
+    tradeBox->hide();
 }
 
 void TradePage::sendTradeTypeToLinkNet(TradeType type, const Trade &trade)

@@ -18,6 +18,7 @@
 
 class PositionList;
 class QCheckBox;
+class TradeBox;
 class QLineEdit;
 class QListWidget;
 
@@ -42,6 +43,8 @@ public:
     PositionList *historyModel = nullptr;
     std::vector<PositionRecord> histories; // closed trades, newest first
     int boughtCount = 0;
+
+    TradeBox *tradeBox = nullptr; // the order box
 
 signals:
     void telltdx(const QString &code);
