@@ -18,6 +18,7 @@
 #include "markdatmanager.h"
 #include "marketpage.h"
 #include "monitor.h"
+#include "positionlist.h"
 #include "positionrecord.h"
 #include "progresswindow.h"
 #include "prompts.h"
@@ -455,8 +456,9 @@ void MainWindow::refreshAfterLogin()
     refreshIndexBar();
     stockSqlMng->savePrices();
     stockSqlMng->loadPositions();
-    // The position tables follow positionRecords when the trading page is built.
+    refreshPositionTable();
     stockSqlMng->loadHistrades(tradePage->histories);
+    tradePage->historyModel->setPositions(tradePage->histories);
     DataFile::readTactics();
 
     stockSqlMng->loadLimitupGroups(latestLimitupDate, dayLimitupRows);
