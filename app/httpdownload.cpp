@@ -154,7 +154,14 @@ void HttpDownLoad::httpReadyRead()
     if (file->write(bytes) != bytes.size()) {
         qDebug().noquote() << "Upgrade package write failed:" << path << file->errorString();
         fail(downloadFailedText);
+        return;
     }
+    // Qt throttles downloadProgress: a burst that then stalls would leave the
+    // bar where it was, so what is on disk is shown as well.
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    const qint64 expected = length.isValid() ? length.toLongLong() : -1;
+    if (expected != 0)
+        updateDataReadProgress(file->pos(), expected);
 }
 
 void HttpDownLoad::updateDataReadProgress(qlonglong bytesRead, qlonglong totalBytes)

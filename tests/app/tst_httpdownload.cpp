@@ -172,8 +172,8 @@ private slots:
         d->setProgressWidgets(&label, &bar);
         QSignalSpy finished(d.get(), &HttpDownLoad::downloadFinished);
         d->startDownload(QUrl(url(QStringLiteral("/storage/upgrade/big.zip"))), folder->path());
-        // Encrypting megabytes on one loaded core can take longer than the default wait.
-        QTRY_VERIFY_WITH_TIMEOUT(bar.value() > 0, 30000);
+        // The half shows on the bar although no more bytes follow.
+        QTRY_COMPARE_WITH_TIMEOUT(bar.value(), size / 2, 30000);
         QTest::qWait(100);
         QVERIFY(finished.isEmpty());
         QCOMPARE(bar.maximum(), size);
