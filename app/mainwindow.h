@@ -348,6 +348,8 @@ public slots:
     void onPinyinUpdateFinished(int updated, int total, int skipped);
     void startAdjustDataRefreshTask();
     void finishStockInfoRefreshWorkflow();
+    // Ends a running refresh whose step failed, with the reason.
+    void abortStockInfoRefresh(const QString &text);
     void clearstock();
     void startUpgradeDownload();
     void onDownloadFinished(bool ok);

@@ -93,11 +93,17 @@ void MainWindow::startAdjustDataRefreshTask()
         connect(monitor, &Monitor::adjustDataFetched, this, [&fetched] { fetched = true; }, Qt::DirectConnection);
     monitor->getdatas(webKindAdjustData);
     disconnect(seen);
-    if (fetched || !stockInfoRunning)
+    if (!fetched)
+        abortStockInfoRefresh(QStringLiteral("权息与股本数据获取失败，请稍后重试。"));
+}
+
+void MainWindow::abortStockInfoRefresh(const QString &text)
+{
+    if (!stockInfoRunning)
         return;
     stockInfoRunning = false;
     progressWindow->close();
-    Prompts::instance().warning(this, stockInfoTitle, QStringLiteral("权息与股本数据获取失败，请稍后重试。"));
+    Prompts::instance().warning(this, stockInfoTitle, text);
 }
 
 void MainWindow::finishStockInfoRefreshWorkflow()

@@ -360,6 +360,13 @@ void MainWindow::connectPageSignals()
         shareUpdated = d;
         finishStockInfoRefreshWorkflow();
     });
+    connect(stockSqlMng, &StockSqlMng::rightsDataSaveFailed, this, [this] {
+        abortStockInfoRefresh(QStringLiteral("权息与股本数据写入失败，请稍后重试。"));
+    });
+    connect(monitor, &Monitor::requestFailed, this, [this](int kind) {
+        if (kind == webKindShortCodes)
+            abortStockInfoRefresh(QStringLiteral("股票名称与简码获取失败，请稍后重试。"));
+    });
     connect(dayRefillTimer, &QTimer::timeout, this, &MainWindow::checkgetdays);
     connect(tradePage, &TradePage::dosavepositions, this, &MainWindow::dosavepositions);
     connect(tradePage, &TradePage::dodelpositions, this, &MainWindow::dodelpositions);

@@ -254,6 +254,7 @@ void Monitor::dispatch(int kind)
     const QJsonDocument doc = QJsonDocument::fromJson(reply, &error);
     if (error.error != QJsonParseError::NoError) {
         qDebug().noquote() << "Json文件解析错误。" << url;
+        emit requestFailed(kind);
         return;
     }
     (this->*handler)(doc);

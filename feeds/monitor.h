@@ -213,6 +213,8 @@ signals:
     void updatePinyinData(const QJsonArray &data, int memoryUpdated, int total, int skipped);
     void pinyinUpdateFinished(int updated, int total, int skipped);
     void adjustDataFetched();
+    // A request of that kind got no usable reply (network, status or not JSON).
+    void requestFailed(int kind);
 
 public slots:
     // Store the code (trimmed) and the kind of the intraday request and send

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
 #include <QSqlError>
@@ -161,6 +162,12 @@ void StockSqlMng::saveRightsData(const QJsonObject &data)
     const qint64 now = Clock::now().toSecsSinceEpoch();
     int xdxrInserted = 0, xdxrUpdated = 0, shareInserted = 0, shareUpdated = 0;
     QDate newest;
+    // Every way out but the last tells the waiting refresh it failed.
+    bool saved = false;
+    const auto report = qScopeGuard([&] {
+        if (!saved)
+            emit rightsDataSaveFailed();
+    });
 
     QSqlDatabase db = database();
     // Without a transaction every row would be committed on its own and a
@@ -344,5 +351,6 @@ void StockSqlMng::saveRightsData(const QJsonObject &data)
         qDebug() << "SHARE_EVENT inserted" << shareInserted << "updated" << shareUpdated;
     if (newest.isValid())
         storeAdjustDate(newest.toString(QStringLiteral("yyyy-MM-dd")));
+    saved = true;
     emit rightsDataSaved(xdxrInserted, xdxrUpdated, shareInserted, shareUpdated);
 }

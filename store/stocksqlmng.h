@@ -190,7 +190,7 @@ public slots:
     // the write is queued there, ahead of any queued rightsDataSaved. The run
     // is one unit: a failing row, a failing lookup (never taken for "not
     // found") or a failed commit rolls back, writes no setting and emits
-    // nothing, so the next request asks for the same events again.
+    // rightsDataSaveFailed, so the next request asks for the same events again.
     void saveRightsData(const QJsonObject &data);
     // Stores short letters (and non-empty names) by code from the web API's
     // list, all or nothing, then emits pinyinDataSaved exactly once: updated
@@ -217,5 +217,7 @@ signals:
     void curprocess(int percent, QString info);
     void updatehots();
     void rightsDataSaved(int xdxrInserted, int xdxrUpdated, int shareInserted, int shareUpdated);
+    // saveRightsData stored nothing (rolled back or never began).
+    void rightsDataSaveFailed();
     void pinyinDataSaved(int updated, int total, int skipped);
 };

@@ -117,15 +117,44 @@ private slots:
         QVERIFY(!w.progress()->isVisible());
     }
 
-    void failedExRightsRequestEndsTheRefresh()
+    // Any failed step ends the refresh with its reason; the next start runs.
+    void failedStepEndsTheRefresh_data()
     {
+        QTest::addColumn<int>("namesStatus");
+        QTest::addColumn<int>("rightsStatus");
+        QTest::addColumn<bool>("refuseRights");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("names request") << 500 << 200 << false << "股票名称与简码获取失败";
+        QTest::newRow("ex-rights request") << 200 << 500 << false << "权息与股本数据获取失败";
+        QTest::newRow("ex-rights rolled back") << 200 << 200 << true << "权息与股本数据写入失败";
+    }
+    void failedStepEndsTheRefresh()
+    {
+        QFETCH(int, namesStatus);
+        QFETCH(int, rightsStatus);
+        QFETCH(bool, refuseRights);
+        QFETCH(QString, reason);
         MainWindow &w = h->window();
-        h->api.setRoute("api/getlist", 200, codeList({"600000"}));
-        h->api.setRoute("api/adjust-data", 500, "{}");
+        h->api.setRoute("api/getlist", namesStatus, codeList({"600000"}));
+        h->api.setRoute("api/adjust-data", rightsStatus,
+                        R"({"adjust_data":{"x":[{"code":"600000","drexDate":"20240105","fenhong":1}]}})");
+        if (refuseRights) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("refuse"));
+            db.setDatabaseName(h->dbPath);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral(
+                "CREATE TRIGGER refuse_row BEFORE INSERT ON XDXR_DATA BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("refuse"));
         w.startStockInfoRefreshWorkflow();
         QVERIFY(QTest::qWaitFor([&] { return !w.isStockInfoRunning(); }, 15000));
-        QVERIFY(hasMessage(h->prompts, "更新股票基础信息", "权息与股本数据获取失败"));
+        QVERIFY(hasMessage(h->prompts, "更新股票基础信息", reason));
+        QVERIFY(!hasMessage(h->prompts, "更新股票基础信息", "股票名称更新："));
         QVERIFY(!w.progress()->isVisible());
+        w.startStockInfoRefreshWorkflow();
+        QVERIFY(w.isStockInfoRunning());
+        QVERIFY(!hasMessage(h->prompts, "更新股票基础信息", "任务正在执行中"));
     }
 
     void cleanUpRefusesABrokenList_data()

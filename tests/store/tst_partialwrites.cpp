@@ -166,8 +166,10 @@ std::vector<Case> cases()
                    [] {
                        StockSqlMng store;
                        QSignalSpy saved(&store, &StockSqlMng::rightsDataSaved);
+                       QSignalSpy failed(&store, &StockSqlMng::rightsDataSaveFailed);
                        store.saveRightsData(json(kRightsData));
-                       return saved.count() > 0;
+                       // Success is claimed unless exactly the failure is told.
+                       return saved.count() > 0 || failed.count() != 1;
                    },
                    rightsRows,
                    QStringLiteral("|"),
@@ -178,8 +180,10 @@ std::vector<Case> cases()
                    [] {
                        StockSqlMng store;
                        QSignalSpy saved(&store, &StockSqlMng::rightsDataSaved);
+                       QSignalSpy failed(&store, &StockSqlMng::rightsDataSaveFailed);
                        store.saveRightsData(json(kRightsData));
-                       return saved.count() > 0;
+                       // Success is claimed unless exactly the failure is told.
+                       return saved.count() > 0 || failed.count() != 1;
                    },
                    rightsRows,
                    QStringLiteral("|"),
@@ -195,8 +199,10 @@ std::vector<Case> cases()
                    [] {
                        StockSqlMng store;
                        QSignalSpy saved(&store, &StockSqlMng::rightsDataSaved);
+                       QSignalSpy failed(&store, &StockSqlMng::rightsDataSaveFailed);
                        store.saveRightsData(json(kRightsData));
-                       return saved.count() > 0;
+                       // Success is claimed unless exactly the failure is told.
+                       return saved.count() > 0 || failed.count() != 1;
                    },
                    rightsRows,
                    QStringLiteral("|"),
