@@ -16,7 +16,7 @@ mkdir -p "$run"
 cd "$run"
 echo "Settings: $run/config_trade.ini and $run/config_chart.ini"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display: starting kelvane under Xvfb on :99 (take a screenshot with: import -window root -display :99 shot.png)."
+  echo "No display: starting kelvane under Xvfb on :99 (a screenshot, with ImageMagick installed: import -window root -display :99 shot.png)."
   exec xvfb-run -n 99 -s "-screen 0 1600x900x24" "$build/app/kelvane" "$@"
 fi
 exec "$build/app/kelvane" "$@"
