@@ -32,8 +32,10 @@ qint64 recordBytes(const QVector<OverlayLine> &lines, const QVector<OverlayBand>
             bytes += qint64(v.size()) * qint64(sizeof(v.at(0)));
         }
     };
-    for (const OverlayLine &l : lines)
+    for (const OverlayLine &l : lines) {
         add(l.values);
+        add(l.legs);
+    }
     for (const OverlayBand &b : bands) {
         add(b.upper);
         add(b.lower);
