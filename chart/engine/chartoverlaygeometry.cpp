@@ -511,8 +511,12 @@ QVector<QVector<QPointF>> legRuns(const QVector<OverlayLeg> &legs, const BarColu
             out.end(); // a leg without prices writes gaps
             continue;
         }
-        while (cols.at(k).end <= a)
-            ++k;
+        // A line of one short leg (a segment) starts far into the columns:
+        // look its column up rather than walk there.
+        if (cols.at(k).end <= a)
+            k = int(std::partition_point(cols.begin() + k, cols.end(),
+                                         [a](const BarColumns::Column &col) { return col.end <= a; })
+                    - cols.begin());
         for (int j = k; j < cols.size() && cols.at(j).first <= b; ++j) {
             if (j != current) {
                 flush();
