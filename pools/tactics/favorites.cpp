@@ -71,6 +71,11 @@ Favorites::Favorites(QWidget *parent)
     initTacticIcons();
     liveTrees().append(this);
 
+    clickDelayTimer = new QTimer(this);
+    clickDelayTimer->setSingleShot(true);
+    clickDelayTimer->setInterval(0);
+    connect(clickDelayTimer, &QTimer::timeout, this, &Favorites::onPendingClick);
+
     setContextMenuPolicy(Qt::CustomContextMenu);
     setAlternatingRowColors(false);
     setFrameShape(QFrame::NoFrame);
@@ -85,6 +90,8 @@ Favorites::Favorites(QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setItemDelegate(new NoFocusRectDelegate(this));
 
+    connect(this, &QTreeWidget::currentItemChanged, this, &Favorites::onCurrentItemChanged);
+    connect(this, &QTreeWidget::itemClicked, this, &Favorites::onItemClicked);
     connect(this, &QTreeWidget::itemExpanded, this, &Favorites::On_DouClickedTreeOpen_Slots);
     connect(this, &QTreeWidget::itemCollapsed, this, &Favorites::On_DouClickedTreeClose_Slots);
     connect(this, &QTreeWidget::itemChanged, this, &Favorites::onItemChanged);
@@ -100,6 +107,7 @@ Favorites::~Favorites()
     // The nodes go while the tree can still forget them, and quietly: the
     // host may be going too.
     blockSignals(true);
+    clickDelayTimer->stop();
     clear();
     liveTrees().removeAll(this);
 }

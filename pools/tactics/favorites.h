@@ -150,10 +150,39 @@ public:
     // the lookup fails.
     static QString lookupStockName(const QString &code);
 
+    // ---- selection and the pending add (favorites_select.cpp) ----
+
+    // Adds the pending stock (tacticCode, tacticName, tacticDate,
+    // tacticNote) to tacticPoolItem; true when a row was inserted and its
+    // leaf appended. Refuses no pool, a root pool and a duplicate with a
+    // message, and asks first while no node was clicked since start.
+    bool addPendingStock();
+    // Appends the pending stock as a leaf of tacticPoolItem.
+    void addPendingLeaf(const QString &rowId);
+
     // Set by every click and by the start-up's delayed click; while false an
     // add asks for confirmation. The 通达信 block import sets it, a drop for
     // its own add.
     bool poolPickedInTree = false;
+
+    // ---- new pools and the add-stock dialog (favorites_newpool.cpp) ----
+
+    // A new root pool "根策略池" appended at the end; it does not become
+    // current. The caller saves the tree.
+    CustomTreeWidgetItem *addRootPoolItem();
+    // A new sub-pool "子策略池" appended under parent.
+    CustomTreeWidgetItem *addSubPoolItem(CustomTreeWidgetItem *parent);
+    // The add-stock dialog, run modally; its result code.
+    int showAddStockDialog();
+    // What the dialog's code edit accepts: "^[036]\d{0,5}$".
+    static QString addStockCodePattern();
+    // The dialog's code edit changed: for six characters the stock is looked
+    // up (found: it becomes pending; not found: tacticName is emptied and a
+    // warning shown). Returns the text of the name label.
+    QString addStockCodeChanged(const QString &code);
+    // The dialog's "收藏战法": adds the pending stock with the note and day;
+    // a success box follows a successful add. Nothing without a pending name.
+    bool addStockConfirmed(const QString &note, const QDate &day);
 
     // Drops every node reference a tree holds to a node being deleted.
     static void forgetNode(const CustomTreeWidgetItem *node);
@@ -172,6 +201,8 @@ signals:
     void showlimitup(const QString &date);
 
 public slots:
+    // Handles one click on a node (the column is not used).
+    void checkself(QTreeWidgetItem *item, int column);
     // Whether the pending stock is already in tacticPoolTable with the same
     // days (then after a warning).
     bool updateKeysOrIsExit();
@@ -183,9 +214,10 @@ protected:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
 
-    // Seam for tests: the tree file's bytes onto the save file (false makes
-    // the save fail).
+    // Seams for tests: the tree file's bytes onto the save file (false makes
+    // the save fail), and running a dialog modally.
     virtual bool writeTreeBytes(QIODevice *file, const QByteArray &bytes);
+    virtual int execDialog(QDialog *dialog);
 
     // Drag state: the node under the last left-button press and where it
     // was; the row that shows the drop line (invalid for none) and whether
@@ -197,6 +229,9 @@ protected:
 
 private slots:
     void onItemChanged(QTreeWidgetItem *item, int column);
+    void onCurrentItemChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);
+    void onItemClicked(QTreeWidgetItem *item, int column);
+    void onPendingClick();
 
 private:
     void moveCurrentItem(bool up, bool oneStep);
@@ -205,6 +240,12 @@ private:
     void writeNodeElement(QDomDocument &doc, QDomElement &parent, QTreeWidgetItem *item) const;
     void warnSaveFailure(const QString &path, const QString &error);
 
+    // Clicks (favorites_select.cpp).
+    QTimer *clickDelayTimer = nullptr;
+    QPersistentModelIndex pendingClickIndex;
+    int pendingClickColumn = 0;
+    QPersistentModelIndex lastCurrentIndex;
+    qint64 suppressClickUntil = 0; // ms since the epoch, 0 for none
     CustomTreeWidgetItem *lastClickedItem = nullptr;
 
     // The stock whose note could not be read (table and row), which

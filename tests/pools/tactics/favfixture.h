@@ -6,12 +6,14 @@
 #include "customtreewidgetitem.h"
 #include "favorites.h"
 
+#include <QDialog>
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 // The tree with its seams reachable.
@@ -31,8 +33,12 @@ public:
 
     // Bytes the next save writes before its device fails; -1 writes all.
     int failWriteAfter = -1;
+    // Runs the tree's dialogs in place of exec(); unset answers 0 at once.
+    std::function<int(QDialog *)> onDialog;
 
 protected:
+    int execDialog(QDialog *dialog) override { return onDialog ? onDialog(dialog) : 0; }
+
     bool writeTreeBytes(QIODevice *file, const QByteArray &bytes) override
     {
         if (failWriteAfter < 0)

@@ -4,13 +4,18 @@
 #include "favfixture.h"
 #include "favstore.h"
 #include "globals.h"
+#include "scriptedprompts.h"
 #include "skinsheets.h"
+#include "stockdbfixture.h"
+#include "stocksqlmng.h"
 #include "testmain.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTest>
+#include <QTextEdit>
 
 using namespace FavFixture;
 
@@ -89,6 +94,35 @@ private slots:
             QVERIFY(host.widget()->grab().save(
                 QDir(shotDir()).filePath(QStringLiteral("46-tree-%1.png").arg(QLatin1String(names[skin])))));
         }
+    }
+
+    // The add-stock dialog at scale 1 and 1.5, a code typed in.
+    void addStockDialog()
+    {
+        StockDbFixture::create(TestSupport::programDir());
+        StockSqlMng().openDatabase();
+        applySkinSheet(1);
+        for (double scale : {1.0, 1.5}) {
+            publishUiScale(scale, 1.0);
+            ScriptedPrompts prompts;
+            FavHost host;
+            const QString path = QDir(shotDir()).filePath(
+                QStringLiteral("47-add-stock-%1.png").arg(scale == 1.0 ? QStringLiteral("1") : QStringLiteral("1.5")));
+            host.tree->onDialog = [&](QDialog *dialog) {
+                dialog->show();
+                if (!QTest::qWaitForWindowExposed(dialog))
+                    return -1;
+                QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("codeEdit")), QStringLiteral("600000"));
+                dialog->findChild<QTextEdit *>(QStringLiteral("noteEdit"))
+                    ->setPlainText(QStringLiteral("首板放量，次日低吸。"));
+                dialog->grab().save(path);
+                return 0;
+            };
+            host.tree->showAddStockDialog();
+            QVERIFY(QFile::exists(path));
+        }
+        publishUiScale(1.0, 1.0);
+        StockSqlMng::closeDatabase();
     }
 };
 
