@@ -186,19 +186,20 @@ void Favorites::refreshItemStyles()
 
 void Favorites::On_DouClickedTreeOpen_Slots(QTreeWidgetItem *item)
 {
-    auto *node = treeNode(item);
-    if (!node || node->isStock)
-        return;
-    node->expanded = true;
-    updateItemIcon(node, iconSize());
+    setPoolExpanded(item, true);
 }
 
 void Favorites::On_DouClickedTreeClose_Slots(QTreeWidgetItem *item)
 {
+    setPoolExpanded(item, false);
+}
+
+void Favorites::setPoolExpanded(QTreeWidgetItem *item, bool expanded)
+{
     auto *node = treeNode(item);
     if (!node || node->isStock)
         return;
-    node->expanded = false;
+    node->expanded = expanded;
     updateItemIcon(node, iconSize());
 }
 

@@ -235,6 +235,7 @@ private slots:
 
 private:
     void moveCurrentItem(bool up, bool oneStep);
+    void setPoolExpanded(QTreeWidgetItem *item, bool expanded);
     void readPoolElements(const QDomElement &first, QTreeWidgetItem *parent);
     CustomTreeWidgetItem *readNodeElement(const QDomElement &element);
     void writeNodeElement(QDomDocument &doc, QDomElement &parent, QTreeWidgetItem *item) const;

@@ -1,25 +1,12 @@
 #include "tradestext.h"
 
-#include <QRegularExpression>
+#include "chartoverlaygeometry.h"
 
 #include <cmath>
 
 namespace {
 
 const QString timeFormat = QStringLiteral("yyyy-MM-dd HH:mm");
-
-// Fixed-point text with its trailing zeros and point removed.
-QString trimmedFixed(double value, int decimals)
-{
-    QString text = QString::number(value, 'f', decimals);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    return text;
-}
 
 } // namespace
 
@@ -91,7 +78,7 @@ QString tradesErrorText(const TradesTextParse &parse)
 
 QString formatTradesPrice(double price)
 {
-    return trimmedFixed(price, 2);
+    return trimmedNumber(price, 2);
 }
 
 bool normalizeTradesText(const QString &text, QString &normalized, QString &error)
@@ -114,8 +101,6 @@ bool normalizeTradesText(const QString &text, QString &normalized, QString &erro
 
 QStringList formatTradeRecords(const BrokerTradeBook &book)
 {
-    static const QRegularExpression trailingZeros(QStringLiteral("0+$"));
-    static const QRegularExpression trailingPoint(QStringLiteral("\\.$"));
     QStringList lines;
     for (auto stock = book.cbegin(); stock != book.cend(); ++stock) {
         QStringList records;
@@ -124,9 +109,7 @@ QStringList formatTradeRecords(const BrokerTradeBook &book)
                 const auto totals = minute->constFind(side);
                 if (totals == minute->cend() || totals->quantity <= 0)
                     continue;
-                QString price = QString::number(totals->amount / double(totals->quantity), 'f', 3);
-                price.remove(trailingZeros);
-                price.remove(trailingPoint);
+                const QString price = trimmedNumber(totals->amount / double(totals->quantity), 3);
                 records << QStringLiteral("%1|%2|%3|%4")
                                .arg(QString(QLatin1Char(side)), minute.key().toString(timeFormat), price)
                                .arg(totals->quantity);
