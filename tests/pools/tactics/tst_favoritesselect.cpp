@@ -53,6 +53,19 @@ QString tellFile()
     return DataFile::tellInfoDirPath() + QStringLiteral("/tellinfo.txt");
 }
 
+void openStocks()
+{
+    StockDbFixture::create(TestSupport::programDir());
+    StockSqlMng().openDatabase();
+}
+
+// The start-up click has run and the sub-pool 池 is the add target.
+void pickSubPool(FavHost &host)
+{
+    QCoreApplication::processEvents();
+    host.tree->checkself(find(host.tree, QStringLiteral("池")), 0);
+}
+
 int rowCount(int poolId)
 {
     QSqlQuery query(favDb);
@@ -334,12 +347,10 @@ private slots:
     // The dialog's code lookup and its 收藏战法.
     void addStockDialogLogic()
     {
-        StockDbFixture::create(TestSupport::programDir());
-        StockSqlMng().openDatabase();
+        openStocks();
         ScriptedPrompts prompts;
         FavHost host;
-        QCoreApplication::processEvents();
-        host.tree->checkself(find(host.tree, QStringLiteral("池")), 0);
+        pickSubPool(host);
         tacticCode.clear();
         tacticName.clear();
         QCOMPARE(host.tree->addStockCodeChanged(QStringLiteral("600000")), QStringLiteral("浦发银行"));
@@ -369,12 +380,10 @@ private slots:
     // untouched day edit gives today, the button adds and closes.
     void addStockDialogWidgets()
     {
-        StockDbFixture::create(TestSupport::programDir());
-        StockSqlMng().openDatabase();
+        openStocks();
         ScriptedPrompts prompts;
         FavHost host;
-        QCoreApplication::processEvents();
-        host.tree->checkself(find(host.tree, QStringLiteral("池")), 0);
+        pickSubPool(host);
         QString shownName;
         host.tree->onDialog = [&](QDialog *dialog) {
             dialog->show();
