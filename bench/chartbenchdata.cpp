@@ -2,6 +2,7 @@
 
 #include "chantheorysettings.h"
 #include "chartindicatorcontroller.h"
+#include "indicatorseries.h"
 #include "kchartwidget.h"
 
 #include <QDate>
@@ -15,20 +16,6 @@
 namespace ChartBenchData {
 
 namespace {
-
-QVector<double> movingAverage(const KLineList &bars, int period)
-{
-    QVector<double> out(bars.size(), std::numeric_limits<double>::quiet_NaN());
-    double sum = 0;
-    for (int i = 0; i < bars.size(); ++i) {
-        sum += bars.at(i).close;
-        if (i >= period)
-            sum -= bars.at(i - period).close;
-        if (i >= period - 1)
-            out[i] = sum / period;
-    }
-    return out;
-}
 
 QJsonObject pointAt(const KLineList &bars, int i, const QString &kind)
 {
@@ -162,7 +149,7 @@ void applyAllOverlays(KChartWidget *chart, const KLineList &bars)
         OverlayLine line;
         line.id = QStringLiteral("ma-%1").arg(a.period);
         line.name = QStringLiteral("MA%1").arg(a.period);
-        line.values = movingAverage(bars, a.period);
+        line.values = smaOfCloses(bars, a.period);
         line.color = a.color;
         lines << line;
     }

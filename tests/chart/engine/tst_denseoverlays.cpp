@@ -24,20 +24,6 @@ namespace {
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
-QVector<double> average(const KLineList &bars, int period)
-{
-    QVector<double> out(bars.size(), NaN);
-    double sum = 0;
-    for (int i = 0; i < bars.size(); ++i) {
-        sum += bars.at(i).close;
-        if (i >= period)
-            sum -= bars.at(i - period).close;
-        if (i >= period - 1)
-            out[i] = sum / period;
-    }
-    return out;
-}
-
 OverlayLine lineOf(const QString &id, const QColor &color, int width, int penStyle)
 {
     OverlayLine line;
@@ -63,11 +49,11 @@ Overlays overlaysOver(const KLineList &bars)
     const int n = bars.size();
     Overlays o;
     OverlayLine ma5 = lineOf(QStringLiteral("ma5"), Qt::white, 1, Qt::SolidLine);
-    ma5.values = average(bars, 5);
+    ma5.values = smaOfCloses(bars, 5);
     OverlayLine ma20 = lineOf(QStringLiteral("ma20"), Qt::yellow, 1, Qt::SolidLine);
-    ma20.values = average(bars, 20);
+    ma20.values = smaOfCloses(bars, 20);
     OverlayLine ma60 = lineOf(QStringLiteral("ma60"), Qt::magenta, 1, Qt::DotLine);
-    ma60.values = average(bars, 60);
+    ma60.values = smaOfCloses(bars, 60);
     OverlayLine wave = lineOf(QStringLiteral("wave_line-1/TOP"), QColor(0, 200, 255), 2, Qt::SolidLine);
     wave.values = QVector<double>(n, NaN);
     for (int i = 0; i + 8 < n; i += 8)
