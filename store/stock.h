@@ -160,6 +160,13 @@ struct Stock
     // the record stays alive for whoever holds it, but stockList, stockMap
     // and stockIdTable no longer lead to it. Cleared when the code returns.
     bool retired = false;
+
+    // --- Owned by the trading automation (position driver, realtime scanner);
+    // 0 / false after load.
+    // Peak buy-one amount seen by the safe sell rule while the stock sat at
+    // the limit-up price; the position driver's thread writes it.
+    float peakBuyOneAmount = 0;
+    // --- end of the trading automation's fields
 };
 
 // Lists of records handed out by the stock-table queries. A record lives as
