@@ -66,7 +66,7 @@ bool stockAt(int pos, TradeStock *out)
     out->limitUpPrice = s.limitUpPrice;
     out->limitDownPrice = s.limitDownPrice;
     out->execute = s.fightExecute1 || s.fightExecute2;
-    out->alertBought = s.alertBought;
+    out->alertBought = alertBought(s);
     return true;
 }
 

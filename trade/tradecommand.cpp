@@ -34,17 +34,6 @@ qint64 fixedAmountQuantity(const QString &amountText, float price)
     return qint64(hands) * 100;
 }
 
-bool isOrderCode(const QString &code)
-{
-    if (code.size() != 6)
-        return false;
-    for (const QChar c : code) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return true;
-}
-
 QString cleanLinkField(const QString &text)
 {
     QString out = text;

@@ -8,8 +8,9 @@
 // the part after "信号：". A type command, "type|code|fillOnly", asks the
 // tool to act on its own position sizes. No text has a terminator.
 //
-// The texts never check their fields: callers pass a code that passed
-// isOrderCode, so no "|", CR or LF can reach the tool through one.
+// The texts never check their fields: callers pass a code of six ASCII
+// digits (StockCode::isSixDigits), so no "|", CR or LF can reach the tool
+// through one.
 
 #include "trade.h"
 
@@ -52,9 +53,6 @@ extern const QString signalWord;
 // precision, rounded half away from zero to whole hands of 100. 0 for a
 // price that is not above 0.
 qint64 fixedAmountQuantity(const QString &amountText, float price);
-
-// Whether code can stand in an order line: exactly six ASCII digits.
-bool isOrderCode(const QString &code);
 
 // text with "|", CR and LF replaced by blanks, so it stays one field of one
 // link line.

@@ -2,6 +2,7 @@
 
 #include "globals.h"
 #include "positionlist.h"
+#include "stockcode.h"
 #include "stocktable.h"
 #include "tradebox.h"
 #include "tradesettings.h"
@@ -102,7 +103,7 @@ void TradePage::exectrades()
         const QStringList parts = command.split(signalSeparator, Qt::KeepEmptyParts);
         if (parts.size() >= 3 && parts.at(1) == signalWord) {
             const QString &payload = parts.at(2);
-            if (isOrderCode(payload.section(QLatin1Char('|'), 0, 0)))
+            if (StockCode::isSixDigits(payload.section(QLatin1Char('|'), 0, 0)))
                 emit linknet(payload, 2);
             else
                 appendLog(refusedOrderLine(command));
@@ -166,7 +167,7 @@ void TradePage::on_Ths_cancel_clicked()
 void TradePage::sendTradeTypeToLinkNet(TradeType type, const Trade &trade)
 {
     const QString command = formatTradeCommand(type, trade);
-    if (!isOrderCode(trade.code)) {
+    if (!StockCode::isSixDigits(trade.code)) {
         appendLog(refusedOrderLine(command));
         return;
     }

@@ -55,13 +55,13 @@ void setQuote(const QString &code, float current, float limitUp, float limitDown
     s.limitDownPrice = limitDown;
 }
 
-void setMarks(const QString &code, bool execute, bool alertBought)
+void setMarks(const QString &code, bool execute, bool bought)
 {
     QWriteLocker lock(&stockTableLock);
     Stock &s = stockMap.at(code);
     s.fightExecute1 = execute;
     s.fightExecute2 = false;
-    s.alertBought = alertBought;
+    setAlertBought(s, bought);
 }
 
 int rowCount(const QString &table)
@@ -522,6 +522,29 @@ private slots:
         QCOMPARE(w.tradeJournalLines().last(), notSent);
         page->forwardBox->setChecked(false);
         QCOMPARE(peer->received(), expected);
+    }
+
+    // The scanner's sound line reaches the peer with "|", CR and LF replaced
+    // in the name.
+    void scannerSoundLineIsCleaned()
+    {
+        MainWindow &w = h->window();
+        QVERIFY(connectLink(QStringLiteral("127.0.0.1")));
+        {
+            QWriteLocker lock(&stockTableLock);
+            Stock &s = stockMap.at(QStringLiteral("600000"));
+            s.name = QStringLiteral("浦发|银行\r\n");
+            s.alertprice = 5; // an upper-break alert
+            s.currentPrice = 10;
+        }
+        marketMinutes = 10;
+        tradeDeepTime = 60;
+        emit w.command(1);
+        const QByteArray expected = QStringLiteral("SOUND|4|浦发 银行  ").toUtf8();
+        QVERIFY(peer->waitForReceived(expected.size()));
+        QCOMPARE(peer->received(), expected);
+        marketMinutes = 0;
+        tradeDeepTime = 0;
     }
 
     // A code sent to 通达信 comes back through the drive message; for a

@@ -66,11 +66,6 @@ private slots:
     void fields()
     {
         QCOMPARE(buySignalText(QStringLiteral("600000"), 10.15, 1000), QStringLiteral("威特策略：信号：600000|1|0|10.15|1000"));
-        for (const char *good : {"600000", "000001", "300750"})
-            QVERIFY2(isOrderCode(QString::fromLatin1(good)), good);
-        for (const QString &bad : {QString(), QStringLiteral("60000"), QStringLiteral("6000001"), QStringLiteral("60000|"),
-                                   QStringLiteral("60000\n"), QStringLiteral("６００００0")})
-            QVERIFY2(!isOrderCode(bad), qPrintable(bad));
         QCOMPARE(cleanLinkField(QStringLiteral("A|B\r\nC")), QStringLiteral("A B  C"));
     }
 };
