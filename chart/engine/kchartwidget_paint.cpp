@@ -37,6 +37,30 @@ QPen plainPen(const QColor &color, int width = 1, Qt::PenStyle style = Qt::Solid
 
 const QString ChartFontFamily = QStringLiteral("JetBrains Mono");
 
+// The smallest rectangle holding every pixel of a premultiplied image that is
+// not fully clear.
+QRect inkedRect(const QImage &image)
+{
+    int left = image.width(), right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        int x = 0;
+        while (x < image.width() && row[x] == 0)
+            ++x;
+        if (x == image.width())
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        left = std::min(left, x);
+        int last = image.width() - 1;
+        while (row[last] == 0)
+            --last;
+        right = std::max(right, last);
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 } // namespace
 
 // What every layer of one paint reads: the maps and colours of this frame.
@@ -206,8 +230,14 @@ void KChartWidget::paintWatermark(QPainter &p, const PaintFrame &f)
             wp.setFont(secondaryFont);
             wp.drawText(QRect(0, y, box.width(), secondaryHeight), Qt::AlignCenter, secondary);
         }
+        wp.end();
+        watermarkInk = inkedRect(watermarkImage);
     }
-    p.drawImage(box.topLeft(), watermarkImage);
+    // Only the letters' own rectangle is blended: the rest of the picture is
+    // clear and would cost a pass over the whole plot.
+    if (!watermarkInk.isEmpty())
+        p.drawImage(QPointF(box.topLeft()) + QPointF(watermarkInk.topLeft()) / ratio, watermarkImage,
+                    QRectF(watermarkInk));
 }
 
 void KChartWidget::paintCandles(QPainter &p, const PaintFrame &f)
