@@ -37,6 +37,16 @@ QPen plainPen(const QColor &color, int width = 1, Qt::PenStyle style = Qt::Solid
 
 const QString ChartFontFamily = QStringLiteral("JetBrains Mono");
 
+// Some leg reaches into the bars first .. last.
+bool legsMeet(const QVector<OverlayLeg> &legs, qint64 first, qint64 last)
+{
+    for (const OverlayLeg &leg : legs) {
+        if (std::max(leg.startIndex, leg.endIndex) >= first && std::min(leg.startIndex, leg.endIndex) <= last)
+            return true;
+    }
+    return false;
+}
+
 // The smallest rectangle holding every pixel of a premultiplied image that is
 // not fully clear.
 QRect inkedRect(const QImage &image)
@@ -404,6 +414,8 @@ void KChartWidget::paintOverlayLines(QPainter &p, const PaintFrame &f)
         drawPolylines(p, batch, f.columns().merges());
         batch.clear();
     };
+    const int first = std::max(0, f.startIndex);
+    const qint64 last = qint64(f.startIndex) + f.visibleCount - 1;
     for (const OverlayLine &line : overlayLines) {
         if (line.values.isEmpty() && line.legs.isEmpty())
             continue;
@@ -414,6 +426,10 @@ void KChartWidget::paintOverlayLines(QPainter &p, const PaintFrame &f)
             batchWidth = width;
             batchStyle = line.penStyle;
         }
+        // Chan records over a long history are mostly lines of a leg or two
+        // far from the view: those cost a range test, not a pass.
+        if (line.values.isEmpty() && !legsMeet(line.legs, first, last))
+            continue;
         batch += overlayLineRuns(line, f.columns(), f.barByBar(), f.ys);
     }
     flush();
