@@ -70,8 +70,8 @@ void MainWindow::registerQueuedTypes()
 void MainWindow::pointChartPagesAtMarketServer()
 {
     const QString url = chartGatewayUrl();
-    for (ChartPageFeed *feed : findChildren<ChartPageFeed *>()) {
-        KlineGatewayClient *client = feed->gatewayClient();
+    // Every chart page's client: the pages' feeds and the market chart window's.
+    for (KlineGatewayClient *client : findChildren<KlineGatewayClient *>()) {
         if (client->url() == url)
             continue;
         // The feed asks again for its bars when the new link is up.

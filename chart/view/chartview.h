@@ -152,6 +152,7 @@ public:
     // A history load from a page for the current code and period.
     void setHistoryBars(const KLineList &bars);
     // One realtime bar from a page: replaces the bar of its key or is added.
+    // A replay cursor stays where it is.
     void upsertBar(const ChartShow::KLineData &bar);
     // Older bars from a page after wjfLoadMoreRequested; ignored unless that
     // request is still pending.

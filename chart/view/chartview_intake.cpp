@@ -306,7 +306,8 @@ void ChartView::upsertBar(const ChartShow::KLineData &bar)
     }
     KLineList bars = rawBars;
     upsertBarByKey(bars, bar);
-    showLatestOnApply = true;
+    // A replay the user stepped to stays: the live bar waits past its cursor.
+    showLatestOnApply = !(chart && chart->isLimited());
     keepViewOnApply = true;
     applyBars(m_code, m_periodId, bars);
     emit realtimeVisualUpdated(m_viewId);

@@ -36,7 +36,7 @@ int minuteBucketEnd(int minuteOfDay, int minutesPerBar)
     return m - m % n + n;
 }
 
-KLineList aggregateMinuteBars(const KLineList &minutes, int minutesPerBar)
+KLineList aggregateMinuteBars(const KLineList &minutes, int minutesPerBar, bool slotHourMinute)
 {
     if (minutes.isEmpty())
         return KLineList();
@@ -65,6 +65,8 @@ KLineList aggregateMinuteBars(const KLineList &minutes, int minutesPerBar)
         open = bar;
         open.time = twoDigits(end / 60) + QLatin1Char(':') + twoDigits(end % 60);
         open.timeKey = (day << 16) | end;
+        if (slotHourMinute)
+            open.hourMinute = end / 60 * 100 + end % 60;
         openDay = day;
         openEnd = end;
         hasOpen = true;

@@ -205,6 +205,20 @@ qint64 barKeyForTime(const QString &period, const QDateTime &dt)
     return barKeyForMoment(parsePeriodCode(period), dt.date(), dt.time().msecsSinceStartOfDay() / 1000);
 }
 
+int barEndMinuteFromStart(int m, int n)
+{
+    if (n <= 0)
+        return m;
+    const auto inSessionEnd = [m, n](int open, int close) {
+        return std::min(close, open + n * (std::max(0, m - open) / n + 1));
+    };
+    if (m >= MorningOpen && m <= MorningClose)
+        return inSessionEnd(MorningOpen, MorningClose);
+    if (m >= AfternoonOpen && m <= AfternoonClose)
+        return inSessionEnd(AfternoonOpen, AfternoonClose);
+    return m - m % n + n;
+}
+
 qint64 bucketEndMsecs(const QString &period, qint64 msecs)
 {
     const PeriodCode p = parsePeriodCode(period);
@@ -214,7 +228,7 @@ qint64 bucketEndMsecs(const QString &period, qint64 msecs)
     const LocalTime::Moment t = LocalTime::fromEpoch(secs);
     if (!t.date.isValid())
         return msecs;
-    const int end = minuteBucketEnd(t.secs / 60, p.minutes);
+    const int end = barEndMinuteFromStart(t.secs / 60, p.minutes);
     return LocalTime::toEpoch(t.date, qint64(end) * 60) * 1000;
 }
 
@@ -363,7 +377,7 @@ KLineList adaptOneMinuteBars(const KLineList &bars, const QString &target)
 {
     const PeriodCode t = parsePeriodCode(target);
     if (t.isMinute())
-        return t.minutes == 1 ? bars : aggregateMinuteBars(bars, t.minutes);
+        return t.minutes == 1 ? bars : aggregateMinuteBars(bars, t.minutes, true);
     if (t.kind == PeriodCode::Other)
         return bars;
     return daysInPeriod(minuteBarsToDaily(bars), t);
@@ -379,7 +393,7 @@ KLineList adaptWjfBars(const KLineList &bars, const QString &source, const QStri
         return adaptOneMinuteBars(bars, target);
     if (s.isMinute() && s.minutes == 5) {
         if (t.isMinute())
-            return t.minutes > 5 ? aggregateMinuteBars(bars, t.minutes) : bars;
+            return t.minutes > 5 ? aggregateMinuteBars(bars, t.minutes, true) : bars;
         if (t.kind == PeriodCode::Other)
             return bars;
         return daysInPeriod(minuteBarsToDaily(bars), t);

@@ -1,11 +1,9 @@
 #include "chartpagefeed.h"
 
 #include "barconversion.h"
-#include "barmerge.h"
 #include "chartview.h"
 #include "chartwjfrealtimeclient.h"
 #include "globals.h"
-#include "netbars.h"
 #include "period.h"
 #include "realstockdata.h"
 #include "serverendpoints.h"
@@ -27,19 +25,6 @@ QStringList keyParts(const QString &key)
 {
     const QStringList parts = key.split(QLatin1Char('|'));
     return parts.size() == 3 ? parts : QStringList();
-}
-
-// The days of the bucket the last day belongs to, folded into one bar of
-// the view's period.
-ChartShow::KLineData lastBucketBar(const KLineList &days, int periodId)
-{
-    const QString period = periodCodeOfPeriodId(periodId);
-    const qint64 bucket = bucketKeyOfBar(period, days.last());
-    int first = days.size() - 1;
-    while (first > 0 && bucketKeyOfBar(period, days.at(first - 1)) == bucket)
-        --first;
-    const KLineList folded = aggregateBars(days.mid(first), periodId);
-    return folded.isEmpty() ? days.last() : folded.last();
 }
 
 } // namespace
@@ -89,6 +74,16 @@ QString chartGatewayUrl()
     return KlineGatewayClient::urlForHost(gatewayHostFor(marketServerHost, serverEndpoints.gatewayHost),
                                           serverEndpoints.gatewayPort);
 }
+
+namespace {
+
+// The feed serves one view: the bars it showed are told apart by key and period.
+QString shownKeyOf(const QString &key, const ChartView *view)
+{
+    return key + QLatin1Char('|') + QString::number(view->periodId());
+}
+
+} // namespace
 
 QString wjfRequestKey(const QString &codeWithMarket, const QString &sourcePeriod)
 {
@@ -233,18 +228,12 @@ void ChartPageFeed::onGatewayHistory(const QString &key, const QVector<KlineGate
     for (const QPointer<ChartView> &view : views) {
         if (!view)
             continue;
-        KLineList converted = gatewayBarsToKLines(bars, view->isIndexView());
+        const KLineList converted = gatewayBarsToKLines(bars, view->isIndexView());
         if (converted.isEmpty()) {
             view->finishHistoryLoad();
             continue;
         }
-        if (isAggregatedPeriod(view->periodId())) {
-            gatewayDays.insert(key, converted);
-            converted = aggregateBars(converted, view->periodId());
-            if (!converted.isEmpty())
-                converted.last() = keyedAsShown(key, view->periodId(), converted.last());
-        }
-        view->mergeBars(converted);
+        view->mergeBars(gatewayDays.historyBars(key, shownKeyOf(key, view), view->periodId(), converted));
     }
     if (!wjfRealtimeEnabled && gateway) {
         const QStringList parts = keyParts(key);
@@ -264,29 +253,8 @@ void ChartPageFeed::onGatewayDelta(const QString &key, const KlineGatewayClient:
         if (!view)
             continue;
         const ChartShow::KLineData converted = wsBarToKLine(bar.period, view->isIndexView(), bar);
-        if (!isAggregatedPeriod(view->periodId())) {
-            view->upsertBar(converted);
-            continue;
-        }
-        KLineList &days = gatewayDays[key];
-        if (!dayKept) {
-            upsertBarByKey(days, converted);
-            dayKept = true;
-        }
-        view->upsertBar(keyedAsShown(key, view->periodId(), lastBucketBar(days, view->periodId())));
+        view->upsertBar(gatewayDays.liveBar(key, shownKeyOf(key, view), view->periodId(), converted, dayKept));
     }
-}
-
-ChartShow::KLineData ChartPageFeed::keyedAsShown(const QString &key, int periodId, ChartShow::KLineData bar)
-{
-    const QString shownKey = key + QLatin1Char('|') + QString::number(periodId);
-    const qint64 bucket = bucketKeyOfBar(periodCodeOfPeriodId(periodId), bar);
-    const auto it = shownBuckets.constFind(shownKey);
-    if (it != shownBuckets.constEnd() && it->bucket == bucket)
-        bar.timeKey = it->timeKey;
-    else
-        shownBuckets.insert(shownKey, ShownBucket{bucket, bar.timeKey});
-    return bar;
 }
 
 void ChartPageFeed::onGatewayConnectionChanged(bool connected)
@@ -328,14 +296,8 @@ void ChartPageFeed::onWjfHistory(const QString &codeWithMarket, const QString &p
 void ChartPageFeed::fillChartPageState(const QString &codeWithMarket, const QString &sourcePeriod,
                                        const KLineList &bars, int answerSize, bool loadMore)
 {
-    pageState.code = codeWithMarket.trimmed().toUpper();
-    pageState.period = periodCodeOfView(chartView);
-    pageState.sourcePeriod = sourcePeriod;
-    pageState.isIndex = chartView && chartView->isIndexView();
-    pageState.bars = loadMore ? mergeKLineBars(pageState.bars, bars) : bars;
-    pageState.lastKey = pageState.bars.isEmpty() ? 0 : bucketKeyOfBar(pageState.period, pageState.bars.last());
-    pageState.largestAnswer = std::max(pageState.largestAnswer, qint32(answerSize));
-    pageState.loadMorePending = false;
+    ::fillChartPageState(pageState, codeWithMarket, periodCodeOfView(chartView), sourcePeriod,
+                         chartView && chartView->isIndexView(), bars, answerSize, loadMore);
 }
 
 void ChartPageFeed::onWjfQuote(const QString &codeWithMarket, bool isIndex, qlonglong epochSecs, double open,
@@ -381,7 +343,7 @@ void ChartPageFeed::unsubscribeAll()
             gateway->unsubscribe(parts.at(0), parts.at(1), parts.at(2));
     }
     subscriptions.clear();
-    gatewayDays.clear();
+    gatewayDays.forgetDays();
 }
 
 void ChartPageFeed::resetRequestState()

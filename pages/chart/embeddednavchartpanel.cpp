@@ -3,6 +3,7 @@
 #include "barconversion.h"
 #include "chartpagefeed.h"
 #include "chartpagekeys.h"
+#include "chartpagestyle.h"
 #include "chartpagetoolbar.h"
 #include "chartservice.h"
 #include "chartstockheader.h"
@@ -47,9 +48,7 @@ QString indexNameOf(const QString &canonical)
 
 int EmbeddedNavChartPanel::clampVisibleCount(int count)
 {
-    if (count <= 0)
-        return 420;
-    return std::clamp(count, 80, 420);
+    return clampChartVisibleCount(count);
 }
 
 EmbeddedNavChartPanel::EmbeddedNavChartPanel(const QString &settingsPrefix, QWidget *parent)

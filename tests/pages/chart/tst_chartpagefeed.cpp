@@ -6,12 +6,12 @@
 #include "chartview.h"
 #include "clock.h"
 #include "fakeklinegateway.h"
-#include "fakestockdllcontrol.h"
 #include "globals.h"
 #include "period.h"
 #include "realstockdata.h"
 #include "serverendpoints.h"
 #include "wjfanswerbuilder.h"
+#include "wjfchannelfixture.h"
 #include "wjftestutil.h"
 
 #include <QCoreApplication>
@@ -368,51 +368,15 @@ class ChartPageFeedWjfTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
-    QThread *thread = nullptr;
-    RealStockData *worker = nullptr;
-    std::unique_ptr<FakeStockDll> fake;
+    WjfChannelFixture channel;
     std::unique_ptr<Page> page;
     std::unique_ptr<ChartPageFeed> feed;
     QDateTime now;
 
-    void startChannel()
-    {
-        dir = std::make_unique<QTemporaryDir>();
-        quoteDriverDirPath = dir->path();
-        const QString path = FakeStockDll::install(dir->path());
-        QVERIFY(!path.isEmpty());
-        fake = std::make_unique<FakeStockDll>(path);
-        QVERIFY(fake->isValid());
-        fake->reset();
-        worker = new RealStockData;
-        thread = new QThread;
-        worker->moveToThread(thread);
-        thread->start();
-        realStockDataWorker = worker;
-        QVERIFY(QMetaObject::invokeMethod(worker, "askdata", Qt::BlockingQueuedConnection, Q_ARG(QString, QString()),
-                                          Q_ARG(int, 1)));
-        QVERIFY(isStockDllReady());
-    }
-    // The chart requests the library got so far, without their numbers.
-    QStringList chartRequests()
-    {
-        static int markers = 0;
-        const QString mark = QStringLiteral("股票数据?请求=标记&编号=%1").arg(++markers);
-        postStockDllRequest(mark);
-        [&] { QTRY_VERIFY(fake->requests().contains(mark)); }();
-        QStringList out;
-        for (QString r : fake->requests()) {
-            if (r.contains(QStringLiteral("请求=标记")) || !r.contains(QStringLiteral("代码=")))
-                continue;
-            r.remove(QRegularExpression(QStringLiteral("&编号=\\d+")));
-            out << r.mid(r.indexOf(QStringLiteral("请求=")));
-        }
-        return out;
-    }
+    QStringList chartRequests() { return channel.chartRequests(); }
     static QString request(const QString &kind, const QString &code, int count)
     {
-        return QStringLiteral("请求=%1&代码=%2&数量=%3&复权=0&等待=2000").arg(kind, code).arg(count);
+        return WjfChannelFixture::request(kind, code, count);
     }
     void show(const QString &code, const QString &name, int period)
     {
@@ -424,15 +388,13 @@ class ChartPageFeedWjfTest : public QObject
 private slots:
     void init()
     {
-        WjfTest::resetChannel(true);
-        WjfTest::loadSmallTable();
         wjfRealtimeEnabled = true;
         // The feed's own gateway client knocks on a closed local port.
         marketServerHost = QStringLiteral("127.0.0.1");
         serverEndpoints.gatewayPort = 9;
         now = QDateTime(QDate(2024, 3, 15), QTime(10, 0));
         Clock::pin(now);
-        startChannel();
+        QVERIFY(channel.start());
         page = std::make_unique<Page>();
         feed = std::make_unique<ChartPageFeed>(QStringLiteral("[FeedTest]"));
         feed->setView(page->view);
@@ -441,21 +403,10 @@ private slots:
     {
         feed.reset();
         page.reset();
-        if (thread) {
-            thread->quit();
-            thread->wait();
-        }
-        delete worker;
-        delete thread;
-        worker = nullptr;
-        thread = nullptr;
-        realStockDataWorker = nullptr;
-        fake.reset();
-        dir.reset();
+        channel.stop();
         wjfRealtimeEnabled = false;
         marketServerHost.clear();
         serverEndpoints = ServerEndpoints();
-        WjfTest::resetChannel(false);
         Clock::pin(QDateTime());
     }
 
@@ -469,7 +420,7 @@ private slots:
             if (QDate(2024, 3, d).dayOfWeek() <= 5)
                 answer.bar({WjfTest::epoch(2024, 3, d, 0, 0), 10, 11, 9, float(d), 100, 1000});
         }
-        fake->script(QStringLiteral("代码=SH600000"), answer.bytes());
+        channel.library()->script(QStringLiteral("代码=SH600000"), answer.bytes());
         show(QStringLiteral("600000"), QStringLiteral("浦发银行"), PeriodWeek);
         QCOMPARE(feed->wjfPendingKey(), QStringLiteral("SH600000|1d"));
         QTRY_COMPARE(page->view->barCount(), 2);

@@ -79,6 +79,48 @@ QPixmap topBarLogoPixmap(const QSize &size)
     return logo.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+void setTopBarTitle(TopBar *bar, const QString &title)
+{
+    if (!bar)
+        return;
+    if (auto *label = bar->findChild<QLabel *>(QStringLiteral("topBarTitle")))
+        label->setText(title);
+}
+
+QPushButton *makeSecondaryTitleStrip(TopBar *bar, const QString &title, int pinIconSide)
+{
+    if (!bar)
+        return nullptr;
+    for (const char *key : {"market", "trade", "stone", "nav"})
+        bar->setTabButtonVisible(QLatin1String(key), false);
+    setTopBarTitle(bar, title);
+    QPushButton *anchor = nullptr;
+    for (QPushButton *b : bar->findChildren<QPushButton *>()) {
+        if (b->toolTip() == QStringLiteral("设置")) {
+            b->hide();
+            b->setEnabled(false);
+        } else if (b->toolTip() == QStringLiteral("最小化")) {
+            anchor = b;
+        }
+    }
+    if (!anchor || !anchor->parentWidget())
+        return nullptr;
+    auto *box = qobject_cast<QBoxLayout *>(anchor->parentWidget()->layout());
+    const int index = box ? box->indexOf(anchor) : -1;
+    if (index < 0)
+        return nullptr;
+    auto *pin = new QPushButton(anchor->parentWidget());
+    pin->setCheckable(true);
+    pin->setChecked(false);
+    pin->setToolTip(QStringLiteral("顶置"));
+    pin->setProperty(roleProperty, QStringLiteral("win"));
+    pin->setIconSize(QSize(pinIconSide, pinIconSide));
+    pin->setFixedSize(anchor->size());
+    pin->setCursor(Qt::PointingHandCursor);
+    box->insertWidget(index, pin);
+    return pin;
+}
+
 TopBar::Metrics::Metrics(double uiScale)
     : s(std::max(1.0, uiScale))
 {

@@ -39,6 +39,18 @@ QIcon loadTwoStateSvgIcon(const QString &path, const QColor &normal, const QColo
 // null for an empty size or a missing file.
 QPixmap topBarLogoPixmap(const QSize &size);
 
+class TopBar;
+
+// The strip of a secondary window (a detached page, the market chart
+// window): no page buttons, the settings button hidden and disabled, title
+// in its "topBarTitle" label, and a checkable "顶置" pin button (topbarRole
+// "win", pointing hand, icons of pinIconSide) right before the last
+// "最小化" button, at that button's size. Returns the pin; null when the
+// strip has no such button or its parent lays it out in no box layout.
+QPushButton *makeSecondaryTitleStrip(TopBar *bar, const QString &title, int pinIconSide);
+// Shows title in the strip's "topBarTitle" label; nothing without one.
+void setTopBarTitle(TopBar *bar, const QString &title);
+
 class TopBar : public QWidget
 {
     Q_OBJECT
