@@ -103,41 +103,16 @@ DetachedPageWindow::~DetachedPageWindow()
 
 void DetachedPageWindow::buildUi()
 {
-    setWindowTitle(titleText);
-    setWindowFlags(windowFlags() | Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    const SecondaryWindowFrame frame =
+        buildSecondaryWindowFrame(this, titleText, pinIconSide(), QStringLiteral("pageHost"));
     resize(1280, 800);
-
-    auto *central = new QWidget(this);
-    central->setObjectName(QStringLiteral("centralContainer"));
-    central->setAttribute(Qt::WA_StyledBackground);
-    central->setAutoFillBackground(true);
-    sizeGrip = new QSizeGrip(central);
-    sizeGrip->setStyleSheet(QStringLiteral("background: transparent;"));
-    sizeGrip->raise();
-    auto *layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    topBar = new TopBar(this);
-    pinButton = makeSecondaryTitleStrip(topBar, titleText, pinIconSide());
-    layout->addWidget(topBar);
-
-    auto *divider = new QFrame(central);
-    divider->setObjectName(QStringLiteral("topBarDivider"));
-    divider->setFixedHeight(1);
-    divider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    layout->addWidget(divider);
-
-    pageHost = new QWidget(central);
-    pageHost->setObjectName(QStringLiteral("pageHost"));
-    pageHost->setAttribute(Qt::WA_StyledBackground);
+    sizeGrip = frame.grip;
+    topBar = frame.titleStrip;
+    pinButton = frame.pin;
+    pageHost = frame.content;
     auto *hostLayout = new QVBoxLayout(pageHost);
     hostLayout->setContentsMargins(0, 0, 0, 0);
     hostLayout->setSpacing(0);
-    layout->addWidget(pageHost, 1);
-
-    setCentralWidget(central);
 }
 
 int DetachedPageWindow::pinIconSide() const

@@ -2,6 +2,7 @@
 // answer.
 
 #include "bench.h"
+#include "chartbenchdata.h"
 
 #include "barconversion.h"
 #include "chartpagestate.h"
@@ -25,45 +26,12 @@ QString note(const Bench::Timing &t, int runs)
     return QStringLiteral("median of %1; fastest %2 ms").arg(runs).arg(t.fastest, 0, 'f', 3);
 }
 
-// n one-minute bars of the sessions of weekdays, ending on the weekday
-// before last.
-KLineList oneMinuteBars(int n, QDate last)
-{
-    QList<QDate> days;
-    int minutes = 0;
-    for (QDate d = last.addDays(-1); minutes < n; d = d.addDays(-1)) {
-        if (d.dayOfWeek() > 5)
-            continue;
-        days.prepend(d);
-        minutes += 240;
-    }
-    KLineList bars;
-    bars.reserve(n + 240);
-    for (const QDate &d : days) {
-        const QString date = d.toString(QStringLiteral("yyyy-MM-dd"));
-        for (int m = 571; m <= 900; ++m) {
-            if (m > 690 && m <= 780)
-                continue;
-            ChartShow::KLineData b;
-            b.date = date;
-            b.time = barTimeText(m);
-            b.hourMinute = m / 60 * 100 + m % 60;
-            b.timeKey = minuteTimeKey(d.year(), d.month(), d.day(), m);
-            b.open = b.high = b.low = b.close = 10.0f + (m % 30) * 0.01f;
-            b.volume = 100;
-            b.amount = 1000;
-            bars.append(b);
-        }
-    }
-    return bars.mid(bars.size() - n);
-}
-
 } // namespace
 
 KELVANE_BENCH("pages.marketwindow")
 {
     const QDate today(2024, 3, 15);
-    const KLineList history = oneMinuteBars(5000, today);
+    const KLineList history = ChartBenchData::sessionMinuteBars(5000, QDate(2024, 2, 8)); // up to 8 March
     const QString symbol = QStringLiteral("SH600000");
 
     // A history answer of 5,000 one-minute bars for a 15-minute view: the

@@ -27,7 +27,9 @@
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
+class QMainWindow;
 class QPushButton;
+class QSizeGrip;
 
 // The icon at path with every "currentColor" replaced by colour, rendered at
 // size (times the device pixel ratio). A file that cannot be read, or that
@@ -50,6 +52,23 @@ class TopBar;
 QPushButton *makeSecondaryTitleStrip(TopBar *bar, const QString &title, int pinIconSide);
 // Shows title in the strip's "topBarTitle" label; nothing without one.
 void setTopBarTitle(TopBar *bar, const QString &title);
+
+// The frame of a secondary frameless window, built into window: the title
+// and the frameless window flags; a central widget "centralContainer"
+// (styled background) with a transparent size grip and a column of the
+// secondary title strip, a one-pixel "topBarDivider" line and a content
+// widget named contentName that takes the rest. The grip is the caller's to
+// place.
+struct SecondaryWindowFrame
+{
+    QWidget *central = nullptr;
+    QSizeGrip *grip = nullptr;
+    TopBar *titleStrip = nullptr;
+    QPushButton *pin = nullptr;
+    QWidget *content = nullptr;
+};
+SecondaryWindowFrame buildSecondaryWindowFrame(QMainWindow *window, const QString &title, int pinIconSide,
+                                               const QString &contentName);
 
 class TopBar : public QWidget
 {

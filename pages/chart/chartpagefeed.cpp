@@ -20,12 +20,6 @@ namespace {
 const QString historyConsumer = QStringLiteral("chart_history");
 const QString loadMoreConsumer = QStringLiteral("chart_load_more");
 
-// A key's three parts, or an empty list when it does not have three.
-QStringList keyParts(const QString &key)
-{
-    const QStringList parts = key.split(QLatin1Char('|'));
-    return parts.size() == 3 ? parts : QStringList();
-}
 
 } // namespace
 
@@ -75,16 +69,6 @@ QString chartGatewayUrl()
                                           serverEndpoints.gatewayPort);
 }
 
-namespace {
-
-// The feed serves one view: the bars it showed are told apart by key and period.
-QString shownKeyOf(const QString &key, const ChartView *view)
-{
-    return key + QLatin1Char('|') + QString::number(view->periodId());
-}
-
-} // namespace
-
 QString wjfRequestKey(const QString &codeWithMarket, const QString &sourcePeriod)
 {
     return codeWithMarket.trimmed().toUpper() + QLatin1Char('|') + sourcePeriod.trimmed().toLower();
@@ -94,6 +78,7 @@ ChartPageFeed::ChartPageFeed(const QString &debugPrefix, QObject *parent)
     : QObject(parent)
     , prefix(debugPrefix)
     , gateway(new KlineGatewayClient(this))
+    , gatewayViews(gateway)
     , retryTimer(new QTimer(this))
 {
     // Bars travel through queued signals from the channel's threads.
@@ -172,8 +157,7 @@ void ChartPageFeed::requestGatewayHistory()
     const GatewayParams p = gatewayParamsForView(chartView);
     if (!p.ok)
         return;
-    subscriptions[p.key].append(chartView);
-    gateway->requestHistory(p.market, p.code, p.period);
+    gatewayViews.request(p.key, chartView);
 }
 
 void ChartPageFeed::requestWjfHistory()
@@ -221,40 +205,12 @@ void ChartPageFeed::onViewPeriodChanged()
 
 void ChartPageFeed::onGatewayHistory(const QString &key, const QVector<KlineGatewayClient::WsBar> &bars)
 {
-    const auto it = subscriptions.constFind(key);
-    if (it == subscriptions.constEnd())
-        return; // a late answer for a stock or period the page has left: no live bars for it
-    const QVector<QPointer<ChartView>> views = it.value();
-    for (const QPointer<ChartView> &view : views) {
-        if (!view)
-            continue;
-        const KLineList converted = gatewayBarsToKLines(bars, view->isIndexView());
-        if (converted.isEmpty()) {
-            view->finishHistoryLoad();
-            continue;
-        }
-        view->mergeBars(gatewayDays.historyBars(key, shownKeyOf(key, view), view->periodId(), converted));
-    }
-    if (!wjfRealtimeEnabled && gateway) {
-        const QStringList parts = keyParts(key);
-        if (!parts.isEmpty())
-            gateway->subscribe(parts.at(0), parts.at(1), parts.at(2));
-    }
+    gatewayViews.takeHistory(key, bars, !wjfRealtimeEnabled);
 }
 
 void ChartPageFeed::onGatewayDelta(const QString &key, const KlineGatewayClient::WsBar &bar)
 {
-    const auto it = subscriptions.constFind(key);
-    if (it == subscriptions.constEnd() || !isUsableGatewayBar(bar))
-        return;
-    const QVector<QPointer<ChartView>> views = it.value();
-    bool dayKept = false;
-    for (const QPointer<ChartView> &view : views) {
-        if (!view)
-            continue;
-        const ChartShow::KLineData converted = wsBarToKLine(bar.period, view->isIndexView(), bar);
-        view->upsertBar(gatewayDays.liveBar(key, shownKeyOf(key, view), view->periodId(), converted, dayKept));
-    }
+    gatewayViews.takeLiveBar(key, bar);
 }
 
 void ChartPageFeed::onGatewayConnectionChanged(bool connected)
@@ -335,15 +291,7 @@ void ChartPageFeed::requestWjfLoadMore(const QString &viewId)
 
 void ChartPageFeed::unsubscribeAll()
 {
-    if (!gateway)
-        return;
-    for (auto it = subscriptions.constBegin(); it != subscriptions.constEnd(); ++it) {
-        const QStringList parts = keyParts(it.key());
-        if (!parts.isEmpty())
-            gateway->unsubscribe(parts.at(0), parts.at(1), parts.at(2));
-    }
-    subscriptions.clear();
-    gatewayDays.forgetDays();
+    gatewayViews.unsubscribeAll();
 }
 
 void ChartPageFeed::resetRequestState()

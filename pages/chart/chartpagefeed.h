@@ -21,7 +21,7 @@
 
 #include "chartpagestate.h"
 #include "chartview.h"
-#include "daybucketbars.h"
+#include "gatewayviews.h"
 #include "klinegatewayclient.h"
 
 #include <QHash>
@@ -89,7 +89,7 @@ public:
 
     KlineGatewayClient *gatewayClient() const { return gateway; }
     // Keys the gateway path waits on, each with the views it feeds.
-    const QHash<QString, QVector<QPointer<ChartView>>> &gatewaySubscriptions() const { return subscriptions; }
+    const GatewayViews::Table &gatewaySubscriptions() const { return gatewayViews.table(); }
     const ChartPageState &state() const { return pageState; }
     QString wjfPendingKey() const { return pendingKey; }
     bool isWjfRetryPending() const { return retryPending; }
@@ -137,9 +137,7 @@ private:
     bool active = true;
     QPointer<ChartView> chartView;
     KlineGatewayClient *gateway = nullptr;
-    QHash<QString, QVector<QPointer<ChartView>>> subscriptions;
-    // Week to year views get their buckets made of the gateway's days.
-    GatewayDayBars gatewayDays;
+    GatewayViews gatewayViews;
     QString pendingKey;
     ChartPageState pageState;
     QTimer *retryTimer = nullptr;

@@ -91,50 +91,25 @@ MarketChartWindow::~MarketChartWindow()
 
 void MarketChartWindow::buildFrame()
 {
-    setWindowTitle(QString::fromUtf8(windowTitleText));
-    setWindowFlags(windowFlags() | Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    const SecondaryWindowFrame frame = buildSecondaryWindowFrame(this, QString::fromUtf8(windowTitleText),
+                                                                 pinIconSide(), QStringLiteral("marketChartContent"));
     resize(900, 680);
+    sizeGrip = frame.grip;
+    topBar = frame.titleStrip;
+    pinButton = frame.pin;
+    contentWidget = frame.content;
 
     backgroundColor = windowBackground(skinIndex);
     setAttribute(Qt::WA_StyledBackground);
     paintBackground(this, backgroundColor);
     setStyleSheet(QStringLiteral("QMainWindow{background:%1;}QWidget#centralContainer{background:%1;}")
                       .arg(backgroundColor.name()));
-
-    auto *central = new QWidget(this);
-    central->setObjectName(QStringLiteral("centralContainer"));
-    central->setAttribute(Qt::WA_StyledBackground);
-    paintBackground(central, backgroundColor);
-    sizeGrip = new QSizeGrip(central);
-    sizeGrip->setStyleSheet(QStringLiteral("background: transparent;"));
-    sizeGrip->raise();
-    auto *layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    topBar = new TopBar(this);
+    paintBackground(frame.central, backgroundColor);
+    paintBackground(contentWidget, backgroundColor);
     topBar->applyIconTheme(skinIndex != 0);
-    pinButton = makeSecondaryTitleStrip(topBar, QString::fromUtf8(windowTitleText), pinIconSide());
     updatePinIcon();
     if (pinButton)
         connect(pinButton, &QPushButton::toggled, this, &MarketChartWindow::setPinnedOnTop);
-    layout->addWidget(topBar);
-
-    auto *divider = new QFrame(central);
-    divider->setObjectName(QStringLiteral("topBarDivider"));
-    divider->setFixedHeight(1);
-    divider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    layout->addWidget(divider);
-
-    contentWidget = new QWidget(central);
-    contentWidget->setObjectName(QStringLiteral("marketChartContent"));
-    contentWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    contentWidget->setAttribute(Qt::WA_StyledBackground);
-    paintBackground(contentWidget, backgroundColor);
-    layout->addWidget(contentWidget, 1);
-
-    setCentralWidget(central);
     placeSizeGrip();
 }
 

@@ -26,6 +26,7 @@
 #include "chartpagestate.h"
 #include "chartstockheader.h"
 #include "daybucketbars.h"
+#include "gatewayviews.h"
 #include "klinedata.h"
 #include "klinegatewayclient.h"
 #include "period.h"
@@ -170,7 +171,7 @@ public:
     bool isDragging() const { return dragging; }
     bool isFirstLoadPending() const { return pendingFirstLoad; }
     // Feed bookkeeping.
-    const QHash<QString, QVector<QPointer<ChartView>>> &gatewayKeys() const { return gatewaySubscriptions; }
+    const GatewayViews::Table &gatewayKeys() const { return gatewaySubscriptions.table(); }
     const QHash<QString, QVector<QPointer<ChartView>>> &wjfKeys() const { return wjfWaiters; }
     const QHash<QString, QString> &wjfKeyOfViews() const { return wjfKeyOfView; }
     const QHash<QString, ChartPageState> &states() const { return historyStates; }
@@ -268,11 +269,10 @@ private:
     QHash<QString, QPointer<ChartView>> views;
     // Views by gateway key; views waiting for each 网际风 key; each view's
     // 网际风 key; each 网际风-fed view's bars and totals.
-    QHash<QString, QVector<QPointer<ChartView>>> gatewaySubscriptions;
+    GatewayViews gatewaySubscriptions{nullptr};
     QHash<QString, QVector<QPointer<ChartView>>> wjfWaiters;
     QHash<QString, QString> wjfKeyOfView;
     QHash<QString, ChartPageState> historyStates;
-    GatewayDayBars gatewayDays;
     ShownBucketKeys wjfShownKeys;
     QString focusedViewId;
     KlineGatewayClient *gateway = nullptr;

@@ -22,17 +22,11 @@ namespace {
 const QString historyConsumer = QStringLiteral("chart_history");
 const QString loadMoreConsumer = QStringLiteral("chart_load_more");
 
-// A gateway key's three parts; empty when it has not three.
-QStringList keyParts(const QString &key)
+// What a view holds of the 网际风 bars in its period, for the keys of its
+// week to year bars.
+QString wjfShownKey(const ChartView *view)
 {
-    const QStringList parts = key.split(QLatin1Char('|'));
-    return parts.size() == 3 ? parts : QStringList();
-}
-
-// What a view holds of a source, for its keys of week to year bars.
-QString shownKey(const QString &source, const ChartView *view)
-{
-    return source + QLatin1Char('|') + view->viewId();
+    return view->viewId() + QLatin1Char('|') + QString::number(view->periodId());
 }
 
 void removeView(QVector<QPointer<ChartView>> &list, const ChartView *view)
@@ -46,6 +40,7 @@ void removeView(QVector<QPointer<ChartView>> &list, const ChartView *view)
 
 void MarketChartWindow::connectFeed()
 {
+    gatewaySubscriptions = GatewayViews(gateway);
     connect(gateway, &KlineGatewayClient::historyReady, this, &MarketChartWindow::onGatewayHistoryReady);
     connect(gateway, &KlineGatewayClient::klineDelta, this, &MarketChartWindow::onGatewayKlineDelta);
     connect(gateway, &KlineGatewayClient::connectionStateChanged, this,
@@ -83,7 +78,7 @@ void MarketChartWindow::requestGatewayHistory(const QString &viewId)
     QString market, code, period, key;
     if (viewId.isEmpty()) {
         unsubscribeGateway(QString());
-        QHash<QString, QVector<QPointer<ChartView>>> table;
+        GatewayViews::Table table;
         QStringList order;
         for (ChartView *view : activeViews()) {
             if (!gatewaySymbolOfView(view, market, code, period, key))
@@ -92,20 +87,13 @@ void MarketChartWindow::requestGatewayHistory(const QString &viewId)
                 order << key;
             table[key].append(view);
         }
-        gatewaySubscriptions = table;
-        for (const QString &k : qAsConst(order)) {
-            const QStringList parts = keyParts(k);
-            if (!parts.isEmpty())
-                gateway->requestHistory(parts.at(0), parts.at(1), parts.at(2));
-        }
+        gatewaySubscriptions.requestAll(table, order);
         return;
     }
     unsubscribeGateway(viewId);
     ChartView *view = views.value(viewId);
-    if (!view || !isViewActive(viewId) || !gatewaySymbolOfView(view, market, code, period, key))
-        return;
-    gatewaySubscriptions[key].append(view);
-    gateway->requestHistory(market, code, period);
+    if (view && isViewActive(viewId) && gatewaySymbolOfView(view, market, code, period, key))
+        gatewaySubscriptions.request(key, view);
 }
 
 void MarketChartWindow::unsubscribeGateway(const QString &viewId)
@@ -113,68 +101,22 @@ void MarketChartWindow::unsubscribeGateway(const QString &viewId)
     if (!gateway)
         return;
     if (viewId.isEmpty()) {
-        for (auto it = gatewaySubscriptions.constBegin(); it != gatewaySubscriptions.constEnd(); ++it) {
-            const QStringList parts = keyParts(it.key());
-            if (!parts.isEmpty())
-                gateway->unsubscribe(parts.at(0), parts.at(1), parts.at(2));
-        }
-        gatewaySubscriptions.clear();
-        gatewayDays.forgetDays();
+        gatewaySubscriptions.unsubscribeAll();
         return;
     }
-    const ChartView *view = views.value(viewId);
-    if (!view)
-        return;
     // A key another view still shows stays subscribed.
-    for (auto it = gatewaySubscriptions.begin(); it != gatewaySubscriptions.end();) {
-        removeView(it.value(), view);
-        if (!it.value().isEmpty()) {
-            ++it;
-            continue;
-        }
-        const QStringList parts = keyParts(it.key());
-        if (!parts.isEmpty())
-            gateway->unsubscribe(parts.at(0), parts.at(1), parts.at(2));
-        it = gatewaySubscriptions.erase(it);
-    }
+    if (const ChartView *view = views.value(viewId))
+        gatewaySubscriptions.unsubscribeView(view);
 }
 
 void MarketChartWindow::onGatewayHistoryReady(const QString &key, const QVector<KlineGatewayClient::WsBar> &bars)
 {
-    const auto it = gatewaySubscriptions.constFind(key);
-    if (it == gatewaySubscriptions.constEnd() || it.value().isEmpty())
-        return; // a late answer for a stock or period no view shows any more
-    const QVector<QPointer<ChartView>> waiting = it.value();
-    for (const QPointer<ChartView> &view : waiting) {
-        if (!view)
-            continue;
-        const KLineList converted = gatewayBarsToKLines(bars, view->isIndexView());
-        if (converted.isEmpty()) {
-            view->finishHistoryLoad();
-            continue;
-        }
-        view->mergeBars(gatewayDays.historyBars(key, shownKey(key, view), view->periodId(), converted));
-    }
-    if (!wjfRealtimeEnabled) {
-        const QStringList parts = keyParts(key);
-        if (!parts.isEmpty())
-            gateway->subscribe(parts.at(0), parts.at(1), parts.at(2));
-    }
+    gatewaySubscriptions.takeHistory(key, bars, !wjfRealtimeEnabled);
 }
 
 void MarketChartWindow::onGatewayKlineDelta(const QString &key, const KlineGatewayClient::WsBar &bar)
 {
-    const auto it = gatewaySubscriptions.constFind(key);
-    if (it == gatewaySubscriptions.constEnd() || !isUsableGatewayBar(bar))
-        return;
-    const QVector<QPointer<ChartView>> showing = it.value();
-    bool dayKept = false;
-    for (const QPointer<ChartView> &view : showing) {
-        if (!view)
-            continue;
-        const ChartShow::KLineData converted = wsBarToKLineData(bar.period, view->isIndexView(), bar);
-        view->upsertBar(gatewayDays.liveBar(key, shownKey(key, view), view->periodId(), converted, dayKept));
-    }
+    gatewaySubscriptions.takeLiveBar(key, bar);
 }
 
 void MarketChartWindow::onGatewayConnectionChanged(bool connected)
@@ -249,7 +191,7 @@ void MarketChartWindow::dropWjfBinding(const QString &viewId)
         return;
     const QString key = wjfKeyOfView.take(viewId);
     historyStates.remove(viewId);
-    wjfShownKeys.forget(shownKey(QStringLiteral("wjf"), view));
+    wjfShownKeys.forget(wjfShownKey(view));
     if (key.isEmpty())
         return;
     auto it = wjfWaiters.find(key);
@@ -285,7 +227,7 @@ void MarketChartWindow::onWjfHistoryReady(const QString &codeWithMarket, const Q
         applyStockSnapshot(state);
         historyStates.insert(id, state);
         // The view now holds the state's bars under their own keys.
-        const QString held = shownKey(QStringLiteral("wjf"), view);
+        const QString held = wjfShownKey(view);
         wjfShownKeys.forget(held);
         wjfShownKeys.keyedAsShown(held, pc, state.bars.last());
         if (loadMore)
@@ -326,6 +268,6 @@ void MarketChartWindow::onWjfQuoteUpdated(const QString &codeWithMarket, bool is
         if (it->bars.isEmpty())
             continue;
         // One bar changed or came: the view keeps its place (a replay too).
-        view->upsertBar(wjfShownKeys.keyedAsShown(shownKey(QStringLiteral("wjf"), view), it->period, it->bars.last()));
+        view->upsertBar(wjfShownKeys.keyedAsShown(wjfShownKey(view), it->period, it->bars.last()));
     }
 }

@@ -580,22 +580,10 @@ void MarketChartWindow::onKeyWizardSearch(const QString &type, const QString &co
     ChartView *view = focusedView();
     if (!view)
         return;
-    static const QHash<QString, int> periodCommands = {
-        {QStringLiteral("1分钟"), 0}, {QStringLiteral("5分钟"), 1},  {QStringLiteral("15分钟"), 2},
-        {QStringLiteral("30分钟"), 3}, {QStringLiteral("60分钟"), 4}, {QStringLiteral("日线图"), 5},
-        {QStringLiteral("周线图"), 6}, {QStringLiteral("月线图"), 7},
-    };
-    if (type == QStringLiteral("最新")) {
-        view->setUseWjfRealtime(wjfRealtimeEnabled);
-        view->backToLatest();
-    } else if (type == QStringLiteral("前一日")) {
-        view->stepBars(-1);
-    } else if (type == QStringLiteral("后一日")) {
-        view->stepBars(1);
-    } else {
-        const auto it = periodCommands.constFind(type);
-        if (it != periodCommands.constEnd())
-            setFocusedPeriod(it.value());
+    if (!runKeyWizardViewCommand(view, type)) {
+        const int period = keyWizardPeriodOf(type);
+        if (period >= 0)
+            setFocusedPeriod(period);
     }
     if (keyWizard)
         keyWizard->hide();

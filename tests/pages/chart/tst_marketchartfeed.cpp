@@ -8,6 +8,7 @@
 #include "debugcapture.h"
 #include "fakebarserver.h"
 #include "fakeklinegateway.h"
+#include "feedtestsupport.h"
 #include "kchartwidget.h"
 #include "keywizard.h"
 #include "marketdatacenter.h"
@@ -22,50 +23,9 @@
 
 using namespace MarketWindowTest;
 
+using namespace FeedTest;
+
 namespace {
-
-qint64 msAt(const QDate &d, int h, int m)
-{
-    return QDateTime(d, QTime(h, m)).toMSecsSinceEpoch();
-}
-
-// The gateway's messages as "op market|code|period".
-QStringList opsOf(const QVector<QJsonObject> &messages)
-{
-    QStringList out;
-    for (const QJsonObject &m : messages)
-        out << m.value(QStringLiteral("op")).toString() + QLatin1Char(' ')
-                   + KlineGatewayClient::makeKey(m.value(QStringLiteral("market")).toString(),
-                                                 m.value(QStringLiteral("code")).toString(),
-                                                 m.value(QStringLiteral("period")).toString());
-    return out;
-}
-
-// Day bars of the gateway on n weekdays from first on.
-QJsonArray gatewayDays(const QString &market, const QString &code, QDate first, int n)
-{
-    QJsonArray bars;
-    for (int i = 0; bars.size() < n; first = first.addDays(1)) {
-        if (first.dayOfWeek() > 5)
-            continue;
-        const double c = 10 + 0.1 * i++;
-        bars.append(FakeKlineGateway::bar(market, code, QStringLiteral("1d"), msAt(first, 0, 0), c, c + 1, c - 1, c,
-                                          1000, 10000, true));
-    }
-    return bars;
-}
-
-ChartShow::KLineData fiveMinuteBar(const QDate &d, int endMinute, float close)
-{
-    ChartShow::KLineData b;
-    b.date = d.toString(QStringLiteral("yyyy-MM-dd"));
-    b.timeKey = minuteTimeKey(d.year(), d.month(), d.day(), endMinute);
-    b.time = barTimeText(endMinute);
-    b.hourMinute = endMinute / 60 * 100 + endMinute % 60;
-    b.open = b.high = b.low = b.close = close;
-    b.volume = 10;
-    return b;
-}
 
 void setSavedPeriod(const QString &viewId, int period)
 {
