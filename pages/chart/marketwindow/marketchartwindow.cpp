@@ -84,6 +84,10 @@ MarketChartWindow::~MarketChartWindow()
 {
     if (qApp)
         qApp->removeEventFilter(this);
+    // The children go after this part of the window: nothing they send on
+    // their way out may reach it.
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
 }
 
 // ---------------------------------------------------------------------------
