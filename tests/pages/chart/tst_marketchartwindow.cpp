@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "marketwindowtestsupport.h"
+#include "stockheadertestsupport.h"
 
 #include "chartpagestyle.h"
 #include "chartservice.h"
@@ -560,10 +561,7 @@ private slots:
         QCOMPARE(t.price, price);
         QCOMPARE(t.change, change);
         QCOMPARE(t.percent, percent);
-        const QColor expected = color == QLatin1String("neutral") ? skinColorTable.neutralTextColor
-            : color == QLatin1String("fall")                      ? skinColorTable.fallColor
-                                                                  : QColor(color);
-        QCOMPARE(t.numberColor, expected);
+        QCOMPARE(t.numberColor, headerNumberColor(color));
     }
 
     void nothingKnown()
