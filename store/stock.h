@@ -160,6 +160,11 @@ struct Stock
     // the record stays alive for whoever holds it, but stockList, stockMap
     // and stockIdTable no longer lead to it. Cleared when the code returns.
     bool retired = false;
+
+    // Owned by the watchlist pools (written) and the realtime scanner (read):
+    // the code is in at least one watchlist pool file. False after load;
+    // written under stockTableLock for write.
+    bool inWatchPool = false;
 };
 
 // Lists of records handed out by the stock-table queries. A record lives as
