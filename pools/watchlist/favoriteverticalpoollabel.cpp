@@ -2,6 +2,7 @@
 
 #include "dragpayloads.h"
 #include "globals.h"
+#include "poolscale.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -44,7 +45,7 @@ FavoriteVerticalPoolLabel::FavoriteVerticalPoolLabel(const QString &displayName,
 {
     setObjectName(QStringLiteral("favoritePoolTitle"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    setFixedWidth(std::max(24, int(26 * uiScaleFactor)));
+    setFixedWidth(poolScaled(24, 26));
     setCursor(Qt::PointingHandCursor);
 }
 

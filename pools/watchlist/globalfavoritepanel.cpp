@@ -7,6 +7,7 @@
 #include "favoritepooltablewidget.h"
 #include "favoriteverticalpoollabel.h"
 #include "globals.h"
+#include "poolscale.h"
 #include "iconresources.h"
 #include "stocktable.h"
 #include "stocktablenotifier.h"
@@ -31,11 +32,6 @@
 #include <cmath>
 
 namespace {
-
-int scaled(int minimum, int base)
-{
-    return std::max(minimum, int(base * uiScaleFactor));
-}
 
 // What a row shows of its stock, copied out under the stock table's lock.
 struct RowQuote
@@ -207,7 +203,7 @@ GlobalFavoritePanel::GlobalFavoritePanel(QWidget *parent)
     toolStrip->setObjectName(QStringLiteral("favoritePanelToolBar"));
     toolStrip->setProperty("xGlobalFavoriteToolBar", true);
     toolStrip->setAttribute(Qt::WA_StyledBackground);
-    toolStrip->setFixedWidth(scaled(28, 34));
+    toolStrip->setFixedWidth(poolScaled(28, 34));
     toolContent = new QWidget(toolStrip);
     toolContent->setObjectName(QStringLiteral("favoritePanelToolContent"));
     toolContent->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -276,7 +272,7 @@ QToolButton *GlobalFavoritePanel::makeToolButton(const QString &text, const QStr
     button->setText(text);
     button->setToolTip(tooltip);
     button->setCursor(Qt::PointingHandCursor);
-    const int side = scaled(24, 28);
+    const int side = poolScaled(24, 28);
     button->setFixedSize(side, side);
     button->setProperty("xGlobalFavoriteToolButton", true);
     return button;
@@ -459,7 +455,7 @@ void GlobalFavoritePanel::refreshPoolPage(int pool)
     // Fills every cell, making the missing items.
     fillPoolQuotes(pool);
     table->resizeColumnsToContents();
-    table->setColumnWidth(5, scaled(88, 120));
+    table->setColumnWidth(5, poolScaled(88, 120));
 }
 
 bool GlobalFavoritePanel::autoSortByPct()

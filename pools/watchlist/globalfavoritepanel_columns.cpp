@@ -7,6 +7,7 @@
 #include "favoritepooltablewidget.h"
 #include "favoriteverticalpoollabel.h"
 #include "globals.h"
+#include "poolscale.h"
 #include "prompts.h"
 #include "tablestyle.h"
 #include "watchpoolfiles.h"
@@ -23,16 +24,6 @@
 #include <algorithm>
 
 namespace {
-
-int scaled(int minimum, int base)
-{
-    return std::max(minimum, int(base * uiScaleFactor));
-}
-
-QString poolFilePath(const QString &blockName)
-{
-    return GlobalFavoritePanel::poolsDirPath() + blockName + QStringLiteral(".blk");
-}
 
 void setUpTable(FavoritePoolTableWidget *table)
 {
@@ -65,7 +56,7 @@ void setUpTable(FavoritePoolTableWidget *table)
     for (int c = 0; c < 5; ++c)
         header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(5, QHeaderView::Fixed);
-    table->setColumnWidth(5, scaled(88, 120));
+    table->setColumnWidth(5, poolScaled(88, 120));
     applyStockTableStyle(table, 13);
 }
 

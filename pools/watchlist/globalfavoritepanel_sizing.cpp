@@ -6,6 +6,7 @@
 #include "favoritepooltablewidget.h"
 #include "favoriteverticalpoollabel.h"
 #include "globals.h"
+#include "poolscale.h"
 #include "poolcolumnsizing.h"
 #include "watchpoolkeys.h"
 
@@ -18,32 +19,23 @@
 
 #include <algorithm>
 
-namespace {
-
-int scaled(int minimum, int base)
-{
-    return std::max(minimum, int(base * uiScaleFactor));
-}
-
-} // namespace
-
 int GlobalFavoritePanel::collapsedWidth(int index) const
 {
     if (validPool(index) && pools.at(index).label)
         return pools.at(index).label->width();
-    return scaled(24, 26);
+    return poolScaled(24, 26);
 }
 
 int GlobalFavoritePanel::preferredColumnWidth(int index) const
 {
     const WatchPoolRecord &r = pools.at(index);
     if (!r.label || !r.table)
-        return scaled(180, 220);
+        return poolScaled(180, 220);
     int content = 2 * r.table->frameWidth() + r.label->width() + 10
         + r.table->verticalScrollBar()->sizeHint().width();
     for (int c = 0; c < r.table->columnCount(); ++c)
         content += r.table->columnWidth(c);
-    return std::max(scaled(160, 180), std::min(scaled(240, 360), content));
+    return std::max(poolScaled(160, 180), std::min(poolScaled(240, 360), content));
 }
 
 void GlobalFavoritePanel::autoArrangeColumns()
@@ -56,7 +48,7 @@ void GlobalFavoritePanel::autoArrangeColumns()
         preferred.append(preferredColumnWidth(i));
     }
     const QVector<int> sizes
-        = arrangePoolColumns(splitter->width(), collapsed, preferred, scaled(160, 180), scaled(240, 360));
+        = arrangePoolColumns(splitter->width(), collapsed, preferred, poolScaled(160, 180), poolScaled(240, 360));
     splitter->setSizes(sizes.toList());
     sizesSettled = true;
     savePoolSizes();

@@ -19,11 +19,6 @@ namespace {
 const QString poolFilePattern = QStringLiteral("qrfav_*.blk");
 constexpr int defaultMaxLoadCount = 100;
 
-QString poolFilePath(const QString &blockName)
-{
-    return GlobalFavoritePanel::poolsDirPath() + blockName + QStringLiteral(".blk");
-}
-
 QStringList listPoolFiles()
 {
     return QDir(GlobalFavoritePanel::poolsDirPath())
@@ -31,6 +26,11 @@ QStringList listPoolFiles()
 }
 
 } // namespace
+
+QString poolFilePath(const QString &blockName)
+{
+    return GlobalFavoritePanel::poolsDirPath() + blockName + QStringLiteral(".blk");
+}
 
 QString tdxBlockLine(const QString &code)
 {

@@ -27,6 +27,9 @@ QString cleanPoolName(const QString &text);
 // nothing is left.
 QString poolDisplayName(const QString &blockName);
 
+// <pools folder>/<block name>.blk.
+QString poolFilePath(const QString &blockName);
+
 // The codes of a pool file in order, at most maxCount (no limit when
 // maxCount ≤ 0). Each line is trimmed (CR, LF and blanks cost no code);
 // blank lines are skipped; the last six characters of a line are its code,

@@ -34,10 +34,7 @@ class GlobalFavoritePanelTest : public QObject
 private slots:
     void init()
     {
-        emptyPoolsFolder();
-        tradeSettings->clear();
-        setStocks({});
-        Clock::pin(t0);
+        resetWatchlist(t0);
     }
     void cleanup()
     {
@@ -57,7 +54,7 @@ private slots:
         panel.findChildren<QToolButton *>().last()->click();
         QCOMPARE(closing.count(), 1);
         // The default pool exists from the start; nothing is loaded yet.
-        QVERIFY(QFileInfo::exists(poolPath("qrfav_自选池")));
+        QVERIFY(QFileInfo::exists(poolFilePath("qrfav_自选池")));
         QVERIFY(panel.poolRecords().isEmpty());
     }
 

@@ -58,10 +58,7 @@ class PanelInputTest : public QObject
 private slots:
     void init()
     {
-        emptyPoolsFolder();
-        tradeSettings->clear();
-        setStocks({});
-        Clock::pin(QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
+        resetWatchlist();
     }
 
     void keys_data()

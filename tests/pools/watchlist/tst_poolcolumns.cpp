@@ -46,10 +46,7 @@ class PoolColumnsTest : public QObject
 private slots:
     void init()
     {
-        emptyPoolsFolder();
-        tradeSettings->clear();
-        setStocks({});
-        Clock::pin(QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
+        resetWatchlist();
     }
 
     void columnsAreTiedToTheirPools()
@@ -287,8 +284,8 @@ private slots:
         auto panel = shownPanel();
         QVERIFY(panel);
         if (unwritableTarget) {
-            QVERIFY(QFile::remove(poolPath("qrfav_b")));
-            QVERIFY(QDir().mkpath(poolPath("qrfav_b")));
+            QVERIFY(QFile::remove(poolFilePath("qrfav_b")));
+            QVERIFY(QDir().mkpath(poolFilePath("qrfav_b")));
         }
         QCOMPARE(panel->moveStockToPool(0, 0, 1, 0), moved);
         QCOMPARE(loadPoolFile("qrfav_a", 0), sourceAfter);
@@ -320,7 +317,7 @@ private slots:
         QCOMPARE(blockOrder(panel), (QStringList{"qrfav_a", "qrfav_x_2", "qrfav_c", "qrfav_x"}));
         QCOMPARE(panel.activeBlockName(), QStringLiteral("qrfav_x_2"));
         QCOMPARE(panel.activeDisplayName(), QStringLiteral("x_2"));
-        QVERIFY(!QFileInfo::exists(poolPath("qrfav_b")));
+        QVERIFY(!QFileInfo::exists(poolFilePath("qrfav_b")));
         QCOMPARE(tradeSettings->value("MainWindow/GlobalFavoriteActivePool").toString(), QStringLiteral("qrfav_x_2"));
     }
 

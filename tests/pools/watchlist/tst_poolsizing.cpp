@@ -13,9 +13,7 @@ class PoolColumnSizingTest : public QObject
 private slots:
     void init()
     {
-        emptyPoolsFolder();
-        tradeSettings->clear();
-        setStocks({});
+        resetWatchlist(QDateTime());
     }
 
     void arrangement_data()

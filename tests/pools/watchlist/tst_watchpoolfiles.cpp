@@ -72,10 +72,10 @@ private slots:
     {
         writePool("qrfav_w", {"600000"});
         // A folder in the file's place cannot be replaced.
-        QVERIFY(QFile::remove(poolPath("qrfav_w")));
-        QVERIFY(QDir().mkpath(poolPath("qrfav_w")));
+        QVERIFY(QFile::remove(poolFilePath("qrfav_w")));
+        QVERIFY(QDir().mkpath(poolFilePath("qrfav_w")));
         QVERIFY(!savePoolFile("qrfav_w", {"000001"}));
-        QVERIFY(QFileInfo(poolPath("qrfav_w")).isDir());
+        QVERIFY(QFileInfo(poolFilePath("qrfav_w")).isDir());
     }
 
     void names_data()
@@ -149,7 +149,7 @@ private slots:
     {
         emptyPoolsFolder();
         QCOMPARE(GlobalFavoritePanel::scanPoolFiles(), QStringList{"qrfav_自选池.blk"});
-        QVERIFY(QFileInfo::exists(poolPath("qrfav_自选池")));
+        QVERIFY(QFileInfo::exists(poolFilePath("qrfav_自选池")));
     }
 
     void scanFollowsTheSavedOrder()

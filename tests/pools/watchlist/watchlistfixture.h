@@ -4,7 +4,9 @@
 // folder, a small stock table, a shown panel of a chosen size and synthetic
 // mouse gestures.
 
+#include "clock.h"
 #include "favoritepooltablewidget.h"
+#include "globals.h"
 #include "globalfavoritepanel.h"
 #include "stocktable.h"
 #include "watchpoolfiles.h"
@@ -24,23 +26,18 @@
 
 namespace WatchlistTest {
 
-inline QString poolPath(const QString &block)
-{
-    return GlobalFavoritePanel::poolsDirPath() + block + QStringLiteral(".blk");
-}
-
 // Writes the file bytes as they stand (no line ends added).
 inline void writeRaw(const QString &block, const QByteArray &bytes)
 {
     QDir().mkpath(GlobalFavoritePanel::poolsDirPath());
-    QFile f(poolPath(block));
+    QFile f(poolFilePath(block));
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
 }
 
 inline QByteArray readRaw(const QString &block)
 {
-    QFile f(poolPath(block));
+    QFile f(poolFilePath(block));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
@@ -95,6 +92,16 @@ inline void setStocks(const QVector<StockSpec> &specs)
         records.push_back(std::move(s));
     }
     replaceStockTable(std::move(records), size_t(id));
+}
+
+// A clean start for each test: no pool files, no settings, no stocks, the
+// clock pinned (an invalid time unpins it).
+inline void resetWatchlist(const QDateTime &pinnedNow = QDateTime(QDate(2024, 3, 1), QTime(10, 0)))
+{
+    emptyPoolsFolder();
+    tradeSettings->clear();
+    setStocks({});
+    Clock::pin(pinnedNow);
 }
 
 // A panel shown at a size where each table holds rowsPerPage rows.
