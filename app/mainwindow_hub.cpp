@@ -10,6 +10,8 @@
 #include "custompage.h"
 #include "datafile.h"
 #include "energylist.h"
+#include "favoritepanels.h"
+#include "globalfavoritepanel.h"
 #include "globals.h"
 #include "histroypage.h"
 #include "limitupmodel.h"
@@ -112,8 +114,10 @@ void MainWindow::showtable(int type)
                 limitUps->refreshStrengthBoard();
             }
         }
-        // The visible watchlist quotes are refreshed here once the watchlist
-        // panel and its side pop-up are built.
+        if (globalFavoritePanel)
+            globalFavoritePanel->refreshVisibleQuotes();
+        if (activeFavoriteSidePopup)
+            activeFavoriteSidePopup->refreshQuotes();
         if (marketPage->sentimentDialog && marketPage->sentimentDialog->isVisible())
             emit updatepopwin();
         emit command(2);

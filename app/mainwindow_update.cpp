@@ -12,6 +12,8 @@
 #include "configpage.h"
 #include "datafile.h"
 #include "energystore.h"
+#include "favoritepanels.h"
+#include "globalfavoritepanel.h"
 #include "globals.h"
 #include "histroypage.h"
 #include "limituprow.h"
@@ -487,7 +489,10 @@ void MainWindow::refreshAfterLogin()
     marketPage->modelTab->requestModelBuffers();
     trainingPage->reloadEnergyList();
     emit command(2);
-    // The watchlist panels reload their pools here once they are built.
+    if (globalFavoritePanel)
+        globalFavoritePanel->reloadPoolTables();
+    if (activeFavoriteSidePopup)
+        activeFavoriteSidePopup->reloadRows();
 }
 
 // ---------------------------------------------------------------------------

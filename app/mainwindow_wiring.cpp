@@ -13,6 +13,7 @@
 #include "custompage.h"
 #include "favorites.h"
 #include "favoritepanels.h"
+#include "globalfavoritepanel.h"
 #include "globals.h"
 #include "histroypage.h"
 #include "keywizard.h"
