@@ -236,6 +236,8 @@ private slots:
         QTest::newRow("gateway host") << "Server/gateway" << " kline.mine.net " << "kline.mine.net" << false;
         QTest::newRow("gateway address") << "Server/gateway" << "10.0.0.5" << "10.0.0.5" << false;
         QTest::newRow("gateway with a path refused") << "Server/gateway" << "kline.mine.net/ws" << "" << true;
+        QTest::newRow("gateway IPv6 address") << "Server/gateway" << "::" << "::" << false;
+        QTest::newRow("gateway IPv6 address in brackets") << "Server/gateway" << "[2001:db8::5]" << "2001:db8::5" << false;
         QTest::newRow("upgrade host") << "Server/upgrade" << "up.mine.net" << "up.mine.net" << false;
         QTest::newRow("upgrade host with blanks refused") << "Server/upgrade" << "up mine" << "" << true;
         QTest::newRow("account port") << "Server/accountport" << "6000" << "6000" << false;

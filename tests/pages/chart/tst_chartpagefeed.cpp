@@ -169,6 +169,11 @@ private slots:
         QTest::newRow("host and path") << "h/a:1" << "h";
         QTest::newRow("plain host") << "10.0.0.8" << "10.0.0.8";
         QTest::newRow("scheme only") << "http://" << "cfg.example";
+        // An IPv6 address is never cut at its first colon.
+        QTest::newRow("IPv6 address") << "2001:db8::5" << "2001:db8::5";
+        QTest::newRow("IPv6 any") << "::" << "::";
+        QTest::newRow("IPv6 in brackets with port") << "[2001:db8::5]:5558" << "2001:db8::5";
+        QTest::newRow("IPv6 URL") << "ws://[::1]:8012/x" << "::1";
     }
     void gatewayHost()
     {
@@ -186,6 +191,11 @@ private slots:
         QCOMPARE(chartGatewayUrl(), QStringLiteral("ws://gw.example:9100"));
         marketServerHost = QStringLiteral("https://k.example:8443/api");
         QCOMPARE(chartGatewayUrl(), QStringLiteral("ws://k.example:9100"));
+        marketServerHost = QStringLiteral("2001:db8::5");
+        QCOMPARE(chartGatewayUrl(), QStringLiteral("ws://[2001:db8::5]:9100"));
+        marketServerHost.clear();
+        serverEndpoints.gatewayHost = QStringLiteral("::");
+        QCOMPARE(chartGatewayUrl(), QStringLiteral("ws://[::]:9100"));
     }
 
     void paramsOfViews_data()
