@@ -146,8 +146,9 @@ public:
     // The central intake: shows bars of code and period, with the adjusted
     // copies, drawings, place, crosshair and target date.
     void applyBars(const QString &code, int periodId, const KLineList &bars);
-    // History from a page, merged by time key into what the view has. When
-    // the last dates of both are equal the incoming bars are dropped.
+    // History from a page, merged by time key into what the view has. For
+    // day and longer periods, when the last dates of both are equal the
+    // incoming bars are dropped; intraday they are always merged.
     void mergeBars(const KLineList &bars);
     // A history load from a page for the current code and period.
     void setHistoryBars(const KLineList &bars);

@@ -316,6 +316,45 @@ private slots:
         QCOMPARE(v->barCount(), 4);
     }
 
+    // Bars the gateway made while the link was down come with the history
+    // asked again after the reconnect, though the shown day is the same.
+    void barsMissedWhileDownArriveAfterTheReconnect()
+    {
+        const QDate day(2024, 3, 15);
+        const QString sh = QStringLiteral("sh"), code = QStringLiteral("600000"), m5 = QStringLiteral("5m");
+        const auto history = [&](int lastEnd) {
+            QJsonArray bars;
+            // Each starts as the gateway labels it: at its first one-minute bar.
+            for (int end = 9 * 60 + 35; end <= lastEnd; end += 5) {
+                const int start = end == 9 * 60 + 35 ? 9 * 60 + 30 : end - 4;
+                bars.append(FakeKlineGateway::bar(sh, code, m5, msAt(day, start / 60, start % 60), 10, 10, 10, 10, 100));
+            }
+            return bars;
+        };
+        gw->setHistory(sh, code, m5, history(9 * 60 + 45));
+        start();
+        ChartView *v = page->view;
+        v->setPeriod(PeriodM5);
+        v->setSymbol(code, QStringLiteral("浦发银行"));
+        feed->applyRealtimeSource();
+        QVERIFY(waitForOps({"get sh|600000|5m", "sub sh|600000|5m"}));
+        QCOMPARE(v->barCount(), 3);
+
+        // Down from 09:50 to 10:15; the gateway goes on making bars.
+        gw->setHistory(sh, code, m5, history(10 * 60 + 20));
+        gw->clearMessages();
+        gw->dropClients();
+        QTRY_VERIFY(!feed->gatewayClient()->isConnected());
+        QTRY_VERIFY(feed->gatewayClient()->isConnected());
+        QTRY_VERIFY(opsOf(gw->messages()).contains(QStringLiteral("sub sh|600000|5m")));
+        QTRY_COMPARE(v->barCount(), 10);
+        QStringList times;
+        for (const ChartShow::KLineData &b : v->barsForAdjustType())
+            times << b.time;
+        QCOMPARE(times.join(QLatin1Char(' ')),
+                 QStringLiteral("09:35 09:40 09:45 09:50 09:55 10:00 10:05 10:10 10:15 10:20"));
+    }
+
     // A week view asks the gateway for days and shows weeks, live days
     // included; an index's day volume comes in hundreds.
     void weekViewOfAnIndex()
