@@ -327,6 +327,9 @@ private:
     void showInfoForNoCrosshair();
     void applyIndexModes(bool daily);
     QString drawingSymbol() const;
+    // With the bars of the view's stock and period on the chart: their
+    // drawings, when the key changed.
+    void loadDrawingsOfShownBars();
 
     // Bar intake (chartview_intake.cpp).
     void rebuildTradeMarkers();
@@ -538,7 +541,12 @@ private:
     int tradeMarkBarCount = -1;
     int shareIndex = -1;
     double shownShares = 0;
+    // The stock and period of the drawings the chart shows: they are saved
+    // and cleared under this key only, since a new code or period is set at
+    // once while the old bars and drawings stay until the new bars come.
     QString loadedDrawingsKey;
+    QString loadedDrawingsCode;
+    int loadedDrawingsPeriodId = -1;
 
     // Latest-daily summary last emitted.
     QString latestDailyDate;

@@ -123,13 +123,7 @@ void ChartView::applyBars(const QString &code, int periodId, const KLineList &ba
             intradayBandOnNextApply = false;
         }
         // Drawings only when the stock or period changed, not on every bar.
-        if (drawingStore) {
-            const QString key = drawingSymbol();
-            if (key != loadedDrawingsKey) {
-                chart->loadDrawings(drawingStore->load(key));
-                loadedDrawingsKey = key;
-            }
-        }
+        loadDrawingsOfShownBars();
         if (showLatestOnApply && historyAnchor == 0)
             chart->showLatest();
     }
@@ -416,13 +410,7 @@ void ChartView::showBarsNow(const QString &code, int periodId, const KLineList &
             chart->setIntradayBandVisible(true);
             intradayBandOnNextApply = false;
         }
-        if (drawingStore) {
-            const QString key = drawingSymbol();
-            if (key != loadedDrawingsKey) {
-                chart->loadDrawings(drawingStore->load(key));
-                loadedDrawingsKey = key;
-            }
-        }
+        loadDrawingsOfShownBars();
     }
     suppressTradeMarkRebuild = false;
     rebuildTradeMarkers();
