@@ -364,6 +364,9 @@ private:
     bool storeLimitupDay(const QString &date);
     bool addNewStocks(QString *failure);
     void showUpdatedDataDate(const QString &date);
+    // After the day's snapshot is stored: the stock table (and the limits
+    // computed when it loads) and the lists that hold its records.
+    void reloadStockTable();
     ProgressWindow *progressWindow = nullptr;
     bool autoUpdateCancel = false;
     bool autoUpdateSkipped = false;

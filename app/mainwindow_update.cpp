@@ -136,6 +136,17 @@ void MainWindow::showUpdatedDataDate(const QString &date)
     dataDateLabel->setText(QStringLiteral(" 当前数据：") + date + QStringLiteral(" 最新数据：") + date);
 }
 
+void MainWindow::reloadStockTable()
+{
+    DataFile::writeTactics();
+    marketPage->clearMarketLists();
+    stockSqlMng->loadStocks();
+    marketPage->fightPage->refreshModelTables();
+    DataFile::readTactics();
+    marketPage->fightPage->refreshTables();
+    rebuildStrengthList();
+}
+
 // ---------------------------------------------------------------------------
 // The start-up update
 
@@ -239,6 +250,8 @@ bool MainWindow::autoUpdateOnStartup()
         }
         if (!saved)
             return false;
+        // The day's trading runs on the new snapshot (prices, limits, new codes).
+        reloadStockTable();
 
         currentDataDate = date;
         if (ModelViewModel *ladder = marketPage->modelTab) {
@@ -398,13 +411,7 @@ void MainWindow::updateModelData()
     marketPage->updateButton->setText(QStringLiteral("更新模型"));
     prompts.information(this, QStringLiteral("提示"), QStringLiteral("数据更新完成！"));
 
-    DataFile::writeTactics();
-    marketPage->clearMarketLists();
-    stockSqlMng->loadStocks();
-    marketPage->fightPage->refreshModelTables();
-    DataFile::readTactics();
-    marketPage->fightPage->refreshTables();
-    rebuildStrengthList();
+    reloadStockTable();
     threadRead->exportModelLists(date);
     threadRead->modelDisplayNames();
     threadRead->classifyDailyModels();

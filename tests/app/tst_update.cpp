@@ -48,6 +48,15 @@ QByteArray snapshot(qint32 highestId, const QList<QPair<int, int>> &codeIds)
     return b;
 }
 
+// A day snapshot of one stock with its day's close and the close before.
+QByteArray snapshotWithClose(qint32 highestId, int code, int id, float close, float preclose)
+{
+    QByteArray b = snapshot(highestId, {{code, id}});
+    qToLittleEndian(close, b.data() + 4 + 52);
+    qToLittleEndian(preclose, b.data() + 4 + 56);
+    return b;
+}
+
 // One day's limit-up list as the web API sends it.
 QByteArray limitupList(const QString &code, const QString &name, const QString &reason)
 {
@@ -180,6 +189,22 @@ private slots:
         QCOMPARE(h->window().dataDateStatus()->text(), QStringLiteral(" 当前数据：2024-01-05 最新数据：2024-01-05"));
         QVERIFY(!LoginHarness::loginWindow()->findChild<QPushButton *>("pushButton_skipUpdate")->isVisible());
         QVERIFY(LoginHarness::loginButton()->isEnabled());
+    }
+
+    // The day's trading runs on the new snapshot: the table is reloaded, so
+    // prices and the limits computed from them are the new day's.
+    void theTableIsReloadedAfterTheUpdate()
+    {
+        prepare();
+        h->api.setRoute("api/download=curdayinfo_2024-01-05", 200, snapshotWithClose(11, 600000, 1, 11.0f, 10.0f));
+        QVERIFY(h->build(QStringLiteral("自动更新完成，准备就绪")));
+        QCOMPARE(stockInfoValue(h->dbPath, "600000", "price").toDouble(), 11.0);
+        QReadLocker lock(&stockTableLock);
+        const auto it = stockMap.find(QStringLiteral("600000"));
+        QVERIFY(it != stockMap.end());
+        QCOMPARE(it->second.price, 11.0f);
+        QCOMPARE(it->second.limitUpPrice, 12.1f);
+        QCOMPARE(it->second.limitDownPrice, 9.9f);
     }
 
     // Skip while a day is being fetched: the login window is free at once,
