@@ -612,6 +612,9 @@ private:
     int openTickCount = 0;
     int monitorTickCount = 0;
     int dayRefillCount = 0;
+    // A limit-up refill runs (its timer ticks or a day is being fetched);
+    // a second one is refused, since it would refill the list under it.
+    bool limitupRefillRunning = false;
 
     // Life cycle.
     bool stockDbAvailable = false;

@@ -310,6 +310,12 @@ void MainWindow::onSkipStartupAutoUpdateRequested()
 
 bool MainWindow::startLimitupRefill(bool askFirst)
 {
+    // Close only hid the window of the one that runs: show it again.
+    if (limitupRefillRunning) {
+        progressWindow->show();
+        progressWindow->raise();
+        return false;
+    }
     if (askFirst
         && !Prompts::instance().confirm(this, QStringLiteral("注意"),
                                         QStringLiteral("为保证数据正确请在17：30分更新!\n节假日可忽略,盘中请取消！")))
@@ -320,6 +326,7 @@ bool MainWindow::startLimitupRefill(bool askFirst)
         Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("已经是最新日期，不需要更新！"));
         return false;
     }
+    limitupRefillRunning = true;
     dayRefillTimer->setInterval(refillTickMs);
     progressLabel->setText(QStringLiteral("正在请求数据..."));
     processbox(QStringLiteral("补充最新的数据库记录！"));
@@ -329,20 +336,31 @@ bool MainWindow::startLimitupRefill(bool askFirst)
 void MainWindow::checkgetdays()
 {
     dayRefillTimer->stop();
-    if (monitor->pendingDates.isEmpty())
+    if (monitor->pendingDates.isEmpty()) {
+        limitupRefillRunning = false;
         return;
-    const QString first = monitor->pendingDates.first();
+    }
+    const QStringList days = monitor->pendingDates;
+    const QString first = days.first();
     const QDate day = parseDayDate(first);
     const int total = std::max(1, monitor->pendingDateCount);
     setProgress(int(double(dayRefillCount) / double(total) * 100.0), QStringLiteral("当前处理日期为：") + first);
     const QString date = dayText(day);
     const bool fetched = day.isValid() && monitor->fetchLimitupList(date);
-    monitor->pendingDates.removeFirst();
+    // Anything may have run while the fetch waited: a list that changed
+    // meanwhile is no longer this run's.
+    if (monitor->pendingDates != days) {
+        qDebug() << "Limit-up refill stopped: the days to fetch changed while" << first << "was fetched";
+        limitupRefillRunning = false;
+        return;
+    }
+    monitor->pendingDates.removeOne(first);
     ++dayRefillCount;
     // A day that is not stored stops the refill: the days after it would
     // move the newest stored day past it, and it would never be fetched.
     if (!fetched || !storeLimitupDay(date)) {
         monitor->pendingDates.clear();
+        limitupRefillRunning = false;
         progressWindow->close();
         Prompts::instance().warning(this, QStringLiteral("提示"),
                                     QStringLiteral("%1 的涨停数据获取失败，已停止补充，请稍后再试！").arg(first));
@@ -353,6 +371,7 @@ void MainWindow::checkgetdays()
         return;
     }
 
+    limitupRefillRunning = false;
     latestLimitupDate = stockSqlMng->latestDate(0);
     stockSqlMng->loadLimitupGroups(latestLimitupDate, hisLimitupRows);
     trainingPage->refreshHisLimitupTable();

@@ -388,6 +388,44 @@ private slots:
         QVERIFY(!w.progress()->isVisible());
     }
 
+    // Close only hides the window and the refill goes on: a second 更新数据
+    // while a day is being fetched is refused (the running refill shows
+    // again) instead of refilling the list under it.
+    void secondRefillDuringAFetchIsRefused()
+    {
+        build();
+        h->api.setRoute("api/limituplist=2024-01-03", 200, limitupList("600000", "浦发银行", "银行"), 800);
+        h->api.setRoute("api/limituplist=2024-01-04", 200, limitupList("600000", "浦发银行", "银行"));
+        h->api.setRoute("api/limituplist=2024-01-05", 200, limitupList("000001", "平安银行", "金融"));
+        MainWindow &w = h->window();
+        // The user acts while 2024-01-03 is on its way (inside the fetch's wait).
+        int second = -1;
+        bool shownAgain = false;
+        connect(&h->api, &FakeWebApi::requestReceived, &w, [&](const FakeWebApi::Request &request) {
+            if (second >= 0 || !request.path.contains("2024-01-03"))
+                return;
+            second = 2;
+            QTimer::singleShot(100, &w, [&] {
+                w.progress()->closeButton()->click();
+                const bool hidden = !w.progress()->isVisible();
+                second = w.startLimitupRefill(false);
+                shownAgain = hidden && w.progress()->isVisible();
+            });
+        });
+        QVERIFY(w.startLimitupRefill(false));
+        QVERIFY(QTest::qWaitFor([&] { return second == 0 || second == 1; }, 5000));
+        QCOMPARE(second, 0);
+        QVERIFY(shownAgain);
+        QVERIFY(QTest::qWaitFor([&] { return w.progress()->label()->text().contains("已全部完成"); }, 15000));
+        QVERIFY2(messages(h->prompts).isEmpty(), qPrintable(messages(h->prompts).value(0).text));
+        QCOMPARE(storedLimitupDays(h->dbPath),
+                 (QStringList{"2024-01-02", "2024-01-03", "2024-01-04", "2024-01-05"}));
+        QCOMPARE(h->api.requestsTo("api/limituplist=2024-01-03").size(), 1);
+        // Done: the next one starts again (and finds nothing missing).
+        QVERIFY(!w.startLimitupRefill(false));
+        QVERIFY(hasMessage(h->prompts, "提示", "已经是最新日期，不需要更新！"));
+    }
+
     void refillAskedFirstAndUpToDate()
     {
         build();
