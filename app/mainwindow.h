@@ -152,6 +152,8 @@ public:
     void setWjfRealtime(bool on);
     bool isWaitingForWjf() const { return waitingForWjf; }
     QProgressDialog *quoteProgramProgress() const { return wjfProgressDialog; }
+    // How long the busy dialog waits for the channel (30 s; tests shorten it).
+    void setWjfWaitTimeout(int ms);
 
     // --- Frame and the 通达信 drive (mainwindow_frame.cpp) ---
     // A drive message's bytes (what the outside charting program sent):
@@ -309,6 +311,9 @@ public slots:
 
     // Realtime source switch.
     void onWjfConnectionReady();
+    // The channel could not start (or did not answer in time): back to the
+    // quote stream, with the reason in a box.
+    void onWjfConnectionFailed(const QString &reason);
     void onRealtimeSourceToggled(bool on);
 
     // Frame, pages and detached pages.
@@ -601,6 +606,7 @@ private:
     QTimer *chatTimer = nullptr;   // gives up waiting for that kind 61
     bool waitingForWjf = false;
     QProgressDialog *wjfProgressDialog = nullptr;
+    QTimer *wjfWaitTimer = nullptr; // ends a busy wait the channel never answers
     QStringList tradeJournal;
 
     // Market clock (mainwindow_clock.cpp).
