@@ -143,7 +143,6 @@ void RealStockData::initialise()
     }
     if (m_library.start(onStockDllMessage) == 0) {
         qDebug().noquote() << QStringLiteral("初始化失败");
-        stockDllRunning = false;
         emit wjfConnectionFailed(QStringLiteral("行情接口启动失败：Stock.dll 初始化失败"));
         return;
     }
