@@ -125,6 +125,16 @@ class ChartPageFeedGatewayTest : public QObject
         QTRY_VERIFY(feed->gatewayClient()->isConnected());
         gw->clearMessages();
     }
+    // The view on a started feed, showing the stock on the gateway.
+    ChartView *showOnGateway(int period, const QString &code, const QString &name)
+    {
+        start();
+        ChartView *v = page->view;
+        v->setPeriod(period);
+        v->setSymbol(code, name);
+        feed->applyRealtimeSource();
+        return v;
+    }
     bool waitForOps(const QStringList &expected)
     {
         if (!gw->waitForMessages(expected.size()))
@@ -292,11 +302,7 @@ private slots:
         for (int m : {30, 36, 41})
             history.append(FakeKlineGateway::bar(sh, code, m5, msAt(day, 9, m), 10, 10, 10, 10, 100));
         gw->setHistory(sh, code, m5, history);
-        start();
-        ChartView *v = page->view;
-        v->setPeriod(PeriodM5);
-        v->setSymbol(code, QStringLiteral("浦发银行"));
-        feed->applyRealtimeSource();
+        ChartView *v = showOnGateway(PeriodM5, code, QStringLiteral("浦发银行"));
         QVERIFY(waitForOps({"get sh|600000|5m", "sub sh|600000|5m"}));
         QCOMPARE(v->barCount(), 3);
 
@@ -332,11 +338,7 @@ private slots:
             return bars;
         };
         gw->setHistory(sh, code, m5, history(9 * 60 + 45));
-        start();
-        ChartView *v = page->view;
-        v->setPeriod(PeriodM5);
-        v->setSymbol(code, QStringLiteral("浦发银行"));
-        feed->applyRealtimeSource();
+        ChartView *v = showOnGateway(PeriodM5, code, QStringLiteral("浦发银行"));
         QVERIFY(waitForOps({"get sh|600000|5m", "sub sh|600000|5m"}));
         QCOMPARE(v->barCount(), 3);
 
@@ -365,11 +367,7 @@ private slots:
                                           1)); // a price below 0: dropped
         days.append(FakeKlineGateway::bar(sh, code, QStringLiteral("1d"), 0, 1, 1, 1, 1)); // no start
         gw->setHistory(sh, code, QStringLiteral("1d"), days);
-        start();
-        ChartView *v = page->view;
-        v->setPeriod(PeriodWeek);
-        v->setSymbol(code, QStringLiteral("上证指数"));
-        feed->applyRealtimeSource();
+        ChartView *v = showOnGateway(PeriodWeek, code, QStringLiteral("上证指数"));
         QVERIFY(waitForOps({"get sh|999999|1d", "sub sh|999999|1d"}));
         QCOMPARE(v->barCount(), 2);
         const KLineList weeks = v->barsForAdjustType();
