@@ -88,6 +88,7 @@ void MainWindow::connectWorkers()
     connect(this, &MainWindow::askdata, realStockWorker, &RealStockData::askdata);
     connect(realStockData, &RealStockData::realDataFinished, this, &MainWindow::showtable);
     connect(realStockWorker, &RealStockData::wjfConnectionReady, this, &MainWindow::onWjfConnectionReady);
+    connect(realStockWorker, &RealStockData::wjfConnectionFailed, this, &MainWindow::onWjfConnectionFailed);
     connect(this, &MainWindow::getdatas, monitor, &Monitor::getdatas);
     connect(monitor, &Monitor::getTableDataFinished, this, &MainWindow::showtable);
     connect(monitorTimer, &QTimer::timeout, this, &MainWindow::monitortimer);

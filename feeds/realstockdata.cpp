@@ -99,7 +99,7 @@ void RealStockData::askdata(const QString &request, int mode)
     }
 }
 
-bool RealStockData::loadStockDll()
+bool RealStockData::loadStockDll(QString *reason)
 {
     if (m_library.isLoaded())
         return true;
@@ -109,9 +109,11 @@ bool RealStockData::loadStockDll()
         return true;
     case StockDllLibrary::FileMissing:
         qDebug() << "Failed to find Stock.dll:" << path;
+        *reason = QStringLiteral("行情接口启动失败：找不到 Stock.dll");
         return false;
     case StockDllLibrary::LoadFailed:
         qDebug() << "Failed to load Stock.dll:" << path << m_library.errorString();
+        *reason = QStringLiteral("行情接口启动失败：无法加载 Stock.dll");
         return false;
     }
     return false;
@@ -124,8 +126,11 @@ void RealStockData::initialise()
         emit wjfConnectionReady();
         return;
     }
-    if (!loadStockDll()) {
+    // Every way out without the ready signal says why, so nobody waits for it.
+    QString reason;
+    if (!loadStockDll(&reason)) {
         stockDllRunning = false;
+        emit wjfConnectionFailed(reason);
         return;
     }
     const bool resolved = m_library.resolve();
@@ -133,10 +138,12 @@ void RealStockData::initialise()
     if (!resolved) {
         qDebug() << "Failed to get function pointers";
         stockDllRunning = false;
+        emit wjfConnectionFailed(QStringLiteral("行情接口启动失败：Stock.dll 缺少接口函数（Start、Ask、Stop）"));
         return;
     }
     if (m_library.start(onStockDllMessage) == 0) {
         qDebug().noquote() << QStringLiteral("初始化失败");
+        emit wjfConnectionFailed(QStringLiteral("行情接口启动失败：Stock.dll 初始化失败"));
         return;
     }
     if (!m_answerBuffer)

@@ -89,6 +89,9 @@ public slots:
 
 signals:
     void wjfConnectionReady();
+    // Stock.dll is there but cannot be used (not loaded, its functions
+    // missing, or Start refused): the reason to show. Once per initialise.
+    void wjfConnectionFailed(QString reason);
     void realDataFinished(int);
     void priceDriver(int);
     void chartM1Updated(QString codeWithMarket, bool fullReload);
@@ -100,7 +103,7 @@ signals:
 
 private:
     void initialise();
-    bool loadStockDll();
+    bool loadStockDll(QString *reason);
     void startCompanion();
     void convertAll();
 

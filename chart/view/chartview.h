@@ -146,8 +146,9 @@ public:
     // The central intake: shows bars of code and period, with the adjusted
     // copies, drawings, place, crosshair and target date.
     void applyBars(const QString &code, int periodId, const KLineList &bars);
-    // History from a page, merged by time key into what the view has. When
-    // the last dates of both are equal the incoming bars are dropped.
+    // History from a page, merged by time key into what the view has. For
+    // day and longer periods, when the last dates of both are equal the
+    // incoming bars are dropped; intraday they are always merged.
     void mergeBars(const KLineList &bars);
     // A history load from a page for the current code and period.
     void setHistoryBars(const KLineList &bars);
@@ -327,6 +328,9 @@ private:
     void showInfoForNoCrosshair();
     void applyIndexModes(bool daily);
     QString drawingSymbol() const;
+    // With the bars of the view's stock and period on the chart: their
+    // drawings, when the key changed.
+    void loadDrawingsOfShownBars();
 
     // Bar intake (chartview_intake.cpp).
     void rebuildTradeMarkers();
@@ -538,7 +542,12 @@ private:
     int tradeMarkBarCount = -1;
     int shareIndex = -1;
     double shownShares = 0;
+    // The stock and period of the drawings the chart shows: they are saved
+    // and cleared under this key only, since a new code or period is set at
+    // once while the old bars and drawings stay until the new bars come.
     QString loadedDrawingsKey;
+    QString loadedDrawingsCode;
+    int loadedDrawingsPeriodId = -1;
 
     // Latest-daily summary last emitted.
     QString latestDailyDate;

@@ -2,6 +2,7 @@
 
 #include "barmerge.h"
 #include "period.h"
+#include "volumetotal.h"
 
 #include <algorithm>
 
@@ -56,7 +57,7 @@ KLineList aggregateMinuteBars(const KLineList &minutes, int minutesPerBar, bool 
             open.high = std::max(open.high, bar.high);
             open.low = std::min(open.low, bar.low);
             open.close = bar.close;
-            open.volume += bar.volume;
+            open.volume = addVolume(open.volume, bar.volume);
             open.amount += bar.amount;
             continue;
         }
@@ -85,7 +86,7 @@ KLineList dailyBarsFromMinutes(const KLineList &minutes)
             day.high = std::max(day.high, bar.high);
             day.low = std::min(day.low, bar.low);
             day.close = bar.close;
-            day.volume += bar.volume;
+            day.volume = addVolume(day.volume, bar.volume);
             day.amount += bar.amount;
             continue;
         }

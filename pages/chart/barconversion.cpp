@@ -7,6 +7,7 @@
 #include "period.h"
 #include "realstockdata.h"
 #include "stocktable.h"
+#include "volumetotal.h"
 
 #include <QHash>
 #include <QReadLocker>
@@ -338,7 +339,7 @@ KLineList minuteBarsToDaily(const KLineList &bars)
             day.high = std::max(day.high, bar.high);
             day.low = std::min(day.low, bar.low);
             day.close = bar.close;
-            day.volume += bar.volume;
+            day.volume = addVolume(day.volume, bar.volume);
             day.amount += bar.amount;
             continue;
         }

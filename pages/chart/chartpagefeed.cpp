@@ -51,15 +51,20 @@ QString gatewayHostFor(const QString &marketHost, const QString &defaultHost)
     for (const char *scheme : schemes) {
         if (host.startsWith(QLatin1String(scheme), Qt::CaseInsensitive)) {
             host = QUrl(host).host(QUrl::FullyDecoded);
-            break;
+            return host.isEmpty() ? defaultHost : host;
         }
     }
     const int slash = host.indexOf(QLatin1Char('/'));
     if (slash >= 0)
         host.truncate(slash);
-    const int colon = host.indexOf(QLatin1Char(':'));
-    if (colon >= 0)
-        host.truncate(colon);
+    if (host.startsWith(QLatin1Char('['))) {
+        // "[IPv6]" or "[IPv6]:port".
+        const int close = host.indexOf(QLatin1Char(']'));
+        host = close > 0 ? host.mid(1, close - 1) : QString();
+    } else if (host.count(QLatin1Char(':')) == 1) {
+        // "host:port"; more colons make an IPv6 address, which has no port here.
+        host.truncate(host.indexOf(QLatin1Char(':')));
+    }
     return host.isEmpty() ? defaultHost : host;
 }
 

@@ -58,7 +58,8 @@ inline bool gatewaySymbolOfView(const ChartView *view, QString &market, QString 
 
 // The gateway host of the chart pages from the market server host the web
 // API names: the host part of a URL, without path or port; defaultHost when
-// nothing is left.
+// nothing is left. An IPv6 address stays whole (bare, or in brackets with a
+// port).
 QString gatewayHostFor(const QString &marketHost, const QString &defaultHost);
 // "ws://<host>:<port>" from marketServerHost and the Server/gateway and
 // Server/gatewayport endpoints.

@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "localtime.h"
 #include "stocktable.h"
+#include "volumetotal.h"
 
 #include <QReadLocker>
 
@@ -102,7 +103,7 @@ void applyQuoteTick(ChartPageState &state, qint64 epochSecs, double price, doubl
             bar.high = std::max(bar.high, p);
             bar.low = std::min(bar.low, p);
         }
-        bar.volume += volumeIncrement;
+        bar.volume = addVolume(bar.volume, volumeIncrement);
         bar.amount += amountIncrement;
         if (!period.isMinute()) {
             // A week to year bar carries the date of its latest quote.

@@ -85,6 +85,16 @@ class ChartPageFeedGatewayTest : public QObject
         QTRY_VERIFY(feed->gatewayClient()->isConnected());
         gw->clearMessages();
     }
+    // The view on a started feed, showing the stock on the gateway.
+    ChartView *showOnGateway(int period, const QString &code, const QString &name)
+    {
+        start();
+        ChartView *v = page->view;
+        v->setPeriod(period);
+        v->setSymbol(code, name);
+        feed->applyRealtimeSource();
+        return v;
+    }
     bool waitForOps(const QStringList &expected)
     {
         if (!gw->waitForMessages(expected.size()))
@@ -129,6 +139,11 @@ private slots:
         QTest::newRow("host and path") << "h/a:1" << "h";
         QTest::newRow("plain host") << "10.0.0.8" << "10.0.0.8";
         QTest::newRow("scheme only") << "http://" << "cfg.example";
+        // An IPv6 address is never cut at its first colon.
+        QTest::newRow("IPv6 address") << "2001:db8::5" << "2001:db8::5";
+        QTest::newRow("IPv6 any") << "::" << "::";
+        QTest::newRow("IPv6 in brackets with port") << "[2001:db8::5]:5558" << "2001:db8::5";
+        QTest::newRow("IPv6 URL") << "ws://[::1]:8012/x" << "::1";
     }
     void gatewayHost()
     {
@@ -146,6 +161,11 @@ private slots:
         QCOMPARE(chartGatewayUrl(), QStringLiteral("ws://gw.example:9100"));
         marketServerHost = QStringLiteral("https://k.example:8443/api");
         QCOMPARE(chartGatewayUrl(), QStringLiteral("ws://k.example:9100"));
+        marketServerHost = QStringLiteral("2001:db8::5");
+        QCOMPARE(chartGatewayUrl(), QStringLiteral("ws://[2001:db8::5]:9100"));
+        marketServerHost.clear();
+        serverEndpoints.gatewayHost = QStringLiteral("::");
+        QCOMPARE(chartGatewayUrl(), QStringLiteral("ws://[::]:9100"));
     }
 
     void paramsOfViews_data()
@@ -242,11 +262,7 @@ private slots:
         for (int m : {30, 36, 41})
             history.append(FakeKlineGateway::bar(sh, code, m5, msAt(day, 9, m), 10, 10, 10, 10, 100));
         gw->setHistory(sh, code, m5, history);
-        start();
-        ChartView *v = page->view;
-        v->setPeriod(PeriodM5);
-        v->setSymbol(code, QStringLiteral("浦发银行"));
-        feed->applyRealtimeSource();
+        ChartView *v = showOnGateway(PeriodM5, code, QStringLiteral("浦发银行"));
         QVERIFY(waitForOps({"get sh|600000|5m", "sub sh|600000|5m"}));
         QCOMPARE(v->barCount(), 3);
 
@@ -266,6 +282,41 @@ private slots:
         QCOMPARE(v->barCount(), 4);
     }
 
+    // Bars the gateway made while the link was down come with the history
+    // asked again after the reconnect, though the shown day is the same.
+    void barsMissedWhileDownArriveAfterTheReconnect()
+    {
+        const QDate day(2024, 3, 15);
+        const QString sh = QStringLiteral("sh"), code = QStringLiteral("600000"), m5 = QStringLiteral("5m");
+        const auto history = [&](int lastEnd) {
+            QJsonArray bars;
+            // Each starts as the gateway labels it: at its first one-minute bar.
+            for (int end = 9 * 60 + 35; end <= lastEnd; end += 5) {
+                const int start = end == 9 * 60 + 35 ? 9 * 60 + 30 : end - 4;
+                bars.append(FakeKlineGateway::bar(sh, code, m5, msAt(day, start / 60, start % 60), 10, 10, 10, 10, 100));
+            }
+            return bars;
+        };
+        gw->setHistory(sh, code, m5, history(9 * 60 + 45));
+        ChartView *v = showOnGateway(PeriodM5, code, QStringLiteral("浦发银行"));
+        QVERIFY(waitForOps({"get sh|600000|5m", "sub sh|600000|5m"}));
+        QCOMPARE(v->barCount(), 3);
+
+        // Down from 09:50 to 10:15; the gateway goes on making bars.
+        gw->setHistory(sh, code, m5, history(10 * 60 + 20));
+        gw->clearMessages();
+        gw->dropClients();
+        QTRY_VERIFY(!feed->gatewayClient()->isConnected());
+        QTRY_VERIFY(feed->gatewayClient()->isConnected());
+        QTRY_VERIFY(opsOf(gw->messages()).contains(QStringLiteral("sub sh|600000|5m")));
+        QTRY_COMPARE(v->barCount(), 10);
+        QStringList times;
+        for (const ChartShow::KLineData &b : v->barsForAdjustType())
+            times << b.time;
+        QCOMPARE(times.join(QLatin1Char(' ')),
+                 QStringLiteral("09:35 09:40 09:45 09:50 09:55 10:00 10:05 10:10 10:15 10:20"));
+    }
+
     // A week view asks the gateway for days and shows weeks, live days
     // included; an index's day volume comes in hundreds.
     void weekViewOfAnIndex()
@@ -276,11 +327,7 @@ private slots:
                                           1)); // a price below 0: dropped
         days.append(FakeKlineGateway::bar(sh, code, QStringLiteral("1d"), 0, 1, 1, 1, 1)); // no start
         gw->setHistory(sh, code, QStringLiteral("1d"), days);
-        start();
-        ChartView *v = page->view;
-        v->setPeriod(PeriodWeek);
-        v->setSymbol(code, QStringLiteral("上证指数"));
-        feed->applyRealtimeSource();
+        ChartView *v = showOnGateway(PeriodWeek, code, QStringLiteral("上证指数"));
         QVERIFY(waitForOps({"get sh|999999|1d", "sub sh|999999|1d"}));
         QCOMPARE(v->barCount(), 2);
         const KLineList weeks = v->barsForAdjustType();
