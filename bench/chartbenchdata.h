@@ -17,6 +17,10 @@ namespace ChartBenchData {
 // n day bars on weekdays from 1990-01-02 on, a random walk from seed.
 KLineList dayBars(int n, quint32 seed = 20240105);
 
+// n one-minute bars of the sessions of weekdays from 2015-01-05 on, each
+// labelled and keyed by its end (09:31 .. 15:00).
+KLineList oneMinuteBars(int n);
+
 // Every overlay kind over the bars: moving-average lines, a wave line, a band
 // fill, candle marks, labels, trade markers, ex-rights events, the low-price
 // bands, a watermark and a crosshair.

@@ -165,6 +165,14 @@ extern QString chartCmdWindowId;
 // every send on the local link sets it back to 0. GUI thread.
 extern int chartCmdFromPool;
 
+// The training room's focused chart view, "history_main" or "history_sub";
+// the tactic pools address their chart commands to it. Owned by the training
+// room. GUI thread.
+extern QString historyMainViewId;
+// The note last shown in the training room is HTML (a followed stock's note
+// containing "<"). GUI thread.
+extern bool tacticIsStock;
+
 // Trade lines a one-minute chart recorded at its crosshair, "b|yyyy-MM-dd
 // HH:mm|price|10000" or "s|...", oldest first, waiting for the tactic pools
 // to paste them into a stock's trades. Emptied by the chart's clear entry and
