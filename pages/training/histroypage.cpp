@@ -253,6 +253,7 @@ QWidget *HistroyPage::buildChartArea()
     header->addStretch();
     header->addWidget(headerLabels[5], 0, Qt::AlignBottom);
     header->addWidget(energyToggle, 0, Qt::AlignBottom);
+    updateStockHeader(QString(), QString(), 0, 0, 0);
     column->addWidget(stockHeader);
     column->addWidget(divider(QStringLiteral("stoneRoomPanelDivider")));
 

@@ -74,6 +74,7 @@ class HistroyPage : public QWidget
     friend class TrainingPageTest;
     friend class ChartPairTest;
     friend class ReplayTest;
+    friend class RealPairTest;
 
 public:
     // What the page reaches outside itself through, for tests. Each empty

@@ -1,8 +1,14 @@
 #include "testmain.h"
 
+#include "chartservice.h"
+#include "chartview.h"
+#include "fakebarserver.h"
 #include "globals.h"
 #include "histroypage.h"
+#include "marketdatacenter.h"
 #include "roomfixture.h"
+#include "scriptedprompts.h"
+#include "stockdbfixture.h"
 
 #include <QAction>
 #include <QDate>
@@ -246,5 +252,66 @@ private slots:
     }
 };
 
+// The pair over real chart views and the bar server on 127.0.0.1: what the
+// room decides meets what the views do.
+class RealPairTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FakeBarServer> server;
+    std::unique_ptr<ScriptedPrompts> prompts;
+
+private slots:
+    void initTestCase() { QVERIFY(!StockDbFixture::create(TestSupport::programDir(), false).isEmpty()); }
+    void init()
+    {
+        MarketDataCenter::resetInstance();
+        server = std::make_unique<FakeBarServer>();
+        QVERIFY(server->listen());
+        MarketDataCenter *mdc = MarketDataCenter::instance();
+        mdc->setInFlightTimeout(3000);
+        mdc->setRetryDelays(20, 200);
+        mdc->setConnectTimeout(500);
+        ChartView::setMarketServer(QStringLiteral("127.0.0.1"), server->port());
+        prompts = std::make_unique<ScriptedPrompts>();
+    }
+    void cleanup()
+    {
+        prompts.reset();
+        MarketDataCenter::resetInstance();
+        server.reset();
+    }
+
+    void dayToWeekKeepsTheReplayDate()
+    {
+        server->setBars(51, 600300, 4, FakeBarServer::daySeries(QDate(2023, 12, 4), 27)); // to 2024-01-09
+        RoomFixture room;
+        QVERIFY(room.build(false));
+        HistroyPage *page = room.page;
+        page->onFocusedChartChanged(QStringLiteral("history_main"));
+        ChartView *view = page->chartServiceObject()->view(QStringLiteral("history_main"));
+        ChartCmd cmd;
+        cmd.code = QStringLiteral("600300");
+        cmd.name = QStringLiteral("甲");
+        cmd.date = QStringLiteral("2024-01-05");
+        cmd.command = QStringLiteral("SHOW_HISTORY");
+        page->handleChartCommand(QStringLiteral("history_main"), cmd);
+        QTRY_COMPARE_WITH_TIMEOUT(view->lastBarDate(), QStringLiteral("2024-01-05"), 3000);
+
+        page->stepReplay(-3);
+        QCOMPARE(view->lastBarDate(), QStringLiteral("2024-01-02"));
+        QCOMPARE(page->anchorDates.value(QStringLiteral("history_main")), QStringLiteral("2024-01-02"));
+
+        page->periodActions.at(PeriodWeek)->trigger();
+        QCOMPARE(view->periodId(), int(PeriodWeek));
+        QCOMPARE(page->anchorDates.value(QStringLiteral("history_main")), QStringLiteral("2024-01-02"));
+        // The week of the replay date ends on it, not on the latest day.
+        QTRY_COMPARE_WITH_TIMEOUT(view->lastBarDate(), QStringLiteral("2024-01-02"), 3000);
+        QVERIFY(!view->isShowingLatest());
+        QVERIFY(prompts->calls().isEmpty());
+    }
+};
+
 KELVANE_TEST(ChartPairTest)
+KELVANE_TEST(RealPairTest)
 #include "tst_chartpair.moc"
