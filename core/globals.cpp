@@ -59,7 +59,6 @@ Trade currentTrade;
 ChartCmd pendingChartCmd;
 QString chartCmdWindowId;
 int chartCmdFromPool = 0;
-QString historyMainViewId; // owned by the training room
 bool tacticIsStock = false;
 QStringList chartTradeClipboard;
 

@@ -165,10 +165,6 @@ extern QString chartCmdWindowId;
 // every send on the local link sets it back to 0. GUI thread.
 extern int chartCmdFromPool;
 
-// The training room's focused chart view, "history_main" or "history_sub";
-// the tactic pools address their chart commands to it. Owned by the training
-// room. GUI thread.
-extern QString historyMainViewId;
 // The note last shown in the training room is HTML (a followed stock's note
 // containing "<"). GUI thread.
 extern bool tacticIsStock;

@@ -67,7 +67,7 @@ PairView *HistroyPage::focusedPairView() const
                 return view;
         }
     }
-    return pairView(historyMainViewId);
+    return pairView(chartCmdWindowId);
 }
 
 void HistroyPage::createChartArea()
@@ -239,7 +239,7 @@ void HistroyPage::refreshTradeMarks(PairView *view, bool alsoSub)
 
 void HistroyPage::onFocusedChartChanged(const QString &viewId)
 {
-    historyMainViewId = viewId;
+    chartCmdWindowId = viewId;
     if (PairView *view = pairView(viewId)) {
         const int id = view->periodId();
         periodIndexByView.insert(viewId, id);
@@ -295,8 +295,8 @@ void HistroyPage::onPeriodActionTriggered(QAction *action)
             other->setChecked(false);
     }
     const int p = periodActions.indexOf(action);
-    if (!historyMainViewId.isEmpty() && p >= 0)
-        periodIndexByView.insert(historyMainViewId, p);
+    if (!chartCmdWindowId.isEmpty() && p >= 0)
+        periodIndexByView.insert(chartCmdWindowId, p);
     PairView *focused = focusedPairView();
     if (!chartService || !focused || p < 0)
         return;
@@ -333,7 +333,7 @@ void HistroyPage::onPeriodActionTriggered(QAction *action)
 void HistroyPage::mirrorPeriodToOther(const QString &viewId, Period period)
 {
     periodIndexByView.insert(viewId, period);
-    if (viewId == historyMainViewId)
+    if (viewId == chartCmdWindowId)
         highlightPeriodAction(period);
     updateReplayControls();
     if (viewMode != 2 || periodSyncGuard || !chartService)

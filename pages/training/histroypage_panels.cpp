@@ -155,7 +155,7 @@ void HistroyPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     refreshToolBarButtons();
-    onFocusedChartChanged(historyMainViewId.isEmpty() ? mainViewId() : historyMainViewId);
+    onFocusedChartChanged(chartCmdWindowId.isEmpty() ? mainViewId() : chartCmdWindowId);
     if (!reloadArmed)
         return;
     QTimer::singleShot(0, this, [this] {

@@ -50,7 +50,7 @@ private slots:
         peer.reset();
         lanLinkEnabled = false;
         linkServerIp.clear();
-        historyMainViewId.clear();
+        chartCmdWindowId.clear();
         tacticCode.clear();
     }
 

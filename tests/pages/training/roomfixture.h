@@ -30,7 +30,7 @@ struct RoomFixture
     {
         window.reset();
         serverEndpoints = ServerEndpoints();
-        historyMainViewId.clear();
+        chartCmdWindowId.clear();
         tacticCode.clear();
         tacticIsStock = false;
         wjfRealtimeEnabled = false;

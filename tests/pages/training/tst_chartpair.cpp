@@ -229,7 +229,7 @@ private slots:
         RecordingPairView *main = room->main();
         main->setSymbol(QStringLiteral("600000"), QStringLiteral(" 浦发银行 "));
         room->sub()->setSymbol(QStringLiteral("000001"), QStringLiteral("平安银行"));
-        historyMainViewId.clear();
+        chartCmdWindowId.clear();
         QCOMPARE(page->currentCode(), QStringLiteral("600000"));
         QCOMPARE(page->currentName(), QStringLiteral("浦发银行"));
         page->onFocusedChartChanged(QStringLiteral("history_sub"));
