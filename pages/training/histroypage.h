@@ -194,7 +194,8 @@ private:
     void cycleSidePanels();
     void selectLeftTab(int id);
     void openSentimentPage();
-    bool filterCompareLine(QObject *watched, QEvent *event);
+    // The compare reference line follows a left-button drag over a chart.
+    void filterCompareLine(QObject *watched, QEvent *event);
 
     // --- The chart pair (histroypage_pair.cpp) ---------------------------------------
     void createChartArea();

@@ -112,11 +112,11 @@ bool HistroyPage::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool HistroyPage::filterCompareLine(QObject *watched, QEvent *event)
+void HistroyPage::filterCompareLine(QObject *watched, QEvent *event)
 {
     if (viewMode != 2) {
         dragReferenceLine = false;
-        return false;
+        return;
     }
     const QEvent::Type type = event->type();
     const bool host = watched == mainHost.data() || watched == subHost.data();
@@ -128,7 +128,7 @@ bool HistroyPage::filterCompareLine(QObject *watched, QEvent *event)
     if (host && type == QEvent::Resize)
         updateCompareOverlays();
     if (!host && !chart)
-        return false;
+        return;
     auto *widget = qobject_cast<QWidget *>(watched);
     const auto setRatioAt = [this, widget](const QMouseEvent *mouse) {
         if (widget && widget->width() > 1)
@@ -148,7 +148,6 @@ bool HistroyPage::filterCompareLine(QObject *watched, QEvent *event)
         if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             dragReferenceLine = false;
     }
-    return false;
 }
 
 void HistroyPage::showEvent(QShowEvent *event)

@@ -12,6 +12,7 @@
 #include "scriptedprompts.h"
 #include "smoothradiobutton.h"
 #include "stocktable.h"
+#include "texteditwithim.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -220,6 +221,30 @@ private slots:
         QVERIFY(page->isTraceTabActive());
         room.window->hide();
         QVERIFY(!page->isTraceTabActive());
+    }
+
+    void referenceLineDragInCompareModeOnly()
+    {
+        RoomFixture room;
+        QVERIFY(room.build());
+        HistroyPage *page = room.page;
+        room.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(room.window.get()));
+        QWidget *chart = room.main()->widget();
+        QTest::mousePress(chart, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(!page->dragReferenceLine);
+        page->viewMode = 2;
+        QTest::mousePress(chart, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(page->dragReferenceLine);
+        // Other widgets leave the drag as it is; the release ends it.
+        QTest::mousePress(page->tacticsEditor, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(page->dragReferenceLine);
+        QTest::mouseRelease(page->mainHost.data(), Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(!page->dragReferenceLine);
+        QTest::mousePress(chart, Qt::LeftButton, {}, QPoint(10, 10));
+        page->viewMode = 0;
+        QTest::mouseMove(chart, QPoint(20, 10));
+        QVERIFY(!page->dragReferenceLine);
     }
 
     void headerFillerShowsOnlyBesideAScrollBar()
