@@ -5,7 +5,6 @@
 #include "desktopservices.h"
 #include "detachedpagewindow.h"
 #include "custompage.h"
-#include "favorites.h"
 #include "globals.h"
 #include "histroypage.h"
 #include "marketclock.h"
@@ -245,7 +244,6 @@ void MainWindow::buildMainUi()
     tabWidget->addTab(tradePage, QStringLiteral("交易"));
     trainingPage = new HistroyPage(this);
     trainingPage->setProperty("topbarKey", QStringLiteral("stone"));
-    trainingPage->setFavorites(new Favorites); // the tactic-pool tree, until the room opens it itself
     tabWidget->addTab(trainingPage, QStringLiteral("Velora室"));
     navPage = new CustomPage(this);
     navPage->setProperty("topbarKey", QStringLiteral("nav"));

@@ -6,6 +6,8 @@
 #include "chartwjfrealtimeclient.h"
 #include "coloredtableview.h"
 #include "energylist.h"
+#include "favorites.h"
+#include "favstore.h"
 #include "globals.h"
 #include "hislimitupmodel.h"
 #include "klinegatewayclient.h"
@@ -444,10 +446,7 @@ QWidget *HistroyPage::buildSecretsPanel()
     // Its lists scroll: a low window shortens them rather than the window
     // growing past the screen (every page of the main window counts).
     leftTabStack->setMinimumHeight(scaledPx(40));
-    tacticHost = new QWidget;
-    auto *treeLayout = new QVBoxLayout(tacticHost);
-    treeLayout->setContentsMargins(0, 0, 0, 0);
-    leftTabStack->addWidget(tacticHost);
+    leftTabStack->addWidget(favorites);
 
     auto *trace = new QWidget;
     auto *traceLayout = new QVBoxLayout(trace);
@@ -573,13 +572,14 @@ QWidget *HistroyPage::buildSecretsPanel()
 
 void HistroyPage::openTacticStore()
 {
-    // The tactic-pool tree comes from the main window for now (setFavorites).
-}
-
-void HistroyPage::placeTacticTree(QWidget *tree)
-{
-    if (tree && tacticHost)
-        tacticHost->layout()->addWidget(tree);
+    // The tree reads its pools' stocks while it is made; it closes the
+    // store when it goes.
+    openFavDatabase(dataFilePath(QStringLiteral("fav.sqlite3")));
+    favorites = new Favorites;
+    favorites->setHeaderHidden(true);
+    favorites->setColumnCount(1);
+    favorites->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    favorites->header()->setStretchLastSection(false);
 }
 
 void HistroyPage::buildStoneRoomToolBar()
@@ -615,6 +615,10 @@ void HistroyPage::setupConnections()
     connect(panelShortcut, &QShortcut::activated, this, &HistroyPage::cycleSidePanels);
     connect(sentimentButton, &QPushButton::clicked, this, &HistroyPage::openSentimentPage);
 
+    connect(favorites, &Favorites::showlimitup, this, &HistroyPage::showlimitup);
+    connect(favorites, &Favorites::showenergy, this, &HistroyPage::showenergy);
+    connect(favorites, SIGNAL(showcontent(QString)), this, SLOT(showcontent(QString)));
+    connect(favorites, &Favorites::tellChart, this, &HistroyPage::handleChartCommand);
     connect(hisLimitupTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { showHisLimitupRow(current); });
     connect(hisLimitupTable, &QTableView::doubleClicked, this, &HistroyPage::editLimitupNote);

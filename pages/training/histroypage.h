@@ -120,23 +120,13 @@ public:
     void setDetachButtonVisible(bool visible);
     void setFavoritePanelChecked(bool checked);
 
-    // The tactic-pool tree goes to page 0 of the secrets tabs. The main
-    // window hands it over until the page opens the tactic store itself.
-    template <class Tree>
-    void setFavorites(Tree *tree)
-    {
-        favorites = tree;
-        placeTacticTree(tree);
-    }
-    QWidget *tacticTreeHost() const { return tacticHost; }
-
     // Read by the main window.
     QComboBox *tacticBox = nullptr;             // 策略: "仅按特征" and tacticNames
     EnergyList *energyModel = nullptr;          // the energy table's model
     HisLimitupModel *hisLimitupModel = nullptr; // the limit-up history table's model
     QPushButton *limitupRefillButton = nullptr; // "更新涨停"; the main window runs the update
     QString limitupDateText;                    // the limit-up day shown (set by the panels)
-    Favorites *favorites = nullptr;             // the tactic-pool tree
+    Favorites *favorites = nullptr;             // the tactic-pool tree, page 0 of the secrets tabs
 
     // The two views of the pair; null before they exist or when gone.
     PairView *pairView(const QString &viewId) const;
@@ -184,7 +174,6 @@ private:
                                       const QVector<int> &widths);
     void fillTacticCombo();
     void openTacticStore();
-    void placeTacticTree(QWidget *tree);
     void buildStoneRoomToolBar();
     void setupConnections();
 
@@ -321,7 +310,6 @@ private:
     QFrame *secretsPanel = nullptr;
     QButtonGroup *leftTabGroup = nullptr;
     QStackedWidget *leftTabStack = nullptr;
-    QWidget *tacticHost = nullptr;
     QLineEdit *replaySearchEdit = nullptr;
     QListWidget *replayList = nullptr;
     QPushButton *syncFollowButton = nullptr; // 同步关注

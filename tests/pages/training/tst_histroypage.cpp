@@ -4,6 +4,8 @@
 #include "chartview.h"
 #include "coloredtableview.h"
 #include "desktopservices.h"
+#include "favorites.h"
+#include "favstore.h"
 #include "globals.h"
 #include "histroypage.h"
 #include "klinegatewayclient.h"
@@ -27,11 +29,13 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QWriteLocker>
 
@@ -356,6 +360,45 @@ private slots:
         sentiment->click();
         QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
         QCOMPARE(prompts.calls().size(), 1);
+    }
+
+    // The room opens the tactic store in the data folder and hosts the tree
+    // as page 0 of the secrets tabs; a stock leaf of it goes to the focused view.
+    void tacticTreeDrivesTheChart()
+    {
+        QVERIFY(openFavDatabase(dataFilePath(QStringLiteral("fav.sqlite3"))));
+        QVERIFY(Favorites::ensurePoolTable(favDb, poolTableName(1)));
+        QSqlQuery insert(favDb);
+        QVERIFY(insert.exec(QStringLiteral("insert into Folder1 (code,name,foldername,startday,endday,starttime,"
+                                           "endtime,trades,plan) values ('600000','浦发银行','','2024-05-06',"
+                                           "'2024-05-06',0,0,'','<p>计划</p>')")));
+        insert.finish();
+        closeFavDatabase();
+        QFile tree(dataFilePath(QStringLiteral("fav.xml")));
+        QVERIFY(tree.open(QIODevice::WriteOnly));
+        tree.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MyTrainLib>\n"
+                   "<Folder Name=\"根\" Id=\"0\" Num=\"0\" Type=\"0\" Desc=\"\" Shared=\"0\" Expand=\"1\" Check=\"1\">\n"
+                   "<Folder Name=\"池\" Id=\"1\" Num=\"0\" Type=\"0\" Desc=\"\" Shared=\"0\" Expand=\"1\" Check=\"1\"/>\n"
+                   "</Folder>\n</MyTrainLib>\n");
+        tree.close();
+
+        RoomFixture room;
+        QVERIFY(room.buildWithDays(120));
+        HistroyPage *page = room.page;
+        QVERIFY(page->favorites);
+        QCOMPARE(page->leftTabStack->widget(0), static_cast<QWidget *>(page->favorites));
+        QVERIFY(favDb.isOpen());
+        QCOMPARE(favDb.databaseName(), dataFilePath(QStringLiteral("fav.sqlite3")));
+
+        QTreeWidgetItem *leaf = nullptr;
+        for (QTreeWidgetItemIterator it(page->favorites); *it && !leaf; ++it) {
+            if ((*it)->text(0) == QStringLiteral("2024-05-06 浦发银行"))
+                leaf = *it;
+        }
+        QVERIFY(leaf);
+        page->favorites->checkself(leaf, 0);
+        QCOMPARE(room.main()->callsOf(QStringLiteral("setSymbol")), QStringList{QStringLiteral("setSymbol 600000 浦发银行")});
+        QCOMPARE(page->anchorDates.value(QStringLiteral("history_main")), QStringLiteral("2024-05-06"));
     }
 
     void localFilesOpenOnlyWhenTheyExist()
