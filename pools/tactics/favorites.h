@@ -240,6 +240,30 @@ public:
     // again after waiting for the user or the network.
     CustomTreeWidgetItem *poolById(int id) const;
 
+    // ---- trade-record imports (tradeimport/favorites_tradeimport.cpp) ----
+
+    // The three 导入交割单 entries: a 同花顺 or 通达信 export, or a text file
+    // of import lines "code|name|trades".
+    enum class TradeImportSource { Ths, Tdx, Custom };
+    // Asks for a file of source and imports it into the current sub-pool
+    // (a root pool or a stock is refused before the file is asked for), then
+    // shows what was imported, skipped and refused. A file above 16 MB is
+    // refused unread.
+    void importTradeRecords(TradeImportSource source);
+
+    struct TradeImportCounts
+    {
+        int imported = 0; // rows stored, leaves added
+        int skipped = 0;  // stock unknown, or already in the pool for that day
+        int failed = 0;   // bad line, code, trades or insert
+    };
+    // Stores one row per import line into pool's table in one transaction
+    // and appends the leaves; blank lines count nowhere. A failed commit
+    // stores nothing and adds no leaf (the lines count as failed). The pool
+    // is then expanded and the tree saved; a shared pool that received rows
+    // is marked changed.
+    TradeImportCounts importTradeLines(CustomTreeWidgetItem *pool, const QStringList &lines);
+
 signals:
     // Text for the training room's note editor: a pool's description (plain)
     // or a stock's note (rich text).
