@@ -317,6 +317,8 @@ private:
     CustomTreeWidgetItem *readNodeElement(const QDomElement &element);
     void writeNodeElement(QDomDocument &doc, QDomElement &parent, QTreeWidgetItem *item) const;
     void warnSaveFailure(const QString &path, const QString &error);
+    // A single-day stock leaf for a stored row, coloured and with its icon.
+    CustomTreeWidgetItem *newStockLeaf(int rowId, const QString &code, const QString &day, const QString &name);
 
     // Clicks (favorites_select.cpp).
     QTimer *clickDelayTimer = nullptr;

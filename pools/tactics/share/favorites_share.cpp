@@ -89,6 +89,25 @@ QString shareIdText(const QJsonValue &value)
     return QString();
 }
 
+// The share id of pool for a sync or an unshare; empty, after telling the
+// user why, for no pool, no login or a pool that is not shared.
+QString shareIdToRequest(Favorites *tree, CustomTreeWidgetItem *pool, const QString &noPool, const QString &noLogin)
+{
+    Prompts &prompts = Prompts::instance();
+    if (!pool || pool->isStock) {
+        prompts.warning(tree, kTitle, noPool);
+        return QString();
+    }
+    if (loginToken.isEmpty()) {
+        prompts.warning(tree, kTitle, noLogin);
+        return QString();
+    }
+    const QString id = pool->data(0, ShareIdRole).toString();
+    if (id.isEmpty())
+        prompts.warning(tree, kTitle, QStringLiteral("该策略池未分享"));
+    return id;
+}
+
 QString stockJsonName(const CustomTreeWidgetItem *leaf)
 {
     QString name = leaf->text(0);
@@ -305,19 +324,10 @@ void Favorites::syncSharedPool()
 {
     Prompts &prompts = Prompts::instance();
     auto *pool = treeNode(currentItem());
-    if (!pool || pool->isStock) {
-        prompts.warning(this, kTitle, QStringLiteral("请选择策略池进行同步！"));
+    const QString id = shareIdToRequest(this, pool, QStringLiteral("请选择策略池进行同步！"),
+                                        QStringLiteral("请先登录后再同步！"));
+    if (id.isEmpty())
         return;
-    }
-    if (loginToken.isEmpty()) {
-        prompts.warning(this, kTitle, QStringLiteral("请先登录后再同步！"));
-        return;
-    }
-    const QString id = pool->data(0, ShareIdRole).toString();
-    if (id.isEmpty()) {
-        prompts.warning(this, kTitle, QStringLiteral("该策略池未分享"));
-        return;
-    }
     const int poolId = pool->id;
     const QString path = QStringLiteral("api/shares/") + id;
     const ShareAnswer current = shareRequest(this, path, "GET", QJsonObject());
@@ -362,19 +372,10 @@ void Favorites::unsharePool()
 {
     Prompts &prompts = Prompts::instance();
     auto *pool = treeNode(currentItem());
-    if (!pool || pool->isStock) {
-        prompts.warning(this, kTitle, QStringLiteral("请选择策略池进行取消分享！"));
+    const QString id = shareIdToRequest(this, pool, QStringLiteral("请选择策略池进行取消分享！"),
+                                        QStringLiteral("请先登录后再操作！"));
+    if (id.isEmpty())
         return;
-    }
-    if (loginToken.isEmpty()) {
-        prompts.warning(this, kTitle, QStringLiteral("请先登录后再操作！"));
-        return;
-    }
-    const QString id = pool->data(0, ShareIdRole).toString();
-    if (id.isEmpty()) {
-        prompts.warning(this, kTitle, QStringLiteral("该策略池未分享"));
-        return;
-    }
     const int poolId = pool->id;
     if (!prompts.confirm(this, QStringLiteral("取消分享"), QStringLiteral("确认取消分享？")))
         return;

@@ -128,7 +128,6 @@ Favorites::TradeImportCounts Favorites::importTradeLines(CustomTreeWidgetItem *p
     QSqlQuery duplicate(favDb);
     duplicate.prepare(QStringLiteral("SELECT 1 FROM ") + table
                       + QStringLiteral(" WHERE code=? AND startday=? AND endday=? LIMIT 1"));
-    const QSize size = iconSize();
     QList<QTreeWidgetItem *> leaves;
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
@@ -170,18 +169,7 @@ Favorites::TradeImportCounts Favorites::importTradeLines(CustomTreeWidgetItem *p
             ++counts.failed;
             continue;
         }
-        auto *leaf = new CustomTreeWidgetItem;
-        leaf->kind = QStringLiteral("stock");
-        leaf->id = rowId;
-        leaf->isStock = true;
-        leaf->code = code;
-        leaf->date = day;
-        leaf->name = stockLeafText(day, name);
-        leaf->setText(0, leaf->name);
-        leaf->setToolTip(0, singleDayToolTip());
-        setItemForeground(leaf);
-        updateItemIcon(leaf, size);
-        leaves << leaf;
+        leaves << newStockLeaf(rowId, code, day, name);
         ++counts.imported;
     }
     duplicate.finish();
@@ -199,7 +187,7 @@ Favorites::TradeImportCounts Favorites::importTradeLines(CustomTreeWidgetItem *p
     writeSortOrder(pool, table);
     pool->expanded = true;
     pool->setExpanded(true);
-    updateItemIcon(pool, size);
+    updateItemIcon(pool, iconSize());
     saveTree();
     if (counts.imported > 0)
         markShareDirty(pool);

@@ -72,6 +72,14 @@ bool exec(const QString &statement)
     return false;
 }
 
+// Picks the sub-pool 池 and imports path into it from source.
+void importInto(FavHost &host, ScriptedPrompts &prompts, const QString &path, Source source = Source::Custom)
+{
+    host.tree->setCurrentItem(find(host.tree, QStringLiteral("池")));
+    prompts.queuePath(path);
+    host.tree->importTradeRecords(source);
+}
+
 } // namespace
 
 class TradeImportTest : public QObject
@@ -104,9 +112,7 @@ private slots:
         ScriptedPrompts prompts;
         auto *sub = find(host.tree, QStringLiteral("池"));
         auto *root = find(host.tree, QStringLiteral("根"));
-        host.tree->setCurrentItem(sub);
-        prompts.queuePath(path);
-        host.tree->importTradeRecords(Source::Custom);
+        importInto(host, prompts, path);
 
         const auto files = prompts.calls(ScriptedPrompts::OpenFileCall);
         QCOMPARE(files.size(), 1);
@@ -143,8 +149,7 @@ private slots:
 
         // Again: nothing stored, nothing marked.
         root->setData(0, ShareDirtyRole, false);
-        prompts.queuePath(path);
-        host.tree->importTradeRecords(Source::Custom);
+        importInto(host, prompts, path);
         QCOMPARE(messages(prompts).last(), QStringLiteral("完成:成功导入0条，跳过1条，失败0条"));
         QCOMPARE(rows(1).size(), 2);
         QCOMPARE(sub->childCount(), 2);
@@ -171,9 +176,7 @@ private slots:
                                          (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\n\n\r")).toUtf8());
         FavHost host;
         ScriptedPrompts prompts;
-        host.tree->setCurrentItem(find(host.tree, QStringLiteral("池")));
-        prompts.queuePath(path);
-        host.tree->importTradeRecords(Source::Custom);
+        importInto(host, prompts, path);
         QCOMPARE(messages(prompts), QStringList({"完成:成功导入3条，跳过2条，失败5条"}));
         QCOMPARE(childTexts(find(host.tree, QStringLiteral("池"))),
                  QStringList({"2024-02-01 平安银行", "2024-03-04 浦发银行", "2024-03-01 科创金融",
@@ -216,9 +219,7 @@ private slots:
         const QString path = writeExport(QStringLiteral("export.txt"), bytes);
         FavHost host;
         ScriptedPrompts prompts;
-        host.tree->setCurrentItem(find(host.tree, QStringLiteral("池")));
-        prompts.queuePath(path);
-        host.tree->importTradeRecords(Source(source));
+        importInto(host, prompts, path, Source(source));
         QCOMPARE(messages(prompts), QStringList({message}));
         QCOMPARE(childTexts(find(host.tree, QStringLiteral("池"))), leaves);
     }
@@ -280,9 +281,7 @@ private slots:
         ScriptedPrompts prompts;
         auto *sub = find(host.tree, QStringLiteral("池"));
         auto *root = find(host.tree, QStringLiteral("根"));
-        host.tree->setCurrentItem(sub);
-        prompts.queuePath(path);
-        host.tree->importTradeRecords(Source::Custom);
+        importInto(host, prompts, path);
         QCOMPARE(messages(prompts), QStringList({"完成:成功导入0条，跳过1条，失败2条"}));
         QCOMPARE(rows(1).size(), 1);
         QCOMPARE(childTexts(sub), QStringList({"2024-02-01 平安银行"}));
