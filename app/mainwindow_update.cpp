@@ -24,6 +24,7 @@
 #include "prompts.h"
 #include "stocksqlmng.h"
 #include "stocktable.h"
+#include "strengthlist.h"
 #include "tdxsignals.h"
 #include "threadread.h"
 #include "toplist.h"

@@ -68,10 +68,6 @@ ModelViewModel::ModelViewModel(QWidget *parent)
     sourceBox->hide();
 }
 
-void clearStrengthList() {}
-
-void rebuildStrengthList() {}
-
 MarketPage::MarketPage(QWidget *parent)
     : QWidget(parent)
 {

@@ -112,11 +112,6 @@ public slots:
     void updatemodelwin(int window, int count) { Q_UNUSED(window) Q_UNUSED(count) }
 };
 
-// Empties the strength list of the limit-up page (the market clock at 9:26).
-void clearStrengthList();
-// Rebuilds it (after a model update).
-void rebuildStrengthList();
-
 class MarketPage : public QWidget
 {
     Q_OBJECT
