@@ -10,6 +10,7 @@
 #include "marketpage.h"
 #include "netcomm.h"
 #include "stocktable.h"
+#include "strengthlist.h"
 #include "tradingclock.h"
 
 #include <QLabel>

@@ -24,6 +24,7 @@
 #include "prompts.h"
 #include "stocksqlmng.h"
 #include "stocktable.h"
+#include "strengthlist.h"
 #include "tdxsignals.h"
 #include "threadread.h"
 #include "toplist.h"
@@ -32,6 +33,7 @@
 #include "webapistate.h"
 
 #include <QAbstractItemView>
+#include <QTableView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -242,7 +244,7 @@ bool MainWindow::autoUpdateOnStartup()
 
         currentDataDate = date;
         if (ModelViewModel *ladder = marketPage->modelTab) {
-            ladder->dateText = date;
+            ladder->shownDate = date;
             if (ladder->ladderDateEdit)
                 ladder->ladderDateEdit->setDate(parseDayDate(date));
         }
@@ -412,7 +414,7 @@ void MainWindow::updateModelData()
 
     DataFile::writeTellInfo(QStringLiteral("0"));
     ModelViewModel *ladder = marketPage->modelTab;
-    ladder->dateText = date;
+    ladder->shownDate = date;
     if (ladder->ladderDateEdit)
         ladder->ladderDateEdit->setDate(parseDayDate(date));
     if (ladder->sourceBox && ladder->sourceBox->currentIndex() == 1)

@@ -125,9 +125,9 @@ struct Stock
     bool dragonSignalRaised = false;
     bool dragonScanFlag = false;  // owned by the realtime scanner
     bool closeOnly = false;       // 限收盘; true after load
-    bool pageScanFlag = false;    // owned by the market pages and the scanner
-    bool monitorMark = false;
-    qint32 strengthMinutes = 0;   // 999 during the call auction
+    bool inStrengthList = false;  // in strengthList (strengthlist.h guards it)
+    bool monitorMark = false;     // pinned by the user; strengthlist.h guards it
+    qint32 strengthMinutes = 0;   // trading minute of entry, 999 during the call auction; strengthlist.h guards it
     bool monitorFlag = false;     // owned by the buy-point monitor
     bool mainBoard = false;
     KLineList minuteBars;         // one-minute bars of the running day
@@ -160,7 +160,28 @@ struct Stock
     // the record stays alive for whoever holds it, but stockList, stockMap
     // and stockIdTable no longer lead to it. Cleared when the code returns.
     bool retired = false;
+
+    // Owned by the market list pages (limit-up page, buy-point monitor): the
+    // reserve pool's two alert marks, set by the scanner when the alert
+    // fires (with sortselfstock) and cleared by the monitor's 清除全部.
+    bool openVolAlerted = false;  // opening-volume alert fired
+    bool upperAlerted = false;    // upper-break alert fired
 };
+
+// The market list pages name some fields apart; the field that holds each:
+//   inStrengthList       inStrengthList
+//   pinnedToTop          monitorMark
+//   strengthEntryMinute  strengthMinutes (0 after load; 999 once cleared)
+//   stopFallReported     dragonSignalRaised (the scanner's 顺势而为 mark)
+//   executeArmed         fightExecute1 (the lower 执行 box)
+//   reversalArmed        fightExecute2 (the 峰回路转 box)
+//   openVolAlertFired    openVolAlerted
+//   breakAlertFired      upperAlerted
+//   allowVolumeBuy       allowBuyOnVolume
+//   allowBreakBuy        allowBuyOnBreakDown
+//   closeConfirmRequired closeOnly
+//   limitBuyPrice        buyPriceCap
+//   breakBuyPrice        breakDownPrice
 
 // Lists of records handed out by the stock-table queries. A record lives as
 // long as the program (see stocktable.h), so a list may be kept at will.

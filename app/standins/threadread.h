@@ -2,18 +2,28 @@
 
 // Stand-in for the realtime scanner of the trading automation, until that
 // is built: the main window makes it, moves it to scannerThread and drives
-// it through command(int). It does nothing yet.
+// it through command(int). It does nothing yet but answer the ladder's
+// model requests from modelStocks.
 
+#include "datafile.h"
+#include "globals.h"
+#include "stocktable.h"
+
+#include <QHash>
+#include <QMutexLocker>
 #include <QObject>
+#include <QReadLocker>
 #include <QString>
-
-struct Stock;
 
 class ThreadRead : public QObject
 {
     Q_OBJECT
 public:
     explicit ThreadRead(QObject *parent = nullptr) : QObject(parent) {}
+
+    // The models the scanner knows, by name (a fixture until the scanner is
+    // built); set before the scanner thread runs.
+    QHash<QString, StockPtrList> modelStocks;
 
     // Called directly by the data updates after a reload.
     void exportModelLists(const QString &date) { Q_UNUSED(date) }
@@ -25,8 +35,29 @@ public:
 public slots:
     // 1 realtime scan, 2 breadth recount.
     void command(int kind) { Q_UNUSED(kind) }
-    // The ladder asks for a day's model buffer for one of its windows.
-    void reqmodelbuffer(const QString &date, int window) { Q_UNUSED(date) Q_UNUSED(window) }
+    // The ladder asks for a model's stocks in window 1..4: the window's
+    // list gets them (STAR-market stocks only while starMarketEnabled is 1),
+    // then updatemodelwin says whether to sort (0 for "备标池" and for a
+    // model not in the map, which leaves the list empty).
+    void reqmodelbuffer(const QString &name, int window)
+    {
+        if (window < 1 || window > 4)
+            return;
+        StockPtrList stocks;
+        const auto it = modelStocks.constFind(name);
+        if (it != modelStocks.constEnd()) {
+            QReadLocker tableLock(&stockTableLock);
+            for (Stock *s : *it) {
+                if (s->market != 2 || starMarketEnabled == 1)
+                    stocks.push_back(s);
+            }
+        }
+        {
+            QMutexLocker lock(&modelWindowStocksMutex);
+            modelWindowStocks[size_t(window - 1)] = std::move(stocks);
+        }
+        emit updatemodelwin(window, it == modelStocks.constEnd() || name == QStringLiteral("备标池") ? 0 : 1);
+    }
 
 signals:
     // What the scanner reports; the main window's page wiring connects them.
