@@ -18,7 +18,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListView>
 #include <QMutexLocker>
 #include <QReadLocker>
 #include <QSignalBlocker>
@@ -37,32 +36,18 @@ namespace {
 QComboBox *makeSelector(QWidget *parent)
 {
     auto *box = new QComboBox(parent);
-    auto *popup = new QListView(box);
-    QFont font = popup->font();
-    font.setPixelSize(12);
-    font.setBold(false);
-    popup->setFont(font);
-    box->setView(popup);
+    useListPopup(box, 12);
     for (const QString &text : {QStringLiteral("顺势而为"), QStringLiteral("一剑封喉"), QStringLiteral("备标池")})
         box->addItem(QIcon(), text);
     box->setFixedHeight(marketPx(20));
     return box;
 }
 
-QCheckBox *makeSurfaceCheck(const QString &text, const QString &tip, QWidget *parent)
+QCheckBox *makeTipCheck(const QString &text, const QString &tip, QWidget *parent)
 {
-    auto *box = new QCheckBox(text, parent);
-    box->setProperty("xSurfaceCheck", true);
-    if (!tip.isEmpty())
-        box->setToolTip(tip);
+    QCheckBox *box = makeSurfaceCheck(text, parent);
+    box->setToolTip(tip);
     return box;
-}
-
-QLabel *makeNameLabel(QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QStringLiteral("modelLabel"));
-    return label;
 }
 
 // The first entry of list with the code of the stock at that database id.
@@ -106,24 +91,24 @@ FightPage::FightPage(QWidget *parent)
     setLeftRows(upperLeftModel, upperSelector->currentIndex());
     setLeftRows(lowerLeftModel, lowerSelector->currentIndex());
 
-    lowerRightNameLabel = makeNameLabel(this);
-    upperLeftNameLabel = makeNameLabel(this);
+    lowerRightNameLabel = makeModelLabel(QString(), this);
+    upperLeftNameLabel = makeModelLabel(QString(), this);
     upperLeftNameLabel->setTextFormat(Qt::RichText);
-    spareLabel = makeNameLabel(this);
-    lowerLeftNameLabel = makeNameLabel(this);
+    spareLabel = makeModelLabel(QString(), this);
+    lowerLeftNameLabel = makeModelLabel(QString(), this);
     eventLine = new QLabel(this);
-    upperExecuteBox = makeSurfaceCheck(QStringLiteral("执行"), QString(), this);
-    longShadowBox = makeSurfaceCheck(QStringLiteral("长上影"), QString(), this);
-    lowerExecuteBox = makeSurfaceCheck(QStringLiteral("执行"), QString(), this);
-    reversalBox = makeSurfaceCheck(
+    upperExecuteBox = makeSurfaceCheck(QStringLiteral("执行"), this);
+    longShadowBox = makeSurfaceCheck(QStringLiteral("长上影"), this);
+    lowerExecuteBox = makeSurfaceCheck(QStringLiteral("执行"), this);
+    reversalBox = makeTipCheck(
         QStringLiteral("峰回路转"),
         QStringLiteral("龙头必经之路！强浪1首次分歧务必高度重视，当节点，热点配合时，一跃成龙！\n"
                        " 可设置猛攻时限、强浪1高度限制，攻7%以上快砸就出现在这里，注意浪2结束的反包！"),
         this);
-    marketFilterBox = makeSurfaceCheck(
+    marketFilterBox = makeTipCheck(
         QStringLiteral("过滤市场"),
         QStringLiteral("用底部单选按钮来进行市场来过滤，这样更专注，比如仅创业板/主板/全部"), this);
-    stopFallBox = makeSurfaceCheck(QStringLiteral("止跌模型"), QStringLiteral("使用止跌6模型来确认分时浪1"), this);
+    stopFallBox = makeTipCheck(QStringLiteral("止跌模型"), QStringLiteral("使用止跌6模型来确认分时浪1"), this);
 
     auto *upperControls = new QHBoxLayout;
     upperControls->addWidget(upperExecuteBox);

@@ -62,13 +62,6 @@ QDoubleSpinBox *makeBoundSpin(QWidget *parent)
     return spin;
 }
 
-QCheckBox *makeSurfaceCheck(const QString &text, QWidget *parent)
-{
-    auto *box = new QCheckBox(text, parent);
-    box->setProperty("xSurfaceCheck", true);
-    return box;
-}
-
 float readBound(const QString &text)
 {
     bool ok = false;
@@ -105,10 +98,8 @@ LimitUpPage::LimitUpPage(QWidget *parent)
     energyBox = makeSurfaceCheck(QStringLiteral("能量"), this);
     strongBox = makeSurfaceCheck(QStringLiteral("强势股"), this);
     firstBoardBox = makeSurfaceCheck(QStringLiteral("首板"), this);
-    rangeLabel = new QLabel(QStringLiteral("区间:"), this);
-    rangeLabel->setObjectName(QStringLiteral("modelLabel"));
-    moveOutLabel = new QLabel(QStringLiteral("移出:"), this);
-    moveOutLabel->setObjectName(QStringLiteral("modelLabel"));
+    rangeLabel = makeModelLabel(QStringLiteral("区间:"), this);
+    moveOutLabel = makeModelLabel(QStringLiteral("移出:"), this);
     firstBoardBox->setChecked(true);
     energyFilterOn = false;
     firstBoardFilterOn = true;

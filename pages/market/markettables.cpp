@@ -2,7 +2,11 @@
 
 #include "globals.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
 #include <QTableView>
 
 bool sortAscending = false;
@@ -34,4 +38,29 @@ void restoreRowQuietly(QTableView *view, int row, bool &quiet)
     else
         selection->clear();
     quiet = false;
+}
+
+QCheckBox *makeSurfaceCheck(const QString &text, QWidget *parent)
+{
+    auto *box = new QCheckBox(text, parent);
+    box->setProperty("xSurfaceCheck", true);
+    return box;
+}
+
+QLabel *makeModelLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("modelLabel"));
+    return label;
+}
+
+void useListPopup(QComboBox *combo, int pixelSize)
+{
+    auto *popup = new QListView(combo);
+    QFont font = popup->font();
+    font.setBold(false);
+    if (pixelSize > 0)
+        font.setPixelSize(pixelSize);
+    popup->setFont(font);
+    combo->setView(popup);
 }

@@ -4,7 +4,12 @@
 // every table toggles, the silent restore of a table's current row after a
 // refresh, and sizes in design pixels. GUI thread only.
 
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QString;
 class QTableView;
+class QWidget;
 
 // The shared header-sort state (false, false, 0 at start). Header clicks
 // never use the view's own sorting: each click inverts sortAscending,
@@ -25,3 +30,11 @@ int marketPx(double n);
 // page's row handler, which returns while quiet is set, sends nothing. A
 // row outside the model leaves no current row.
 void restoreRowQuietly(QTableView *view, int row, bool &quiet);
+
+// A check box the skins' sheets draw as a surface box (xSurfaceCheck).
+QCheckBox *makeSurfaceCheck(const QString &text, QWidget *parent);
+// A label in the pages' "modelLabel" style.
+QLabel *makeModelLabel(const QString &text, QWidget *parent);
+// Gives the combo a list-view drop-down in normal weight; a pixel size above
+// 0 sets its font size too.
+void useListPopup(QComboBox *combo, int pixelSize = 0);

@@ -20,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListView>
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QReadLocker>
@@ -39,29 +38,15 @@ const QString selectedModelKey = QStringLiteral("Custom/selectedmodel");
 QComboBox *makeListCombo(QWidget *parent, int pixelSize)
 {
     auto *box = new QComboBox(parent);
-    auto *popup = new QListView(box);
-    QFont font = popup->font();
-    font.setBold(false);
-    if (pixelSize > 0)
-        font.setPixelSize(pixelSize);
-    popup->setFont(font);
-    box->setView(popup);
+    useListPopup(box, pixelSize);
     return box;
 }
 
-QCheckBox *makeSurfaceCheck(const QString &text, int maxWidth, QWidget *parent)
+QCheckBox *makeFilterBox(const QString &text, int maxWidth, QWidget *parent)
 {
-    auto *box = new QCheckBox(text, parent);
-    box->setProperty("xSurfaceCheck", true);
+    QCheckBox *box = makeSurfaceCheck(text, parent);
     box->setMaximumWidth(marketPx(maxWidth));
     return box;
-}
-
-QLabel *makeModelLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("modelLabel"));
-    return label;
 }
 
 StockPtrList slotCopy(int slot)
@@ -144,10 +129,10 @@ void ModelViewModel::buildUi()
     upperSpin->setMaximumSize(marketPx(35 + 10), marketPx(20));
     lowerSpin = new QSpinBox(config);
     lowerSpin->setMaximumSize(marketPx(35 + 5), marketPx(20));
-    limitBox = makeSurfaceCheck(QStringLiteral("限制"), 60 - 15, config);
-    energyBox = makeSurfaceCheck(QStringLiteral("能量中心"), 80, config);
-    strongBox = makeSurfaceCheck(QStringLiteral("强势股"), 60, config);
-    noLimitUpBox = makeSurfaceCheck(QStringLiteral("过滤涨停"), 80, config);
+    limitBox = makeFilterBox(QStringLiteral("限制"), 60 - 15, config);
+    energyBox = makeFilterBox(QStringLiteral("能量中心"), 80, config);
+    strongBox = makeFilterBox(QStringLiteral("强势股"), 60, config);
+    noLimitUpBox = makeFilterBox(QStringLiteral("过滤涨停"), 80, config);
     prevDayButton = new QPushButton(QStringLiteral("《"), config);
     prevDayButton->setObjectName(QStringLiteral("redbutton"));
     prevDayButton->setMaximumSize(marketPx(25), marketPx(25));

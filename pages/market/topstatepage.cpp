@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListView>
 #include <QRadioButton>
 #include <QReadLocker>
 #include <QSettings>
@@ -75,9 +74,7 @@ void TopStatePage::buildUi()
     QFont font = typeCombo->font();
     font.setPixelSize(std::max(1, marketPx(12)));
     typeCombo->setFont(font);
-    auto *popup = new QListView(typeCombo);
-    popup->setFont(font);
-    typeCombo->setView(popup);
+    useListPopup(typeCombo, font.pixelSize());
     typeCombo->setStyleSheet(QStringLiteral("QComboBox QAbstractItemView::item{padding: 2px;}"));
     typeCombo->setFixedSize(marketPx(120), marketPx(22));
     typeCombo->addItems({QStringLiteral("人气高标梯队"), QStringLiteral("实际连板梯队")});
@@ -115,8 +112,7 @@ void TopStatePage::buildUi()
         button->setStyleSheet(QStringLiteral("QRadioButton{color:%1;}").arg(skinColorTable.neutralTextColor.name()));
     }
     mainBoardButton->setChecked(true);
-    directionBox = new QCheckBox(QStringLiteral("涨跌"), rankingGroup);
-    directionBox->setProperty("xSurfaceCheck", true);
+    directionBox = makeSurfaceCheck(QStringLiteral("涨跌"), rankingGroup);
     rankingModel = new UpDownModel(this);
     rankingModel->setBoardMode(0);
     rankingTable = new QTableView(rankingGroup);
