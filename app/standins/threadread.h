@@ -3,13 +3,14 @@
 // Stand-in for the realtime scanner of the trading automation, until that
 // is built: the main window makes it, moves it to scannerThread and drives
 // it through command(int). It does nothing yet but answer the ladder's
-// model requests from modelStocks.
+// model requests from modelMap.
 
 #include "datafile.h"
 #include "globals.h"
 #include "stocktable.h"
 
-#include <QHash>
+#include <QList>
+#include <QMap>
 #include <QMutexLocker>
 #include <QObject>
 #include <QReadLocker>
@@ -21,9 +22,9 @@ class ThreadRead : public QObject
 public:
     explicit ThreadRead(QObject *parent = nullptr) : QObject(parent) {}
 
-    // The models the scanner knows, by name (a fixture until the scanner is
-    // built); set before the scanner thread runs.
-    QHash<QString, StockPtrList> modelStocks;
+    // The models the scanner knows: name to stock positions in stockList (a
+    // fixture until the scanner builds it); set before the thread runs.
+    QMap<QString, QList<int>> modelMap;
 
     // Called directly by the data updates after a reload.
     void exportModelLists(const QString &date) { Q_UNUSED(date) }
@@ -44,10 +45,13 @@ public slots:
         if (window < 1 || window > 4)
             return;
         StockPtrList stocks;
-        const auto it = modelStocks.constFind(name);
-        if (it != modelStocks.constEnd()) {
+        const auto it = modelMap.constFind(name);
+        if (it != modelMap.constEnd()) {
             QReadLocker tableLock(&stockTableLock);
-            for (Stock *s : *it) {
+            for (int pos : *it) {
+                if (pos < 0 || size_t(pos) >= stockList.size())
+                    continue;
+                Stock *s = stockList[size_t(pos)];
                 if (s->market != 2 || starMarketEnabled == 1)
                     stocks.push_back(s);
             }
@@ -56,7 +60,7 @@ public slots:
             QMutexLocker lock(&modelWindowStocksMutex);
             modelWindowStocks[size_t(window - 1)] = std::move(stocks);
         }
-        emit updatemodelwin(window, it == modelStocks.constEnd() || name == QStringLiteral("备标池") ? 0 : 1);
+        emit updatemodelwin(window, it == modelMap.constEnd() || name == QStringLiteral("备标池") ? 0 : 1);
     }
 
 signals:

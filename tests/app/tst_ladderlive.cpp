@@ -57,9 +57,8 @@ private slots:
         starMarketEnabled = 0;
 
         ThreadRead scanner;
-        const auto at = [](const char *code) { return &stockMap.at(QString::fromLatin1(code)); };
-        scanner.modelStocks.insert(QStringLiteral("龙头"), {at("600001"), at("688001"), at("600002")});
-        scanner.modelStocks.insert(QStringLiteral("备标池"), {at("600001"), at("600003"), at("600002")});
+        scanner.modelMap.insert(QStringLiteral("龙头"), {0, 2, 1, 99}); // 99: not in the table
+        scanner.modelMap.insert(QStringLiteral("备标池"), {0, 3, 1});
         ModelViewModel ladder;
         connect(&ladder, &ModelViewModel::reqmodelbuffer, &scanner, &ThreadRead::reqmodelbuffer);
         connect(&scanner, &ThreadRead::updatemodelwin, &ladder, &ModelViewModel::updatemodelwin);
