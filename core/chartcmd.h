@@ -4,7 +4,9 @@
 #include <QString>
 
 // A chart command from the tactic pools to the training room's charts,
-// passed by value.
+// passed by value (Favorites::tellChart) and handled at once on the GUI
+// thread. The tactic pools send "SHOW_HISTORY" and "REFRESH_TRADES" with an
+// empty period and spare text and a step count of 0.
 struct ChartCmd
 {
     QString code;    // six-character stock code
@@ -14,6 +16,9 @@ struct ChartCmd
     QString spare;   // unused
     QString command; // "SHOW_HISTORY", "REFRESH_TRADES", "STEP_NEXT" or "STEP_PREV"
     int stepCount = 0; // bars to step; 0 or less counts as 1
+
+    // The bars a step command moves.
+    int steps() const { return stepCount > 0 ? stepCount : 1; }
 };
 
 Q_DECLARE_METATYPE(ChartCmd)

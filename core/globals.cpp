@@ -59,6 +59,19 @@ Trade currentTrade;
 ChartCmd pendingChartCmd;
 QString chartCmdWindowId;
 int chartCmdFromPool = 0;
+
+// Tactic-pool selection (see globals.h).
+CustomTreeWidgetItem *tacticPoolItem = nullptr;
+QString tacticPoolTable;
+QString tacticPoolName;
+QString tacticName;
+QString tacticDate;
+QString tacticItemText;
+int tacticRowId = 0;
+bool tacticIsStock = false;
+QString tacticStartDay;
+QString tacticEndDay;
+QString tacticNote;
 QStringList chartTradeClipboard;
 
 QMutex stockEntriesMutex;

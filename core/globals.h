@@ -157,13 +157,37 @@ extern QString tacticCode;      // tactic stock selected in the tactic pools
 // The stock the user works on in the trading assistant. GUI thread.
 extern Trade currentTrade;
 
-// The chart command the tactic pools last addressed to the training room,
-// and the view it went to. GUI thread.
+// The chart command the tactic pools last addressed to the training room
+// (also named historyChartCmd), and the training room's view that chart
+// commands go to (also named historyMainViewId): the training room keeps it
+// on its focused view, the tactic pools only read it. GUI thread.
 extern ChartCmd pendingChartCmd;
 extern QString chartCmdWindowId;
 // 1 while a chart command from a click in the tactic pools is being handled;
 // every send on the local link sets it back to 0. GUI thread.
 extern int chartCmdFromPool;
+
+// Tactic-pool selection and the stock waiting to be added (owned by the
+// tactic pools; the training room reads them and sets them when it opens a
+// tactic-search result). The pending add is tacticPoolItem with
+// tacticPoolTable, tacticCode, tacticName, tacticDate and tacticNote. GUI
+// thread. tacticPoolItem clears itself when its node is deleted.
+class CustomTreeWidgetItem;
+extern CustomTreeWidgetItem *tacticPoolItem; // the current pool, target of adds; null for none
+extern QString tacticPoolTable;              // its table, "Folder<Id>"
+extern QString tacticPoolName;               // path of the target pool of the last add
+extern QString tacticName;                   // name of the pending stock
+extern QString tacticDate;                   // day of the pending stock, "yyyy-MM-dd"
+extern QString tacticItemText;               // display text of the last clicked stock leaf
+extern int tacticRowId;                      // row id of the last clicked stock leaf
+// Only "the last click in the tactic-pool tree was on a stock leaf" (the
+// tree and the training room's tactic search set it): a note editor that
+// shows anything else keeps a flag of its own, or its focus-out would store
+// that text into the current pool.
+extern bool tacticIsStock;
+extern QString tacticStartDay;               // start and end day of the clicked leaf;
+extern QString tacticEndDay;                 // the pending day during an add
+extern QString tacticNote;                   // note of the pending stock; the note updateStockPlan saves
 
 // Trade lines a one-minute chart recorded at its crosshair, "b|yyyy-MM-dd
 // HH:mm|price|10000" or "s|...", oldest first, waiting for the tactic pools

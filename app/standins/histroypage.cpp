@@ -3,6 +3,7 @@
 #include "energylist.h"
 #include "globals.h"
 #include "favorites.h"
+#include "favstore.h"
 #include "standinlabel.h"
 
 #include <QLabel>
@@ -33,6 +34,8 @@ HistroyPage::HistroyPage(QWidget *parent)
     previousButton = new QPushButton(this);
     nextButton = new QPushButton(this);
     marketFileButton = new QPushButton(this);
+    // The tactic-pool tree reads its pools' stocks while it is made.
+    openFavDatabase(dataFilePath(QStringLiteral("fav.sqlite3")));
     favorites = new Favorites(this);
     for (QWidget *w : {static_cast<QWidget *>(tacticBox), static_cast<QWidget *>(limitupRefillButton),
                        static_cast<QWidget *>(previousButton), static_cast<QWidget *>(nextButton),

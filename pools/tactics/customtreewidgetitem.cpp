@@ -1,0 +1,38 @@
+#include "customtreewidgetitem.h"
+
+#include "favorites.h"
+
+CustomTreeWidgetItem::~CustomTreeWidgetItem()
+{
+    Favorites::forgetNode(this);
+}
+
+QString stockLeafText(const QString &endDay, const QString &name)
+{
+    if (endDay.isEmpty())
+        return QStringLiteral("对标：") + name;
+    return endDay + QLatin1Char(' ') + name;
+}
+
+QString singleDayToolTip()
+{
+    return QStringLiteral(" 单日收藏");
+}
+
+QString stockLeafToolTip(const QString &startDay, const QString &endDay, const QString &trades)
+{
+    if (startDay == endDay)
+        return singleDayToolTip();
+    if (trades.isEmpty())
+        return QStringLiteral(" 战法区间尚未建立观察点");
+    return QStringLiteral(" 战法区间已存在交易点或观察点");
+}
+
+Qt::ItemFlags poolItemFlags(bool userCheckable)
+{
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled
+                          | Qt::ItemIsDropEnabled;
+    if (userCheckable)
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}

@@ -1,0 +1,264 @@
+#pragma once
+
+// The tactic-pool tree: the user's root pools, sub-pools and saved stocks
+// (stock leaves), shown in the training room.
+//
+// The pool structure lives in <appdir>/data/fav.xml, read once when the tree
+// is made and written whole after each change of the structure and at the
+// end; each pool's stocks are the rows of its table in fav.sqlite3 (see
+// favstore.h), written at once by every change. The host opens the store
+// (openFavDatabase) before it makes the tree and hides the header, keeps one
+// column and stretches it; the tree closes the store when destroyed.
+//
+// A click on a pool makes it the current pool (tacticPoolItem, the target of
+// every add) and shows its description; a click on a stock leaf also shows
+// its note, writes its day into the date file, sends a chart command to the
+// training room and the code over the local link. Clicks run from the event
+// loop, once per user action.
+//
+// Names this code base gave first: the chart command the tree fills is
+// pendingChartCmd (elsewhere historyChartCmd), the window it goes to is
+// chartCmdWindowId (historyMainViewId), which the training room keeps on its
+// focused view; the store's connection object is favDb.
+//
+// Message boxes go through Prompts. GUI thread only.
+
+#include "chartcmd.h"
+#include "datafile.h"
+#include "favstore.h"
+
+#include <QPersistentModelIndex>
+#include <QPoint>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QTreeWidget>
+
+class CustomTreeWidgetItem;
+class QDate;
+class QDialog;
+class QDomDocument;
+class QDomElement;
+class QIODevice;
+class QTimer;
+
+// The outcome of reading the clicked stock's note.
+struct StockPlanRead
+{
+    enum Status { Found, NotFound, Failed };
+    Status status = Failed;
+    // The plan when found; else the text the note editor shows,
+    // "未找到匹配记录" or "查询失败".
+    QString text;
+};
+
+class Favorites : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    explicit Favorites(QWidget *parent = nullptr);
+    // Closes the store, then writes the tree file.
+    ~Favorites() override;
+
+    // ---- nodes (favorites.cpp) ----
+
+    // The icon size of the nodes: max(12, 14 × UI scale) square.
+    QSize treeIconSize() const;
+    // Light skin: the style sheet's text colour; other skins a fixed colour
+    // per kind.
+    void setItemForeground(QTreeWidgetItem *item);
+    // The node icon by kind, share state and expansion, tinted by
+    // itemIconColor.
+    void updateItemIcon(QTreeWidgetItem *item, const QSize &size);
+    // Stores the mark name ("default" as empty, others trimmed and lower
+    // case) and restyles the node; stores nothing else.
+    void setItemMarkColor(QTreeWidgetItem *item, const QString &name);
+    // Foreground and icon of every node again (after a skin change).
+    void refreshItemStyles();
+    // The smallest id no pool holds whose table does not exist either, so a
+    // new pool never shows an old pool's rows.
+    int nextNodeId();
+    // "根策略池/子策略池": the names from the top down.
+    static QString poolPath(const QTreeWidgetItem *item);
+    // Move the current node among its siblings: one place, or to the first
+    // or last place. A root pool does not move (warning). A moved stock
+    // rewrites its pool's sort order.
+    void moveItemUp(bool oneStep);
+    void moveItemDown(bool oneStep);
+    // Marks every shared pool from item up as changed since its last share.
+    void markShareDirty(QTreeWidgetItem *item);
+    // Sets the pool check flag (column 1) of a pool and every pool below.
+    static void setCheckStateRecursive(QTreeWidgetItem *item, Qt::CheckState state);
+    // Whether item is a node of this tree now.
+    bool containsNode(const QTreeWidgetItem *item) const;
+    CustomTreeWidgetItem *lastClickedNode() const { return lastClickedItem; }
+
+    // ---- tree file (favorites_xml.cpp) ----
+
+    // <appdir>/data/fav.xml; empty while appDirPath is not set.
+    static QString treeFilePath();
+    // Clears the tree and rebuilds it from the file, reading each sub-pool's
+    // stocks. A missing file gives an empty tree. A file that does not parse
+    // is renamed fav.xml.bad-<yyyyMMddHHmmss> with one warning, and no empty
+    // tree is written over it.
+    void loadTreeXml(const QString &path);
+    // Writes every pool (stock leaves are in the store) through a save file,
+    // so a failed write keeps the old file whole. False when it could not be
+    // written; the first failure of a run shows one warning.
+    bool saveTreeXml(const QString &path);
+    // saveTreeXml(treeFilePath()).
+    bool saveTree();
+    // Lets the next failed save warn again (tests).
+    static void resetSaveFailureWarning();
+
+    // ---- pool tables (favorites_store.cpp) ----
+
+    // Makes the table exist with every column (an old one is migrated).
+    static bool ensurePoolTable(QSqlDatabase db, const QString &table);
+    // Adds mark_color to a table made before marks existed.
+    static bool migratePoolTable(QSqlDatabase db, const QString &table);
+    // Inserts a row (values bound); rowId gets the new row id. True when it
+    // was inserted with an id above 0.
+    static bool insertStockRow(QSqlDatabase db, const QString &table, const StockRecord &record,
+                               const QString &folderName, int &rowId);
+    // True when the table holds code with these days, and when the check
+    // itself fails (so nothing is written twice).
+    static bool stockRowExists(QSqlDatabase db, const QString &table, const QString &code, const QString &startDay,
+                               const QString &endDay);
+    // Appends one leaf per row of the pool's table, in sort order.
+    void loadPoolStocks(CustomTreeWidgetItem *pool);
+    // The note of the clicked stock (tacticRowId in tacticPoolTable).
+    StockPlanRead fetchStockPlan();
+    // Stores tacticNote as the clicked stock's note. Refused while the note
+    // of that stock could not be read, so an error text shown in its place
+    // never replaces it.
+    bool updateStockPlan();
+    // Rewrites sort_order of the pool's leaves: position + 1 among all its
+    // children (sub-pools count, so numbers may have gaps). One transaction.
+    void writeSortOrder(QTreeWidgetItem *pool, const QString &table);
+    // Stores a leaf's mark in its row; on success marks the leaf and its
+    // shared pools.
+    void updateStockMarkColor(QTreeWidgetItem *leaf, const QString &name);
+    // Deletes a leaf's row (the caller removes the leaf).
+    void deleteStockRow(QTreeWidgetItem *leaf);
+    // Drops a pool's table; dropItemTablesRecursive and dropBranchTables the
+    // tables of a pool and every pool below it.
+    void dropPoolTable(QTreeWidgetItem *pool);
+    void dropItemTablesRecursive(QTreeWidgetItem *item);
+    void dropBranchTables(QTreeWidgetItem *item);
+    // The stock's name from the stock database; empty when unknown or when
+    // the lookup fails.
+    static QString lookupStockName(const QString &code);
+
+    // ---- selection and the pending add (favorites_select.cpp) ----
+
+    // Adds the pending stock (tacticCode, tacticName, tacticDate,
+    // tacticNote) to tacticPoolItem; true when a row was inserted and its
+    // leaf appended. Refuses no pool, a root pool and a duplicate with a
+    // message, and asks first while no node was clicked since start.
+    bool addPendingStock();
+    // Appends the pending stock as a leaf of tacticPoolItem.
+    void addPendingLeaf(const QString &rowId);
+
+    // Set by every click and by the start-up's delayed click; while false an
+    // add asks for confirmation. The 通达信 block import sets it, a drop for
+    // its own add.
+    bool poolPickedInTree = false;
+
+    // ---- new pools and the add-stock dialog (favorites_newpool.cpp) ----
+
+    // A new root pool "根策略池" appended at the end; it does not become
+    // current. The caller saves the tree.
+    CustomTreeWidgetItem *addRootPoolItem();
+    // A new sub-pool "子策略池" appended under parent.
+    CustomTreeWidgetItem *addSubPoolItem(CustomTreeWidgetItem *parent);
+    // The add-stock dialog, run modally; its result code.
+    int showAddStockDialog();
+    // What the dialog's code edit accepts: "^[036]\d{0,5}$".
+    static QString addStockCodePattern();
+    // The dialog's code edit changed: for six characters the stock is looked
+    // up (found: it becomes pending; not found: tacticName is emptied and a
+    // warning shown). Returns the text of the name label.
+    QString addStockCodeChanged(const QString &code);
+    // The dialog's "收藏战法": adds the pending stock with the note and day;
+    // a success box follows a successful add. Nothing without a pending name.
+    bool addStockConfirmed(const QString &note, const QDate &day);
+
+    // Drops every node reference a tree holds to a node being deleted.
+    static void forgetNode(const CustomTreeWidgetItem *node);
+
+signals:
+    // Text for the training room's note editor: a pool's description (plain)
+    // or a stock's note (rich text).
+    void showcontent(const QString &text);
+    // The clicked stock's day, "yyyy-MM-dd".
+    void showenergy(const QString &day);
+    // A chart command for the training room (handled at once, same thread).
+    void tellChart(const QString &windowId, const ChartCmd &cmd);
+    // The clicked stock's code, kind 0, for the local link.
+    void linknet(const QString &text, int kind);
+    // Never emitted by the tree; the main window connects it.
+    void showlimitup(const QString &date);
+
+public slots:
+    // Handles one click on a node (the column is not used).
+    void checkself(QTreeWidgetItem *item, int column);
+    // Whether the pending stock is already in tacticPoolTable with the same
+    // days (then after a warning).
+    bool updateKeysOrIsExit();
+    void On_DouClickedTreeOpen_Slots(QTreeWidgetItem *item);
+    void On_DouClickedTreeClose_Slots(QTreeWidgetItem *item);
+
+protected:
+    void commitData(QWidget *editor) override;
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
+
+    // Seams for tests: the tree file's bytes onto the save file (false makes
+    // the save fail), and running a dialog modally.
+    virtual bool writeTreeBytes(QIODevice *file, const QByteArray &bytes);
+    virtual int execDialog(QDialog *dialog);
+
+    // Drag state: the node under the last left-button press and where it
+    // was; the row that shows the drop line (invalid for none) and whether
+    // the line is at its top.
+    CustomTreeWidgetItem *dragItem = nullptr;
+    QPoint pressPos;
+    QPersistentModelIndex dropIndex;
+    bool dropAbove = true;
+
+private slots:
+    void onItemChanged(QTreeWidgetItem *item, int column);
+    void onCurrentItemChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);
+    void onItemClicked(QTreeWidgetItem *item, int column);
+    void onPendingClick();
+
+private:
+    void moveCurrentItem(bool up, bool oneStep);
+    void setPoolExpanded(QTreeWidgetItem *item, bool expanded);
+    void readPoolElements(const QDomElement &first, QTreeWidgetItem *parent);
+    CustomTreeWidgetItem *readNodeElement(const QDomElement &element);
+    void writeNodeElement(QDomDocument &doc, QDomElement &parent, QTreeWidgetItem *item) const;
+    void warnSaveFailure(const QString &path, const QString &error);
+
+    // Clicks (favorites_select.cpp).
+    QTimer *clickDelayTimer = nullptr;
+    QPersistentModelIndex pendingClickIndex;
+    int pendingClickColumn = 0;
+    QPersistentModelIndex lastCurrentIndex;
+    qint64 suppressClickUntil = 0; // ms since the epoch, 0 for none
+    CustomTreeWidgetItem *lastClickedItem = nullptr;
+
+    // The stock whose note could not be read (table and row), which
+    // updateStockPlan must not overwrite.
+    QString unreadPlanTable;
+    int unreadPlanRow = -1;
+
+    // The tree file failed to load: no empty tree is written over it, and
+    // nothing at all while it could not be set aside.
+    bool treeFileLoadFailed = false;
+    QString unreadableTreeFile;
+
+    QStringList nodeIdScratch;
+    DataFile dataFile;
+};

@@ -1,0 +1,156 @@
+// New pools and the add-stock dialog.
+
+#include "favorites.h"
+
+#include "clock.h"
+#include "customtreewidgetitem.h"
+#include "globals.h"
+#include "prompts.h"
+
+#include <QDate>
+#include <QDateEdit>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+// n × the UI scale, cut to whole pixels.
+int scaled(double n)
+{
+    return int(n * uiScaleFactor);
+}
+
+CustomTreeWidgetItem *newPoolNode(const QString &name, const QString &desc, bool userCheckable, int id)
+{
+    auto *node = new CustomTreeWidgetItem;
+    node->setText(0, name);
+    node->setFlags(poolItemFlags(userCheckable));
+    node->setCheckState(1, Qt::Unchecked);
+    node->kind = QStringLiteral("Folder");
+    node->name = name;
+    node->desc = desc;
+    node->id = id;
+    return node;
+}
+
+} // namespace
+
+CustomTreeWidgetItem *Favorites::addRootPoolItem()
+{
+    auto *node = newPoolNode(QStringLiteral("根策略池"), QStringLiteral("根策略池描述"), true, nextNodeId());
+    setItemForeground(node);
+    updateItemIcon(node, iconSize());
+    addTopLevelItem(node);
+    return node;
+}
+
+CustomTreeWidgetItem *Favorites::addSubPoolItem(CustomTreeWidgetItem *parent)
+{
+    if (!containsNode(parent) || parent->isStock)
+        return nullptr;
+    auto *node = newPoolNode(QStringLiteral("子策略池"), QStringLiteral("子策略池逻辑描述"), false, nextNodeId());
+    setItemForeground(node);
+    updateItemIcon(node, iconSize());
+    parent->addChild(node);
+    return node;
+}
+
+QString Favorites::addStockCodePattern()
+{
+    return QStringLiteral("^[036]\\d{0,5}$");
+}
+
+QString Favorites::addStockCodeChanged(const QString &code)
+{
+    if (code.size() != 6)
+        return QStringLiteral("显示股票名称");
+    const QString name = lookupStockName(code);
+    if (!name.isEmpty() && name != QLatin1String("-")) {
+        tacticCode = code;
+        tacticName = name;
+        return name;
+    }
+    tacticName.clear();
+    Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("找不到该股票！"));
+    return QStringLiteral("未找到该股票");
+}
+
+bool Favorites::addStockConfirmed(const QString &note, const QDate &day)
+{
+    if (tacticName.isEmpty())
+        return false;
+    tacticNote = note;
+    tacticDate = day.toString(QStringLiteral("yyyy-MM-dd"));
+    if (!addPendingStock())
+        return false;
+    Prompts::instance().information(this, QStringLiteral("成功"),
+                                    QStringLiteral("股票名称：%1 \n策略池：%2 \n战法当日：%3")
+                                        .arg(tacticName, tacticPoolName, tacticDate));
+    return true;
+}
+
+int Favorites::execDialog(QDialog *dialog)
+{
+    return dialog->exec();
+}
+
+int Favorites::showAddStockDialog()
+{
+    QDialog dialog;
+    dialog.setObjectName(QStringLiteral("addStockDialog"));
+    dialog.setModal(true);
+    dialog.setWindowTitle(QStringLiteral("添加股票"));
+    dialog.resize(scaled(300), scaled(200));
+
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *nameLabel = new QLabel(QStringLiteral("显示股票名称"), &dialog);
+    nameLabel->setObjectName(QStringLiteral("nameLabel"));
+    nameLabel->setAlignment(Qt::AlignCenter);
+    layout->addWidget(nameLabel);
+
+    auto *codeRow = new QHBoxLayout;
+    auto *codeLabel = new QLabel(QStringLiteral("输入代码："), &dialog);
+    codeLabel->setMaximumWidth(scaled(60));
+    auto *codeEdit = new QLineEdit(&dialog);
+    codeEdit->setObjectName(QStringLiteral("codeEdit"));
+    codeEdit->setMaximumSize(scaled(60), scaled(25));
+    codeEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(addStockCodePattern()), codeEdit));
+    auto *dayEdit = new QDateEdit(Clock::now().date(), &dialog);
+    dayEdit->setObjectName(QStringLiteral("dayEdit"));
+    dayEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dayEdit->setMaximumSize(scaled(100), scaled(25));
+    codeRow->addWidget(codeLabel);
+    codeRow->addWidget(codeEdit);
+    codeRow->addWidget(dayEdit);
+    codeRow->addStretch();
+    layout->addLayout(codeRow);
+
+    auto *noteEdit = new QTextEdit(&dialog);
+    noteEdit->setObjectName(QStringLiteral("noteEdit"));
+    noteEdit->setPlaceholderText(QStringLiteral("输入战法说明"));
+    noteEdit->setMinimumWidth(scaled(300) - 10);
+    layout->addWidget(noteEdit, 0, Qt::AlignHCenter);
+
+    auto *buttonRow = new QHBoxLayout;
+    auto *addButton = new QPushButton(QStringLiteral("收藏战法"), &dialog);
+    addButton->setObjectName(QStringLiteral("addButton"));
+    addButton->setMaximumSize(scaled(70), scaled(30));
+    buttonRow->addStretch();
+    buttonRow->addWidget(addButton);
+    layout->addLayout(buttonRow);
+
+    connect(codeEdit, &QLineEdit::textChanged, &dialog,
+            [this, nameLabel](const QString &code) { nameLabel->setText(addStockCodeChanged(code)); });
+    connect(addButton, &QPushButton::clicked, &dialog, [&] {
+        dialog.close();
+        addStockConfirmed(noteEdit->toPlainText(), dayEdit->date());
+    });
+    return execDialog(&dialog);
+}

@@ -1,0 +1,172 @@
+// Clicks on the tree and the stock waiting to be added.
+
+#include "favorites.h"
+
+#include "clock.h"
+#include "customtreewidgetitem.h"
+#include "globals.h"
+#include "prompts.h"
+#include "stocksqlmng.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
+
+namespace {
+
+// How long the click that made a node current stays answered.
+constexpr qint64 kClickSuppressMs = 300;
+
+qint64 nowMs()
+{
+    return Clock::now().toMSecsSinceEpoch();
+}
+
+} // namespace
+
+void Favorites::onCurrentItemChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous)
+{
+    Q_UNUSED(previous)
+    if (!treeNode(current))
+        return;
+    lastCurrentIndex = indexFromItem(current, 0);
+    suppressClickUntil = nowMs() + kClickSuppressMs;
+    pendingClickIndex = lastCurrentIndex;
+    pendingClickColumn = 0;
+    clickDelayTimer->start(0);
+}
+
+void Favorites::onItemClicked(QTreeWidgetItem *item, int column)
+{
+    // The click that made the node current, and any further click on it
+    // within the window (a double click), was scheduled already.
+    if (suppressClickUntil > 0 && nowMs() < suppressClickUntil && indexFromItem(item, 0) == lastCurrentIndex)
+        return;
+    suppressClickUntil = 0;
+    if (!treeNode(item))
+        return;
+    pendingClickIndex = indexFromItem(item, 0);
+    pendingClickColumn = column;
+    clickDelayTimer->start(0);
+}
+
+void Favorites::onPendingClick()
+{
+    if (!pendingClickIndex.isValid())
+        return;
+    if (QTreeWidgetItem *item = itemFromIndex(pendingClickIndex))
+        checkself(item, pendingClickColumn);
+}
+
+void Favorites::checkself(QTreeWidgetItem *item, int column)
+{
+    Q_UNUSED(column)
+    auto *node = treeNode(item);
+    if (!node || !containsNode(node))
+        return;
+    poolPickedInTree = true;
+    lastClickedItem = node;
+
+    if (!node->isStock) {
+        tacticPoolTable = poolTableName(node->id);
+        tacticPoolItem = node;
+        tacticIsStock = false;
+        emit showcontent(node->desc);
+        return;
+    }
+
+    if (auto *pool = treeNode(node->parent()); pool && !pool->isStock) {
+        tacticPoolTable = poolTableName(pool->id);
+        tacticPoolItem = pool;
+        tacticIsStock = true;
+    }
+    tacticCode = node->code;
+    tacticItemText = node->name;
+    tacticStartDay = node->date;
+    tacticEndDay = node->date;
+    tacticRowId = node->id;
+
+    // Outside programs read the day from the date file; only a real day
+    // goes there.
+    const QDate day = QDate::fromString(node->date, QStringLiteral("yyyy-MM-dd"));
+    if (day.isValid())
+        dataFile.writeTellInfo(day.toString(QStringLiteral("yyyyMMdd")));
+
+    emit showcontent(fetchStockPlan().text);
+    emit showenergy(node->date);
+
+    ChartCmd cmd;
+    cmd.command = QStringLiteral("SHOW_HISTORY");
+    cmd.code = node->code;
+    // The bare name: the text after the last blank (empty parts kept).
+    cmd.name = node->name.split(QLatin1Char(' ')).constLast();
+    cmd.date = node->date;
+    pendingChartCmd = cmd;
+    chartCmdFromPool = 1;
+    emit tellChart(chartCmdWindowId, pendingChartCmd);
+    emit linknet(node->code, 0);
+}
+
+bool Favorites::addPendingStock()
+{
+    auto *pool = containsNode(tacticPoolItem) ? tacticPoolItem : nullptr;
+    if (!pool || pool->isStock) {
+        Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("请选择策略池节点再操作！"));
+        return false;
+    }
+    // A root pool's rows are never read back: they would vanish at the next
+    // start.
+    if (!pool->parent()) {
+        Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("根节点不能创建战法！"));
+        return false;
+    }
+    tacticPoolTable = poolTableName(pool->id);
+    tacticPoolName = poolPath(pool);
+    if (!poolPickedInTree
+        && !Prompts::instance().confirmOkCancel(nullptr, QStringLiteral("添加到训练池"),
+                                                QStringLiteral("确认添加到") + tacticPoolName + QStringLiteral("吗？")))
+        return false;
+    // The answer may have taken the pool away.
+    if (tacticPoolItem != pool)
+        return false;
+    tacticStartDay = tacticDate;
+    tacticEndDay = tacticDate;
+    if (updateKeysOrIsExit())
+        return false;
+    if (!ensurePoolTable(favDb, tacticPoolTable)) {
+        qDebug() << "Error: Fail to create table." << favDb.lastError().text();
+        return false;
+    }
+    StockRecord record;
+    record.code = tacticCode;
+    record.name = tacticName;
+    record.startDay = tacticDate;
+    record.endDay = tacticDate;
+    record.plan = tacticNote;
+    int rowId = 0;
+    if (!insertStockRow(favDb, tacticPoolTable, record, tacticPoolName, rowId))
+        return false;
+    addPendingLeaf(QString::number(rowId));
+    return true;
+}
+
+void Favorites::addPendingLeaf(const QString &rowId)
+{
+    auto *pool = containsNode(tacticPoolItem) ? tacticPoolItem : nullptr;
+    if (!pool)
+        return;
+    auto *leaf = new CustomTreeWidgetItem;
+    leaf->kind = QStringLiteral("stock");
+    leaf->id = rowId.toInt();
+    leaf->isStock = true;
+    leaf->code = tacticCode;
+    leaf->date = tacticDate;
+    leaf->name = stockLeafText(tacticDate, tacticName);
+    leaf->setText(0, leaf->name);
+    leaf->setToolTip(0, singleDayToolTip());
+    setItemForeground(leaf);
+    updateItemIcon(leaf, iconSize());
+    pool->addChild(leaf);
+}

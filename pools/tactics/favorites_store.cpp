@@ -1,0 +1,366 @@
+// The pool tables of fav.sqlite3: one table "Folder<id>" per pool that ever
+// held a stock.
+
+#include "favorites.h"
+
+#include "customtreewidgetitem.h"
+#include "globals.h"
+#include "prompts.h"
+#include "stocksqlmng.h"
+#include "treeicons.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+QSqlDatabase favDb;
+
+namespace {
+
+const char *const kFavConnection = "fav";
+
+// The columns after the table name of the create statement.
+const char *const kPoolTableColumns =
+    " (id integer primary key,code varchar(20), name varchar(20),foldername varchar(50), startday "
+    "varchar(20),endday varchar(20),starttime int,endtime int,trades text,plan text,sort_order int,mark_color "
+    "varchar(20) default '')";
+
+bool tableExistsIn(QSqlDatabase db, const QString &table)
+{
+    QSqlQuery query(db);
+    return StockSqlMng::tableExists(query, table);
+}
+
+} // namespace
+
+bool openFavDatabase(const QString &path)
+{
+    const QString name = QLatin1String(kFavConnection);
+    favDb = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    favDb.setDatabaseName(path);
+    if (!favDb.open()) {
+        qDebug() << "Error: Failed to connect database." << favDb.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+void closeFavDatabase()
+{
+    const bool known = favDb.isValid() || QSqlDatabase::contains(QLatin1String(kFavConnection));
+    favDb.close();
+    favDb = QSqlDatabase();
+    if (known)
+        QSqlDatabase::removeDatabase(QLatin1String(kFavConnection));
+}
+
+QString poolTableName(int id)
+{
+    return QStringLiteral("Folder%1").arg(id);
+}
+
+bool isPoolTableName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^Folder\\d+$"));
+    if (pattern.match(name).hasMatch())
+        return true;
+    qWarning() << "refused table name" << name;
+    return false;
+}
+
+QString poolTableCreateStatement(const QString &table)
+{
+    return QStringLiteral("create table ") + table + QLatin1String(kPoolTableColumns);
+}
+
+bool fetchStockRecord(QSqlDatabase db, const QString &table, int rowId, StockRecord &record)
+{
+    if (!isPoolTableName(table))
+        return false;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT code,name,startday,endday,starttime,endtime,trades,plan FROM ") + table
+                  + QStringLiteral(" WHERE id=?"));
+    query.addBindValue(rowId);
+    if (!query.exec() || !query.next())
+        return false;
+    record.code = query.value(0).toString();
+    record.name = query.value(1).toString();
+    record.startDay = query.value(2).toString();
+    record.endDay = query.value(3).toString();
+    record.startTime = query.value(4).toInt();
+    record.endTime = query.value(5).toInt();
+    record.trades = query.value(6).toString();
+    record.plan = query.value(7).toString();
+    return true;
+}
+
+bool Favorites::ensurePoolTable(QSqlDatabase db, const QString &table)
+{
+    if (!isPoolTableName(table))
+        return false;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=?"));
+    query.addBindValue(table);
+    if (!query.exec())
+        return false;
+    if (query.next())
+        return migratePoolTable(db, table);
+    return query.exec(poolTableCreateStatement(table));
+}
+
+bool Favorites::migratePoolTable(QSqlDatabase db, const QString &table)
+{
+    if (!isPoolTableName(table))
+        return false;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+        return false;
+    while (query.next()) {
+        if (query.value(1).toString().compare(QLatin1String("mark_color"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return query.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN mark_color varchar(20) DEFAULT ''").arg(table));
+}
+
+bool Favorites::insertStockRow(QSqlDatabase db, const QString &table, const StockRecord &record,
+                               const QString &folderName, int &rowId)
+{
+    if (!isPoolTableName(table))
+        return false;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("insert into ") + table
+                  + QStringLiteral(" (code,name,foldername,startday,endday,starttime,endtime,trades,plan) values "
+                                   "(?,?,?,?,?,?,?,?,?)"));
+    for (const QVariant &v : {QVariant(record.code), QVariant(record.name), QVariant(folderName),
+                              QVariant(record.startDay), QVariant(record.endDay), QVariant(record.startTime),
+                              QVariant(record.endTime), QVariant(record.trades), QVariant(record.plan)})
+        query.addBindValue(v);
+    if (!query.exec()) {
+        qDebug() << query.lastError().text();
+        return false;
+    }
+    rowId = query.lastInsertId().toInt();
+    return rowId > 0;
+}
+
+bool Favorites::stockRowExists(QSqlDatabase db, const QString &table, const QString &code, const QString &startDay,
+                               const QString &endDay)
+{
+    if (!isPoolTableName(table))
+        return true;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT id FROM ") + table
+                  + QStringLiteral(" WHERE code=? AND startday=? AND endday=?"));
+    query.addBindValue(code);
+    query.addBindValue(startDay);
+    query.addBindValue(endDay);
+    if (!query.exec())
+        return true;
+    return query.next();
+}
+
+void Favorites::loadPoolStocks(CustomTreeWidgetItem *pool)
+{
+    if (!pool)
+        return;
+    const QString table = poolTableName(pool->id);
+    if (!tableExistsIn(favDb, table))
+        return;
+    ensurePoolTable(favDb, table);
+    QSqlQuery query(favDb);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT id, code, name, foldername, startday, endday, starttime, endtime, "
+                                   "trades, plan,sort_order,mark_color FROM ")
+                    + table + QStringLiteral(" ORDER BY sort_order ASC"))) {
+        qDebug() << query.lastError().text();
+        return;
+    }
+    const QSize size = iconSize();
+    QList<QTreeWidgetItem *> leaves;
+    while (query.next()) {
+        auto *leaf = new CustomTreeWidgetItem;
+        leaf->kind = QStringLiteral("stock");
+        leaf->id = query.value(0).toInt();
+        leaf->isStock = true;
+        leaf->code = query.value(1).toString();
+        leaf->date = query.value(5).toString();
+        leaf->markColor = query.value(11).toString();
+        leaf->name = stockLeafText(leaf->date, query.value(2).toString());
+        leaf->setText(0, leaf->name);
+        leaf->setToolTip(0, stockLeafToolTip(query.value(4).toString(), leaf->date, query.value(8).toString()));
+        setItemForeground(leaf);
+        updateItemIcon(leaf, size);
+        leaves << leaf;
+    }
+    // One insertion for the whole pool: the view relayouts once.
+    pool->addChildren(leaves);
+}
+
+StockPlanRead Favorites::fetchStockPlan()
+{
+    StockPlanRead read;
+    read.status = StockPlanRead::Failed;
+    read.text = QStringLiteral("查询失败");
+    if (!isPoolTableName(tacticPoolTable)) {
+        qDebug() << "查询失败：" << tacticPoolTable;
+    } else {
+        QSqlQuery query(favDb);
+        query.prepare(QStringLiteral("SELECT plan FROM %1 WHERE id = :id").arg(tacticPoolTable));
+        query.bindValue(QStringLiteral(":id"), tacticRowId);
+        if (!query.exec()) {
+            qDebug() << "查询失败：" << query.lastError().text();
+        } else if (!query.next()) {
+            qDebug() << "未找到匹配记录";
+            read.status = StockPlanRead::NotFound;
+            read.text = QStringLiteral("未找到匹配记录");
+        } else {
+            read.status = StockPlanRead::Found;
+            read.text = query.value(0).toString();
+        }
+    }
+    if (read.status == StockPlanRead::Found) {
+        unreadPlanTable.clear();
+        unreadPlanRow = -1;
+    } else {
+        unreadPlanTable = tacticPoolTable;
+        unreadPlanRow = tacticRowId;
+    }
+    return read;
+}
+
+bool Favorites::updateStockPlan()
+{
+    if (tacticPoolTable == unreadPlanTable && tacticRowId == unreadPlanRow) {
+        qDebug() << "note not stored: it could not be read";
+        return false;
+    }
+    if (!isPoolTableName(tacticPoolTable))
+        return false;
+    QSqlQuery query(favDb);
+    query.prepare(QStringLiteral("update ") + tacticPoolTable + QStringLiteral(" set plan = :plan where id = :id"));
+    query.bindValue(QStringLiteral(":plan"), tacticNote);
+    query.bindValue(QStringLiteral(":id"), tacticRowId);
+    return query.exec();
+}
+
+void Favorites::writeSortOrder(QTreeWidgetItem *pool, const QString &table)
+{
+    if (!pool || !isPoolTableName(table))
+        return;
+    // Inside a caller's transaction the rows go with its commit.
+    const bool ownTransaction = favDb.transaction();
+    QSqlQuery query(favDb);
+    query.prepare(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET sort_order = :sort_order WHERE id = :id"));
+    for (int i = 0; i < pool->childCount(); ++i) {
+        auto *leaf = treeNode(pool->child(i));
+        if (!leaf || !leaf->isStock)
+            continue;
+        query.bindValue(QStringLiteral(":sort_order"), i + 1);
+        query.bindValue(QStringLiteral(":id"), leaf->id);
+        if (!query.exec())
+            qDebug() << "更新排序顺序失败：" << query.lastError().text();
+    }
+    if (ownTransaction && !favDb.commit()) {
+        qDebug() << "更新排序顺序失败：" << favDb.lastError().text();
+        favDb.rollback();
+    }
+}
+
+void Favorites::updateStockMarkColor(QTreeWidgetItem *leaf, const QString &name)
+{
+    auto *node = treeNode(leaf);
+    auto *pool = node ? treeNode(node->parent()) : nullptr;
+    if (!node || !node->isStock || !pool || pool->isStock)
+        return;
+    const QString table = poolTableName(pool->id);
+    if (!ensurePoolTable(favDb, table))
+        return;
+    QSqlQuery query(favDb);
+    query.prepare(QStringLiteral("UPDATE %1 SET mark_color = :mark_color WHERE id = :id").arg(table));
+    query.bindValue(QStringLiteral(":mark_color"), storedMarkColorName(name));
+    query.bindValue(QStringLiteral(":id"), node->id);
+    if (!query.exec()) {
+        qDebug() << "更新股票标注颜色失败：" << query.lastError().text();
+        return;
+    }
+    setItemMarkColor(node, name);
+    markShareDirty(pool);
+}
+
+void Favorites::deleteStockRow(QTreeWidgetItem *leaf)
+{
+    auto *node = treeNode(leaf);
+    auto *pool = node ? treeNode(node->parent()) : nullptr;
+    if (!node || !node->isStock || !pool)
+        return;
+    const QString table = poolTableName(pool->id);
+    if (!tableExistsIn(favDb, table))
+        return;
+    QSqlQuery query(favDb);
+    query.prepare(QStringLiteral("delete from ") + table + QStringLiteral(" where id = ?"));
+    query.addBindValue(node->id);
+    if (!query.exec())
+        qDebug() << query.lastError().text();
+}
+
+void Favorites::dropPoolTable(QTreeWidgetItem *pool)
+{
+    auto *node = treeNode(pool);
+    if (!node || node->isStock)
+        return;
+    const QString table = poolTableName(node->id);
+    if (!tableExistsIn(favDb, table))
+        return;
+    QSqlQuery query(favDb);
+    query.exec(QStringLiteral("drop table ") + table);
+}
+
+void Favorites::dropItemTablesRecursive(QTreeWidgetItem *item)
+{
+    auto *node = treeNode(item);
+    if (!node || node->isStock)
+        return;
+    dropPoolTable(node);
+    for (int i = 0; i < node->childCount(); ++i)
+        dropItemTablesRecursive(node->child(i));
+}
+
+void Favorites::dropBranchTables(QTreeWidgetItem *item)
+{
+    dropItemTablesRecursive(item);
+}
+
+QString Favorites::lookupStockName(const QString &code)
+{
+    QSqlQuery query(stockDb);
+    query.prepare(QStringLiteral("SELECT name FROM stockinfo WHERE code = ?"));
+    query.addBindValue(code);
+    if (!query.exec()) {
+        qDebug() << "Error executing query:" << query.lastError().text();
+        return QString();
+    }
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+bool Favorites::updateKeysOrIsExit()
+{
+    if (!isPoolTableName(tacticPoolTable) || !tableExistsIn(favDb, tacticPoolTable))
+        return false;
+    QSqlQuery query(favDb);
+    query.prepare(QStringLiteral("select id,code,name,foldername,startday,endday,starttime,endtime,trades,plan from ")
+                  + tacticPoolTable
+                  + QStringLiteral(" where startday = :startday AND endday = :endday AND code = :code"));
+    query.bindValue(QStringLiteral(":startday"), tacticStartDay);
+    query.bindValue(QStringLiteral(":endday"), tacticEndDay);
+    query.bindValue(QStringLiteral(":code"), tacticCode);
+    if (!query.exec() || !query.next())
+        return false;
+    Prompts::instance().warning(
+        this, QStringLiteral("添加失败"),
+        QStringLiteral("该策略池中已经存在相同日期的股票：\n %1\n请修改时间或者更换策略池继续添加！")
+            .arg(tacticStartDay + QLatin1Char(' ') + tacticCode + QLatin1Char(' ') + tacticName));
+    return true;
+}

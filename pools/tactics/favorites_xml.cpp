@@ -1,0 +1,233 @@
+// The tree file <appdir>/data/fav.xml: root element MyTrainLib, one element
+// per pool (named by its kind, "Folder"), attributes only, sub-pools as
+// child elements. Stock leaves are not in it.
+
+#include "favorites.h"
+
+#include "clock.h"
+#include "customtreewidgetitem.h"
+#include "globals.h"
+#include "prompts.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+bool saveFailureWarned = false;
+
+} // namespace
+
+QString Favorites::treeFilePath()
+{
+    if (appDirPath.isEmpty())
+        return QString();
+    return appDirPath + QStringLiteral("/data/fav.xml");
+}
+
+bool Favorites::saveTree()
+{
+    return saveTreeXml(treeFilePath());
+}
+
+void Favorites::resetSaveFailureWarning()
+{
+    saveFailureWarned = false;
+}
+
+void Favorites::warnSaveFailure(const QString &path, const QString &error)
+{
+    qWarning() << "tactic-pool tree not saved:" << path << error;
+    if (saveFailureWarned)
+        return;
+    saveFailureWarned = true;
+    Prompts::instance().warning(this, QStringLiteral("保存失败"),
+                                QStringLiteral("策略池文件无法保存：%1\n%2").arg(QDir::toNativeSeparators(path), error));
+}
+
+bool Favorites::writeTreeBytes(QIODevice *file, const QByteArray &bytes)
+{
+    return file->write(bytes) == bytes.size();
+}
+
+void Favorites::writeNodeElement(QDomDocument &doc, QDomElement &parent, QTreeWidgetItem *item) const
+{
+    auto *node = treeNode(item);
+    if (!node || node->isStock)
+        return;
+    QDomElement e = doc.createElement(node->kind.isEmpty() ? QStringLiteral("Folder") : node->kind);
+    e.setAttribute(QStringLiteral("Name"), node->name);
+    e.setAttribute(QStringLiteral("Id"), QString::number(node->id));
+    e.setAttribute(QStringLiteral("Num"), QString::number(node->num));
+    e.setAttribute(QStringLiteral("Type"), QStringLiteral("0"));
+    e.setAttribute(QStringLiteral("Desc"), node->desc);
+    e.setAttribute(QStringLiteral("MarkColor"), node->markColor);
+    const bool shared = node->data(0, SharedRole).toBool();
+    e.setAttribute(QStringLiteral("Shared"), shared ? QStringLiteral("1") : QStringLiteral("0"));
+    if (shared) {
+        e.setAttribute(QStringLiteral("ShareId"), node->data(0, ShareIdRole).toString());
+        e.setAttribute(QStringLiteral("ShareTitle"), node->data(0, ShareTitleRole).toString());
+        e.setAttribute(QStringLiteral("ShareSummary"), node->data(0, ShareSummaryRole).toString());
+    }
+    e.setAttribute(QStringLiteral("Expand"), node->expanded ? QStringLiteral("1") : QStringLiteral("0"));
+    e.setAttribute(QStringLiteral("Check"),
+                   node->checkState(1) == Qt::Unchecked ? QStringLiteral("0") : QStringLiteral("1"));
+    parent.appendChild(e);
+    for (int i = 0; i < node->childCount(); ++i)
+        writeNodeElement(doc, e, node->child(i));
+}
+
+bool Favorites::saveTreeXml(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    if (treeFileLoadFailed) {
+        // The unreadable file could not be moved aside: it stays as it is.
+        if (!unreadableTreeFile.isEmpty() && QFileInfo(path) == QFileInfo(unreadableTreeFile)) {
+            warnSaveFailure(path, QStringLiteral("原文件无法读取，保留不动。"));
+            return false;
+        }
+        // Nothing the user made yet: the set-aside file holds everything.
+        if (topLevelItemCount() == 0)
+            return false;
+    }
+
+    QDomDocument doc;
+    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
+                                                    QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    QDomElement root = doc.createElement(QStringLiteral("MyTrainLib"));
+    doc.appendChild(root);
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        writeNodeElement(doc, root, topLevelItem(i));
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        warnSaveFailure(path, file.errorString());
+        return false;
+    }
+    if (!writeTreeBytes(&file, doc.toString(1).toUtf8())) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        warnSaveFailure(path, error);
+        return false;
+    }
+    if (!file.commit()) {
+        warnSaveFailure(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+CustomTreeWidgetItem *Favorites::readNodeElement(const QDomElement &e)
+{
+    auto *item = new CustomTreeWidgetItem;
+    item->name = e.attribute(QStringLiteral("Name"));
+    item->desc = e.attribute(QStringLiteral("Desc"));
+    item->markColor = e.attribute(QStringLiteral("MarkColor"));
+    item->setText(0, item->name);
+    item->kind = e.tagName();
+    item->num = e.attribute(QStringLiteral("Num")).toInt();
+    item->id = e.attribute(QStringLiteral("Id")).toInt();
+    // Without a type, an element holding elements is a pool (a foreign or
+    // older file keeps its subtree); an empty one is a stock leaf.
+    if (e.hasAttribute(QStringLiteral("Type")))
+        item->isStock = e.attribute(QStringLiteral("Type")) != QLatin1String("0");
+    else
+        item->isStock = e.firstChildElement().isNull();
+    if (e.attribute(QStringLiteral("Shared")) == QLatin1String("1")) {
+        item->setData(0, SharedRole, true);
+        item->setData(0, ShareDirtyRole, false);
+        item->setData(0, ShareIdRole, e.attribute(QStringLiteral("ShareId")));
+        item->setData(0, ShareTitleRole, e.attribute(QStringLiteral("ShareTitle")));
+        item->setData(0, ShareSummaryRole, e.attribute(QStringLiteral("ShareSummary")));
+    }
+    setItemForeground(item);
+    if (!item->isStock) {
+        item->expanded = e.attribute(QStringLiteral("Expand")) == QLatin1String("1");
+        item->setFlags(poolItemFlags(true));
+        item->setCheckState(1, e.attribute(QStringLiteral("Check")) == QLatin1String("0") ? Qt::Unchecked
+                                                                                            : Qt::Checked);
+    }
+    updateItemIcon(item, iconSize());
+    return item;
+}
+
+void Favorites::readPoolElements(const QDomElement &parentElement, QTreeWidgetItem *parent)
+{
+    auto *parentNode = treeNode(parent);
+    for (QDomElement e = parentElement.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        CustomTreeWidgetItem *item = readNodeElement(e);
+        if (!item->isStock)
+            loadPoolStocks(item);
+        parent->addChild(item);
+        if (!e.firstChildElement().isNull())
+            readPoolElements(e, item);
+        if (parentNode && !parentNode->isStock && parentNode->expanded)
+            parent->setExpanded(true);
+        if (!item->isStock && item->expanded)
+            item->setExpanded(true);
+    }
+}
+
+void Favorites::loadTreeXml(const QString &path)
+{
+    clear();
+    treeFileLoadFailed = false;
+    unreadableTreeFile.clear();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+
+    QFile file(path);
+    QDomDocument doc;
+    QString error;
+    int line = 0;
+    int column = 0;
+    bool readable = file.open(QIODevice::ReadOnly);
+    if (!readable) {
+        error = file.errorString();
+    } else if (!doc.setContent(&file, &error, &line, &column)) {
+        readable = false;
+        error = QStringLiteral("%1 (%2:%3)").arg(error).arg(line).arg(column);
+    }
+    file.close();
+    if (!readable) {
+        // Kept aside for the user; the tree starts empty.
+        treeFileLoadFailed = true;
+        const QString stem = path + QStringLiteral(".bad-") + Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
+        QString aside = stem;
+        for (int n = 1; QFileInfo::exists(aside); ++n)
+            aside = stem + QStringLiteral("-%1").arg(n);
+        qWarning() << "tactic-pool tree file unreadable:" << path << error;
+        if (QFile::rename(path, aside)) {
+            Prompts::instance().warning(this, QStringLiteral("策略池文件损坏"),
+                                        QStringLiteral("策略池文件无法读取，已改名保存为：\n%1\n策略池从空白开始。")
+                                            .arg(QDir::toNativeSeparators(aside)));
+        } else {
+            unreadableTreeFile = path;
+            Prompts::instance().warning(this, QStringLiteral("策略池文件损坏"),
+                                        QStringLiteral("策略池文件无法读取，也无法改名保存：\n%1\n"
+                                                       "本次运行不会写入该文件。")
+                                            .arg(QDir::toNativeSeparators(path)));
+        }
+        return;
+    }
+
+    const QDomElement top = doc.documentElement();
+    for (QDomElement e = top.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        CustomTreeWidgetItem *item = readNodeElement(e);
+        addTopLevelItem(item);
+        readPoolElements(e, item);
+    }
+    if (topLevelItemCount() > 0) {
+        auto *first = treeNode(topLevelItem(0));
+        // Becoming current runs the delayed click: the first root pool is
+        // handled as if clicked.
+        setCurrentItem(first);
+        if (first && !first->isStock)
+            tacticPoolItem = first;
+    }
+}

@@ -1,0 +1,155 @@
+#include "favfixture.h"
+
+#include "favstore.h"
+#include "testmain.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+FavHost::FavHost()
+    : host(new QWidget)
+{
+    if (!favDb.isOpen())
+        FavFixture::openStore();
+    host->resize(320, 420);
+    auto *layout = new QVBoxLayout(host.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    tree = new TestFavorites;
+    tree->setHeaderHidden(true);
+    tree->setColumnCount(1);
+    tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    tree->header()->setStretchLastSection(false);
+    layout->addWidget(tree);
+}
+
+FavHost::~FavHost() = default;
+
+namespace FavFixture {
+
+QString treeFile()
+{
+    return TestSupport::programDir() + QStringLiteral("/data/fav.xml");
+}
+
+QString storeFile()
+{
+    return TestSupport::programDir() + QStringLiteral("/data/fav.sqlite3");
+}
+
+bool openStore()
+{
+    return openFavDatabase(storeFile());
+}
+
+void writeTreeFile(const QByteArray &xml)
+{
+    QFile file(treeFile());
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(xml);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int addRow(int poolId, const Row &row)
+{
+    const QString table = poolTableName(poolId);
+    if (!Favorites::ensurePoolTable(favDb, table))
+        return 0;
+    QSqlQuery query(favDb);
+    query.prepare(QStringLiteral("insert into %1 (code,name,foldername,startday,endday,starttime,endtime,trades,"
+                                 "plan,sort_order,mark_color) values (?,?,'',?,?,0,0,?,?,?,?)")
+                      .arg(table));
+    query.addBindValue(row.code);
+    query.addBindValue(row.name);
+    query.addBindValue(row.startDay);
+    query.addBindValue(row.endDay);
+    query.addBindValue(row.trades);
+    query.addBindValue(row.plan);
+    query.addBindValue(row.sortOrder.isNull() ? QVariant(QVariant::Int) : row.sortOrder);
+    query.addBindValue(row.markColor);
+    if (!query.exec()) {
+        qWarning() << query.lastError().text();
+        return 0;
+    }
+    return query.lastInsertId().toInt();
+}
+
+static CustomTreeWidgetItem *findBelow(QTreeWidgetItem *root, const QString &text)
+{
+    for (int i = 0; i < root->childCount(); ++i) {
+        auto *node = treeNode(root->child(i));
+        if (node && node->text(0) == text)
+            return node;
+        if (auto *found = findBelow(root->child(i), text))
+            return found;
+    }
+    return nullptr;
+}
+
+CustomTreeWidgetItem *find(QTreeWidget *tree, const QString &text)
+{
+    return findBelow(tree->invisibleRootItem(), text);
+}
+
+QStringList childTexts(QTreeWidgetItem *item)
+{
+    QStringList texts;
+    for (int i = 0; i < item->childCount(); ++i)
+        texts << item->child(i)->text(0);
+    return texts;
+}
+
+// An attribute value as XML keeps it: markup and white space as references.
+static QByteArray escaped(const QString &value)
+{
+    QString text = value.toHtmlEscaped();
+    text.replace(QLatin1Char('\n'), QStringLiteral("&#10;"));
+    text.replace(QLatin1Char('\r'), QStringLiteral("&#13;"));
+    text.replace(QLatin1Char('\t'), QStringLiteral("&#9;"));
+    return text.toUtf8();
+}
+
+QByteArray pool(int id, const QString &name, const QByteArray &children, const QVariantMap &attrs)
+{
+    QList<QPair<QString, QString>> list = {
+        {QStringLiteral("Name"), name},           {QStringLiteral("Id"), QString::number(id)},
+        {QStringLiteral("Num"), QStringLiteral("0")}, {QStringLiteral("Type"), QStringLiteral("0")},
+        {QStringLiteral("Desc"), QString()},      {QStringLiteral("MarkColor"), QString()},
+        {QStringLiteral("Shared"), QStringLiteral("0")}, {QStringLiteral("Expand"), QStringLiteral("0")},
+        {QStringLiteral("Check"), QStringLiteral("1")},
+    };
+    for (auto it = attrs.cbegin(); it != attrs.cend(); ++it) {
+        bool replaced = false;
+        for (auto &a : list) {
+            if (a.first == it.key()) {
+                a.second = it.value().isNull() ? QString() : it.value().toString();
+                a.first = it.value().isNull() ? QString() : a.first;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            list.append({it.key(), it.value().toString()});
+    }
+    QByteArray head = "<Folder";
+    for (const auto &a : list) {
+        if (!a.first.isEmpty())
+            head += " " + a.first.toUtf8() + "=\"" + escaped(a.second) + "\"";
+    }
+    if (children.isEmpty())
+        return head + "/>\n";
+    return head + ">\n" + children + "</Folder>\n";
+}
+
+QByteArray treeXml(const QByteArray &pools)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MyTrainLib>\n" + pools + "</MyTrainLib>\n";
+}
+
+} // namespace FavFixture

@@ -1,0 +1,102 @@
+#pragma once
+
+// The tactic-pool tree as the training room hosts it, on a store and a tree
+// file in the test's program folder.
+
+#include "customtreewidgetitem.h"
+#include "favorites.h"
+
+#include <QDialog>
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+// The tree with its seams reachable.
+class TestFavorites : public Favorites
+{
+    Q_OBJECT
+public:
+    using Favorites::Favorites;
+    using QTreeWidget::indexFromItem;
+
+    void setDropLine(const QModelIndex &index, bool above)
+    {
+        dropIndex = index;
+        dropAbove = above;
+        viewport()->update();
+    }
+
+    // Bytes the next save writes before its device fails; -1 writes all.
+    int failWriteAfter = -1;
+    // Runs the tree's dialogs in place of exec(); unset answers 0 at once.
+    std::function<int(QDialog *)> onDialog;
+
+protected:
+    int execDialog(QDialog *dialog) override { return onDialog ? onDialog(dialog) : 0; }
+
+    bool writeTreeBytes(QIODevice *file, const QByteArray &bytes) override
+    {
+        if (failWriteAfter < 0)
+            return Favorites::writeTreeBytes(file, bytes);
+        file->write(bytes.left(failWriteAfter));
+        return false;
+    }
+};
+
+// A plain widget hosting the tree: header hidden, one stretched column. The
+// store is opened first (when it is not open); destroying the host destroys
+// the tree, which closes the store and writes the tree file.
+class FavHost
+{
+public:
+    FavHost();
+    ~FavHost();
+    TestFavorites *tree = nullptr;
+    QWidget *widget() { return host.get(); }
+
+private:
+    std::unique_ptr<QWidget> host;
+};
+
+namespace FavFixture {
+
+QString treeFile();  // <program>/data/fav.xml
+QString storeFile(); // <program>/data/fav.sqlite3
+bool openStore();
+// Writes the tree file as it stands.
+void writeTreeFile(const QByteArray &xml);
+QByteArray readFile(const QString &path);
+
+// A row in pool id's table (created when missing); its row id, 0 on failure.
+struct Row
+{
+    QString code;
+    QString name;
+    QString startDay;
+    QString endDay;
+    QString trades;
+    QString plan;
+    QVariant sortOrder; // null: NULL
+    QString markColor;
+};
+int addRow(int poolId, const Row &row);
+
+// The node whose name (or leaf text) is text, searched depth first.
+CustomTreeWidgetItem *find(QTreeWidget *tree, const QString &text);
+// The texts of item's children.
+QStringList childTexts(QTreeWidgetItem *item);
+
+// A pool element for a tree file: Name, Id, Num 0, Type 0, Desc, MarkColor,
+// Shared 0, Expand 0, Check 1, with attrs replacing these (a null value
+// leaves the attribute out) or adding to them.
+QByteArray pool(int id, const QString &name, const QByteArray &children = QByteArray(),
+                const QVariantMap &attrs = QVariantMap());
+// A tree file of these top-level elements.
+QByteArray treeXml(const QByteArray &pools);
+
+} // namespace FavFixture

@@ -1,0 +1,209 @@
+#include "clock.h"
+#include "favfixture.h"
+#include "favstore.h"
+#include "globals.h"
+#include "scriptedprompts.h"
+#include "testmain.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QTest>
+
+using namespace FavFixture;
+
+namespace {
+
+// Every element of the file as "tag attr=value …" lines, attributes sorted,
+// in document order with the depth as indentation.
+QStringList describe(const QByteArray &xml)
+{
+    QDomDocument doc;
+    if (!doc.setContent(xml))
+        return {QStringLiteral("unparsable")};
+    QStringList lines;
+    std::function<void(const QDomElement &, int)> walk = [&](const QDomElement &e, int depth) {
+        QStringList attrs;
+        const QDomNamedNodeMap map = e.attributes();
+        for (int i = 0; i < map.count(); ++i)
+            attrs << map.item(i).nodeName() + QLatin1Char('=') + map.item(i).nodeValue();
+        attrs.sort();
+        lines << QString(depth, QLatin1Char(' ')) + e.tagName() + QLatin1Char(' ') + attrs.join(QLatin1Char(' '));
+        for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+            walk(c, depth + 1);
+    };
+    walk(doc.documentElement(), 0);
+    return lines;
+}
+
+} // namespace
+
+class FavoritesXmlTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QFile::remove(treeFile());
+        QFile::remove(storeFile());
+        for (const QString &bad : QDir(TestSupport::programDir() + QStringLiteral("/data"))
+                                      .entryList({QStringLiteral("fav.xml.bad-*")}))
+            QFile::remove(TestSupport::programDir() + QStringLiteral("/data/") + bad);
+        Favorites::resetSaveFailureWarning();
+        tacticPoolItem = nullptr;
+    }
+    void cleanup()
+    {
+        closeFavDatabase();
+        Clock::pin(QDateTime());
+    }
+
+    // What is read is written back unchanged: a description of several lines
+    // with markup characters, share data, marks, expansion, check flags.
+    void roundTrip()
+    {
+        const QVariantMap sharedAttrs = {
+            {QStringLiteral("Shared"), 1},
+            {QStringLiteral("ShareId"), QStringLiteral("abc")},
+            {QStringLiteral("ShareTitle"), QStringLiteral("标题 <1>")},
+            {QStringLiteral("ShareSummary"), QStringLiteral("摘要 & \"引号\"")},
+            {QStringLiteral("MarkColor"), QStringLiteral("red")},
+            {QStringLiteral("Desc"), QStringLiteral("第一行\n第二行\r\n\t第三行 <a href=\"x\">&amp;</a>")},
+            {QStringLiteral("Num"), 7},
+        };
+        const QByteArray file = treeXml(
+            pool(0, QStringLiteral("根策略池"),
+                 pool(1, QStringLiteral("子策略池"), QByteArray(),
+                      {{QStringLiteral("Expand"), 1}, {QStringLiteral("Check"), 0}}) +
+                     pool(5, QStringLiteral("共享池"), pool(6, QStringLiteral("深层")), sharedAttrs)) +
+            pool(2, QStringLiteral("第二根"), QByteArray(), {{QStringLiteral("MarkColor"), QStringLiteral("blue")}}));
+        writeTreeFile(file);
+        openStore();
+        FavHost host;
+        auto *shared = find(host.tree, QStringLiteral("共享池"));
+        QVERIFY(shared);
+        QCOMPARE(shared->desc, QStringLiteral("第一行\n第二行\r\n\t第三行 <a href=\"x\">&amp;</a>"));
+        QVERIFY(shared->data(0, SharedRole).toBool());
+        QVERIFY(!shared->data(0, ShareDirtyRole).toBool());
+        QCOMPARE(shared->data(0, ShareSummaryRole).toString(), QStringLiteral("摘要 & \"引号\""));
+        auto *sub = find(host.tree, QStringLiteral("子策略池"));
+        QVERIFY(sub->expanded); // no children, the flag stays
+        QVERIFY(sub->flags() & Qt::ItemIsUserCheckable);
+
+        QFile::remove(treeFile());
+        QVERIFY(host.tree->saveTree());
+        const QByteArray written = readFile(treeFile());
+        QVERIFY(written.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MyTrainLib>\n <Folder "));
+        QVERIFY(written.contains("\n  <Folder ")); // one blank per level
+        QCOMPARE(describe(written), describe(file));
+    }
+
+    // A file from elsewhere: no Type, no Check, no share data.
+    void missingAttributes()
+    {
+        writeTreeFile(treeXml(
+            "<Folder Name=\"根\" Id=\"0\">\n"
+            "  <Folder Name=\"无类型有子\" Id=\"1\"><Folder Name=\"孙\" Id=\"2\" Type=\"0\"/></Folder>\n"
+            "  <Folder Name=\"无类型\" Id=\"3\"/>\n"
+            "  <Folder Name=\"共享无号\" Id=\"4\" Type=\"0\" Shared=\"1\" Id2=\"x\"/>\n"
+            "  <Folder Name=\"坏号\" Id=\"x9\" Type=\"0\"/>\n"
+            "</Folder>\n"));
+        openStore();
+        ScriptedPrompts prompts;
+        FavHost host;
+        auto *keeps = find(host.tree, QStringLiteral("无类型有子"));
+        QVERIFY(!keeps->isStock);
+        QCOMPARE(childTexts(keeps), QStringList({QStringLiteral("孙")}));
+        auto *leaf = find(host.tree, QStringLiteral("无类型"));
+        QVERIFY(leaf->isStock);
+        auto *root = find(host.tree, QStringLiteral("根"));
+        QCOMPARE(root->checkState(1), Qt::Checked);
+        auto *shared = find(host.tree, QStringLiteral("共享无号"));
+        QVERIFY(shared->data(0, SharedRole).toBool());
+        QCOMPARE(shared->data(0, ShareIdRole).toString(), QString());
+        QCOMPARE(find(host.tree, QStringLiteral("坏号"))->id, 0);
+        QVERIFY(prompts.calls().isEmpty());
+
+        QVERIFY(host.tree->saveTree());
+        const QStringList lines = describe(readFile(treeFile()));
+        QVERIFY(lines.at(1).contains(QStringLiteral("Check=1 ")));
+        QVERIFY(lines.at(1).contains(QStringLiteral("Type=0")));
+        QVERIFY(!lines.join('\n').contains(QStringLiteral("Name=无类型 ")));
+        QVERIFY(lines.join('\n').contains(QStringLiteral("Name=孙")));
+    }
+
+    // Sub-pools read their stocks, root pools none; the first root pool
+    // becomes current and the target of adds.
+    void loadsStocksOfSubPools()
+    {
+        writeTreeFile(treeXml(pool(0, QStringLiteral("根"), pool(1, QStringLiteral("子")))));
+        openStore();
+        addRow(0, {QStringLiteral("600000"), QStringLiteral("浦发银行"), QStringLiteral("2024-05-06"),
+                   QStringLiteral("2024-05-06"), {}, {}, {}, {}});
+        addRow(1, {QStringLiteral("000001"), QStringLiteral("平安银行"), QStringLiteral("2024-05-06"),
+                   QStringLiteral("2024-05-07"), QStringLiteral("b|2024-05-06 09:31|10|100"), {}, {},
+                   QStringLiteral("red")});
+        FavHost host;
+        auto *root = find(host.tree, QStringLiteral("根"));
+        QCOMPARE(childTexts(root), QStringList({QStringLiteral("子")}));
+        auto *leaf = find(host.tree, QStringLiteral("2024-05-07 平安银行"));
+        QVERIFY(leaf);
+        QCOMPARE(leaf->code, QStringLiteral("000001"));
+        QCOMPARE(leaf->date, QStringLiteral("2024-05-07"));
+        QCOMPARE(leaf->markColor, QStringLiteral("red"));
+        QCOMPARE(leaf->toolTip(0), QStringLiteral(" 战法区间已存在交易点或观察点"));
+        QCOMPARE(host.tree->currentItem(), root);
+        QCOMPARE(tacticPoolItem, root);
+    }
+
+    // A file that does not parse is set aside and warned about once; the
+    // empty tree is not written at exit, so nothing is lost.
+    void brokenFileIsSetAside()
+    {
+        const QByteArray broken = "<?xml version=\"1.0\"?><MyTrainLib><Folder Name=\"半";
+        writeTreeFile(broken);
+        Clock::pin(QDateTime(QDate(2024, 5, 6), QTime(9, 30, 1)));
+        openStore();
+        ScriptedPrompts prompts;
+        {
+            FavHost host;
+            QCOMPARE(host.tree->topLevelItemCount(), 0);
+            QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
+            QVERIFY(prompts.calls().first().text.contains(QStringLiteral("fav.xml.bad-20240506093001")));
+        }
+        const QString aside = treeFile() + QStringLiteral(".bad-20240506093001");
+        QCOMPARE(readFile(aside), broken);
+        QVERIFY(!QFile::exists(treeFile()));
+        QCOMPARE(prompts.calls().size(), 1);
+
+        // A second broken file in the same second gets a name of its own.
+        writeTreeFile(broken);
+        openStore();
+        FavHost again;
+        QVERIFY(QFile::exists(aside + QStringLiteral("-1")));
+        QCOMPARE(readFile(aside), broken);
+    }
+
+    // A write that fails midway (a full disk, a kill) leaves the old file
+    // whole, and the user hears of it once per run.
+    void failedWriteKeepsOldFile()
+    {
+        const QByteArray old = treeXml(pool(0, QStringLiteral("旧")));
+        writeTreeFile(old);
+        openStore();
+        ScriptedPrompts prompts;
+        FavHost host;
+        find(host.tree, QStringLiteral("旧"))->name = QStringLiteral("新");
+        host.tree->failWriteAfter = 20;
+        QVERIFY(!host.tree->saveTree());
+        QCOMPARE(readFile(treeFile()), old);
+        QVERIFY(!host.tree->saveTree());
+        QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
+        QCOMPARE(prompts.calls().first().title, QStringLiteral("保存失败"));
+        host.tree->failWriteAfter = -1;
+        QVERIFY(host.tree->saveTree());
+        QVERIFY(readFile(treeFile()).contains("Name=\"新\""));
+    }
+};
+
+KELVANE_TEST(FavoritesXmlTest)
+#include "tst_favoritesxml.moc"

@@ -1,0 +1,130 @@
+// Pictures for a person to look at, written only when KELVANE_SCREENSHOT_DIR
+// names a folder (run under Xvfb).
+
+#include "favfixture.h"
+#include "favstore.h"
+#include "globals.h"
+#include "scriptedprompts.h"
+#include "skinsheets.h"
+#include "stockdbfixture.h"
+#include "stocksqlmng.h"
+#include "testmain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextEdit>
+
+using namespace FavFixture;
+
+namespace {
+
+QString shotDir()
+{
+    return qEnvironmentVariable("KELVANE_SCREENSHOT_DIR");
+}
+
+void applySkinSheet(int skin)
+{
+    initSkinStyleSheets();
+    static const char *const sheets[] = {":/uiQss_light.qss", ":/uiQss_dark.qss", ":/uiQss_gray.qss"};
+    QFile file(QLatin1String(sheets[skin]));
+    file.open(QIODevice::ReadOnly);
+    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    applySkinColors(skin);
+}
+
+} // namespace
+
+class TacticScreenshots : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        if (shotDir().isEmpty())
+            QSKIP("KELVANE_SCREENSHOT_DIR is not set");
+        QFile::remove(treeFile());
+        QFile::remove(storeFile());
+    }
+    void cleanup()
+    {
+        closeFavDatabase();
+        qApp->setStyleSheet(QString());
+        applySkinColors(1);
+    }
+
+    // The tree in each skin: marks, node icons (shared, changed, open,
+    // closed, stocks), guides, triangles and the drop line.
+    void treeInEachSkin()
+    {
+        const QVariantMap open = {{QStringLiteral("Expand"), 1}};
+        QVariantMap shared = open;
+        shared[QStringLiteral("Shared")] = 1;
+        QVariantMap marked = open;
+        marked[QStringLiteral("MarkColor")] = QStringLiteral("orange");
+        writeTreeFile(treeXml(
+            pool(0, QStringLiteral("短线龙头"),
+                 pool(1, QStringLiteral("首板战法"), QByteArray(), marked) +
+                     pool(2, QStringLiteral("分享的池"), pool(3, QStringLiteral("二板接力"), QByteArray(), open), shared) +
+                     pool(4, QStringLiteral("收起的池"), pool(5, QStringLiteral("内层"))),
+                 open) +
+            pool(6, QStringLiteral("波段"))));
+        openStore();
+        const QStringList marks = {QString(), QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue"),
+                                   QStringLiteral("purple")};
+        for (int i = 0; i < marks.size(); ++i)
+            addRow(1, {QStringLiteral("%1").arg(600000 + i), QStringLiteral("股票%1").arg(i),
+                       QStringLiteral("2024-05-0%1").arg(i + 1), QStringLiteral("2024-05-0%1").arg(i + 1), {}, {},
+                       {}, marks.at(i)});
+        addRow(3, {QStringLiteral("300750"), QStringLiteral("宁德时代"), {}, {}, {}, {}, {}, QStringLiteral("cyan")});
+        for (int skin : {0, 1, 2}) {
+            applySkinSheet(skin);
+            FavHost host;
+            host.tree->refreshItemStyles();
+            auto *low = find(host.tree, QStringLiteral("二板接力"));
+            host.tree->markShareDirty(low); // 分享的池 shows it changed
+            host.tree->setDropLine(host.tree->indexFromItem(find(host.tree, QStringLiteral("2024-05-03 股票2"))),
+                                   true);
+            host.widget()->show();
+            QVERIFY(QTest::qWaitForWindowExposed(host.widget()));
+            static const char *const names[] = {"light", "dark", "gray"};
+            QVERIFY(host.widget()->grab().save(
+                QDir(shotDir()).filePath(QStringLiteral("46-tree-%1.png").arg(QLatin1String(names[skin])))));
+        }
+    }
+
+    // The add-stock dialog at scale 1 and 1.5, a code typed in.
+    void addStockDialog()
+    {
+        StockDbFixture::create(TestSupport::programDir());
+        StockSqlMng().openDatabase();
+        applySkinSheet(1);
+        for (double scale : {1.0, 1.5}) {
+            publishUiScale(scale, 1.0);
+            ScriptedPrompts prompts;
+            FavHost host;
+            const QString path = QDir(shotDir()).filePath(
+                QStringLiteral("47-add-stock-%1.png").arg(scale == 1.0 ? QStringLiteral("1") : QStringLiteral("1.5")));
+            host.tree->onDialog = [&](QDialog *dialog) {
+                dialog->show();
+                if (!QTest::qWaitForWindowExposed(dialog))
+                    return -1;
+                QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("codeEdit")), QStringLiteral("600000"));
+                dialog->findChild<QTextEdit *>(QStringLiteral("noteEdit"))
+                    ->setPlainText(QStringLiteral("首板放量，次日低吸。"));
+                dialog->grab().save(path);
+                return 0;
+            };
+            host.tree->showAddStockDialog();
+            QVERIFY(QFile::exists(path));
+        }
+        publishUiScale(1.0, 1.0);
+        StockSqlMng::closeDatabase();
+    }
+};
+
+KELVANE_TEST(TacticScreenshots)
+#include "tst_screenshots.moc"

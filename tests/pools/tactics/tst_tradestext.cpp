@@ -1,0 +1,107 @@
+#include "testmain.h"
+#include "tradestext.h"
+
+#include <QTest>
+
+class TradesTextTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void normalize_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("result"); // normalized text, or the message
+
+        const QString format = QStringLiteral("第%1笔格式错误：必须为 type|yyyy-MM-dd HH:mm|price|qty\n原始内容：%2");
+        const QString side = QStringLiteral("第%1笔方向错误：必须是 b 或 s\n原始内容：%2");
+        const QString time = QStringLiteral("第%1笔时间格式错误：必须为 yyyy-MM-dd HH:mm\n原始内容：%2");
+        const QString price = QStringLiteral("第%1笔成交均价错误：必须是 >0 的数字\n原始内容：%2");
+        const QString qty = QStringLiteral("第%1笔成交数量错误：必须是 >0 的整数\n原始内容：%2");
+
+        QTest::newRow("empty") << QString() << true << QString();
+        QTest::newRow("only separators and blanks") << QStringLiteral(" , \r\n,\n  ,") << true << QString();
+        QTest::newRow("crlf lines with blank lines between")
+            << QStringLiteral("b|2024-03-01 09:31|10.5|100\r\n\r\n  \r\ns|2024-03-01 14:00|11|100\r\n") << true
+            << QStringLiteral("b|2024-03-01 09:31|10.5|100,s|2024-03-01 14:00|11|100");
+        QTest::newRow("bare cr joins two records")
+            << QStringLiteral("b|2024-03-01 09:31|10|100\rs|2024-03-01 09:32|10|100") << false
+            << format.arg(1).arg(QStringLiteral("b|2024-03-01 09:31|10|100\rs|2024-03-01 09:32|10|100"));
+        QTest::newRow("blank part is not counted")
+            << QStringLiteral("b|2024-03-01 09:31|10|100,   ,x|2024-03-01 09:32|10|100") << false
+            << side.arg(2).arg(QStringLiteral("x|2024-03-01 09:32|10|100"));
+        QTest::newRow("upper-case side and blanks around fields")
+            << QStringLiteral(" B | 2024-03-01 09:31 | 10.50 | 100 ") << true
+            << QStringLiteral("b|2024-03-01 09:31|10.5|100");
+        QTest::newRow("prices lose trailing zeros")
+            << QStringLiteral("s|2024-03-01 09:31|12.00|1,b|2024-03-01 09:32|0.50|2") << true
+            << QStringLiteral("s|2024-03-01 09:31|12|1,b|2024-03-01 09:32|0.5|2");
+        QTest::newRow("more decimals are rounded") << QStringLiteral("b|2024-03-01 09:31|10.996|1") << true
+                                                   << QStringLiteral("b|2024-03-01 09:31|11|1");
+        QTest::newRow("time with seconds") << QStringLiteral("b|2024-03-01 09:31:00|10|1") << false
+                                           << time.arg(1).arg(QStringLiteral("b|2024-03-01 09:31:00|10|1"));
+        QTest::newRow("date without time") << QStringLiteral("b|2024-03-01|10|1") << false
+                                           << time.arg(1).arg(QStringLiteral("b|2024-03-01|10|1"));
+        QTest::newRow("five fields") << QStringLiteral("b|2024-03-01 09:31|10|1|x") << false
+                                     << format.arg(1).arg(QStringLiteral("b|2024-03-01 09:31|10|1|x"));
+        QTest::newRow("price zero") << QStringLiteral("b|2024-03-01 09:31|0|1") << false
+                                    << price.arg(1).arg(QStringLiteral("b|2024-03-01 09:31|0|1"));
+        QTest::newRow("price not a number") << QStringLiteral("b|2024-03-01 09:31|abc|1") << false
+                                            << price.arg(1).arg(QStringLiteral("b|2024-03-01 09:31|abc|1"));
+        QTest::newRow("price infinite") << QStringLiteral("b|2024-03-01 09:31|1e999|1") << false
+                                        << price.arg(1).arg(QStringLiteral("b|2024-03-01 09:31|1e999|1"));
+        QTest::newRow("quantity with a point") << QStringLiteral("b|2024-03-01 09:31|10|100.0") << false
+                                               << qty.arg(1).arg(QStringLiteral("b|2024-03-01 09:31|10|100.0"));
+        QTest::newRow("quantity negative") << QStringLiteral("b|2024-03-01 09:31|10|-5") << false
+                                           << qty.arg(1).arg(QStringLiteral("b|2024-03-01 09:31|10|-5"));
+    }
+
+    void normalize()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, ok);
+        QFETCH(QString, result);
+        QString normalized = QStringLiteral("untouched");
+        QString error = QStringLiteral("untouched");
+        QCOMPARE(normalizeTradesText(input, normalized, error), ok);
+        QCOMPARE(ok ? normalized : error, result);
+        QCOMPARE(ok ? error : normalized, QStringLiteral("untouched"));
+    }
+
+    // The parser hands the reason to each reader, which words it.
+    void parseGivesTheReason()
+    {
+        const TradesTextParse parse = parseTradesText(QStringLiteral("b|2024-03-01 09:31|10|1\nq|x|1|1"));
+        QCOMPARE(parse.error, TradesTextError::Side);
+        QCOMPARE(parse.recordNumber, 2);
+        QCOMPARE(parse.records.size(), 1);
+        QCOMPARE(parse.records.first().time, QDateTime(QDate(2024, 3, 1), QTime(9, 31)));
+    }
+
+    void formatRecords()
+    {
+        BrokerTradeBook book;
+        const QDateTime m1(QDate(2024, 3, 1), QTime(9, 31));
+        const QDateTime m2(QDate(2024, 3, 1), QTime(10, 5));
+        // Listed after 000001 although added first: lines go by code.
+        book[QStringLiteral("600000")].name = QStringLiteral("浦发银行");
+        book[QStringLiteral("600000")].minutes[m2]['s'] = {200, 200 * 10.0};
+        book[QStringLiteral("600000")].minutes[m2]['b'] = {300, 100 * 10.0 + 200 * 11.0}; // 10.666…
+        book[QStringLiteral("600000")].minutes[m1]['b'] = {100, 100 * 10.5};
+        book[QStringLiteral("000001")].name = QStringLiteral("平安银行");
+        book[QStringLiteral("000001")].minutes[m1]['b'] = {0, 0}; // nothing printable
+        book[QStringLiteral("000001")].minutes[m2]['s'] = {50, 50 * 2.35};
+        book[QStringLiteral("300750")].minutes[m1]['b'] = {0, 0}; // no line at all
+
+        const QStringList lines = formatTradeRecords(book);
+        QCOMPARE(lines, QStringList({
+                            QStringLiteral("000001|平安银行|s|2024-03-01 10:05|2.35|50"),
+                            QStringLiteral("600000|浦发银行|b|2024-03-01 09:31|10.5|100,"
+                                           "b|2024-03-01 10:05|10.667|300,s|2024-03-01 10:05|10|200"),
+                        }));
+        QVERIFY(formatTradeRecords(BrokerTradeBook()).isEmpty());
+    }
+};
+
+KELVANE_TEST(TradesTextTest)
+#include "tst_tradestext.moc"
