@@ -15,11 +15,13 @@
 #include "topstatepage.h"
 #include "updownmodel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -290,6 +292,27 @@ private slots:
         // The dialog's stock choice reaches the concept lists.
         emit dialog->getconcept_industry(QStringLiteral("600000"));
         QCOMPARE(w.linkedCode(), QStringLiteral("600000"));
+    }
+
+    // 市场 opens one sentiment window; its close button unticks the box and
+    // deletes it.
+    void marketBoxOpensOneWindow()
+    {
+        if (market->sentimentDialog)
+            market->sentimentDialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QSignalSpy created(market, &MarketPage::popwincreate);
+        market->marketBox->setChecked(true);
+        QPointer<TopStatePage> first = market->sentimentDialog;
+        QVERIFY(first);
+        market->openSentimentDialog();
+        market->openSentimentDialog();
+        QCOMPARE(market->findChildren<TopStatePage *>().size(), 1);
+        QCOMPARE(created.size(), 1);
+        first->close();
+        QVERIFY(!market->marketBox->isChecked());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!first && !market->sentimentDialog);
     }
 
     void limitupListQuotes()

@@ -193,6 +193,10 @@ private slots:
         QCOMPARE(column(page.models[0], 1), QStringList({"股600002", "股600005"}));
         page.limitBox->setChecked(false);
         QCOMPARE(page.models[0]->rowCount(), 5);
+        loaded("600003")->atLimitUp = true;
+        page.noLimitUpBox->setChecked(true);
+        QCOMPARE(page.models[0]->rowCount(), 4);
+        page.noLimitUpBox->setChecked(false);
 
         limitupRows = {ladderRow("600001", 3, 0), ladderRow("600002", 1, 1), ladderRow("600003", 2, 2)};
         page.requestModelBuffers();
