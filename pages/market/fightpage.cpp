@@ -359,14 +359,6 @@ void FightPage::StopFallFound(Stock *stock)
 
 // --- rows made current -----------------------------------------------------------
 
-Stock *FightPage::stockAt(const FightModel *model, const QModelIndex &index)
-{
-    if (!index.isValid())
-        return nullptr;
-    const int row = model->sourceRow(index.row());
-    return row < 0 ? nullptr : model->rows()[size_t(row)];
-}
-
 QString FightPage::selectStock(Stock *stock)
 {
     QReadLocker lock(&stockTableLock);
@@ -382,7 +374,7 @@ void FightPage::announce(const QString &code)
 
 void FightPage::onUpperLeftRowChanged(const QModelIndex &current)
 {
-    Stock *s = quiet ? nullptr : stockAt(upperLeftModel, current);
+    Stock *s = quiet ? nullptr : stockAtViewRow(upperLeftModel, current);
     if (!s)
         return;
     const QString code = selectStock(s);
@@ -423,19 +415,19 @@ void FightPage::showLowerStock(Stock *s, QCheckBox *box, bool Stock::*armed, QLa
 
 void FightPage::onLowerLeftRowChanged(const QModelIndex &current)
 {
-    if (Stock *s = quiet ? nullptr : stockAt(lowerLeftModel, current))
+    if (Stock *s = quiet ? nullptr : stockAtViewRow(lowerLeftModel, current))
         showLowerStock(s, lowerExecuteBox, &Stock::fightExecute1, lowerLeftNameLabel);
 }
 
 void FightPage::onLowerRightRowChanged(const QModelIndex &current)
 {
-    if (Stock *s = quiet ? nullptr : stockAt(lowerRightModel, current))
+    if (Stock *s = quiet ? nullptr : stockAtViewRow(lowerRightModel, current))
         showLowerStock(s, reversalBox, &Stock::fightExecute2, lowerRightNameLabel);
 }
 
 void FightPage::onUpperRightRowChanged(const QModelIndex &current)
 {
-    Stock *s = quiet ? nullptr : stockAt(upperRightModel, current);
+    Stock *s = quiet ? nullptr : stockAtViewRow(upperRightModel, current);
     if (!s)
         return;
     QString code;
@@ -595,7 +587,7 @@ FightAlertDialog *FightPage::alertDialogFor(const QModelIndex &index)
 {
     if (upperSelector->currentIndex() != 2)
         return nullptr;
-    Stock *s = stockAt(upperLeftModel, index);
+    Stock *s = stockAtViewRow(upperLeftModel, index);
     return s ? new FightAlertDialog(s, stockSqlMng, this) : nullptr;
 }
 

@@ -127,8 +127,6 @@ private:
     void onLowerLeftRowChanged(const QModelIndex &current);
     void onLowerRightRowChanged(const QModelIndex &current);
     void onUpperRightRowChanged(const QModelIndex &current);
-    // The stock a view row shows, or nullptr.
-    static Stock *stockAt(const FightModel *model, const QModelIndex &index);
     // Records the stock as selected; its code.
     QString selectStock(Stock *stock);
     // A lower table's stock made current: its arming into box (quietly),

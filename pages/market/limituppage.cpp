@@ -393,12 +393,9 @@ void LimitUpPage::onLimitupRowChanged(const QModelIndex &current)
 
 void LimitUpPage::onStrengthRowChanged(const QModelIndex &current)
 {
-    if (quiet || !current.isValid())
+    const Stock *s = quiet ? nullptr : stockAtViewRow(strengthModel, current);
+    if (!s)
         return;
-    const int row = strengthModel->sourceRow(current.row());
-    if (row < 0)
-        return;
-    const Stock *s = strengthModel->rows()[size_t(row)];
     QString code;
     {
         QReadLocker lock(&stockTableLock);

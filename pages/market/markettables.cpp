@@ -1,6 +1,7 @@
 #include "markettables.h"
 
 #include "globals.h"
+#include "stockrowmodel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,4 +64,12 @@ void useListPopup(QComboBox *combo, int pixelSize)
         font.setPixelSize(pixelSize);
     popup->setFont(font);
     combo->setView(popup);
+}
+
+Stock *stockAtViewRow(const StockRowModel *model, const QModelIndex &index)
+{
+    if (!index.isValid())
+        return nullptr;
+    const int row = model->sourceRow(index.row());
+    return row < 0 ? nullptr : model->rows()[size_t(row)];
 }

@@ -5,6 +5,9 @@
 // refresh, and sizes in design pixels. GUI thread only.
 
 class QCheckBox;
+class QModelIndex;
+class StockRowModel;
+struct Stock;
 class QComboBox;
 class QLabel;
 class QString;
@@ -30,6 +33,10 @@ int marketPx(double n);
 // page's row handler, which returns while quiet is set, sends nothing. A
 // row outside the model leaves no current row.
 void restoreRowQuietly(QTableView *view, int row, bool &quiet);
+
+// The stock a view row of the model shows (mapped through the shown rows),
+// or nullptr for an invalid index or a row not shown.
+Stock *stockAtViewRow(const StockRowModel *model, const QModelIndex &index);
 
 // A check box the skins' sheets draw as a surface box (xSurfaceCheck).
 QCheckBox *makeSurfaceCheck(const QString &text, QWidget *parent);

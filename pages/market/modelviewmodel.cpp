@@ -436,16 +436,13 @@ void ModelViewModel::saveSelectedModels()
 
 void ModelViewModel::onModelRowChanged(int slot, const QModelIndex &current)
 {
-    if (quiet || !current.isValid())
-        return;
-    ModelModel *model = models[size_t(slot - 1)];
-    const int row = model->sourceRow(current.row());
-    if (row < 0)
+    const Stock *s = quiet ? nullptr : stockAtViewRow(models[size_t(slot - 1)], current);
+    if (!s)
         return;
     QString code;
     {
         QReadLocker lock(&stockTableLock);
-        code = model->rows()[size_t(row)]->code;
+        code = s->code;
     }
     emit telltdx(code);
     emit getconcept_industry(code);

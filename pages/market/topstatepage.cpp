@@ -226,13 +226,13 @@ void TopStatePage::onLadderRowChanged(const QModelIndex &current)
 
 void TopStatePage::onRankingRowChanged(const QModelIndex &current)
 {
-    const int row = current.isValid() ? rankingModel->sourceRow(current.row()) : -1;
-    if (row < 0)
+    const Stock *s = stockAtViewRow(rankingModel, current);
+    if (!s)
         return;
     QString code;
     {
         QReadLocker lock(&stockTableLock);
-        code = rankingModel->rows()[size_t(row)]->code;
+        code = s->code;
     }
     emit telltdx(code);
     emit getconcept_industry(code);
