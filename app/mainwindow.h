@@ -232,7 +232,11 @@ public slots:
     void doaddpositions();
     void dodelpositions(int orderid);
     void dosavepositions(int row);
-    void linknet(const QString &text, int kind);
+    // True when the line left (the link is on and connected).
+    bool linknet(const QString &text, int kind);
+    // A line of the trading page: one the link drops is logged and
+    // journalled as not sent (an order must not vanish unseen).
+    void sendTradePageLine(const QString &text, int kind);
     void linktosrv(bool on);
     void checkclick();
     void showtable(int type);

@@ -15,6 +15,7 @@
 #include "tcpclientsocket.h"
 #include "tradecommand.h"
 #include "tradepage.h"
+#include "tradesettings.h"
 
 #include <QCheckBox>
 #include <QHostAddress>
@@ -65,7 +66,7 @@ bool stockAt(int pos, TradeStock *out)
     out->limitUpPrice = s.limitUpPrice;
     out->limitDownPrice = s.limitDownPrice;
     out->execute = s.fightExecute1 || s.fightExecute2;
-    out->alertBought = s.alertBought;
+    out->alertBought = alertBought(s);
     return true;
 }
 
@@ -84,8 +85,7 @@ bool stockOfDatabaseId(qint32 id, TradeStock *out)
 
 void MainWindow::tradeMessage(const QString &text)
 {
-    tradePage->messageList->addItem(text);
-    tradePage->messageList->setCurrentRow(tradePage->messageList->count() - 1);
+    tradePage->appendLog(text);
 }
 
 void MainWindow::refreshPositionTable()
@@ -157,9 +157,8 @@ void MainWindow::showtrades(const QString &tradeinfo, int pos)
     }
     if (stock.limitUpPrice > 0 && buyPrice > stock.limitUpPrice)
         buyPrice = stock.limitUpPrice;
-    const int amount = tradePage->fixedAmountEdit->text().toInt();
-    const int quantity = int(std::round(float(amount) / buyPrice / 100.0f)) * 100;
-    if (quantity <= 0) {
+    const qint64 quantity = fixedAmountQuantity(tradePage->fixedAmountEdit->text(), buyPrice);
+    if (quantity <= 0 || quantity > std::numeric_limits<qint32>::max()) {
         tradeMessage(QStringLiteral("%1买入数量为0，请检查固定金额！").arg(stock.name));
         return;
     }
@@ -171,8 +170,8 @@ void MainWindow::showtrades(const QString &tradeinfo, int pos)
     record.code = stock.code;
     record.name = stock.name;
     record.buyprice = buyPrice;
-    record.num = quantity;
-    record.buytime = qint32(Clock::now().toSecsSinceEpoch());
+    record.num = qint32(quantity);
+    record.buytime = Clock::now().toSecsSinceEpoch();
     const QStringList parts = tradeinfo.split(QLatin1Char(' '), Qt::KeepEmptyParts);
     record.tactics = parts.size() >= 3 ? parts.at(2) : QStringLiteral("未知");
     record.content = tradeinfo;
@@ -283,7 +282,7 @@ void MainWindow::doaddpositions()
 {
     PositionRecord record;
     record.orderid = newOrderId(false);
-    record.buytime = qint32(Clock::now().toSecsSinceEpoch());
+    record.buytime = Clock::now().toSecsSinceEpoch();
     stockSqlMng->insertPosition(record);
     {
         QMutexLocker lock(&positionRecordsMutex);
@@ -321,10 +320,10 @@ void MainWindow::dosavepositions(int row)
     refreshPositionTable();
 }
 
-void MainWindow::linknet(const QString &text, int kind)
+bool MainWindow::linknet(const QString &text, int kind)
 {
     if (!lanLinkEnabled || !localLink || !localLink->isConnected())
-        return;
+        return false;
     chartCmdFromPool = 0;
     if (kind == 0 || kind == 1) {
         // 通达信 reports the code back through the drive message; ignore
@@ -334,6 +333,17 @@ void MainWindow::linknet(const QString &text, int kind)
         clickTimer->start(1000);
     }
     localLink->sendText(TcpClientSocket::formatLine(text, kind));
+    return true;
+}
+
+void MainWindow::sendTradePageLine(const QString &text, int kind)
+{
+    if (linknet(text, kind))
+        return;
+    // Not kept for a retry: a late order at an old price is worse than none.
+    const QString line = QStringLiteral("局域网联动未连接，未发送：") + TcpClientSocket::formatLine(text, kind);
+    tradeMessage(line);
+    tradeJournal << line;
 }
 
 void MainWindow::checkclick()

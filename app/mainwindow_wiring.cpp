@@ -268,7 +268,7 @@ void MainWindow::connectPageSignals()
     connect(trainingPage, &HistroyPage::telltdx, this, tellLink);
     connect(tradePage, &TradePage::telltdx, this, tellLink);
     connect(navPage, &CustomPage::telltdx, this, tellLink);
-    connect(tradePage, &TradePage::linknet, this, &MainWindow::linknet);
+    connect(tradePage, &TradePage::linknet, this, &MainWindow::sendTradePageLine);
     connect(pools, &Favorites::linknet, this, &MainWindow::linknet);
     connect(marketPage, &MarketPage::popwincreate, this, &MainWindow::popwincreate);
     connect(ladder, &ModelViewModel::showtoplist, this, &MainWindow::showtoplist);

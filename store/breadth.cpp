@@ -1,9 +1,14 @@
 #include "breadth.h"
 
 QMutex breadthMutex;
+int breadthTotalCount = 0;
 int breadthUpCount = 0;
 int breadthDownCount = 0;
-QString limitupTop3Industries;
-QString limitupTop5Industries;
+int breadthLimitUpCount = 0;
+int breadthLimitDownCount = 0;
+QStringList hotIndustryList;
+QString hotIndustryTop3;
+QString hotIndustryTop5;
+QStringList hotConceptList;
 
 std::vector<MarketBreadthDay> marketBreadthDays;

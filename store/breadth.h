@@ -5,20 +5,31 @@
 
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
-// Guard of the four running-day values below. The realtime scanner
-// (ThreadRead::countupdownlimit) writes them on its thread; the market page
-// and the energy store read them on the GUI thread. Lock it for every read
-// and write, and hold it only while copying.
+// The running day's breadth, written only by the breadth count
+// (ThreadRead::countupdownlimit) on the scanner thread, or on the GUI thread
+// for a history date; read by the market page, the table models, the energy
+// store and the realtime scan. Guard: breadthMutex for every read and write;
+// the count writes all of them in one hold, readers copy them in one hold.
+// Lock order: stockTableLock before breadthMutex.
 extern QMutex breadthMutex;
-extern int breadthUpCount;            // rising stocks; breadthMutex
-extern int breadthDownCount;          // falling stocks; breadthMutex
-// Names of the three and the five industries with the most limit-ups,
-// run together without a separator; breadthMutex.
-extern QString limitupTop3Industries;
-extern QString limitupTop5Industries;
+extern int breadthTotalCount;      // stocks in stockList, suspended ones included
+extern int breadthUpCount;         // inc above 0
+extern int breadthDownCount;       // inc below 0
+extern int breadthLimitUpCount;    // atLimitUp
+extern int breadthLimitDownCount;  // atLimitDown
+// Industries of the strong stocks (rising, with inc or openinc ≥ 5), the
+// largest group first; an empty industry is a group like any other.
+extern QStringList hotIndustryList;
+// The first three and the first five names of hotIndustryList run together
+// without a separator.
+extern QString hotIndustryTop3;
+extern QString hotIndustryTop5;
+// The seven largest concept groups (nvt2arrs) of the strong stocks.
+extern QStringList hotConceptList;
 
 // One trading day of the market breadth file.
 struct MarketBreadthDay

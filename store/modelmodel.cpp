@@ -27,7 +27,7 @@ QVariant ModelModel::headerText(int section) const
 void ModelModel::prepareFilter()
 {
     QMutexLocker lock(&breadthMutex);
-    m_topIndustries = limitupTop3Industries;
+    m_topIndustries = hotIndustryTop3;
 }
 
 bool ModelModel::keepsRow(const Stock &s) const

@@ -37,14 +37,18 @@ struct PositionRecord
     float inc = 0;        // profit in percent
     float profit = 0;     // profit column of a closed trade
     qint32 num = 0;       // quantity
-    qint32 buytime = 0;   // epoch seconds
-    qint32 selltime = 0;  // epoch seconds
+    qint64 buytime = 0;   // epoch seconds (64-bit: 32-bit seconds end in 2038)
+    qint64 selltime = 0;  // epoch seconds; set when a sell rule fires
     qint32 sellmode = 0;  // 0 "安全型", 1 "1分钟稳健", 2 "5分钟稳健", 3 "下破卖出"
     qint32 state = 0;     // 0 "已提交", 1 "持仓中", 2 "已卖出"
     QString tactics;      // 战法
     QString content;      // reason
-    float rulePriceA = 0;  // kept by the sell rules between runs
+    // The sell rules' trail, kept between runs: the support low of the
+    // trailed bar (trackLow) and that bar's high (trackHigh).
+    float rulePriceA = 0;
     float rulePriceB = 0;
+    // The one-minute bars built today by the position driver, oldest first;
+    // not stored.
     std::vector<PositionBar> bars;
 };
 

@@ -32,7 +32,7 @@ void StockSqlMng::loadPositions()
             r.orderid = query.value(QStringLiteral("orderid")).toInt();
             r.stockid = query.value(QStringLiteral("stockid")).toInt();
             r.buyprice = query.value(QStringLiteral("buyprice")).toFloat();
-            r.buytime = query.value(QStringLiteral("buytime")).toInt();
+            r.buytime = query.value(QStringLiteral("buytime")).toLongLong();
             r.num = query.value(QStringLiteral("num")).toInt();
             r.tactics = query.value(QStringLiteral("tactics")).toString();
             r.content = query.value(QStringLiteral("content")).toString();
@@ -237,9 +237,9 @@ void StockSqlMng::loadHistrades(std::vector<PositionRecord> &out)
         r.code = query.value(QStringLiteral("code")).toString();
         r.name = query.value(QStringLiteral("name")).toString();
         r.buyprice = query.value(QStringLiteral("buyprice")).toFloat();
-        r.buytime = query.value(QStringLiteral("buytime")).toInt();
+        r.buytime = query.value(QStringLiteral("buytime")).toLongLong();
         r.sellprice = query.value(QStringLiteral("sellprice")).toFloat();
-        r.selltime = query.value(QStringLiteral("selltime")).toInt();
+        r.selltime = query.value(QStringLiteral("selltime")).toLongLong();
         r.num = query.value(QStringLiteral("num")).toInt();
         r.tactics = query.value(QStringLiteral("tactics")).toString();
         r.content = query.value(QStringLiteral("content")).toString();

@@ -29,7 +29,7 @@ QVariant RealPriceModel::headerText(int section) const
 void RealPriceModel::prepareFilter()
 {
     QMutexLocker lock(&breadthMutex);
-    m_topIndustries = limitupTop5Industries;
+    m_topIndustries = hotIndustryTop5;
 }
 
 bool RealPriceModel::keepsRow(const Stock &s) const

@@ -115,6 +115,8 @@ struct Stock
     std::array<qint32, 4> scanValues{};
     std::array<bool, 10> scanFlags{};
     qint32 openvol = 0;  // 开盘成交量; 0 = not watched
+    // The one bought mark of the monitor's own buys (alertBought), held in
+    // both: read and set it through alertBought() and setAlertBought().
     bool volumeSignalRaised = false;
     bool breakDownSignalRaised = false;
     float buyPriceCap = 0;  // 到量限买价; 0 = no cap
@@ -142,30 +144,50 @@ struct Stock
     qint32 wjfCounter = 0;
     QVector<MinutePoint> minutePoints;
     qint32 sharedValue8 = 0;      // owned by other parts
-    qint32 lastSampleVolume = 0;  // scanner: enter_time at the previous minute sample
-    qint32 maxVolumeMinute = 0;
-    qint32 minuteVolume = 0;
-    float maxVolumeChange = 0;
+    // The scanner's 15-second volume windows (lots of 100 shares):
+    qint32 lastSampleVolume = 0;  // enter_time at the start of the running window
+    qint32 maxVolumeMinute = 0;   // trading minute of the largest window
+    qint32 minuteVolume = 0;      // volume of the running window
+    float maxVolumeChange = 0;    // inc when the largest window closed
     float lastSampleInc = 0;      // scanner: inc at the last minute sample
-    qint32 maxMinuteVolume = 0;
+    qint32 maxMinuteVolume = 0;   // largest window of the day
     std::array<float, 5> refPrices{};  // currentPrice samples, newest first
     QString fightmode;                 // 买点模型
     // The buy-point monitor's two 执行 boxes: an automatic buy needs either.
     bool fightExecute1 = false;
     bool fightExecute2 = false;
-    // Set by the scanner when it raises a custom buy; cleared by the monitor
-    // when the user filters the stock, which then refuses the buy.
-    bool alertBought = false;
     // The code left the stock table at a reload (delisted, renamed to ST):
     // the record stays alive for whoever holds it, but stockList, stockMap
     // and stockIdTable no longer lead to it. Cleared when the code returns.
     bool retired = false;
 
-    // Owned by the market list pages (limit-up page, buy-point monitor): the
-    // reserve pool's two alert marks, set by the scanner when the alert
-    // fires (with sortselfstock) and cleared by the monitor's 清除全部.
-    bool openVolAlerted = false;  // opening-volume alert fired
-    bool upperAlerted = false;    // upper-break alert fired
+    // --- Owned by the trading automation (position driver, realtime scanner);
+    // 0 / false after load.
+    // Peak buy-one amount seen by the safe sell rule while the stock sat at
+    // the limit-up price; the position driver's thread writes it.
+    float peakBuyOneAmount = 0;
+    // The realtime scanner's marks: each set once when its alert, list entry
+    // or buy happens, and (unless said) never cleared until the next load.
+    bool openVolAlerted = false;  // opening-volume alert (cleared by the monitor's 清除全部)
+    bool upperAlerted = false;    // upper-break alert (上破预警价; cleared by 清除全部)
+    bool reboundAlerted = false;  // dip-rebound alert
+    bool openDipped = false;      // fell under 砸反包深度 in the first minute
+    bool strongOpen = false;      // recomputed each second of the first minute
+    bool swordListed = false;     // entered 一剑封喉 (fightLists[1])
+    bool tacticBought = false;    // a 一剑封喉 or 峰回路转 buy was raised
+    bool touchedLimit = false;    // reached or opened at the limit-up price
+    bool strongRise = false;      // rose above 7 % without the limit; cleared by touchedLimit
+    float breakoutLevel = 0;      // the day high while a limit state holds
+    // Depth marks of 峰回路转, cleared when a limit state begins.
+    bool belowMark85 = false;
+    bool belowMark7 = false;
+    bool belowMark5 = false;
+    bool belowMarkDeep = false;
+    bool turnListed = false;      // entered 峰回路转 (fightLists[2]); kept when dropped
+    // In at least one watchlist pool: written by the watchlist panel under
+    // stockTableLock for write, read by the scanner.
+    bool inWatchPool = false;
+    // --- end of the trading automation's fields
 };
 
 // The market list pages name some fields apart; the field that holds each:
@@ -182,6 +204,20 @@ struct Stock
 //   closeConfirmRequired closeOnly
 //   limitBuyPrice        buyPriceCap
 //   breakBuyPrice        breakDownPrice
+
+// The bought mark of the monitor's own buys (volume and lower-break): set by
+// the scanner when it raises one, cleared by the monitor when the user
+// filters the stock (the shell then refuses the buy). Caller holds
+// stockTableLock (for write to set).
+inline bool alertBought(const Stock &s)
+{
+    return s.volumeSignalRaised || s.breakDownSignalRaised;
+}
+inline void setAlertBought(Stock &s, bool on)
+{
+    s.volumeSignalRaised = on;
+    s.breakDownSignalRaised = on;
+}
 
 // Lists of records handed out by the stock-table queries. A record lives as
 // long as the program (see stocktable.h), so a list may be kept at will.

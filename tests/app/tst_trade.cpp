@@ -13,6 +13,7 @@
 #include "tcpclientsocket.h"
 #include "tradecommand.h"
 #include "tradepage.h"
+#include "tradesettings.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -54,13 +55,13 @@ void setQuote(const QString &code, float current, float limitUp, float limitDown
     s.limitDownPrice = limitDown;
 }
 
-void setMarks(const QString &code, bool execute, bool alertBought)
+void setMarks(const QString &code, bool execute, bool bought)
 {
     QWriteLocker lock(&stockTableLock);
     Stock &s = stockMap.at(code);
     s.fightExecute1 = execute;
     s.fightExecute2 = false;
-    s.alertBought = alertBought;
+    setAlertBought(s, bought);
 }
 
 int rowCount(const QString &table)
@@ -203,7 +204,7 @@ private slots:
         QCOMPARE(r.num, 1000);
         QCOMPARE(r.tactics, QStringLiteral("未知")); // two parts only
         QCOMPARE(r.content, QStringLiteral("10:00 信号"));
-        QCOMPARE(r.buytime, qint32(tradingDay().toSecsSinceEpoch()));
+        QCOMPARE(r.buytime, tradingDay().toSecsSinceEpoch());
         QCOMPARE(r.state, 0);
         QVERIFY(StockSqlMng().positionExists(2024060300));
 
@@ -243,7 +244,7 @@ private slots:
         QCOMPARE(held.size(), size_t(2));
         QCOMPARE(held[0].orderid, 2024060300);
         QCOMPARE(held[1].orderid, 2024060301);
-        QCOMPARE(held[0].buytime, qint32(tradingDay().toSecsSinceEpoch()));
+        QCOMPARE(held[0].buytime, tradingDay().toSecsSinceEpoch());
         QCOMPARE(held[0].buyprice, 0.0f);
 
         // Save: an id the table has is rewritten; a row out of range does nothing.
@@ -318,7 +319,7 @@ private slots:
         QCOMPARE(closed.inc, change);
         QCOMPARE(closed.sellprice, 11.0f);
         QCOMPARE(closed.state, 2);
-        QCOMPARE(closed.selltime, 1717380000);
+        QCOMPARE(closed.selltime, qint64(1717380000));
         QCOMPARE(page->historyModel->positions().size(), size_t(1));
         QVERIFY(heldPositions().empty());
         QCOMPARE(rowCount(QStringLiteral("position")), 0);
@@ -353,7 +354,7 @@ private slots:
         const std::vector<PositionRecord> held = heldPositions();
         QCOMPARE(held.size(), size_t(1));
         QCOMPARE(held.front().state, 1);
-        QCOMPARE(held.front().selltime, 0);
+        QCOMPARE(held.front().selltime, qint64(0));
         QVERIFY(lastMessage(page).contains(QStringLiteral("未能卖出")));
     }
 
@@ -494,6 +495,56 @@ private slots:
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first().title, QStringLiteral("联动服务器出错！"));
         QCOMPARE(calls.first().text, QStringLiteral("请查检联动服务器是否启动或者IP地址是否正确！"));
+    }
+
+    // The trading page's queue, paced by its own timer, through the link to
+    // the peer; with the peer gone an order is logged and journalled as not
+    // sent.
+    void orderQueueToThePeer()
+    {
+        MainWindow &w = h->window();
+        TradePage *page = w.findChild<TradePage *>();
+        QVERIFY(connectLink(QStringLiteral("127.0.0.1")));
+        page->updateServer(buySignalText(QStringLiteral("600000"), 10.15, 1000));
+        page->on_Ths_cancel_clicked();
+        page->updateServer(sellSignalText(QStringLiteral("000001"), 9.5, 500));
+        page->forwardBox->setChecked(true);
+        const QByteArray expected = "ORDER|2|600000|1|0|10.15|1000ORDER|2|000000|1|2|0|0ORDER|2|000001|1|1|9.50|500";
+        QVERIFY(peer->waitForReceived(expected.size()));
+        QCOMPARE(peer->received(), expected);
+
+        peer->dropClient();
+        QVERIFY(QTest::qWaitFor([] { return !lanLinkEnabled; }, 5000));
+        page->updateServer(buySignalText(QStringLiteral("600000"), 10.15, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return page->commandQueue.isEmpty(); }, 5000));
+        const QString notSent = QStringLiteral("局域网联动未连接，未发送：ORDER|2|600000|1|0|10.15|1000");
+        QCOMPARE(lastMessage(page), notSent);
+        QCOMPARE(w.tradeJournalLines().last(), notSent);
+        page->forwardBox->setChecked(false);
+        QCOMPARE(peer->received(), expected);
+    }
+
+    // The scanner's sound line reaches the peer with "|", CR and LF replaced
+    // in the name.
+    void scannerSoundLineIsCleaned()
+    {
+        MainWindow &w = h->window();
+        QVERIFY(connectLink(QStringLiteral("127.0.0.1")));
+        {
+            QWriteLocker lock(&stockTableLock);
+            Stock &s = stockMap.at(QStringLiteral("600000"));
+            s.name = QStringLiteral("浦发|银行\r\n");
+            s.alertprice = 5; // an upper-break alert
+            s.currentPrice = 10;
+        }
+        marketMinutes = 10;
+        tradeDeepTime = 60;
+        emit w.command(1);
+        const QByteArray expected = QStringLiteral("SOUND|4|浦发 银行  ").toUtf8();
+        QVERIFY(peer->waitForReceived(expected.size()));
+        QCOMPARE(peer->received(), expected);
+        marketMinutes = 0;
+        tradeDeepTime = 0;
     }
 
     // A code sent to 通达信 comes back through the drive message; for a

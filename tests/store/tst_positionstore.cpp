@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(r.stopprice, 0.f);
         QCOMPARE(r.num, 300);
         QCOMPARE(r.tactics, QStringLiteral("一剑封喉"));
-        QCOMPARE(r.buytime, 1709861400);
+        QCOMPARE(r.buytime, qint64(1709861400));
         QCOMPARE(r.content, QStringLiteral("放量突破 'A'"));
         QCOMPARE(r.state, 1);
         QCOMPARE(r.sellmode, 2);
@@ -157,7 +157,7 @@ private slots:
         sold.code = QStringLiteral("300750");
         sold.name = QStringLiteral("宁德时代");
         sold.sellprice = 11.f;
-        sold.selltime = 1709865000;
+        sold.selltime = Q_INT64_C(2240611200); // 2041: past 32-bit seconds
         sold.inc = 10.f;
         sold.stopprice = 9.f;
         QVERIFY(store.insertHistrade(sold));
@@ -173,8 +173,8 @@ private slots:
         QCOMPARE(r.name, QStringLiteral("宁德时代"));
         QCOMPARE(r.buyprice, 10.f);
         QCOMPARE(r.sellprice, 11.f);
-        QCOMPARE(r.buytime, 1709861400);
-        QCOMPARE(r.selltime, 1709865000);
+        QCOMPARE(r.buytime, qint64(1709861400));
+        QCOMPARE(r.selltime, Q_INT64_C(2240611200));
         QCOMPARE(r.num, 300);
         QCOMPARE(r.inc, 10.f);
         QCOMPARE(r.profit, 300.f);

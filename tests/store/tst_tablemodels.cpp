@@ -441,7 +441,7 @@ private slots:
         limitIncPercent = 7;
         {
             QMutexLocker lock(&breadthMutex);
-            limitupTop3Industries = QStringLiteral("银行电池煤炭");
+            hotIndustryTop3 = QStringLiteral("银行电池煤炭");
         }
         std::deque<Stock> stocks;
         auto add = [&](const char *name, float inc, const char *industry, float yellow) {
@@ -512,7 +512,7 @@ private slots:
         energyFilterOn = true;
         {
             QMutexLocker lock(&breadthMutex);
-            limitupTop5Industries = QStringLiteral("电池");
+            hotIndustryTop5 = QStringLiteral("电池");
         }
         loaded("300750")->industry = QStringLiteral("电池");
         m.setRows(stockList);

@@ -1,13 +1,16 @@
 #pragma once
 
-// The order texts of the trading assistant and the trade settings the
-// shell's automatic buys read.
+// The order texts of the trading assistant.
 //
 // The order tool 威特 takes a signal command, "威特策略：信号：" followed by
 // five "|"-separated fields (code, "1", side 0 buy / 1 sell / 2 cancel,
 // price with two decimals, quantity in shares); the local link carries only
 // the part after "信号：". A type command, "type|code|fillOnly", asks the
 // tool to act on its own position sizes. No text has a terminator.
+//
+// The texts never check their fields: callers pass a code of six ASCII
+// digits (StockCode::isSixDigits), so no "|", CR or LF can reach the tool
+// through one.
 
 #include "trade.h"
 
@@ -30,20 +33,31 @@ enum class TradeType : int {
 Q_DECLARE_METATYPE(TradeType)
 
 // "%1|%2|%3": the type number, the trade's code, "1" when fillOnly else "0".
+// The execute-fill command is the one of a default Trade: "10||0".
 QString formatTradeCommand(TradeType type, const Trade &trade);
 
 // "威特策略：信号：code|1|0|price|quantity" and the sell form with side 1;
 // price is written with two decimals.
-QString buySignalText(const QString &code, double price, int quantity);
-QString sellSignalText(const QString &code, double price, int quantity);
+QString buySignalText(const QString &code, double price, qint64 quantity);
+QString sellSignalText(const QString &code, double price, qint64 quantity);
 // Cancels the tool's open orders.
 extern const QString cancelSignalText;
+
+// The separator between the strategy tag, the word and the payload of a
+// signal command (full-width colon), and the word that marks one.
+extern const QString signalSeparator;
+extern const QString signalWord;
+
+// The quantity in shares of a fixed-amount buy at price: the amount (the
+// text as a base-10 integer; anything else counts 0) / price / 100 in single
+// precision, rounded half away from zero to whole hands of 100. 0 for a
+// price that is not above 0.
+qint64 fixedAmountQuantity(const QString &amountText, float price);
+
+// text with "|", CR and LF replaced by blanks, so it stays one field of one
+// link line.
+QString cleanLinkField(const QString &text);
 
 // The TradeType of a Trade/buynums setting: 1..5 give BuyAll..BuyFifth;
 // false for any other value (nothing is sent).
 bool tradeTypeOfBuyNums(int buyNums, TradeType *type);
-
-// Mirrors of the trading page's settings, written by that page when it is
-// built and when its controls change. GUI thread.
-extern int tradeTotalBuy; // Trade/totalbuy: automatic buys allowed beyond the first
-extern int tradeBuyNums;  // Trade/buynums: the position fraction of a custom buy

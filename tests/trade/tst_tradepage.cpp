@@ -1,0 +1,253 @@
+#include "testmain.h"
+
+#include "globals.h"
+#include "tcpclientsocket.h"
+#include "tradebox.h"
+#include "tradecommand.h"
+#include "tradefixture.h"
+#include "tradepage.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QStringList logLines(const TradePage &page)
+{
+    QStringList lines;
+    for (int i = 0; i < page.messageList->count(); ++i)
+        lines << page.messageList->item(i)->text();
+    return lines;
+}
+
+void step(TradePage &page)
+{
+    QVERIFY(QMetaObject::invokeMethod(&page, "exectrades"));
+}
+
+} // namespace
+
+// The order texts as the link peer reads them.
+class OrderTextTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void lines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("line");
+        Trade third;
+        third.code = QStringLiteral("600000");
+        third.fillOnly = true;
+        // Signal commands travel as their payload, after "信号：".
+        const auto payload = [](const QString &command) { return command.section(QStringLiteral("："), 2); };
+        QTest::newRow("buy 1000 at 10.15") << payload(buySignalText(QStringLiteral("600000"), 10.15, 1000)) << 2
+                                           << "ORDER|2|600000|1|0|10.15|1000";
+        QTest::newRow("sell 500 at 9.5") << payload(sellSignalText(QStringLiteral("000001"), 9.5, 500)) << 2
+                                         << "ORDER|2|000001|1|1|9.50|500";
+        QTest::newRow("cancel") << payload(cancelSignalText) << 2 << "ORDER|2|000000|1|2|0|0";
+        QTest::newRow("1/3 buy, fill only") << formatTradeCommand(TradeType::BuyThird, third) << 3
+                                            << "ORDER|3|2|600000|1";
+        QTest::newRow("execute fill") << formatTradeCommand(TradeType::ExecuteFill, Trade()) << 3 << "ORDER|3|10||0";
+    }
+    void lines()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, kind);
+        QFETCH(QString, line);
+        QCOMPARE(TcpClientSocket::formatLine(text, kind), line);
+    }
+
+    void fields()
+    {
+        QCOMPARE(buySignalText(QStringLiteral("600000"), 10.15, 1000), QStringLiteral("威特策略：信号：600000|1|0|10.15|1000"));
+        QCOMPARE(cleanLinkField(QStringLiteral("A|B\r\nC")), QStringLiteral("A B  C"));
+    }
+};
+KELVANE_TEST(OrderTextTest)
+
+// The paced queue: one command per step while 启用转发 is on.
+class OrderQueueTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void leavesInOrderOnlyWhileForwarding()
+    {
+        TradePage page;
+        QSignalSpy sent(&page, &TradePage::linknet);
+        QVERIFY(!page.forwardBox->isChecked());
+        QVERIFY(!page.execTimer->isActive());
+        page.updateServer(buySignalText(QStringLiteral("600000"), 10.15, 1000), 0);
+        page.on_Ths_cancel_clicked();
+        page.updateServer(sellSignalText(QStringLiteral("000001"), 9.5, 500), 7);
+        QTest::qWait(250);
+        QCOMPARE(sent.size(), 0);
+        QCOMPARE(page.commandQueue.size(), 3);
+
+        page.forwardBox->setChecked(true);
+        QVERIFY(page.execTimer->isActive());
+        QCOMPARE(page.execTimer->interval(), 200);
+        QCOMPARE(logLines(page).last(), QStringLiteral("局域网下单转发已开启！"));
+        page.execTimer->stop();
+
+        step(page);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.at(0), (QVariantList{QStringLiteral("600000|1|0|10.15|1000"), 2}));
+        QVERIFY(page.execTimer->isActive()); // each step starts the timer again
+        page.execTimer->stop();
+
+        // Off between two: the rest stays queued.
+        page.forwardBox->setChecked(false);
+        QVERIFY(!page.execTimer->isActive());
+        QCOMPARE(logLines(page).last(), QStringLiteral("已关闭局域网下单转发!"));
+        QTest::qWait(250);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(page.commandQueue.size(), 2);
+
+        page.forwardBox->setChecked(true);
+        page.execTimer->stop();
+        step(page);
+        step(page);
+        step(page); // empty queue: nothing
+        page.execTimer->stop();
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent.at(1).at(0).toString(), QStringLiteral("000000|1|2|0|0"));
+        QCOMPARE(sent.at(2).at(0).toString(), QStringLiteral("000001|1|1|9.50|500"));
+        QVERIFY(page.commandQueue.isEmpty());
+    }
+
+    void textsThatAreNoOrderGoToTheLog()
+    {
+        TradePage page;
+        QSignalSpy sent(&page, &TradePage::linknet);
+        page.updateServer(QStringLiteral("买入: 600000 浦发银行 见龙在田"));
+        page.updateServer(QStringLiteral("威特策略：提示：600000|1|0|10.15|1000"));
+        page.updateServer(QStringLiteral("威特策略：信号：60000|\n|1|0|10.15|1000"));
+        for (int i = 0; i < 3; ++i)
+            step(page);
+        page.execTimer->stop();
+        QCOMPARE(sent.size(), 0);
+        const QStringList log = logLines(page);
+        QCOMPARE(log.size(), 3);
+        QCOMPARE(log.at(0), QStringLiteral("买入: 600000 浦发银行 见龙在田"));
+        QCOMPARE(log.at(1), QStringLiteral("威特策略：提示：600000|1|0|10.15|1000"));
+        QCOMPARE(log.at(2), QStringLiteral("代码无效，不下单：威特策略：信号：60000| |1|0|10.15|1000"));
+        QCOMPARE(page.messageList->currentRow(), 2);
+    }
+
+    void orderBoxCommands()
+    {
+        TradePage page;
+        QSignalSpy sent(&page, &TradePage::linknet);
+        Trade trade;
+        trade.code = QStringLiteral("600000");
+        trade.fillOnly = true;
+        emit page.tradeBox->tradenow(TradeType::BuyThird, trade);
+        emit page.tradeBox->exefill();
+        trade.code = QStringLiteral("6000|0");
+        emit page.tradeBox->tradenow(TradeType::SellAll, trade);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(0), (QVariantList{QStringLiteral("2|600000|1"), 3}));
+        QCOMPARE(sent.at(1), (QVariantList{QStringLiteral("10||0"), 3}));
+        QCOMPARE(logLines(page), QStringList{QStringLiteral("代码无效，不下单：5|6000|0|1")});
+        QVERIFY(page.commandQueue.isEmpty()); // none of them waits in the queue
+
+        emit page.tradeBox->tradecancel();
+        QCOMPARE(page.commandQueue, QStringList{cancelSignalText});
+    }
+};
+KELVANE_TEST(OrderQueueTest)
+
+// 分仓: a fixed-amount buy of the current stock at its limit price.
+class BuyFixedTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Stock a = TradeFixture::stock(1, QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        a.currentPrice = 10.00f;
+        a.limitUpPrice = 11.00f;
+        TradeFixture::install({a});
+    }
+    void cleanup()
+    {
+        currentTrade = Trade();
+        TradeFixture::clearTable();
+    }
+
+    void buy_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<float>("current");
+        QTest::addColumn<bool>("singlePrice");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("queued"); // empty: nothing queued
+        QTest::addColumn<QString>("log");    // empty: no line
+        QTest::newRow("10000 at 10.00: 9.85 hands") << "600000" << 10.00f << false << "10000"
+                                                    << "威特策略：信号：600000|1|0|10.15|1000" << "";
+        QTest::newRow("half a hand rounds away from zero") << "600000" << 10.00f << false << "1523"
+                                                           << "威特策略：信号：600000|1|0|10.15|200" << "";
+        QTest::newRow("capped at the limit-up price") << "600000" << 10.90f << false << "11000"
+                                                      << "威特策略：信号：600000|1|0|11.00|1000" << "";
+        QTest::newRow("single-price quote buys at the limit") << "600000" << 9.00f << true << "11000"
+                                                              << "威特策略：信号：600000|1|0|11.00|1000" << "";
+        QTest::newRow("code not in the table") << "600001" << 10.00f << false << "10000" << ""
+                                               << "为0，下单价格出错！";
+        QTest::newRow("no current stock") << "" << 10.00f << false << "10000" << ""
+                                          << "没有选中股票或者未连接通达信！";
+        QTest::newRow("amount 0") << "600000" << 10.00f << false << "0" << "" << "600000买入数量为0，请检查固定金额！";
+        QTest::newRow("amount empty") << "600000" << 10.00f << false << "" << ""
+                                      << "600000买入数量为0，请检查固定金额！";
+        QTest::newRow("amount not a number") << "600000" << 10.00f << false << "1万" << ""
+                                             << "600000买入数量为0，请检查固定金额！";
+        QTest::newRow("1000 at 20.30: 0.49 hands") << "600000" << 20.00f << false << "1000" << ""
+                                                   << "600000买入数量为0，请检查固定金额！";
+        QTest::newRow("no price") << "600000" << 0.0f << false << "10000" << "" << "为0，下单价格出错！";
+    }
+    void buy()
+    {
+        QFETCH(QString, code);
+        QFETCH(float, current);
+        QFETCH(bool, singlePrice);
+        QFETCH(QString, amount);
+        QFETCH(QString, queued);
+        QFETCH(QString, log);
+        TradeFixture::edit(QStringLiteral("600000"), [&](Stock &s) {
+            s.currentPrice = current;
+            s.singlePriceQuote = singlePrice;
+            if (current > 15)
+                s.limitUpPrice = 22.0f;
+        });
+        currentTrade.code = code;
+        TradePage page;
+        page.fixedAmountEdit->setText(amount);
+        QSignalSpy sent(&page, &TradePage::linknet);
+
+        emit page.tradeBox->buyfixed();
+
+        QCOMPARE(page.commandQueue, queued.isEmpty() ? QStringList() : QStringList{queued});
+        QCOMPARE(logLines(page), log.isEmpty() ? QStringList() : QStringList{log});
+        QCOMPARE(sent.size(), 0); // only the queue sends
+    }
+
+    void limitPriceText()
+    {
+        TradePage page;
+        float price = -1;
+        currentTrade.code = QStringLiteral("600000");
+        QCOMPARE(page.limitOrderPrice(0, &price), QStringLiteral("10.15"));
+        QCOMPARE(price, float(10.00 * 1.015));
+        currentTrade.code = QStringLiteral("000002");
+        QCOMPARE(page.limitOrderPrice(0, &price), QString());
+        QCOMPARE(price, 0.0f);
+    }
+};
+KELVANE_TEST(BuyFixedTest)
+
+#include "tst_tradepage.moc"

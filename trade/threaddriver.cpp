@@ -1,0 +1,180 @@
+#include "threaddriver.h"
+
+#include "clock.h"
+#include "globals.h"
+#include "positionrecord.h"
+#include "stocktable.h"
+#include "tradingclock.h"
+
+#include <QMutexLocker>
+#include <QReadLocker>
+#include <QWriteLocker>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The seal test of the safe rule ends here: in the last minutes a thinning
+// bid is the close, not a break.
+constexpr int sealTestEndMinute = 237;
+
+PositionBar minuteBar(const PositionRecord &p, const Stock &s, const QString &label, const QString &minute)
+{
+    PositionBar bar;
+    bar.time = label;
+    bar.high = 0;
+    bar.low = 10000;
+    bool any = false;
+    for (const MinutePoint &point : s.minutePoints) {
+        if (point.time != minute)
+            continue;
+        bar.close = point.price;
+        if (!any) {
+            if (point.time == QLatin1String("09:30")) {
+                bar.open = s.openPrice;
+                bar.high = s.openPrice;
+                bar.low = s.openPrice;
+            } else {
+                bar.open = point.price;
+            }
+            any = true;
+        }
+        bar.high = std::max(bar.high, point.price);
+        bar.low = std::min(bar.low, point.price);
+        bar.amount += point.amountDelta;
+    }
+    if (any) {
+        bar.amount /= 100;
+        return bar;
+    }
+    const float flat = p.bars.empty() ? s.currentPrice : p.bars.back().close;
+    bar.open = bar.high = bar.low = bar.close = flat;
+    bar.amount = 0;
+    return bar;
+}
+
+// The bar trail: the first bar sets it, a later bar whose low is above the
+// trail raises it to that bar. rulePriceA is the trail's low, rulePriceB
+// its high.
+void trailFirstBar(PositionRecord &p)
+{
+    if (p.bars.size() == 1) {
+        p.rulePriceB = p.bars.front().high;
+        p.rulePriceA = p.bars.front().low;
+    }
+}
+
+bool safeSellRule(PositionRecord &p, Stock &s, int tradingMinute)
+{
+    const double price = s.currentPrice;
+    const double preclose = s.preclose;
+    if (!(preclose > 0))
+        return false; // no base for the percentages
+    double pullBack = (double(s.dayHigh) - price) / preclose * 100;
+    if (s.openinc >= 0) {
+        const double gain = (double(s.dayHigh) - preclose) / preclose * 100;
+        if (s.openedAtLimit && tradingMinute < sealTestEndMinute) {
+            if (s.amountbuy1 > s.peakBuyOneAmount)
+                s.peakBuyOneAmount = s.amountbuy1;
+            else if (double(s.peakBuyOneAmount) * 0.3 > double(s.amountbuy1))
+                pullBack = 10;
+        }
+        const double threshold = gain > 7 ? 3 : gain > 5 ? 2 : gain > 3 ? 1.5 : 0.5;
+        return pullBack > threshold;
+    }
+    if (s.openinc < -5 && s.inc < 0)
+        return pullBack > 1;
+    if (p.bars.empty())
+        return false;
+    if (p.bars.size() == 1) {
+        trailFirstBar(p);
+    } else if (p.bars.back().low > p.rulePriceA) {
+        p.rulePriceA = p.bars.back().low;
+        p.rulePriceB = p.bars.back().high;
+    }
+    return p.rulePriceA > s.currentPrice;
+}
+
+bool steadySellRule(PositionRecord &p, const Stock &s)
+{
+    if (p.bars.empty())
+        return false;
+    trailFirstBar(p);
+    const PositionBar &last = p.bars.back();
+    const float price = s.currentPrice;
+    if (s.inc < 0) {
+        if (last.low > p.rulePriceA) {
+            p.rulePriceA = last.low;
+            p.rulePriceB = last.high;
+        }
+    } else {
+        // Main board only below 8 %, ChiNext always, STAR never.
+        const bool qualifies = s.market == 0 ? s.inc < 8 : s.market == 1;
+        if (last.low > p.rulePriceA && last.close > p.rulePriceB && qualifies) {
+            p.rulePriceA = last.low;
+            p.rulePriceB = last.high;
+        }
+    }
+    return p.rulePriceA > price && last.close > price
+           && ((s.inc < 0 && p.buyprice > price) || s.inc > 0);
+}
+
+} // namespace
+
+void ThreadDriver::commanddrv(int type)
+{
+    if (type == 1)
+        buildPositionBars();
+    else if (type == 2)
+        applySellRules();
+}
+
+void ThreadDriver::buildPositionBars()
+{
+    const QString label = QStringLiteral("%1:%2")
+                              .arg(int(clockHour), 2, 10, QLatin1Char('0'))
+                              .arg(int(clockMinute), 2, 10, QLatin1Char('0'));
+    const QString minute = prevMinuteText();
+    QReadLocker tableLock(&stockTableLock);
+    QMutexLocker lock(&positionRecordsMutex);
+    for (PositionRecord &p : positionRecords) {
+        const Stock *s = stockOfId(p.stockid);
+        if (s)
+            p.bars.push_back(minuteBar(p, *s, label, minute));
+    }
+}
+
+void ThreadDriver::applySellRules()
+{
+    std::vector<int> sold;
+    {
+        QWriteLocker tableLock(&stockTableLock);
+        QMutexLocker lock(&positionRecordsMutex);
+        const int minute = marketMinutes;
+        const qint64 now = Clock::now().toSecsSinceEpoch();
+        for (PositionRecord &p : positionRecords) {
+            if (p.state != 1)
+                continue;
+            Stock *s = stockOfId(p.stockid);
+            // Without a stock or a price there is nothing to judge by.
+            if (!s || !(s->currentPrice > 0))
+                continue;
+            bool sell = false;
+            switch (p.sellmode) {
+            case 0: sell = safeSellRule(p, *s, minute); break;
+            case 1: sell = steadySellRule(p, *s); break;
+            case 3: sell = p.stopprice > s->currentPrice; break;
+            default: break; // 5分钟稳健 has no rule
+            }
+            if (!sell)
+                continue;
+            p.sellprice = s->currentPrice;
+            p.state = 2;
+            p.selltime = now;
+            sold.push_back(p.orderid);
+        }
+    }
+    for (int orderid : sold)
+        emit selltrade(orderid);
+}

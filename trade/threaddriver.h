@@ -1,0 +1,58 @@
+#pragma once
+
+// The position driver: the main window makes it, moves it to driverThread
+// and drives it through commanddrv(int) once a second while the market is
+// open. It keeps no data of its own: it works on positionRecords and the
+// stock records of the positions.
+//
+// commanddrv(1) appends one one-minute bar to every position, whatever its
+// state, from the intraday points of its stock (Stock::minutePoints) of the
+// minute before the clock's: open (the opening price for the 09:30 minute),
+// high, low, close, and the summed amount deltas / 100. A minute without
+// points gives a flat bar at the last bar's close (the current price for a
+// first bar), so a position gains one bar per minute driven.
+//
+// commanddrv(2) applies the sell rule of each held position (state 1):
+//  - mode 0 安全型: sells on a pull-back from the day high (in percent of the
+//    previous close) beyond a threshold that grows with the day's gain
+//    (0.5, 1.5 above 3 %, 2 above 5 %, 3 above 7 %); a limit-up opener whose
+//    buy-one amount falls below 30 % of its peak before minute 237 sells at
+//    once; a stock that opened below -5 % and is down sells on a pull-back
+//    above 1; otherwise it trails the bars' lows and sells below the trail;
+//  - mode 1 1分钟稳健: trails the lows of rising bars and sells below the
+//    trail on a down bar, unless the day's change is exactly 0;
+//  - mode 3 下破卖出: sells below the position's stopprice;
+//  - mode 2 and any other mode never sell.
+// A sold position gets state 2, its sell time and its sell price (the
+// current price), and selltrade(orderid) is emitted once: the position is
+// no longer held, so later seconds skip it. A position whose stock is not
+// in the table, or has no price, is left alone.
+//
+// Locks: stockTableLock (for write: the safe rule keeps
+// Stock::peakBuyOneAmount), then positionRecordsMutex; none is held while a
+// signal is emitted.
+
+#include <QObject>
+#include <QString>
+
+class ThreadDriver : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ThreadDriver(QObject *parent = nullptr) : QObject(parent) {}
+
+public slots:
+    // 1 build the positions' minute bars, 2 apply the sell rules; any other
+    // type does nothing.
+    void commanddrv(int type);
+
+signals:
+    // Declared for the shell's signature; never emitted.
+    void askdata(const QString &request, int mode);
+    // A position to sell: its state is 2 and its sell time now.
+    void selltrade(int orderid);
+
+private:
+    void buildPositionBars();
+    void applySellRules();
+};

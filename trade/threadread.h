@@ -1,0 +1,94 @@
+#pragma once
+
+// The scanner worker of the trading assistant. The main window makes one,
+// moves it to scannerThread and drives it through command(int): 1 every
+// market second (the realtime scan), 2 after each refresh of the market
+// tables (the breadth count, then updatemarket).
+//
+// The realtime scan walks the stock table once a second. It keeps the
+// limit-up page's strength list (prunes what left the band, appends what
+// entered it) and the buy-point monitor's lists (fightLists: [0] dropped as
+// weakened, [1] 一剑封喉, [2] 峰回路转, [3] 顺势而为), raises alerts (a sound
+// line for the link peer, sortselfstock for the monitor) and buy signals
+// (custombuy for the monitor's own volume and lower-break buys, showtrades
+// for 一剑封喉 and 峰回路转). Each alert, list entry and buy is guarded by a
+// mark on the stock record that the scan sets and never clears, so it
+// happens at most once per stock until the stock table is loaded again.
+//
+// Locks: a pass holds stockTableLock for write (it writes the marks), then
+// fightListsMutex, then strengthListMutex; it copies the hot industries
+// under breadthMutex before it takes them. Signals carry copies (texts,
+// positions, ids) and are emitted after every lock is released;
+// StopFallFound carries the record, which lives as long as the program.
+// Texts for the link peer (names, buy texts) have "|", CR and LF replaced.
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class DataFile;
+struct Stock;
+
+class ThreadRead : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ThreadRead(QObject *parent = nullptr);
+    ~ThreadRead() override;
+
+    // One pass of the realtime tactic scan (command 1).
+    void scanRealtimeSignals();
+
+    // The daily models and their export, called directly by the data
+    // updates; not built yet, they do nothing.
+    void exportModelLists(const QString &date) { Q_UNUSED(date) }
+    void modelDisplayNames() {}
+    void classifyDailyModels() {}
+    void saveReservePool(const QString &date) { Q_UNUSED(date) }
+
+    QMap<QString, QList<int>> modelMap; // model name → stock positions
+    QString lastTradeText;              // the last buy text built
+    QString statusText;                 // carried by showmsg
+
+public slots:
+    // 1 realtime scan; 2 breadth count, then updatemarket; any other number
+    // showmsg with statusText.
+    void command(int kind);
+    // The market's breadth and its hot industries and concepts (store/breadth.h).
+    // Runs on the scanner thread and, for a history date, on the GUI thread.
+    void countupdownlimit();
+    // The ladder asks for a model's stocks for its window 1–4: fills that
+    // modelWindowStocks slot from modelMap (STAR stocks only while
+    // starMarketEnabled is 1) and emits updatemodelwin(window, 1), or 0 for
+    // an unknown model and 备标池 (no sort).
+    void reqmodelbuffer(const QString &name, int window);
+
+signals:
+    void curprocess(int step, const QString &text); // declared, never raised
+    void showmsg(const QString &text);
+    void showstock();                               // declared, never raised
+    void updatemodelwin(int window, int order);
+    void updatemarket();
+    void dealrealmodel(const QString &name, int kind); // declared, never raised
+    // A buy of 一剑封喉 or 峰回路转: the text and the stock's position in
+    // stockList (-1: a text only, no order).
+    void showtrades(const QString &tradeinfo, int pos);
+    // The 峰回路转 list (fightLists[2]) changed; the stock's name.
+    void fqready(const QString &name);
+    // The 一剑封喉 or 顺势而为 list changed: 0 added by 顺势而为, 1 added to
+    // list 1, 3 dropped from list 1.
+    void zbready(const QString &name, int kind);
+    // A sound line for the link peer: the stock's name and kind 4.
+    void sendsound(const QString &name, int kind);
+    // An alert of the monitor's own settings: the stock's id.
+    void sortselfstock(int id);
+    // A buy of the monitor's own settings: the text and the position.
+    void custombuy(const QString &tradeinfo, int pos);
+    // A 顺势而为 find; the monitor appends it to fightLists[3].
+    void StopFallFound(Stock *stock);
+
+private:
+    DataFile *dataFile = nullptr;
+};

@@ -1,0 +1,53 @@
+#include "tradecommand.h"
+
+#include <cmath>
+
+const QString cancelSignalText = QStringLiteral("威特策略：信号：000000|1|2|0|0");
+const QString signalSeparator = QStringLiteral("：");
+const QString signalWord = QStringLiteral("信号");
+
+QString formatTradeCommand(TradeType type, const Trade &trade)
+{
+    return QStringLiteral("%1|%2|%3")
+        .arg(QString::number(int(type)), trade.code, trade.fillOnly ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QString buySignalText(const QString &code, double price, qint64 quantity)
+{
+    return QStringLiteral("威特策略：信号：%1|1|0|%2|%3").arg(code, QString::number(price, 'f', 2), QString::number(quantity));
+}
+
+QString sellSignalText(const QString &code, double price, qint64 quantity)
+{
+    return QStringLiteral("威特策略：信号：%1|1|1|%2|%3").arg(code, QString::number(price, 'f', 2), QString::number(quantity));
+}
+
+qint64 fixedAmountQuantity(const QString &amountText, float price)
+{
+    if (!(price > 0))
+        return 0;
+    const int amount = amountText.toInt();
+    const float hands = std::round(float(amount) / price / 100.0f);
+    // A price near 0 would overflow the integer: no order rather than garbage.
+    if (!(std::fabs(hands) < 1e12f))
+        return 0;
+    return qint64(hands) * 100;
+}
+
+QString cleanLinkField(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c == QLatin1Char('|') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
+bool tradeTypeOfBuyNums(int buyNums, TradeType *type)
+{
+    if (buyNums < 1 || buyNums > 5)
+        return false;
+    *type = TradeType(buyNums - 1);
+    return true;
+}
