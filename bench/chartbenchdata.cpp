@@ -252,4 +252,29 @@ void applyAllOverlays(KChartWidget *chart, const KLineList &bars)
     chart->setNoticeText(QStringLiteral("已加载 %1 根K线").arg(n));
 }
 
+KLineList sessionMinuteBars(int n, QDate first)
+{
+    KLineList bars;
+    bars.reserve(n);
+    for (QDate d = first; bars.size() < n; d = d.addDays(1)) {
+        if (d.dayOfWeek() > 5)
+            continue;
+        const QString date = d.toString(QStringLiteral("yyyy-MM-dd"));
+        for (int m = 571; m <= 900 && bars.size() < n; ++m) {
+            if (m > 690 && m <= 780)
+                continue;
+            ChartShow::KLineData b;
+            b.date = date;
+            b.time = barTimeText(m);
+            b.hourMinute = m / 60 * 100 + m % 60;
+            b.timeKey = minuteTimeKey(d.year(), d.month(), d.day(), m);
+            b.open = b.high = b.low = b.close = 10.0f + (m % 30) * 0.01f;
+            b.volume = 100;
+            b.amount = 1000;
+            bars.append(b);
+        }
+    }
+    return bars;
+}
+
 } // namespace ChartBenchData

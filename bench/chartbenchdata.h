@@ -8,6 +8,7 @@
 #include "klinedata.h"
 #include "xdxrevent.h"
 
+#include <QDate>
 #include <QJsonObject>
 #include <QVector>
 
@@ -17,6 +18,10 @@ namespace ChartBenchData {
 
 // n day bars on weekdays from 1990-01-02 on, a random walk from seed.
 KLineList dayBars(int n, quint32 seed = 20240105);
+
+// n one-minute bars of the trading sessions of weekdays from first on,
+// labelled 09:31 .. 11:30 and 13:01 .. 15:00.
+KLineList sessionMinuteBars(int n, QDate first);
 
 // n one-minute bars, 240 a trading day from 2010-01-04 on, a random walk from seed.
 KLineList minuteBars(int n, quint32 seed = 20240105);
