@@ -296,6 +296,9 @@ void drawBandFill(QPainter &p, const OverlayBand &band, int startIndex, int visi
                   const PriceAxisMap &ys, bool merged)
 {
     p.setPen(Qt::NoPen);
+    // Chan centres over a long history are mostly boxes far from the view.
+    if (band.isBox() && (band.boxEnd < startIndex || qint64(band.boxStart) + 1 >= qint64(startIndex) + visibleCount))
+        return;
     // A brush per colour, set when the colour changes.
     const QBrush positive(bandRegimeColor(band, 1)), negative(bandRegimeColor(band, -1));
     int current = 0;

@@ -281,6 +281,8 @@ private slots:
         QTest::newRow("cut on the left") << 4 << 12;
         QTest::newRow("cut on the right") << 0 << 5;
         QTest::newRow("past it") << 7 << 12;
+        QTest::newRow("its last bar first in view") << 6 << 12;
+        QTest::newRow("its first bar last in view") << 0 << 3;
         QTest::newRow("bars sharing columns") << 0 << 400;
     }
     void aBoxFillsAsItsSeries()
@@ -292,6 +294,7 @@ private slots:
         box.boxEnd = 6;
         box.boxUpper = 14;
         box.boxLower = 12;
+        box.colorPositive = QColor(255, 0, 0, 120);
         const ChartXMap xs(0, 100, start, count);
         const PriceAxisMap ys(20, 0, 200, 0, false);
         const auto polygons = [](const QVector<BandFillPiece> &pieces) {
@@ -304,6 +307,8 @@ private slots:
         QCOMPARE(polygons(bandFillPieces(box, start, count, xs, ys)), polygons(bandFillPieces(series, start, count, xs, ys)));
         QCOMPARE(polygons(bandFillPieces(box, start, count, xs, ys, true)),
                  polygons(bandFillPieces(series, start, count, xs, ys, true)));
+        QCOMPARE(drawnBy([&](QPainter &p) { drawBandFill(p, box, start, count, xs, ys); }),
+                 drawnBy([&](QPainter &p) { drawBandFill(p, series, start, count, xs, ys); }));
     }
 
     // Lines wider than a pixel filled column by column cover the pixels the
