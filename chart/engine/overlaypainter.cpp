@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,15 +49,22 @@ void addBox(double left, double right, double top, double bottom, std::vector<Sp
         out.push_back({i, r0, r1});
 }
 
+// The least and greatest coordinate of the corners along one axis.
+std::pair<double, double> extentOf(const QPointF *corners, int count, qreal (QPointF::*axis)() const)
+{
+    double low = (corners[0].*axis)(), high = low;
+    for (int k = 1; k < count; ++k) {
+        low = std::min(low, (corners[k].*axis)());
+        high = std::max(high, (corners[k].*axis)());
+    }
+    return {low, high};
+}
+
 // Adds the pixels whose centres lie inside a convex polygon, one span per
 // pixel column it crosses.
 void addConvex(const QPointF *corners, int count, std::vector<Span> &out)
 {
-    double left = corners[0].x(), right = left;
-    for (int k = 1; k < count; ++k) {
-        left = std::min(left, corners[k].x());
-        right = std::max(right, corners[k].x());
-    }
+    const auto [left, right] = extentOf(corners, count, &QPointF::x);
     for (int i = firstColumn(left), last = lastColumn(right); i <= last; ++i) {
         const double c = i + 0.5;
         double top = 0, bottom = 0;
@@ -103,11 +111,7 @@ void addBoxRect(double left, double right, double top, double bottom, QVector<QR
 // edge counts as inside on the shape's right side only.
 void addConvexRows(const QPointF *corners, int count, QVector<QRect> &out)
 {
-    double top = corners[0].y(), bottom = top;
-    for (int k = 1; k < count; ++k) {
-        top = std::min(top, corners[k].y());
-        bottom = std::max(bottom, corners[k].y());
-    }
+    const auto [top, bottom] = extentOf(corners, count, &QPointF::y);
     for (int row = firstRow(top), last = lastRow(bottom); row <= last; ++row) {
         const double c = row + 0.5;
         double left = 0, right = 0;
