@@ -33,9 +33,14 @@
 extern std::array<StockPtrList, 4> fightLists;
 extern QMutex fightListsMutex;
 
-// The ladder page's four model windows (index 0 is window 1). GUI thread
-// only; pointers as for fightLists.
+// The ladder page's four model windows (index 0 is window 1; also named
+// modelSlotStocks1 … 4 and modelBuffers). The scanner fills a window on its
+// thread, readPoolFile and the page on the GUI thread: guard
+// modelWindowStocksMutex for every access, and hand models copies. Pointers
+// as for fightLists; lock order: stockTableLock before
+// modelWindowStocksMutex.
 extern std::array<StockPtrList, 4> modelWindowStocks;
+extern QMutex modelWindowStocksMutex;
 
 // One record of a pool file.
 struct PoolRecord

@@ -363,6 +363,7 @@ void Scan::scanStock(Stock &s)
 ThreadRead::ThreadRead(QObject *parent)
     : QObject(parent), dataFile(new DataFile)
 {
+    modelDisplayNames();
 }
 
 ThreadRead::~ThreadRead()
