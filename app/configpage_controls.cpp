@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -99,7 +100,9 @@ void ConfigPage::buildStylePage(QVBoxLayout *page)
     scaleSpin->setSingleStep(0.05);
     scaleSpin->setDecimals(2);
     scaleSpin->setMaximumWidth(std::max(m.wideW + 10, 80));
-    scaleSpin->setValue(tradeValue(QStringLiteral("Setup/scalefactor"), 1.0).toDouble());
+    // "nan" in the file reads as a number that is not finite: unset.
+    const double storedScale = tradeValue(QStringLiteral("Setup/scalefactor"), 1.0).toDouble();
+    scaleSpin->setValue(std::isfinite(storedScale) ? storedScale : 1.0);
     fontGrid->addWidget(scaleSpin, 1, 1);
     fontGrid->setColumnStretch(4, 1);
     page->addWidget(fontBox);

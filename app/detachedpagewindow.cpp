@@ -4,7 +4,7 @@
 #include "globals.h"
 #include "histroypage.h"
 #include "sizerules.h"
-#include "svgicons.h"
+#include "chartpagestyle.h"
 #include "topbar.h"
 
 #include "keywizard.h"
@@ -103,67 +103,16 @@ DetachedPageWindow::~DetachedPageWindow()
 
 void DetachedPageWindow::buildUi()
 {
-    setWindowTitle(titleText);
-    setWindowFlags(windowFlags() | Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    const SecondaryWindowFrame frame =
+        buildSecondaryWindowFrame(this, titleText, pinIconSide(), QStringLiteral("pageHost"));
     resize(1280, 800);
-
-    auto *central = new QWidget(this);
-    central->setObjectName(QStringLiteral("centralContainer"));
-    central->setAttribute(Qt::WA_StyledBackground);
-    central->setAutoFillBackground(true);
-    sizeGrip = new QSizeGrip(central);
-    sizeGrip->setStyleSheet(QStringLiteral("background: transparent;"));
-    sizeGrip->raise();
-    auto *layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    topBar = new TopBar(this);
-    for (const QString &k : SizeRules::canonicalPageKeys())
-        topBar->setTabButtonVisible(k, false);
-    if (auto *title = topBar->findChild<QLabel *>(QStringLiteral("topBarTitle")))
-        title->setText(titleText);
-    QPushButton *anchor = nullptr;
-    for (QPushButton *b : topBar->findChildren<QPushButton *>()) {
-        if (b->toolTip() == QStringLiteral("设置")) {
-            b->hide();
-            b->setEnabled(false);
-        } else if (b->toolTip() == QStringLiteral("最小化")) {
-            anchor = b;
-        }
-    }
-    if (anchor && anchor->parentWidget()) {
-        auto *box = qobject_cast<QBoxLayout *>(anchor->parentWidget()->layout());
-        const int index = box ? box->indexOf(anchor) : -1;
-        if (index >= 0) {
-            pinButton = new QPushButton(anchor->parentWidget());
-            pinButton->setCheckable(true);
-            pinButton->setToolTip(QStringLiteral("顶置"));
-            pinButton->setProperty("topbarRole", QStringLiteral("win"));
-            pinButton->setCursor(Qt::PointingHandCursor);
-            pinButton->setIconSize(QSize(pinIconSide(), pinIconSide()));
-            pinButton->setFixedSize(anchor->size());
-            box->insertWidget(index, pinButton);
-        }
-    }
-    layout->addWidget(topBar);
-
-    auto *divider = new QFrame(central);
-    divider->setObjectName(QStringLiteral("topBarDivider"));
-    divider->setFixedHeight(1);
-    divider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    layout->addWidget(divider);
-
-    pageHost = new QWidget(central);
-    pageHost->setObjectName(QStringLiteral("pageHost"));
-    pageHost->setAttribute(Qt::WA_StyledBackground);
+    sizeGrip = frame.grip;
+    topBar = frame.titleStrip;
+    pinButton = frame.pin;
+    pageHost = frame.content;
     auto *hostLayout = new QVBoxLayout(pageHost);
     hostLayout->setContentsMargins(0, 0, 0, 0);
     hostLayout->setSpacing(0);
-    layout->addWidget(pageHost, 1);
-
-    setCentralWidget(central);
 }
 
 int DetachedPageWindow::pinIconSide() const
@@ -251,20 +200,8 @@ void DetachedPageWindow::updatePinIcon()
 {
     if (!pinButton)
         return;
-    const int a = pinIconSide();
-    const QSize size(a, a);
-    const QColor normal(skinIndex != 0 ? "#aaaaaa" : "#404040");
-    const QColor highlight(skinIndex != 0 ? "#ffffff" : "#000000");
-    const QString off = QStringLiteral(":/icon/svg/pin-off.svg");
-    const QString on = QStringLiteral(":/icon/svg/pin-on.svg");
-    QIcon icon;
-    icon.addPixmap(renderTintedSvgIcon(off, size, normal), QIcon::Normal, QIcon::Off);
-    icon.addPixmap(renderTintedSvgIcon(on, size, highlight), QIcon::Normal, QIcon::On);
-    for (const QIcon::Mode mode : {QIcon::Active, QIcon::Selected}) {
-        icon.addPixmap(renderTintedSvgIcon(off, size, highlight), mode, QIcon::Off);
-        icon.addPixmap(renderTintedSvgIcon(on, size, highlight), mode, QIcon::On);
-    }
-    pinButton->setIcon(icon);
+    const QSize size(pinIconSide(), pinIconSide());
+    pinButton->setIcon(makePinIcon(size, skinIndex));
     pinButton->setIconSize(size);
 }
 

@@ -70,7 +70,8 @@ QString HttpDownLoad::packageFileName(const QUrl &url)
         return QString();
 
     // The path as the server will see it must be the path checked here: no
-    // encoded separators, nothing left to decode, no dot or empty segment.
+    // encoded separators, nothing left to decode, no empty segment and none
+    // that begins with a dot (Qt's path normalisation empties ".*").
     const QString encoded = url.path(QUrl::FullyEncoded);
     if (encoded.contains(QLatin1String("%2f"), Qt::CaseInsensitive)
         || encoded.contains(QLatin1String("%5c"), Qt::CaseInsensitive))
@@ -80,7 +81,7 @@ QString HttpDownLoad::packageFileName(const QUrl &url)
         return QString();
     const QStringList segments = path.mid(1).split(QLatin1Char('/'));
     for (const QString &segment : segments) {
-        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
+        if (segment.isEmpty() || segment.startsWith(QLatin1Char('.')))
             return QString();
     }
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9._-]+$"));

@@ -152,6 +152,8 @@ public:
     void setWjfRealtime(bool on);
     bool isWaitingForWjf() const { return waitingForWjf; }
     QProgressDialog *quoteProgramProgress() const { return wjfProgressDialog; }
+    // How long the busy dialog waits for the channel (30 s; tests shorten it).
+    void setWjfWaitTimeout(int ms);
 
     // --- Frame and the 通达信 drive (mainwindow_frame.cpp) ---
     // A drive message's bytes (what the outside charting program sent):
@@ -313,6 +315,9 @@ public slots:
 
     // Realtime source switch.
     void onWjfConnectionReady();
+    // The channel could not start (or did not answer in time): back to the
+    // quote stream, with the reason in a box.
+    void onWjfConnectionFailed(const QString &reason);
     void onRealtimeSourceToggled(bool on);
 
     // Frame, pages and detached pages.
@@ -368,6 +373,9 @@ private:
     bool storeLimitupDay(const QString &date);
     bool addNewStocks(QString *failure);
     void showUpdatedDataDate(const QString &date);
+    // After the day's snapshot is stored: the stock table (and the limits
+    // computed when it loads) and the lists that hold its records.
+    void reloadStockTable();
     ProgressWindow *progressWindow = nullptr;
     bool autoUpdateCancel = false;
     bool autoUpdateSkipped = false;
@@ -602,6 +610,7 @@ private:
     QTimer *chatTimer = nullptr;   // gives up waiting for that kind 61
     bool waitingForWjf = false;
     QProgressDialog *wjfProgressDialog = nullptr;
+    QTimer *wjfWaitTimer = nullptr; // ends a busy wait the channel never answers
     QStringList tradeJournal;
 
     // Market clock (mainwindow_clock.cpp).
@@ -613,6 +622,9 @@ private:
     int openTickCount = 0;
     int monitorTickCount = 0;
     int dayRefillCount = 0;
+    // A limit-up refill runs (its timer ticks or a day is being fetched);
+    // a second one is refused, since it would refill the list under it.
+    bool limitupRefillRunning = false;
 
     // Life cycle.
     bool stockDbAvailable = false;

@@ -7,6 +7,7 @@
 
 #include "custompage.h"
 #include "favoritepanels.h"
+#include "globalfavoritepanel.h"
 #include "globals.h"
 #include "histroypage.h"
 #include "marketpage.h"

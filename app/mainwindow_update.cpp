@@ -12,6 +12,8 @@
 #include "configpage.h"
 #include "datafile.h"
 #include "energystore.h"
+#include "favoritepanels.h"
+#include "globalfavoritepanel.h"
 #include "globals.h"
 #include "histroypage.h"
 #include "limituprow.h"
@@ -33,6 +35,7 @@
 #include "webapistate.h"
 
 #include <QAbstractItemView>
+#include <QTableView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -135,6 +138,17 @@ bool MainWindow::addNewStocks(QString *failure)
 void MainWindow::showUpdatedDataDate(const QString &date)
 {
     dataDateLabel->setText(QStringLiteral(" 当前数据：") + date + QStringLiteral(" 最新数据：") + date);
+}
+
+void MainWindow::reloadStockTable()
+{
+    DataFile::writeTactics();
+    marketPage->clearMarketLists();
+    stockSqlMng->loadStocks();
+    marketPage->fightPage->refreshModelTables();
+    DataFile::readTactics();
+    marketPage->fightPage->refreshTables();
+    rebuildStrengthList();
 }
 
 // ---------------------------------------------------------------------------
@@ -240,10 +254,12 @@ bool MainWindow::autoUpdateOnStartup()
         }
         if (!saved)
             return false;
+        // The day's trading runs on the new snapshot (prices, limits, new codes).
+        reloadStockTable();
 
         currentDataDate = date;
         if (ModelViewModel *ladder = marketPage->modelTab) {
-            ladder->dateText = date;
+            ladder->shownDate = date;
             if (ladder->ladderDateEdit)
                 ladder->ladderDateEdit->setDate(parseDayDate(date));
         }
@@ -298,6 +314,12 @@ void MainWindow::onSkipStartupAutoUpdateRequested()
 
 bool MainWindow::startLimitupRefill(bool askFirst)
 {
+    // Close only hid the window of the one that runs: show it again.
+    if (limitupRefillRunning) {
+        progressWindow->show();
+        progressWindow->raise();
+        return false;
+    }
     if (askFirst
         && !Prompts::instance().confirm(this, QStringLiteral("注意"),
                                         QStringLiteral("为保证数据正确请在17：30分更新!\n节假日可忽略,盘中请取消！")))
@@ -308,6 +330,7 @@ bool MainWindow::startLimitupRefill(bool askFirst)
         Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("已经是最新日期，不需要更新！"));
         return false;
     }
+    limitupRefillRunning = true;
     dayRefillTimer->setInterval(refillTickMs);
     progressLabel->setText(QStringLiteral("正在请求数据..."));
     processbox(QStringLiteral("补充最新的数据库记录！"));
@@ -317,20 +340,31 @@ bool MainWindow::startLimitupRefill(bool askFirst)
 void MainWindow::checkgetdays()
 {
     dayRefillTimer->stop();
-    if (monitor->pendingDates.isEmpty())
+    if (monitor->pendingDates.isEmpty()) {
+        limitupRefillRunning = false;
         return;
-    const QString first = monitor->pendingDates.first();
+    }
+    const QStringList days = monitor->pendingDates;
+    const QString first = days.first();
     const QDate day = parseDayDate(first);
     const int total = std::max(1, monitor->pendingDateCount);
     setProgress(int(double(dayRefillCount) / double(total) * 100.0), QStringLiteral("当前处理日期为：") + first);
     const QString date = dayText(day);
     const bool fetched = day.isValid() && monitor->fetchLimitupList(date);
-    monitor->pendingDates.removeFirst();
+    // Anything may have run while the fetch waited: a list that changed
+    // meanwhile is no longer this run's.
+    if (monitor->pendingDates != days) {
+        qDebug() << "Limit-up refill stopped: the days to fetch changed while" << first << "was fetched";
+        limitupRefillRunning = false;
+        return;
+    }
+    monitor->pendingDates.removeOne(first);
     ++dayRefillCount;
     // A day that is not stored stops the refill: the days after it would
     // move the newest stored day past it, and it would never be fetched.
     if (!fetched || !storeLimitupDay(date)) {
         monitor->pendingDates.clear();
+        limitupRefillRunning = false;
         progressWindow->close();
         Prompts::instance().warning(this, QStringLiteral("提示"),
                                     QStringLiteral("%1 的涨停数据获取失败，已停止补充，请稍后再试！").arg(first));
@@ -341,6 +375,7 @@ void MainWindow::checkgetdays()
         return;
     }
 
+    limitupRefillRunning = false;
     latestLimitupDate = stockSqlMng->latestDate(0);
     stockSqlMng->loadLimitupGroups(latestLimitupDate, hisLimitupRows);
     trainingPage->refreshHisLimitupTable();
@@ -399,13 +434,7 @@ void MainWindow::updateModelData()
     marketPage->updateButton->setText(QStringLiteral("更新模型"));
     prompts.information(this, QStringLiteral("提示"), QStringLiteral("数据更新完成！"));
 
-    DataFile::writeTactics();
-    marketPage->clearMarketLists();
-    stockSqlMng->loadStocks();
-    marketPage->fightPage->refreshModelTables();
-    DataFile::readTactics();
-    marketPage->fightPage->refreshTables();
-    rebuildStrengthList();
+    reloadStockTable();
     threadRead->exportModelLists(date);
     threadRead->modelDisplayNames();
     threadRead->classifyDailyModels();
@@ -413,7 +442,7 @@ void MainWindow::updateModelData()
 
     DataFile::writeTellInfo(QStringLiteral("0"));
     ModelViewModel *ladder = marketPage->modelTab;
-    ladder->dateText = date;
+    ladder->shownDate = date;
     if (ladder->ladderDateEdit)
         ladder->ladderDateEdit->setDate(parseDayDate(date));
     if (ladder->sourceBox && ladder->sourceBox->currentIndex() == 1)
@@ -487,7 +516,10 @@ void MainWindow::refreshAfterLogin()
     marketPage->modelTab->requestModelBuffers();
     trainingPage->reloadEnergyList();
     emit command(2);
-    // The watchlist panels reload their pools here once they are built.
+    if (globalFavoritePanel)
+        globalFavoritePanel->reloadPoolTables();
+    if (activeFavoriteSidePopup)
+        activeFavoriteSidePopup->reloadRows();
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "custompage.h"
 #include "favorites.h"
 #include "favoritepanels.h"
+#include "globalfavoritepanel.h"
 #include "globals.h"
 #include "histroypage.h"
 #include "keywizard.h"
@@ -70,8 +71,8 @@ void MainWindow::registerQueuedTypes()
 void MainWindow::pointChartPagesAtMarketServer()
 {
     const QString url = chartGatewayUrl();
-    for (ChartPageFeed *feed : findChildren<ChartPageFeed *>()) {
-        KlineGatewayClient *client = feed->gatewayClient();
+    // Every chart page's client: the pages' feeds and the market chart window's.
+    for (KlineGatewayClient *client : findChildren<KlineGatewayClient *>()) {
         if (client->url() == url)
             continue;
         // The feed asks again for its bars when the new link is up.
@@ -87,6 +88,7 @@ void MainWindow::connectWorkers()
     connect(this, &MainWindow::askdata, realStockWorker, &RealStockData::askdata);
     connect(realStockData, &RealStockData::realDataFinished, this, &MainWindow::showtable);
     connect(realStockWorker, &RealStockData::wjfConnectionReady, this, &MainWindow::onWjfConnectionReady);
+    connect(realStockWorker, &RealStockData::wjfConnectionFailed, this, &MainWindow::onWjfConnectionFailed);
     connect(this, &MainWindow::getdatas, monitor, &Monitor::getdatas);
     connect(monitor, &Monitor::getTableDataFinished, this, &MainWindow::showtable);
     connect(monitorTimer, &QTimer::timeout, this, &MainWindow::monitortimer);
@@ -277,8 +279,6 @@ void MainWindow::connectPageSignals()
     connect(monitor, &Monitor::updatePinyinData, stockSqlMng, &StockSqlMng::savePinyinData);
     connect(trainingPage->limitupRefillButton, &QAbstractButton::clicked, this,
             [this] { startLimitupRefill(true); });
-    connect(pools, &Favorites::showlimitup, trainingPage, &HistroyPage::showlimitup);
-    connect(pools, &Favorites::showenergy, trainingPage, &HistroyPage::showenergy);
     connect(configPage, &ConfigPage::updatetactics, this, &MainWindow::updatetactics);
     connect(configPage, &ConfigPage::loadreson, this, &MainWindow::loadreson);
     connect(configPage, &ConfigPage::changeskin, this, &MainWindow::changeskin);

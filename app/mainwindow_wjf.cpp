@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QtDebug>
 
 namespace {
 
@@ -25,6 +26,8 @@ const QString quoteProgramName()
 {
     return QStringLiteral("网际风.exe");
 }
+
+constexpr int defaultWjfWaitMs = 30000;
 
 } // namespace
 
@@ -76,13 +79,29 @@ void MainWindow::reapplyRealtimeSource()
     trainingPage->switchRealtimeSource();
 }
 
+void MainWindow::setWjfWaitTimeout(int ms)
+{
+    if (!wjfWaitTimer) {
+        wjfWaitTimer = new QTimer(this);
+        wjfWaitTimer->setSingleShot(true);
+        wjfWaitTimer->setInterval(defaultWjfWaitMs);
+        connect(wjfWaitTimer, &QTimer::timeout, this,
+                [this] { onWjfConnectionFailed(QStringLiteral("连接第三方行情服务器超时，已改用默认行情")); });
+    }
+    if (ms > 0)
+        wjfWaitTimer->setInterval(ms);
+}
+
 void MainWindow::setWjfRealtime(bool on)
 {
     wjfRealtimeEnabled = on;
     if (tradeSettings)
         tradeSettings->setValue(QStringLiteral("Setup/chartUseWjfRealtime"), on);
+    setWjfWaitTimeout(0);
     if (on) {
         waitingForWjf = true;
+        // The dialog has no Cancel: the wait ends by itself at the latest here.
+        wjfWaitTimer->start();
         if (isVisible()) {
             showQuoteProgramProgress();
         } else {
@@ -97,6 +116,7 @@ void MainWindow::setWjfRealtime(bool on)
         return;
     }
     waitingForWjf = false;
+    wjfWaitTimer->stop();
     hideQuoteProgramProgress();
     emit marketServerConnectRequested();
     emit askdata(QString(), 2);
@@ -108,9 +128,31 @@ void MainWindow::onWjfConnectionReady()
     if (!wjfRealtimeEnabled || !waitingForWjf)
         return;
     waitingForWjf = false;
+    wjfWaitTimer->stop();
     hideQuoteProgramProgress();
     clearChartDataRequests();
     reapplyRealtimeSource();
+}
+
+void MainWindow::onWjfConnectionFailed(const QString &reason)
+{
+    if (!wjfRealtimeEnabled || !waitingForWjf)
+        return;
+    qDebug().noquote() << "网际风 channel not started:" << reason;
+    waitingForWjf = false;
+    wjfWaitTimer->stop();
+    hideQuoteProgramProgress();
+    // As after a failed check: the quote stream again, the stored key as it
+    // was (the next login checks again and says why).
+    wjfRealtimeEnabled = false;
+    emit askdata(QString(), 2); // a channel that starts late stops again
+    emit marketServerConnectRequested();
+    {
+        const QSignalBlocker block(marketPage->wjfToggle);
+        marketPage->wjfToggle->setChecked(false);
+    }
+    reapplyRealtimeSource();
+    Prompts::instance().warning(this, QStringLiteral("提示"), reason);
 }
 
 void MainWindow::onRealtimeSourceToggled(bool on)

@@ -1,4 +1,5 @@
 #include "bench.h"
+#include "chartbenchdata.h"
 
 #include "barconversion.h"
 #include "chartpagestate.h"
@@ -57,31 +58,6 @@ QVector<KlineGatewayClient::WsBar> gatewayBars(const QVector<qint64> &starts)
     return bars;
 }
 
-KLineList oneMinuteBars(int n)
-{
-    KLineList bars;
-    bars.reserve(n);
-    for (QDate d(2015, 1, 5); bars.size() < n; d = d.addDays(1)) {
-        if (d.dayOfWeek() > 5)
-            continue;
-        const QString date = d.toString(QStringLiteral("yyyy-MM-dd"));
-        for (int m = 571; m <= 900 && bars.size() < n; ++m) {
-            if (m > 690 && m <= 780)
-                continue;
-            ChartShow::KLineData b;
-            b.date = date;
-            b.time = barTimeText(m);
-            b.hourMinute = m / 60 * 100 + m % 60;
-            b.timeKey = minuteTimeKey(d.year(), d.month(), d.day(), m);
-            b.open = b.high = b.low = b.close = 10.0f + (m % 30) * 0.01f;
-            b.volume = 100;
-            b.amount = 1000;
-            bars.append(b);
-        }
-    }
-    return bars;
-}
-
 } // namespace
 
 KELVANE_BENCH("pages.feed")
@@ -110,7 +86,7 @@ KELVANE_BENCH("pages.feed")
     }
 
     {
-        const KLineList minutes = oneMinuteBars(100000);
+        const KLineList minutes = ChartBenchData::sessionMinuteBars(100000, QDate(2015, 1, 5));
         KLineList hours;
         const Bench::Timing t = Bench::measure([&] { hours = adaptOneMinuteBars(minutes, QStringLiteral("60m")); },
                                                Runs);

@@ -8,6 +8,7 @@
 #include <QThreadStorage>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 QString appDirPath;
@@ -206,7 +207,10 @@ QString dataFilePath(const QString &name)
 
 double computeUiScale(double logicalDpi, int fontSizeChoice, double userScale)
 {
-    double scale = logicalDpi > 0 ? logicalDpi / 96.0 : 1.0;
+    // A value that is not finite counts as unset: it would pass the clamp.
+    double scale = logicalDpi > 0 && std::isfinite(logicalDpi) ? logicalDpi / 96.0 : 1.0;
+    if (!std::isfinite(userScale))
+        userScale = 1.0;
     switch (fontSizeChoice) {
     case 1: scale *= 1.1; break;
     case 2: scale *= 1.2; break;
@@ -218,6 +222,10 @@ double computeUiScale(double logicalDpi, int fontSizeChoice, double userScale)
 
 void publishUiScale(double uiScale, double chartTextFactor)
 {
+    if (!std::isfinite(uiScale))
+        uiScale = 1.0;
+    if (!std::isfinite(chartTextFactor))
+        chartTextFactor = 1.0;
     uiScaleFactor = uiScale;
     if (auto *app = QCoreApplication::instance()) {
         app->setProperty("uiScale", uiScale > 0 ? uiScale : 1.0);

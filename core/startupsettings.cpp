@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 const char *const trainingRoomTradeKeys[4] = {"collapseEnergyPanel", "collapseSecretsPanel", "EnergyHotDays",
                                               "EnergyHotStartOffset"};
@@ -59,6 +60,9 @@ double readUiScaleSettings(double logicalDpi, double *userFactor)
         sizeMode = s->value(QStringLiteral("Setup/fontsize"), 0).toInt();
         user = s->value(QStringLiteral("Setup/scalefactor"), 1.0).toDouble();
     }
+    // "nan" or "inf" in the file read as such would pass the clamp.
+    if (!std::isfinite(user))
+        user = 1.0;
     fontSizeMode = sizeMode;
     if (userFactor)
         *userFactor = std::clamp(user, 0.5, 1.5);

@@ -83,7 +83,9 @@ KlineGatewayClient::KlineGatewayClient(QObject *parent)
 
 QString KlineGatewayClient::urlForHost(const QString &host, quint16 port)
 {
-    return QStringLiteral("ws://%1:%2").arg(host).arg(port);
+    // An IPv6 address goes in brackets, or its colons read as the port's.
+    const bool bare6 = host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['));
+    return QStringLiteral("ws://%1:%2").arg(bare6 ? QLatin1Char('[') + host + QLatin1Char(']') : host).arg(port);
 }
 
 QString KlineGatewayClient::makeKey(const QString &market, const QString &code, const QString &period)

@@ -51,7 +51,8 @@ public:
 
     explicit KlineGatewayClient(QObject *parent = nullptr);
 
-    // "ws://host:8012", the gateway address the chart pages use.
+    // "ws://host:8012", the gateway address the chart pages use; an IPv6
+    // address in brackets ("ws://[::1]:8012").
     static QString urlForHost(const QString &host, quint16 port = defaultPort);
     // "market|code|period": market and period trimmed and lower case, code trimmed.
     static QString makeKey(const QString &market, const QString &code, const QString &period);

@@ -1,6 +1,7 @@
 #include "netbars.h"
 
 #include "period.h"
+#include "volumetotal.h"
 
 #include <QDate>
 #include <QtEndian>
@@ -216,7 +217,7 @@ void aggregateInto(QVector<ChartShow::KLineData> &out, const QVector<ChartShow::
                 high = bar.high;
             if (bar.low < low)
                 low = bar.low;
-            volume += bar.volume;
+            volume = addVolume(volume, bar.volume);
             amount += bar.amount;
             last = &bar;
             continue;

@@ -99,7 +99,7 @@ void RealStockData::askdata(const QString &request, int mode)
     }
 }
 
-bool RealStockData::loadStockDll()
+bool RealStockData::loadStockDll(QString *reason)
 {
     if (m_library.isLoaded())
         return true;
@@ -109,9 +109,11 @@ bool RealStockData::loadStockDll()
         return true;
     case StockDllLibrary::FileMissing:
         qDebug() << "Failed to find Stock.dll:" << path;
+        *reason = QStringLiteral("行情接口启动失败：找不到 Stock.dll");
         return false;
     case StockDllLibrary::LoadFailed:
         qDebug() << "Failed to load Stock.dll:" << path << m_library.errorString();
+        *reason = QStringLiteral("行情接口启动失败：无法加载 Stock.dll");
         return false;
     }
     return false;
@@ -124,8 +126,11 @@ void RealStockData::initialise()
         emit wjfConnectionReady();
         return;
     }
-    if (!loadStockDll()) {
+    // Every way out without the ready signal says why, so nobody waits for it.
+    QString reason;
+    if (!loadStockDll(&reason)) {
         stockDllRunning = false;
+        emit wjfConnectionFailed(reason);
         return;
     }
     const bool resolved = m_library.resolve();
@@ -133,10 +138,12 @@ void RealStockData::initialise()
     if (!resolved) {
         qDebug() << "Failed to get function pointers";
         stockDllRunning = false;
+        emit wjfConnectionFailed(QStringLiteral("行情接口启动失败：Stock.dll 缺少接口函数（Start、Ask、Stop）"));
         return;
     }
     if (m_library.start(onStockDllMessage) == 0) {
         qDebug().noquote() << QStringLiteral("初始化失败");
+        emit wjfConnectionFailed(QStringLiteral("行情接口启动失败：Stock.dll 初始化失败"));
         return;
     }
     if (!m_answerBuffer)
@@ -322,15 +329,15 @@ QString buildStockRequest(const QString &code, const QString &sourcePeriod, qint
         .arg(kind, dllCode, QString::number(count < 2 ? 1 : count), QString::number(number));
 }
 
-void requestChartData(const QString &code, const QString &period, bool forceReload,
+bool requestChartData(const QString &code, const QString &period, bool forceReload,
                       const QString &consumerKey, int count)
 {
     if (!isStockDllReady())
-        return;
+        return false;
     const QString normalized = normalizeIndexCode(code);
     const QString source = sourcePeriodOf(period);
     if (source.isEmpty())
-        return;
+        return false;
     if (count <= 0)
         count = defaultBarCount(period);
     const QString key = chartRequestKey(normalized, source, count);
@@ -352,12 +359,12 @@ void requestChartData(const QString &code, const QString &period, bool forceRelo
             } else {
                 it->chartPeriods = periods;
                 it->consumerKeys = consumers;
-                return; // already under way
+                return false; // already under way
             }
         }
         request = buildStockRequest(normalized, source, count);
         if (request.isEmpty())
-            return;
+            return false;
         ChartRequestEntry entry;
         entry.code = normalized;
         entry.sourcePeriod = source;
@@ -369,6 +376,7 @@ void requestChartData(const QString &code, const QString &period, bool forceRelo
         pendingSourcePeriods[normalized].insert(source);
     }
     postStockDllRequest(request);
+    return true;
 }
 
 void clearChartDataRequests()

@@ -5,6 +5,7 @@
 #include "positionrecord.h"
 #include "realstockdata.h"
 #include "stocktable.h"
+#include "volumetotal.h"
 
 #include <QMutexLocker>
 #include <QReadLocker>
@@ -222,7 +223,7 @@ void appendQuoteToMinuteBars(Stock &stock, qint64 quoteTime, double open, double
         bar.close = p;
         bar.high = std::max(bar.high, p);
         bar.low = std::min(bar.low, p);
-        bar.volume += volumeDelta;
+        bar.volume = addVolume(bar.volume, volumeDelta);
         bar.amount += amountDelta;
         return;
     }

@@ -17,6 +17,10 @@
 
 std::array<StockPtrList, 4> fightLists;
 QMutex fightListsMutex;
+StockPtrList &fightRemovedList = fightLists[FightRemovedIndex];
+StockPtrList &fightStrikeList = fightLists[FightStrikeIndex];
+StockPtrList &fightReversalList = fightLists[FightReversalIndex];
+StockPtrList &fightTrendList = fightLists[FightTrendIndex];
 std::array<StockPtrList, 4> modelWindowStocks;
 QMutex modelWindowStocksMutex;
 

@@ -409,4 +409,3 @@ void ThreadRead::scanRealtimeSignals()
         }
     }
 }
-

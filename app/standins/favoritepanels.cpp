@@ -8,7 +8,6 @@
 #include <functional>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -42,93 +41,6 @@ QLabel *addHeader(QWidget *owner, QVBoxLayout *layout, const std::function<void(
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------
-
-GlobalFavoritePanel::GlobalFavoritePanel(QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("globalFavoritePanel"));
-    setAttribute(Qt::WA_StyledBackground);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    titleLabel = addHeader(this, layout, [this] { emit closeRequested(); });
-    auto *body = new QHBoxLayout;
-    list = new QListWidget(this);
-    list->setObjectName(QStringLiteral("favoriteCodes"));
-    list->setFlow(QListView::LeftToRight);
-    list->setWrapping(true);
-    list->setSpacing(6);
-    body->addWidget(list, 1);
-    body->addWidget(makeStandInLabel(QStringLiteral("自选池"), this), 1);
-    layout->addLayout(body, 1);
-    showActive();
-}
-
-QString GlobalFavoritePanel::activeBlockName() const
-{
-    return active >= 0 && active < pools.size() ? pools.at(active).first : QString();
-}
-
-QString GlobalFavoritePanel::activeDisplayName() const
-{
-    return active >= 0 && active < pools.size() ? pools.at(active).second : QString();
-}
-
-bool GlobalFavoritePanel::addCodeToActivePool(const QString &code)
-{
-    const QString block = activeBlockName();
-    if (block.isEmpty() || codes.value(block).contains(code))
-        return false;
-    codes[block] << code;
-    showActive();
-    return true;
-}
-
-void GlobalFavoritePanel::ensureLoaded()
-{
-    if (loaded)
-        return;
-    loaded = true;
-    ++loads;
-}
-
-void GlobalFavoritePanel::reloadPoolTables()
-{
-    ++reloads;
-    showActive();
-}
-
-void GlobalFavoritePanel::switchActivePoolBy(int delta, bool focusTable)
-{
-    if (pools.isEmpty())
-        return;
-    const int next = std::max(0, std::min(int(pools.size()) - 1, active + delta));
-    if (focusTable)
-        list->setFocus(Qt::OtherFocusReason);
-    if (next == active)
-        return;
-    active = next;
-    showActive();
-    emit activePoolChanged(activeBlockName(), activeDisplayName());
-}
-
-void GlobalFavoritePanel::setPools(const QVector<QPair<QString, QString>> &newPools)
-{
-    pools = newPools;
-    active = pools.isEmpty() ? -1 : 0;
-    showActive();
-    emit activePoolChanged(activeBlockName(), activeDisplayName());
-}
-
-void GlobalFavoritePanel::showActive()
-{
-    const QString display = activeDisplayName();
-    titleLabel->setText(display.isEmpty() ? QStringLiteral("自选池（无激活的池）") : display);
-    list->clear();
-    list->addItems(codes.value(activeBlockName()));
-}
 
 // ---------------------------------------------------------------------------
 

@@ -1,69 +1,17 @@
 #pragma once
 
-// Stand-ins for the two watchlist views and the side dock tag, until the
-// watchlist pools are built: the members and signals the main window's
-// watchlist docks use (building the docks, their sizes and restore, the
-// Insert key and the handlers of these signals), with a plain look.
-//
-// The pools live in memory only: setPools names them (block name, display
-// name) and the first pool becomes active; nothing is read or written.
-// The dock tag is the real one in all but its colours.
+// Stand-ins for the side pop-up of the active watchlist pool and its dock
+// tag: the members and signals the main window's side dock uses (building
+// it, its width and restore, and the handlers of these signals), with a
+// plain look. The pop-up shows only the pool's name; the dock tag is the
+// real one in all but its colours.
 //
 // GUI thread only.
 
-#include <QMap>
-#include <QPair>
 #include <QString>
-#include <QStringList>
-#include <QVector>
 #include <QWidget>
 
 class QLabel;
-class QListWidget;
-
-// All pools side by side, docked below the page tabs.
-class GlobalFavoritePanel : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit GlobalFavoritePanel(QWidget *parent = nullptr);
-
-    // Empty when there is no active pool.
-    QString activeBlockName() const;
-    QString activeDisplayName() const;
-    // False without an active pool or when the code is there already.
-    bool addCodeToActivePool(const QString &code);
-    // Loads the pools at the first call only.
-    void ensureLoaded();
-    void reloadPoolTables();
-    void refreshVisibleQuotes() {}
-    // Moves the active pool by delta, held inside the pools.
-    void switchActivePoolBy(int delta, bool focusTable);
-
-    // Stand-in only: the pools (block, display) and their codes.
-    void setPools(const QVector<QPair<QString, QString>> &pools);
-    QStringList codesOf(const QString &blockName) const { return codes.value(blockName); }
-    int loadCount() const { return loads; }
-    int reloadCount() const { return reloads; }
-
-signals:
-    void closeRequested();
-    void activePoolChanged(const QString &blockName, const QString &displayName);
-    void stockActivated(const QString &code, const QString &name, const QString &marketHint);
-    void replayRequested(const QString &code, const QString &name);
-
-private:
-    void showActive();
-
-    QVector<QPair<QString, QString>> pools;
-    QMap<QString, QStringList> codes;
-    int active = -1;
-    int loads = 0;
-    int reloads = 0;
-    bool loaded = false;
-    QLabel *titleLabel = nullptr;
-    QListWidget *list = nullptr;
-};
 
 // The active pool as one list, docked at the left edge.
 class ActiveFavoriteSidePopup : public QWidget

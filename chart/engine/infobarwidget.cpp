@@ -8,23 +8,12 @@
 #include <QDate>
 #include <QDrag>
 #include <QFontMetrics>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 
 #include <algorithm>
-
-QByteArray favStockDragPayload(const QString &code, const QString &name, const QString &date)
-{
-    QJsonObject object;
-    object.insert(QStringLiteral("code"), code);
-    object.insert(QStringLiteral("name"), name);
-    object.insert(QStringLiteral("date"), date);
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
 
 QString infoBarDragDate(const ChartShow::KLineData &bar, int periodId)
 {
@@ -268,7 +257,7 @@ void InfoBarWidget::mouseMoveEvent(QMouseEvent *event)
     }
 
     auto *mime = new QMimeData;
-    mime->setData(QString::fromLatin1(FavStockMimeType), favStockDragPayload(code, name, date));
+    mime->setData(QString::fromLatin1(FavStockMimeType), favStockPayload(code, name, date));
     auto *drag = new QDrag(this);
     drag->setMimeData(mime);
 

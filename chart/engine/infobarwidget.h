@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dragpayloads.h"
 #include "klinedata.h"
 
 #include <QByteArray>
@@ -12,13 +13,6 @@
 
 class KChartWidget;
 class QDrag;
-
-// MIME type of a stock dragged with a date into a tactic pool or a watchlist pool.
-inline constexpr char FavStockMimeType[] = "application/x-kelvane-fav-stock";
-
-// The compact UTF-8 JSON object {"code", "name", "date"} the pools read from a
-// FavStockMimeType drop.
-QByteArray favStockDragPayload(const QString &code, const QString &name, const QString &date);
 
 // The date a drag of this bar carries: the bar's date text, else for a minute
 // period the day packed in its time key; empty when neither gives one.

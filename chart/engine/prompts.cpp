@@ -157,6 +157,18 @@ private:
         return result == QDialog::Accepted && !selected.isEmpty() ? selected.first() : QString();
     }
 
+    bool getItem(QWidget *parent, const QString &title, const QString &label, const QStringList &items, int current,
+                 QString *chosen) override
+    {
+        if (skipped(title))
+            return false;
+        bool ok = false;
+        const QString answer = QInputDialog::getItem(parent, title, label, items, current, false, &ok);
+        if (ok)
+            *chosen = answer;
+        return ok;
+    }
+
     // Nobody can answer a box without a screen; waiting would hang for good.
     static bool skipped(const QString &title)
     {
@@ -194,6 +206,11 @@ QString Prompts::getStyledExistingDirectory(QWidget *parent, const QString &titl
                                             const FileBoxLook &)
 {
     return getExistingDirectory(parent, title, dir);
+}
+
+bool Prompts::getItem(QWidget *, const QString &, const QString &, const QStringList &, int, QString *)
+{
+    return false;
 }
 
 Prompts &Prompts::instance()

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -73,6 +74,12 @@ public:
                                           const QString &filter, const FileBoxLook &look);
     virtual QString getStyledExistingDirectory(QWidget *parent, const QString &title, const QString &dir,
                                                const FileBoxLook &look);
+
+    // One item chosen from a list that cannot be edited, current preselected.
+    // *chosen receives the item's text; false when the user cancels. A
+    // prompts implementation that cannot choose answers cancel.
+    virtual bool getItem(QWidget *parent, const QString &title, const QString &label, const QStringList &items,
+                         int current, QString *chosen);
 
     void information(QWidget *parent, const QString &title, const QString &text)
     {

@@ -22,7 +22,8 @@ QList<ScriptedPrompts::Call> ScriptedPrompts::calls(CallKind kind) const
 
 int ScriptedPrompts::unansweredCount() const
 {
-    return confirmAnswers.size() + textAnswers.size() + colorAnswers.size() + pathAnswers.size();
+    return confirmAnswers.size() + textAnswers.size() + colorAnswers.size() + pathAnswers.size()
+        + itemAnswers.size();
 }
 
 bool ScriptedPrompts::confirm(QWidget *, const QString &title, const QString &text)
@@ -82,4 +83,15 @@ QString ScriptedPrompts::getExistingDirectory(QWidget *, const QString &title, c
 {
     callLog.append({DirectoryCall, title, QString(), dir});
     return nextPath();
+}
+
+bool ScriptedPrompts::getItem(QWidget *, const QString &title, const QString &label, const QStringList &items,
+                              int current, QString *chosen)
+{
+    callLog.append({ItemCall, title, label, items.value(current)});
+    const QString answer = itemAnswers.isEmpty() ? QString() : itemAnswers.takeFirst();
+    if (answer.isEmpty())
+        return false;
+    *chosen = answer;
+    return true;
 }

@@ -22,7 +22,8 @@ public:
         AlphaColorCall, // the picker with an alpha channel
         OpenFileCall,
         SaveFileCall,
-        DirectoryCall
+        DirectoryCall,
+        ItemCall // text: the label, initial: the preselected item
     };
 
     struct Call
@@ -46,6 +47,8 @@ public:
     void queueColor(const QColor &color) { colorAnswers.append(color); }
     // For the open, save and folder boxes alike; empty: cancel.
     void queuePath(const QString &path) { pathAnswers.append(path); }
+    // The item chosen from a list; empty: cancel.
+    void queueItem(const QString &item) { itemAnswers.append(item); }
 
     // Every call so far, oldest first.
     const QList<Call> &calls() const { return callLog; }
@@ -64,6 +67,8 @@ public:
     QString getSaveFileName(QWidget *parent, const QString &title, const QString &dir,
                             const QString &filter) override;
     QString getExistingDirectory(QWidget *parent, const QString &title, const QString &dir) override;
+    bool getItem(QWidget *parent, const QString &title, const QString &label, const QStringList &items, int current,
+                 QString *chosen) override;
 
 private:
     struct TextAnswer
@@ -79,4 +84,5 @@ private:
     QList<TextAnswer> textAnswers;
     QList<QColor> colorAnswers;
     QStringList pathAnswers;
+    QStringList itemAnswers;
 };

@@ -303,7 +303,10 @@ QString formatTemplateTime(const QDateTime &time)
 {
     if (!time.isValid())
         return QString();
-    return time.toUTC().toString(Qt::ISODateWithMs);
+    const QString utc = time.toUTC().toString(Qt::ISODateWithMs);
+    // Qt writes no year outside 0..9999: a stored time that is such a year
+    // only in UTC keeps the offset it was written with.
+    return utc.isEmpty() ? time.toString(Qt::ISODateWithMs) : utc;
 }
 
 QString splitterMainSizesKey(const QString &viewId)

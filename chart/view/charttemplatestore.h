@@ -67,7 +67,8 @@ QJsonArray templateMetasToJson(const QVector<ChartTemplateMeta> &metas);
 
 // ISO 8601 with milliseconds, else without; anything else is invalid.
 QDateTime parseTemplateTime(const QString &text);
-// UTC, ISO 8601 with milliseconds and "Z"; empty for an invalid time.
+// UTC, ISO 8601 with milliseconds and "Z"; a time whose UTC year is outside
+// 0..9999 in its own offset instead; empty for an invalid time.
 QString formatTemplateTime(const QDateTime &time);
 
 // Settings keys of chartSettings; empty when an id is not valid.

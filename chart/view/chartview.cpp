@@ -608,11 +608,25 @@ QString ChartView::drawingSymbol() const
     return m_code + QLatin1Char('_') + periodKey(m_periodId);
 }
 
+void ChartView::loadDrawingsOfShownBars()
+{
+    const QString key = drawingSymbol();
+    if (!chart || key == loadedDrawingsKey)
+        return;
+    if (drawingStore)
+        chart->loadDrawings(drawingStore->load(key));
+    loadedDrawingsKey = key;
+    loadedDrawingsCode = m_code;
+    loadedDrawingsPeriodId = m_periodId;
+}
+
 void ChartView::onDrawingsUpdated()
 {
-    if (!drawingStore || m_code.isEmpty() || !chart)
+    // Under the stock and period the shown drawings belong to, which is not
+    // yet the view's code or period while their bars are on the way.
+    if (!drawingStore || loadedDrawingsKey.isEmpty() || !chart)
         return;
-    drawingStore->save(drawingSymbol(), chart->drawingsToJson());
+    drawingStore->save(loadedDrawingsKey, chart->drawingsToJson());
 }
 
 void ChartView::showInfoForNoCrosshair()

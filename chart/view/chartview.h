@@ -146,12 +146,14 @@ public:
     // The central intake: shows bars of code and period, with the adjusted
     // copies, drawings, place, crosshair and target date.
     void applyBars(const QString &code, int periodId, const KLineList &bars);
-    // History from a page, merged by time key into what the view has. When
-    // the last dates of both are equal the incoming bars are dropped.
+    // History from a page, merged by time key into what the view has. For
+    // day and longer periods, when the last dates of both are equal the
+    // incoming bars are dropped; intraday they are always merged.
     void mergeBars(const KLineList &bars);
     // A history load from a page for the current code and period.
     void setHistoryBars(const KLineList &bars);
     // One realtime bar from a page: replaces the bar of its key or is added.
+    // A replay cursor stays where it is.
     void upsertBar(const ChartShow::KLineData &bar);
     // Older bars from a page after wjfLoadMoreRequested; ignored unless that
     // request is still pending.
@@ -183,6 +185,9 @@ public:
     // Older history for the left edge: extra bars more in view, visibleCount
     // in view now. Never changes the view's mode.
     void requestOlderBars(int extra, int visibleCount);
+    // Gives up a pending load-more whose answer will not come: the next
+    // scroll to the left edge asks again.
+    void cancelLoadMore();
     // Starts the realtime wait (a reload in realtime mode following the page's
     // live bars, not from 网际风) or clears it; reloads call it before
     // requestBars.
@@ -326,6 +331,9 @@ private:
     void showInfoForNoCrosshair();
     void applyIndexModes(bool daily);
     QString drawingSymbol() const;
+    // With the bars of the view's stock and period on the chart: their
+    // drawings, when the key changed.
+    void loadDrawingsOfShownBars();
 
     // Bar intake (chartview_intake.cpp).
     void rebuildTradeMarkers();
@@ -537,7 +545,12 @@ private:
     int tradeMarkBarCount = -1;
     int shareIndex = -1;
     double shownShares = 0;
+    // The stock and period of the drawings the chart shows: they are saved
+    // and cleared under this key only, since a new code or period is set at
+    // once while the old bars and drawings stay until the new bars come.
     QString loadedDrawingsKey;
+    QString loadedDrawingsCode;
+    int loadedDrawingsPeriodId = -1;
 
     // Latest-daily summary last emitted.
     QString latestDailyDate;

@@ -123,13 +123,7 @@ void ChartView::applyBars(const QString &code, int periodId, const KLineList &ba
             intradayBandOnNextApply = false;
         }
         // Drawings only when the stock or period changed, not on every bar.
-        if (drawingStore) {
-            const QString key = drawingSymbol();
-            if (key != loadedDrawingsKey) {
-                chart->loadDrawings(drawingStore->load(key));
-                loadedDrawingsKey = key;
-            }
-        }
+        loadDrawingsOfShownBars();
         if (showLatestOnApply && historyAnchor == 0)
             chart->showLatest();
     }
@@ -245,7 +239,10 @@ void ChartView::mergeBars(const KLineList &bars)
     const KLineList base = bufferedHistory.isEmpty() ? rawBars : bufferedHistory;
     KLineList result;
     const unsigned int baseLast = base.isEmpty() ? 0 : barDateKey(base.last());
-    if (!base.isEmpty() && !bars.isEmpty() && baseLast != 0 && baseLast == barDateKey(bars.last()))
+    // Intraday every answer shares the shown day (the history asked again
+    // after a reconnect brings the minutes missed meanwhile): merged by key.
+    if (!isMinutePeriod(m_periodId) && !base.isEmpty() && !bars.isEmpty() && baseLast != 0
+        && baseLast == barDateKey(bars.last()))
         result = base; // the same day again: what the view has stands
     else if (base.isEmpty())
         result = bars;
@@ -267,7 +264,14 @@ void ChartView::setHistoryBars(const KLineList &bars)
     }
     const KLineList base = useWjfRealtime ? bars : (bufferedHistory.isEmpty() ? rawBars : bufferedHistory);
     KLineList incoming = bars;
-    if (waitingForRealtime && !bufferedHistory.isEmpty() && !incoming.isEmpty()) {
+    if (waitingForRealtime && !bufferedHistory.isEmpty() && !incoming.isEmpty() && isMinutePeriod(m_periodId)) {
+        // Only what the broker's history does not reach yet: intraday the
+        // later minutes of its last day too.
+        const qint64 k = bufferedHistory.last().timeKey;
+        incoming.erase(std::remove_if(incoming.begin(), incoming.end(),
+                                      [k](const ChartShow::KLineData &b) { return b.timeKey <= k; }),
+                       incoming.end());
+    } else if (waitingForRealtime && !bufferedHistory.isEmpty() && !incoming.isEmpty()) {
         // Only what the broker's history does not reach yet.
         const unsigned int k = barDateKey(bufferedHistory.last());
         if (k != 0) {
@@ -306,7 +310,8 @@ void ChartView::upsertBar(const ChartShow::KLineData &bar)
     }
     KLineList bars = rawBars;
     upsertBarByKey(bars, bar);
-    showLatestOnApply = true;
+    // A replay the user stepped to stays: the live bar waits past its cursor.
+    showLatestOnApply = !(chart && chart->isLimited());
     keepViewOnApply = true;
     applyBars(m_code, m_periodId, bars);
     emit realtimeVisualUpdated(m_viewId);
@@ -406,13 +411,7 @@ void ChartView::showBarsNow(const QString &code, int periodId, const KLineList &
             chart->setIntradayBandVisible(true);
             intradayBandOnNextApply = false;
         }
-        if (drawingStore) {
-            const QString key = drawingSymbol();
-            if (key != loadedDrawingsKey) {
-                chart->loadDrawings(drawingStore->load(key));
-                loadedDrawingsKey = key;
-            }
-        }
+        loadDrawingsOfShownBars();
     }
     suppressTradeMarkRebuild = false;
     rebuildTradeMarkers();

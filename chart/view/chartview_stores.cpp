@@ -16,13 +16,15 @@ void ChartView::clearDrawings()
         return;
     chart->setDrawTool(DrawNone);
     chart->loadDrawings(QJsonArray());
-    if (drawingStore && !m_code.isEmpty())
-        drawingStore->save(drawingSymbol(), QJsonArray());
+    // What the chart shows goes: the stock and period its drawings were
+    // loaded for, which a new code or period does not change before its bars.
+    if (drawingStore && !loadedDrawingsKey.isEmpty())
+        drawingStore->save(loadedDrawingsKey, QJsonArray());
     // The Chan analyses are drawn from the same stock and period: they go
     // for all three adjust types.
-    if (graphicCache && !m_code.trimmed().isEmpty()) {
+    if (graphicCache && !loadedDrawingsKey.isEmpty() && !loadedDrawingsCode.trimmed().isEmpty()) {
         for (int adjustType = 0; adjustType <= 2; ++adjustType)
-            graphicCache->removeGroup(QStringLiteral("chan"), m_code, m_periodId, adjustType,
+            graphicCache->removeGroup(QStringLiteral("chan"), loadedDrawingsCode, loadedDrawingsPeriodId, adjustType,
                                       QStringLiteral("chan_api_v1"));
     }
     if (indicatorController) {

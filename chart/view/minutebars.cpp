@@ -2,6 +2,7 @@
 
 #include "barmerge.h"
 #include "period.h"
+#include "volumetotal.h"
 
 #include <algorithm>
 
@@ -36,7 +37,7 @@ int minuteBucketEnd(int minuteOfDay, int minutesPerBar)
     return m - m % n + n;
 }
 
-KLineList aggregateMinuteBars(const KLineList &minutes, int minutesPerBar)
+KLineList aggregateMinuteBars(const KLineList &minutes, int minutesPerBar, bool slotHourMinute)
 {
     if (minutes.isEmpty())
         return KLineList();
@@ -56,7 +57,7 @@ KLineList aggregateMinuteBars(const KLineList &minutes, int minutesPerBar)
             open.high = std::max(open.high, bar.high);
             open.low = std::min(open.low, bar.low);
             open.close = bar.close;
-            open.volume += bar.volume;
+            open.volume = addVolume(open.volume, bar.volume);
             open.amount += bar.amount;
             continue;
         }
@@ -65,6 +66,8 @@ KLineList aggregateMinuteBars(const KLineList &minutes, int minutesPerBar)
         open = bar;
         open.time = twoDigits(end / 60) + QLatin1Char(':') + twoDigits(end % 60);
         open.timeKey = (day << 16) | end;
+        if (slotHourMinute)
+            open.hourMinute = end / 60 * 100 + end % 60;
         openDay = day;
         openEnd = end;
         hasOpen = true;
@@ -83,7 +86,7 @@ KLineList dailyBarsFromMinutes(const KLineList &minutes)
             day.high = std::max(day.high, bar.high);
             day.low = std::min(day.low, bar.low);
             day.close = bar.close;
-            day.volume += bar.volume;
+            day.volume = addVolume(day.volume, bar.volume);
             day.amount += bar.amount;
             continue;
         }

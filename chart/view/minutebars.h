@@ -15,9 +15,10 @@ int minuteBucketEnd(int minuteOfDay, int minutesPerBar);
 
 // One-minute bars (ascending, packed minute keys) folded into bars of
 // minutesPerBar minutes per trading day. Each bar is keyed and timed by its
-// bucket end and keeps the date, open and hour-minute of its first minute.
-// A copy for minutesPerBar <= 1.
-KLineList aggregateMinuteBars(const KLineList &minutes, int minutesPerBar);
+// bucket end and keeps the date, open and hour-minute of its first minute;
+// with slotHourMinute (the chart pages) the hour-minute is the bucket end's
+// too. A copy for minutesPerBar <= 1.
+KLineList aggregateMinuteBars(const KLineList &minutes, int minutesPerBar, bool slotHourMinute = false);
 
 // Each run of bars with the same date text folded into one day bar, timed
 // "00:00" and keyed yyyymmdd.

@@ -7,6 +7,7 @@
 #include "period.h"
 #include "realstockdata.h"
 #include "stocktable.h"
+#include "volumetotal.h"
 
 #include <QHash>
 #include <QReadLocker>
@@ -205,6 +206,20 @@ qint64 barKeyForTime(const QString &period, const QDateTime &dt)
     return barKeyForMoment(parsePeriodCode(period), dt.date(), dt.time().msecsSinceStartOfDay() / 1000);
 }
 
+int barEndMinuteFromStart(int m, int n)
+{
+    if (n <= 0)
+        return m;
+    const auto inSessionEnd = [m, n](int open, int close) {
+        return std::min(close, open + n * (std::max(0, m - open) / n + 1));
+    };
+    if (m >= MorningOpen && m <= MorningClose)
+        return inSessionEnd(MorningOpen, MorningClose);
+    if (m >= AfternoonOpen && m <= AfternoonClose)
+        return inSessionEnd(AfternoonOpen, AfternoonClose);
+    return m - m % n + n;
+}
+
 qint64 bucketEndMsecs(const QString &period, qint64 msecs)
 {
     const PeriodCode p = parsePeriodCode(period);
@@ -214,7 +229,7 @@ qint64 bucketEndMsecs(const QString &period, qint64 msecs)
     const LocalTime::Moment t = LocalTime::fromEpoch(secs);
     if (!t.date.isValid())
         return msecs;
-    const int end = minuteBucketEnd(t.secs / 60, p.minutes);
+    const int end = barEndMinuteFromStart(t.secs / 60, p.minutes);
     return LocalTime::toEpoch(t.date, qint64(end) * 60) * 1000;
 }
 
@@ -324,7 +339,7 @@ KLineList minuteBarsToDaily(const KLineList &bars)
             day.high = std::max(day.high, bar.high);
             day.low = std::min(day.low, bar.low);
             day.close = bar.close;
-            day.volume += bar.volume;
+            day.volume = addVolume(day.volume, bar.volume);
             day.amount += bar.amount;
             continue;
         }
@@ -363,7 +378,7 @@ KLineList adaptOneMinuteBars(const KLineList &bars, const QString &target)
 {
     const PeriodCode t = parsePeriodCode(target);
     if (t.isMinute())
-        return t.minutes == 1 ? bars : aggregateMinuteBars(bars, t.minutes);
+        return t.minutes == 1 ? bars : aggregateMinuteBars(bars, t.minutes, true);
     if (t.kind == PeriodCode::Other)
         return bars;
     return daysInPeriod(minuteBarsToDaily(bars), t);
@@ -379,7 +394,7 @@ KLineList adaptWjfBars(const KLineList &bars, const QString &source, const QStri
         return adaptOneMinuteBars(bars, target);
     if (s.isMinute() && s.minutes == 5) {
         if (t.isMinute())
-            return t.minutes > 5 ? aggregateMinuteBars(bars, t.minutes) : bars;
+            return t.minutes > 5 ? aggregateMinuteBars(bars, t.minutes, true) : bars;
         if (t.kind == PeriodCode::Other)
             return bars;
         return daysInPeriod(minuteBarsToDaily(bars), t);

@@ -70,7 +70,10 @@ QDateTime minuteBarEndTimeFromOpen(const QDateTime &dt);
 // the end of its session bucket, otherwise bucketKeyOfDate.
 qint64 barKeyForTime(const QString &period, const QDateTime &dt);
 // The end of the N-minute bar that starts at msecs (epoch ms), as epoch ms:
-// for "5m" "15m" "30m" "60m" only; any other period gives msecs back.
+// for "5m" "15m" "30m" "60m" only; any other period gives msecs back. Inside
+// a session the bars count from its open and none ends past its close; a
+// bar starting on a boundary is the next one (09:30 and 09:31 → 09:35,
+// 09:35 → 09:40). Every gateway bar of every chart page is labelled here.
 qint64 bucketEndMsecs(const QString &period, qint64 msecs);
 // A quote of the opening auction (09:15:00-09:29:59) on a minute or day period.
 bool isPreOpenTick(const QString &period, const QDateTime &dt);
@@ -124,6 +127,9 @@ QString stockNameForCode(const QString &code);
 // The minute of day of the end of the one-minute bar of a moment secs
 // seconds after local midnight (minuteBarEndTimeFromOpen without the date).
 int minuteBarEndMinute(int secsOfDay);
+// bucketEndMsecs on a minute of day: the end of the n-minute bar that
+// starts at minute m.
+int barEndMinuteFromStart(int m, int n);
 // barKeyForTime on a local date and seconds of day.
 qint64 barKeyForMoment(const PeriodCode &period, const QDate &date, int secsOfDay);
 // makeFlatBar on a local date and seconds of day.
@@ -131,3 +137,63 @@ ChartShow::KLineData makeFlatBarAt(const PeriodCode &period, const QDate &date, 
                                    qint64 volume, float amount);
 // isPreOpenTick on seconds of day.
 bool isPreOpenMoment(const PeriodCode &period, int secsOfDay);
+
+// --- The same rules under the four-chart market window's names ---------------
+// The window's feed speaks of these rules by other names; they are these
+// functions, not copies. Its aggregateMinuteBars is
+// aggregateMinuteBars(bars, n, true) (minutebars.h).
+
+inline qint64 dateKeyOf(const QDate &date)
+{
+    return dateKey(date);
+}
+inline qint64 bucketKeyOfTime(const QString &period, const QDateTime &t)
+{
+    return barKeyForTime(period, t);
+}
+inline bool isPreOpenAuction(const QString &period, const QDateTime &t)
+{
+    return isPreOpenTick(period, t);
+}
+inline qint64 barLabelTime(const QString &period, qint64 startMsecs)
+{
+    return bucketEndMsecs(period, startMsecs);
+}
+inline ChartShow::KLineData wsBarToKLineData(const QString &period, bool isIndex,
+                                             const KlineGatewayClient::WsBar &bar)
+{
+    return wsBarToKLine(period, isIndex, bar);
+}
+inline KLineList convertWjfBars(const KLineList &bars, const QString &sourcePeriod, const QString &viewPeriod)
+{
+    return adaptWjfBars(bars, sourcePeriod, viewPeriod);
+}
+inline KLineList convertMinuteBars(const KLineList &bars, const QString &viewPeriod)
+{
+    return adaptOneMinuteBars(bars, viewPeriod);
+}
+inline KLineList dailyBarsFromIntraday(const KLineList &bars)
+{
+    return minuteBarsToDaily(bars);
+}
+inline ChartShow::KLineData buildQuoteBar(const QString &period, const QDateTime &t, double price, qint64 volume,
+                                          float amount)
+{
+    return makeFlatBar(period, t, price, volume, amount);
+}
+inline QString periodCodeFromId(int periodId)
+{
+    return periodCodeOfPeriodId(periodId);
+}
+inline QString periodCodeFromId(const ChartView *view)
+{
+    return periodCodeOfView(view);
+}
+inline int wjfBarCount(const QString &periodCode)
+{
+    return loadMoreBaseCount(periodCode);
+}
+inline QString lookupStockName(const QString &code)
+{
+    return stockNameForCode(code);
+}

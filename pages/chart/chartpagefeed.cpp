@@ -1,11 +1,9 @@
 #include "chartpagefeed.h"
 
 #include "barconversion.h"
-#include "barmerge.h"
 #include "chartview.h"
 #include "chartwjfrealtimeclient.h"
 #include "globals.h"
-#include "netbars.h"
 #include "period.h"
 #include "realstockdata.h"
 #include "serverendpoints.h"
@@ -22,25 +20,6 @@ namespace {
 const QString historyConsumer = QStringLiteral("chart_history");
 const QString loadMoreConsumer = QStringLiteral("chart_load_more");
 
-// A key's three parts, or an empty list when it does not have three.
-QStringList keyParts(const QString &key)
-{
-    const QStringList parts = key.split(QLatin1Char('|'));
-    return parts.size() == 3 ? parts : QStringList();
-}
-
-// The days of the bucket the last day belongs to, folded into one bar of
-// the view's period.
-ChartShow::KLineData lastBucketBar(const KLineList &days, int periodId)
-{
-    const QString period = periodCodeOfPeriodId(periodId);
-    const qint64 bucket = bucketKeyOfBar(period, days.last());
-    int first = days.size() - 1;
-    while (first > 0 && bucketKeyOfBar(period, days.at(first - 1)) == bucket)
-        --first;
-    const KLineList folded = aggregateBars(days.mid(first), periodId);
-    return folded.isEmpty() ? days.last() : folded.last();
-}
 
 } // namespace
 
@@ -72,15 +51,20 @@ QString gatewayHostFor(const QString &marketHost, const QString &defaultHost)
     for (const char *scheme : schemes) {
         if (host.startsWith(QLatin1String(scheme), Qt::CaseInsensitive)) {
             host = QUrl(host).host(QUrl::FullyDecoded);
-            break;
+            return host.isEmpty() ? defaultHost : host;
         }
     }
     const int slash = host.indexOf(QLatin1Char('/'));
     if (slash >= 0)
         host.truncate(slash);
-    const int colon = host.indexOf(QLatin1Char(':'));
-    if (colon >= 0)
-        host.truncate(colon);
+    if (host.startsWith(QLatin1Char('['))) {
+        // "[IPv6]" or "[IPv6]:port".
+        const int close = host.indexOf(QLatin1Char(']'));
+        host = close > 0 ? host.mid(1, close - 1) : QString();
+    } else if (host.count(QLatin1Char(':')) == 1) {
+        // "host:port"; more colons make an IPv6 address, which has no port here.
+        host.truncate(host.indexOf(QLatin1Char(':')));
+    }
     return host.isEmpty() ? defaultHost : host;
 }
 
@@ -99,6 +83,7 @@ ChartPageFeed::ChartPageFeed(const QString &debugPrefix, QObject *parent)
     : QObject(parent)
     , prefix(debugPrefix)
     , gateway(new KlineGatewayClient(this))
+    , gatewayViews(gateway)
     , retryTimer(new QTimer(this))
 {
     // Bars travel through queued signals from the channel's threads.
@@ -177,8 +162,7 @@ void ChartPageFeed::requestGatewayHistory()
     const GatewayParams p = gatewayParamsForView(chartView);
     if (!p.ok)
         return;
-    subscriptions[p.key].append(chartView);
-    gateway->requestHistory(p.market, p.code, p.period);
+    gatewayViews.request(p.key, chartView);
 }
 
 void ChartPageFeed::requestWjfHistory()
@@ -226,67 +210,12 @@ void ChartPageFeed::onViewPeriodChanged()
 
 void ChartPageFeed::onGatewayHistory(const QString &key, const QVector<KlineGatewayClient::WsBar> &bars)
 {
-    const auto it = subscriptions.constFind(key);
-    if (it == subscriptions.constEnd())
-        return; // a late answer for a stock or period the page has left: no live bars for it
-    const QVector<QPointer<ChartView>> views = it.value();
-    for (const QPointer<ChartView> &view : views) {
-        if (!view)
-            continue;
-        KLineList converted = gatewayBarsToKLines(bars, view->isIndexView());
-        if (converted.isEmpty()) {
-            view->finishHistoryLoad();
-            continue;
-        }
-        if (isAggregatedPeriod(view->periodId())) {
-            gatewayDays.insert(key, converted);
-            converted = aggregateBars(converted, view->periodId());
-            if (!converted.isEmpty())
-                converted.last() = keyedAsShown(key, view->periodId(), converted.last());
-        }
-        view->mergeBars(converted);
-    }
-    if (!wjfRealtimeEnabled && gateway) {
-        const QStringList parts = keyParts(key);
-        if (!parts.isEmpty())
-            gateway->subscribe(parts.at(0), parts.at(1), parts.at(2));
-    }
+    gatewayViews.takeHistory(key, bars, !wjfRealtimeEnabled);
 }
 
 void ChartPageFeed::onGatewayDelta(const QString &key, const KlineGatewayClient::WsBar &bar)
 {
-    const auto it = subscriptions.constFind(key);
-    if (it == subscriptions.constEnd() || !isUsableGatewayBar(bar))
-        return;
-    const QVector<QPointer<ChartView>> views = it.value();
-    bool dayKept = false;
-    for (const QPointer<ChartView> &view : views) {
-        if (!view)
-            continue;
-        const ChartShow::KLineData converted = wsBarToKLine(bar.period, view->isIndexView(), bar);
-        if (!isAggregatedPeriod(view->periodId())) {
-            view->upsertBar(converted);
-            continue;
-        }
-        KLineList &days = gatewayDays[key];
-        if (!dayKept) {
-            upsertBarByKey(days, converted);
-            dayKept = true;
-        }
-        view->upsertBar(keyedAsShown(key, view->periodId(), lastBucketBar(days, view->periodId())));
-    }
-}
-
-ChartShow::KLineData ChartPageFeed::keyedAsShown(const QString &key, int periodId, ChartShow::KLineData bar)
-{
-    const QString shownKey = key + QLatin1Char('|') + QString::number(periodId);
-    const qint64 bucket = bucketKeyOfBar(periodCodeOfPeriodId(periodId), bar);
-    const auto it = shownBuckets.constFind(shownKey);
-    if (it != shownBuckets.constEnd() && it->bucket == bucket)
-        bar.timeKey = it->timeKey;
-    else
-        shownBuckets.insert(shownKey, ShownBucket{bucket, bar.timeKey});
-    return bar;
+    gatewayViews.takeLiveBar(key, bar);
 }
 
 void ChartPageFeed::onGatewayConnectionChanged(bool connected)
@@ -328,14 +257,8 @@ void ChartPageFeed::onWjfHistory(const QString &codeWithMarket, const QString &p
 void ChartPageFeed::fillChartPageState(const QString &codeWithMarket, const QString &sourcePeriod,
                                        const KLineList &bars, int answerSize, bool loadMore)
 {
-    pageState.code = codeWithMarket.trimmed().toUpper();
-    pageState.period = periodCodeOfView(chartView);
-    pageState.sourcePeriod = sourcePeriod;
-    pageState.isIndex = chartView && chartView->isIndexView();
-    pageState.bars = loadMore ? mergeKLineBars(pageState.bars, bars) : bars;
-    pageState.lastKey = pageState.bars.isEmpty() ? 0 : bucketKeyOfBar(pageState.period, pageState.bars.last());
-    pageState.largestAnswer = std::max(pageState.largestAnswer, qint32(answerSize));
-    pageState.loadMorePending = false;
+    ::fillChartPageState(pageState, codeWithMarket, periodCodeOfView(chartView), sourcePeriod,
+                         chartView && chartView->isIndexView(), bars, answerSize, loadMore);
 }
 
 void ChartPageFeed::onWjfQuote(const QString &codeWithMarket, bool isIndex, qlonglong epochSecs, double open,
@@ -373,15 +296,7 @@ void ChartPageFeed::requestWjfLoadMore(const QString &viewId)
 
 void ChartPageFeed::unsubscribeAll()
 {
-    if (!gateway)
-        return;
-    for (auto it = subscriptions.constBegin(); it != subscriptions.constEnd(); ++it) {
-        const QStringList parts = keyParts(it.key());
-        if (!parts.isEmpty())
-            gateway->unsubscribe(parts.at(0), parts.at(1), parts.at(2));
-    }
-    subscriptions.clear();
-    gatewayDays.clear();
+    gatewayViews.unsubscribeAll();
 }
 
 void ChartPageFeed::resetRequestState()

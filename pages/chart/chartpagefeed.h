@@ -21,6 +21,7 @@
 
 #include "chartpagestate.h"
 #include "chartview.h"
+#include "gatewayviews.h"
 #include "klinegatewayclient.h"
 
 #include <QHash>
@@ -42,10 +43,23 @@ struct GatewayParams
     QString key;
 };
 GatewayParams gatewayParamsForView(const ChartView *view);
+// The same under the four-chart market window's name, into four texts;
+// false (the texts then say nothing) when it fails.
+inline bool gatewaySymbolOfView(const ChartView *view, QString &market, QString &code, QString &period,
+                                QString &key)
+{
+    const GatewayParams p = gatewayParamsForView(view);
+    market = p.market;
+    code = p.code;
+    period = p.period;
+    key = p.key;
+    return p.ok;
+}
 
 // The gateway host of the chart pages from the market server host the web
 // API names: the host part of a URL, without path or port; defaultHost when
-// nothing is left.
+// nothing is left. An IPv6 address stays whole (bare, or in brackets with a
+// port).
 QString gatewayHostFor(const QString &marketHost, const QString &defaultHost);
 // "ws://<host>:<port>" from marketServerHost and the Server/gateway and
 // Server/gatewayport endpoints.
@@ -76,7 +90,7 @@ public:
 
     KlineGatewayClient *gatewayClient() const { return gateway; }
     // Keys the gateway path waits on, each with the views it feeds.
-    const QHash<QString, QVector<QPointer<ChartView>>> &gatewaySubscriptions() const { return subscriptions; }
+    const GatewayViews::Table &gatewaySubscriptions() const { return gatewayViews.table(); }
     const ChartPageState &state() const { return pageState; }
     QString wjfPendingKey() const { return pendingKey; }
     bool isWjfRetryPending() const { return retryPending; }
@@ -124,22 +138,7 @@ private:
     bool active = true;
     QPointer<ChartView> chartView;
     KlineGatewayClient *gateway = nullptr;
-    QHash<QString, QVector<QPointer<ChartView>>> subscriptions;
-    // Day bars of a week to year view by gateway key: the gateway sends days,
-    // the view shows their weeks, months, quarters or years.
-    QHash<QString, KLineList> gatewayDays;
-    // The view keys a week to year bar by its latest day, and that day moves
-    // while the bucket trades: by gateway key and period id, the bucket of
-    // the last such bar the view got and the key it got it under.
-    struct ShownBucket
-    {
-        qint64 bucket = 0;
-        qint64 timeKey = 0;
-    };
-    QHash<QString, ShownBucket> shownBuckets;
-    // bar under the key the view holds for its bucket, so that it replaces
-    // that bar instead of adding a second one for the bucket.
-    ChartShow::KLineData keyedAsShown(const QString &key, int periodId, ChartShow::KLineData bar);
+    GatewayViews gatewayViews;
     QString pendingKey;
     ChartPageState pageState;
     QTimer *retryTimer = nullptr;

@@ -1,10 +1,14 @@
 #include "chartpagekeys.h"
 
+#include "chartview.h"
+#include "globals.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -64,4 +68,31 @@ bool isChartStockCode(const QString &code)
         if (c.unicode() < '0' || c.unicode() > '9')
             return false;
     return true;
+}
+
+bool runKeyWizardViewCommand(ChartView *view, const QString &type)
+{
+    if (!view)
+        return false;
+    if (type == QStringLiteral("最新")) {
+        view->setUseWjfRealtime(wjfRealtimeEnabled);
+        view->backToLatest();
+    } else if (type == QStringLiteral("前一日")) {
+        view->stepBars(-1);
+    } else if (type == QStringLiteral("后一日")) {
+        view->stepBars(1);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+int keyWizardPeriodOf(const QString &type)
+{
+    static const QHash<QString, int> periods = {
+        {QStringLiteral("1分钟"), 0}, {QStringLiteral("5分钟"), 1},  {QStringLiteral("15分钟"), 2},
+        {QStringLiteral("30分钟"), 3}, {QStringLiteral("60分钟"), 4}, {QStringLiteral("日线图"), 5},
+        {QStringLiteral("周线图"), 6}, {QStringLiteral("月线图"), 7},
+    };
+    return periods.value(type, -1);
 }

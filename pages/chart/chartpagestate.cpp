@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "localtime.h"
 #include "stocktable.h"
+#include "volumetotal.h"
 
 #include <QReadLocker>
 
@@ -102,7 +103,7 @@ void applyQuoteTick(ChartPageState &state, qint64 epochSecs, double price, doubl
             bar.high = std::max(bar.high, p);
             bar.low = std::min(bar.low, p);
         }
-        bar.volume += volumeIncrement;
+        bar.volume = addVolume(bar.volume, volumeIncrement);
         bar.amount += amountIncrement;
         if (!period.isMinute()) {
             // A week to year bar carries the date of its latest quote.
@@ -115,7 +116,21 @@ void applyQuoteTick(ChartPageState &state, qint64 epochSecs, double price, doubl
     state.lastKey = key;
 }
 
-bool seedStateFromStockTable(ChartPageState &state)
+void fillChartPageState(ChartPageState &state, const QString &codeWithMarket, const QString &viewPeriod,
+                        const QString &sourcePeriod, bool isIndex, const KLineList &shown, int received,
+                        bool loadMore)
+{
+    state.code = codeWithMarket.trimmed().toUpper();
+    state.period = viewPeriod;
+    state.sourcePeriod = sourcePeriod;
+    state.isIndex = isIndex;
+    state.bars = loadMore ? mergeKLineBars(state.bars, shown) : shown;
+    state.lastKey = state.bars.isEmpty() ? 0 : bucketKeyOfBar(state.period, state.bars.last());
+    state.largestAnswer = std::max(state.largestAnswer, qint32(received));
+    state.loadMorePending = false;
+}
+
+bool seedStateFromStockTable(ChartPageState &state, SeedVolume volume)
 {
     const QString code = state.code.trimmed().toUpper();
     if (code.isEmpty())
@@ -133,7 +148,7 @@ bool seedStateFromStockTable(ChartPageState &state)
     } else if (quoteDate < Clock::now().date()) {
         return false;
     }
-    if (!parsePeriodCode(state.period).isMinute()) {
+    if (volume == SeedVolume::DayTotals && !parsePeriodCode(state.period).isMinute()) {
         // None of the quote's day is in the bars yet: a day or longer bar
         // takes the whole day so far, not just what trades after this.
         state.haveCumulative = true;

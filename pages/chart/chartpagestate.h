@@ -13,6 +13,10 @@
 
 #include <QString>
 
+// The four-chart market window names some fields apart: its lastBucketKey
+// is lastKey, hasCumulative haveCumulative, lastCumulativeVolume and
+// lastCumulativeAmount cumulativeVolume and cumulativeAmount,
+// cumulativeDateKey cumulativeDay, depth largestAnswer.
 struct ChartPageState
 {
     QString code;         // code with market, upper case ("SH600000", "SH999999")
@@ -38,11 +42,44 @@ struct ChartPageState
 void applyQuoteTick(ChartPageState &state, qint64 epochSecs, double price, double cumulativeVolume,
                     double cumulativeAmount);
 
+// Stores a history answer: code (trimmed, upper case), the view's period,
+// the answer's source period and the index flag; the bars become shown
+// (merged into the held ones after a load-more), lastKey follows the last
+// bar, largestAnswer keeps the largest received, loadMorePending clears.
+// The running totals stay.
+void fillChartPageState(ChartPageState &state, const QString &codeWithMarket, const QString &viewPeriod,
+                        const QString &sourcePeriod, bool isIndex, const KLineList &shown, int received,
+                        bool loadMore);
+
+// How a seed treats the stock table's day totals.
+enum class SeedVolume {
+    DayTotals, // a day or longer bar starts with the day's totals so far
+    None,      // the seeded bar starts with none; quotes add what follows
+};
+
 // Folds the stock table's last quote of state.code into the state when the
 // bars do not reach that quote's day yet (without bars: a quote of today or
 // later), so the bar of today is there before the first live quote. The
 // table's totals are brought to the units the live quotes carry, so the
-// first quote adds only what was traded since. A day or longer bar starts
-// with the day's totals so far; a minute bar with none (they belong to
-// earlier minutes). Returns whether it applied one.
-bool seedStateFromStockTable(ChartPageState &state);
+// first quote adds only what was traded since. With DayTotals a day or
+// longer bar starts with the day's totals so far; a minute bar always with
+// none (they belong to earlier minutes). Returns whether it applied one.
+bool seedStateFromStockTable(ChartPageState &state, SeedVolume volume = SeedVolume::DayTotals);
+
+// The same rules under the four-chart market window's names.
+inline void applyWjfHistory(ChartPageState &state, const QString &codeWithMarket, const QString &viewPeriod,
+                            const QString &sourcePeriod, bool isIndex, const KLineList &shown, int received,
+                            bool loadMore)
+{
+    fillChartPageState(state, codeWithMarket, viewPeriod, sourcePeriod, isIndex, shown, received, loadMore);
+}
+// Its seeded bar of today starts without volume.
+inline bool applyStockSnapshot(ChartPageState &state)
+{
+    return seedStateFromStockTable(state, SeedVolume::None);
+}
+inline void applyQuoteToState(ChartPageState &state, qint64 epochSecs, double price, double cumulativeVolume,
+                              double cumulativeAmount)
+{
+    applyQuoteTick(state, epochSecs, price, cumulativeVolume, cumulativeAmount);
+}

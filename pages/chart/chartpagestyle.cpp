@@ -36,6 +36,10 @@ const char *const bandLines = ":/icon/svg/dragon.svg";
 const char *const roadLine = ":/icon/svg/road.svg";
 const char *const panelClose = ":/icon/svg/panel-right-close.svg";
 const char *const panelOpen = ":/icon/svg/panel-right-open.svg";
+const char *const intraday = ":/icon/svg/waveform.svg";
+const char *const singleLayout = ":/icon/svg/singlewindow.svg";
+const char *const dualLayout = ":/icon/svg/columns-2.svg";
+const char *const quadLayout = ":/icon/svg/grid-2x2.svg";
 } // namespace ChartPageIcons
 
 ChartPageColors chartPageColors(int skin)
@@ -69,6 +73,21 @@ ChartPageColors chartPageColors(int skin)
         break;
     }
     return c;
+}
+
+ChartPageColors marketChartWindowColors(int skin)
+{
+    ChartPageColors c = chartPageColors(skin);
+    if (skin != 0 && skin != 2)
+        c.separator = QColor(QStringLiteral("#600000"));
+    return c;
+}
+
+int clampChartVisibleCount(int count)
+{
+    if (count <= 0)
+        return 420;
+    return std::clamp(count, 80, 420);
 }
 
 ChartPageSizes chartPageSizes(double s)
@@ -108,6 +127,24 @@ QIcon makeTintedSvgIcon(const QString &path, const QSize &size, const QColor &no
     icon.addPixmap(on, QIcon::Selected, QIcon::On);
     icon.addPixmap(renderTintedSvgIcon(path, size, dimmedIconColor(normal)), QIcon::Disabled, QIcon::Off);
     icon.addPixmap(renderTintedSvgIcon(path, size, dimmedIconColor(checked)), QIcon::Disabled, QIcon::On);
+    return icon;
+}
+
+QIcon makePinIcon(const QSize &size, int skin)
+{
+    const QColor normal(skin != 0 ? "#aaaaaa" : "#404040");
+    const QColor strong(skin != 0 ? "#ffffff" : "#000000");
+    const QString off = QStringLiteral(":/icon/svg/pin-off.svg");
+    const QString on = QStringLiteral(":/icon/svg/pin-on.svg");
+    const QPixmap pinned = renderTintedSvgIcon(on, size, strong);
+    const QPixmap hover = renderTintedSvgIcon(off, size, strong);
+    QIcon icon;
+    icon.addPixmap(renderTintedSvgIcon(off, size, normal), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(hover, QIcon::Active, QIcon::Off);
+    icon.addPixmap(hover, QIcon::Selected, QIcon::Off);
+    icon.addPixmap(pinned, QIcon::Normal, QIcon::On);
+    icon.addPixmap(pinned, QIcon::Active, QIcon::On);
+    icon.addPixmap(pinned, QIcon::Selected, QIcon::On);
     return icon;
 }
 

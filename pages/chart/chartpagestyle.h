@@ -25,6 +25,9 @@ struct ChartPageColors
     QColor viewBackground;
 };
 ChartPageColors chartPageColors(int skin);
+// The four-chart market window's: the same, but the dark skin's tool-bar
+// separators and splitter handles are dark red ("#600000").
+ChartPageColors marketChartWindowColors(int skin);
 
 // Tool-bar sizes at a UI scale; every product truncated.
 struct ChartPageSizes
@@ -38,6 +41,10 @@ struct ChartPageSizes
 };
 ChartPageSizes chartPageSizes(double scale);
 
+// A view's remembered visible bar count as the pages keep it: 0 or less
+// gives 420, anything else is held to 80..420.
+int clampChartVisibleCount(int count);
+
 // The icon resources of the tool bar and the header toggle.
 namespace ChartPageIcons {
 extern const char *const favorite;
@@ -47,12 +54,20 @@ extern const char *const bandLines;
 extern const char *const roadLine;
 extern const char *const panelClose;
 extern const char *const panelOpen;
+extern const char *const intraday;
+extern const char *const singleLayout;
+extern const char *const dualLayout;
+extern const char *const quadLayout;
 } // namespace ChartPageIcons
 
 // One SVG tinted eight times: off in normal (active for Active and
 // Selected), on in checked, and both dimmed when disabled.
 QIcon makeTintedSvgIcon(const QString &path, const QSize &size, const QColor &normal, const QColor &active,
                         const QColor &checked);
+// The pin of a secondary window's title strip: pin-off unchecked (normal
+// colour, strong on hover and selection), pin-on checked (strong); grey and
+// white on dark skins, dark grey and black on the light one (skin 0).
+QIcon makePinIcon(const QSize &size, int skin);
 // The right-panel toggle: "close" when off, "open" when on, each normal and
 // active.
 QIcon makePanelToggleIcon(const QSize &size, const QColor &normal, const QColor &active);

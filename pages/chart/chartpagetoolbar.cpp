@@ -7,7 +7,6 @@
 #include "floatingtoolbar.h"
 #include "globals.h"
 #include "kchartwidget_menu.h"
-#include "prompts.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -32,15 +31,24 @@ QString barSheet(const ChartPageColors &c, bool withBackground)
         .arg(c.separator.name(), c.background.name());
 }
 
+ChartPageSizes sizesFor(const ChartPageToolBarLook &look, double scale)
+{
+    ChartPageSizes z = chartPageSizes(scale);
+    z.toolWidth = std::max(1, int(look.toolWidthAtScale1 * scale));
+    return z;
+}
+
 } // namespace
 
-ChartPageToolBar::ChartPageToolBar(const QString &commonToolsKey, QWidget *pageWidget)
+ChartPageToolBar::ChartPageToolBar(const QString &commonToolsKey, QWidget *pageWidget,
+                                   const ChartPageToolBarLook &barLook)
     : QWidget(pageWidget)
     , commonKey(commonToolsKey)
     , page(pageWidget)
-    , currentColors(chartPageColors(skinIndex))
-    , currentSizes(chartPageSizes(uiScaleFactor))
+    , look(barLook)
 {
+    currentColors = look.colorsOf(skinIndex);
+    currentSizes = sizesFor(look, uiScaleFactor);
     setObjectName(QStringLiteral("stoneRoomPeriodRow"));
     row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -86,8 +94,9 @@ ChartPageToolBar::ChartPageToolBar(const QString &commonToolsKey, QWidget *pageW
     refreshChanAction();
     tintIcons();
 
-    bar->addSeparator();
-    bar->addAction(favorite);
+    periodSeparator = bar->addSeparator();
+    if (look.favoriteAction)
+        bar->addAction(favorite);
     bar->addAction(drawing);
     bar->addAction(chan);
     loadCommonDrawTools();
@@ -100,10 +109,7 @@ ChartPageToolBar::ChartPageToolBar(const QString &commonToolsKey, QWidget *pageW
         if (chartView)
             chartView->setDrawTool(12);
     });
-    connect(bandLine, &QAction::toggled, this, [this](bool on) {
-        if (chartView)
-            chartView->setLabaLineEnabled(on);
-    });
+    connect(bandLine, &QAction::toggled, this, &ChartPageToolBar::onBandLineToggled);
     connect(roadLine, &QAction::triggered, this, [this] {
         if (chartView)
             chartView->setDrawTool(10);
@@ -116,6 +122,20 @@ ChartPageToolBar::ChartPageToolBar(const QString &commonToolsKey, QWidget *pageW
 void ChartPageToolBar::setView(ChartView *view)
 {
     chartView = view;
+}
+
+ChartPageToolBar::ViewList ChartPageToolBar::viewsOf(const ViewsFunction &views) const
+{
+    if (views)
+        return views();
+    return chartView ? ViewList{chartView.data()} : ViewList();
+}
+
+void ChartPageToolBar::onBandLineToggled(bool on)
+{
+    for (ChartView *view : viewsOf(bandLineViews))
+        if (view)
+            view->setLabaLineEnabled(on);
 }
 
 QList<QAction *> ChartPageToolBar::toolActions() const
@@ -170,7 +190,7 @@ void ChartPageToolBar::placeLineActions()
     for (QAction *a : {bandLine, roadLine})
         if (onBar.contains(a))
             bar->removeAction(a);
-    QAction *before = commonActions.isEmpty() ? nullptr : commonActions.first();
+    QAction *before = commonActions.isEmpty() ? commonEnd.data() : commonActions.first();
     if (before && bar->actions().contains(before)) {
         bar->insertAction(before, bandLine);
         bar->insertAction(before, roadLine);
@@ -208,7 +228,10 @@ void ChartPageToolBar::rebuildCommonToolActions()
         a->setData(id);
         a->setIcon(loadThemedIcon(it->iconPath, currentColors.iconNormal, QSize(currentSizes.icon, currentSizes.icon)));
         connect(a, &QAction::triggered, this, [this, id] { onDrawingTool(id); });
-        bar->addAction(a);
+        if (commonEnd && bar->actions().contains(commonEnd))
+            bar->insertAction(commonEnd, a);
+        else
+            bar->addAction(a);
         styleToolButton(bar->widgetForAction(a), currentSizes.icon, currentSizes.toolWidth, currentSizes.toolHeight);
         commonActions.append(a);
     }
@@ -219,9 +242,7 @@ void ChartPageToolBar::onDrawingTool(int toolId)
     if (!chartView)
         return;
     if (toolId == 100) {
-        if (Prompts::instance().confirm(page, QStringLiteral("清理绘图"),
-                                        QStringLiteral("确认清理当前绘图窗口中的全部绘图吗？")))
-            chartView->clearDrawings();
+        confirmClearDrawings(page, chartView);
         return;
     }
     chartView->setDrawTool(toolId);
@@ -239,15 +260,17 @@ void ChartPageToolBar::onDrawingToggled(bool checked)
     if (!palette) {
         QWidget *top = page ? page->window() : window();
         palette = new FloatingToolBar(top);
-        palette->setIconColor(currentColors.iconNormal);
         connect(palette, &FloatingToolBar::toolSelected, this, &ChartPageToolBar::onDrawingTool);
-        connect(palette, &FloatingToolBar::closed, this, [this] {
-            const QSignalBlocker block(drawing);
-            drawing->setChecked(false);
-        });
+        connect(palette, &FloatingToolBar::closed, this, &ChartPageToolBar::onPaletteClosed);
     }
     palette->show();
     palette->raise();
+}
+
+void ChartPageToolBar::onPaletteClosed()
+{
+    const QSignalBlocker block(drawing);
+    drawing->setChecked(false);
 }
 
 void ChartPageToolBar::hidePalette()
@@ -267,8 +290,9 @@ void ChartPageToolBar::onChanFlagToggled(int which, bool checked)
         return;
     *fields[which] = checked;
     saveChanTheoryFlags(flags);
-    if (chartView)
-        chartView->setChanTheoryFlags(flags, false);
+    for (ChartView *view : viewsOf(settingsViews))
+        if (view)
+            view->setChanTheoryFlags(flags, false);
 }
 
 void ChartPageToolBar::runChanStyleDialog()
@@ -279,8 +303,9 @@ void ChartPageToolBar::runChanStyleDialog()
         return;
     const ChanTheoryStyle style = dialog.style();
     saveChanTheoryStyle(style);
-    if (chartView)
-        chartView->setChanTheoryStyle(style, false);
+    for (ChartView *view : viewsOf(settingsViews))
+        if (view)
+            view->setChanTheoryStyle(style, false);
 }
 
 void ChartPageToolBar::runCommonToolsDialog()
@@ -354,8 +379,8 @@ void ChartPageToolBar::tintIcons()
 void ChartPageToolBar::applyTheme()
 {
     placeLineActions();
-    currentColors = chartPageColors(skinIndex);
-    currentSizes = chartPageSizes(uiScaleFactor);
+    currentColors = look.colorsOf(skinIndex);
+    currentSizes = sizesFor(look, uiScaleFactor);
     tintIcons();
     const QSize icon(currentSizes.icon, currentSizes.icon);
     const ChartPageColors &c = currentColors;
@@ -363,8 +388,6 @@ void ChartPageToolBar::applyTheme()
     bar->setIconSize(icon);
     sizePeriodButtons();
     styleToolButtons();
-    if (palette)
-        palette->setIconColor(c.iconNormal);
     bar->update();
     setAutoFillBackground(false);
 }

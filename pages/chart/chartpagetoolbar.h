@@ -10,17 +10,21 @@
 // This widget is the row the page puts above its header: the tool bar in a
 // horizontal box with stretch 1. The page hands it its view (every action
 // but 自选 does nothing without one) and reacts to periodTriggered with its
-// own selectPeriod.
+// own selectPeriod. A page of several views hands it the focused one, and
+// says which views the Chan settings and Tarrow线 reach.
 //
 // GUI thread only.
 
 #include "chartpagestyle.h"
 #include "floatingtoolbar.h"
 
+#include <QAction>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class ChartView;
 class QAction;
@@ -29,19 +33,41 @@ class QHBoxLayout;
 class QMenu;
 class QToolBar;
 
+// How a page's tool bar differs from the usual one.
+struct ChartPageToolBarLook
+{
+    bool favoriteAction = true;  // 自选 after the periods
+    int toolWidthAtScale1 = 38;  // icon buttons are max(1, this × scale) wide
+    ChartPageColors (*colorsOf)(int skin) = chartPageColors;
+};
+
 class ChartPageToolBar : public QWidget
 {
     Q_OBJECT
 public:
+    using ViewList = QList<ChartView *>;
+    using ViewsFunction = std::function<ViewList()>;
+
     // commonToolsKey: the page's key of chartSettings for its common tools.
-    ChartPageToolBar(const QString &commonToolsKey, QWidget *page);
+    ChartPageToolBar(const QString &commonToolsKey, QWidget *page, const ChartPageToolBarLook &look = {});
 
     void setView(ChartView *view);
     ChartView *view() const { return chartView; }
+    // The views the Chan switches and style reach, and those Tarrow线
+    // reaches; the tool bar's view while not set.
+    void setSettingsViews(ViewsFunction views) { settingsViews = std::move(views); }
+    void setBandLineViews(ViewsFunction views) { bandLineViews = std::move(views); }
+    // Rebuilt common tools go before end (a separator the page placed after
+    // them) while it is on the bar; at the bar's end otherwise.
+    void setCommonToolsEnd(QAction *end) { commonEnd = end; }
+    QAction *commonToolsEnd() const { return commonEnd; }
+    // The separator after the period actions.
+    QAction *periodsEnd() const { return periodSeparator; }
 
     QToolBar *toolBar() const { return bar; }
     QActionGroup *periodGroup() const { return periods; }
     const QList<QAction *> &periodActions() const { return periodList; }
+    // 自选; not on the bar when the look has none.
     QAction *favoriteAction() const { return favorite; }
     QAction *drawingAction() const { return drawing; }
     QAction *chanAction() const { return chan; }
@@ -70,8 +96,18 @@ public:
     // A drawing tool chosen: 100 asks and clears the drawings, any other id
     // goes to the view.
     void onDrawingTool(int toolId);
+    // 绘图 toggled: on shows the palette (made on first use over the page's
+    // top-level window) while there is a view; off hides it.
+    void onDrawingToggled(bool checked);
+    // The palette was closed: 绘图 is unchecked without a toggle.
+    void onPaletteClosed();
     // The page was hidden: the palette goes and 绘图 is unchecked silently.
     void hidePalette();
+    // The Chan switch of a menu entry (0 顶底, 1 笔, 2 线段, 3 笔中枢,
+    // 4 段中枢) saved and handed to the settings views.
+    void onChanFlagToggled(int which, bool checked);
+    // Tarrow线 for the band-line views.
+    void onBandLineToggled(bool on);
     // The context menu's entries, wired; the caller owns the menu.
     QMenu *createContextMenu(QWidget *parent);
     void showContextMenu(const QPoint &pos);
@@ -87,8 +123,7 @@ signals:
     void requestFavoritePanel(bool visible);
 
 private:
-    void onDrawingToggled(bool checked);
-    void onChanFlagToggled(int which, bool checked);
+    ViewList viewsOf(const ViewsFunction &views) const;
     void runChanStyleDialog();
     void runCommonToolsDialog();
     void styleToolButtons();
@@ -99,7 +134,12 @@ private:
 
     QString commonKey;
     QWidget *page = nullptr;
+    ChartPageToolBarLook look;
     QPointer<ChartView> chartView;
+    ViewsFunction settingsViews;
+    ViewsFunction bandLineViews;
+    QAction *periodSeparator = nullptr;
+    QPointer<QAction> commonEnd;
     QHBoxLayout *row = nullptr;
     QToolBar *bar = nullptr;
     QActionGroup *periods = nullptr;

@@ -119,6 +119,74 @@ StockHeaderTexts computeStockHeaderTexts(const StockHeaderValues &values, const 
     return out;
 }
 
+StockHeaderTexts computeQuoteHeaderTexts(const ViewQuote &quote, const StockHeaderViewState &view)
+{
+    QString code = view.hasView ? view.code.trimmed() : QString();
+    if (code.isEmpty())
+        code = quote.code;
+    code = code.trimmed().toUpper();
+    const QString indexSymbol = view.hasView ? view.indexSymbol.trimmed().toUpper() : QString();
+    const QString lookup = indexSymbol.isEmpty() ? code : indexSymbol;
+    const QString digits = withoutMarket(code);
+    const bool useQuote = quote.valid && quote.code.trimmed().toUpper() == code;
+    QString name = quote.name.trimmed();
+
+    bool found = false;
+    bool hasPrice = false;
+    bool hasChange = false;
+    double price = 0;
+    double change = 0;
+    double percent = 0;
+    // What a record says; true when it had a price and a previous close.
+    const auto take = [&](const Stock &record, const QString &shownCode) {
+        found = true;
+        code = shownCode;
+        if (name.isEmpty() && !record.name.isEmpty())
+            name = record.name;
+        const double p = useQuote ? quote.close : double(record.currentPrice);
+        const double pre = record.preclose;
+        if (p > 0.000001) {
+            hasPrice = true;
+            price = p;
+        }
+        if (pre > 0.000001 && p > 0.000001) {
+            price = p;
+            change = p - pre;
+            percent = change / pre * 100;
+            hasChange = true;
+        }
+        return hasChange;
+    };
+    {
+        QReadLocker lock(&stockTableLock);
+        const auto idx = lookup.isEmpty() ? indexMap.end() : indexMap.find(lookup);
+        if (idx == indexMap.end() || !take(idx->second, lookup)) {
+            const auto it = digits.isEmpty() ? stockMap.end() : stockMap.find(digits);
+            if (it != stockMap.end())
+                take(it->second, digits);
+        }
+    }
+
+    StockHeaderTexts out;
+    out.update = true;
+    out.code = code.isEmpty() ? QStringLiteral("--") : code;
+    out.name = name.isEmpty() ? QStringLiteral("--") : name;
+    out.numberColor = skinColorTable.neutralTextColor;
+    out.price = found && hasPrice ? QString::number(price, 'f', 2) : QStringLiteral("--");
+    out.change = QStringLiteral("--");
+    out.percent = QStringLiteral("--");
+    if (!hasChange)
+        return out;
+    out.change = (change > 0.000001 ? QStringLiteral("+") : QString()) + QString::number(change, 'f', 2);
+    out.percent = (percent > 0.000001 ? QStringLiteral("(+") : QStringLiteral("(")) + QString::number(percent, 'f', 2)
+                  + QStringLiteral("%)");
+    if (percent > 0.000001)
+        out.numberColor = QColor(QStringLiteral("#f23645"));
+    else if (percent < -0.000001)
+        out.numberColor = skinColorTable.fallColor;
+    return out;
+}
+
 ChartStockHeader::ChartStockHeader(bool withToggle, QWidget *parent)
     : QWidget(parent)
 {
@@ -207,15 +275,19 @@ void ChartStockHeader::refreshHeader(const ChartView *view)
         state.indexSymbol = view->isIndexView() ? view->indexSymbol() : QString();
     }
     const StockHeaderTexts t = computeStockHeaderTexts(headerValues, state);
-    if (t.update) {
-        labels[0]->setText(t.code);
-        labels[1]->setText(t.name);
-        labels[2]->setText(t.price);
-        labels[3]->setText(t.change);
-        labels[4]->setText(t.percent);
-        setNumberColor(t.numberColor);
-    }
+    if (t.update)
+        showTexts(t);
     showHeader();
+}
+
+void ChartStockHeader::showTexts(const StockHeaderTexts &t)
+{
+    labels[0]->setText(t.code);
+    labels[1]->setText(t.name);
+    labels[2]->setText(t.price);
+    labels[3]->setText(t.change);
+    labels[4]->setText(t.percent);
+    setNumberColor(t.numberColor);
 }
 
 void ChartStockHeader::showHeader()

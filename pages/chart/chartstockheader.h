@@ -58,6 +58,25 @@ struct StockHeaderTexts
 // change and the percent: there is nothing to divide by.
 StockHeaderTexts computeStockHeaderTexts(const StockHeaderValues &values, const StockHeaderViewState &view);
 
+// The last daily close a view reported (the four-chart market window keeps
+// one per view).
+struct ViewQuote
+{
+    QString code;
+    QString name;
+    double close = 0;
+    bool valid = false;
+};
+
+// The market window's header of the focused view: the index record of the
+// view's index symbol first, then the stock record of its six digits; the
+// quote's close stands in for the record's price while the codes agree. A
+// record without a price above 0 falls through to the next; without a
+// previous close above 0 the change and percent are "--" (the price stays
+// when known). Code and name "--" when unknown; prices "--" without a
+// record. Reads the stock table under stockTableLock.
+StockHeaderTexts computeQuoteHeaderTexts(const ViewQuote &quote, const StockHeaderViewState &view);
+
 class ChartStockHeader : public QWidget
 {
     Q_OBJECT
@@ -74,6 +93,8 @@ public:
 
     void applyHeaderStyles();
     void refreshHeader(const ChartView *view);
+    // Shows texts as they are (the labels and the number colour).
+    void showTexts(const StockHeaderTexts &texts);
     // Makes the header and its parts visible and updates its geometry.
     void showHeader();
     // The toggle's icon in the tool bar's colours at iconSize.

@@ -1,7 +1,9 @@
 #include "commondrawtools.h"
 
+#include "chartview.h"
 #include "commondrawtoolconfigdialog.h"
 #include "kchartwidget_menu.h"
+#include "prompts.h"
 
 #include <QDialog>
 #include <QSet>
@@ -77,5 +79,16 @@ bool runCommonDrawToolDialog(QWidget *parent, QList<int> &tools)
     if (chosen == tools)
         return false;
     tools = chosen;
+    return true;
+}
+
+bool confirmClearDrawings(QWidget *parent, ChartView *view)
+{
+    if (!view)
+        return false;
+    if (!Prompts::instance().confirm(parent, QStringLiteral("清理绘图"),
+                                     QStringLiteral("确认清理当前绘图窗口中的全部绘图吗？")))
+        return false;
+    view->clearDrawings();
     return true;
 }

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 
+class ChartView;
 class QSettings;
 class QWidget;
 
@@ -36,3 +37,7 @@ void saveCommonDrawTools(QSettings *settings, const QString &key, const QList<in
 // Runs the modal "配置常用绘图工具" dialog over tools. True only when the user
 // accepted and the cleaned choice differs from tools, which then holds it.
 bool runCommonDrawToolDialog(QWidget *parent, QList<int> &tools);
+
+// The clear tool (100): asks "清理绘图" (Yes / No, No the default) and on Yes
+// wipes the view's drawings. False for a null view or No.
+bool confirmClearDrawings(QWidget *parent, ChartView *view);

@@ -1,12 +1,10 @@
 #include "drawingtoolcatalog.h"
 
-#include <QByteArray>
-#include <QFile>
+#include "topbar.h"
+
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QPixmap>
-#include <QSvgRenderer>
 
 #include <algorithm>
 #include <cmath>
@@ -34,32 +32,8 @@ double screenRatio()
     return qApp ? qApp->devicePixelRatio() : 1.0;
 }
 
-// The SVG with every "currentColor" in color, drawn at size on this
-// screen's pixel ratio.
-QIcon currentColorSvgIcon(const QString &path, const QColor &color, const QSize &size)
+QIcon scaledPngIcon(const QString &path, const QSize &size, double ratio)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QIcon(path);
-    QByteArray svg = file.readAll();
-    svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
-    QSvgRenderer renderer(svg);
-    if (!renderer.isValid())
-        return QIcon(path);
-    const double ratio = screenRatio();
-    QPixmap pixmap(std::max(1, int(size.width() * ratio)), std::max(1, int(size.height() * ratio)));
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    painter.end();
-    return QIcon(pixmap);
-}
-
-QIcon scaledPngIcon(const QString &path, const QSize &size)
-{
-    const double ratio = screenRatio();
     const QSize target(std::max(1, int(std::lround(size.width() * ratio))),
                        std::max(1, int(std::lround(size.height() * ratio))));
     QImage image(path);
@@ -93,10 +67,15 @@ QVector<DrawingToolInfo> drawingToolCatalog()
 
 QIcon loadThemedIcon(const QString &path, const QColor &color, const QSize &size)
 {
+    return loadThemedIcon(path, color, size, screenRatio());
+}
+
+QIcon loadThemedIcon(const QString &path, const QColor &color, const QSize &size, qreal pixelRatio)
+{
     initResources();
     if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
-        return currentColorSvgIcon(path, color, size);
+        return loadCurrentColorSvgIcon(path, color, size);
     if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
-        return scaledPngIcon(path, size);
+        return scaledPngIcon(path, size, pixelRatio);
     return QIcon(path);
 }

@@ -28,3 +28,6 @@ QVector<DrawingToolInfo> drawingToolCatalog();
 // to size on this screen's pixel ratio (color unused); any other path as
 // it is. A file that cannot be read gives a plain icon of the path.
 QIcon loadThemedIcon(const QString &path, const QColor &color, const QSize &size);
+// The same for a PNG on a screen of pixelRatio: scaled to size × ratio
+// (rounded, at least 1 × 1) and marked with that ratio.
+QIcon loadThemedIcon(const QString &path, const QColor &color, const QSize &size, qreal pixelRatio);

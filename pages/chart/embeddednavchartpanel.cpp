@@ -3,6 +3,7 @@
 #include "barconversion.h"
 #include "chartpagefeed.h"
 #include "chartpagekeys.h"
+#include "chartpagestyle.h"
 #include "chartpagetoolbar.h"
 #include "chartservice.h"
 #include "chartstockheader.h"
@@ -47,9 +48,7 @@ QString indexNameOf(const QString &canonical)
 
 int EmbeddedNavChartPanel::clampVisibleCount(int count)
 {
-    if (count <= 0)
-        return 420;
-    return std::clamp(count, 80, 420);
+    return clampChartVisibleCount(count);
 }
 
 EmbeddedNavChartPanel::EmbeddedNavChartPanel(const QString &settingsPrefix, QWidget *parent)
@@ -228,25 +227,11 @@ void EmbeddedNavChartPanel::onKeyWizardSearch(const QString &type, const QString
         setStock(code, name, market);
         return;
     }
-    if (!chartView)
+    if (!chartView || runKeyWizardViewCommand(chartView, type))
         return;
-    static const QHash<QString, int> periodCommands = {
-        {QStringLiteral("1分钟"), 0}, {QStringLiteral("5分钟"), 1},  {QStringLiteral("15分钟"), 2},
-        {QStringLiteral("30分钟"), 3}, {QStringLiteral("60分钟"), 4}, {QStringLiteral("日线图"), 5},
-        {QStringLiteral("周线图"), 6}, {QStringLiteral("月线图"), 7},
-    };
-    if (type == QStringLiteral("最新")) {
-        chartView->setUseWjfRealtime(wjfRealtimeEnabled);
-        chartView->backToLatest();
-    } else if (type == QStringLiteral("前一日")) {
-        chartView->stepBars(-1);
-    } else if (type == QStringLiteral("后一日")) {
-        chartView->stepBars(1);
-    } else {
-        const auto it = periodCommands.constFind(type);
-        if (it != periodCommands.constEnd())
-            selectPeriod(it.value());
-    }
+    const int period = keyWizardPeriodOf(type);
+    if (period >= 0)
+        selectPeriod(period);
 }
 
 QString EmbeddedNavChartPanel::currentCode() const

@@ -2,6 +2,8 @@
 
 #include "custompage.h"
 #include "favoritepanels.h"
+#include "globalfavoritepanel.h"
+#include "watchpoolfiles.h"
 #include "detachedpagewindow.h"
 #include "histroypage.h"
 #include "keywizard.h"
@@ -285,7 +287,8 @@ private slots:
         MainWindow &w = f.buildShown(QSize(1400, 860));
         w.move(0, 0);
         GlobalFavoritePanel *panel = w.favoritePanel();
-        panel->setPools({{"qrfav_1", "自选池"}, {"qrfav_2", "观察"}});
+        savePoolFile("qrfav_观察", {});
+        panel->ensureLoaded();
         for (const char *code : {"600000", "000001", "300750", "688001"})
             panel->addCodeToActivePool(code);
         w.setGlobalFavoritePanelVisible(true);

@@ -1,12 +1,25 @@
 #include "framefixture.h"
 
 #include "favoritepanels.h"
+#include "globalfavoritepanel.h"
 #include "sizerules.h"
+#include "watchpoolfiles.h"
 
 #include <QKeyEvent>
 #include <QSignalSpy>
 
 #include <algorithm>
+
+namespace {
+
+// Empty pool files of these block names.
+void writePools(const QStringList &blocks)
+{
+    for (const QString &block : blocks)
+        QVERIFY(savePoolFile(block, {}));
+}
+
+} // namespace
 
 class DockSizeRulesTest : public QObject
 {
@@ -104,7 +117,7 @@ private slots:
         QCOMPARE(tag->x(), 0);
         QCOMPARE(tag->poolName(), QStringLiteral("自选"));
         // Nothing was loaded or saved while closed.
-        QCOMPARE(w.favoritePanel()->loadCount(), 0);
+        QVERIFY(!w.favoritePanel()->isLoaded());
         QVERIFY(!tradeSettings->contains("MainWindow/GlobalFavoriteVisible"));
     }
 
@@ -114,16 +127,18 @@ private slots:
         MainWindow &w = f.buildShown(QSize(1000, 900));
         const int total = f.bottomSplitter()->height();
         QVERIFY(total > 300);
+        QSignalSpy loads(w.favoritePanel(), &GlobalFavoritePanel::activePoolChanged);
         w.setGlobalFavoritePanelVisible(true);
         const int expected = std::max(120, qRound(total * 0.15));
         QCOMPARE(f.bottomSplitter()->sizes().value(1), expected);
-        QCOMPARE(w.favoritePanel()->loadCount(), 1);
+        QVERIFY(w.favoritePanel()->isLoaded());
+        QCOMPARE(loads.count(), 2); // no pool while loading, then the default pool
         QCOMPARE(tradeSettings->value("MainWindow/GlobalFavoriteVisible").toBool(), true);
         QCOMPARE(tradeSettings->value("MainWindow/GlobalFavoriteHeight").toInt(), expected);
         w.setGlobalFavoritePanelVisible(false);
         QCOMPARE(f.bottomSplitter()->sizes().value(1), 0);
         w.setGlobalFavoritePanelVisible(true);
-        QCOMPARE(w.favoritePanel()->loadCount(), 1); // loads at the first opening only
+        QCOMPARE(loads.count(), 2); // loads at the first opening only
         QCOMPARE(tradeSettings->value("MainWindow/GlobalFavoriteVisible").toBool(), true);
         // Its close button closes it and saves.
         emit w.favoritePanel()->closeRequested();
@@ -174,7 +189,7 @@ private slots:
         // Nothing is saved while the window has no size yet.
         emit f.bottomSplitter()->splitterMoved(10, 1);
         QCOMPARE(tradeSettings->value("MainWindow/GlobalFavoriteHeight").toInt(), height);
-        QCOMPARE(w.favoritePanel()->loadCount(), 0);
+        QVERIFY(!w.favoritePanel()->isLoaded());
         w.resize(windowSize);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -182,7 +197,7 @@ private slots:
         QSplitter *s = f.bottomSplitter();
         const int total = s->sizes().value(0) + s->sizes().value(1);
         QCOMPARE(s->sizes().value(1), height > 0 ? height : qRound(s->height() * ratio));
-        QCOMPARE(w.favoritePanel()->loadCount(), 1);
+        QVERIFY(w.favoritePanel()->isLoaded());
         QVERIFY(w.isGlobalFavoriteVisible());
         // Restored: a user's change is saved again.
         s->setSizes({total - 300, 300});
@@ -198,27 +213,27 @@ private slots:
         QVERIFY(f.messages().isEmpty());
         w.addCodeToActiveFavoritePool(QStringLiteral(" 600000 "), QStringLiteral("浦发银行"));
         QCOMPARE(f.messages(), QStringList{QStringLiteral("提示|当前没有激活的自选池")});
-        w.favoritePanel()->setPools({{QStringLiteral("qrfav_1"), QStringLiteral("自选池")}});
+        w.favoritePanel()->ensureLoaded();
         w.addCodeToActiveFavoritePool(QStringLiteral(" 600000 "), QStringLiteral("浦发银行"));
-        QCOMPARE(w.favoritePanel()->codesOf(QStringLiteral("qrfav_1")), QStringList{QStringLiteral("600000")});
+        QCOMPARE(loadPoolFile(QStringLiteral("qrfav_自选池"), 0), QStringList{QStringLiteral("600000")});
         QCOMPARE(w.favoriteSidePopup()->reloadCount(), 1);
         // Already there: not added, the pop-up is not reloaded.
         w.addCodeToActiveFavoritePool(QStringLiteral("600000"), QString());
         QCOMPARE(w.favoriteSidePopup()->reloadCount(), 1);
-        QCOMPARE(f.messages().size(), 1);
+        QCOMPARE(f.messages().last(), QStringLiteral("提示|股票已存在"));
     }
 
     void sidePopupFollowsTheActivePool()
     {
         FrameFixture f;
         MainWindow &w = f.buildShown(QSize(1200, 800));
-        w.favoritePanel()->setPools({{QStringLiteral("qrfav_1"), QStringLiteral("自选池")},
-                                     {QStringLiteral("qrfav_2"), QStringLiteral("观察")}});
+        writePools({"qrfav_自选池", "qrfav_观察"});
+        w.favoritePanel()->ensureLoaded();
         QCOMPARE(w.favoriteSideDockTag()->poolName(), QStringLiteral("自选池"));
         emit w.favoriteSideDockTag()->clicked();
         QVERIFY(w.isActiveFavoriteSideExpanded());
         QVERIFY(w.favoriteSidePopup()->isVisible());
-        QCOMPARE(w.favoriteSidePopup()->blockName(), QStringLiteral("qrfav_1"));
+        QCOMPARE(w.favoriteSidePopup()->blockName(), QStringLiteral("qrfav_自选池"));
         const int side = f.sideSplitter()->sizes().value(0);
         QCOMPARE(side, 300); // the stand-in's preferred width at scale 1
         // The tag's right edge sits on the pop-up's right edge plus the handle.
@@ -227,10 +242,10 @@ private slots:
         QCOMPARE(tag->geometry().right() + 1, side + std::max(2, f.sideSplitter()->handleWidth() + 1));
         // The pop-up's next-pool arrow moves the panel, which the pop-up follows.
         emit w.favoriteSidePopup()->relativePoolSwitchRequested(1);
-        QCOMPARE(w.favoriteSidePopup()->blockName(), QStringLiteral("qrfav_2"));
+        QCOMPARE(w.favoriteSidePopup()->blockName(), QStringLiteral("qrfav_观察"));
         QCOMPARE(tag->poolName(), QStringLiteral("观察"));
         emit w.favoriteSidePopup()->relativePoolSwitchRequested(1); // held at the last pool
-        QCOMPARE(w.favoritePanel()->activeBlockName(), QStringLiteral("qrfav_2"));
+        QCOMPARE(w.favoritePanel()->activeBlockName(), QStringLiteral("qrfav_观察"));
         emit w.favoriteSidePopup()->closeRequested();
         QVERIFY(!w.isActiveFavoriteSideExpanded());
         QVERIFY(!w.favoriteSidePopup()->isVisible());
@@ -240,7 +255,7 @@ private slots:
         // Saved at close only: the state of the moment.
         w.saveActiveFavoriteSideState();
         QCOMPARE(tradeSettings->value("MainWindow/ActiveFavoriteSideVisible").toBool(), false);
-        QCOMPARE(tradeSettings->value("MainWindow/ActiveFavoriteSideBlockName").toString(), QStringLiteral("qrfav_2"));
+        QCOMPARE(tradeSettings->value("MainWindow/ActiveFavoriteSideBlockName").toString(), QStringLiteral("qrfav_观察"));
         QCOMPARE(tradeSettings->value("MainWindow/ActiveFavoriteSideWidth").toInt(), 300);
     }
 
@@ -256,17 +271,18 @@ private slots:
         QCOMPARE(f.sideSplitter()->sizes().value(0), 250);
         QCOMPARE(w.favoriteSidePopup()->blockName(), QStringLiteral("qrfav_3"));
         QCOMPARE(w.favoriteSidePopup()->displayName(), QStringLiteral("龙头"));
-        // The panel reports no pool while it loads: the pop-up keeps its own.
-        w.favoritePanel()->setPools({});
-        QCOMPARE(w.favoriteSidePopup()->blockName(), QStringLiteral("qrfav_3"));
-        // A real pool replaces it.
-        w.favoritePanel()->setPools({{QStringLiteral("qrfav_1"), QStringLiteral("自选池")}});
-        QCOMPARE(w.favoriteSidePopup()->blockName(), QStringLiteral("qrfav_1"));
+        // The panel reports no pool while it loads: the pop-up keeps its own,
+        // until the loaded pool replaces it.
+        QStringList shown;
+        connect(w.favoritePanel(), &GlobalFavoritePanel::activePoolChanged, this,
+                [&] { shown << w.favoriteSidePopup()->blockName(); });
+        w.favoritePanel()->ensureLoaded();
+        QCOMPARE(shown, (QStringList{"qrfav_3", "qrfav_自选池"}));
         // Closing saves both panels' states.
         w.close();
         QCOMPARE(tradeSettings->value("MainWindow/ActiveFavoriteSideVisible").toBool(), true);
         QCOMPARE(tradeSettings->value("MainWindow/ActiveFavoriteSideWidth").toInt(), 250);
-        QCOMPARE(tradeSettings->value("MainWindow/ActiveFavoriteSideBlockName").toString(), QStringLiteral("qrfav_1"));
+        QCOMPARE(tradeSettings->value("MainWindow/ActiveFavoriteSideBlockName").toString(), QStringLiteral("qrfav_自选池"));
         QVERIFY(tradeSettings->contains("MainWindow/GlobalFavoriteVisible"));
     }
 };

@@ -3,6 +3,8 @@
 #include "custompage.h"
 #include "detachedpagewindow.h"
 #include "favoritepanels.h"
+#include "globalfavoritepanel.h"
+#include "watchpoolfiles.h"
 #include "keywizard.h"
 #include "marketpage.h"
 #include "sizerules.h"
@@ -211,9 +213,12 @@ private slots:
         QTest::keyClick(onMarket, Qt::Key_Insert);
         QVERIFY(onMarket->keys.isEmpty());
         QCOMPARE(f.messages(), QStringList{QStringLiteral("提示|当前没有激活的自选池")});
-        w.favoritePanel()->setPools({{QStringLiteral("qrfav_1"), QStringLiteral("自选池")}});
+        // With a pool it reaches the pool, which keeps no index: a block file
+        // cannot hold 999999.
+        w.favoritePanel()->ensureLoaded();
         QTest::keyClick(onMarket, Qt::Key_Insert);
-        QCOMPARE(w.favoritePanel()->codesOf(QStringLiteral("qrfav_1")), QStringList{QStringLiteral("999999")});
+        QCOMPARE(f.messages().last(), QStringLiteral("提示|无效的股票代码：999999"));
+        QVERIFY(loadPoolFile(w.favoritePanel()->activeBlockName(), 0).isEmpty());
     }
 
     void ctrlXOnlyOnTheMarketPage()

@@ -267,6 +267,15 @@ private slots:
         QVERIFY(!spin->hasFocus()); // the focus did leave during the message
     }
 
+    void scaleThatIsNoNumberShowsAsUnset()
+    {
+        tradeSettings->setValue("Setup/scalefactor", "nan");
+        ConfigPage page;
+        QCOMPARE(page.findChild<QDoubleSpinBox *>("scaleFactorSpin")->value(), 1.0);
+        QCOMPARE(tradeSettings->value("Setup/scalefactor").toString(), QStringLiteral("nan")); // nothing written
+        tradeSettings->remove("Setup/scalefactor");
+    }
+
     void metricsByScale_data()
     {
         QTest::addColumn<double>("scale");

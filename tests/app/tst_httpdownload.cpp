@@ -99,6 +99,11 @@ private slots:
         QTest::newRow("dot-dot out of the prefix") << "https://upgrade.example.net:9443/storage/upgrade/../x" << false;
         QTest::newRow("encoded dot-dot") << "https://upgrade.example.net:9443/storage/upgrade/%2E%2E/x.zip" << false;
         QTest::newRow("dot segment") << "https://upgrade.example.net:9443/storage/upgrade/./a.zip" << false;
+        // Qt's path normalisation empties such a segment: the request line
+        // would not be the path checked here.
+        QTest::newRow("segment beginning with a dot") << "https://upgrade.example.net:9443/storage/upgrade/v2/.*/v" << false;
+        QTest::newRow("folder beginning with a dot") << "https://upgrade.example.net:9443/storage/upgrade/.a/b.zip" << false;
+        QTest::newRow("file name beginning with a dot") << "https://upgrade.example.net:9443/storage/upgrade/.a.zip" << false;
         QTest::newRow("encoded slash") << "https://upgrade.example.net:9443/storage/upgrade/..%2Fx.zip" << false;
         QTest::newRow("encoded slash in capitals") << "https://upgrade.example.net:9443/storage%2Fupgrade/a.zip" << false;
         QTest::newRow("encoded backslash") << "https://upgrade.example.net:9443/storage/upgrade/..%5Cx.zip" << false;

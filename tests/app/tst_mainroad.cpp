@@ -9,6 +9,8 @@
 #include "debugcapture.h"
 #include "fakebarserver.h"
 #include "favoritepanels.h"
+#include "globalfavoritepanel.h"
+#include "watchpoolfiles.h"
 #include "fakeklinegateway.h"
 #include "fakelinkpeer.h"
 #include "chartpagefeed.h"
@@ -375,16 +377,24 @@ private slots:
         QVERIFY(panel && side);
         w.setActiveFavoriteSideExpanded(false);
         QVERIFY(!side->isVisible());
-        const int panelReloads = panel->reloadCount();
+        panel->ensureLoaded();
+        QStringList codes;
+        for (int i = 0; i < 60; ++i)
+            codes << QString::number(600000 + i);
+        QVERIFY(savePoolFile(panel->activeBlockName(), codes));
         const int sideReloads = side->reloadCount();
+        // The settings page writes the key before it tells.
+        tradeSettings->setValue("Setup/FavoritePoolMaxLoadCount", 50);
         emit w.findChild<ConfigPage *>()->favoritePoolLoadLimitChanged(50);
-        QCOMPARE(panel->reloadCount(), panelReloads + 1);
+        QCOMPARE(panel->poolRecords().at(panel->activeIndex()).codes.size(), 50);
         QCOMPARE(side->reloadCount(), sideReloads);
 
         w.setActiveFavoriteSideExpanded(true);
         QTRY_VERIFY(side->isVisible());
         const int sideNow = side->reloadCount();
+        tradeSettings->setValue("Setup/FavoritePoolMaxLoadCount", 80);
         emit w.findChild<ConfigPage *>()->favoritePoolLoadLimitChanged(80);
+        QCOMPARE(panel->poolRecords().at(panel->activeIndex()).codes.size(), 60);
         QCOMPARE(side->reloadCount(), sideNow + 1);
     }
 

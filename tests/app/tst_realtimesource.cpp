@@ -142,6 +142,89 @@ private slots:
         w.hide();
     }
 
+    // A Stock.dll that is there but cannot be used: the channel says why,
+    // the busy dialog goes, the quote stream is the source again and the box
+    // names the reason; the stored key stays as for a failed check.
+    void brokenLibraryFallsBackToTheQuoteStream_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not a library") << "garbage" << "无法加载";
+        QTest::newRow("functions missing") << "no stop" << "缺少接口函数";
+        QTest::newRow("start fails") << "start fails" << "初始化失败";
+    }
+    void brokenLibraryFallsBackToTheQuoteStream()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        LoginHarness h;
+        QVERIFY(h.build());
+        MainWindow &w = h.window();
+        QTemporaryDir dir;
+        if (kind == "garbage") {
+            QFile file(QDir(dir.path()).filePath("Stock.dll"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("MZ not a library");
+        } else {
+            const QString path = FakeStockDll::install(dir.path(), kind != "no stop");
+            QVERIFY(!path.isEmpty());
+            if (kind == "start fails") {
+                FakeStockDll control(path);
+                QVERIFY(control.isValid());
+                control.setStartResult(0);
+            }
+        }
+        thirdProgramEnabled = 1; // read from the settings by the window
+        quoteDriverDirPath = dir.path();
+        probe.names = QStringList{"网际风.exe"};
+        w.show();
+        QSignalSpy connects(&w, &MainWindow::marketServerConnectRequested);
+        auto *toggle = w.findChild<MarketPage *>()->wjfToggle;
+        toggle->setEnabled(true);
+        toggle->click();
+        QVERIFY(w.isWaitingForWjf());
+        QVERIFY(QTest::qWaitFor([&] { return !w.isWaitingForWjf(); }, 5000));
+        QVERIFY(!w.quoteProgramProgress()->isVisible());
+        QVERIFY(!wjfRealtimeEnabled);
+        QVERIFY(!toggle->isChecked());
+        QCOMPARE(connects.size(), 1);
+        const QList<ScriptedPrompts::Call> messages = h.prompts.calls(ScriptedPrompts::MessageCall);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().title, QStringLiteral("提示"));
+        QVERIFY2(messages.first().text.contains(reason), qPrintable(messages.first().text));
+        QCOMPARE(tradeSettings->value("Setup/chartUseWjfRealtime").toBool(), true);
+        w.hide();
+    }
+
+    // A channel that never answers: the busy wait ends after its time-out.
+    void busyWaitEndsAfterATimeOut()
+    {
+        LoginHarness h;
+        QVERIFY(h.build());
+        MainWindow &w = h.window();
+        QTemporaryDir dir;
+        QVERIFY(!FakeStockDll::install(dir.path()).isEmpty());
+        thirdProgramEnabled = 1;
+        quoteDriverDirPath = dir.path();
+        probe.names = QStringList{"网际风.exe"};
+        w.setWjfWaitTimeout(300);
+        // The channel hears nothing of the switch.
+        disconnect(&w, &MainWindow::askdata, nullptr, nullptr);
+        w.show();
+        QSignalSpy connects(&w, &MainWindow::marketServerConnectRequested);
+        w.findChild<MarketPage *>()->wjfToggle->setEnabled(true);
+        w.findChild<MarketPage *>()->wjfToggle->click();
+        QVERIFY(w.quoteProgramProgress()->isVisible());
+        QVERIFY(QTest::qWaitFor([&] { return !w.isWaitingForWjf(); }, 5000));
+        QVERIFY(!w.quoteProgramProgress()->isVisible());
+        QVERIFY(!wjfRealtimeEnabled);
+        QCOMPARE(connects.size(), 1);
+        const QList<ScriptedPrompts::Call> messages = h.prompts.calls(ScriptedPrompts::MessageCall);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().text.contains(QStringLiteral("超时")), qPrintable(messages.first().text));
+        w.hide();
+    }
+
     // At login a stored "on" is checked: a passing check switches the
     // channel on (busy dialog, toggle on); a failing one falls back to the
     // quote stream with the reason in a box.

@@ -48,6 +48,15 @@ QByteArray snapshot(qint32 highestId, const QList<QPair<int, int>> &codeIds)
     return b;
 }
 
+// A day snapshot of one stock with its day's close and the close before.
+QByteArray snapshotWithClose(qint32 highestId, int code, int id, float close, float preclose)
+{
+    QByteArray b = snapshot(highestId, {{code, id}});
+    qToLittleEndian(close, b.data() + 4 + 52);
+    qToLittleEndian(preclose, b.data() + 4 + 56);
+    return b;
+}
+
 // One day's limit-up list as the web API sends it.
 QByteArray limitupList(const QString &code, const QString &name, const QString &reason)
 {
@@ -180,6 +189,22 @@ private slots:
         QCOMPARE(h->window().dataDateStatus()->text(), QStringLiteral(" 当前数据：2024-01-05 最新数据：2024-01-05"));
         QVERIFY(!LoginHarness::loginWindow()->findChild<QPushButton *>("pushButton_skipUpdate")->isVisible());
         QVERIFY(LoginHarness::loginButton()->isEnabled());
+    }
+
+    // The day's trading runs on the new snapshot: the table is reloaded, so
+    // prices and the limits computed from them are the new day's.
+    void theTableIsReloadedAfterTheUpdate()
+    {
+        prepare();
+        h->api.setRoute("api/download=curdayinfo_2024-01-05", 200, snapshotWithClose(11, 600000, 1, 11.0f, 10.0f));
+        QVERIFY(h->build(QStringLiteral("自动更新完成，准备就绪")));
+        QCOMPARE(stockInfoValue(h->dbPath, "600000", "price").toDouble(), 11.0);
+        QReadLocker lock(&stockTableLock);
+        const auto it = stockMap.find(QStringLiteral("600000"));
+        QVERIFY(it != stockMap.end());
+        QCOMPARE(it->second.price, 11.0f);
+        QCOMPARE(it->second.limitUpPrice, 12.1f);
+        QCOMPARE(it->second.limitDownPrice, 9.9f);
     }
 
     // Skip while a day is being fetched: the login window is free at once,
@@ -361,6 +386,44 @@ private slots:
         QVERIFY(h->api.requestsTo("api/limituplist=2024-01-05").isEmpty());
         QCOMPARE(storedLimitupDays(h->dbPath), (QStringList{"2024-01-02", "2024-01-03"}));
         QVERIFY(!w.progress()->isVisible());
+    }
+
+    // Close only hides the window and the refill goes on: a second 更新数据
+    // while a day is being fetched is refused (the running refill shows
+    // again) instead of refilling the list under it.
+    void secondRefillDuringAFetchIsRefused()
+    {
+        build();
+        h->api.setRoute("api/limituplist=2024-01-03", 200, limitupList("600000", "浦发银行", "银行"), 800);
+        h->api.setRoute("api/limituplist=2024-01-04", 200, limitupList("600000", "浦发银行", "银行"));
+        h->api.setRoute("api/limituplist=2024-01-05", 200, limitupList("000001", "平安银行", "金融"));
+        MainWindow &w = h->window();
+        // The user acts while 2024-01-03 is on its way (inside the fetch's wait).
+        int second = -1;
+        bool shownAgain = false;
+        connect(&h->api, &FakeWebApi::requestReceived, &w, [&](const FakeWebApi::Request &request) {
+            if (second >= 0 || !request.path.contains("2024-01-03"))
+                return;
+            second = 2;
+            QTimer::singleShot(100, &w, [&] {
+                w.progress()->closeButton()->click();
+                const bool hidden = !w.progress()->isVisible();
+                second = w.startLimitupRefill(false);
+                shownAgain = hidden && w.progress()->isVisible();
+            });
+        });
+        QVERIFY(w.startLimitupRefill(false));
+        QVERIFY(QTest::qWaitFor([&] { return second == 0 || second == 1; }, 5000));
+        QCOMPARE(second, 0);
+        QVERIFY(shownAgain);
+        QVERIFY(QTest::qWaitFor([&] { return w.progress()->label()->text().contains("已全部完成"); }, 15000));
+        QVERIFY2(messages(h->prompts).isEmpty(), qPrintable(messages(h->prompts).value(0).text));
+        QCOMPARE(storedLimitupDays(h->dbPath),
+                 (QStringList{"2024-01-02", "2024-01-03", "2024-01-04", "2024-01-05"}));
+        QCOMPARE(h->api.requestsTo("api/limituplist=2024-01-03").size(), 1);
+        // Done: the next one starts again (and finds nothing missing).
+        QVERIFY(!w.startLimitupRefill(false));
+        QVERIFY(hasMessage(h->prompts, "提示", "已经是最新日期，不需要更新！"));
     }
 
     void refillAskedFirstAndUpToDate()

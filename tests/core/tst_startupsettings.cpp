@@ -171,6 +171,10 @@ private slots:
         QTest::newRow("factor not a number reads 0") << 96.0 << QVariant() << QVariant("abc") << 0.5 << 0.5;
         QTest::newRow("smaller font") << 96.0 << QVariant(3) << QVariant() << 0.95 << 1.0;
         QTest::newRow("no screen, no keys") << 0.0 << QVariant() << QVariant() << 1.0 << 1.0;
+        // QSettings reads these as numbers that are not finite: unset.
+        QTest::newRow("factor nan counts as unset") << 96.0 << QVariant(1) << QVariant("nan") << 1.1 << 1.0;
+        QTest::newRow("factor inf counts as unset") << 96.0 << QVariant() << QVariant("inf") << 1.0 << 1.0;
+        QTest::newRow("factor -inf counts as unset") << 96.0 << QVariant() << QVariant("-inf") << 1.0 << 1.0;
     }
     void uiScale()
     {
@@ -198,6 +202,11 @@ private slots:
         QCOMPARE(qApp->property("chartTextScaleFactor").toDouble(), 1.2);
         publishUiScale(0.0, 1.0);
         QCOMPARE(qApp->property("uiScale").toDouble(), 1.0); // never 0 for the windows
+        // Every size is scaled from these: never NaN or infinite.
+        publishUiScale(qQNaN(), qInf());
+        QCOMPARE(uiScaleFactor, 1.0);
+        QCOMPARE(qApp->property("uiScale").toDouble(), 1.0);
+        QCOMPARE(qApp->property("chartTextScaleFactor").toDouble(), 1.0);
         publishUiScale(1.0, 1.0);
     }
 };
@@ -233,6 +242,8 @@ private slots:
         QTest::newRow("gateway host") << "Server/gateway" << " kline.mine.net " << "kline.mine.net" << false;
         QTest::newRow("gateway address") << "Server/gateway" << "10.0.0.5" << "10.0.0.5" << false;
         QTest::newRow("gateway with a path refused") << "Server/gateway" << "kline.mine.net/ws" << "" << true;
+        QTest::newRow("gateway IPv6 address") << "Server/gateway" << "::" << "::" << false;
+        QTest::newRow("gateway IPv6 address in brackets") << "Server/gateway" << "[2001:db8::5]" << "2001:db8::5" << false;
         QTest::newRow("upgrade host") << "Server/upgrade" << "up.mine.net" << "up.mine.net" << false;
         QTest::newRow("upgrade host with blanks refused") << "Server/upgrade" << "up mine" << "" << true;
         QTest::newRow("account port") << "Server/accountport" << "6000" << "6000" << false;

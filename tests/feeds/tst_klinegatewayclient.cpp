@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 using WsBar = KlineGatewayClient::WsBar;
 
@@ -320,9 +321,24 @@ private slots:
         QCOMPARE(client.url(), QString());
     }
 
+    void urlForHost_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("address") << "10.0.0.5" << "ws://10.0.0.5:8012";
+        QTest::newRow("name") << "kline.example.net" << "ws://kline.example.net:8012";
+        // An IPv6 address goes in brackets, or its colons read as the port's.
+        QTest::newRow("IPv6") << "2001:db8::5" << "ws://[2001:db8::5]:8012";
+        QTest::newRow("IPv6 any") << "::" << "ws://[::]:8012";
+        QTest::newRow("IPv6 already in brackets") << "[::1]" << "ws://[::1]:8012";
+    }
     void urlForHost()
     {
-        QCOMPARE(KlineGatewayClient::urlForHost(QStringLiteral("10.0.0.5")), QStringLiteral("ws://10.0.0.5:8012"));
+        QFETCH(QString, host);
+        QFETCH(QString, url);
+        QCOMPARE(KlineGatewayClient::urlForHost(host), url);
+        QVERIFY(QUrl(url).isValid());
+        QCOMPARE(QUrl(url).port(), 8012);
     }
 };
 KELVANE_TEST(KlineGatewayClientTest)

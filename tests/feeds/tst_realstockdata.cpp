@@ -51,6 +51,7 @@ private:
     RealStockData *m_worker = nullptr;
     std::unique_ptr<FakeStockDll> m_fake;
     int m_ready = 0;
+    QStringList m_failures;
 
     // Installs the stand-in (unless told not to) and starts a worker.
     void startWorker(bool install = true, bool withStop = true)
@@ -70,6 +71,7 @@ private:
         m_thread->start();
         realStockDataWorker = m_worker;
         connect(m_worker, &RealStockData::wjfConnectionReady, this, [this] { ++m_ready; });
+        connect(m_worker, &RealStockData::wjfConnectionFailed, this, [this](const QString &why) { m_failures << why; });
     }
     // Runs askdata on the worker's thread and waits for it.
     void askdata(const QString &request, int mode)
@@ -99,6 +101,7 @@ private slots:
         WjfTest::resetChannel(false);
         WjfTest::loadSmallTable();
         m_ready = 0;
+        m_failures.clear();
     }
     void cleanup()
     {
@@ -147,16 +150,18 @@ private slots:
         QTest::addColumn<int>("setup");
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("running");
-        QTest::newRow("no file") << 0 << "Failed to find Stock.dll:" << false;
-        QTest::newRow("not a library") << 1 << "Failed to load Stock.dll:" << false;
-        QTest::newRow("no Stop export") << 2 << "Failed to get function pointers" << false;
-        QTest::newRow("Start returns 0") << 3 << "初始化失败" << true;
+        QTest::addColumn<QString>("reason"); // told the window, which waits otherwise
+        QTest::newRow("no file") << 0 << "Failed to find Stock.dll:" << false << "找不到 Stock.dll";
+        QTest::newRow("not a library") << 1 << "Failed to load Stock.dll:" << false << "无法加载 Stock.dll";
+        QTest::newRow("no Stop export") << 2 << "Failed to get function pointers" << false << "缺少接口函数";
+        QTest::newRow("Start returns 0") << 3 << "初始化失败" << true << "Stock.dll 初始化失败";
     }
     void failuresLeaveTheChannelOff()
     {
         QFETCH(int, setup);
         QFETCH(QString, line);
         QFETCH(bool, running);
+        QFETCH(QString, reason);
         startWorker(setup >= 2, setup != 2);
         if (setup == 1) {
             QFile junk(m_dir->filePath(QStringLiteral("Stock.dll")));
@@ -174,6 +179,9 @@ private slots:
         QVERIFY(!stockDllInitialized);
         QVERIFY(!isStockDllReady());
         QCOMPARE(m_ready, 0);
+        QTRY_COMPARE(m_failures.size(), 1);
+        QVERIFY2(m_failures.first().startsWith(QStringLiteral("行情接口启动失败：")), qPrintable(m_failures.first()));
+        QVERIFY2(m_failures.first().contains(reason), qPrintable(m_failures.first()));
         // Resolving the entries, even in vain, forgets the finance answer.
         QCOMPARE(bool(realStockData->financeLoaded), setup < 2);
 

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -24,6 +25,12 @@ std::map<QString, TestSupport::Factory> &registry()
 }
 
 QString currentProgramDir;
+
+std::vector<std::function<void()>> &beforeApplication()
+{
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
 
 int runOne(const QString &name, const TestSupport::Factory &factory, const QStringList &args)
 {
@@ -66,6 +73,12 @@ QString programDir()
     return currentProgramDir;
 }
 
+bool runBeforeApplication(std::function<void()> step)
+{
+    beforeApplication().push_back(std::move(step));
+    return true;
+}
+
 } // namespace TestSupport
 
 int main(int argc, char **argv)
@@ -83,6 +96,8 @@ int main(int argc, char **argv)
     qputenv("QT_SCALE_FACTOR", "1");
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "0");
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    for (const auto &step : beforeApplication())
+        step();
     QApplication app(argc, argv);
 
     QStringList args = app.arguments();

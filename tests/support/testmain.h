@@ -22,6 +22,10 @@ bool registerTest(const char *name, Factory factory);
 // The program folder of the class that runs now.
 QString programDir();
 
+// Runs before the application object is made, for a library that must set
+// attributes first (the browser engine). Call from a static initialiser.
+bool runBeforeApplication(std::function<void()> step);
+
 } // namespace TestSupport
 
 #define KELVANE_TEST(Class)                                                                       \

@@ -2,10 +2,13 @@
 
 #include "browserbackendfactory.h"
 #include "webenginebrowserbackend_p.h"
+#include "webenginestart.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -133,7 +136,38 @@ void WebEngineBrowserBackend::prepareBeforeApplication()
         scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
         QWebEngineUrlScheme::registerScheme(scheme);
     }
-    setBrowserBackendFactory([](QObject *parent) { return new WebEngineBrowserBackend(parent); });
+    // Null: the view falls back to the placeholder.
+    setBrowserBackendFactory([](QObject *parent) -> BrowserBackend * {
+        if (!startPlan().problem.isEmpty())
+            return nullptr;
+        return new WebEngineBrowserBackend(parent);
+    });
+}
+
+const WebEngineStartPlan &WebEngineBrowserBackend::startPlan()
+{
+    static const WebEngineStartPlan plan = [] {
+        const WebEngineStartPlan p = planWebEngineStart(currentWebEngineEnvironment());
+        if (!p.problem.isEmpty()) {
+            qWarning().noquote() << "[WebEngine] not started:" << p.problem << "- web views show a placeholder";
+            return p;
+        }
+        if (p.switchSandboxOff) {
+            // Chromium refuses to run as root with its sandbox and ends the
+            // process. Without it a page runs with root rights; the views
+            // show only the pages the user configured and what they link to.
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+            qWarning().noquote() << "[WebEngine] running as root: the engine's sandbox is off;"
+                                 << "web views show only the pages set under Custom/customweb1 to 3";
+        }
+        if (p.softwareScene) {
+            // Qt Quick aborts when the platform offers OpenGL but gives no context.
+            QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+            qDebug().noquote() << "[WebEngine] no OpenGL context: web views render in software";
+        }
+        return p;
+    }();
+    return plan;
 }
 
 void WebEngineBrowserBackend::create(QWidget *host)

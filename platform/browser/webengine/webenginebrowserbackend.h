@@ -17,6 +17,7 @@ class QWebChannel;
 class QWebEngineView;
 class WebEngineBridge;
 class WebEngineNavPage;
+struct WebEngineStartPlan;
 
 class WebEngineBrowserBackend : public BrowserBackend
 {
@@ -26,8 +27,14 @@ public:
     ~WebEngineBrowserBackend() override;
 
     // Before QApplication: shared GL contexts, the jump1 to jump3 link
-    // schemes, and this backend installed as the program's browser.
+    // schemes, and this backend installed as the program's browser. Views
+    // get the engine only when it can start here (startPlan); else the
+    // placeholder.
     static void prepareBeforeApplication();
+    // Whether and how the engine starts in this process, decided at the
+    // first view (the application object must exist) and applied then:
+    // the reason it cannot start, or the sandbox and rendering it needs.
+    static const WebEngineStartPlan &startPlan();
 
     void create(QWidget *host) override;
     QWidget *widget() const override;

@@ -239,7 +239,7 @@ private slots:
     void payloadOfAMinuteBar()
     {
         const KLineList bars = minuteBars(1);
-        const QByteArray payload = favStockDragPayload(QStringLiteral("SH600000"), QStringLiteral("浦发银行"),
+        const QByteArray payload = favStockPayload(QStringLiteral("SH600000"), QStringLiteral("浦发银行"),
                                                        infoBarDragDate(bars.at(0), 0));
         QVERIFY(!payload.contains('\n') && !payload.contains(' '));
         QJsonParseError error;
@@ -275,7 +275,7 @@ private slots:
         QCOMPARE(strip.drags.size(), 1);
         const RecordingInfoBar::Drag &drag = strip.drags.first();
         QCOMPARE(drag.formats, QStringList{FavStockMimeType});
-        QCOMPARE(drag.payload, favStockDragPayload(QStringLiteral("SH600000"), QStringLiteral("浦发银行"),
+        QCOMPARE(drag.payload, favStockPayload(QStringLiteral("SH600000"), QStringLiteral("浦发银行"),
                                                    QStringLiteral("2024-01-05")));
         QCOMPARE(drag.hotSpot, QPoint(12, drag.pixmapSize.height() / 2));
         QVERIFY(drag.pixmapSize.width() >= 120 && drag.pixmapSize.height() >= 20);

@@ -7,10 +7,12 @@
 #include "clock.h"
 #include "drawingstore.h"
 #include "drawobject.h"
+#include "fakebarserver.h"
 #include "globals.h"
 #include "graphiccache.h"
 #include "hlineobj.h"
 #include "kchartwidget.h"
+#include "marketdatacenter.h"
 
 #include <QDir>
 #include <QFile>
@@ -321,8 +323,10 @@ private slots:
     {
         HostedView a(QStringLiteral("draw_a"));
         HostedView b(QStringLiteral("draw_b"));
-        a.view->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
-        b.view->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        for (ChartView *v : {a.view, b.view}) {
+            v->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
+            v->applyBars(QStringLiteral("600000"), PeriodDay, ViewFixtures::dayBars(60));
+        }
         a.view->chartWidget()->loadDrawings(oneLine(10));
         emit a.view->chartWidget()->drawingsUpdated();
         b.view->chartWidget()->loadDrawings(oneLine(20));
@@ -361,6 +365,7 @@ private slots:
         HostedView h(QStringLiteral("draw_clear"));
         ChartView *v = h.view;
         v->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        v->applyBars(QStringLiteral("600000"), PeriodDay, ViewFixtures::dayBars(60));
         v->chartWidget()->loadDrawings(oneLine(10));
         emit v->chartWidget()->drawingsUpdated();
         DrawingStore other(QStringLiteral("ds_other"));
@@ -383,6 +388,61 @@ private slots:
         RawDb raw(QStringLiteral("graphic_cache.db"));
         QCOMPARE(raw.column(QStringLiteral("SELECT CACHE_KEY FROM GRAPHIC_CACHE")), QStringList{"week"});
         raw.exec(QStringLiteral("DELETE FROM GRAPHIC_CACHE"));
+    }
+
+    // A new stock or period is set at once, but the chart shows the old
+    // bars and drawings until the new bars come (never, when the bar server
+    // fails): drawing or clearing meanwhile acts on the drawings shown.
+    void drawingsAreKeptUnderTheStockTheyWereLoadedFor()
+    {
+        MarketDataCenter::resetInstance();
+        FakeBarServer server;
+        QVERIFY(server.listen());
+        server.refuse();
+        ChartView::setMarketServer(QStringLiteral("127.0.0.1"), server.port());
+        DrawingStore store(QStringLiteral("ds_switch"));
+        QVERIFY(store.save(QStringLiteral("000001_day"), oneLine(12)));
+        QVERIFY(store.save(QStringLiteral("600000_week"), oneLine(30)));
+        GraphicCache cache(QStringLiteral("gc_switch"));
+        GraphicCacheEntry chan = chanEntry(QStringLiteral("000001"), QStringLiteral("h"), 1000);
+        chan.symbol = QStringLiteral("000001");
+        QVERIFY(cache.upsert(chan));
+
+        HostedView h(QStringLiteral("draw_switch"));
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        v->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        v->applyBars(QStringLiteral("600000"), PeriodDay, ViewFixtures::dayBars(60));
+
+        v->setSymbol(QStringLiteral("000001"), QStringLiteral("平安银行"));
+        v->requestBars(0); // refused: the old bars stay on the chart
+        QTest::qWait(50);
+        chart->loadDrawings(oneLine(10));
+        emit chart->drawingsUpdated();
+        QCOMPARE(store.load(QStringLiteral("000001_day")), oneLine(12));
+        QCOMPARE(store.load(QStringLiteral("600000_day")), oneLine(10));
+        v->clearDrawings();
+        QCOMPARE(store.load(QStringLiteral("000001_day")), oneLine(12));
+        QVERIFY(store.load(QStringLiteral("600000_day")).isEmpty());
+        GraphicCacheEntry found;
+        QVERIFY(cache.findLatest(QStringLiteral("chan"), QStringLiteral("000001"), 5, 1, QStringLiteral("chan_api_v1"),
+                                 &found));
+
+        // The same for a period.
+        v->setPeriod(PeriodWeek);
+        chart->loadDrawings(oneLine(20));
+        emit chart->drawingsUpdated();
+        QCOMPARE(store.load(QStringLiteral("600000_week")), oneLine(30));
+
+        // The new stock's bars bring its own drawings, saved under it from then on.
+        v->setPeriod(PeriodDay);
+        v->applyBars(QStringLiteral("000001"), PeriodDay, ViewFixtures::dayBars(60));
+        QCOMPARE(chart->drawingsToJson(), oneLine(12));
+        chart->loadDrawings(oneLine(13));
+        emit chart->drawingsUpdated();
+        QCOMPARE(store.load(QStringLiteral("000001_day")), oneLine(13));
+        MarketDataCenter::resetInstance();
+        RawDb(QStringLiteral("graphic_cache.db")).exec(QStringLiteral("DELETE FROM GRAPHIC_CACHE"));
     }
 
     void aViewWithoutACodeNeitherSavesNorTouchesTheFiles()

@@ -144,6 +144,12 @@ private slots:
         const QDateTime t(QDate(2024, 5, 6), QTime(1, 30, 15, 250), Qt::UTC);
         QTest::newRow("with milliseconds") << "2024-05-06T01:30:15.250Z" << t;
         QTest::newRow("without milliseconds") << "2024-05-06T01:30:15Z" << t.addMSecs(-250);
+        // Valid as written, but out of the four-digit years in UTC: written
+        // back as stored, never emptied.
+        QTest::newRow("past year 9999 in UTC")
+            << "9999-12-31T23:00:00-05:00" << QDateTime(QDate(9999, 12, 31), QTime(23, 0), Qt::OffsetFromUTC, -5 * 3600);
+        QTest::newRow("before year 1 in UTC")
+            << "0001-01-01T01:00:00+05:00" << QDateTime(QDate(1, 1, 1), QTime(1, 0), Qt::OffsetFromUTC, 5 * 3600);
         QTest::newRow("another form") << "2024/05/06 01:30:15" << QDateTime();
         QTest::newRow("empty") << "" << QDateTime();
     }
@@ -153,8 +159,14 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QDateTime, time);
         QCOMPARE(parseTemplateTime(text), time);
-        if (time.isValid())
+        if (time.isValid()) {
             QCOMPARE(parseTemplateTime(formatTemplateTime(time)), time);
+            const QJsonArray index = templateMetasToJson({ChartTemplateMeta{IdA, QString(), time, time}});
+            const QVector<ChartTemplateMeta> back = templateMetasFromJson(index);
+            QCOMPARE(back.size(), 1);
+            QCOMPARE(back.first().createdAt, time);
+            QCOMPARE(back.first().updatedAt, time);
+        }
     }
 
     void idsOfOneSecondShareTheirFirstSixteenCharacters()

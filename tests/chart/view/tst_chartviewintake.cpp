@@ -82,6 +82,34 @@ private slots:
         QCOMPARE(v->rawBars.last().close, 11.0f);
     }
 
+    // Intraday every answer shares the shown day: it is merged by key, so
+    // minutes missed meanwhile fill in and no shown minute is lost.
+    void intradayAnswersMergeByKey()
+    {
+        HostedView h;
+        ChartView *v = h.view;
+        v->setPeriod(PeriodM5);
+        v->setSymbol(QStringLiteral("600110"), QStringLiteral("甲"));
+        const auto bar = [](int end, float close) {
+            ChartShow::KLineData b;
+            b.date = QStringLiteral("2024-03-15");
+            b.time = barTimeText(end);
+            b.timeKey = minuteTimeKey(2024, 3, 15, end);
+            b.open = b.high = b.low = b.close = close;
+            return b;
+        };
+        v->mergeBars({bar(575, 10), bar(580, 10), bar(585, 10)});
+        v->upsertBar(bar(620, 11)); // live, after the link came back
+        QCOMPARE(v->rawBars.size(), 4);
+        v->mergeBars({bar(580, 12), bar(590, 12), bar(595, 12), bar(600, 12), bar(605, 12), bar(610, 12),
+                      bar(615, 12)});
+        QCOMPARE(v->rawBars.size(), 10);
+        QCOMPARE(v->rawBars.at(1).close, 12.0f); // replaced in place
+        QCOMPARE(v->rawBars.at(0).close, 10.0f); // held, not in the answer
+        QCOMPARE(v->rawBars.last().close, 11.0f);
+        QCOMPARE(v->rawBars.last().time, QStringLiteral("10:20"));
+    }
+
     // A tick on the last bar keeps the right edge when the latest bar was in
     // view, and an older place otherwise.
     void tickKeepsThePlace()

@@ -386,6 +386,40 @@ private slots:
         QVERIFY(!v->settleTimer->isActive());
     }
 
+    // Intraday the page's history reaches later minutes of the broker's
+    // last day: those join it (the broker's own minutes stand).
+    void pageMinutesJoinTheBrokersDay()
+    {
+        QByteArray records;
+        for (int m = 571; m <= 580; ++m) // 09:31 .. 09:40
+            records += FakeBarServer::minuteRecord(2024, 3, 15, m, 10, 10, 10, 10, 1000, 100);
+        server->setBars(51, 600217, 9, records);
+        HostedView h;
+        ChartView *v = h.view;
+        v->setRealtimeRequestMode(true);
+        v->setRealtimeFollow(true);
+        v->setPeriod(PeriodM1);
+        v->setSymbol(QStringLiteral("600217"), QStringLiteral("寅"));
+        v->restartRealtimeWait();
+        v->requestBars(0);
+        QTRY_VERIFY(!v->bufferedHistory.isEmpty());
+        QCOMPARE(v->bufferedHistory.size(), 10);
+        KLineList page;
+        for (int m = 576; m <= 590; ++m) { // 09:36 .. 09:50
+            ChartShow::KLineData b;
+            b.date = QStringLiteral("2024-03-15");
+            b.time = barTimeText(m);
+            b.timeKey = minuteTimeKey(2024, 3, 15, m);
+            b.open = b.high = b.low = b.close = 20;
+            page.append(b);
+        }
+        v->setHistoryBars(page);
+        QCOMPARE(v->barCount(), 20);
+        QCOMPARE(v->rawBars.at(9).close, 10.0f);  // 09:40 of the broker
+        QCOMPARE(v->rawBars.at(10).close, 20.0f); // 09:41 of the page
+        QCOMPARE(v->rawBars.last().time, QStringLiteral("09:50"));
+    }
+
     // A tick before the history is held, not shown alone; the late history
     // then takes it in.
     void tickBeforeTheHistory()

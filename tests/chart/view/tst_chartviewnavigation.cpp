@@ -317,6 +317,30 @@ private slots:
         QVERIFY(!v->needsFutureBars(3));
     }
 
+    // A live bar from a page leaves a replay cursor where the user put it;
+    // without one the chart follows the latest bar.
+    void liveBarKeepsTheReplay()
+    {
+        HostedView h;
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        v->setSymbol(QStringLiteral("600304"), QStringLiteral("戊"));
+        const KLineList bars = days(QDate(2024, 1, 2), 30);
+        v->applyBars(v->code(), PeriodDay, bars);
+        v->stepBars(-3);
+        ChartShow::KLineData live = bars.last();
+        live.close += 1;
+        v->upsertBar(live);
+        QCOMPARE(chart->limitIndex(), 26);
+        QCOMPARE(v->barsForAdjustType().last().close, live.close);
+        v->stepBars(3);
+        QVERIFY(!chart->isLimited());
+        live.close += 1;
+        v->upsertBar(live);
+        QVERIFY(!chart->isLimited());
+        QCOMPARE(chart->barCount(), 30);
+    }
+
     // At the end of a history the minutes after the last shown day are asked
     // for, at most 20, one request at a time.
     void stepPastTheHistoryEnd()

@@ -164,7 +164,8 @@ private slots:
         QTest::addColumn<QTime>("start");
         QTest::addColumn<QTime>("end");
         QTest::newRow("09:30 is the first 5m bucket") << "5m" << QTime(9, 30) << QTime(9, 35);
-        QTest::newRow("09:35 ends it") << "5m" << QTime(9, 35) << QTime(9, 35);
+        QTest::newRow("09:31 in the first bar") << "5m" << QTime(9, 31) << QTime(9, 35);
+        QTest::newRow("09:35 starts the second bar") << "5m" << QTime(9, 35) << QTime(9, 40);
         QTest::newRow("09:36 starts the next") << "5m" << QTime(9, 36) << QTime(9, 40);
         QTest::newRow("11:26 to the morning close") << "5m" << QTime(11, 26) << QTime(11, 30);
         QTest::newRow("11:30 stays") << "5m" << QTime(11, 30) << QTime(11, 30);
@@ -174,6 +175,7 @@ private slots:
         QTest::newRow("60m to the close") << "60m" << QTime(14, 1) << QTime(15, 0);
         QTest::newRow("15m in the session") << "15m" << QTime(11, 20) << QTime(11, 30);
         QTest::newRow("15m outside the sessions") << "15m" << QTime(11, 40) << QTime(11, 45);
+        QTest::newRow("30m outside the sessions") << "30m" << QTime(12, 10) << QTime(12, 30);
         QTest::newRow("case and blanks") << " 30M " << QTime(9, 45) << QTime(10, 0);
     }
     void bucketEnds()
@@ -202,6 +204,9 @@ private slots:
         // Outside the sessions the one-minute end stays, whatever N.
         QCOMPARE(barKeyForTime(QStringLiteral("30m"), at(2024, 3, 15, 12, 10, 5)),
                  minuteTimeKey(2024, 3, 15, 730));
+        // The auction and the first minutes share the 09:35 bar.
+        QCOMPARE(barKeyForTime(QStringLiteral("5m"), at(2024, 3, 15, 9, 29, 40)), minuteTimeKey(2024, 3, 15, 575));
+        QCOMPARE(barKeyForTime(QStringLiteral("5m"), at(2024, 3, 15, 9, 33, 10)), minuteTimeKey(2024, 3, 15, 575));
         QCOMPARE(barKeyForTime(QStringLiteral("1d"), at(2024, 3, 15, 10, 6)), qint64(20240315));
         QCOMPARE(barKeyForTime(QStringLiteral("1w"), at(2024, 12, 31, 10, 6)), qint64(202501));
     }
@@ -337,6 +342,7 @@ private slots:
         QCOMPARE(keysOf(fives), (QVector<qint64>{minutes.at(0).timeKey + 4, minutes.at(0).timeKey + 9,
                                                  minutes.at(10).timeKey + 4}));
         QCOMPARE(fives.at(0).time, QStringLiteral("09:35"));
+        QCOMPARE(fives.at(0).hourMinute, 935); // the slot's, not the first minute's
         QCOMPARE(fives.at(0).volume, qint64(5));
         QCOMPARE(fives.at(1).open, minutes.at(5).open);
         QCOMPARE(fives.at(1).close, minutes.at(9).close);

@@ -6,12 +6,13 @@
 #include "chartview.h"
 #include "clock.h"
 #include "fakeklinegateway.h"
-#include "fakestockdllcontrol.h"
+#include "feedtestsupport.h"
 #include "globals.h"
 #include "period.h"
 #include "realstockdata.h"
 #include "serverendpoints.h"
 #include "wjfanswerbuilder.h"
+#include "wjfchannelfixture.h"
 #include "wjftestutil.h"
 
 #include <QCoreApplication>
@@ -28,50 +29,9 @@
 
 #include <memory>
 
+using namespace FeedTest;
+
 namespace {
-
-qint64 msAt(const QDate &d, int h, int m)
-{
-    return QDateTime(d, QTime(h, m)).toMSecsSinceEpoch();
-}
-
-// The gateway's messages as "op market|code|period".
-QStringList opsOf(const QVector<QJsonObject> &messages)
-{
-    QStringList out;
-    for (const QJsonObject &m : messages)
-        out << m.value(QStringLiteral("op")).toString() + QLatin1Char(' ')
-                   + KlineGatewayClient::makeKey(m.value(QStringLiteral("market")).toString(),
-                                                 m.value(QStringLiteral("code")).toString(),
-                                                 m.value(QStringLiteral("period")).toString());
-    return out;
-}
-
-// Day bars of the gateway on the weekdays from first on.
-QJsonArray gatewayDays(const QString &market, const QString &code, QDate first, int n, double volume = 1000)
-{
-    QJsonArray bars;
-    for (int i = 0; bars.size() < n; first = first.addDays(1)) {
-        if (first.dayOfWeek() > 5)
-            continue;
-        const double c = 10 + 0.1 * i++;
-        bars.append(FakeKlineGateway::bar(market, code, QStringLiteral("1d"), msAt(first, 0, 0), c, c + 1, c - 1, c,
-                                          volume, volume * 10, true));
-    }
-    return bars;
-}
-
-ChartShow::KLineData fiveMinuteBar(const QDate &d, int endMinute, float close)
-{
-    ChartShow::KLineData b;
-    b.date = d.toString(QStringLiteral("yyyy-MM-dd"));
-    b.timeKey = minuteTimeKey(d.year(), d.month(), d.day(), endMinute);
-    b.time = barTimeText(endMinute);
-    b.hourMinute = endMinute / 60 * 100 + endMinute % 60;
-    b.open = b.high = b.low = b.close = close;
-    b.volume = 10;
-    return b;
-}
 
 // n five-minute bars of the sessions of weekdays, ending on the weekday before last.
 KLineList fiveMinuteBars(int n, QDate last)
@@ -125,6 +85,16 @@ class ChartPageFeedGatewayTest : public QObject
         QTRY_VERIFY(feed->gatewayClient()->isConnected());
         gw->clearMessages();
     }
+    // The view on a started feed, showing the stock on the gateway.
+    ChartView *showOnGateway(int period, const QString &code, const QString &name)
+    {
+        start();
+        ChartView *v = page->view;
+        v->setPeriod(period);
+        v->setSymbol(code, name);
+        feed->applyRealtimeSource();
+        return v;
+    }
     bool waitForOps(const QStringList &expected)
     {
         if (!gw->waitForMessages(expected.size()))
@@ -169,6 +139,11 @@ private slots:
         QTest::newRow("host and path") << "h/a:1" << "h";
         QTest::newRow("plain host") << "10.0.0.8" << "10.0.0.8";
         QTest::newRow("scheme only") << "http://" << "cfg.example";
+        // An IPv6 address is never cut at its first colon.
+        QTest::newRow("IPv6 address") << "2001:db8::5" << "2001:db8::5";
+        QTest::newRow("IPv6 any") << "::" << "::";
+        QTest::newRow("IPv6 in brackets with port") << "[2001:db8::5]:5558" << "2001:db8::5";
+        QTest::newRow("IPv6 URL") << "ws://[::1]:8012/x" << "::1";
     }
     void gatewayHost()
     {
@@ -186,6 +161,11 @@ private slots:
         QCOMPARE(chartGatewayUrl(), QStringLiteral("ws://gw.example:9100"));
         marketServerHost = QStringLiteral("https://k.example:8443/api");
         QCOMPARE(chartGatewayUrl(), QStringLiteral("ws://k.example:9100"));
+        marketServerHost = QStringLiteral("2001:db8::5");
+        QCOMPARE(chartGatewayUrl(), QStringLiteral("ws://[2001:db8::5]:9100"));
+        marketServerHost.clear();
+        serverEndpoints.gatewayHost = QStringLiteral("::");
+        QCOMPARE(chartGatewayUrl(), QStringLiteral("ws://[::]:9100"));
     }
 
     void paramsOfViews_data()
@@ -282,11 +262,7 @@ private slots:
         for (int m : {30, 36, 41})
             history.append(FakeKlineGateway::bar(sh, code, m5, msAt(day, 9, m), 10, 10, 10, 10, 100));
         gw->setHistory(sh, code, m5, history);
-        start();
-        ChartView *v = page->view;
-        v->setPeriod(PeriodM5);
-        v->setSymbol(code, QStringLiteral("浦发银行"));
-        feed->applyRealtimeSource();
+        ChartView *v = showOnGateway(PeriodM5, code, QStringLiteral("浦发银行"));
         QVERIFY(waitForOps({"get sh|600000|5m", "sub sh|600000|5m"}));
         QCOMPARE(v->barCount(), 3);
 
@@ -306,6 +282,41 @@ private slots:
         QCOMPARE(v->barCount(), 4);
     }
 
+    // Bars the gateway made while the link was down come with the history
+    // asked again after the reconnect, though the shown day is the same.
+    void barsMissedWhileDownArriveAfterTheReconnect()
+    {
+        const QDate day(2024, 3, 15);
+        const QString sh = QStringLiteral("sh"), code = QStringLiteral("600000"), m5 = QStringLiteral("5m");
+        const auto history = [&](int lastEnd) {
+            QJsonArray bars;
+            // Each starts as the gateway labels it: at its first one-minute bar.
+            for (int end = 9 * 60 + 35; end <= lastEnd; end += 5) {
+                const int start = end == 9 * 60 + 35 ? 9 * 60 + 30 : end - 4;
+                bars.append(FakeKlineGateway::bar(sh, code, m5, msAt(day, start / 60, start % 60), 10, 10, 10, 10, 100));
+            }
+            return bars;
+        };
+        gw->setHistory(sh, code, m5, history(9 * 60 + 45));
+        ChartView *v = showOnGateway(PeriodM5, code, QStringLiteral("浦发银行"));
+        QVERIFY(waitForOps({"get sh|600000|5m", "sub sh|600000|5m"}));
+        QCOMPARE(v->barCount(), 3);
+
+        // Down from 09:50 to 10:15; the gateway goes on making bars.
+        gw->setHistory(sh, code, m5, history(10 * 60 + 20));
+        gw->clearMessages();
+        gw->dropClients();
+        QTRY_VERIFY(!feed->gatewayClient()->isConnected());
+        QTRY_VERIFY(feed->gatewayClient()->isConnected());
+        QTRY_VERIFY(opsOf(gw->messages()).contains(QStringLiteral("sub sh|600000|5m")));
+        QTRY_COMPARE(v->barCount(), 10);
+        QStringList times;
+        for (const ChartShow::KLineData &b : v->barsForAdjustType())
+            times << b.time;
+        QCOMPARE(times.join(QLatin1Char(' ')),
+                 QStringLiteral("09:35 09:40 09:45 09:50 09:55 10:00 10:05 10:10 10:15 10:20"));
+    }
+
     // A week view asks the gateway for days and shows weeks, live days
     // included; an index's day volume comes in hundreds.
     void weekViewOfAnIndex()
@@ -316,11 +327,7 @@ private slots:
                                           1)); // a price below 0: dropped
         days.append(FakeKlineGateway::bar(sh, code, QStringLiteral("1d"), 0, 1, 1, 1, 1)); // no start
         gw->setHistory(sh, code, QStringLiteral("1d"), days);
-        start();
-        ChartView *v = page->view;
-        v->setPeriod(PeriodWeek);
-        v->setSymbol(code, QStringLiteral("上证指数"));
-        feed->applyRealtimeSource();
+        ChartView *v = showOnGateway(PeriodWeek, code, QStringLiteral("上证指数"));
         QVERIFY(waitForOps({"get sh|999999|1d", "sub sh|999999|1d"}));
         QCOMPARE(v->barCount(), 2);
         const KLineList weeks = v->barsForAdjustType();
@@ -368,51 +375,15 @@ class ChartPageFeedWjfTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
-    QThread *thread = nullptr;
-    RealStockData *worker = nullptr;
-    std::unique_ptr<FakeStockDll> fake;
+    WjfChannelFixture channel;
     std::unique_ptr<Page> page;
     std::unique_ptr<ChartPageFeed> feed;
     QDateTime now;
 
-    void startChannel()
-    {
-        dir = std::make_unique<QTemporaryDir>();
-        quoteDriverDirPath = dir->path();
-        const QString path = FakeStockDll::install(dir->path());
-        QVERIFY(!path.isEmpty());
-        fake = std::make_unique<FakeStockDll>(path);
-        QVERIFY(fake->isValid());
-        fake->reset();
-        worker = new RealStockData;
-        thread = new QThread;
-        worker->moveToThread(thread);
-        thread->start();
-        realStockDataWorker = worker;
-        QVERIFY(QMetaObject::invokeMethod(worker, "askdata", Qt::BlockingQueuedConnection, Q_ARG(QString, QString()),
-                                          Q_ARG(int, 1)));
-        QVERIFY(isStockDllReady());
-    }
-    // The chart requests the library got so far, without their numbers.
-    QStringList chartRequests()
-    {
-        static int markers = 0;
-        const QString mark = QStringLiteral("股票数据?请求=标记&编号=%1").arg(++markers);
-        postStockDllRequest(mark);
-        [&] { QTRY_VERIFY(fake->requests().contains(mark)); }();
-        QStringList out;
-        for (QString r : fake->requests()) {
-            if (r.contains(QStringLiteral("请求=标记")) || !r.contains(QStringLiteral("代码=")))
-                continue;
-            r.remove(QRegularExpression(QStringLiteral("&编号=\\d+")));
-            out << r.mid(r.indexOf(QStringLiteral("请求=")));
-        }
-        return out;
-    }
+    QStringList chartRequests() { return channel.chartRequests(); }
     static QString request(const QString &kind, const QString &code, int count)
     {
-        return QStringLiteral("请求=%1&代码=%2&数量=%3&复权=0&等待=2000").arg(kind, code).arg(count);
+        return WjfChannelFixture::request(kind, code, count);
     }
     void show(const QString &code, const QString &name, int period)
     {
@@ -424,15 +395,13 @@ class ChartPageFeedWjfTest : public QObject
 private slots:
     void init()
     {
-        WjfTest::resetChannel(true);
-        WjfTest::loadSmallTable();
         wjfRealtimeEnabled = true;
         // The feed's own gateway client knocks on a closed local port.
         marketServerHost = QStringLiteral("127.0.0.1");
         serverEndpoints.gatewayPort = 9;
         now = QDateTime(QDate(2024, 3, 15), QTime(10, 0));
         Clock::pin(now);
-        startChannel();
+        QVERIFY(channel.start());
         page = std::make_unique<Page>();
         feed = std::make_unique<ChartPageFeed>(QStringLiteral("[FeedTest]"));
         feed->setView(page->view);
@@ -441,21 +410,10 @@ private slots:
     {
         feed.reset();
         page.reset();
-        if (thread) {
-            thread->quit();
-            thread->wait();
-        }
-        delete worker;
-        delete thread;
-        worker = nullptr;
-        thread = nullptr;
-        realStockDataWorker = nullptr;
-        fake.reset();
-        dir.reset();
+        channel.stop();
         wjfRealtimeEnabled = false;
         marketServerHost.clear();
         serverEndpoints = ServerEndpoints();
-        WjfTest::resetChannel(false);
         Clock::pin(QDateTime());
     }
 
@@ -469,7 +427,7 @@ private slots:
             if (QDate(2024, 3, d).dayOfWeek() <= 5)
                 answer.bar({WjfTest::epoch(2024, 3, d, 0, 0), 10, 11, 9, float(d), 100, 1000});
         }
-        fake->script(QStringLiteral("代码=SH600000"), answer.bytes());
+        channel.library()->script(QStringLiteral("代码=SH600000"), answer.bytes());
         show(QStringLiteral("600000"), QStringLiteral("浦发银行"), PeriodWeek);
         QCOMPARE(feed->wjfPendingKey(), QStringLiteral("SH600000|1d"));
         QTRY_COMPARE(page->view->barCount(), 2);

@@ -150,6 +150,53 @@ private slots:
         applyQuoteTick(s, secs(2024, 3, 15, 9, 31, 0), 9.6, 40, 400);
         QCOMPARE(s.bars.last().open, 9.2f);
         QCOMPARE(s.bars.last().high, 9.6f);
+
+        // 09:40:00 opens the 09:45 bar with what traded since the last quote.
+        applyQuoteTick(s, secs(2024, 3, 15, 9, 40, 0), 9.7, 55, 550);
+        QCOMPARE(s.bars.size(), 2);
+        QCOMPARE(s.bars.last().time, QStringLiteral("09:45"));
+        QCOMPARE(s.bars.last().volume, qint64(15));
+        QCOMPARE(s.bars.last().amount, 150.f);
+    }
+
+    // The market window's seed of today's bar starts without volume; its
+    // quotes add what trades after it.
+    void windowSeedStartsWithoutVolume()
+    {
+        WjfTest::editStock(QStringLiteral("600000"), [](Stock &r) {
+            r.quoteTime = WjfTest::epoch(2024, 3, 15, 10, 0);
+            r.currentPrice = 10.5f;
+            r.enter_time = 5000;
+        });
+        ChartPageState s = stateOf(QStringLiteral("1d"), {dayBar(QDate(2024, 3, 14), 10, 100)});
+        QVERIFY(applyStockSnapshot(s));
+        QCOMPARE(s.bars.size(), 2);
+        QCOMPARE(s.bars.last().date, QStringLiteral("2024-03-15"));
+        QCOMPARE(s.bars.last().open, 10.5f);
+        QCOMPARE(s.bars.last().close, 10.5f);
+        QCOMPARE(s.bars.last().volume, qint64(0));
+        applyQuoteToState(s, secs(2024, 3, 15, 10, 1), 10.6, 5300, 0);
+        QCOMPARE(s.bars.last().volume, qint64(300));
+    }
+
+    // A load-more answer overlapping the held bars replaces the overlap and
+    // keeps the bars after it; the largest answer counts.
+    void loadMoreMergesWithoutRepeats()
+    {
+        const QDate d(2024, 3, 4);
+        ChartPageState s;
+        fillChartPageState(s, QStringLiteral(" sh600000"), QStringLiteral("1d"), QStringLiteral("1d"), false,
+                           {dayBar(d.addDays(2), 12, 1), dayBar(d.addDays(3), 13, 1)}, 420, false);
+        QCOMPARE(s.code, QStringLiteral("SH600000"));
+        s.loadMorePending = true;
+        applyWjfHistory(s, QStringLiteral("SH600000"), QStringLiteral("1d"), QStringLiteral("1d"), false,
+                        {dayBar(d, 10, 1), dayBar(d.addDays(1), 11, 1), dayBar(d.addDays(2), 99, 1)}, 300, true);
+        QCOMPARE(s.bars.size(), 4);
+        QCOMPARE(s.bars.at(2).close, 99.f);
+        QCOMPARE(s.bars.last().close, 13.f);
+        QCOMPARE(s.largestAnswer, 420);
+        QVERIFY(!s.loadMorePending);
+        QCOMPARE(s.lastKey, qint64(20240307));
     }
 
     void longerPeriodsCarryTheLatestDate()

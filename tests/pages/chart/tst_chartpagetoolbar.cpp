@@ -11,6 +11,7 @@
 #include "kchartwidget.h"
 #include "kchartwidget_menu.h"
 #include "scriptedprompts.h"
+#include "stockheadertestsupport.h"
 #include "stocktable.h"
 
 #include <QAction>
@@ -377,10 +378,7 @@ private slots:
         QCOMPARE(t.price, QString::number(close, 'f', 2));
         QCOMPARE(t.change, change);
         QCOMPARE(t.percent, percent);
-        const QColor expected = color == QLatin1String("neutral") ? skinColorTable.neutralTextColor
-            : color == QLatin1String("fall")                      ? skinColorTable.fallColor
-                                                                  : QColor(color);
-        QCOMPARE(t.numberColor, expected);
+        QCOMPARE(t.numberColor, headerNumberColor(color));
     }
 
     void labelsWaitForTheNewStocksValues()

@@ -27,7 +27,9 @@
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
+class QMainWindow;
 class QPushButton;
+class QSizeGrip;
 
 // The icon at path with every "currentColor" replaced by colour, rendered at
 // size (times the device pixel ratio). A file that cannot be read, or that
@@ -38,6 +40,35 @@ QIcon loadTwoStateSvgIcon(const QString &path, const QColor &normal, const QColo
 // <appdir>/images/softlogo.png scaled into size, keeping its aspect ratio;
 // null for an empty size or a missing file.
 QPixmap topBarLogoPixmap(const QSize &size);
+
+class TopBar;
+
+// The strip of a secondary window (a detached page, the market chart
+// window): no page buttons, the settings button hidden and disabled, title
+// in its "topBarTitle" label, and a checkable "顶置" pin button (topbarRole
+// "win", pointing hand, icons of pinIconSide) right before the last
+// "最小化" button, at that button's size. Returns the pin; null when the
+// strip has no such button or its parent lays it out in no box layout.
+QPushButton *makeSecondaryTitleStrip(TopBar *bar, const QString &title, int pinIconSide);
+// Shows title in the strip's "topBarTitle" label; nothing without one.
+void setTopBarTitle(TopBar *bar, const QString &title);
+
+// The frame of a secondary frameless window, built into window: the title
+// and the frameless window flags; a central widget "centralContainer"
+// (styled background) with a transparent size grip and a column of the
+// secondary title strip, a one-pixel "topBarDivider" line and a content
+// widget named contentName that takes the rest. The grip is the caller's to
+// place.
+struct SecondaryWindowFrame
+{
+    QWidget *central = nullptr;
+    QSizeGrip *grip = nullptr;
+    TopBar *titleStrip = nullptr;
+    QPushButton *pin = nullptr;
+    QWidget *content = nullptr;
+};
+SecondaryWindowFrame buildSecondaryWindowFrame(QMainWindow *window, const QString &title, int pinIconSide,
+                                               const QString &contentName);
 
 class TopBar : public QWidget
 {

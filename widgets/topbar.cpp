@@ -8,11 +8,14 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QFontMetrics>
+#include <QFrame>
+#include <QMainWindow>
 #include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSizeGrip>
 #include <QSvgRenderer>
 #include <QToolTip>
 
@@ -77,6 +80,85 @@ QPixmap topBarLogoPixmap(const QSize &size)
     if (logo.isNull())
         return QPixmap();
     return logo.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+void setTopBarTitle(TopBar *bar, const QString &title)
+{
+    if (!bar)
+        return;
+    if (auto *label = bar->findChild<QLabel *>(QStringLiteral("topBarTitle")))
+        label->setText(title);
+}
+
+QPushButton *makeSecondaryTitleStrip(TopBar *bar, const QString &title, int pinIconSide)
+{
+    if (!bar)
+        return nullptr;
+    for (const char *key : {"market", "trade", "stone", "nav"})
+        bar->setTabButtonVisible(QLatin1String(key), false);
+    setTopBarTitle(bar, title);
+    QPushButton *anchor = nullptr;
+    for (QPushButton *b : bar->findChildren<QPushButton *>()) {
+        if (b->toolTip() == QStringLiteral("设置")) {
+            b->hide();
+            b->setEnabled(false);
+        } else if (b->toolTip() == QStringLiteral("最小化")) {
+            anchor = b;
+        }
+    }
+    if (!anchor || !anchor->parentWidget())
+        return nullptr;
+    auto *box = qobject_cast<QBoxLayout *>(anchor->parentWidget()->layout());
+    const int index = box ? box->indexOf(anchor) : -1;
+    if (index < 0)
+        return nullptr;
+    auto *pin = new QPushButton(anchor->parentWidget());
+    pin->setCheckable(true);
+    pin->setChecked(false);
+    pin->setToolTip(QStringLiteral("顶置"));
+    pin->setProperty(roleProperty, QStringLiteral("win"));
+    pin->setIconSize(QSize(pinIconSide, pinIconSide));
+    pin->setFixedSize(anchor->size());
+    pin->setCursor(Qt::PointingHandCursor);
+    box->insertWidget(index, pin);
+    return pin;
+}
+
+SecondaryWindowFrame buildSecondaryWindowFrame(QMainWindow *window, const QString &title, int pinIconSide,
+                                               const QString &contentName)
+{
+    SecondaryWindowFrame f;
+    window->setWindowTitle(title);
+    window->setWindowFlags(window->windowFlags() | Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint
+                           | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    f.central = new QWidget(window);
+    f.central->setObjectName(QStringLiteral("centralContainer"));
+    f.central->setAttribute(Qt::WA_StyledBackground);
+    f.central->setAutoFillBackground(true);
+    f.grip = new QSizeGrip(f.central);
+    f.grip->setStyleSheet(QStringLiteral("background: transparent;"));
+    f.grip->raise();
+    auto *layout = new QVBoxLayout(f.central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    f.titleStrip = new TopBar(window);
+    f.pin = makeSecondaryTitleStrip(f.titleStrip, title, pinIconSide);
+    layout->addWidget(f.titleStrip);
+
+    auto *divider = new QFrame(f.central);
+    divider->setObjectName(QStringLiteral("topBarDivider"));
+    divider->setFixedHeight(1);
+    divider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addWidget(divider);
+
+    f.content = new QWidget(f.central);
+    f.content->setObjectName(contentName);
+    f.content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    f.content->setAttribute(Qt::WA_StyledBackground);
+    layout->addWidget(f.content, 1);
+    window->setCentralWidget(f.central);
+    return f;
 }
 
 TopBar::Metrics::Metrics(double uiScale)

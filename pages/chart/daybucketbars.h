@@ -1,0 +1,58 @@
+#pragma once
+
+// Week to year bars fed from day bars. The gateway is asked for days for a
+// week, month, quarter or year view; the page folds them into the view's
+// period. A view keys such a bar by its latest day, and that day moves while
+// the bucket trades, so every later bar of the same bucket must reach the
+// view under the key the view already holds, or the view would show the
+// week twice.
+//
+// GUI thread (a page owns each).
+
+#include "klinedata.h"
+
+#include <QHash>
+#include <QString>
+
+// The time key each view got for the bar of its last bucket. viewKey names
+// one view's bars of one source (the page chooses it).
+class ShownBucketKeys
+{
+public:
+    // bar with the key the view holds for its bucket, when the view's last
+    // bucket is bar's; otherwise bar as it is, which the view now holds.
+    ChartShow::KLineData keyedAsShown(const QString &viewKey, const QString &period, ChartShow::KLineData bar);
+    // The view holds bars of its own keys again (a whole new set).
+    void forget(const QString &viewKey) { shown.remove(viewKey); }
+    void clear() { shown.clear(); }
+
+private:
+    struct Shown
+    {
+        qint64 bucket = 0;
+        qint64 timeKey = 0;
+    };
+    QHash<QString, Shown> shown;
+};
+
+// The gateway's day bars of each key, and the week to year bars made of them.
+class GatewayDayBars
+{
+public:
+    // A history answer of key for a view of periodId: for a week to year
+    // period the days are kept under key and their buckets returned, the
+    // last one keyed as the view holds it; other periods get days back.
+    KLineList historyBars(const QString &key, const QString &viewKey, int periodId, const KLineList &days);
+    // A live day bar of key for a view of periodId: for a week to year
+    // period the bar of its bucket made of the days kept (day goes into them
+    // once per delta: dayKept tells, and is set); other periods get day.
+    ChartShow::KLineData liveBar(const QString &key, const QString &viewKey, int periodId,
+                                 const ChartShow::KLineData &day, bool &dayKept);
+    // Drops the days kept; the keys the views hold stay known, since the
+    // views keep those bars across a new request.
+    void forgetDays() { days.clear(); }
+
+private:
+    QHash<QString, KLineList> days;
+    ShownBucketKeys shown;
+};

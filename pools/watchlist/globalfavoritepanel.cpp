@@ -1,0 +1,661 @@
+// The watchlist panel: its frame, the loading of the pools, the active pool,
+// the pages with their quote cells and the watchlist flag of the stock table.
+
+#include "globalfavoritepanel.h"
+
+#include "clock.h"
+#include "favoritepooltablewidget.h"
+#include "favoriteverticalpoollabel.h"
+#include "globals.h"
+#include "poolscale.h"
+#include "iconresources.h"
+#include "stocktable.h"
+#include "stocktablenotifier.h"
+#include "svgicons.h"
+#include "watchpoolfiles.h"
+#include "watchpoolkeys.h"
+
+#include <QBoxLayout>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QResizeEvent>
+#include <QSet>
+#include <QSettings>
+#include <QSplitter>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// What a row shows of its stock, copied out under the stock table's lock.
+struct RowQuote
+{
+    bool known = false;
+    QString name;
+    float pct = 0;
+    float price = 0;
+    float preclose = 0;
+    QString concept;
+};
+
+QString conceptOf(const Stock &s)
+{
+    for (const QString *text : {&s.nvt1arrs, &s.nvt2arrs, &s.nvt3arrs}) {
+        const QString trimmed = text->trimmed();
+        if (!trimmed.isEmpty())
+            return trimmed;
+    }
+    return s.industry.trimmed();
+}
+
+// A quote cell keeps its values in plain members. The fill writes them
+// without telling the model: a view that hears of a cell measures its whole
+// column again (the columns size to their contents), so a refresh would cost
+// a column's measure per changed value. The fill widens a column whose new
+// text does not fit and repaints once at the end instead.
+class QuoteCell : public QTableWidgetItem
+{
+public:
+    QuoteCell()
+        : QTableWidgetItem(UserType + 1)
+    {
+    }
+
+    QVariant data(int role) const override
+    {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return shown;
+        case Qt::TextAlignmentRole:
+            return alignment;
+        case Qt::ForegroundRole:
+            return brush;
+        case Qt::UserRole:
+            return user;
+        default:
+            return QTableWidgetItem::data(role);
+        }
+    }
+
+    void setData(int role, const QVariant &value) override
+    {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            shown = value.toString();
+            break;
+        case Qt::TextAlignmentRole:
+            alignment = value.toInt();
+            break;
+        case Qt::ForegroundRole:
+            brush = value.value<QBrush>();
+            break;
+        case Qt::UserRole:
+            user = value;
+            break;
+        default:
+            break;
+        }
+        // Written from outside the fill: the model hears of it as usual.
+        QTableWidgetItem::setData(role, value);
+    }
+
+    QString shown;
+    int alignment = 0;
+    QBrush brush;
+    QVariant user;
+};
+
+class CellWriter
+{
+public:
+    explicit CellWriter(QTableWidget *table)
+        : table(table)
+        , metrics(table->font())
+        , margin(2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1))
+    {
+    }
+
+    QuoteCell *cell(int row, int column)
+    {
+        QTableWidgetItem *item = table->item(row, column);
+        if (item && item->type() == QTableWidgetItem::UserType + 1)
+            return static_cast<QuoteCell *>(item);
+        // A missing (or foreign) item: made quietly, shown by the repaint.
+        auto *made = new QuoteCell;
+        const QSignalBlocker quiet(table->model());
+        table->setItem(row, column, made);
+        changed = true;
+        return made;
+    }
+
+    void write(int row, int column, const QString &text, const QBrush &brush, int alignment)
+    {
+        QuoteCell *c = cell(row, column);
+        if (c->shown != text) {
+            // Measured only when it grew: digits are of one width, so a
+            // price of as many characters still fits.
+            if (text.size() > c->shown.size()
+                && table->horizontalHeader()->sectionResizeMode(column) == QHeaderView::ResizeToContents
+                && metrics.horizontalAdvance(text) + margin > table->columnWidth(column))
+                widen |= 1u << column;
+            c->shown = text;
+            changed = true;
+        }
+        if (c->alignment != alignment) {
+            c->alignment = alignment;
+            changed = true;
+        }
+        if (c->brush != brush) {
+            c->brush = brush;
+            changed = true;
+        }
+    }
+
+    void writeUser(int row, int column, const QVariant &value)
+    {
+        QuoteCell *c = cell(row, column);
+        if (c->user != value) {
+            c->user = value;
+            changed = true;
+        }
+    }
+
+    // Widens what no longer fits and shows what changed.
+    void finish()
+    {
+        for (int c = 0; c < table->columnCount(); ++c) {
+            if (widen & (1u << c))
+                table->resizeColumnToContents(c);
+        }
+        if (changed)
+            table->viewport()->update();
+    }
+
+private:
+    QTableWidget *table;
+    QFontMetrics metrics;
+    int margin;
+    bool changed = false;
+    unsigned widen = 0; // a bit per column whose text no longer fits
+};
+
+} // namespace
+
+GlobalFavoritePanel::GlobalFavoritePanel(QWidget *parent)
+    : QWidget(parent)
+{
+    initIconResources();
+    setObjectName(QStringLiteral("globalFavoritePanel"));
+    setProperty("xGlobalFavoritePanel", true);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    toolStrip = new QWidget(this);
+    toolStrip->setObjectName(QStringLiteral("favoritePanelToolBar"));
+    toolStrip->setProperty("xGlobalFavoriteToolBar", true);
+    toolStrip->setAttribute(Qt::WA_StyledBackground);
+    toolStrip->setFixedWidth(poolScaled(28, 34));
+    toolContent = new QWidget(toolStrip);
+    toolContent->setObjectName(QStringLiteral("favoritePanelToolContent"));
+    toolContent->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto *tools = new QVBoxLayout(toolContent);
+    tools->setContentsMargins(0, 4, 0, 4);
+    tools->setSpacing(2);
+    newPoolButton = makeToolButton(QStringLiteral("+"), QStringLiteral("新增股票池"));
+    deletePoolButton = makeToolButton(QStringLiteral("-"), QStringLiteral("删除股票池"));
+    tools->addWidget(newPoolButton, 0, Qt::AlignHCenter);
+    tools->addWidget(deletePoolButton, 0, Qt::AlignHCenter);
+    tools->addSpacing(8);
+    addStockButton = makeToolButton(QStringLiteral("入"), QStringLiteral("添加股票"));
+    removeStockButton = makeToolButton(QStringLiteral("移"), QStringLiteral("移除选中股票"));
+    arrangeButton = makeToolButton(QStringLiteral("整"), QStringLiteral("自动整理"));
+    for (QToolButton *b : {addStockButton, removeStockButton, arrangeButton})
+        tools->addWidget(b, 0, Qt::AlignHCenter);
+    tools->addStretch();
+    closeButton = makeToolButton(QString(), QStringLiteral("关闭"));
+    closeButton->setProperty("topbarRole", QStringLiteral("close"));
+    closeButton->setProperty("topbarIconPath", QStringLiteral(":/icon/svg/close.svg"));
+    tools->addWidget(closeButton, 0, Qt::AlignHCenter);
+    tintCloseIcon();
+    toolStrip->installEventFilter(this);
+    connect(newPoolButton, &QToolButton::clicked, this, [this] { createPool(); });
+    connect(deletePoolButton, &QToolButton::clicked, this, [this] { deleteActivePool(); });
+    connect(addStockButton, &QToolButton::clicked, this, [this] { promptAddStock(); });
+    connect(removeStockButton, &QToolButton::clicked, this, [this] { removeSelectedStock(); });
+    connect(arrangeButton, &QToolButton::clicked, this, [this] { autoArrangeColumns(); });
+    connect(closeButton, &QToolButton::clicked, this, &GlobalFavoritePanel::closeRequested);
+
+    splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("favoritePoolsSplitter"));
+    splitter->setProperty("xGlobalFavoritePoolsSplitter", true);
+    splitter->setChildrenCollapsible(false);
+    splitter->setHandleWidth(1);
+    connect(splitter, &QSplitter::splitterMoved, this, [this] {
+        sizesSettled = true;
+        savePoolSizes();
+    });
+    layout->addWidget(toolStrip, 0);
+    layout->addWidget(splitter, 1);
+
+    arrangeTimer = new QTimer(this);
+    arrangeTimer->setSingleShot(true);
+    connect(arrangeTimer, &QTimer::timeout, this, [this] {
+        if (splitter && !pools.isEmpty() && isVisible())
+            autoArrangeColumns();
+    });
+
+    // A reload of the stock table builds the records afresh (flag false).
+    connect(StockTableNotifier::instance(), &StockTableNotifier::stocksReloaded, this, [this] {
+        if (loaded)
+            refreshWatchlistMarks();
+    });
+
+    QDir().mkpath(poolsDirPath());
+    ensureDefaultPool();
+}
+
+GlobalFavoritePanel::~GlobalFavoritePanel() = default;
+
+QToolButton *GlobalFavoritePanel::makeToolButton(const QString &text, const QString &tooltip)
+{
+    auto *button = new QToolButton(toolContent);
+    button->setAutoRaise(true);
+    button->setText(text);
+    button->setToolTip(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    const int side = poolScaled(24, 28);
+    button->setFixedSize(side, side);
+    button->setProperty("xGlobalFavoriteToolButton", true);
+    return button;
+}
+
+void GlobalFavoritePanel::tintCloseIcon()
+{
+    if (!closeButton)
+        return;
+    const int button = int(28 * uiScaleFactor);
+    const int t = button < 25 ? 16 : button - 8;
+    const int side = std::max(10, std::min(t, int(14 * uiScaleFactor)));
+    const QColor color = skinIndex != 0 ? QColor("#aaaaaa") : QColor("#404040");
+    closeButton->setIcon(QIcon(renderTintedSvgIcon(QStringLiteral(":/icon/svg/close.svg"), QSize(side, side), color)));
+    closeButton->setIconSize(QSize(side, side));
+}
+
+void GlobalFavoritePanel::lockSplitterHandles()
+{
+    // The program sets the widths; the user cannot drag the borders.
+    for (int i = 1; i < splitter->count(); ++i) {
+        QSplitterHandle *handle = splitter->handle(i);
+        handle->setEnabled(false);
+        handle->setCursor(Qt::ArrowCursor);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Loading and the active pool
+
+void GlobalFavoritePanel::ensureLoaded()
+{
+    if (loadRequested)
+        return;
+    loadRequested = true;
+    if (!loaded)
+        loadPools();
+}
+
+void GlobalFavoritePanel::clearColumns()
+{
+    pools.clear();
+    dropHighlightIndex = -1;
+    while (splitter->count() > 0) {
+        QWidget *column = splitter->widget(0);
+        // Later: a load may run from inside a column's own event (a rename
+        // from its title strip).
+        column->hide();
+        column->setParent(this);
+        column->deleteLater();
+    }
+}
+
+void GlobalFavoritePanel::loadPools()
+{
+    loaded = false;
+    active = -1;
+    sizesSettled = false;
+    emit activePoolChanged(QString(), QString());
+    clearColumns();
+    for (const QString &file : scanPoolFiles()) {
+        const QString block = QFileInfo(file).completeBaseName();
+        appendPoolColumn(block, poolDisplayName(block));
+    }
+    lockSplitterHandles();
+    if (pools.isEmpty())
+        return;
+    sizesSettled = restorePoolSizes();
+    const QString stored = tradeSettings ? tradeSettings->value(WatchPoolKeys::activePool).toString().trimmed()
+                                         : QString();
+    const int index = stored.isEmpty() ? -1 : indexOfBlockName(stored);
+    markActivePool(std::max(0, index));
+    reloadPoolTables();
+    refreshWatchlistMarks();
+    if (!sizesSettled)
+        arrangeTimer->start(40);
+    savePoolOrder();
+    loaded = true;
+}
+
+void GlobalFavoritePanel::savePoolOrder()
+{
+    if (!tradeSettings)
+        return;
+    QStringList order;
+    for (const WatchPoolRecord &r : pools)
+        order.append(r.blockName);
+    tradeSettings->setValue(WatchPoolKeys::poolOrder, order);
+}
+
+QString GlobalFavoritePanel::activeBlockName() const
+{
+    return validPool(active) ? pools.at(active).blockName : QString();
+}
+
+QString GlobalFavoritePanel::activeDisplayName() const
+{
+    return validPool(active) ? pools.at(active).displayName : QString();
+}
+
+void GlobalFavoritePanel::markActivePool(int index)
+{
+    if (!validPool(index) || index == active)
+        return;
+    active = index;
+    for (int i = 0; i < pools.size(); ++i) {
+        if (i != active && pools.at(i).table)
+            clearPoolSelection(i);
+    }
+    for (int i = 0; i < pools.size(); ++i) {
+        if (pools.at(i).label)
+            pools.at(i).label->setActive(i == active);
+    }
+    if (tradeSettings)
+        tradeSettings->setValue(WatchPoolKeys::activePool, pools.at(active).blockName);
+    emit activePoolChanged(pools.at(active).blockName, pools.at(active).displayName);
+}
+
+void GlobalFavoritePanel::switchActivePoolBy(int delta, bool focusTable)
+{
+    if (pools.isEmpty() || delta == 0)
+        return;
+    const int current = validPool(active) ? active : 0;
+    const int target = std::clamp(current + delta, 0, int(pools.size()) - 1);
+    if (target == current)
+        return;
+    setActivePool(target);
+    if (focusTable)
+        focusFirstRowLater(target);
+}
+
+void GlobalFavoritePanel::focusFirstRowLater(int pool)
+{
+    QPointer<FavoritePoolTableWidget> table = validPool(pool) ? pools.at(pool).table : nullptr;
+    QTimer::singleShot(0, this, [this, pool, table] {
+        if (!table || !validPool(pool) || pools.at(pool).table != table)
+            return;
+        {
+            const QSignalBlocker quiet(table.data());
+            if (table->rowCount() > 0) {
+                table->setCurrentCell(0, 0);
+                table->selectRow(0);
+            } else {
+                table->clearSelection();
+                table->setCurrentItem(nullptr);
+            }
+        }
+        table->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Pages and quotes
+
+void GlobalFavoritePanel::reloadPoolTables()
+{
+    for (int i = 0; i < pools.size(); ++i)
+        refreshPoolPage(i);
+}
+
+void GlobalFavoritePanel::refreshPoolPage(int pool)
+{
+    if (!validPool(pool) || !pools.at(pool).table)
+        return;
+    WatchPoolRecord &r = pools[pool];
+    const QStringList all = loadPoolFile(r.blockName, 0);
+    r.codes = all.mid(0, maxLoadCount());
+    if (r.label) {
+        r.label->setProperty("xFavoritePoolDisplayName", r.displayName);
+        r.label->setProperty("xFavoritePoolAllCodes", all);
+    }
+    r.page = std::clamp(r.page, 0, pageCount(pool) - 1);
+    const int rows = std::min(rowsPerPage(pool), std::max(0, int(r.codes.size()) - firstRowOfPage(pool)));
+    FavoritePoolTableWidget *table = r.table;
+    {
+        // Rows come and go with the page: that makes no row current.
+        const QSignalBlocker quiet(table);
+        table->setRowCount(rows);
+    }
+    // Fills every cell, making the missing items.
+    fillPoolQuotes(pool);
+    table->resizeColumnsToContents();
+    table->setColumnWidth(5, poolScaled(88, 120));
+}
+
+bool GlobalFavoritePanel::autoSortByPct()
+{
+    return tradeSettings && tradeSettings->value(WatchPoolKeys::autoSortByPct, false).toBool();
+}
+
+void GlobalFavoritePanel::setAutoSortByPct(bool on)
+{
+    if (tradeSettings)
+        tradeSettings->setValue(WatchPoolKeys::autoSortByPct, on);
+}
+
+void GlobalFavoritePanel::sortPoolByPct(int pool)
+{
+    if (!validPool(pool))
+        return;
+    QStringList &codes = pools[pool].codes;
+    std::vector<std::pair<float, QString>> keyed;
+    keyed.reserve(size_t(codes.size()));
+    {
+        QReadLocker lock(&stockTableLock);
+        for (const QString &code : codes) {
+            const auto it = stockMap.find(code);
+            float pct = it == stockMap.end() ? -1000000.f : it->second.inc;
+            if (std::isnan(pct))
+                pct = -1000000.f;
+            keyed.emplace_back(pct, code);
+        }
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (int i = 0; i < codes.size(); ++i)
+        codes[i] = keyed[size_t(i)].second;
+}
+
+void GlobalFavoritePanel::selectCode(int pool, const QString &code)
+{
+    if (!validPool(pool) || !pools.at(pool).table)
+        return;
+    FavoritePoolTableWidget *table = pools.at(pool).table;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem *item = table->item(row, 0);
+        if (item && item->text().trimmed() == code) {
+            // The same stock again: no new activation.
+            const QSignalBlocker quiet(table);
+            table->setCurrentCell(row, 0);
+            table->selectRow(row);
+            table->viewport()->update();
+            return;
+        }
+    }
+}
+
+void GlobalFavoritePanel::fillPoolQuotes(int pool)
+{
+    if (!validPool(pool) || !pools.at(pool).table)
+        return;
+    WatchPoolRecord &r = pools[pool];
+    FavoritePoolTableWidget *table = r.table;
+    r.page = std::clamp(r.page, 0, pageCount(pool) - 1);
+    const int first = firstRowOfPage(pool);
+    const int rows = std::min(rowsPerPage(pool), std::max(0, int(r.codes.size()) - first));
+    if (rows != table->rowCount()) {
+        refreshPoolPage(pool);
+        return;
+    }
+
+    // The rows keep still while the user clicks or turns a page.
+    bool sort = autoSortByPct();
+    if (sort && r.lastPagingMs > 0 && Clock::now().toMSecsSinceEpoch() - r.lastPagingMs < 350)
+        sort = false;
+    QString keptCode;
+    if (sort) {
+        const int current = table->currentRow();
+        if (current >= 0 && table->item(current, 0))
+            keptCode = table->item(current, 0)->text().trimmed();
+        sortPoolByPct(pool);
+    }
+
+    std::vector<RowQuote> quotes(static_cast<size_t>(rows));
+    {
+        QReadLocker lock(&stockTableLock);
+        for (int k = 0; k < rows; ++k) {
+            const auto it = stockMap.find(r.codes.at(first + k));
+            if (it == stockMap.end())
+                continue;
+            const Stock &s = it->second;
+            RowQuote &q = quotes[size_t(k)];
+            q.known = true;
+            q.name = s.name;
+            q.pct = s.inc;
+            q.price = s.currentPrice;
+            q.preclose = s.preclose;
+            q.concept = conceptOf(s);
+        }
+    }
+
+    const QBrush base(skinIndex != 0 ? QColor("#d8d8d8") : QColor("#303030"));
+    const QBrush rise(QColor("#f23645"));
+    const QBrush fall(QColor("#00aa66"));
+    const QBrush flat(QColor("#909090"));
+    const QString none = QStringLiteral("--");
+    const int left = Qt::AlignLeft | Qt::AlignVCenter;
+    const int right = Qt::AlignRight | Qt::AlignVCenter;
+    {
+        const QSignalBlocker quiet(table);
+        CellWriter cells(table);
+        for (int k = 0; k < rows; ++k) {
+            const RowQuote &q = quotes[size_t(k)];
+            const double change = q.preclose > 0 ? double(q.price) - double(q.preclose) : 0.0;
+            const QBrush &color = q.pct > 0 ? rise : q.pct < 0 ? fall : flat;
+            cells.write(k, 0, r.codes.at(first + k), base, left);
+            cells.write(k, 1, q.known ? q.name : none, base, left);
+            cells.write(k, 2, q.known && q.price > 0 ? QString::number(q.price, 'f', 2) : none, color, right);
+            cells.write(k, 3, QString::number(q.pct, 'f', 2) + QLatin1Char('%'), color, right);
+            const QString changeText = QString::number(change, 'f', 2);
+            cells.write(k, 4, change > 0.000001 ? QLatin1Char('+') + changeText : changeText, color, right);
+            cells.write(k, 5, q.concept, base, Qt::AlignCenter);
+            cells.writeUser(k, 3, double(q.pct));
+        }
+        cells.finish();
+    }
+    if (sort && !keptCode.isEmpty())
+        selectCode(pool, keptCode);
+}
+
+void GlobalFavoritePanel::refreshVisibleQuotes()
+{
+    if (pools.isEmpty())
+        return;
+    const QList<int> sizes = splitter ? splitter->sizes() : QList<int>();
+    for (int i = 0; i < pools.size(); ++i) {
+        const WatchPoolRecord &r = pools.at(i);
+        if (!r.label || !r.table || !r.label->isVisible() || !r.table->isVisible())
+            continue;
+        // A collapsed column shows only its title strip.
+        if (sizes.size() == pools.size() && sizes.at(i) <= collapsedWidth(i) + 1)
+            continue;
+        fillPoolQuotes(i);
+    }
+}
+
+void GlobalFavoritePanel::refreshWatchlistMarks()
+{
+    QSet<QString> codes;
+    for (const WatchPoolRecord &r : pools) {
+        for (const QString &code : loadPoolFile(r.blockName, 0)) {
+            const QString trimmed = code.trimmed();
+            if (!trimmed.isEmpty())
+                codes.insert(trimmed);
+        }
+    }
+    QWriteLocker lock(&stockTableLock);
+    for (Stock *s : stockList)
+        s->inWatchPool = false;
+    for (const QString &code : codes) {
+        const auto it = stockMap.find(code);
+        if (it != stockMap.end())
+            it->second.inWatchPool = true;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Widget events
+
+void GlobalFavoritePanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A page's row count follows the height the tables have once shown.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            reloadPoolTables();
+    });
+}
+
+void GlobalFavoritePanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    toolContent->setGeometry(toolStrip->rect());
+    if (!splitter || pools.isEmpty())
+        return;
+    if (event->size().height() != event->oldSize().height())
+        reloadPoolTables();
+    if (event->size().width() != event->oldSize().width() && !sizesSettled)
+        scheduleAutoArrange();
+}
+
+bool GlobalFavoritePanel::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ApplicationPaletteChange:
+    case QEvent::PaletteChange:
+    case QEvent::Polish:
+    case QEvent::StyleChange:
+        tintCloseIcon();
+        reloadPoolTables();
+        update();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}

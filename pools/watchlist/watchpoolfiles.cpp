@@ -1,0 +1,164 @@
+#include "watchpoolfiles.h"
+
+#include "globalfavoritepanel.h"
+#include "globals.h"
+#include "watchpoolkeys.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QSettings>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace {
+
+const QString poolFilePattern = QStringLiteral("qrfav_*.blk");
+constexpr int defaultMaxLoadCount = 100;
+
+QStringList listPoolFiles()
+{
+    return QDir(GlobalFavoritePanel::poolsDirPath())
+        .entryList({poolFilePattern}, QDir::Files | QDir::Readable, QDir::Name);
+}
+
+} // namespace
+
+QString poolFilePath(const QString &blockName)
+{
+    return GlobalFavoritePanel::poolsDirPath() + blockName + QStringLiteral(".blk");
+}
+
+QString tdxBlockLine(const QString &code)
+{
+    if (code.size() != 6)
+        return QString();
+    const QChar first = code.at(0);
+    if (first == QLatin1Char('6'))
+        return QLatin1Char('1') + code;
+    if (first == QLatin1Char('0') || first == QLatin1Char('3'))
+        return QLatin1Char('0') + code;
+    return QString();
+}
+
+QString cleanPoolName(const QString &text)
+{
+    QString name = text.trimmed();
+    if (name.isEmpty())
+        name = defaultWatchlistPoolName;
+    for (const QChar c : QStringLiteral("\\/:*?\"<>|"))
+        name.replace(c, QLatin1Char('_'));
+    return name.trimmed();
+}
+
+QString poolDisplayName(const QString &blockName)
+{
+    QString name = blockName;
+    if (name.startsWith(watchlistBlockPrefix))
+        name.remove(0, watchlistBlockPrefix.size());
+    return name.isEmpty() ? defaultWatchlistPoolName : name;
+}
+
+QStringList loadPoolFile(const QString &blockName, int maxCount)
+{
+    QStringList codes;
+    QFile file(poolFilePath(blockName));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return codes;
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+    QString line;
+    while (in.readLineInto(&line)) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        codes.append(trimmed.right(6));
+        if (maxCount > 0 && codes.size() >= maxCount)
+            break;
+    }
+    return codes;
+}
+
+bool savePoolFile(const QString &blockName, const QStringList &codes)
+{
+    QDir().mkpath(GlobalFavoritePanel::poolsDirPath());
+    QSaveFile file(poolFilePath(blockName));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QSet<QString> written;
+    QByteArray out;
+    for (const QString &raw : codes) {
+        const QString code = raw.trimmed();
+        if (code.isEmpty() || written.contains(code))
+            continue;
+        const QString line = tdxBlockLine(code);
+        if (line.isEmpty())
+            continue;
+        written.insert(code);
+        out += line.toUtf8() + '\n';
+    }
+    return file.write(out) == out.size() && file.commit();
+}
+
+QString uniqueBlockName(const QString &displayName, const QString &currentBlockName)
+{
+    const QString base = watchlistBlockPrefix + cleanPoolName(displayName);
+    QString candidate = base;
+    for (int n = 2;; ++n) {
+        if (candidate == currentBlockName || !QFileInfo::exists(poolFilePath(candidate)))
+            return candidate;
+        candidate = base + QLatin1Char('_') + QString::number(n);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The panel's side of the files
+
+QString GlobalFavoritePanel::poolsDirPath()
+{
+    return appDirPath + QStringLiteral("/data/pools/");
+}
+
+int GlobalFavoritePanel::maxLoadCount()
+{
+    if (!tradeSettings)
+        return defaultMaxLoadCount;
+    bool ok = false;
+    const int stored = tradeSettings->value(WatchPoolKeys::maxLoadCount, defaultMaxLoadCount).toInt(&ok);
+    // A value that is no number at all counts as missing.
+    return ok ? std::clamp(stored, 1, 10000) : defaultMaxLoadCount;
+}
+
+void GlobalFavoritePanel::ensureDefaultPool()
+{
+    if (!listPoolFiles().isEmpty())
+        return;
+    QFile file(poolFilePath(uniqueBlockName(defaultWatchlistPoolName, QString())));
+    // A failure shows at the next scan: the folder then still lists no pool.
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        file.close();
+}
+
+QStringList GlobalFavoritePanel::scanPoolFiles()
+{
+    QStringList listed = listPoolFiles();
+    if (listed.isEmpty()) {
+        ensureDefaultPool();
+        listed = listPoolFiles();
+    }
+    const QStringList order = tradeSettings ? tradeSettings->value(WatchPoolKeys::poolOrder).toStringList() : QStringList();
+    if (order.isEmpty())
+        return listed;
+    QStringList result;
+    for (const QString &block : order) {
+        const QString file = block + QStringLiteral(".blk");
+        if (listed.contains(file)) {
+            result.append(file);
+            listed.removeAll(file);
+        }
+    }
+    return result + listed;
+}

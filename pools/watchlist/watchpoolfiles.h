@@ -1,0 +1,48 @@
+#pragma once
+
+// Watchlist pool files. Each pool is one file <appdir>/data/pools/<block
+// name>.blk; the block name is "qrfav_" and the cleaned display name, and the
+// lines are 通达信 block lines ("1600000", "0000001"), one stock each, in the
+// pool's order. The folder and the settings keys of the panel
+// (GlobalFavoritePanel::poolsDirPath, maxLoadCount, scanPoolFiles) hold the
+// rest.
+//
+// These are the one reader and the one writer of pool files: the bottom
+// panel and the side pop-up both go through them.
+//
+// GUI thread only.
+
+#include <QString>
+#include <QStringList>
+
+// The 通达信 block line of a code: "1" + code for a six-character code
+// starting with 6, "0" + code for one starting with 0 or 3, else empty (the
+// code cannot be kept in a pool file).
+QString tdxBlockLine(const QString &code);
+
+// Trimmed, "自选池" when empty; \ / : * ? " < > | become "_"; trimmed again.
+QString cleanPoolName(const QString &text);
+
+// The shown name of a block name: without a leading "qrfav_", "自选池" when
+// nothing is left.
+QString poolDisplayName(const QString &blockName);
+
+// <pools folder>/<block name>.blk.
+QString poolFilePath(const QString &blockName);
+
+// The codes of a pool file in order, at most maxCount (no limit when
+// maxCount ≤ 0). Each line is trimmed (CR, LF and blanks cost no code);
+// blank lines are skipped; the last six characters of a line are its code,
+// a shorter line is taken whole. Duplicates stay. A missing or unreadable
+// file is an empty pool.
+QStringList loadPoolFile(const QString &blockName, int maxCount);
+
+// Rewrites the pool file with the codes: each trimmed, written once, as its
+// tdxBlockLine; codes without one are skipped. The file is replaced whole
+// (written aside and renamed), so false, when the file cannot be written,
+// leaves its old content. Creates the folder when missing.
+bool savePoolFile(const QString &blockName, const QStringList &codes);
+
+// "qrfav_" + cleanPoolName(displayName), with "_2", "_3" … appended while a
+// file of that name exists; the current block name counts as free.
+QString uniqueBlockName(const QString &displayName, const QString &currentBlockName);

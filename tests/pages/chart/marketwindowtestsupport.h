@@ -1,0 +1,98 @@
+#pragma once
+
+// What the market chart window's tests share: a window on a gateway that
+// answers nothing (or a FakeKlineGateway), settings cleared between tests,
+// bars for the views, and mouse events with the buttons a drag holds.
+
+#include "chartpagefeed.h"
+#include "chartview.h"
+#include "globals.h"
+#include "marketchartwindow.h"
+#include "netbars.h"
+#include "serverendpoints.h"
+#include "stocktable.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSettings>
+#include <QWriteLocker>
+
+#include <memory>
+
+namespace MarketWindowTest {
+
+// Every "chat/" key the window reads or writes.
+inline void clearWindowSettings()
+{
+    chartSettings->remove(QStringLiteral("chat"));
+    chartSettings->sync();
+}
+
+// The window's own gateway knocks on a closed local port unless a test
+// gives it a peer.
+inline void pointGatewayNowhere()
+{
+    marketServerHost = QStringLiteral("127.0.0.1");
+    serverEndpoints.gatewayPort = 9;
+}
+
+inline void resetEndpoints()
+{
+    marketServerHost.clear();
+    serverEndpoints = ServerEndpoints();
+}
+
+// A window that goes with the test; delete-on-close off, so a closed one
+// can still be looked at.
+inline std::unique_ptr<MarketChartWindow> makeWindow()
+{
+    auto w = std::make_unique<MarketChartWindow>();
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    return w;
+}
+
+// n day bars of weekdays from first on.
+inline KLineList dayBars(int n, QDate first = QDate(2024, 1, 2))
+{
+    KLineList bars;
+    for (QDate d = first; bars.size() < n; d = d.addDays(1)) {
+        if (d.dayOfWeek() > 5)
+            continue;
+        ChartShow::KLineData b;
+        b.date = d.toString(QStringLiteral("yyyy-MM-dd"));
+        b.time = QStringLiteral("00:00");
+        b.timeKey = d.year() * 10000 + d.month() * 100 + d.day();
+        b.open = b.high = b.low = b.close = 10 + 0.01f * bars.size();
+        b.high += 0.1f;
+        b.low -= 0.1f;
+        b.volume = 100;
+        bars.append(b);
+    }
+    return bars;
+}
+
+// A mouse event as a drag sends it: global position from the widget,
+// buttons held.
+inline void sendMouse(QWidget *w, QEvent::Type type, const QPoint &pos, Qt::MouseButtons buttons,
+                      Qt::MouseButton button = Qt::LeftButton)
+{
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// A stock record with a name and prices.
+inline void setRecord(bool index, const QString &code, const QString &name, float preclose, float current)
+{
+    QWriteLocker lock(&stockTableLock);
+    Stock &s = index ? indexMap[code] : stockMap[code];
+    s.code = code;
+    s.name = name;
+    s.preclose = preclose;
+    s.currentPrice = current;
+    if (!index && std::find(stockList.begin(), stockList.end(), &s) == stockList.end())
+        stockList.push_back(&s);
+}
+
+} // namespace MarketWindowTest

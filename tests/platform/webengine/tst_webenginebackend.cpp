@@ -1,0 +1,245 @@
+#include "testmain.h"
+
+#include "browserbackendfactory.h"
+#include "webenginebrowserbackend.h"
+#include "webenginestart.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+const bool prepared = TestSupport::runBeforeApplication([] { WebEngineBrowserBackend::prepareBeforeApplication(); });
+
+// Echoes every host message, opens a window when asked, and greets the host
+// as soon as it runs (the bridge queues the greeting until it is up).
+const char echoPage[] =
+    "<!doctype html><html><head><meta charset=\"utf-8\"></head><body>echo<script>\n"
+    "window.chrome.webview.addEventListener('message', function (e) {\n"
+    "  if (e.data && e.data.open) { window.open(e.data.open); return; }\n"
+    "  window.chrome.webview.postMessage({ echo: e.data });\n"
+    "});\n"
+    "window.chrome.webview.postMessage({ hello: location.protocol });\n"
+    "</script></body></html>";
+
+QJsonObject parsed(const QString &json)
+{
+    return QJsonDocument::fromJson(json.toUtf8()).object();
+}
+
+// The real engine in a host widget, with what the view would record.
+struct Engine
+{
+    QTemporaryDir dir;
+    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
+    BrowserBackend *backend = nullptr;
+    QStringList started;
+    QStringList refused;
+    QList<QPair<QString, QUrl>> messages;
+    QStringList newWindows;
+    int completed = 0;
+
+    QUrl page(const QString &name)
+    {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return QUrl();
+        file.write(echoPage);
+        return QUrl::fromLocalFile(file.fileName());
+    }
+
+    void start()
+    {
+        backend = createBrowserBackend(nullptr);
+        QObject::connect(
+            backend, &BrowserBackend::navigationStarting, backend,
+            [this](const QString &url, bool *cancel) {
+                started << url;
+                if (url.contains(QLatin1String("refused"))) {
+                    refused << url;
+                    *cancel = true;
+                }
+            },
+            Qt::DirectConnection);
+        QObject::connect(backend, &BrowserBackend::navigationCompleted, backend, [this](bool ok) { completed += ok; });
+        QObject::connect(backend, &BrowserBackend::messageReceived, backend,
+                         [this](const QString &json, const QUrl &source) { messages.append({json, source}); });
+        QObject::connect(backend, &BrowserBackend::newWindowRequested, backend,
+                         [this](const QString &url) { newWindows << url; });
+        host->resize(480, 320);
+        backend->create(host.get());
+        host->show();
+    }
+
+    bool waitForMessage(const char *key, int from, QJsonObject *out)
+    {
+        const bool got = QTest::qWaitFor(
+            [&] {
+                for (int i = from; i < messages.size(); ++i) {
+                    if (parsed(messages.at(i).first).contains(QLatin1String(key)))
+                        return true;
+                }
+                return false;
+            },
+            60000);
+        for (int i = from; got && i < messages.size(); ++i) {
+            const QJsonObject o = parsed(messages.at(i).first);
+            if (o.contains(QLatin1String(key))) {
+                *out = o;
+                break;
+            }
+        }
+        return got;
+    }
+};
+
+} // namespace
+
+// Whether the engine may start on a machine, and how: everything that
+// would end the program must end in the placeholder instead.
+class WebEngineStartTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void plan_data()
+    {
+        QTest::addColumn<bool>("root");
+        QTest::addColumn<bool>("switchedOff");
+        QTest::addColumn<bool>("namespaces");
+        QTest::addColumn<bool>("process");
+        QTest::addColumn<bool>("resources");
+        QTest::addColumn<bool>("gl");
+        QTest::addColumn<QString>("problem"); // a word of the reason, empty: starts
+        QTest::addColumn<bool>("sandboxOff");
+        QTest::addColumn<bool>("software");
+        QTest::newRow("a user with everything") << false << false << true << true << true << true << "" << false << false;
+        // Chromium exits at once as root with its sandbox on.
+        QTest::newRow("root") << true << false << true << true << true << true << "" << true << false;
+        QTest::newRow("root, switched off already") << true << true << true << true << true << true << "" << false << false;
+        // ... and aborts without a usable sandbox.
+        QTest::newRow("no user namespaces") << false << false << false << true << true << true << "sandbox" << false << false;
+        QTest::newRow("no user namespaces, switched off by the user")
+            << false << true << false << true << true << true << "" << false << false;
+        QTest::newRow("helper program missing") << true << false << true << false << true << true << "QtWebEngineProcess" << false << false;
+        QTest::newRow("resources missing") << false << false << true << true << false << true << "resources" << false << false;
+        // Qt Quick aborts when it cannot make the context it expects.
+        QTest::newRow("no OpenGL context") << false << false << true << true << true << false << "" << false << true;
+    }
+    void plan()
+    {
+        QFETCH(bool, root);
+        QFETCH(bool, switchedOff);
+        QFETCH(bool, namespaces);
+        QFETCH(bool, process);
+        QFETCH(bool, resources);
+        QFETCH(bool, gl);
+        QFETCH(QString, problem);
+        QFETCH(bool, sandboxOff);
+        QFETCH(bool, software);
+        WebEngineEnvironment e;
+        e.root = root;
+        e.sandboxSwitchedOff = switchedOff;
+        e.userNamespaces = namespaces;
+        e.processPath = process ? QStringLiteral("/usr/lib/qt5/libexec/QtWebEngineProcess") : QString();
+        e.resourcesPath = resources ? QStringLiteral("/usr/share/qt5/resources") : QString();
+        e.glContext = gl;
+        const WebEngineStartPlan plan = planWebEngineStart(e);
+        if (problem.isEmpty()) {
+            QVERIFY2(plan.problem.isEmpty(), qPrintable(plan.problem));
+            QCOMPARE(plan.switchSandboxOff, sandboxOff);
+            QCOMPARE(plan.softwareScene, software);
+        } else {
+            QVERIFY2(plan.problem.contains(problem), qPrintable(plan.problem));
+        }
+    }
+};
+
+// The real engine: a local page with the message API, messages both ways,
+// the navigation rule and new windows, and the close.
+class WebEngineBackendTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        const QString problem = WebEngineBrowserBackend::startPlan().problem;
+        if (!problem.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("the engine cannot start on this machine: ") + problem));
+    }
+
+    void messagesBothWays()
+    {
+        Engine engine;
+        engine.start();
+        QVERIFY2(qobject_cast<WebEngineBrowserBackend *>(engine.backend), "the view got the placeholder");
+        QVERIFY(engine.backend->widget());
+        const QUrl url = engine.page(QStringLiteral("echo page.html"));
+        engine.backend->navigate(url);
+
+        QJsonObject hello;
+        QVERIFY2(engine.waitForMessage("hello", 0, &hello), "the page's greeting never arrived");
+        QCOMPARE(hello.value(QLatin1String("hello")).toString(), QStringLiteral("file:"));
+        QCOMPARE(engine.messages.first().second, url);
+        QVERIFY(engine.started.contains(url.toString()));
+        QVERIFY(QTest::qWaitFor([&] { return engine.completed >= 1; }, 30000));
+
+        const int before = engine.messages.size();
+        engine.backend->postMessageJson(QStringLiteral("{\"code\":\"600000\",\"name\":\"浦发银行\",\"n\":[1,2]}"));
+        QJsonObject echo;
+        QVERIFY2(engine.waitForMessage("echo", before, &echo), "the page never answered the host");
+        const QJsonObject data = echo.value(QLatin1String("echo")).toObject();
+        QCOMPARE(data.value(QLatin1String("name")).toString(), QStringLiteral("浦发银行"));
+        QCOMPARE(data.value(QLatin1String("n")).toArray().size(), 2);
+
+        // The documented order: the view, then its page, then the host.
+        delete engine.backend;
+        engine.backend = nullptr;
+        engine.host.reset();
+        QTest::qWait(200);
+    }
+
+    void refusedNavigationAndNewWindow()
+    {
+        Engine engine;
+        engine.start();
+        const QUrl url = engine.page(QStringLiteral("first.html"));
+        engine.backend->navigate(url);
+        QJsonObject hello;
+        QVERIFY(engine.waitForMessage("hello", 0, &hello));
+
+        // A refused address leaves the document as it was: it still answers.
+        const QUrl refused = engine.page(QStringLiteral("refused.html"));
+        engine.backend->navigate(refused);
+        QVERIFY(QTest::qWaitFor([&] { return !engine.refused.isEmpty(); }, 30000));
+        int before = engine.messages.size();
+        engine.backend->postMessageJson(QStringLiteral("7"));
+        QJsonObject echo;
+        QVERIFY(engine.waitForMessage("echo", before, &echo));
+        QCOMPARE(echo.value(QLatin1String("echo")).toInt(), 7);
+        QCOMPARE(engine.messages.last().second, url);
+
+        // A window the page opens is reported, not opened.
+        engine.backend->postMessageJson(QStringLiteral("{\"open\":\"https://example.invalid/news\"}"));
+        QVERIFY(QTest::qWaitFor([&] { return !engine.newWindows.isEmpty(); }, 30000));
+        QCOMPARE(engine.newWindows.first(), QStringLiteral("https://example.invalid/news"));
+
+        // The host may go first: the view goes with it, the backend's page after.
+        engine.host.reset();
+        delete engine.backend;
+        engine.backend = nullptr;
+        QTest::qWait(200);
+    }
+};
+
+KELVANE_TEST(WebEngineStartTest)
+KELVANE_TEST(WebEngineBackendTest)
+#include "tst_webenginebackend.moc"

@@ -1,0 +1,336 @@
+#include "testmain.h"
+#include "watchlistfixture.h"
+
+#include "clock.h"
+#include "favoriteverticalpoollabel.h"
+#include "globals.h"
+#include "kchartwidget_menu.h"
+#include "scriptedprompts.h"
+
+#include <QContextMenuEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QWheelEvent>
+
+using namespace WatchlistTest;
+
+namespace {
+
+// Answers each menu with the entry of that text (none: closes it) and
+// records the entries offered.
+struct MenuScript
+{
+    QString choose;
+    QStringList offered;
+    ChartMenus::MenuRunner previous;
+
+    MenuScript()
+    {
+        previous = ChartMenus::setMenuRunner([this](QMenu *menu, const QPoint &) -> QAction * {
+            offered.clear();
+            QAction *chosen = nullptr;
+            for (QAction *a : menu->actions()) {
+                offered << (a->isSeparator() ? QStringLiteral("-") : a->text());
+                if (!a->isSeparator() && a->text() == choose)
+                    chosen = a;
+            }
+            return chosen;
+        });
+    }
+    ~MenuScript() { ChartMenus::setMenuRunner(previous); }
+};
+
+void sendWheel(QWidget *w, int dy)
+{
+    const QPoint at(10, 10);
+    QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &event);
+}
+
+} // namespace
+
+class PanelInputTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        resetWatchlist();
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("startPage");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("currentRow");
+        QTest::addColumn<int>("activePool");
+        QTest::addColumn<int>("codesLeft");
+        QTest::newRow("Delete removes the current stock") << int(Qt::Key_Delete) << 0 << 0 << 3 << 0 << 24;
+        QTest::newRow("Home: first page, row 0") << int(Qt::Key_Home) << 2 << 0 << 0 << 0 << 25;
+        QTest::newRow("End: last page, last row") << int(Qt::Key_End) << 0 << 2 << 4 << 0 << 25;
+        QTest::newRow("Left on the first pool stays") << int(Qt::Key_Left) << 0 << 0 << 3 << 0 << 25;
+        QTest::newRow("Right: next pool") << int(Qt::Key_Right) << 0 << 0 << 3 << 1 << 25;
+        QTest::newRow("Page Up on page 0 stays") << int(Qt::Key_PageUp) << 0 << 0 << 3 << 0 << 25;
+        QTest::newRow("Page Up") << int(Qt::Key_PageUp) << 2 << 1 << 3 << 0 << 25;
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << 0 << 1 << 3 << 0 << 25;
+        QTest::newRow("Page Down on the last page changes nothing") << int(Qt::Key_PageDown) << 2 << 2 << 3 << 0 << 25;
+    }
+    void keys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, startPage);
+        QFETCH(int, page);
+        QFETCH(int, currentRow);
+        QFETCH(int, activePool);
+        QFETCH(int, codesLeft);
+        writePool("qrfav_a", codeRange(25));
+        writePool("qrfav_b", {"000001"});
+        auto panel = shownPanel(10);
+        QVERIFY(panel);
+        FavoritePoolTableWidget *table = tableOf(*panel, 0);
+        panel->pageBy(0, startPage);
+        table->setFocus();
+        table->setCurrentCell(3, 0);
+        QTest::keyClick(table, Qt::Key(key));
+        QCOMPARE(panel->poolRecords().at(0).page, page);
+        QCOMPARE(panel->activeIndex(), activePool);
+        if (activePool == 0)
+            QCOMPARE(table->currentRow(), currentRow);
+        QCOMPARE(loadPoolFile("qrfav_a", 0).size(), codesLeft);
+    }
+
+    void deleteRemovesEveryOccurrenceAndNeedsARow()
+    {
+        writeRaw("qrfav_a", "1600000\n0000001\n1600000\n");
+        auto panel = shownPanel();
+        QVERIFY(panel);
+        FavoritePoolTableWidget *table = tableOf(*panel, 0);
+        table->setFocus();
+        table->setCurrentItem(nullptr);
+        QTest::keyClick(table, Qt::Key_Delete); // no current row
+        QCOMPARE(loadPoolFile("qrfav_a", 0).size(), 3);
+        table->setCurrentCell(2, 0);
+        QTest::keyClick(table, Qt::Key_Delete);
+        QCOMPARE(loadPoolFile("qrfav_a", 0), QStringList{"000001"});
+        QCOMPARE(columnTexts(table), QStringList{"000001"});
+    }
+
+    void wheelTurnsPages()
+    {
+        writePool("qrfav_a", codeRange(25));
+        auto panel = shownPanel(10);
+        QVERIFY(panel);
+        QWidget *viewport = tableOf(*panel, 0)->viewport();
+        sendWheel(viewport, 120); // away from the user on page 0
+        QCOMPARE(panel->poolRecords().at(0).page, 0);
+        sendWheel(viewport, -120); // towards the user
+        QCOMPARE(panel->poolRecords().at(0).page, 1);
+        QCOMPARE(columnTexts(tableOf(*panel, 0)).first(), QStringLiteral("600010"));
+    }
+
+    void headerClicks()
+    {
+        setStocks({{"600000", "a", 1.0f, 1, 1, {}}, {"600001", "b", 3.0f, 1, 1, {}}});
+        writePool("qrfav_a", codeRange(2));
+        tradeSettings->setValue("MainWindow/FavoritePoolAutoSortByPct", true);
+        auto panel = shownPanel();
+        QVERIFY(panel);
+        FavoritePoolTableWidget *table = tableOf(*panel, 0);
+        QHeaderView *header = table->horizontalHeader();
+        QCOMPARE(columnTexts(table), (QStringList{"600001", "600000"}));
+        // 代码 turns the automatic sort off and shows the file's order.
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 5, 10));
+        QCOMPARE(tradeSettings->value("MainWindow/FavoritePoolAutoSortByPct").toBool(), false);
+        QCOMPARE(columnTexts(table), (QStringList{"600000", "600001"}));
+        // 涨幅 sorts once and leaves the setting alone.
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(3) + 5, 10));
+        QCOMPARE(columnTexts(table), (QStringList{"600001", "600000"}));
+        QCOMPARE(tradeSettings->value("MainWindow/FavoritePoolAutoSortByPct").toBool(), false);
+    }
+
+    void headerMenuTogglesTheAutomaticSort()
+    {
+        writePool("qrfav_a", {});
+        auto panel = shownPanel();
+        QVERIFY(panel);
+        MenuScript menus;
+        menus.choose = QStringLiteral("自动涨幅排序");
+        panel->showHeaderMenu(0, QPoint());
+        QCOMPARE(menus.offered, QStringList{"自动涨幅排序"});
+        QCOMPARE(tradeSettings->value("MainWindow/FavoritePoolAutoSortByPct").toBool(), true);
+        panel->showHeaderMenu(0, QPoint());
+        QCOMPARE(tradeSettings->value("MainWindow/FavoritePoolAutoSortByPct").toBool(), false);
+    }
+
+    void contextMenus()
+    {
+        writePool("qrfav_a", codeRange(3));
+        writePool("qrfav_b", {});
+        auto panel = shownPanel();
+        QVERIFY(panel);
+        MenuScript menus;
+        FavoritePoolTableWidget *table = tableOf(*panel, 0);
+        // Over a row: the row menu; 顶置 moves the row's stock first.
+        menus.choose = QStringLiteral("顶置");
+        const QPoint onRow = rowCentre(table, 2);
+        QContextMenuEvent overRow(QContextMenuEvent::Mouse, onRow, table->viewport()->mapToGlobal(onRow));
+        QApplication::sendEvent(table->viewport(), &overRow);
+        QCOMPARE(menus.offered,
+                 (QStringList{"新增股票", "删除股票", "-", "顶置", "放到最后", "-", "导入", "导出"}));
+        QCOMPARE(loadPoolFile("qrfav_a", 0), (QStringList{"600002", "600000", "600001"}));
+        // Over the title strip of the other pool: its pool menu, and it is active.
+        QWidget *label = panel->poolRecords().at(1).label;
+        QContextMenuEvent overLabel(QContextMenuEvent::Mouse, QPoint(5, 5), label->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(label, &overLabel);
+        QCOMPARE(menus.offered, (QStringList{"导入", "导出"}));
+        QCOMPARE(panel->activeIndex(), 1);
+    }
+
+    void addingACode_data()
+    {
+        QTest::addColumn<int>("pool");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("added");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("new") << 1 << " 000001 " << true << "" << 0;
+        QTest::newRow("there beyond the limit") << 0 << "600002" << false << "股票已存在" << int(Prompts::Information);
+        QTest::newRow("the file cannot hold it") << 1 << "12345" << false << "无效的股票代码：12345"
+                                                 << int(Prompts::Warning);
+        QTest::newRow("Beijing code") << 1 << "830799" << false << "无效的股票代码：830799" << int(Prompts::Warning);
+    }
+    void addingACode()
+    {
+        QFETCH(int, pool);
+        QFETCH(QString, code);
+        QFETCH(bool, added);
+        QFETCH(QString, message);
+        QFETCH(int, kind);
+        ScriptedPrompts prompts;
+        tradeSettings->setValue("Setup/FavoritePoolMaxLoadCount", 2);
+        writePool("qrfav_a", {"600000", "600001", "600002"});
+        writePool("qrfav_b", {"600000"});
+        auto panel = shownPanel();
+        QVERIFY(panel);
+        const QString block = panel->poolRecords().at(pool).blockName;
+        const QByteArray before = readRaw(block);
+        panel->markActivePool(1 - pool);
+        QCOMPARE(panel->addCodeToPool(pool, code), added);
+        // Refused codes leave the active pool alone; the others make it active.
+        QCOMPARE(panel->activeIndex(), kind == int(Prompts::Warning) ? 1 - pool : pool);
+        if (added) {
+            QCOMPARE(loadPoolFile(block, 0), (QStringList{"600000", "000001"}));
+            QCOMPARE(columnTexts(tableOf(*panel, pool)), (QStringList{"600000", "000001"}));
+            QVERIFY(prompts.calls().isEmpty());
+            return;
+        }
+        QCOMPARE(readRaw(block), before);
+        QCOMPARE(prompts.calls().size(), 1);
+        QCOMPARE(prompts.calls().first().text, message);
+        QCOMPARE(int(prompts.calls().first().messageKind), kind);
+    }
+
+    void addingToAFullPool()
+    {
+        ScriptedPrompts prompts;
+        tradeSettings->setValue("Setup/FavoritePoolMaxLoadCount", 2);
+        writePool("qrfav_a", {"600000", "600001"});
+        GlobalFavoritePanel panel;
+        panel.ensureLoaded();
+        const QByteArray before = readRaw("qrfav_a");
+        QVERIFY(!panel.addCodeToActivePool("000001"));
+        QCOMPARE(readRaw("qrfav_a"), before);
+        QCOMPARE(prompts.calls().first().text, QStringLiteral("当前股票池最多只允许加载 2 只股票，超出的股票已丢弃。"));
+        QCOMPARE(prompts.calls().first().messageKind, Prompts::Warning);
+    }
+
+    void addingThroughThePrompt()
+    {
+        ScriptedPrompts prompts;
+        writePool("qrfav_a", {});
+        GlobalFavoritePanel panel;
+        panel.ensureLoaded();
+        prompts.queueText("  600000 ");
+        panel.promptAddStock();
+        QCOMPARE(prompts.calls().first().title, QStringLiteral("添加股票"));
+        QCOMPARE(prompts.calls().first().text, QStringLiteral("股票代码："));
+        QCOMPARE(loadPoolFile("qrfav_a", 0), QStringList{"600000"});
+    }
+
+    void pageOrderWriteBackKeepsCodesBeyondTheLimit()
+    {
+        tradeSettings->setValue("Setup/FavoritePoolMaxLoadCount", 3);
+        writePool("qrfav_a", codeRange(5));
+        auto panel = shownPanel();
+        QVERIFY(panel);
+        FavoritePoolTableWidget *table = tableOf(*panel, 0);
+        dragRow(table, 0, table->viewport(), QPoint(5, table->viewport()->height() - 3));
+        QCOMPARE(columnTexts(table), (QStringList{"600001", "600002", "600000"}));
+        QCOMPARE(loadPoolFile("qrfav_a", 0), (QStringList{"600001", "600002", "600000", "600003", "600004"}));
+    }
+
+    void ctrlPressAsksForAReplay()
+    {
+        setStocks({{"600001", QStringLiteral("包钢股份"), 0, 0, 0, {}}});
+        writePool("qrfav_a", codeRange(3));
+        auto panel = shownPanel();
+        QVERIFY(panel);
+        QSignalSpy replay(panel.get(), &GlobalFavoritePanel::replayRequested);
+        QSignalSpy activated(panel.get(), &GlobalFavoritePanel::stockActivated);
+        FavoritePoolTableWidget *table = tableOf(*panel, 0);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(table, 1));
+        QCOMPARE(replay.count(), 1);
+        QCOMPARE(replay.first(), (QVariantList{"600001", "包钢股份"}));
+        QCOMPARE(activated.count(), 1);
+        QCOMPARE(activated.first(), (QVariantList{"600001", "包钢股份", QString()}));
+        // Without Ctrl only the activation.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rowCentre(table, 2));
+        QCOMPARE(replay.count(), 1);
+        QCOMPARE(activated.count(), 2);
+        QCOMPARE(activated.last().at(1).toString(), QString());
+    }
+
+    void stockDragPayload()
+    {
+        setStocks({{"600000", QStringLiteral("浦发银行"), 0, 0, 0, {}}});
+        writeRaw("qrfav_a", "1600000\n12345\n1600519\n");
+        currentDataDate = QStringLiteral(" 2024-03-01 ");
+        auto panel = shownPanel<RecordingPanel>();
+        QVERIFY(panel);
+        FavoritePoolTableWidget *table = tableOf(*panel, 0);
+        panel->startStockDrag(table, 0);
+        panel->startStockDrag(table, 1); // five characters: no drag
+        panel->startStockDrag(table, 2); // unknown: no name
+        currentDataDate.clear();
+        QCOMPARE(panel->payloads.size(), 2);
+        QCOMPARE(panel->payloads.at(0),
+                 QStringLiteral(R"({"code":"600000","date":"2024-03-01","name":"浦发银行"})").toUtf8());
+        QCOMPARE(panel->payloads.at(1), QByteArray(R"({"code":"600519","date":"2024-03-01"})"));
+    }
+
+    void leavingAColumnClearsItsSelection()
+    {
+        writePool("qrfav_a", codeRange(3));
+        writePool("qrfav_b", codeRange(3));
+        auto panel = shownPanel();
+        QVERIFY(panel);
+        FavoritePoolTableWidget *first = tableOf(*panel, 0);
+        FavoritePoolTableWidget *second = tableOf(*panel, 1);
+        QTest::mouseClick(first->viewport(), Qt::LeftButton, {}, rowCentre(first, 1));
+        QCOMPARE(first->currentRow(), 1);
+        QTest::mouseClick(second->viewport(), Qt::LeftButton, {}, rowCentre(second, 0));
+        QCOMPARE(panel->activeIndex(), 1);
+        QTRY_COMPARE(first->currentRow(), -1);
+        QCOMPARE(panel->activeIndex(), 1);
+        QCOMPARE(second->currentRow(), 0);
+    }
+};
+KELVANE_TEST(PanelInputTest)
+
+#include "tst_panelinput.moc"

@@ -1,0 +1,172 @@
+#include "testmain.h"
+#include "watchlistfixture.h"
+
+#include "globals.h"
+
+using namespace WatchlistTest;
+
+class WatchPoolFilesTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void blockLine_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("Shanghai") << "600000" << "1600000";
+        QTest::newRow("Shenzhen") << "000001" << "0000001";
+        QTest::newRow("ChiNext") << "300750" << "0300750";
+        QTest::newRow("Beijing has none") << "830000" << "";
+        QTest::newRow("4 has none") << "430047" << "";
+        QTest::newRow("five characters") << "60000" << "";
+        QTest::newRow("with prefix") << "SH600000" << "";
+    }
+    void blockLine()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, line);
+        QCOMPARE(tdxBlockLine(code), line);
+    }
+
+    void reader_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("prefixed and bare lines read alike")
+            << QByteArray("1600000\n0000001\n600519\n") << 0 << QStringList{"600000", "000001", "600519"};
+        QTest::newRow("CR LF and trailing blanks cost no code")
+            << QByteArray("1600000\r\n600519  \r\n\r\n  \n0300750\t\n") << 0
+            << QStringList{"600000", "600519", "300750"};
+        QTest::newRow("a shorter line is taken whole") << QByteArray("12345\nabc\n") << 0 << QStringList{"12345", "abc"};
+        QTest::newRow("duplicates stay") << QByteArray("1600000\n1600000\n") << 0 << QStringList{"600000", "600000"};
+        QTest::newRow("limit 3 of 5") << QByteArray("1600000\n1600001\n1600002\n1600003\n1600004\n") << 3
+                                       << QStringList{"600000", "600001", "600002"};
+        QTest::newRow("UTF-8 mark at the start") << QByteArray("\xEF\xBB\xBF" "1600000\n") << 0
+                                                  << QStringList{"600000"};
+    }
+    void reader()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, limit);
+        QFETCH(QStringList, codes);
+        writeRaw("qrfav_r", bytes);
+        QCOMPARE(loadPoolFile("qrfav_r", limit), codes);
+    }
+
+    void missingFileIsAnEmptyPool()
+    {
+        QVERIFY(loadPoolFile("qrfav_none", 0).isEmpty());
+    }
+
+    void writerKeepsValidCodesOnce()
+    {
+        QVERIFY(savePoolFile("qrfav_w", {"600000", " 600000", "000001 ", "830799", "12345", "430047", "", "300750"}));
+        QCOMPARE(readRaw("qrfav_w"), QByteArray("1600000\n0000001\n0300750\n"));
+        // Nothing valid: an empty file, still a success.
+        QVERIFY(savePoolFile("qrfav_w", {"12345"}));
+        QCOMPARE(readRaw("qrfav_w"), QByteArray());
+    }
+
+    void unwritableFileKeepsItsContent()
+    {
+        writePool("qrfav_w", {"600000"});
+        // A folder in the file's place cannot be replaced.
+        QVERIFY(QFile::remove(poolFilePath("qrfav_w")));
+        QVERIFY(QDir().mkpath(poolFilePath("qrfav_w")));
+        QVERIFY(!savePoolFile("qrfav_w", {"000001"}));
+        QVERIFY(QFileInfo(poolFilePath("qrfav_w")).isDir());
+    }
+
+    void names_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("cleaned");
+        QTest::newRow("blank") << "   " << "自选池";
+        QTest::newRow("slash") << " A/B " << "A_B";
+        QTest::newRow("all nine") << "a\\b/c:d*e?f\"g<h>i|j" << "a_b_c_d_e_f_g_h_i_j";
+        QTest::newRow("trimmed again") << "短线 " << "短线";
+    }
+    void names()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, cleaned);
+        QCOMPARE(cleanPoolName(typed), cleaned);
+    }
+
+    void uniqueNamesCountUp()
+    {
+        emptyPoolsFolder();
+        QCOMPARE(uniqueBlockName("A/B", QString()), QStringLiteral("qrfav_A_B"));
+        writePool("qrfav_A_B", {});
+        QCOMPARE(uniqueBlockName("A/B", QString()), QStringLiteral("qrfav_A_B_2"));
+        writePool("qrfav_A_B_2", {});
+        QCOMPARE(uniqueBlockName("A/B", QString()), QStringLiteral("qrfav_A_B_3"));
+        // The pool's own name is free for it.
+        QCOMPARE(uniqueBlockName("A/B", "qrfav_A_B"), QStringLiteral("qrfav_A_B"));
+        QCOMPARE(uniqueBlockName("", QString()), QStringLiteral("qrfav_自选池"));
+    }
+
+    void displayNames_data()
+    {
+        QTest::addColumn<QString>("block");
+        QTest::addColumn<QString>("display");
+        QTest::newRow("prefix removed") << "qrfav_短线" << "短线";
+        QTest::newRow("nothing left") << "qrfav_" << "自选池";
+        QTest::newRow("dots kept") << "qrfav_a.b" << "a.b";
+        QTest::newRow("prefix is case-sensitive") << "QRFAV_x" << "QRFAV_x";
+    }
+    void displayNames()
+    {
+        QFETCH(QString, block);
+        QFETCH(QString, display);
+        QCOMPARE(poolDisplayName(block), display);
+    }
+
+    void loadLimit_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("missing") << QVariant() << 100;
+        QTest::newRow("0 counts as 1") << QVariant(0) << 1;
+        QTest::newRow("negative counts as 1") << QVariant(-5) << 1;
+        QTest::newRow("50000 counts as 10000") << QVariant(50000) << 10000;
+        QTest::newRow("in range") << QVariant(250) << 250;
+        QTest::newRow("not a number") << QVariant("abc") << 100;
+    }
+    void loadLimit()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, limit);
+        if (stored.isValid())
+            tradeSettings->setValue("Setup/FavoritePoolMaxLoadCount", stored);
+        else
+            tradeSettings->remove("Setup/FavoritePoolMaxLoadCount");
+        QCOMPARE(GlobalFavoritePanel::maxLoadCount(), limit);
+    }
+
+    void scanOfAnEmptyFolderMakesTheDefaultPool()
+    {
+        emptyPoolsFolder();
+        QCOMPARE(GlobalFavoritePanel::scanPoolFiles(), QStringList{"qrfav_自选池.blk"});
+        QVERIFY(QFileInfo::exists(poolFilePath("qrfav_自选池")));
+    }
+
+    void scanFollowsTheSavedOrder()
+    {
+        emptyPoolsFolder();
+        for (const char *block : {"qrfav_a", "qrfav_b", "qrfav_c", "qrfav_"})
+            writePool(block, {});
+        writeRaw("x", "1600000\n"); // not a pool
+        tradeSettings->setValue("MainWindow/GlobalFavoritePoolOrder",
+                                QStringList{"qrfav_c", "qrfav_gone", "qrfav_a", "qrfav_c"});
+        QCOMPARE(GlobalFavoritePanel::scanPoolFiles(),
+                 (QStringList{"qrfav_c.blk", "qrfav_a.blk", "qrfav_.blk", "qrfav_b.blk"}));
+        tradeSettings->remove("MainWindow/GlobalFavoritePoolOrder");
+        QCOMPARE(GlobalFavoritePanel::scanPoolFiles(),
+                 (QStringList{"qrfav_.blk", "qrfav_a.blk", "qrfav_b.blk", "qrfav_c.blk"}));
+    }
+};
+KELVANE_TEST(WatchPoolFilesTest)
+
+#include "tst_watchpoolfiles.moc"

@@ -1,0 +1,182 @@
+#pragma once
+
+// Shared pieces of the watchlist tests: pool files in the test's program
+// folder, a small stock table, a shown panel of a chosen size and synthetic
+// mouse gestures.
+
+#include "clock.h"
+#include "favoritepooltablewidget.h"
+#include "globals.h"
+#include "globalfavoritepanel.h"
+#include "stocktable.h"
+#include "watchpoolfiles.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDrag>
+#include <QFile>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QSplitter>
+#include <QTest>
+
+#include <memory>
+
+namespace WatchlistTest {
+
+// Writes the file bytes as they stand (no line ends added).
+inline void writeRaw(const QString &block, const QByteArray &bytes)
+{
+    QDir().mkpath(GlobalFavoritePanel::poolsDirPath());
+    QFile f(poolFilePath(block));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+inline QByteArray readRaw(const QString &block)
+{
+    QFile f(poolFilePath(block));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A pool file of block lines, one per code.
+inline void writePool(const QString &block, const QStringList &codes)
+{
+    QByteArray bytes;
+    for (const QString &code : codes)
+        bytes += (tdxBlockLine(code).isEmpty() ? code : tdxBlockLine(code)).toUtf8() + '\n';
+    writeRaw(block, bytes);
+}
+
+// n codes 600000, 600001, …
+inline QStringList codeRange(int n, int first = 600000)
+{
+    QStringList codes;
+    for (int i = 0; i < n; ++i)
+        codes << QString::number(first + i);
+    return codes;
+}
+
+// Removes every pool file, the default one too.
+inline void emptyPoolsFolder()
+{
+    QDir(GlobalFavoritePanel::poolsDirPath()).removeRecursively();
+    QDir().mkpath(GlobalFavoritePanel::poolsDirPath());
+}
+
+struct StockSpec
+{
+    QString code;
+    QString name;
+    float inc = 0;
+    float price = 0;
+    float preclose = 0;
+    QString concept;
+};
+
+inline void setStocks(const QVector<StockSpec> &specs)
+{
+    std::vector<Stock> records;
+    int id = 1;
+    for (const StockSpec &spec : specs) {
+        Stock s;
+        s.id = id++;
+        s.code = spec.code;
+        s.name = spec.name;
+        s.inc = spec.inc;
+        s.currentPrice = spec.price;
+        s.preclose = spec.preclose;
+        s.nvt1arrs = spec.concept;
+        records.push_back(std::move(s));
+    }
+    replaceStockTable(std::move(records), size_t(id));
+}
+
+// A clean start for each test: no pool files, no settings, no stocks, the
+// clock pinned (an invalid time unpins it).
+inline void resetWatchlist(const QDateTime &pinnedNow = QDateTime(QDate(2024, 3, 1), QTime(10, 0)))
+{
+    emptyPoolsFolder();
+    tradeSettings->clear();
+    setStocks({});
+    Clock::pin(pinnedNow);
+}
+
+// A panel shown at a size where each table holds rowsPerPage rows.
+template <typename Panel = GlobalFavoritePanel>
+std::unique_ptr<Panel> shownPanel(int rowsPerPage = 10, int width = 900)
+{
+    auto panel = std::make_unique<Panel>();
+    // Header 30, rows 23 at scale 1, no frame.
+    panel->resize(width, 30 + 23 * rowsPerPage);
+    panel->show();
+    if (!QTest::qWaitForWindowExposed(panel.get()))
+        return nullptr;
+    // Active, so that focus moves between the tables.
+    panel->activateWindow();
+    if (!QTest::qWaitForWindowActive(panel.get()))
+        return nullptr;
+    panel->ensureLoaded();
+    QApplication::processEvents();
+    return panel;
+}
+
+inline FavoritePoolTableWidget *tableOf(const GlobalFavoritePanel &panel, int pool)
+{
+    return panel.poolRecords().at(pool).table;
+}
+
+inline QStringList columnTexts(const QTableWidget *table, int column = 0)
+{
+    QStringList texts;
+    for (int r = 0; r < table->rowCount(); ++r)
+        texts << (table->item(r, column) ? table->item(r, column)->text() : QString());
+    return texts;
+}
+
+inline QPoint rowCentre(const QTableWidget *table, int row)
+{
+    return table->visualRect(table->model()->index(row, 0)).center();
+}
+
+// A mouse event sent straight to the widget, with the buttons held.
+inline void sendMouse(QWidget *w, QEvent::Type type, const QPoint &pos, Qt::MouseButton button,
+                      Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QMouseEvent event(type, pos, w->mapToGlobal(pos), button, buttons, modifiers);
+    QApplication::sendEvent(w, &event);
+}
+
+// Presses on a row of from, moves to a point of another widget (in its
+// coordinates) and releases there, the way the table sees the gesture.
+inline void dragRow(FavoritePoolTableWidget *from, int row, QWidget *over, const QPoint &at, bool release = true)
+{
+    QWidget *vp = from->viewport();
+    const QPoint press = rowCentre(from, row);
+    sendMouse(vp, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    // Past the start distance first, then over the target.
+    sendMouse(vp, QEvent::MouseMove, press + QPoint(0, QApplication::startDragDistance() + 1), Qt::NoButton,
+              Qt::LeftButton);
+    const QPoint there = vp->mapFromGlobal(over->mapToGlobal(at));
+    sendMouse(vp, QEvent::MouseMove, there, Qt::NoButton, Qt::LeftButton);
+    if (release)
+        sendMouse(vp, QEvent::MouseButtonRelease, there, Qt::LeftButton, Qt::NoButton);
+}
+
+// A panel whose stock drags are recorded instead of run.
+class RecordingPanel : public GlobalFavoritePanel
+{
+public:
+    QList<QByteArray> payloads;
+
+protected:
+    Qt::DropAction execDrag(QDrag *drag) override
+    {
+        payloads << drag->mimeData()->data(QStringLiteral("application/x-kelvane-fav-stock"));
+        return Qt::IgnoreAction;
+    }
+};
+
+} // namespace WatchlistTest
