@@ -159,7 +159,7 @@ KLineList convertWjfBars(const KLineList &bars, const QString &sourcePeriod, con
     const PeriodCode source = parsePeriodCode(sourcePeriod);
     const PeriodCode view = parsePeriodCode(viewPeriod);
     if (source.isMinute() && source.minutes == 1)
-        return convertMinuteBars(bars, viewPeriod);
+        return StoneRoom::convertMinuteBars(bars, viewPeriod);
     if (source.isMinute() && source.minutes == 5 && view.isMinute() && view.minutes > 5)
         return StoneRoom::aggregateMinuteBars(bars, view.minutes);
     return adaptWjfBars(bars, sourcePeriod, viewPeriod);
