@@ -35,6 +35,16 @@ QByteArray blockLine(const QString &code)
     return (code.startsWith(QLatin1Char('6')) ? "1" : "0") + code.toLatin1() + lineEnd();
 }
 
+// The whole file through a temporary one, so a failed write keeps the old.
+bool saveBlockBytes(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(bytes);
+    return file.commit();
+}
+
 } // namespace
 
 QString tdxBlockFilePath(const QString &name)
@@ -76,11 +86,7 @@ bool writeTdxBlockFile(const QString &name, const QString &code)
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))
         bytes += lineEnd();
     bytes += blockLine(c);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
+    return saveBlockBytes(path, bytes);
 }
 
 bool replaceTdxBlockFile(const QString &path, const QStringList &codes)
@@ -91,9 +97,5 @@ bool replaceTdxBlockFile(const QString &path, const QStringList &codes)
         if (StockCode::isSixDigits(code))
             bytes += blockLine(code);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
+    return saveBlockBytes(path, bytes);
 }
