@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardItemModel>
 #include <QTextEdit>
 
@@ -56,6 +57,11 @@ private slots:
     {
         uiScaleFactor = 1.0;
         applySkinColors(1);
+        // The chart panel asks its gateway at once: a local port that refuses.
+        if (tradeSettings) {
+            tradeSettings->setValue("Server/gateway", "127.0.0.1");
+            tradeSettings->setValue("Server/gatewayport", 1);
+        }
         std::vector<Stock> stocks;
         for (int i = 0; i < 6; ++i)
             stocks.push_back(stock(QStringLiteral("60000%1").arg(i + 1), float(i), i + 1));
@@ -68,6 +74,10 @@ private slots:
         conceptStockList.clear();
         industryStockList.clear();
         replaceStockTable({}, 0);
+        if (tradeSettings)
+            for (const char *key : {"Server/gateway", "Server/gatewayport"})
+                tradeSettings->remove(QLatin1String(key));
+        chartSettings->remove(QStringLiteral("Market/embedded_nav"));
     }
 
     void linkButtonsSplitAtPlusSignsSevenToARow()
