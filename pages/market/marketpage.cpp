@@ -102,6 +102,8 @@ MarketPage::MarketPage(QWidget *parent)
     mainSplitter->setObjectName(QStringLiteral("marketMainSplitter"));
     mainSplitter->setChildrenCollapsible(false);
     mainSplitter->setHandleWidth(1);
+    // A small window squeezes the lists instead of pushing the panels below aside.
+    mainSplitter->setMinimumSize(1, 1);
     mainSplitter->addWidget(strip);
     mainSplitter->addWidget(rightTabWidget);
 
