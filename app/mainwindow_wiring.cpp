@@ -298,7 +298,7 @@ void MainWindow::connectPageSignals()
         }
     });
     connect(configPage, &ConfigPage::thirdPartyProgramChanged, this, [this](bool enabled) {
-        QPushButton *toggle = marketPage ? marketPage->wjfToggle : nullptr;
+        QAbstractButton *toggle = marketPage ? marketPage->wjfToggle : nullptr;
         if (!toggle)
             return;
         toggle->setEnabled(enabled);

@@ -329,7 +329,7 @@ private slots:
         MainRoad road;
         QVERIFY(road.build());
         MainWindow &w = road.window();
-        QPushButton *toggle = w.findChild<MarketPage *>()->wjfToggle;
+        QAbstractButton *toggle = w.findChild<MarketPage *>()->wjfToggle;
         auto *config = w.findChild<ConfigPage *>();
         {
             const QSignalBlocker block(toggle);
