@@ -8,6 +8,7 @@
 #include "favoritepooltablewidget.h"
 #include "globals.h"
 #include "kchartwidget_menu.h"
+#include "pooltable.h"
 #include "prompts.h"
 #include "stocktable.h"
 #include "watchpoolfiles.h"
@@ -24,22 +25,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QString stockNameOf(const QString &code)
-{
-    QReadLocker lock(&stockTableLock);
-    const auto it = stockMap.find(code);
-    return it == stockMap.end() ? QString() : it->second.name;
-}
-
-QString codeAt(const QTableWidget *table, int row)
-{
-    const QTableWidgetItem *item = row >= 0 && row < table->rowCount() ? table->item(row, 0) : nullptr;
-    return item ? item->text().trimmed() : QString();
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Rows and headers
@@ -51,18 +36,18 @@ void GlobalFavoritePanel::activateRow(int pool, int row)
     // Holds the automatic sort back while the user works in the pool.
     pools[pool].lastPagingMs = Clock::now().toMSecsSinceEpoch();
     markActivePool(pool);
-    const QString code = pools.at(pool).table ? codeAt(pools.at(pool).table, row) : QString();
+    const QString code = pools.at(pool).table ? poolCodeAt(pools.at(pool).table, row) : QString();
     if (!code.isEmpty())
-        emit stockActivated(code, stockNameOf(code), QString());
+        emit stockActivated(code, poolStockName(code), QString());
 }
 
 void GlobalFavoritePanel::onCellPressed(int pool, int row)
 {
     if (!(QApplication::keyboardModifiers() & Qt::ControlModifier) || !validPool(pool) || !pools.at(pool).table)
         return;
-    const QString code = codeAt(pools.at(pool).table, row);
+    const QString code = poolCodeAt(pools.at(pool).table, row);
     if (!code.isEmpty())
-        emit replayRequested(code, stockNameOf(code));
+        emit replayRequested(code, poolStockName(code));
 }
 
 void GlobalFavoritePanel::onHeaderClicked(int pool, int section)
@@ -353,7 +338,7 @@ bool GlobalFavoritePanel::applyPageOrder(int pool)
     QStringList data = r.codes;
     const int first = firstRowOfPage(pool);
     for (int row = 0; row < r.table->rowCount(); ++row) {
-        const QString code = codeAt(r.table, row);
+        const QString code = poolCodeAt(r.table, row);
         if (!code.isEmpty() && first + row < data.size())
             data[first + row] = code;
     }
@@ -378,14 +363,14 @@ void GlobalFavoritePanel::startStockDrag(FavoritePoolTableWidget *table, int row
     const int pool = table->property("xFavoritePoolIndex").toInt(&ok);
     if (!ok || !validPool(pool) || pools.at(pool).table != table)
         return;
-    const QString code = codeAt(table, row);
+    const QString code = poolCodeAt(table, row);
     if (code.size() != 6)
         return;
     const QTableWidgetItem *nameItem = table->item(row, 1);
     QString name = nameItem ? nameItem->text().trimmed() : QString();
     // "--" marks a stock the table does not know: it is no name.
     if (name.isEmpty() || name == QLatin1String("--"))
-        name = stockNameOf(code);
+        name = poolStockName(code);
     auto *mime = new QMimeData;
     mime->setData(QString::fromLatin1(FavStockMimeType), favStockPayload(code, name, currentDataDate.trimmed()));
     auto *drag = new QDrag(table);
