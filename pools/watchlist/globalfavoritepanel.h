@@ -145,7 +145,7 @@ public:
     void showHeaderMenu(int pool, const QPoint &globalPos);
     void clearPoolSelection(int pool);
     // MainWindow/FavoritePoolAutoSortByPct, shared with the side pop-up.
-    void setAutoSortByPct(bool on);
+    static void setAutoSortByPct(bool on);
     static bool autoSortByPct();
 
     // --- Column widths

@@ -335,20 +335,7 @@ bool GlobalFavoritePanel::applyPageOrder(int pool)
     if (!validPool(pool) || !pools.at(pool).table)
         return false;
     WatchPoolRecord &r = pools[pool];
-    QStringList data = r.codes;
-    const int first = firstRowOfPage(pool);
-    for (int row = 0; row < r.table->rowCount(); ++row) {
-        const QString code = poolCodeAt(r.table, row);
-        if (!code.isEmpty() && first + row < data.size())
-            data[first + row] = code;
-    }
-    // The codes beyond the load limit keep their places at the end.
-    QStringList file = loadPoolFile(r.blockName, 0);
-    if (file.size() < data.size())
-        file = data;
-    else
-        std::copy(data.begin(), data.end(), file.begin());
-    r.codes = data;
+    const QStringList file = takePageOrder(r.table, firstRowOfPage(pool), r.codes, loadPoolFile(r.blockName, 0));
     const bool saved = savePoolFile(r.blockName, file);
     if (saved)
         refreshWatchlistMarks();

@@ -350,3 +350,19 @@ bool movePoolTableRow(QTableWidget *table, int from, int to)
         table->setItem(at, c, items.at(c));
     return true;
 }
+
+QStringList takePageOrder(const QTableWidget *table, int first, QStringList &codes, QStringList fileCodes)
+{
+    QStringList rows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QString code = poolCodeAt(table, row);
+        if (!code.isEmpty() && !rows.contains(code))
+            rows.append(code);
+    }
+    for (int j = 0; j < rows.size() && first + j < codes.size(); ++j)
+        codes[first + j] = rows.at(j);
+    if (fileCodes.size() < codes.size())
+        return codes;
+    std::copy(codes.begin(), codes.end(), fileCodes.begin());
+    return fileCodes;
+}

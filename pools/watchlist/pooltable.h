@@ -47,3 +47,9 @@ bool selectPoolCode(QTableWidget *table, const QString &code);
 // Moves a row to an insertion position (to > row count: the end), quietly.
 // False when nothing moves (to = from or from + 1, from out of range).
 bool movePoolTableRow(QTableWidget *table, int from, int to);
+
+// Writes the table's row order (trimmed codes, empty ones and repeats left
+// out) into codes from first on, and returns the pool file's codes with
+// codes laid over their start: the codes beyond the load limit keep their
+// places.
+QStringList takePageOrder(const QTableWidget *table, int first, QStringList &codes, QStringList fileCodes);
