@@ -118,6 +118,11 @@ bool GlobalFavoritePanel::eventFilter(QObject *watched, QEvent *event)
     FavoritePoolTableWidget *table = validPool(pool) ? pools.at(pool).table : nullptr;
 
     switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        return handleDragEvent(watched, event, pool) || QWidget::eventFilter(watched, event);
     case QEvent::MouseButtonPress:
         markActivePool(pool);
         if (table)
@@ -208,14 +213,26 @@ bool GlobalFavoritePanel::eventFilter(QObject *watched, QEvent *event)
 
 void GlobalFavoritePanel::addBlockMenus(QMenu *menu)
 {
-    // The 通达信 and 同花顺 block-file exchange is not built yet: the entries
-    // show where it goes.
+    // The data tells runBlockAction what to do: bit 1 export, bit 0 同花顺.
     QMenu *import = menu->addMenu(QStringLiteral("导入"));
-    import->addAction(QStringLiteral("导入通达信板块"))->setEnabled(false);
-    import->addAction(QStringLiteral("导入同花顺板块"))->setEnabled(false);
+    import->addAction(QStringLiteral("导入通达信板块"))->setData(0);
+    import->addAction(QStringLiteral("导入同花顺板块"))->setData(1);
     QMenu *exportMenu = menu->addMenu(QStringLiteral("导出"));
-    exportMenu->addAction(QStringLiteral("导出通达信板块"))->setEnabled(false);
-    exportMenu->addAction(QStringLiteral("导出同花顺板块"))->setEnabled(false);
+    exportMenu->addAction(QStringLiteral("导出通达信板块"))->setData(2);
+    exportMenu->addAction(QStringLiteral("导出同花顺板块"))->setData(3);
+}
+
+bool GlobalFavoritePanel::runBlockAction(const QAction *chosen)
+{
+    bool ok = false;
+    const int what = chosen ? chosen->data().toInt(&ok) : -1;
+    if (!ok || what < 0 || what > 3)
+        return false;
+    if (what & 2)
+        exportActivePool(what & 1);
+    else
+        importIntoActivePool(what & 1);
+    return true;
 }
 
 void GlobalFavoritePanel::showRowMenu(int pool, int row, const QPoint &globalPos)
@@ -235,7 +252,7 @@ void GlobalFavoritePanel::showRowMenu(int pool, int row, const QPoint &globalPos
     menu.addSeparator();
     addBlockMenus(&menu);
     QAction *chosen = ChartMenus::runMenu(&menu, globalPos);
-    if (!chosen)
+    if (!chosen || runBlockAction(chosen))
         return;
     if (chosen == add)
         promptAddStock();
@@ -249,10 +266,10 @@ void GlobalFavoritePanel::showRowMenu(int pool, int row, const QPoint &globalPos
 
 void GlobalFavoritePanel::showPoolMenu(int pool, const QPoint &globalPos)
 {
-    Q_UNUSED(pool)
+    markActivePool(pool);
     QMenu menu(this);
     addBlockMenus(&menu);
-    ChartMenus::runMenu(&menu, globalPos);
+    runBlockAction(ChartMenus::runMenu(&menu, globalPos));
 }
 
 // ---------------------------------------------------------------------------
