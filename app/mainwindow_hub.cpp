@@ -94,13 +94,16 @@ void MainWindow::showtable(int type)
 {
     const QString mainTab = tabWidget->tabText(tabWidget->currentIndex());
     const QString rightTab = marketPage->currentRightTabText();
+    // The buy-point tab by its object name: its title is not a fixed text.
+    QWidget *rightPage = marketPage->currentRightTab();
+    const bool fightTab = rightPage && rightPage->objectName() == fightPageObjectName;
     switch (type) {
     case 0: {
         updateIndexBar();
         if (mainTab == QStringLiteral("市场")) {
             marketPage->refreshLists();
             LimitUpPage *limitUps = marketPage->limitUpPage;
-            if (rightTab == QStringLiteral("vu")) {
+            if (fightTab) {
                 marketPage->fightPage->refreshTables();
             } else if (rightTab == QStringLiteral("梯队")) {
                 marketPage->modelTab->refreshTables();
@@ -328,7 +331,7 @@ void MainWindow::hotindustrylinks(const QString &text)
 
 void MainWindow::popwincreate()
 {
-    auto *dialog = qobject_cast<TopStatePage *>(marketPage->sentimentDialog);
+    TopStatePage *dialog = marketPage->sentimentDialog;
     if (!dialog)
         return;
     dialog->rebuildUpDownList();
@@ -349,16 +352,16 @@ void MainWindow::showtoplist(int source)
 {
     ModelViewModel *ladder = marketPage->modelTab;
     if (source == 0)
-        stockSqlMng->loadLimitups(ladder->dateText);
+        stockSqlMng->loadLimitups(ladder->shownDate);
     else if (source == 1)
-        DataFile::readToplist(ladder->dateText);
+        DataFile::readToplist(ladder->shownDate);
     ladder->toplistModel->setRows(limitupRows);
 }
 
 void MainWindow::showhistrymodel(int kind)
 {
     ModelViewModel *ladder = marketPage->modelTab;
-    const QString current = ladder->dateText.isEmpty() ? currentDataDate : ladder->dateText;
+    const QString current = ladder->shownDate.isEmpty() ? currentDataDate : ladder->shownDate;
     QString date;
     bool latest = false;
     switch (kind) {
@@ -388,7 +391,7 @@ void MainWindow::showhistrymodel(int kind)
         return;
     }
 
-    ladder->dateText = date;
+    ladder->shownDate = date;
     ladder->ladderDateEdit->setDate(QDate::fromString(date, QStringLiteral("yyyy-MM-dd")));
     DataFile::writeTellInfo(kind == 2 ? QStringLiteral("0") : plainDate(date));
     if (ladder->sourceBox->currentIndex() == 0)

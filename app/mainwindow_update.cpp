@@ -36,6 +36,7 @@
 #include "webapistate.h"
 
 #include <QAbstractItemView>
+#include <QTableView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -259,7 +260,7 @@ bool MainWindow::autoUpdateOnStartup()
 
         currentDataDate = date;
         if (ModelViewModel *ladder = marketPage->modelTab) {
-            ladder->dateText = date;
+            ladder->shownDate = date;
             if (ladder->ladderDateEdit)
                 ladder->ladderDateEdit->setDate(parseDayDate(date));
         }
@@ -442,7 +443,7 @@ void MainWindow::updateModelData()
 
     DataFile::writeTellInfo(QStringLiteral("0"));
     ModelViewModel *ladder = marketPage->modelTab;
-    ladder->dateText = date;
+    ladder->shownDate = date;
     if (ladder->ladderDateEdit)
         ladder->ladderDateEdit->setDate(parseDayDate(date));
     if (ladder->sourceBox && ladder->sourceBox->currentIndex() == 1)

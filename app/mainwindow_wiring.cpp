@@ -283,8 +283,6 @@ void MainWindow::connectPageSignals()
     connect(monitor, &Monitor::updatePinyinData, stockSqlMng, &StockSqlMng::savePinyinData);
     connect(trainingPage->limitupRefillButton, &QAbstractButton::clicked, this,
             [this] { startLimitupRefill(true); });
-    connect(pools, &Favorites::showlimitup, trainingPage, &HistroyPage::showlimitup);
-    connect(pools, &Favorites::showenergy, trainingPage, &HistroyPage::showenergy);
     connect(configPage, &ConfigPage::updatetactics, this, &MainWindow::updatetactics);
     connect(configPage, &ConfigPage::loadreson, this, &MainWindow::loadreson);
     connect(configPage, &ConfigPage::changeskin, this, &MainWindow::changeskin);

@@ -19,12 +19,16 @@ double timeMs(int n, const std::function<void()> &body);
 
 // Milliseconds of one call over `runs` calls after `warmUp` calls: the median
 // and the fastest (the fastest is the steadier figure on a busy machine).
+// runs < 1 takes runs(), warm-up then at most as many calls.
 struct Timing
 {
     double median = 0;
     double fastest = 0;
 };
-Timing measure(const std::function<void()> &work, int runs = 31, int warmUp = 3);
+Timing measure(const std::function<void()> &work, int runs = 0, int warmUp = 3);
+// Timed calls per measurement: 31, or KELVANE_BENCH_RUNS when set (a few
+// suffice when counting instructions under callgrind).
+int runs();
 
 } // namespace Bench
 

@@ -7,7 +7,12 @@
 
 #include "kchartwidget.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -36,6 +41,27 @@ Bench::Timing paintTime(int loaded, int inView, bool overlays)
     return Bench::measure([&] { chart.render(&frame); });
 }
 
+// The frames of a user zooming a minute chart out from the latest 420 bars to
+// its whole history, scrolling back across it 20,000 bars wide, and zooming in
+// again at its start: each frame a new window and a full paint.
+QVector<QPair<int, int>> scrollPath(int n)
+{
+    QVector<QPair<int, int>> windows; // start, count
+    const int steps = 24;
+    for (int k = 0; k <= steps; ++k) {
+        const int count = int(std::lround(420.0 * std::pow(double(n) / 420.0, double(k) / steps)));
+        windows.append({n - count, count});
+    }
+    const int wide = std::min(n, 20000);
+    for (int start = n - wide; start >= 0; start -= n / 50)
+        windows.append({start, wide});
+    for (int k = steps; k >= 0; --k) {
+        const int count = int(std::lround(420.0 * std::pow(double(wide) / 420.0, double(k) / steps)));
+        windows.append({0, count});
+    }
+    return windows;
+}
+
 } // namespace
 
 KELVANE_BENCH("chart.paint")
@@ -48,12 +74,56 @@ KELVANE_BENCH("chart.paint")
     for (bool overlays : {true, false}) {
         for (const auto &c : cases) {
             const Bench::Timing t = paintTime(c.loaded, c.inView, overlays);
+            // Overlays: 3 ms at 420 bars in view, 6 at 5,000, 20 at 50,000;
+            // the candles alone within 10 ms at any width.
+            QString goal;
+            if (overlays)
+                goal = QStringLiteral("; goal <= %1 ms").arg(c.inView <= 420 ? 3 : (c.inView <= 5000 ? 6 : 20));
+            else if (c.inView >= 50000)
+                goal = QStringLiteral("; goal <= 10 ms");
             Bench::report(QStringLiteral("chart paint 1920x1080, %1 bars loaded, %2 in view, %3")
                               .arg(c.loaded)
                               .arg(c.inView)
                               .arg(overlays ? QStringLiteral("every overlay") : QStringLiteral("candles only")),
                           t.median, "ms",
-                          QStringLiteral("median of 31 frames; fastest %1 ms; log scale").arg(t.fastest, 0, 'f', 3));
+                          QStringLiteral("median of %1 frames; fastest %2 ms; log scale%3")
+                              .arg(Bench::runs())
+                              .arg(t.fastest, 0, 'f', 3)
+                              .arg(goal));
         }
     }
+}
+
+KELVANE_BENCH("chart.scroll")
+{
+    const int n = 100000;
+    const KLineList bars = ChartBenchData::minuteBars(n);
+    KChartWidget chart;
+    chart.resize(1920, 1080);
+    chart.setProperty("xPeriodId", 0);
+    chart.setProperty("xRealtimeRequestMode", true);
+    chart.setBars(bars);
+    ChartBenchData::applyAllOverlays(&chart, bars);
+    QImage frame(chart.size(), QImage::Format_ARGB32_Premultiplied);
+
+    const QVector<QPair<int, int>> path = scrollPath(n);
+    std::vector<double> times;
+    QElapsedTimer timer;
+    const int passes = 1 + std::max(1, Bench::runs() / 15); // the first warms up
+    for (int pass = 0; pass < passes; ++pass) {
+        for (const auto &w : path) {
+            timer.start();
+            chart.setViewRange(w.first, w.second);
+            chart.render(&frame);
+            if (pass > 0)
+                times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    std::sort(times.begin(), times.end());
+    Bench::report(QStringLiteral("100000 one-minute bars, every overlay, zoom out, scroll and zoom in: slowest frame"),
+                  times.back(), "ms",
+                  QStringLiteral("%1 frames; median %2 ms; 95th percentile %3 ms; goal: no frame above 20 ms")
+                      .arg(times.size())
+                      .arg(times.at(times.size() / 2), 0, 'f', 3)
+                      .arg(times.at(times.size() * 95 / 100), 0, 'f', 3));
 }

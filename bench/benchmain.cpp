@@ -52,8 +52,19 @@ double timeMs(int n, const std::function<void()> &body)
     return double(t.nsecsElapsed()) / 1e6 / std::max(1, n);
 }
 
+int runs()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("KELVANE_BENCH_RUNS", &ok);
+    return ok && n > 0 ? n : 31;
+}
+
 Timing measure(const std::function<void()> &work, int runs, int warmUp)
 {
+    if (runs < 1) {
+        runs = Bench::runs();
+        warmUp = std::min(warmUp, runs);
+    }
     for (int i = 0; i < warmUp; ++i)
         work();
     std::vector<double> times;

@@ -72,8 +72,8 @@ extern QString linkServerIp;        // Setup/linksrvip: address of the LAN link 
 extern bool tdxMarkSyncEnabled;     // Setup/tdxmark: the tag update writes 通达信's mark file
 extern QString tdxDirPath;          // Path/thirdPath1, with a trailing "/"
 extern QString quoteDriverDirPath;  // Path/thirdPath2, the 网际风 folder
-extern int limitIncPercent;         // Custom/limitinc (also named modelIncUpperBound)
-extern int downIncPercent;          // Custom/downinc (also named modelIncLowerBound)
+extern int limitIncPercent;         // Custom/limitinc (also named modelIncUpperBound, modelIncUpper)
+extern int downIncPercent;          // Custom/downinc (also named modelIncLowerBound, modelIncLower)
 extern int ladderMinBoards;         // Custom/boardmax
 extern bool web2ChartEnabled;       // Custom/web2chart: plug-in window 2 shows the navigation chart
 extern bool lanLinkEnabled;         // no key: the LAN link is switched on
@@ -149,7 +149,7 @@ extern std::atomic<qint32> marketMinutes; // trading minutes since 09:30, 0..240
 extern QString marketServerHost;
 
 // Market list state.
-extern int limitupBoardMode;    // (also named limitupListMode) 0 limit-up lists, 1 weekly ranking
+extern int limitupBoardMode;    // (also named limitupListMode, weeklyBoardShown) 0 limit-up lists, 1 weekly ranking
 extern QString conceptLinkCode; // stock whose concepts and industries are listed
 extern QString focusReason;     // compared by the limit-up models; never assigned
 extern QString tacticCode;      // tactic stock selected in the tactic pools

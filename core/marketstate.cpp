@@ -1,8 +1,7 @@
 #include "marketstate.h"
 
 int marketBoardFilter = 2;
-bool fightFilterMarket = false;
-bool fightStopFallOnly = false;
-bool strengthExcludeBoards = false;
-bool strengthTopIndustriesOnly = false;
-
+bool fightMarketFilterOn = false;
+bool fightStopFallFilterOn = false;
+bool firstBoardFilterOn = false;
+bool energyFilterOn = false;

@@ -7,12 +7,13 @@
 // The scanner's breadth counters and industry texts, which it shares with
 // the pages under breadthMutex, are declared in store/breadth.h.
 
-// Board filter of the market page: 0 "主板", 1 "创业板", 2 "全部".
+// Board filter of the market page (also named boardFilter): 0 "主板",
+// 1 "创业板", 2 "全部".
 extern int marketBoardFilter;
 // Buy-point monitor check boxes "过滤市场" and "止跌模型".
-extern bool fightFilterMarket;
-extern bool fightStopFallOnly;
-// Strength board switches of the limit-up page: leave out stocks on a
-// limit-up streak; keep only the leading industries.
-extern bool strengthExcludeBoards;
-extern bool strengthTopIndustriesOnly;
+extern bool fightMarketFilterOn;
+extern bool fightStopFallFilterOn;
+// Strength board switches of the limit-up page: "首板" keeps only stocks
+// without a limit-up streak; "能量" keeps only the leading industries.
+extern bool firstBoardFilterOn;
+extern bool energyFilterOn;

@@ -329,15 +329,15 @@ QString buildStockRequest(const QString &code, const QString &sourcePeriod, qint
         .arg(kind, dllCode, QString::number(count < 2 ? 1 : count), QString::number(number));
 }
 
-void requestChartData(const QString &code, const QString &period, bool forceReload,
+bool requestChartData(const QString &code, const QString &period, bool forceReload,
                       const QString &consumerKey, int count)
 {
     if (!isStockDllReady())
-        return;
+        return false;
     const QString normalized = normalizeIndexCode(code);
     const QString source = sourcePeriodOf(period);
     if (source.isEmpty())
-        return;
+        return false;
     if (count <= 0)
         count = defaultBarCount(period);
     const QString key = chartRequestKey(normalized, source, count);
@@ -359,12 +359,12 @@ void requestChartData(const QString &code, const QString &period, bool forceRelo
             } else {
                 it->chartPeriods = periods;
                 it->consumerKeys = consumers;
-                return; // already under way
+                return false; // already under way
             }
         }
         request = buildStockRequest(normalized, source, count);
         if (request.isEmpty())
-            return;
+            return false;
         ChartRequestEntry entry;
         entry.code = normalized;
         entry.sourcePeriod = source;
@@ -376,6 +376,7 @@ void requestChartData(const QString &code, const QString &period, bool forceRelo
         pendingSourcePeriods[normalized].insert(source);
     }
     postStockDllRequest(request);
+    return true;
 }
 
 void clearChartDataRequests()

@@ -140,7 +140,10 @@ QString stockDllInitRequest();
 QString buildStockRequest(const QString &code, const QString &sourcePeriod, qint32 count);
 
 // Asks for bar history; identical requests within five seconds are merged.
-void requestChartData(const QString &code, const QString &period, bool forceReload,
+// True when a request went out; false when none did (the channel not
+// ready, a period or code it cannot ask for, or merged into one under way,
+// whose answer may already be lost).
+bool requestChartData(const QString &code, const QString &period, bool forceReload,
                       const QString &consumerKey, int count);
 void clearChartDataRequests();
 bool isStockDllReady();

@@ -1,6 +1,7 @@
 #include "desktopservices.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QtDebug>
 
 namespace {
@@ -38,6 +39,13 @@ bool DesktopServices::openUrl(const QUrl &url)
         return false;
     }
     return current().openWebUrl(url);
+}
+
+bool DesktopServices::openExternalUrl(const QUrl &url)
+{
+    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+        return current().openWebUrl(url);
+    return openUrl(url);
 }
 
 DesktopServices *DesktopServices::install(DesktopServices *services)

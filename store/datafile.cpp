@@ -17,7 +17,12 @@
 
 std::array<StockPtrList, 4> fightLists;
 QMutex fightListsMutex;
+StockPtrList &fightRemovedList = fightLists[FightRemovedIndex];
+StockPtrList &fightStrikeList = fightLists[FightStrikeIndex];
+StockPtrList &fightReversalList = fightLists[FightReversalIndex];
+StockPtrList &fightTrendList = fightLists[FightTrendIndex];
 std::array<StockPtrList, 4> modelWindowStocks;
+QMutex modelWindowStocksMutex;
 
 namespace {
 
@@ -278,20 +283,22 @@ void DataFile::readPoolFile(const QString &day, const QString &name, int window)
 {
     if (window < 1 || window > 4)
         return;
-    StockPtrList &list = modelWindowStocks[size_t(window - 1)];
-    list.clear();
     std::vector<PoolRecord> records;
-    if (!readPoolRecords(poolFilePath(day, name), records))
-        return;
-    QReadLocker lock(&stockTableLock);
-    for (const PoolRecord &rec : records) {
-        Stock *s = stockOfId(rec.id);
-        if (!s || s->name.contains(QLatin1String("ST")))
-            continue;
-        if (s->market == 2 && starMarketEnabled != 1)
-            continue;
-        list.push_back(s);
+    const bool read = readPoolRecords(poolFilePath(day, name), records);
+    StockPtrList stocks;
+    if (read) {
+        QReadLocker lock(&stockTableLock);
+        for (const PoolRecord &rec : records) {
+            Stock *s = stockOfId(rec.id);
+            if (!s || s->name.contains(QLatin1String("ST")))
+                continue;
+            if (s->market == 2 && starMarketEnabled != 1)
+                continue;
+            stocks.push_back(s);
+        }
     }
+    QMutexLocker lock(&modelWindowStocksMutex);
+    modelWindowStocks[size_t(window - 1)] = std::move(stocks);
 }
 
 void DataFile::readToplist(const QString &day)

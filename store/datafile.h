@@ -23,19 +23,37 @@
 #include <array>
 #include <vector>
 
-// The buy-point monitor's four lists (index 0 is list 1, line 1 of
-// tactics.txt), in display order. Written by the GUI thread (the monitor
-// page, readTactics) and by the realtime scanner: guard fightListsMutex.
-// The pointers are records of the stock table: they stay valid across
-// reloads (a record whose code left the table is kept, marked retired), and
-// their fields are read under stockTableLock. Lock order: stockTableLock
-// before fightListsMutex.
+// The buy-point monitor's four lists, in display order; list k of
+// tactics.txt (line k, k = 1..4) is fightLists[k - 1]. Written by the GUI
+// thread (the monitor page, readTactics) and by the realtime scanner: guard
+// fightListsMutex for every access, and hand models copies. The pointers are
+// records of the stock table: they stay valid across reloads (a record whose
+// code left the table is kept, marked retired), and their fields are read
+// under stockTableLock. Lock order: stockTableLock before fightListsMutex.
 extern std::array<StockPtrList, 4> fightLists;
 extern QMutex fightListsMutex;
 
-// The ladder page's four model windows (index 0 is window 1). GUI thread
-// only; pointers as for fightLists.
+// What each list holds, by its index in fightLists.
+enum FightListIndex : size_t {
+    FightRemovedIndex = 0,   // stocks moved out of the other lists
+    FightStrikeIndex = 1,    // 一剑封喉
+    FightReversalIndex = 2,  // 峰回路转
+    FightTrendIndex = 3,     // 顺势而为
+};
+// The same lists by name (references into fightLists; same guard).
+extern StockPtrList &fightRemovedList;
+extern StockPtrList &fightStrikeList;
+extern StockPtrList &fightReversalList;
+extern StockPtrList &fightTrendList;
+
+// The ladder page's four model windows (index 0 is window 1; also named
+// modelSlotStocks1 … 4 and modelBuffers). The scanner fills a window on its
+// thread, readPoolFile and the page on the GUI thread: guard
+// modelWindowStocksMutex for every access, and hand models copies. Pointers
+// as for fightLists; lock order: stockTableLock before
+// modelWindowStocksMutex.
 extern std::array<StockPtrList, 4> modelWindowStocks;
+extern QMutex modelWindowStocksMutex;
 
 // One record of a pool file.
 struct PoolRecord

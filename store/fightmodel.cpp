@@ -2,6 +2,7 @@
 
 #include "globals.h"
 #include "marketstate.h"
+#include "strengthlist.h"
 
 FightModel::FightModel(QObject *parent)
     : StockRowModel(7, true, parent)
@@ -45,8 +46,8 @@ QVariant FightModel::headerText(int section) const
 
 bool FightModel::keepsRow(const Stock &s) const
 {
-    if (fightFilterMarket && m_tableId == 4)
-        return boardFilterKeeps(s.market) && (!fightStopFallOnly || s.bigklineBit10);
+    if (fightMarketFilterOn && m_tableId == 4)
+        return boardFilterKeeps(s.market) && (!fightStopFallFilterOn || s.bigklineBit10);
     return starMarketEnabled == 1 || s.market < 2;
 }
 
@@ -56,7 +57,7 @@ QVariant FightModel::stockCell(const CellStock &s, int column, int role) const
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
-        case 0: return boardMark(s->code, s->monitorMark);
+        case 0: return boardMark(s->code, strengthPinOf(*s));
         case 1: return nameWithBoards(*s);
         case 2: return percentText(double(s->inc));
         case 3: return reserve ? QVariant(s->fightmode) : QVariant(s->minuteVolume);
@@ -78,7 +79,7 @@ QVariant FightModel::stockCell(const CellStock &s, int column, int role) const
         break;
     case Qt::ForegroundRole:
         switch (column) {
-        case 0: return s->monitorMark ? skinColorTable.riseColor : skinColorTable.codeColor;
+        case 0: return strengthPinOf(*s) ? skinColorTable.riseColor : skinColorTable.codeColor;
         case 2: return changeColor(s->code, double(s->inc));
         case 3:
             if (reserve)

@@ -5,8 +5,8 @@
 // (or, in the reserve table, the buy-point model), opening change, industry,
 // concept.
 //
-// Visible rows: table 4 while fightFilterMarket is on keeps what the market
-// page's board filter keeps and, while fightStopFallOnly is on, only stocks
+// Visible rows: table 4 while fightMarketFilterOn is on keeps what the market
+// page's board filter keeps and, while fightStopFallFilterOn is on, only stocks
 // with bigklineBit10; every other table keeps STAR-market stocks only while
 // starMarketEnabled is 1. The switches are read by setRows.
 

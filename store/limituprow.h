@@ -57,7 +57,7 @@ extern std::vector<LimitupRow> hisLimitupRows;   // limit-up history table
 extern std::vector<LimitupRow> apiLimitupRows;   // one day fetched from the web API
 extern std::vector<LimitupRow> popularityRows;   // sentiment dialog
 extern std::vector<LimitupRow> todayLimitupRows; // today's running list; todayLimitupMutex
-extern std::vector<LimitupRow> dayLimitupRows;   // newest stored limit-up day
+extern std::vector<LimitupRow> dayLimitupRows;   // (also named lastDayLimitupRows) newest stored limit-up day
 extern LimitupDaySummary limitupDaySummary;      // todayLimitupMutex
 extern QMutex todayLimitupMutex;
 

@@ -71,6 +71,13 @@ const Stock *LimitupRowModel::stockOfRow(const LimitupRow &r) const
     return s && !s->retired ? s : nullptr;
 }
 
+int LimitupRowModel::sourceRow(int row) const
+{
+    if (row < 0 || row >= visibleRowCount())
+        return -1;
+    return m_filtered ? m_visible[row] : row;
+}
+
 int LimitupRowModel::visibleRowCount() const
 {
     return m_filtered ? m_visible.size() : int(m_rows.size());

@@ -27,6 +27,8 @@ public:
     // filter; then rowsReset() runs.
     void setRows(std::vector<LimitupRow> rows);
     const std::vector<LimitupRow> &rows() const { return m_rows; }
+    // The position in rows() of a shown row, or -1 for a row not shown.
+    int sourceRow(int row) const;
 
 protected:
     LimitupRowModel(int columns, bool filtered, bool readsStocks, QObject *parent);

@@ -12,5 +12,5 @@
 extern StockPtrList conceptStockList;
 extern StockPtrList industryStockList;
 
-// The limit-up page's weekly ranking (周榜).
+// The limit-up page's weekly ranking (周榜; also named weeklyGainRows).
 extern std::vector<LimitupRow> limitupWeekRows;

@@ -21,6 +21,17 @@ const ModelEntry *findEntry(int key, int window)
 
 } // namespace
 
+void assignModelKeys()
+{
+    int next[4] = {0, 0, 0, 0};
+    for (ModelGroup &group : modelList) {
+        if (group.window < 1 || group.window > 4)
+            continue;
+        for (ModelEntry &entry : group.entries)
+            entry.key = next[group.window - 1]++;
+    }
+}
+
 QString modelNameOf(int key, int window)
 {
     const ModelEntry *entry = findEntry(key, window);

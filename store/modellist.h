@@ -30,6 +30,13 @@ struct ModelGroup
 // One group per member of the last reply, in the reply's member order.
 extern std::vector<ModelGroup> modelList;
 
+// Numbers the entries of the four ladder windows: each entry of a group of
+// window N (1..4) gets as key its index among window N's entries, in list
+// order, which is its index in the ladder page's combo box N. Entries of
+// other windows keep their keys. The only writer of keys besides the
+// model-list reply (which leaves them at 0).
+void assignModelKeys();
+
 // The name, or the file name, of the first entry with that key in the
 // groups of that window; an empty text when there is none.
 QString modelNameOf(int key, int window);

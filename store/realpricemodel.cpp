@@ -3,6 +3,7 @@
 #include "globals.h"
 #include "breadth.h"
 #include "marketstate.h"
+#include "strengthlist.h"
 
 #include <QMutexLocker>
 
@@ -33,10 +34,10 @@ void RealPriceModel::prepareFilter()
 
 bool RealPriceModel::keepsRow(const Stock &s) const
 {
-    if (strengthExcludeBoards && s.num != 0)
+    if (firstBoardFilterOn && s.num != 0)
         return false;
     // A stock without an industry is in none of the leading ones.
-    if (strengthTopIndustriesOnly && (s.industry.isEmpty() || !m_topIndustries.contains(s.industry)))
+    if (energyFilterOn && (s.industry.isEmpty() || !m_topIndustries.contains(s.industry)))
         return false;
     switch (marketBoardFilter) {
     case 0: return s.market == 0;
@@ -51,13 +52,15 @@ QVariant RealPriceModel::stockCell(const CellStock &s, int column, int role) con
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
-        case 0: return boardMark(s->code, s->monitorMark);
+        case 0: return boardMark(s->code, strengthPinOf(*s));
         case 1: return nameWithBoards(*s);
         case 2: return percentText(double(s->inc));
-        case 3:
-            if (s->strengthMinutes == 999)
+        case 3: {
+            const qint32 minutes = strengthMinutesOf(*s);
+            if (minutes == 999)
                 return QStringLiteral("竞价中");
-            return QString(QString::number(s->strengthMinutes) + QStringLiteral("分钟"));
+            return QString(QString::number(minutes) + QStringLiteral("分钟"));
+        }
         case 4: return percentText(double(s->openinc));
         case 5: return s->industry;
         case 6: return s->nvt2arrs;
@@ -74,7 +77,7 @@ QVariant RealPriceModel::stockCell(const CellStock &s, int column, int role) con
         }
     case Qt::ForegroundRole:
         switch (column) {
-        case 0: return colorCell(s->monitorMark ? skinColorTable.riseColor : skinColorTable.codeColor);
+        case 0: return colorCell(strengthPinOf(*s) ? skinColorTable.riseColor : skinColorTable.codeColor);
         case 2: return changeColor(s->code, double(s->inc));
         case 4: return openingColor(s->code, double(s->openinc));
         default: return colorCell(skinColorTable.neutralTextColor);

@@ -4,8 +4,8 @@
 // monitor mark, name with streak, change, strength in minutes, opening
 // change, industry, concept.
 //
-// Visible rows: without streaks while strengthExcludeBoards is on; only the
-// five leading industries while strengthTopIndustriesOnly is on; then the
+// Visible rows: without streaks while firstBoardFilterOn is on; only the
+// five leading industries while energyFilterOn is on; then the
 // market page's board filter, where "全部" keeps STAR-market stocks only
 // while starMarketEnabled is 1 and a value outside 0..2 keeps nothing. Read
 // by setRows.

@@ -168,8 +168,8 @@ struct Stock
     float peakBuyOneAmount = 0;
     // The realtime scanner's marks: each set once when its alert, list entry
     // or buy happens, and (unless said) never cleared until the next load.
-    bool openVolAlerted = false;  // opening-volume alert
-    bool upperAlerted = false;    // upper-break alert (上破预警价)
+    bool openVolAlerted = false;  // opening-volume alert (cleared by the monitor's 清除全部)
+    bool upperAlerted = false;    // upper-break alert (上破预警价; cleared by 清除全部)
     bool reboundAlerted = false;  // dip-rebound alert
     bool openDipped = false;      // fell under 砸反包深度 in the first minute
     bool strongOpen = false;      // recomputed each second of the first minute
@@ -189,6 +189,21 @@ struct Stock
     bool inWatchPool = false;
     // --- end of the trading automation's fields
 };
+
+// The market list pages name some fields apart; the field that holds each:
+//   inStrengthList       inStrengthList
+//   pinnedToTop          monitorMark
+//   strengthEntryMinute  strengthMinutes (0 after load; 999 once cleared)
+//   stopFallReported     dragonSignalRaised (the scanner's 顺势而为 mark)
+//   executeArmed         fightExecute1 (the lower 执行 box)
+//   reversalArmed        fightExecute2 (the 峰回路转 box)
+//   openVolAlertFired    openVolAlerted
+//   breakAlertFired      upperAlerted
+//   allowVolumeBuy       allowBuyOnVolume
+//   allowBreakBuy        allowBuyOnBreakDown
+//   closeConfirmRequired closeOnly
+//   limitBuyPrice        buyPriceCap
+//   breakBuyPrice        breakDownPrice
 
 // The bought mark of the monitor's own buys (volume and lower-break): set by
 // the scanner when it raises one, cleared by the monitor when the user

@@ -51,6 +51,13 @@ void StockRowModel::stocksReloaded()
     endResetModel();
 }
 
+int StockRowModel::sourceRow(int row) const
+{
+    if (row < 0 || row >= visibleRowCount())
+        return -1;
+    return m_filtered ? m_visible[row] : row;
+}
+
 int StockRowModel::visibleRowCount() const
 {
     return m_filtered ? m_visible.size() : int(m_rows.size());

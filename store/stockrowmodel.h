@@ -63,6 +63,8 @@ public:
     const StockPtrList &rows() const { return m_rows; }
     // Positions into rows() of the rows shown; every row when unfiltered.
     int visibleCount() const { return visibleRowCount(); }
+    // The position in rows() of a shown row, or -1 for a row not shown.
+    int sourceRow(int row) const;
 
 protected:
     StockRowModel(int columns, bool filtered, QObject *parent);

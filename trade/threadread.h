@@ -59,9 +59,11 @@ public slots:
     // The market's breadth and its hot industries and concepts (store/breadth.h).
     // Runs on the scanner thread and, for a history date, on the GUI thread.
     void countupdownlimit();
-    // The ladder asks for a model buffer for one of its windows; not built
-    // yet.
-    void reqmodelbuffer(const QString &name, int window) { Q_UNUSED(name) Q_UNUSED(window) }
+    // The ladder asks for a model's stocks for its window 1–4: fills that
+    // modelWindowStocks slot from modelMap (STAR stocks only while
+    // starMarketEnabled is 1) and emits updatemodelwin(window, 1), or 0 for
+    // an unknown model and 备标池 (no sort).
+    void reqmodelbuffer(const QString &name, int window);
 
 signals:
     void curprocess(int step, const QString &text); // declared, never raised

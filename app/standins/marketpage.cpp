@@ -4,8 +4,7 @@
 #include "embeddednavchartpanel.h"
 #include "standinlabel.h"
 
-#include "limitupmodel.h"
-#include "toplist.h"
+#include "strengthlist.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -16,57 +15,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
-
-LimitUpPage::LimitUpPage(QWidget *parent)
-    : QWidget(parent)
-{
-    todayButton = new QPushButton(QStringLiteral("今日"), this);
-    todayButton->setCheckable(true);
-    todayButton->setChecked(true);
-    todayButton->hide();
-    yesterdayButton = new QPushButton(QStringLiteral("昨日"), this);
-    weekButton = new QPushButton(QStringLiteral("周榜"), this);
-    for (QPushButton *b : {yesterdayButton, weekButton}) {
-        b->setCheckable(true);
-        b->hide();
-    }
-    auto *group = new QButtonGroup(this);
-    group->setExclusive(true);
-    for (QPushButton *b : {todayButton, yesterdayButton, weekButton})
-        group->addButton(b);
-    boardModel = new LimitupModel(this);
-}
-
-bool LimitUpPage::todaySelected() const
-{
-    return todayButton && todayButton->isChecked();
-}
-
-bool LimitUpPage::yesterdaySelected() const
-{
-    return yesterdayButton && yesterdayButton->isChecked();
-}
-
-bool LimitUpPage::weekSelected() const
-{
-    return weekButton && weekButton->isChecked();
-}
-
-ModelViewModel::ModelViewModel(QWidget *parent)
-    : QWidget(parent)
-{
-    ladderDateEdit = new QDateEdit(this);
-    ladderDateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    sourceBox = new QComboBox(this);
-    sourceBox->addItems({QStringLiteral("数据库"), QStringLiteral("榜单文件")});
-    toplistModel = new Toplist(this);
-    ladderDateEdit->hide();
-    sourceBox->hide();
-}
 
 MarketPage::MarketPage(QWidget *parent)
     : QWidget(parent)
@@ -89,9 +44,23 @@ MarketPage::MarketPage(QWidget *parent)
     header->addWidget(newsLabel);
     layout->addLayout(header);
 
-    leftStack = new QStackedWidget(this);
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    leftStack = new QStackedWidget(split);
     leftStack->addWidget(makeStandInLabel(QStringLiteral("市场"), leftStack));
-    layout->addWidget(leftStack, 1);
+    rightTabWidget = new QTabWidget(split);
+    rightTabWidget->setObjectName(QStringLiteral("rightTabWidget"));
+    // The window keeps the sizes it had before the tabs were real: a small
+    // window squeezes them instead of pushing the panels below aside.
+    rightTabWidget->setMinimumSize(1, 1);
+    fightPage = new FightPage(rightTabWidget);
+    limitUpPage = new LimitUpPage(rightTabWidget);
+    modelTab = new ModelViewModel(rightTabWidget);
+    rightTabWidget->addTab(fightPage, tr("Kelvane"));
+    rightTabWidget->addTab(limitUpPage, tr("涨停"));
+    rightTabWidget->addTab(modelTab, tr("梯队"));
+    split->addWidget(leftStack);
+    split->addWidget(rightTabWidget);
+    layout->addWidget(split, 1);
     embeddedPanel = new EmbeddedNavChartPanel(QStringLiteral("Market/embedded_nav"), leftStack);
     embeddedPanel->setObjectName(QStringLiteral("marketLeftEmbeddedChartPage"));
     leftStack->addWidget(embeddedPanel);
@@ -116,15 +85,19 @@ MarketPage::MarketPage(QWidget *parent)
     conceptLabel = new QLabel(this);
     industryLabel = new QLabel(this);
     descriptionBox = new QTextEdit(this);
-    fightPage = new FightPage(this);
-    limitUpPage = new LimitUpPage(this);
-    modelTab = new ModelViewModel(this);
     for (QWidget *w : {static_cast<QWidget *>(updateButton), static_cast<QWidget *>(modelUpdateButton),
                        static_cast<QWidget *>(wjfToggle), static_cast<QWidget *>(lanLinkBox),
                        static_cast<QWidget *>(conceptLabel), static_cast<QWidget *>(industryLabel),
-                       static_cast<QWidget *>(descriptionBox), static_cast<QWidget *>(fightPage),
-                       static_cast<QWidget *>(limitUpPage), static_cast<QWidget *>(modelTab)})
+                       static_cast<QWidget *>(descriptionBox)})
         w->hide();
+    marketBox = new QCheckBox(QStringLiteral("市场"), this);
+    header->insertWidget(2, marketBox);
+    connect(marketBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            openSentimentDialog();
+        else if (sentimentDialog)
+            sentimentDialog->close();
+    });
     linkButtonGrid = new QGridLayout;
     layout->addLayout(linkButtonGrid);
     applyTheme();
@@ -134,6 +107,37 @@ void MarketPage::applyTheme()
 {
     clockLabel->setStyleSheet(QString());
     embeddedPanel->applyTheme();
+}
+
+QString MarketPage::currentRightTabText() const
+{
+    return rightTabWidget->tabText(rightTabWidget->currentIndex());
+}
+
+QWidget *MarketPage::currentRightTab() const
+{
+    return rightTabWidget->currentWidget();
+}
+
+void MarketPage::clearMarketLists()
+{
+    clearStrengthList();
+    limitUpPage->reloadStrengthBoard();
+    fightPage->ClearKelvaneView();
+}
+
+void MarketPage::openSentimentDialog()
+{
+    bool created = false;
+    TopStatePage::openOrRaise(sentimentDialog, this, &created);
+    if (created)
+        emit popwincreate();
+}
+
+void MarketPage::unchecked()
+{
+    const QSignalBlocker block(marketBox);
+    marketBox->setChecked(false);
 }
 
 void MarketPage::applyRealtimeSource()

@@ -1,9 +1,10 @@
 #pragma once
 
-// Stand-in for the market page and its three right-hand tabs (the buy-point
-// monitor, the limit-up page and the ladder), until the market list pages
-// are built. Each keeps the members, signals and slots the main window uses,
-// so the shell is wired as it will stay; the list methods do nothing yet.
+// Stand-in for the market page until it is built: it hosts the real
+// right-hand tabs of pages/market (the buy-point monitor "Kelvane", the
+// limit-up page "涨停" and the ladder "梯队") and the market-sentiment window,
+// and keeps the members, signals and slots the main window uses, so the
+// shell is wired as it will stay; the left lists do nothing yet.
 // The page shows its date field, clock label and news line over its
 // left-hand stack, which holds a label saying the lists are not built yet
 // and the embedded chart panel ("marketLeftEmbeddedChartPage"), shown
@@ -11,6 +12,12 @@
 //
 // GUI thread only.
 
+#include "fightpage.h"
+#include "limituppage.h"
+#include "modelviewmodel.h"
+#include "topstatepage.h"
+
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -23,94 +30,8 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class EmbeddedNavChartPanel;
+class QTabWidget;
 class QTextEdit;
-class LimitupModel;
-class Toplist;
-struct Stock;
-
-// The buy-point monitor tab ("vu").
-class FightPage : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit FightPage(QWidget *parent = nullptr) : QWidget(parent) {}
-    void refreshTables() {}
-    void refreshModelTables() {}
-    void loadReservePool() {}
-
-signals:
-    void getconcept_industry(const QString &code);
-    void telltdx(const QString &code);
-
-public slots:
-    void sortselfstock(int column) { Q_UNUSED(column) }
-    void StopFallFound(Stock *stock) { Q_UNUSED(stock) }
-    void zbready(const QString &text, int kind) { Q_UNUSED(text) Q_UNUSED(kind) }
-    void fqready(const QString &text) { Q_UNUSED(text) }
-    // Clears the monitor's tables and log (the market clock at 9:26).
-    void ClearKelvaneView() {}
-};
-
-// The limit-up tab ("涨停").
-class LimitUpPage : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit LimitUpPage(QWidget *parent = nullptr);
-    void refreshLimitupBoard() {}
-    void refreshStrengthBoard() {}
-    void selectFirstRow() {}
-    // The "今日" list is selected (the monitor timer refreshes it while the
-    // market is open).
-    bool todaySelected() const;
-    // The "昨日" list and the "周榜" ranking are selected.
-    bool yesterdaySelected() const;
-    bool weekSelected() const;
-
-    QPushButton *todayButton = nullptr;
-    QPushButton *yesterdayButton = nullptr;
-    QPushButton *weekButton = nullptr;
-    LimitupModel *boardModel = nullptr; // the limit-up board
-
-signals:
-    void getconcept_industry(const QString &code);
-    void telltdx(const QString &code);
-    void startThreadTable(int kind);
-};
-
-// The ladder tab ("梯队").
-class ModelViewModel : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit ModelViewModel(QWidget *parent = nullptr);
-    void refreshTables() {}
-    void requestModelBuffers() {}
-    void restoreSelectedModels() {}
-    void showHistoryModels() {}
-    // Writes "Custom/selectedmodel"; the stand-in has no selection and
-    // writes nothing, so the stored one survives.
-    void saveSelectedModels() {}
-
-    // The ladder's date (text and edit), its source box (0 database, 1
-    // top-list file) and top-list model with its view; null until the tab
-    // is built.
-    QString dateText;
-    QDateEdit *ladderDateEdit = nullptr;
-    QComboBox *sourceBox = nullptr;
-    Toplist *toplistModel = nullptr;
-    QAbstractItemView *toplistView = nullptr;
-
-signals:
-    void getconcept_industry(const QString &code);
-    void telltdx(const QString &code);
-    void showtoplist(int kind);
-    void showhistrymodel(int kind);
-    void reqmodelbuffer(const QString &date, int window);
-
-public slots:
-    void updatemodelwin(int window, int count) { Q_UNUSED(window) Q_UNUSED(count) }
-};
 
 class MarketPage : public QWidget
 {
@@ -125,12 +46,17 @@ public:
     void reloadCustomHots() {}
     // Re-applies the realtime source to the embedded chart while it shows.
     void applyRealtimeSource();
-    void clearMarketLists() {}
+    // Empties the strength list and the buy-point monitor's lists and shows
+    // them empty.
+    void clearMarketLists();
     void refreshLists() {}
     void refreshIndustryList() {}
     void refreshConceptList() {}
     void rebuildLinkButtons(QGridLayout *grid, const QString &text) { Q_UNUSED(grid) Q_UNUSED(text) }
-    QString currentRightTabText() const { return QStringLiteral("vu"); }
+    // The title of the right tab shown ("Kelvane", "涨停" or "梯队"), and
+    // the tab itself (the buy-point tab has fightPageObjectName).
+    QString currentRightTabText() const;
+    QWidget *currentRightTab() const;
     // The embedded chart's stock.
     QString currentCode() const;
     QString currentName() const;
@@ -157,10 +83,16 @@ public:
     QTextEdit *descriptionBox = nullptr;
     QGridLayout *linkButtonGrid = nullptr;
     QStackedWidget *leftStack = nullptr;
+    QTabWidget *rightTabWidget = nullptr;
     FightPage *fightPage = nullptr;
     LimitUpPage *limitUpPage = nullptr;
     ModelViewModel *modelTab = nullptr;
-    QWidget *sentimentDialog = nullptr; // made on demand
+    QCheckBox *marketBox = nullptr;              // 市场: the sentiment window
+    QPointer<TopStatePage> sentimentDialog;      // one at a time, made on demand
+
+    // 市场 ticked: opens the sentiment window (popwincreate) or raises the
+    // one that is open.
+    void openSentimentDialog();
 
 signals:
     void embeddedChartKeyInput(const QString &text);
@@ -175,8 +107,8 @@ signals:
 
 public slots:
     void updatemarket() {}
-    // The sentiment dialog was closed by its own toggle.
-    void unchecked() {}
+    // The sentiment window was closed by its own button: 市场 unticked.
+    void unchecked();
     void onEmbeddedChartKeyWizardSearch(const QString &type, const QString &code, const QString &name,
                                         const QString &market);
 

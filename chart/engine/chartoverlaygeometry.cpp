@@ -1,9 +1,13 @@
 #include "chartoverlaygeometry.h"
 
+#include "indicatorseries.h"
+
 #include <QDateTime>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
 
 namespace {
 
@@ -12,43 +16,248 @@ int sign(double v)
     return v > 0 ? 1 : (v < 0 ? -1 : 0);
 }
 
-// Runs of points over the slots start .. start + visible - 1 inside the series.
-// bandRule: only values above 0 whose y stays within 10000 pixels of the widget.
-QVector<QVector<QPointF>> runsOf(const QVector<double> &values, int startIndex, int visibleCount,
-                                 const ChartXMap &xs, const PriceAxisMap &ys, bool bandRule,
-                                 int widgetHeight)
+// The value rule of a series: a line takes every finite value, a band line
+// only values above 0 whose y stays within 10000 pixels of the widget.
+struct SeriesRule
+{
+    bool band = false;
+    int widgetHeight = 0;
+
+    bool takesValue(double v) const { return band ? v > 0 : std::isfinite(v); }
+    bool takesY(double y) const
+    {
+        return band ? (std::isfinite(y) && y >= -10000 && y <= widgetHeight + 10000) : std::isfinite(y);
+    }
+};
+
+// Collects the runs of a polyline, dropping runs of one point.
+struct RunBuilder
 {
     QVector<QVector<QPointF>> runs;
     QVector<QPointF> run;
-    auto endRun = [&] {
+
+    void add(double x, double y) { run.append(QPointF(x, clampPixel(y))); }
+    void end()
+    {
         if (run.size() > 1)
             runs.append(run);
         run.clear();
-    };
-    const qint64 end = std::min<qint64>(qint64(startIndex) + visibleCount, values.size());
-    for (qint64 i = std::max(0, startIndex); i < end; ++i) {
-        const double v = values.at(int(i));
-        bool take = false;
-        double y = 0;
-        if (bandRule) {
-            if (v > 0) {
-                y = ys.priceToY(v);
-                take = std::isfinite(y) && y >= -10000 && y <= widgetHeight + 10000;
-            }
-        } else if (std::isfinite(v)) {
-            y = ys.priceToY(v);
-            take = std::isfinite(y);
-        }
-        if (take)
-            run.append(QPointF(xs.indexToX(int(i)), clampPixel(y)));
-        else
-            endRun();
     }
-    endRun();
-    return runs;
+};
+
+// The taken values of one pixel column between two breaks, kept as their
+// first, lowest, highest and last.
+struct ColumnExtremes
+{
+    int count = 0;
+    int first = 0, low = 0, high = 0, last = 0; // bar indices
+    double firstV = 0, lowV = 0, highV = 0, lastV = 0;
+
+    void add(int i, double v)
+    {
+        if (count++ == 0) {
+            first = low = high = i;
+            firstV = lowV = highV = v;
+        } else if (v < lowV) {
+            low = i;
+            lowV = v;
+        } else if (v > highV) {
+            high = i;
+            highV = v;
+        }
+        last = i;
+        lastV = v;
+    }
+};
+
+// Appends the points of one column's extremes to the run. The map is
+// monotonic, so when the lowest and highest value have rows the rule takes,
+// every value between does; otherwise the values go one by one.
+void addColumn(RunBuilder &out, const ColumnExtremes &c, int x, const QVector<double> *values,
+               const PriceAxisMap &ys, const SeriesRule &rule)
+{
+    if (c.count == 0)
+        return;
+    const double yLow = ys.priceToY(c.lowV), yHigh = c.high == c.low ? yLow : ys.priceToY(c.highV);
+    if (!rule.takesY(yLow) || !rule.takesY(yHigh)) {
+        if (!values) {
+            out.end();
+            return;
+        }
+        for (int i = c.first; i <= c.last; ++i) {
+            const double y = ys.priceToY(values->at(i));
+            if (rule.takesY(y))
+                out.add(x, y);
+            else
+                out.end();
+        }
+        return;
+    }
+    // Each bar mapped once: the first and last are often the extremes.
+    const double yFirst = c.first == c.low ? yLow : (c.first == c.high ? yHigh : ys.priceToY(c.firstV));
+    const double yLast = c.last == c.low ? yLow : (c.last == c.high ? yHigh : ys.priceToY(c.lastV));
+    struct Point
+    {
+        int index;
+        double y;
+    } points[4] = {{c.first, yFirst}, {c.low, yLow}, {c.high, yHigh}, {c.last, yLast}};
+    if (points[1].index > points[2].index)
+        std::swap(points[1], points[2]);
+    int lastIndex = -1;
+    double lastY = qQNaN();
+    for (const Point &pt : points) {
+        if (pt.index == lastIndex || pt.y == lastY)
+            continue;
+        lastIndex = pt.index;
+        lastY = pt.y;
+        out.add(x, pt.y);
+    }
+}
+
+QVector<QVector<QPointF>> runsOf(const QVector<double> &values, const BarColumns &columns, const PriceAxisMap &ys,
+                                 const SeriesRule &rule)
+{
+    RunBuilder out;
+    for (const BarColumns::Column &column : columns.columns()) {
+        const int end = std::min(column.end, values.size());
+        if (column.first >= end)
+            break;
+        if (end - column.first == 1) {
+            const double v = values.at(column.first);
+            const double y = rule.takesValue(v) ? ys.priceToY(v) : qQNaN();
+            if (rule.takesValue(v) && rule.takesY(y))
+                out.add(column.x, y);
+            else
+                out.end();
+            continue;
+        }
+        ColumnExtremes c;
+        for (int i = column.first; i < end; ++i) {
+            const double v = values.at(i);
+            if (rule.takesValue(v)) {
+                c.add(i, v);
+                continue;
+            }
+            addColumn(out, c, column.x, &values, ys, rule);
+            c = ColumnExtremes();
+            out.end();
+        }
+        addColumn(out, c, column.x, &values, ys, rule);
+    }
+    out.end();
+    return out.runs;
+}
+
+// The slots in view that may hold a value: from the first slot (not before
+// bar 0) up to the window's end.
+BarColumns windowColumns(int startIndex, int visibleCount, int size, const ChartXMap &xs, bool merge)
+{
+    const qint64 end = std::min<qint64>(qint64(startIndex) + visibleCount, size);
+    return BarColumns(xs, std::max(0, startIndex), int(std::max<qint64>(end, 0)), merge);
+}
+
+// One stretch of a line given by legs: bars a .. b valued by leg.
+struct LegPiece
+{
+    int a = 0;
+    int b = 0;
+    const OverlayLeg *leg = nullptr;
+};
+
+// The value a leg writes at bar i, as interpolateSegment computes it.
+double legValue(const OverlayLeg &leg, int i)
+{
+    const int span = leg.endIndex - leg.startIndex;
+    return leg.startPrice + (leg.endPrice - leg.startPrice) * (i - leg.startIndex) / span;
+}
+
+// The stretches of the legs that touch bars lo .. hi, in bar order, each bar
+// held by the last leg written over it.
+QVector<LegPiece> legPieces(const QVector<OverlayLeg> &legs, int lo, int hi)
+{
+    if (legs.size() == 1) {
+        // A segment or an axis: one leg, held whole.
+        const OverlayLeg &leg = legs.first();
+        if (leg.startIndex < 0 || leg.startIndex >= leg.endIndex || leg.endIndex < lo || leg.startIndex > hi)
+            return {};
+        return {{leg.startIndex, leg.endIndex, &leg}};
+    }
+    QVector<const OverlayLeg *> touching;
+    bool ordered = true;
+    for (const OverlayLeg &leg : legs) {
+        if (leg.startIndex < 0 || leg.startIndex >= leg.endIndex || leg.endIndex < lo || leg.startIndex > hi)
+            continue;
+        if (!touching.isEmpty() && leg.startIndex < touching.last()->endIndex)
+            ordered = false;
+        touching.append(&leg);
+    }
+    QVector<LegPiece> pieces;
+    pieces.reserve(touching.size());
+    if (ordered) {
+        // The usual zig-zag: each leg starts where the previous one ended or
+        // later; a shared end bar belongs to the later leg.
+        for (int k = 0; k < touching.size(); ++k) {
+            const OverlayLeg *leg = touching.at(k);
+            int b = leg->endIndex;
+            if (k + 1 < touching.size() && touching.at(k + 1)->startIndex == b)
+                --b;
+            pieces.append({leg->startIndex, b, leg});
+        }
+        return pieces;
+    }
+    // Overlapping legs: from the last written back, each takes the bars no
+    // later leg holds.
+    std::map<int, int> held; // first bar -> last bar, disjoint
+    for (int k = touching.size() - 1; k >= 0; --k) {
+        const OverlayLeg *leg = touching.at(k);
+        int from = leg->startIndex;
+        const int to = leg->endIndex;
+        auto it = held.upper_bound(from);
+        if (it != held.begin() && std::prev(it)->second >= from)
+            from = std::prev(it)->second + 1;
+        while (from <= to) {
+            it = held.lower_bound(from);
+            const int gapEnd = it == held.end() ? to : std::min(to, it->first - 1);
+            if (gapEnd >= from)
+                pieces.append({from, gapEnd, leg});
+            if (it == held.end() || it->first > to)
+                break;
+            from = it->second + 1;
+        }
+        // Merge the leg's bars into what is held.
+        int mergedFrom = leg->startIndex, mergedTo = to;
+        it = held.upper_bound(mergedFrom);
+        if (it != held.begin() && std::prev(it)->second >= mergedFrom - 1)
+            --it;
+        while (it != held.end() && it->first <= mergedTo + 1) {
+            mergedFrom = std::min(mergedFrom, it->first);
+            mergedTo = std::max(mergedTo, it->second);
+            it = held.erase(it);
+        }
+        held[mergedFrom] = mergedTo;
+    }
+    std::sort(pieces.begin(), pieces.end(), [](const LegPiece &x, const LegPiece &y) { return x.a < y.a; });
+    return pieces;
 }
 
 } // namespace
+
+BarColumns::BarColumns(const ChartXMap &xs, int first, int end, bool merge)
+{
+    if (end <= first)
+        return;
+    const bool wide = xs.slotWidth() >= 1.0;
+    m_columns.reserve(wide || !merge ? end - first : std::min(end - first, xs.plotWidth() + 2));
+    for (int i = first; i < end; ++i) {
+        const int x = xs.indexToX(i);
+        if (merge && !m_columns.isEmpty() && m_columns.last().x == x) {
+            m_columns.last().end = i + 1;
+            m_merges = true;
+        } else {
+            m_columns.append({x, i, i + 1});
+        }
+    }
+}
 
 QVector<double> scaledSma(const QVector<double> &values, int period, double ratio)
 {
@@ -90,21 +299,67 @@ LowPriceBands computeLowPriceBands(const KLineList &bars)
     return b;
 }
 
-QVector<BandFillPiece> bandFillPieces(const OverlayBand &band, int startIndex, int visibleCount,
-                                      const ChartXMap &xs, const PriceAxisMap &ys)
+namespace {
+
+// One step of a fill, between bars e - 1 and e: the edge points at both bars,
+// the state it starts from and its own, and where a change of state splits
+// it at a crossing.
+struct FillStep
 {
-    QVector<BandFillPiece> pieces;
+    QPointF p0, p1; // first series
+    QPointF q0, q1; // second series
+    int from = 1;
+    int state = 1;
+    bool split = false;
+    QPointF cross;
+};
+
+// The steps of a box band in view: the quadrilaterals its series would
+// give, from bar boxStart to boxEnd at its two prices.
+void addBoxPieces(const OverlayBand &band, int startIndex, int visibleCount, const ChartXMap &xs,
+                  const PriceAxisMap &ys, bool skipShared, QVector<BandFillPiece> &pieces)
+{
+    const int first = std::max({band.boxStart + 1, startIndex, 1});
+    const qint64 end = std::min<qint64>(qint64(band.boxEnd) + 1, qint64(startIndex) + visibleCount);
+    if (first >= end || !std::isfinite(band.boxUpper) || !std::isfinite(band.boxLower))
+        return;
+    const double top = clampPixel(ys.priceToY(band.boxUpper)), bottom = clampPixel(ys.priceToY(band.boxLower));
+    int x0 = xs.indexToX(first - 1);
+    for (qint64 e = first; e < end; ++e) {
+        const int x1 = xs.indexToX(int(e));
+        if (!skipShared || x1 != x0)
+            pieces.append({QPolygonF({QPointF(x0, top), QPointF(x1, top), QPointF(x1, bottom), QPointF(x0, bottom)}), 1});
+        x0 = x1;
+    }
+}
+
+// Walks the steps of a band's series over the slots in view, calling onStep
+// for each step with all four values. With skipShared, steps whose two bars
+// share a pixel column (no width) are passed over without mapping their
+// prices; the states still carry through them.
+template <typename OnStep>
+void walkFillSteps(const OverlayBand &band, int startIndex, int visibleCount, const ChartXMap &xs,
+                   const PriceAxisMap &ys, bool skipShared, OnStep onStep)
+{
     const QVector<double> &first = band.upper;
     const QVector<double> &second = band.lower;
     const QVector<int> &states = band.states;
     if (first.isEmpty() || second.isEmpty())
-        return pieces;
+        return;
     auto stateAt = [&](int i) { return i >= 0 && i < states.size() ? states.at(i) : 0; };
 
     const qint64 end = std::min<qint64>(std::min(first.size(), second.size()), qint64(startIndex) + visibleCount);
     int prev = 0;
-    for (qint64 step = std::max(startIndex, 1); step < end; ++step) {
+    const int firstStep = std::max(startIndex, 1);
+    int xPrev = xs.indexToX(firstStep - 1);
+    FillStep f;
+    int mapped = -1; // the bar whose rows f.p1 and f.q1 hold
+    auto rowOf = [&](double price) { return clampPixel(ys.priceToY(price)); };
+    for (qint64 step = firstStep; step < end; ++step) {
         const int e = int(step);
+        const int x0 = xPrev;
+        const int x1 = xs.indexToX(e);
+        xPrev = x1;
         const double a0 = first.at(e - 1), a1 = first.at(e);
         const double b0 = second.at(e - 1), b1 = second.at(e);
         if (!std::isfinite(a0) || !std::isfinite(a1) || !std::isfinite(b0) || !std::isfinite(b1)) {
@@ -125,26 +380,58 @@ QVector<BandFillPiece> bandFillPieces(const OverlayBand &band, int startIndex, i
         if (s == 0)
             s = c;
         prev = c;
+        if (skipShared && x0 == x1)
+            continue;
 
-        const double x0 = xs.indexToX(e - 1), x1 = xs.indexToX(e);
-        const QPointF p0(x0, clampPixel(ys.priceToY(a0))), p1(x1, clampPixel(ys.priceToY(a1)));
-        const QPointF q0(x0, clampPixel(ys.priceToY(b0))), q1(x1, clampPixel(ys.priceToY(b1)));
+        // The step before ended on this step's first bar: its rows are known.
+        if (mapped == e - 1) {
+            f.p0 = QPointF(x0, f.p1.y());
+            f.q0 = QPointF(x0, f.q1.y());
+        } else {
+            f.p0 = QPointF(x0, rowOf(a0));
+            f.q0 = QPointF(x0, rowOf(b0));
+        }
+        f.p1 = QPointF(x1, rowOf(a1));
+        f.q1 = QPointF(x1, rowOf(b1));
+        mapped = e;
+        f.from = s;
+        f.state = c;
         const double d0 = a0 - b0, d1 = a1 - b1;
         const bool crosses = d0 == 0 || d1 == 0 || (d0 < 0) != (d1 < 0);
-        if (crosses && s != c) {
+        f.split = crosses && s != c;
+        if (f.split) {
             double t;
             if (std::abs(d0 - d1) <= 1e-12)
                 t = std::abs(d0) <= 1e-12 ? 0.0 : (std::abs(d1) <= 1e-12 ? 1.0 : 0.5);
             else
                 t = d0 / (d0 - d1);
             t = std::clamp(t, 0.0, 1.0);
-            const QPointF x = p0 + t * (p1 - p0);
-            pieces.append({QPolygonF({p0, x, q0}), s});
-            pieces.append({QPolygonF({x, p1, q1}), c});
-        } else {
-            pieces.append({QPolygonF({p0, p1, q1, q0}), c});
+            f.cross = f.p0 + t * (f.p1 - f.p0);
         }
+        onStep(f);
     }
+}
+
+} // namespace
+
+QVector<BandFillPiece> bandFillPieces(const OverlayBand &band, int startIndex, int visibleCount,
+                                      const ChartXMap &xs, const PriceAxisMap &ys, bool skipShared)
+{
+    QVector<BandFillPiece> pieces;
+    if (band.isBox()) {
+        addBoxPieces(band, startIndex, visibleCount, xs, ys, skipShared, pieces);
+        return pieces;
+    }
+    walkFillSteps(
+        band, startIndex, visibleCount, xs, ys, skipShared,
+        [&](const FillStep &f) {
+            if (f.split) {
+                pieces.append({QPolygonF({f.p0, f.cross, f.q0}), f.from});
+                pieces.append({QPolygonF({f.cross, f.p1, f.q1}), f.state});
+            } else {
+                pieces.append({QPolygonF({f.p0, f.p1, f.q1, f.q0}), f.state});
+            }
+        });
     return pieces;
 }
 
@@ -156,23 +443,186 @@ QColor bandRegimeColor(const OverlayBand &band, int regime)
 }
 
 QVector<QVector<QPointF>> lineRuns(const QVector<double> &values, int startIndex, int visibleCount,
-                                   const ChartXMap &xs, const PriceAxisMap &ys)
+                                   const ChartXMap &xs, const PriceAxisMap &ys, bool mergeColumns)
 {
-    return runsOf(values, startIndex, visibleCount, xs, ys, false, 0);
+    return runsOf(values, windowColumns(startIndex, visibleCount, values.size(), xs, mergeColumns), ys, SeriesRule());
+}
+
+QVector<QVector<QPointF>> lineRuns(const QVector<double> &values, const BarColumns &columns, const PriceAxisMap &ys)
+{
+    return runsOf(values, columns, ys, SeriesRule());
 }
 
 QVector<QVector<QPointF>> bandLineRuns(const QVector<double> &values, int startIndex, int visibleCount,
-                                       const ChartXMap &xs, const PriceAxisMap &ys, int widgetHeight)
+                                       const ChartXMap &xs, const PriceAxisMap &ys, int widgetHeight,
+                                       bool mergeColumns)
 {
-    return runsOf(values, startIndex, visibleCount, xs, ys, true, widgetHeight);
+    return runsOf(values, windowColumns(startIndex, visibleCount, values.size(), xs, mergeColumns), ys,
+                  SeriesRule{true, widgetHeight});
+}
+
+QVector<QVector<QPointF>> bandLineRuns(const QVector<double> &values, const BarColumns &columns,
+                                       const PriceAxisMap &ys, int widgetHeight)
+{
+    return runsOf(values, columns, ys, SeriesRule{true, widgetHeight});
+}
+
+QVector<QVector<QPointF>> legRuns(const QVector<OverlayLeg> &legs, int startIndex, int visibleCount,
+                                  const ChartXMap &xs, const PriceAxisMap &ys, bool mergeColumns)
+{
+    return legRuns(legs, windowColumns(startIndex, visibleCount, std::numeric_limits<int>::max(), xs, mergeColumns),
+                   ys);
+}
+
+QVector<QVector<QPointF>> legRuns(const QVector<OverlayLeg> &legs, const BarColumns &columns, const PriceAxisMap &ys)
+{
+    RunBuilder out;
+    const QVector<BarColumns::Column> &cols = columns.columns();
+    if (cols.isEmpty() || legs.isEmpty())
+        return out.runs;
+    const int lo = cols.first().first, hi = cols.last().end - 1;
+    // Each piece adds its value at the first and last bar it has in each
+    // column: a straight piece has its extremes there, and the bars either
+    // side of a column's edge give the step to the next column, as the
+    // series would.
+    ColumnExtremes c;
+    int current = -1; // the column c collects
+    const SeriesRule rule;
+    auto flush = [&] {
+        if (current >= 0)
+            addColumn(out, c, cols.at(current).x, nullptr, ys, rule);
+        c = ColumnExtremes();
+        current = -1;
+    };
+    int k = 0;
+    int lastBar = -2;
+    for (const LegPiece &piece : legPieces(legs, lo, hi)) {
+        const int a = std::max(piece.a, lo), b = std::min(piece.b, hi);
+        if (a > b)
+            continue;
+        if (a != lastBar + 1) {
+            flush();
+            out.end();
+        }
+        lastBar = b;
+        const OverlayLeg &leg = *piece.leg;
+        if (!std::isfinite(leg.startPrice) || !std::isfinite(leg.endPrice)) {
+            flush();
+            out.end(); // a leg without prices writes gaps
+            continue;
+        }
+        // A line of one short leg (a segment) starts far into the columns:
+        // look its column up rather than walk there.
+        if (cols.at(k).end <= a)
+            k = int(std::partition_point(cols.begin() + k, cols.end(),
+                                         [a](const BarColumns::Column &col) { return col.end <= a; })
+                    - cols.begin());
+        for (int j = k; j < cols.size() && cols.at(j).first <= b; ++j) {
+            if (j != current) {
+                flush();
+                current = j;
+            }
+            const int s = std::max(a, cols.at(j).first), t = std::min(b, cols.at(j).end - 1);
+            c.add(s, legValue(leg, s));
+            if (t != s)
+                c.add(t, legValue(leg, t));
+        }
+    }
+    flush();
+    out.end();
+    return out.runs;
+}
+
+QVector<QVector<QPointF>> waveRuns(const QVector<double> &values, const BarColumns &columns, const PriceAxisMap &ys)
+{
+    RunBuilder out;
+    const QVector<BarColumns::Column> &cols = columns.columns();
+    if (cols.isEmpty())
+        return out.runs;
+    const int lo = cols.first().first, end = std::min(cols.last().end, values.size());
+    const SeriesRule rule;
+    // Rows fall as prices rise: a step's direction on screen is the
+    // opposite sign of its change in price.
+    auto direction = [&](int i) {
+        const double d = values.at(i - 1) - values.at(i);
+        return d > 0 ? 1 : (d < 0 ? -1 : 0);
+    };
+    ColumnExtremes c;
+    int current = -1;
+    int k = 0;
+    auto add = [&](int i) {
+        while (cols.at(k).end <= i)
+            ++k;
+        if (k != current) {
+            if (current >= 0)
+                addColumn(out, c, cols.at(current).x, nullptr, ys, rule);
+            c = ColumnExtremes();
+            current = k;
+        }
+        c.add(i, values.at(i));
+    };
+    auto endRun = [&] {
+        if (current >= 0)
+            addColumn(out, c, cols.at(current).x, nullptr, ys, rule);
+        c = ColumnExtremes();
+        current = -1;
+        out.end();
+    };
+    for (int i = lo; i < end;) {
+        if (!std::isfinite(values.at(i))) {
+            ++i;
+            continue;
+        }
+        int last = i;
+        while (last + 1 < end && std::isfinite(values.at(last + 1)))
+            ++last;
+        // A run i .. last: its first point, its turns and its last point.
+        add(i);
+        for (int m = i + 1; m < last; ++m) {
+            const int in = direction(m), outDir = direction(m + 1);
+            if (in != 0 && (outDir == 0 || outDir != in))
+                add(m);
+        }
+        if (last > i)
+            add(last);
+        endRun();
+        i = last + 1;
+    }
+    return out.runs;
+}
+
+QVector<QVector<QPointF>> overlayLineRuns(const OverlayLine &line, const BarColumns &merged,
+                                          const BarColumns &perBar, const PriceAxisMap &ys)
+{
+    const bool wave = isWaveLine(line);
+    const BarColumns &columns = line.penStyle == Qt::SolidLine ? merged : perBar;
+    if (line.values.isEmpty()) {
+        QVector<QVector<QPointF>> runs = legRuns(line.legs, columns, ys);
+        if (wave) {
+            for (QVector<QPointF> &run : runs)
+                run = turningPoints(run);
+        }
+        return runs;
+    }
+    return wave ? waveRuns(line.values, columns, ys) : lineRuns(line.values, columns, ys);
+}
+
+QVector<double> overlayLineValues(const OverlayLine &line, int barCount)
+{
+    if (line.legs.isEmpty())
+        return line.values;
+    QVector<double> values(std::max(0, barCount), qQNaN());
+    for (const OverlayLeg &leg : line.legs)
+        interpolateSegment(values, leg.startIndex, leg.startPrice, leg.endIndex, leg.endPrice);
+    return values;
 }
 
 bool isWaveLine(const OverlayLine &line)
 {
     if (line.name.contains(QStringLiteral("波浪")))
         return true;
-    const QString id = line.id.toLower();
-    return id.contains(QLatin1String("wave")) || id.contains(QLatin1String("lang"));
+    return line.id.contains(QLatin1String("wave"), Qt::CaseInsensitive)
+           || line.id.contains(QLatin1String("lang"), Qt::CaseInsensitive);
 }
 
 QVector<QPointF> turningPoints(const QVector<QPointF> &run)

@@ -27,6 +27,31 @@ struct LowPriceBands
 };
 LowPriceBands computeLowPriceBands(const KLineList &bars);
 
+// The pixel columns of bars first .. end - 1: the runs of neighbouring bars
+// whose slot centres fall on one x. Slots of a pixel or more give each bar a
+// column of its own; so does merge = false.
+class BarColumns
+{
+public:
+    struct Column
+    {
+        int x = 0;
+        int first = 0; // bars first .. end - 1
+        int end = 0;
+    };
+
+    BarColumns() = default;
+    BarColumns(const ChartXMap &xs, int first, int end, bool merge = true);
+
+    const QVector<Column> &columns() const { return m_columns; }
+    // Some column holds more than one bar.
+    bool merges() const { return m_merges; }
+
+private:
+    QVector<Column> m_columns;
+    bool m_merges = false;
+};
+
 // One filled piece of a two-line fill and the state whose colour fills it.
 struct BandFillPiece
 {
@@ -35,9 +60,16 @@ struct BandFillPiece
 };
 // The pieces of a band over the slots in view: one quadrilateral per pair of
 // neighbouring bars, split into two triangles where the edges cross while the
-// state changes. Steps with a missing value are skipped.
+// state changes. Steps with a missing value are skipped; a box band gives
+// the pieces of its series. With skipShared, steps whose two bars share a
+// pixel column are left out: they have no width and paint nothing, so the
+// pieces follow the plot's width rather than the bars in view (the states
+// still carry through them).
+//
+// Each piece is filled on its own: neighbouring pieces share a column of
+// pixels, which a translucent fill shows a little darker, as it always has.
 QVector<BandFillPiece> bandFillPieces(const OverlayBand &band, int startIndex, int visibleCount,
-                                      const ChartXMap &xs, const PriceAxisMap &ys);
+                                      const ChartXMap &xs, const PriceAxisMap &ys, bool skipShared = false);
 // Positive (and 0) states fill with colorPositive, negative ones with
 // colorNegative; an invalid colour falls back to a translucent default.
 QColor bandRegimeColor(const OverlayBand &band, int regime);
@@ -45,12 +77,40 @@ QColor bandRegimeColor(const OverlayBand &band, int regime);
 // Polylines of a series over the slots in view, broken where a value is
 // missing (not finite) or maps to no finite y; runs of one point are dropped.
 // Here and in the fills, rows are clamped to +-PixelLimit (clampPixel).
+//
+// Where several bars share a pixel column (mergeColumns), the column keeps
+// only its first, lowest, highest and last point, in bar order: the line
+// inside a column is vertical, so these cover the same pixels, and the cost
+// follows the plot's width rather than the bars in view.
 QVector<QVector<QPointF>> lineRuns(const QVector<double> &values, int startIndex, int visibleCount,
-                                   const ChartXMap &xs, const PriceAxisMap &ys);
+                                   const ChartXMap &xs, const PriceAxisMap &ys, bool mergeColumns = true);
+QVector<QVector<QPointF>> lineRuns(const QVector<double> &values, const BarColumns &columns, const PriceAxisMap &ys);
 // The same for a band line: only values above 0 whose y lies within 10000
 // pixels of the widget count.
 QVector<QVector<QPointF>> bandLineRuns(const QVector<double> &values, int startIndex, int visibleCount,
-                                       const ChartXMap &xs, const PriceAxisMap &ys, int widgetHeight);
+                                       const ChartXMap &xs, const PriceAxisMap &ys, int widgetHeight,
+                                       bool mergeColumns = true);
+QVector<QVector<QPointF>> bandLineRuns(const QVector<double> &values, const BarColumns &columns,
+                                       const PriceAxisMap &ys, int widgetHeight);
+// Polylines of a line given by its legs (OverlayLine::legs) over the slots in
+// view: the line the legs would write into a series, drawn as lineRuns draws
+// that series (a point at each bar, or the extremes of each pixel column),
+// at the cost of the legs and columns rather than the bars.
+QVector<QVector<QPointF>> legRuns(const QVector<OverlayLeg> &legs, int startIndex, int visibleCount,
+                                  const ChartXMap &xs, const PriceAxisMap &ys, bool mergeColumns = true);
+QVector<QVector<QPointF>> legRuns(const QVector<OverlayLeg> &legs, const BarColumns &columns, const PriceAxisMap &ys);
+// The runs of a wave series reduced to their turning points (as
+// turningPoints does on lineRuns bar by bar), then merged by pixel column:
+// the turns are found on the prices, so only the points kept are mapped.
+QVector<QVector<QPointF>> waveRuns(const QVector<double> &values, const BarColumns &columns, const PriceAxisMap &ys);
+// The polylines the chart draws for an overlay line: over the merged columns
+// when its pen is solid; over one column per bar when dashed or dotted, as
+// the pattern runs along the path and a shorter path would space it
+// differently. Wave lines keep their turning points.
+QVector<QVector<QPointF>> overlayLineRuns(const OverlayLine &line, const BarColumns &merged,
+                                          const BarColumns &perBar, const PriceAxisMap &ys);
+// The value of a line at every bar (NaN for none), whichever way it is given.
+QVector<double> overlayLineValues(const OverlayLine &line, int barCount);
 
 // Wave series are drawn through their turning points only.
 bool isWaveLine(const OverlayLine &line);

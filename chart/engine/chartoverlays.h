@@ -9,8 +9,27 @@
 // like the chart's shown bars) and the trade markers (made by the chart view).
 // Plain values, copied into implicitly shared vectors.
 
-// One line over the candles. A line whose name contains "波浪", or whose id in
-// lower case contains "wave" or "lang", is drawn through its turning points only.
+// A straight piece of a line from one bar to a later one, valued in between
+// as the straight line through its ends.
+struct OverlayLeg
+{
+    int startIndex = 0;
+    double startPrice = 0;
+    int endIndex = 0; // above startIndex
+    double endPrice = 0;
+
+    bool operator==(const OverlayLeg &o) const
+    {
+        return startIndex == o.startIndex && startPrice == o.startPrice && endIndex == o.endIndex
+               && endPrice == o.endPrice;
+    }
+};
+
+// One line over the candles, given by a value per bar or, for lines made of a
+// few long straight pieces (strokes, segments, centre axes), by those pieces
+// alone so that it costs memory by its pieces rather than by the bars. A line
+// whose name contains "波浪", or whose id in lower case contains "wave" or
+// "lang", is drawn through its turning points only.
 struct OverlayLine
 {
     QString id;             // instance id and suffix
@@ -19,10 +38,17 @@ struct OverlayLine
     QColor color;
     int width = 1;    // pixels; below 2 draws as 1
     int penStyle = 1; // Qt::PenStyle number
+    // Used when values is empty: the pieces in the order they were written;
+    // where two share bars the later one holds them (as if each were written
+    // over a series of NaN). Pieces that neither touch nor share a bar leave
+    // a gap between them.
+    QVector<OverlayLeg> legs;
 };
 
 // A filled band between two series, coloured by state; a band whose edges are
-// finite only over a range of bars draws a box over that range.
+// finite only over a range of bars draws a box over that range. A box can
+// also be given by its corners alone (boxStart, boxEnd and the two prices,
+// the series left empty): it fills in colorPositive.
 struct OverlayBand
 {
     QString id;
@@ -31,6 +57,12 @@ struct OverlayBand
     QVector<int> states; // per bar: positive, negative, or 0 to keep the previous state
     QColor colorPositive; // invalid: a built-in translucent violet
     QColor colorNegative; // invalid: a built-in translucent blue
+    int boxStart = -1;    // first and last bar of a box; -1 none
+    int boxEnd = -1;
+    double boxUpper = 0;
+    double boxLower = 0;
+
+    bool isBox() const { return boxStart >= 0 && boxEnd > boxStart; }
 };
 
 // Colours whole candles; when several records mark a bar the last one wins.

@@ -322,6 +322,23 @@ qint64 jsonToInt64(const QJsonValue &value, qint64 fallback)
 
 int digitsToInt(const QString &text)
 {
+    // Dates go through here once per bar: ASCII digits without a copy.
+    qint64 value = 0;
+    bool any = false, ascii = true;
+    for (const QChar ch : text) {
+        const ushort u = ch.unicode();
+        if (u >= '0' && u <= '9') {
+            any = true;
+            value = value * 10 + (u - '0');
+            if (value > std::numeric_limits<int>::max())
+                return 0;
+        } else if (ch.isDigit()) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return any ? int(value) : 0;
     QString digits;
     for (const QChar ch : text) {
         if (ch.isDigit())

@@ -3,11 +3,13 @@
 #include "chartoverlays.h"
 #include "chartviewwindow.h"
 #include "klinedata.h"
+#include "overlaymarks.h"
 #include "pricescale.h"
 #include "stockwatermarkstyle.h"
 #include "xdxrevent.h"
 
 #include <QColor>
+#include <QImage>
 #include <QJsonArray>
 #include <QList>
 #include <QPointF>
@@ -116,6 +118,10 @@ public:
     const QVector<OverlayLabel> &textLabelList() const { return overlayTexts; }
     // The tooltip of the trade or ex-rights marker under pos; empty when none.
     QString markerTooltipText(const QPoint &pos) const;
+    // How many text labels and trade markers the last paint left out because
+    // they would have covered one drawn for an earlier bar (readableMarks).
+    int lastSkippedLabels() const { return skippedLabels; }
+    int lastSkippedTradeMarkers() const { return skippedTradeMarkers; }
 
     // --- Look ---------------------------------------------------------------
     void setWatermarkText(const QString &code, const QString &name);
@@ -312,6 +318,8 @@ private:
     QString watermarkName;
     bool watermarkEnabled = true;
     StockWatermarkStyle watermarkStyle;
+    QImage watermarkImage; // the watermark as last drawn, and what it was drawn from
+    QString watermarkKey;
     // startIndex, visibleCount, rightBlankBars and limitIndex.
     ChartViewWindow window;
     int crosshairY = -1;
@@ -355,6 +363,9 @@ private:
     QVector<OverlayBand> overlayFills;
     QVector<BarColorMark> barColorMarks;
     QVector<OverlayLabel> overlayTexts;
+    int skippedLabels = 0;
+    int skippedTradeMarkers = 0;
+    LabelFontCache labelFonts;
     QColor lastDrawColor = Qt::white;
     int lastDrawWidth = 1;
     int lastDrawPenStyle = Qt::SolidLine;

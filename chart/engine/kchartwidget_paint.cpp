@@ -8,8 +8,15 @@
 #include "chartscale.h"
 #include "charttheme.h"
 #include "drawobject.h"
+#include "overlaypainter.h"
+#include "overlaymarks.h"
 
+#include <QHash>
+#include <QImage>
+#include <QStringList>
+#include <QVarLengthArray>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPaintEvent>
 #include <QToolTip>
 #include <QtDebug>
@@ -17,6 +24,9 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -40,9 +50,27 @@ struct KChartWidget::PaintFrame
     int halfBody = 1;
     int firstData = 0; // visible data slots that hold bars
     int lastData = -1;
+    int startIndex = 0; // the window
+    int visibleCount = 0;
 
     QRect plotRect() const { return QRect(xs.left(), ys.topMargin(), std::max(1, plotRight - xs.left()), std::max(1, plotHeight)); }
     bool inDataSlots(int i) const { return i >= firstData && i <= lastData; }
+    // The pixel columns of the slots in view, and the slots one by one, made
+    // when a layer first asks.
+    const BarColumns &columns() const { return columnsOf(m_columns, true); }
+    const BarColumns &barByBar() const { return columnsOf(m_barByBar, false); }
+
+private:
+    const BarColumns &columnsOf(std::optional<BarColumns> &cache, bool merge) const
+    {
+        if (!cache) {
+            const qint64 end = std::min<qint64>(qint64(startIndex) + visibleCount, std::numeric_limits<int>::max());
+            cache.emplace(xs, std::max(0, startIndex), int(end), merge);
+        }
+        return *cache;
+    }
+    mutable std::optional<BarColumns> m_columns;
+    mutable std::optional<BarColumns> m_barByBar;
 };
 
 void KChartWidget::paintEvent(QPaintEvent *)
@@ -76,6 +104,10 @@ void KChartWidget::paintChart(QPainter &p)
     f.halfBody = f.xs.halfBodyWidth();
     f.firstData = window.firstDataSlot();
     f.lastData = window.lastDataSlot(shownBars.size());
+    f.startIndex = window.startIndex;
+    f.visibleCount = window.visibleCount;
+    skippedLabels = 0;
+    skippedTradeMarkers = 0;
 
     p.save();
     paintGrid(p, f);
@@ -134,10 +166,6 @@ void KChartWidget::paintWatermark(QPainter &p, const PaintFrame &f)
     QColor ink = f.colors.watermarkInk;
     ink.setAlpha(std::clamp(opacity * 255 / 100, 10, 160));
 
-    p.save();
-    p.setRenderHint(QPainter::TextAntialiasing, true);
-    p.setClipRect(box);
-    p.setPen(ink);
     QFont primaryFont = p.font();
     primaryFont.setWeight(QFont::Bold);
     const int primarySize = watermarkStyle.nameSize > 0 ? watermarkStyle.nameSize
@@ -152,15 +180,34 @@ void KChartWidget::paintWatermark(QPainter &p, const PaintFrame &f)
     const int secondaryHeight = QFontMetrics(secondaryFont).height();
     const bool both = !secondary.isEmpty();
     const int block = both ? primaryHeight + gap + secondaryHeight : primaryHeight;
-    int y = box.top() + (box.height() - block) / 2;
-    p.setFont(primaryFont);
-    p.drawText(QRect(box.left(), y, box.width(), primaryHeight), Qt::AlignCenter, primary);
-    if (both) {
-        y += primaryHeight + gap;
-        p.setFont(secondaryFont);
-        p.drawText(QRect(box.left(), y, box.width(), secondaryHeight), Qt::AlignCenter, secondary);
+
+    // Letters this large are filled as outlines on every paint: they are
+    // drawn once into a picture of the box and then copied while nothing
+    // they depend on changes.
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringList{primary, secondary, primaryFont.toString(), secondaryFont.toString(),
+                                    QString::number(ink.rgba()), QString::number(box.width()),
+                                    QString::number(box.height()), QString::number(ratio)}
+                            .join(QLatin1Char('\n'));
+    if (key != watermarkKey || watermarkImage.isNull()) {
+        watermarkKey = key;
+        watermarkImage = QImage((QSizeF(box.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        watermarkImage.setDevicePixelRatio(ratio);
+        watermarkImage.fill(Qt::transparent);
+        QPainter wp(&watermarkImage);
+        wp.setRenderHints(p.renderHints());
+        wp.setRenderHint(QPainter::TextAntialiasing, true);
+        wp.setPen(ink);
+        int y = (box.height() - block) / 2;
+        wp.setFont(primaryFont);
+        wp.drawText(QRect(0, y, box.width(), primaryHeight), Qt::AlignCenter, primary);
+        if (both) {
+            y += primaryHeight + gap;
+            wp.setFont(secondaryFont);
+            wp.drawText(QRect(0, y, box.width(), secondaryHeight), Qt::AlignCenter, secondary);
+        }
     }
-    p.restore();
+    p.drawImage(box.topLeft(), watermarkImage);
 }
 
 void KChartWidget::paintCandles(QPainter &p, const PaintFrame &f)
@@ -190,9 +237,8 @@ void KChartWidget::computeBands()
 
 void KChartWidget::paintBandLine(QPainter &p, const PaintFrame &f, const QVector<double> &series)
 {
-    for (const QVector<QPointF> &run :
-         bandLineRuns(series, window.startIndex, window.visibleCount, f.xs, f.ys, height()))
-        p.drawPolyline(run.constData(), run.size());
+    // Runs of one series never cross one another: one path.
+    drawPolylines(p, bandLineRuns(series, f.columns(), f.ys, height()), f.columns().merges());
 }
 
 void KChartWidget::paintBands(QPainter &p, const PaintFrame &f)
@@ -307,31 +353,40 @@ void KChartWidget::paintOverlayFills(QPainter &p, const PaintFrame &f)
     p.save();
     p.setClipRect(f.plotRect());
     p.setPen(Qt::NoPen);
-    for (const OverlayBand &band : overlayFills) {
-        for (const BandFillPiece &piece :
-             bandFillPieces(band, window.startIndex, window.visibleCount, f.xs, f.ys)) {
-            p.setBrush(bandRegimeColor(band, piece.regime));
-            p.drawPolygon(piece.polygon);
-        }
-    }
+    for (const OverlayBand &band : overlayFills)
+        drawBandFill(p, band, window.startIndex, window.visibleCount, f.xs, f.ys);
     p.restore();
 }
 
 void KChartWidget::paintOverlayLines(QPainter &p, const PaintFrame &f)
 {
     p.setBrush(Qt::NoBrush);
+    // Lines that follow each other with one pen (the centre axes, a stroke's
+    // pieces) are stroked as one path: the same pixels as one by one, dash
+    // patterns included, for one pen change and one stroke.
+    QVector<QVector<QPointF>> batch;
+    QColor batchColor;
+    int batchWidth = 0, batchStyle = 0;
+    auto flush = [&] {
+        if (batch.isEmpty())
+            return;
+        p.setPen(plainPen(batchColor, batchWidth, Qt::PenStyle(batchStyle)));
+        drawPolylines(p, batch, f.columns().merges());
+        batch.clear();
+    };
     for (const OverlayLine &line : overlayLines) {
-        if (line.values.isEmpty())
+        if (line.values.isEmpty() && line.legs.isEmpty())
             continue;
-        p.setPen(plainPen(line.color, line.width < 2 ? 1 : line.width, Qt::PenStyle(line.penStyle)));
-        const bool wave = isWaveLine(line);
-        for (const QVector<QPointF> &run :
-             lineRuns(line.values, window.startIndex, window.visibleCount, f.xs, f.ys)) {
-            const QVector<QPointF> points = wave ? turningPoints(run) : run;
-            if (points.size() > 1)
-                p.drawPolyline(points.constData(), points.size());
+        const int width = line.width < 2 ? 1 : line.width;
+        if (line.color != batchColor || width != batchWidth || line.penStyle != batchStyle) {
+            flush();
+            batchColor = line.color;
+            batchWidth = width;
+            batchStyle = line.penStyle;
         }
+        batch += overlayLineRuns(line, f.columns(), f.barByBar(), f.ys);
     }
+    flush();
 }
 
 void KChartWidget::paintOverlayTexts(QPainter &p, const PaintFrame &f)
@@ -340,39 +395,81 @@ void KChartWidget::paintOverlayTexts(QPainter &p, const PaintFrame &f)
         return;
     p.save();
     p.setClipRect(f.plotRect());
-    const QFont base = p.font();
+    LabelFontCache &fonts = labelFonts;
+    fonts.useBase(p.font());
     const int defaultSize = std::max(11, scaledPx(this, 11));
+    // Design sizes scaled once each per paint.
+    QVarLengthArray<QPair<int, int>, 8> scaled;
+    auto scaledSize = [&](int design) {
+        for (const auto &s : scaled) {
+            if (s.first == design)
+                return s.second;
+        }
+        scaled.append({design, scaledPx(this, design)});
+        return scaled.last().second;
+    };
     const int gap = std::max(4, scaledPx(this, 4));
+    const int defaultLeader = std::max(14, scaledPx(this, 14));
+    const int leaderGap = std::max(4, scaledPx(this, 4));
     const int plotBottom = topMargin + f.plotHeight;
+
+    // Where each label in view goes, in list order.
+    struct Placed
+    {
+        const OverlayLabel *label;
+        int font;
+        int y;
+        int left;
+        int leaderLen;
+        QPoint text;
+    };
+    std::vector<Placed> placed;
+    QVector<PlacedMark> boxes;
     for (const OverlayLabel &label : overlayTexts) {
         if (!f.inDataSlots(label.barIndex) || label.barIndex >= shownBars.size())
             continue;
-        QFont font = base;
-        font.setPixelSize(label.pixelSize < 1 ? defaultSize : scaledPx(this, label.pixelSize));
-        font.setWeight(label.bold ? QFont::Bold : QFont::Normal);
-        p.setFont(font);
-        const QFontMetrics fm(font);
-
+        const int font = fonts.find(label.pixelSize < 1 ? defaultSize : scaledSize(label.pixelSize), label.bold);
+        const int ascent = fonts.ascent(font), descent = fonts.descent(font);
         const int x = f.xs.indexToX(label.barIndex);
         const double yPrice = f.ys.priceToY(label.price);
         const int y = std::isfinite(yPrice) ? std::clamp(roundPixel(yPrice), topMargin, plotBottom) : topMargin;
-        const int tw = fm.horizontalAdvance(label.text);
+        const int tw = fonts.width(font, label.text);
         int leaderLen = 0;
         if (label.leader)
-            leaderLen = label.leaderLength < 1 ? std::max(14, scaledPx(this, 14)) : scaledPx(this, label.leaderLength);
-        const int leaderGap = label.leader ? std::max(4, scaledPx(this, 4)) : 0;
-        const int total = tw + leaderLen + leaderGap;
-        int baseline = label.above ? y - gap : y + (fm.ascent() - fm.descent()) / 2;
-        baseline = std::clamp(baseline, topMargin + fm.ascent(),
-                              std::max(topMargin + fm.ascent(), plotBottom - fm.descent()));
+            leaderLen = label.leaderLength < 1 ? defaultLeader : scaledSize(label.leaderLength);
+        const int textGap = label.leader ? leaderGap : 0;
+        const int total = tw + leaderLen + textGap;
+        int baseline = label.above ? y - gap : y + (ascent - descent) / 2;
+        baseline = std::clamp(baseline, topMargin + ascent, std::max(topMargin + ascent, plotBottom - descent));
         const int left = label.leftAligned ? x : x - total / 2;
+        QRect box(left + leaderLen + textGap, baseline - ascent, tw, ascent + descent);
+        if (label.leader && leaderLen > 0)
+            box |= QRect(left, y, leaderLen, 1);
+        placed.push_back({&label, font, y, left, leaderLen, QPoint(left + leaderLen + textGap, baseline)});
+        boxes.append({box, label.barIndex});
+    }
+    const QVector<bool> drawn = readableMarks(boxes, shownBars.size() - 1, f.xs.slotWidth(), &skippedLabels);
+
+    QColor currentInk;
+    bool inkSet = false;
+    const int leaderWidth = std::max(1, scaledPx(this, 1));
+    for (size_t i = 0; i < placed.size(); ++i) {
+        if (!drawn.at(int(i)))
+            continue;
+        const Placed &at = placed[i];
+        const OverlayLabel &label = *at.label;
         const QColor color = label.color.isValid() ? label.color : QColor(Qt::white);
-        if (label.leader && leaderLen > 0) {
-            p.setPen(QPen(QBrush(color), std::max(1, scaledPx(this, 1)), Qt::DashLine, Qt::FlatCap, Qt::BevelJoin));
-            p.drawLine(left, y, left + leaderLen, y);
+        if (label.leader && at.leaderLen > 0) {
+            p.setPen(QPen(QBrush(color), leaderWidth, Qt::DashLine, Qt::FlatCap, Qt::BevelJoin));
+            p.drawLine(at.left, at.y, at.left + at.leaderLen, at.y);
+            inkSet = false;
         }
-        p.setPen(color);
-        p.drawText(QPoint(left + leaderLen + leaderGap, baseline), label.text);
+        if (!inkSet || color != currentInk) {
+            p.setPen(color);
+            currentInk = color;
+            inkSet = true;
+        }
+        fonts.draw(p, at.font, at.text, label.text);
     }
     p.restore();
 }
@@ -431,22 +528,65 @@ void KChartWidget::paintTradeMarkers(QPainter &p, const PaintFrame &f)
 {
     if (tradeMarkers.isEmpty())
         return;
-    p.save();
-    p.setClipRect(f.plotRect());
-    p.setPen(Qt::NoPen);
+    QVector<PlacedMark> boxes;
+    QVector<QPoint> tips;
+    QVector<bool> sells;
     for (const TradeMarker &marker : tradeMarkers) {
         QPoint tip;
         if (!tradeMarkerTip(marker, f.xs, f.ys, &tip))
             continue;
+        const bool sell = marker.side != 0;
+        // Sells point down at the high, buys up at the low.
+        boxes.append({sell ? QRect(tip.x() - 5, tip.y() - 7, 11, 8) : QRect(tip.x() - 5, tip.y(), 11, 8),
+                      marker.barIndex});
+        tips.append(tip);
+        sells.append(sell);
+    }
+    const QVector<bool> drawn = readableMarks(boxes, shownBars.size() - 1, f.xs.slotWidth(), &skippedTradeMarkers);
+
+    // The drawn triangles of different bars never overlap, so each side is
+    // one path; triangles of one bar that overlap keep their list order.
+    bool ordered = false;
+    QHash<int, QRect> byBar;
+    for (int i = 0; i < boxes.size() && !ordered; ++i) {
+        if (!drawn.at(i))
+            continue;
+        auto it = byBar.find(boxes.at(i).barIndex);
+        if (it == byBar.end())
+            byBar.insert(boxes.at(i).barIndex, boxes.at(i).box);
+        else
+            ordered = it.value().intersects(boxes.at(i).box);
+    }
+    auto triangle = [](const QPoint &tip, bool sell) {
         const int x = tip.x(), y = tip.y();
-        if (marker.side != 0) {
-            p.setBrush(QColor(0, 255, 0));
-            const QPoint corners[3] = {{x, y}, {x - 5, y - 7}, {x + 5, y - 7}};
-            p.drawPolygon(corners, 3);
-        } else {
-            p.setBrush(QColor(255, 0, 0));
-            const QPoint corners[3] = {{x, y}, {x - 5, y + 7}, {x + 5, y + 7}};
-            p.drawPolygon(corners, 3);
+        const int base = sell ? y - 7 : y + 7;
+        return QPolygon({QPoint(x, y), QPoint(x - 5, base), QPoint(x + 5, base)});
+    };
+    const QColor sellColor(0, 255, 0), buyColor(255, 0, 0);
+    p.save();
+    p.setClipRect(f.plotRect());
+    p.setPen(Qt::NoPen);
+    if (ordered) {
+        for (int i = 0; i < boxes.size(); ++i) {
+            if (!drawn.at(i))
+                continue;
+            p.setBrush(sells.at(i) ? sellColor : buyColor);
+            p.drawPolygon(triangle(tips.at(i), sells.at(i)));
+        }
+    } else {
+        QPainterPath sellPath, buyPath;
+        sellPath.setFillRule(Qt::WindingFill);
+        buyPath.setFillRule(Qt::WindingFill);
+        for (int i = 0; i < boxes.size(); ++i) {
+            if (drawn.at(i))
+                (sells.at(i) ? sellPath : buyPath).addPolygon(triangle(tips.at(i), sells.at(i)));
+        }
+        for (const bool sell : {true, false}) {
+            const QPainterPath &path = sell ? sellPath : buyPath;
+            if (path.isEmpty())
+                continue;
+            p.setBrush(sell ? sellColor : buyColor);
+            p.drawPath(path);
         }
     }
     p.restore();
@@ -494,11 +634,13 @@ void KChartWidget::paintExRightsMarkers(QPainter &p, const PaintFrame &f)
     p.setBrush(QColor(255, 255, 224));
     // Each event finds its bar among those in view by bisection, so the cost
     // follows the events and the window, not the history loaded.
+    QVector<QRect> marks;
     for (const XdxrEvent &event : exRightsEvents) {
         const int i = exRightsBarForEvent(event, shownBars, f.firstData, f.lastData);
         if (i >= 0)
-            p.drawRect(QRect(f.xs.indexToX(i) - 4, y, 8, 8));
+            marks.append(QRect(f.xs.indexToX(i) - 4, y, 8, 8));
     }
+    p.drawRects(marks);
     p.setBrush(Qt::NoBrush);
 }
 

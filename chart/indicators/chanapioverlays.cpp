@@ -21,8 +21,6 @@ struct Placing
     const KLineList &bars;
     QHash<qint64, int> byTime;
     QHash<int, int> byDate;
-    // 1 at every bar: one shared copy serves every centre box.
-    QVector<int> allStates;
 
     int index(const QJsonObject &point) const { return chanPointBarIndex(point, byTime, byDate); }
 
@@ -100,24 +98,21 @@ void drawHubs(const Placing &p, const QJsonArray &hubs, const HubLook &look, QVe
             std::swap(lower, upper);
         const QString suffix = QString::number(i);
 
+        // A flat box from the start bar to the end bar, and its middle.
         OverlayBand band;
         band.id = look.bandId + suffix;
-        band.upper = QVector<double>(n, kNaN);
-        band.lower = QVector<double>(n, kNaN);
-        band.states = p.allStates;
+        band.boxStart = s;
+        band.boxEnd = e;
+        band.boxUpper = upper;
+        band.boxLower = lower;
         OverlayLine axis;
         axis.id = look.axisId + suffix;
         axis.name = look.axisName;
-        axis.values = QVector<double>(n, kNaN);
+        const double middle = (upper + lower) / 2;
+        axis.legs = {{s, middle, e, middle}};
         axis.color = look.color;
         axis.width = 1;
         axis.penStyle = 3;
-        const double middle = (upper + lower) / 2;
-        for (int k = s; k <= e; ++k) {
-            band.upper[k] = upper;
-            band.lower[k] = lower;
-            axis.values[k] = middle;
-        }
         band.colorPositive = fill;
         band.colorNegative = fill;
         bands.append(band);
@@ -161,7 +156,7 @@ void ChartIndicatorController::buildChanApiOverlays(
     const int n = bars.size();
     if (n == 0)
         return;
-    Placing p{bars, {}, {}, QVector<int>(n, 1)};
+    Placing p{bars, {}, {}};
     p.byTime.reserve(n);
     p.byDate.reserve(n);
     for (int i = 0; i < n; ++i) {
@@ -184,22 +179,23 @@ void ChartIndicatorController::buildChanApiOverlays(
     const auto clampWidth = [](int w) { return w < 1 ? 1 : (w > 10 ? 10 : w); };
 
     if (showBis) {
-        QVector<double> series(n, kNaN);
-        bool any = false;
+        // Every bi one straight leg of one line; a later bi holds the bars
+        // it shares with an earlier one.
+        QVector<OverlayLeg> legs;
         const QJsonArray bis = result.value(QStringLiteral("bis")).toArray();
+        legs.reserve(bis.size());
         for (const QJsonValue &v : bis) {
             int s, e;
             double sv, ev;
             if (!placeLeg(p, v.toObject(), s, sv, e, ev))
                 continue;
-            interpolateSegment(series, s, sv, e, ev);
-            any = true;
+            legs.append({s, sv, e, ev});
         }
-        if (any) {
+        if (!legs.isEmpty()) {
             OverlayLine line;
             line.id = QStringLiteral("chan_api/BI");
             line.name = QStringLiteral("接口缠论笔");
-            line.values = series;
+            line.legs = legs;
             line.color = biLine;
             line.width = clampWidth(biWidth);
             line.penStyle = biPenStyle;
@@ -218,8 +214,7 @@ void ChartIndicatorController::buildChanApiOverlays(
             OverlayLine line;
             line.id = QStringLiteral("chan_api/SEG/") + QString::number(i);
             line.name = QStringLiteral("接口缠论线段");
-            line.values = QVector<double>(n, kNaN);
-            interpolateSegment(line.values, s, sv, e, ev);
+            line.legs = {{s, sv, e, ev}};
             const bool down = seg.value(QStringLiteral("direction")).toString().contains(QStringLiteral("下"));
             line.color = down ? downColor : upColor;
             line.width = clampWidth(segmentWidth);

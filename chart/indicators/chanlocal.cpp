@@ -8,11 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool isTop(int kind) { return kind == 0; }
 
@@ -222,22 +219,20 @@ void drawChanCentre(const ChanCentre &centre, const KLineList &bars, const QStri
 
     OverlayBand band;
     band.id = idPrefix + idPart + at;
-    band.upper = QVector<double>(n, kNaN);
-    band.lower = QVector<double>(n, kNaN);
-    std::fill(band.upper.begin() + s, band.upper.begin() + e + 1, centre.zg);
-    std::fill(band.lower.begin() + s, band.lower.begin() + e + 1, centre.zd);
-    band.states = QVector<int>(n, 1);
+    band.boxStart = s;
+    band.boxEnd = e;
+    band.boxUpper = centre.zg;
+    band.boxLower = centre.zd;
     band.colorPositive = color;
     band.colorNegative = color;
     bands.append(band);
 
     if (withAxis) {
-        QVector<double> axis(n, kNaN);
-        std::fill(axis.begin() + s, axis.begin() + e + 1, (centre.zg + centre.zd) / 2);
+        const double middle = (centre.zg + centre.zd) / 2;
         OverlayLine line;
         line.id = idPrefix + QStringLiteral("/BICENTER_AXIS/") + at;
         line.name = QStringLiteral("笔中枢中轴");
-        line.values = axis;
+        line.legs = {{s, middle, e, middle}};
         line.color = Qt::magenta;
         line.width = 1;
         line.penStyle = Qt::DotLine;
@@ -275,21 +270,28 @@ void computeChanTheory(const MainIndicatorInputs &inputs, const IndicatorInstanc
     const QVector<ChanStroke> strokes = buildChanStrokes(findChanFractals(merged));
     const QVector<ChanSegment> segments = buildChanSegments(strokes);
     const int n = bars.size();
+    // Strokes and segments are kept as their straight legs; a leg that would
+    // leave the bars writes nothing, as over a series.
+    auto legOf = [n](int from, double fromPrice, int to, double toPrice) {
+        return from >= 0 && from < to && to < n ? QVector<OverlayLeg>{{from, fromPrice, to, toPrice}}
+                                                : QVector<OverlayLeg>();
+    };
 
     if (showBi && !strokes.isEmpty()) {
-        QVector<double> values(n, kNaN);
+        QVector<OverlayLeg> legs;
+        legs.reserve(strokes.size());
         for (const ChanStroke &s : strokes)
-            interpolateSegment(values, s.startBarIndex, s.startPrice, s.endBarIndex, s.endPrice);
-        addIndicatorLine(instance, out.lines, QStringLiteral("/BI"), values, Qt::white, 1, Qt::SolidLine,
+            legs += legOf(s.startBarIndex, s.startPrice, s.endBarIndex, s.endPrice);
+        addIndicatorLine(instance, out.lines, QStringLiteral("/BI"), {}, Qt::white, 1, Qt::SolidLine,
                          QStringLiteral("缠论笔"));
+        out.lines.last().legs = legs;
     }
     if (showSeg) {
         for (int i = 0; i < segments.size(); ++i) {
             const ChanSegment &s = segments.at(i);
-            QVector<double> values(n, kNaN);
-            interpolateSegment(values, s.fromIndex, s.fromPrice, s.toIndex, s.toPrice);
-            addIndicatorLine(instance, out.lines, QStringLiteral("/SEG/") + QString::number(i), values, Qt::red, 2,
+            addIndicatorLine(instance, out.lines, QStringLiteral("/SEG/") + QString::number(i), {}, Qt::red, 2,
                              Qt::SolidLine, QStringLiteral("缠论线段"));
+            out.lines.last().legs = legOf(s.fromIndex, s.fromPrice, s.toIndex, s.toPrice);
         }
     }
     if (showBiCenter) {

@@ -185,6 +185,9 @@ public:
     // Older history for the left edge: extra bars more in view, visibleCount
     // in view now. Never changes the view's mode.
     void requestOlderBars(int extra, int visibleCount);
+    // Gives up a pending load-more whose answer will not come: the next
+    // scroll to the left edge asks again.
+    void cancelLoadMore();
     // Starts the realtime wait (a reload in realtime mode following the page's
     // live bars, not from 网际风) or clears it; reloads call it before
     // requestBars.

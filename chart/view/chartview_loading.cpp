@@ -134,6 +134,13 @@ void ChartView::requestOlderBars(int extra, int visibleCount)
         loadMorePending = false;
 }
 
+void ChartView::cancelLoadMore()
+{
+    loadMorePending = false;
+    loadMoreToken = 0;
+    lastLoadMoreKey = 0;
+}
+
 // --- Answers -----------------------------------------------------------------------
 
 void ChartView::onBarsReady(const QString &consumer, qulonglong token, const QString &symbol, int requestNum,

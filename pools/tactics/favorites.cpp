@@ -130,6 +130,11 @@ QSize Favorites::treeIconSize() const
     return QSize(s, s);
 }
 
+int Favorites::uiScaled(double n)
+{
+    return int(n * uiScaleFactor);
+}
+
 bool Favorites::containsNode(const QTreeWidgetItem *item) const
 {
     return item && item->treeWidget() == this;

@@ -26,7 +26,9 @@
 #include "chartcmd.h"
 #include "datafile.h"
 #include "favstore.h"
+#include "sharerequest.h"
 
+#include <QJsonObject>
 #include <QPersistentModelIndex>
 #include <QPoint>
 #include <QSqlDatabase>
@@ -64,6 +66,8 @@ public:
 
     // The icon size of the nodes: max(12, 14 × UI scale) square.
     QSize treeIconSize() const;
+    // n × the UI scale, cut to whole pixels (the dialogs' sizes).
+    static int uiScaled(double n);
     // Light skin: the style sheet's text colour; other skins a fixed colour
     // per kind.
     void setItemForeground(QTreeWidgetItem *item);
@@ -187,6 +191,79 @@ public:
     // Drops every node reference a tree holds to a node being deleted.
     static void forgetNode(const CustomTreeWidgetItem *node);
 
+    // ---- sharing through the web API (share/favorites_share.cpp) ----
+    //
+    // A pool travels as {"schema_version":1,"root":<node>}: a pool node
+    // {"node_type":"folder","name","note","children"} and a stock node
+    // {"node_type":"stock","code","name","date","note","trades"}. Notes may
+    // be HTML; nothing here fetches what they point to. The share state sits
+    // in the pool's share roles (customtreewidgetitem.h).
+
+    // The node object of a pool or stock node (pools recursively); an empty
+    // object for anything else. A stock's note and trades come from its
+    // pool's table.
+    static QJsonObject nodeToJson(QTreeWidgetItem *node);
+    // The document of one pool.
+    static QJsonObject buildPoolJson(QTreeWidgetItem *pool);
+    // SHA-256 of the document's compact JSON (keys sorted), 64 lower-case
+    // hex characters.
+    static QString poolHash(QTreeWidgetItem *pool);
+
+    // What the share dialog's widgets hold.
+    struct ShareDialogInput
+    {
+        QString title;
+        QString summary;
+        bool passwordOn = false; // the 设置密码 box
+        QString password;
+    };
+    // Trims the title and drops a password whose box is off; returns the
+    // warning that refuses the values, or an empty text.
+    static QString checkShareInput(ShareDialogInput &input);
+    // The body of the share request: title, summary, password (only when
+    // set), pool_json, pool_hash. The password is sent once, never stored.
+    static QJsonObject shareRequestBody(QTreeWidgetItem *pool, const ShareDialogInput &input);
+    // The share dialog for pool, run modally; false when it was not
+    // accepted.
+    bool askShareInput(QTreeWidgetItem *pool, ShareDialogInput &input);
+
+    // 分享策略池, 同步分享, 取消分享 on the current pool. While a request
+    // waits the tree takes no input; afterwards the pool is found again by
+    // its id, and one that is gone gets no write (the user still sees the
+    // request's result).
+    void sharePool();
+    void syncSharedPool();
+    void unsharePool();
+    // How long each share request may take.
+    int shareRequestTimeoutMs = kShareRequestTimeoutMs;
+    // The pool node with this id, or null: how an action finds its pool
+    // again after waiting for the user or the network.
+    CustomTreeWidgetItem *poolById(int id) const;
+
+    // ---- trade-record imports (tradeimport/favorites_tradeimport.cpp) ----
+
+    // The three 导入交割单 entries: a 同花顺 or 通达信 export, or a text file
+    // of import lines "code|name|trades".
+    enum class TradeImportSource { Ths, Tdx, Custom };
+    // Asks for a file of source and imports it into the current sub-pool
+    // (a root pool or a stock is refused before the file is asked for), then
+    // shows what was imported, skipped and refused. A file above 16 MB is
+    // refused unread.
+    void importTradeRecords(TradeImportSource source);
+
+    struct TradeImportCounts
+    {
+        int imported = 0; // rows stored, leaves added
+        int skipped = 0;  // stock unknown, or already in the pool for that day
+        int failed = 0;   // bad line, code, trades or insert
+    };
+    // Stores one row per import line into pool's table in one transaction
+    // and appends the leaves; blank lines count nowhere. A failed commit
+    // stores nothing and adds no leaf (the lines count as failed). The pool
+    // is then expanded and the tree saved; a shared pool that received rows
+    // is marked changed.
+    TradeImportCounts importTradeLines(CustomTreeWidgetItem *pool, const QStringList &lines);
+
 signals:
     // Text for the training room's note editor: a pool's description (plain)
     // or a stock's note (rich text).
@@ -240,6 +317,8 @@ private:
     CustomTreeWidgetItem *readNodeElement(const QDomElement &element);
     void writeNodeElement(QDomDocument &doc, QDomElement &parent, QTreeWidgetItem *item) const;
     void warnSaveFailure(const QString &path, const QString &error);
+    // A single-day stock leaf for a stored row, coloured and with its icon.
+    CustomTreeWidgetItem *newStockLeaf(int rowId, const QString &code, const QString &day, const QString &name);
 
     // Clicks (favorites_select.cpp).
     QTimer *clickDelayTimer = nullptr;

@@ -20,12 +20,6 @@
 
 namespace {
 
-// n × the UI scale, cut to whole pixels.
-int scaled(double n)
-{
-    return int(n * uiScaleFactor);
-}
-
 CustomTreeWidgetItem *newPoolNode(const QString &name, const QString &desc, bool userCheckable, int id)
 {
     auto *node = new CustomTreeWidgetItem;
@@ -106,7 +100,7 @@ int Favorites::showAddStockDialog()
     dialog.setObjectName(QStringLiteral("addStockDialog"));
     dialog.setModal(true);
     dialog.setWindowTitle(QStringLiteral("添加股票"));
-    dialog.resize(scaled(300), scaled(200));
+    dialog.resize(uiScaled(300), uiScaled(200));
 
     auto *layout = new QVBoxLayout(&dialog);
     auto *nameLabel = new QLabel(QStringLiteral("显示股票名称"), &dialog);
@@ -116,16 +110,16 @@ int Favorites::showAddStockDialog()
 
     auto *codeRow = new QHBoxLayout;
     auto *codeLabel = new QLabel(QStringLiteral("输入代码："), &dialog);
-    codeLabel->setMaximumWidth(scaled(60));
+    codeLabel->setMaximumWidth(uiScaled(60));
     auto *codeEdit = new QLineEdit(&dialog);
     codeEdit->setObjectName(QStringLiteral("codeEdit"));
-    codeEdit->setMaximumSize(scaled(60), scaled(25));
+    codeEdit->setMaximumSize(uiScaled(60), uiScaled(25));
     codeEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(addStockCodePattern()), codeEdit));
     auto *dayEdit = new QDateEdit(Clock::now().date(), &dialog);
     dayEdit->setObjectName(QStringLiteral("dayEdit"));
     dayEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    dayEdit->setMaximumSize(scaled(100), scaled(25));
+    dayEdit->setMaximumSize(uiScaled(100), uiScaled(25));
     codeRow->addWidget(codeLabel);
     codeRow->addWidget(codeEdit);
     codeRow->addWidget(dayEdit);
@@ -135,13 +129,13 @@ int Favorites::showAddStockDialog()
     auto *noteEdit = new QTextEdit(&dialog);
     noteEdit->setObjectName(QStringLiteral("noteEdit"));
     noteEdit->setPlaceholderText(QStringLiteral("输入战法说明"));
-    noteEdit->setMinimumWidth(scaled(300) - 10);
+    noteEdit->setMinimumWidth(uiScaled(300) - 10);
     layout->addWidget(noteEdit, 0, Qt::AlignHCenter);
 
     auto *buttonRow = new QHBoxLayout;
     auto *addButton = new QPushButton(QStringLiteral("收藏战法"), &dialog);
     addButton->setObjectName(QStringLiteral("addButton"));
-    addButton->setMaximumSize(scaled(70), scaled(30));
+    addButton->setMaximumSize(uiScaled(70), uiScaled(30));
     buttonRow->addStretch();
     buttonRow->addWidget(addButton);
     layout->addLayout(buttonRow);

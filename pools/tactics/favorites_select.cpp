@@ -157,16 +157,21 @@ void Favorites::addPendingLeaf(const QString &rowId)
     auto *pool = containsNode(tacticPoolItem) ? tacticPoolItem : nullptr;
     if (!pool)
         return;
+    pool->addChild(newStockLeaf(rowId.toInt(), tacticCode, tacticDate, tacticName));
+}
+
+CustomTreeWidgetItem *Favorites::newStockLeaf(int rowId, const QString &code, const QString &day, const QString &name)
+{
     auto *leaf = new CustomTreeWidgetItem;
     leaf->kind = QStringLiteral("stock");
-    leaf->id = rowId.toInt();
+    leaf->id = rowId;
     leaf->isStock = true;
-    leaf->code = tacticCode;
-    leaf->date = tacticDate;
-    leaf->name = stockLeafText(tacticDate, tacticName);
+    leaf->code = code;
+    leaf->date = day;
+    leaf->name = stockLeafText(day, name);
     leaf->setText(0, leaf->name);
     leaf->setToolTip(0, singleDayToolTip());
     setItemForeground(leaf);
     updateItemIcon(leaf, iconSize());
-    pool->addChild(leaf);
+    return leaf;
 }

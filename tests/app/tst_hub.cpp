@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "configpage.h"
+#include "connectioncount.h"
 #include "datafile.h"
 #include "globals.h"
 #include "histroypage.h"
@@ -12,12 +13,15 @@
 #include "stockdbfixture.h"
 #include "stocktable.h"
 #include "topstatepage.h"
+#include "updownmodel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -255,26 +259,60 @@ private slots:
         w.findChild<QTabWidget *>(QStringLiteral("mainTabWidget"))->setCurrentIndex(1); // 交易
         auto *dialog = new TopStatePage(market);
         market->sentimentDialog = dialog;
+        const auto setInc = [](const char *code, float inc) {
+            QWriteLocker lock(&stockTableLock);
+            const float old = stockMap.at(QString::fromLatin1(code)).inc;
+            stockMap.at(QString::fromLatin1(code)).inc = inc;
+            return old;
+        };
+        const float oldInc1 = setInc("000001", 1.f);
+        const float oldInc8 = setInc("600008", 1.f);
         emit market->popwincreate();
         emit market->popwincreate(); // announced twice: rebuilt, wired once
-        QCOMPARE(dialog->rebuildCount, 2);
+        QCOMPARE(TestSupport::connectionCount(dialog, &TopStatePage::unchecked), 1);
+        const int fallers = dialog->rankingModel->rowCount();
         dialog->show();
         setIndex(QStringLiteral("SH999999"), 3100.0f, 0.5f, 0);
         QSignalSpy commands(&w, &MainWindow::command);
+        setInc("000001", -8.5f);
         w.showtable(0);
         QCOMPARE(indexEntry(w, QStringLiteral("SH999999")).price->text(), QStringLiteral("3100.00"));
         QCOMPARE(commands.size(), 1);
         QCOMPARE(commands.first().first().toInt(), 2);
-        QCOMPARE(dialog->updateCount, 1);
+        QCOMPARE(dialog->rankingModel->rowCount(), fallers + 1); // refreshed
         dialog->hide();
+        setInc("600008", -9.f);
         w.showtable(0);
-        QCOMPARE(dialog->updateCount, 1);
+        QCOMPARE(dialog->rankingModel->rowCount(), fallers + 1); // hidden: not refreshed
         w.showtable(7); // unknown: nothing
         QCOMPARE(commands.size(), 2);
+        setInc("000001", oldInc1);
+        setInc("600008", oldInc8);
 
         // The dialog's stock choice reaches the concept lists.
         emit dialog->getconcept_industry(QStringLiteral("600000"));
         QCOMPARE(w.linkedCode(), QStringLiteral("600000"));
+    }
+
+    // 市场 opens one sentiment window; its close button unticks the box and
+    // deletes it.
+    void marketBoxOpensOneWindow()
+    {
+        if (market->sentimentDialog)
+            market->sentimentDialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QSignalSpy created(market, &MarketPage::popwincreate);
+        market->marketBox->setChecked(true);
+        QPointer<TopStatePage> first = market->sentimentDialog;
+        QVERIFY(first);
+        market->openSentimentDialog();
+        market->openSentimentDialog();
+        QCOMPARE(market->findChildren<TopStatePage *>().size(), 1);
+        QCOMPARE(created.size(), 1);
+        first->close();
+        QVERIFY(!market->marketBox->isChecked());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!first && !market->sentimentDialog);
     }
 
     void limitupListQuotes()
@@ -382,25 +420,25 @@ private slots:
                                                 "('600000', '浦发银行', '2024-01-03', '首板', '银行'), "
                                                 "('000001', '平安银行', '2024-01-04', '首板', '银行')"));
         ModelViewModel *ladder = market->modelTab;
-        ladder->dateText = QStringLiteral("2024-01-03");
+        ladder->shownDate = QStringLiteral("2024-01-03");
         emit ladder->showhistrymodel(0);
-        QCOMPARE(ladder->dateText, QStringLiteral("2024-01-03"));
+        QCOMPARE(ladder->shownDate, QStringLiteral("2024-01-03"));
         QCOMPARE(h->prompts.calls().size(), 1);
         QCOMPARE(h->prompts.calls().last().text, QStringLiteral("已经是最新数据了！"));
 
         emit ladder->showhistrymodel(1); // to the data date (2024-01-04): the latest
-        QCOMPARE(ladder->dateText, QStringLiteral("2024-01-04"));
+        QCOMPARE(ladder->shownDate, QStringLiteral("2024-01-04"));
         QCOMPARE(ladder->ladderDateEdit->date(), QDate(2024, 1, 4));
         QCOMPARE(readTellInfo(TestSupport::programDir() + "/tell"), QStringLiteral("20240104"));
 
         emit ladder->showhistrymodel(1);
-        QCOMPARE(ladder->dateText, QStringLiteral("2024-01-04"));
+        QCOMPARE(ladder->shownDate, QStringLiteral("2024-01-04"));
         QCOMPARE(h->prompts.calls().size(), 2);
 
         emit ladder->showhistrymodel(0);
-        QCOMPARE(ladder->dateText, QStringLiteral("2024-01-03"));
+        QCOMPARE(ladder->shownDate, QStringLiteral("2024-01-03"));
         emit ladder->showhistrymodel(2);
-        QCOMPARE(ladder->dateText, currentDataDate);
+        QCOMPARE(ladder->shownDate, currentDataDate);
         QCOMPARE(readTellInfo(TestSupport::programDir() + "/tell"), QStringLiteral("0"));
 
         // The market-file download asks first; Cancel does nothing.

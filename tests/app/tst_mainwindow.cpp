@@ -5,8 +5,10 @@
 #include "debugcapture.h"
 #include "fakewebapi.h"
 #include "globals.h"
+#include "limituppage.h"
 #include "mainwindow.h"
 #include "marketclock.h"
+#include "smoothradiobutton.h"
 #include "stockdbfixture.h"
 #include "stocksqlmng.h"
 #include "stocktable.h"
@@ -393,9 +395,16 @@ private slots:
         timer->stop();
     }
 
+    // Only while 今日 shows and the market is open.
     void monitorTimerAsksTodaysLimitupsOnlyWhileOpen()
     {
+        LimitUpPage *limitUp = window->findChild<LimitUpPage *>();
+        QVERIFY(limitUp->yesterdaySelected()); // the page starts on 昨日
         QSignalSpy lists(window, &MainWindow::startThreadTable);
+        tick(at(0, 10, 0, 0));
+        window->monitortimer();
+        QVERIFY(lists.isEmpty());
+        limitUp->todayRadio->setChecked(true);
         tick(at(0, 12, 0, 0));
         window->monitortimer();
         QVERIFY(lists.isEmpty());
@@ -403,6 +412,7 @@ private slots:
         window->monitortimer();
         QCOMPARE(lists.size(), 1);
         QCOMPARE(lists.first().first().toInt(), 1);
+        limitUp->yesterdayRadio->setChecked(true);
     }
 };
 KELVANE_TEST(MarketClockTest)

@@ -130,8 +130,8 @@ private slots:
         applySkinColors(1);
         marketBoardFilter = 2;
         starMarketEnabled = 0;
-        fightFilterMarket = fightStopFallOnly = false;
-        strengthExcludeBoards = strengthTopIndustriesOnly = false;
+        fightMarketFilterOn = fightStopFallFilterOn = false;
+        firstBoardFilterOn = energyFilterOn = false;
         limitupBoardMode = 0;
         ladderMinBoards = 0;
         conceptLinkCode.clear();
@@ -368,8 +368,8 @@ private slots:
         QFETCH(int, star);
         QFETCH(QStringList, codes);
         loaded("600000")->bigklineBit10 = true;
-        fightFilterMarket = filterMarket;
-        fightStopFallOnly = stopFall;
+        fightMarketFilterOn = filterMarket;
+        fightStopFallFilterOn = stopFall;
         marketBoardFilter = board;
         starMarketEnabled = star;
         FightModel m;
@@ -505,11 +505,11 @@ private slots:
         QCOMPARE(m.rowCount(), 0);
         marketBoardFilter = 2;
         starMarketEnabled = 1;
-        strengthExcludeBoards = true;
+        firstBoardFilterOn = true;
         m.setRows(stockList);
         QCOMPARE(m.rowCount(), 3);
-        strengthExcludeBoards = false;
-        strengthTopIndustriesOnly = true;
+        firstBoardFilterOn = false;
+        energyFilterOn = true;
         {
             QMutexLocker lock(&breadthMutex);
             hotIndustryTop5 = QStringLiteral("电池");

@@ -5,7 +5,11 @@
 #include "klinedata.h"
 
 #include <QDate>
+#include <QRandomGenerator>
 #include <QString>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ChartFixtures {
 
@@ -46,6 +50,24 @@ inline ChartShow::KLineData bar(double open, double high, double low, double clo
     b.date = date;
     b.timeKey = key;
     return b;
+}
+
+// n day bars of a random walk that keeps near 20, so neighbouring bars rise
+// and fall at random as real ones do and the chart spans its whole height.
+inline KLineList randomWalk(int n)
+{
+    QRandomGenerator random(20240105);
+    KLineList bars;
+    bars.reserve(n);
+    double level = std::log(20.0);
+    for (int i = 0; i < n; ++i) {
+        const double open = std::exp(level + (random.generateDouble() - 0.5) * 0.01);
+        level += (random.generateDouble() - 0.5) * 0.06 - 0.002 * (level - std::log(20.0));
+        const double close = std::exp(level);
+        bars << bar(open, std::max(open, close) * (1 + random.generateDouble() * 0.01),
+                    std::min(open, close) * (1 - random.generateDouble() * 0.01), close, QString(), 20000101 + i);
+    }
+    return bars;
 }
 
 } // namespace ChartFixtures

@@ -17,6 +17,7 @@
 #include <limits>
 
 using ChartFixtures::bar;
+using ChartFixtures::randomWalk;
 
 namespace {
 
@@ -51,24 +52,6 @@ KLineList probeBars()
 QColor pixel(const QImage &image, int x, double y)
 {
     return image.pixelColor(x, int(y));
-}
-
-// n day bars of a random walk that keeps near 20, so neighbouring bars rise
-// and fall at random as real ones do and the chart spans its whole height.
-KLineList randomWalk(int n)
-{
-    QRandomGenerator random(20240105);
-    KLineList bars;
-    bars.reserve(n);
-    double level = std::log(20.0);
-    for (int i = 0; i < n; ++i) {
-        const double open = std::exp(level + (random.generateDouble() - 0.5) * 0.01);
-        level += (random.generateDouble() - 0.5) * 0.06 - 0.002 * (level - std::log(20.0));
-        const double close = std::exp(level);
-        bars << bar(open, std::max(open, close) * (1 + random.generateDouble() * 0.01),
-                    std::min(open, close) * (1 - random.generateDouble() * 0.01), close, QString(), 20000101 + i);
-    }
-    return bars;
 }
 
 // The candle layer alone, on black, over the maps the chart uses now.

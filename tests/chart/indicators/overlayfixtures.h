@@ -103,6 +103,15 @@ inline QVector<int> finiteIndices(const QVector<double> &values)
     return at;
 }
 
+// The bars a box band spans; empty for a band that is no box.
+inline QVector<int> boxedBars(const OverlayBand &band)
+{
+    QVector<int> at;
+    for (int i = band.boxStart; band.isBox() && i <= band.boxEnd; ++i)
+        at.append(i);
+    return at;
+}
+
 // An enabled instance with a fixed id, so record ids can be spelled out.
 inline IndicatorInstance instanceOf(const QString &typeId, const QJsonObject &params = {}, const QColor &color = {},
                                     int width = 1, int penStyle = 1)

@@ -4,6 +4,7 @@
 #include "chanapisettingsdialog.h"
 #include "chantheorysettings.h"
 #include "chartindicatorcontroller.h"
+#include "chartoverlaygeometry.h"
 #include "globals.h"
 #include "scriptedprompts.h"
 
@@ -237,11 +238,13 @@ private slots:
                                        "chan_api/FRACTAL/1"}));
         const OverlayLine &bi = b.lines[0];
         QCOMPARE(bi.name, QStringLiteral("接口缠论笔"));
-        QCOMPARE(bi.values[0], 10.0);
-        QCOMPARE(bi.values[2], 20.0);
-        QCOMPARE(bi.values[4], 25.0);
-        QCOMPARE(bi.values[6], 18.5);
-        QVERIFY(std::isnan(bi.values[9]));
+        QCOMPARE(bi.legs.size(), 2); // kept as its legs, not a value per bar
+        const QVector<double> biValues = overlayLineValues(bi, 10);
+        QCOMPARE(biValues[0], 10.0);
+        QCOMPARE(biValues[2], 20.0);
+        QCOMPARE(biValues[4], 25.0);
+        QCOMPARE(biValues[6], 18.5);
+        QVERIFY(std::isnan(biValues[9]));
         QCOMPARE(bi.color, QColor(Qt::white));
         QCOMPARE(bi.width, 1);
         QCOMPARE(bi.penStyle, 2);
@@ -251,24 +254,27 @@ private slots:
         QCOMPARE(b.lines[2].color, s.segmentDownColor);
         QCOMPARE(b.lines[2].width, 10);
         QCOMPARE(b.lines[2].penStyle, 4);
-        QCOMPARE(b.lines[2].values[7], 13.0);
-        QVERIFY(std::isnan(b.lines[2].values[1]));
+        QCOMPARE(overlayLineValues(b.lines[2], 10)[7], 13.0);
+        QVERIFY(std::isnan(overlayLineValues(b.lines[2], 10)[1]));
 
         const OverlayLine &axis = b.lines[3];
         QCOMPARE(axis.name, QStringLiteral("接口缠论笔中枢中轴"));
+        const QVector<double> axisValues = overlayLineValues(axis, 10);
         for (int i = 0; i < 10; ++i)
-            QVERIFY2(i >= 1 && i <= 5 ? axis.values[i] == 17 : std::isnan(axis.values[i]), qPrintable(QString::number(i)));
+            QVERIFY2(i >= 1 && i <= 5 ? axisValues[i] == 17 : std::isnan(axisValues[i]), qPrintable(QString::number(i)));
         QCOMPARE(axis.color, s.biHubColor);
         QCOMPARE(axis.width, 1);
         QCOMPARE(axis.penStyle, 3);
         QCOMPARE(b.lines[4].name, QStringLiteral("接口缠论段中枢中轴"));
-        QCOMPARE(b.lines[4].values[4], 17.0); // high 22, dd 12
+        QCOMPARE(overlayLineValues(b.lines[4], 10)[4], 17.0); // high 22, dd 12
 
+        // The box is kept as its corners: bars 1 to 5, 14 to 20.
         const OverlayBand &box = b.bands[0];
-        QCOMPARE(box.upper[1], 20.0);
-        QCOMPARE(box.lower[5], 14.0);
-        QVERIFY(std::isnan(box.upper[0]) && std::isnan(box.lower[6]));
-        QCOMPARE(box.states, QVector<int>(10, 1));
+        QVERIFY(box.isBox());
+        QCOMPARE(box.boxStart, 1);
+        QCOMPARE(box.boxEnd, 5);
+        QCOMPARE(box.boxUpper, 20.0);
+        QCOMPARE(box.boxLower, 14.0);
         QColor fill = s.biHubColor;
         fill.setAlpha(70);
         QCOMPARE(box.colorPositive, fill);
@@ -343,7 +349,8 @@ private slots:
         QCOMPARE(b.labels[0].price, price);
         // The bi line prices its ends the same way.
         const QJsonObject bi{{QStringLiteral("start"), f}, {QStringLiteral("end"), point(ts(6), 1)}};
-        QCOMPARE(build(QJsonObject{{QStringLiteral("bis"), QJsonArray{bi}}}).lines.at(0).values[3], price);
+        QCOMPARE(overlayLineValues(build(QJsonObject{{QStringLiteral("bis"), QJsonArray{bi}}}).lines.at(0), 10)[3],
+                 price);
     }
 
     void hubEdgesAndNumbers_data()
@@ -380,9 +387,9 @@ private slots:
         const Built b = build(QJsonObject{{QStringLiteral("bi_hubs"), hubs}});
         QCOMPARE(b.bands.size(), 1); // without "hubs" there are no segment centres
         QCOMPARE(b.bands[0].id, QStringLiteral("chan_api/BI_HUB/1"));
-        QCOMPARE(b.bands[0].upper[2], upper);
-        QCOMPARE(b.bands[0].lower[6], lower);
-        QCOMPARE(b.lines[0].values[4], (upper + lower) / 2);
+        QCOMPARE(b.bands[0].boxUpper, upper);
+        QCOMPARE(b.bands[0].boxLower, lower);
+        QCOMPARE(overlayLineValues(b.lines[0], 10)[4], (upper + lower) / 2);
         QCOMPARE(b.labels[0].text, caption);
         QCOMPARE(b.labels[0].price, upper);
         QCOMPARE(b.labels[0].barIndex, 4);
@@ -436,8 +443,10 @@ private slots:
                                                                    {QStringLiteral("zg"), 30},
                                                                    {QStringLiteral("zd"), 25}})}}});
         QCOMPARE(b.bands.size(), 2);
-        QCOMPARE(b.bands[0].upper[1], 20.0);
-        QCOMPARE(b.bands[1].upper[5], 30.0);
+        QCOMPARE(b.bands[0].boxStart, 1);
+        QCOMPARE(b.bands[0].boxUpper, 20.0);
+        QCOMPARE(b.bands[1].boxStart, 5);
+        QCOMPARE(b.bands[1].boxUpper, 30.0);
     }
 
     void switchesColoursAndEmptyInput()

@@ -1,4 +1,5 @@
 #include "chanlocal.h"
+#include "chartoverlaygeometry.h"
 #include "overlayfixtures.h"
 #include "period.h"
 #include "testmain.h"
@@ -202,20 +203,20 @@ private slots:
         QCOMPARE(bands.size(), 1);
         const OverlayBand &band = bands[0];
         QCOMPARE(band.id, QStringLiteral("X/BICENTER/2"));
-        QCOMPARE(finiteIndices(band.upper), (QVector<int>{2, 3, 4, 5, 6, 7, 8, 9, 10}));
-        QCOMPARE(band.upper.size(), 30);
-        QCOMPARE(band.upper[5], 18.0);
-        QCOMPARE(band.lower[5], 12.0);
-        QCOMPARE(finiteIndices(band.lower), finiteIndices(band.upper));
-        QCOMPARE(band.states, QVector<int>(30, 1));
+        // Kept as its corners, not as series over the bars.
+        QCOMPARE(boxedBars(band), (QVector<int>{2, 3, 4, 5, 6, 7, 8, 9, 10}));
+        QVERIFY(band.upper.isEmpty() && band.lower.isEmpty());
+        QCOMPARE(band.boxUpper, 18.0);
+        QCOMPARE(band.boxLower, 12.0);
         QCOMPARE(band.colorPositive, blue);
         QCOMPARE(band.colorNegative, blue);
 
         QCOMPARE(lines.size(), 1);
         QCOMPARE(lines[0].id, QStringLiteral("X/BICENTER_AXIS/2"));
         QCOMPARE(lines[0].name, QStringLiteral("笔中枢中轴"));
-        QCOMPARE(lines[0].values[2], 15.0);
-        QCOMPARE(finiteIndices(lines[0].values), finiteIndices(band.upper));
+        const QVector<double> axis = overlayLineValues(lines[0], bars.size());
+        QCOMPARE(axis[2], 15.0);
+        QCOMPARE(finiteIndices(axis), boxedBars(band));
         QCOMPARE(lines[0].color, QColor(255, 0, 255));
         QCOMPARE(lines[0].width, 1);
         QCOMPARE(lines[0].penStyle, 3);
@@ -269,7 +270,7 @@ private slots:
             return;
         }
         QCOMPARE(bands.size(), 1);
-        QCOMPARE(finiteIndices(bands[0].upper), boxed);
+        QCOMPARE(boxedBars(bands[0]), boxed);
         QCOMPARE(labels.size(), 1);
         QCOMPARE(labels[0].text, QStringLiteral("段中枢 扩展"));
         QVERIFY(labels[0].barIndex >= boxed.first() && labels[0].barIndex <= boxed.last());
@@ -289,20 +290,21 @@ private slots:
         QCOMPARE(bi.name, QStringLiteral("缠论笔"));
         QCOMPARE(bi.color, QColor(Qt::white));
         QCOMPARE(bi.width, 1);
-        QCOMPARE(bi.values.size(), bars.size());
+        QVERIFY(bi.values.isEmpty()); // kept as its strokes
+        const QVector<double> biValues = overlayLineValues(bi, bars.size());
         // Strokes from the first top (bar 6, high 17) to the last top (bar 38, high 21).
-        QCOMPARE(finiteIndices(bi.values).first(), 6);
-        QCOMPARE(finiteIndices(bi.values).last(), 38);
-        QCOMPARE(bi.values[38], 21.0);
-        QCOMPARE(bi.values[6], 17.0);
-        QCOMPARE(bi.values[10], 11.0);
-        QCOMPARE(bi.values[8], 14.0);
+        QCOMPARE(finiteIndices(biValues).first(), 6);
+        QCOMPARE(finiteIndices(biValues).last(), 38);
+        QCOMPARE(biValues[38], 21.0);
+        QCOMPARE(biValues[6], 17.0);
+        QCOMPARE(biValues[10], 11.0);
+        QCOMPARE(biValues[8], 14.0);
 
         const OverlayLine &seg = d.lines[1];
         QCOMPARE(seg.name, QStringLiteral("缠论线段"));
         QCOMPARE(seg.color, QColor(255, 0, 0));
         QCOMPARE(seg.width, 2);
-        QCOMPARE(finiteIndices(seg.values), (QVector<int>{6, 7, 8, 9, 10}));
+        QCOMPARE(seg.legs, (QVector<OverlayLeg>{{6, 17, 10, 11}}));
 
         QCOMPARE(idsOf(d.bands),
                  (QStringList{"chan_theory-1/BICENTER/6", "chan_theory-1/SEGCENTER/6"}));

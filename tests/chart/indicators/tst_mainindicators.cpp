@@ -172,10 +172,16 @@ private slots:
                 }
                 const MainOverlays o = computeMainOverlays(in, main, ChanOverlayInputs());
                 const QString at = QStringLiteral("%1 %2 bars").arg(flat ? "flat" : "swinging").arg(n);
-                for (const OverlayLine &l : o.lines)
-                    QVERIFY2(l.values.size() == n, qPrintable(at + ": " + l.id));
+                // A value per bar, or legs and boxes between bars that exist.
+                for (const OverlayLine &l : o.lines) {
+                    bool inside = l.legs.isEmpty() ? l.values.size() == n : l.values.isEmpty();
+                    for (const OverlayLeg &leg : l.legs)
+                        inside = inside && leg.startIndex >= 0 && leg.startIndex < leg.endIndex && leg.endIndex < n;
+                    QVERIFY2(inside, qPrintable(at + ": " + l.id));
+                }
                 for (const OverlayBand &b : o.bands)
-                    QVERIFY2(b.upper.size() == n && b.lower.size() == n && b.states.size() == n,
+                    QVERIFY2(b.isBox() ? b.boxEnd < n
+                                       : b.upper.size() == n && b.lower.size() == n && b.states.size() == n,
                              qPrintable(at + ": " + b.id));
                 for (const BarColorMark &m : o.marks)
                     QVERIFY2(m.marks.size() == n, qPrintable(at + ": " + m.id));

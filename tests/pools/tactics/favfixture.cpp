@@ -2,6 +2,7 @@
 
 #include "favstore.h"
 #include "testmain.h"
+#include "treeicons.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -104,6 +105,16 @@ QStringList childTexts(QTreeWidgetItem *item)
     for (int i = 0; i < item->childCount(); ++i)
         texts << item->child(i)->text(0);
     return texts;
+}
+
+static QImage iconImage(const QIcon &icon, const QSize &size)
+{
+    return icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+bool iconIs(QTreeWidgetItem *item, const QString &path, const QColor &colour, const QSize &size)
+{
+    return iconImage(item->icon(0), size) == iconImage(tintedSvgIcon(path, colour, size), size);
 }
 
 // An attribute value as XML keeps it: markup and white space as references.

@@ -90,6 +90,8 @@ int addRow(int poolId, const Row &row);
 CustomTreeWidgetItem *find(QTreeWidget *tree, const QString &text);
 // The texts of item's children.
 QStringList childTexts(QTreeWidgetItem *item);
+// Whether item's icon is the SVG at path tinted with colour at size.
+bool iconIs(QTreeWidgetItem *item, const QString &path, const QColor &colour, const QSize &size);
 
 // A pool element for a tree file: Name, Id, Num 0, Type 0, Desc, MarkColor,
 // Shared 0, Expand 0, Check 1, with attrs replacing these (a null value

@@ -13,16 +13,6 @@ using namespace FavFixture;
 
 namespace {
 
-QImage iconImage(const QIcon &icon, const QSize &size)
-{
-    return icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-bool iconIs(QTreeWidgetItem *item, const QString &path, const QColor &colour, const QSize &size)
-{
-    return iconImage(item->icon(0), size) == iconImage(tintedSvgIcon(path, colour, size), size);
-}
-
 QVector<int> sortOrders(int poolId)
 {
     QVector<int> orders;

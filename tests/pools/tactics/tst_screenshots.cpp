@@ -9,11 +9,14 @@
 #include "stockdbfixture.h"
 #include "stocksqlmng.h"
 #include "testmain.h"
+#include "webapistate.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
 
@@ -123,6 +126,33 @@ private slots:
         }
         publishUiScale(1.0, 1.0);
         StockSqlMng::closeDatabase();
+    }
+
+    // The share dialog in the dark skin, a summary and a password typed.
+    void shareDialog()
+    {
+        applySkinSheet(1);
+        writeTreeFile(treeXml(pool(0, QStringLiteral("打板策略"))));
+        ScriptedPrompts prompts;
+        FavHost host;
+        loginToken = QStringLiteral("t");
+        host.tree->setCurrentItem(find(host.tree, QStringLiteral("打板策略")));
+        const QString path = QDir(shotDir()).filePath(QStringLiteral("57-share-dialog.png"));
+        host.tree->onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog))
+                return 0;
+            dialog->findChild<QPlainTextEdit *>(QStringLiteral("shareSummaryEdit"))
+                ->setPlainText(QStringLiteral("首板放量，次日低吸。"));
+            dialog->findChild<QCheckBox *>(QStringLiteral("sharePasswordBox"))->setChecked(true);
+            QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("sharePasswordEdit")),
+                             QStringLiteral("abc123"));
+            dialog->grab().save(path);
+            return 0;
+        };
+        host.tree->sharePool();
+        loginToken.clear();
+        QVERIFY(QFile::exists(path));
     }
 };
 

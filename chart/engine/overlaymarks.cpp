@@ -1,0 +1,189 @@
+#include "overlaymarks.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+// The boxes placed so far, found by the grid cells they touch.
+class PlacedBoxes
+{
+public:
+    // Cells of about a label's size, at most 256 each way (boxes far off
+    // share the edge cells).
+    explicit PlacedBoxes(const QRect &bounds)
+        : m_bounds(bounds)
+        , m_cellWidth(std::max(32, bounds.width() / 256 + 1))
+        , m_cellHeight(std::max(16, bounds.height() / 256 + 1))
+        , m_columns(std::max(1, (bounds.width() + m_cellWidth - 1) / m_cellWidth))
+        , m_rows(std::max(1, (bounds.height() + m_cellHeight - 1) / m_cellHeight))
+        , m_cells(size_t(m_columns) * size_t(m_rows))
+    {
+    }
+
+    // Whether box overlaps a placed box of another bar.
+    bool covers(const QRect &box, int bar, const QVector<PlacedMark> &marks) const
+    {
+        bool hit = false;
+        visit(box, [&](const QVector<int> &cell) {
+            for (int k : cell) {
+                if (marks.at(k).barIndex != bar && marks.at(k).box.intersects(box)) {
+                    hit = true;
+                    return false;
+                }
+            }
+            return true;
+        });
+        return hit;
+    }
+
+    void place(const QRect &box, int index)
+    {
+        visit(box, [&](QVector<int> &cell) {
+            cell.append(index);
+            return true;
+        });
+    }
+
+private:
+    template <typename Cells, typename F>
+    static void visitCells(Cells &cells, const PlacedBoxes &g, const QRect &box, F f)
+    {
+        const int c0 = std::clamp((box.left() - g.m_bounds.left()) / g.m_cellWidth, 0, g.m_columns - 1);
+        const int c1 = std::clamp((box.right() - g.m_bounds.left()) / g.m_cellWidth, 0, g.m_columns - 1);
+        const int r0 = std::clamp((box.top() - g.m_bounds.top()) / g.m_cellHeight, 0, g.m_rows - 1);
+        const int r1 = std::clamp((box.bottom() - g.m_bounds.top()) / g.m_cellHeight, 0, g.m_rows - 1);
+        for (int r = r0; r <= r1; ++r) {
+            for (int c = c0; c <= c1; ++c) {
+                if (!f(cells[size_t(r) * size_t(g.m_columns) + size_t(c)]))
+                    return;
+            }
+        }
+    }
+    template <typename F>
+    void visit(const QRect &box, F f) const
+    {
+        visitCells(m_cells, *this, box, f);
+    }
+    template <typename F>
+    void visit(const QRect &box, F f)
+    {
+        visitCells(m_cells, *this, box, f);
+    }
+
+    QRect m_bounds;
+    int m_cellWidth;
+    int m_cellHeight;
+    int m_columns;
+    int m_rows;
+    std::vector<QVector<int>> m_cells;
+};
+
+} // namespace
+
+QVector<bool> readableMarks(const QVector<PlacedMark> &marks, int lastBar, double slotWidth, int *skipped)
+{
+    QVector<bool> drawn(marks.size(), true);
+    if (skipped)
+        *skipped = 0;
+    QRect bounds;
+    bool crowded = false;
+    for (const PlacedMark &m : marks) {
+        bounds |= m.box;
+        crowded = crowded || m.box.width() > slotWidth;
+    }
+    if (!crowded)
+        return drawn;
+
+    // The last bar's marks first, then by bar; stable within a bar.
+    QVector<int> order(marks.size());
+    std::iota(order.begin(), order.end(), 0);
+    auto rank = [&](int i) { return marks.at(i).barIndex == lastBar ? -1 : marks.at(i).barIndex; };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rank(a) < rank(b); });
+
+    PlacedBoxes placed(bounds);
+    int left = 0;
+    for (int i : order) {
+        const PlacedMark &m = marks.at(i);
+        if (m.box.isEmpty())
+            continue;
+        const bool protectedMark = m.barIndex == lastBar || m.box.width() <= slotWidth;
+        if (!protectedMark && placed.covers(m.box, m.barIndex, marks)) {
+            drawn[i] = false;
+            ++left;
+            continue;
+        }
+        placed.place(m.box, i);
+    }
+    if (skipped)
+        *skipped = left;
+    return drawn;
+}
+
+void LabelFontCache::useBase(const QFont &base)
+{
+    if (m_hasBase && base == m_base && base.resolve() == m_base.resolve())
+        return;
+    m_base = base;
+    m_hasBase = true;
+    m_fonts.clear();
+}
+
+int LabelFontCache::find(int pixelSize, bool bold)
+{
+    for (size_t i = 0; i < m_fonts.size(); ++i) {
+        if (m_fonts[i].pixelSize == pixelSize && m_fonts[i].bold == bold)
+            return int(i);
+    }
+    QFont font = m_base;
+    font.setPixelSize(pixelSize);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    const QFontMetrics metrics(font);
+    m_fonts.push_back({pixelSize, bold, font, metrics, metrics.ascent(), metrics.descent(), {}});
+    return int(m_fonts.size()) - 1;
+}
+
+LabelFontCache::Text &LabelFontCache::text(int i, const QString &text)
+{
+    Entry &e = m_fonts[size_t(i)];
+    auto it = e.texts.find(text);
+    if (it != e.texts.end())
+        return it.value();
+    // Labels come and go with every rebuild: keep the memory bounded.
+    if (e.texts.size() >= 8192)
+        e.texts.clear();
+    return e.texts[text];
+}
+
+int LabelFontCache::width(int i, const QString &t)
+{
+    Text &entry = text(i, t);
+    if (entry.width < 0)
+        entry.width = m_fonts[size_t(i)].metrics.horizontalAdvance(t);
+    return entry.width;
+}
+
+void LabelFontCache::draw(QPainter &p, int i, const QPoint &at, const QString &t)
+{
+    Text &entry = text(i, t);
+    if (!entry.shaped) {
+        entry.shaped = true;
+        QTextLayout layout(t, m_fonts[size_t(i)].font);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        entry.glyphs = layout.glyphRuns();
+        for (QGlyphRun &run : entry.glyphs) {
+            QVector<QPointF> positions = run.positions();
+            for (QPointF &pos : positions)
+                pos.ry() -= line.ascent();
+            run.setPositions(positions);
+        }
+    }
+    for (const QGlyphRun &run : qAsConst(entry.glyphs))
+        p.drawGlyphRun(at, run);
+}

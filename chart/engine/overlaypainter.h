@@ -1,0 +1,40 @@
+#pragma once
+
+#include "chartoverlays.h"
+#include "chartviewwindow.h"
+#include "pricescale.h"
+
+#include <QPointF>
+#include <QRect>
+#include <QVector>
+
+class QPainter;
+
+// The line and fill layers of the overlays as functions, so a test can draw
+// them both ways (merged by pixel column and bar by bar) without a widget.
+
+// Draws polylines in the painter's pen, the runs of one line (or of lines
+// sharing the pen) at once. dense: bars share pixel columns; a solid pen
+// wider than a pixel then fills the pixels its stroke covers (strokeSpans)
+// instead of stroking: the stroker's outline of thousands of short steps
+// costs milliseconds a line.
+void drawPolylines(QPainter &p, const QVector<QVector<QPointF>> &runs, bool dense);
+
+// Fills a band over the slots in view piece by piece (bandFillPieces);
+// merged leaves out the pieces without width where bars share pixel
+// columns. Leaves the painter without a pen and with the brush changed.
+void drawBandFill(QPainter &p, const OverlayBand &band, int startIndex, int visibleCount, const ChartXMap &xs,
+                  const PriceAxisMap &ys, bool merged = true);
+
+// The pixels a solid pen wider than one pixel covers along polylines (square
+// caps, bevel joins, no antialiasing), as runs of pixels down each pixel
+// column: what the painter's stroker would fill, found without building and
+// filling the stroke's outline. Dense lines (several points to a pixel
+// column) fill in a fraction of the stroker's time; one fill of the returned
+// rectangles draws them.
+//
+// A pixel is covered when its centre lies inside the stroke: inside one
+// segment's rectangle (widened by the caps at both ends of a polyline) or
+// one bevel triangle at a turn. Centres on the left or bottom edge of a
+// piece count as outside, as the painter's rasterizer counts them.
+QVector<QRect> strokeSpans(const QVector<QVector<QPointF>> &polylines, double width);

@@ -1,0 +1,601 @@
+#include "fightpage.h"
+
+#include "datafile.h"
+#include "fightalertdialog.h"
+#include "fightmodel.h"
+#include "marketdelegates.h"
+#include "marketstate.h"
+#include "markettables.h"
+#include "stocktable.h"
+#include "strengthlist.h"
+#include "tablesort.h"
+#include "tablestyle.h"
+#include "tdxblockfile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QReadLocker>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QWriteLocker>
+
+#include <algorithm>
+
+const QString fightPageObjectName = QStringLiteral("marketFightPage");
+StockPtrList reservePool;
+
+namespace {
+
+QComboBox *makeSelector(QWidget *parent)
+{
+    auto *box = new QComboBox(parent);
+    useListPopup(box, 12);
+    for (const QString &text : {QStringLiteral("顺势而为"), QStringLiteral("一剑封喉"), QStringLiteral("备标池")})
+        box->addItem(QIcon(), text);
+    box->setFixedHeight(marketPx(20));
+    return box;
+}
+
+QCheckBox *makeTipCheck(const QString &text, const QString &tip, QWidget *parent)
+{
+    QCheckBox *box = makeSurfaceCheck(text, parent);
+    box->setToolTip(tip);
+    return box;
+}
+
+// The first entry of list with the code of the stock at that database id.
+StockPtrList::iterator entryOfId(StockPtrList &list, int id)
+{
+    const Stock *selected = stockOfId(id);
+    if (!selected)
+        return list.end();
+    return std::find_if(list.begin(), list.end(), [&](const Stock *s) { return s->code == selected->code; });
+}
+
+} // namespace
+
+FightPage::FightPage(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(fightPageObjectName);
+    setStyleSheet(QStringLiteral("QComboBox QAbstractItemView::item{padding: 2px;}"));
+    lowerSelector = makeSelector(this);
+    upperSelector = makeSelector(this);
+    upperSelector->setCurrentIndex(2);
+    lowerSelector->setCurrentIndex(0);
+
+    const auto makeTable = [this](FightModel *&model, QTableView *&view, int kind, int listKind) {
+        model = new FightModel(this);
+        model->setTableId(kind);
+        model->setSource(listKind);
+        view = new QTableView(this);
+        applyStockTableStyle(view, 14);
+        view->setModel(model);
+        view->setItemDelegate(new FightTableDelegate(view));
+        int column = 0;
+        for (int w : {28, 85, 75, 90, 58, 72, 72})
+            view->setColumnWidth(column++, marketPx(w));
+    };
+    makeTable(upperLeftModel, upperLeftView, 1, upperSelector->currentIndex());
+    makeTable(upperRightModel, upperRightView, 2, 4);
+    makeTable(lowerRightModel, lowerRightView, 3, 3);
+    makeTable(lowerLeftModel, lowerLeftView, 4, lowerSelector->currentIndex());
+    loadReservePool();
+    setLeftRows(upperLeftModel, upperSelector->currentIndex());
+    setLeftRows(lowerLeftModel, lowerSelector->currentIndex());
+
+    lowerRightNameLabel = makeModelLabel(QString(), this);
+    upperLeftNameLabel = makeModelLabel(QString(), this);
+    upperLeftNameLabel->setTextFormat(Qt::RichText);
+    spareLabel = makeModelLabel(QString(), this);
+    lowerLeftNameLabel = makeModelLabel(QString(), this);
+    eventLine = new QLabel(this);
+    upperExecuteBox = makeSurfaceCheck(QStringLiteral("执行"), this);
+    longShadowBox = makeSurfaceCheck(QStringLiteral("长上影"), this);
+    lowerExecuteBox = makeSurfaceCheck(QStringLiteral("执行"), this);
+    reversalBox = makeTipCheck(
+        QStringLiteral("峰回路转"),
+        QStringLiteral("龙头必经之路！强浪1首次分歧务必高度重视，当节点，热点配合时，一跃成龙！\n"
+                       " 可设置猛攻时限、强浪1高度限制，攻7%以上快砸就出现在这里，注意浪2结束的反包！"),
+        this);
+    marketFilterBox = makeTipCheck(
+        QStringLiteral("过滤市场"),
+        QStringLiteral("用底部单选按钮来进行市场来过滤，这样更专注，比如仅创业板/主板/全部"), this);
+    stopFallBox = makeTipCheck(QStringLiteral("止跌模型"), QStringLiteral("使用止跌6模型来确认分时浪1"), this);
+
+    auto *upperControls = new QHBoxLayout;
+    upperControls->addWidget(upperExecuteBox);
+    upperControls->addWidget(upperSelector);
+    upperControls->addWidget(upperLeftNameLabel);
+    upperControls->addStretch(1);
+    upperControls->addWidget(longShadowBox);
+    auto *upperTables = new QHBoxLayout;
+    upperTables->addWidget(upperLeftView);
+    upperTables->addWidget(upperRightView);
+    auto *lowerControls = new QHBoxLayout;
+    for (QWidget *w : {static_cast<QWidget *>(lowerExecuteBox), static_cast<QWidget *>(lowerSelector),
+                       static_cast<QWidget *>(marketFilterBox), static_cast<QWidget *>(stopFallBox),
+                       static_cast<QWidget *>(lowerLeftNameLabel), static_cast<QWidget *>(eventLine)})
+        lowerControls->addWidget(w);
+    lowerControls->addStretch(1);
+    lowerControls->addWidget(spareLabel);
+    lowerControls->addWidget(lowerRightNameLabel);
+    lowerControls->addWidget(reversalBox);
+    auto *lowerTables = new QHBoxLayout;
+    lowerTables->addWidget(lowerLeftView);
+    lowerTables->addWidget(lowerRightView);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(upperControls);
+    layout->addLayout(upperTables, 1);
+    layout->addLayout(lowerControls);
+    layout->addLayout(lowerTables, 1);
+
+    lowerLeftView->installEventFilter(this);
+    lowerRightView->installEventFilter(this);
+    selectedStockId = -1;
+
+    connect(reversalBox, &QCheckBox::stateChanged, this, [this](int state) { onReversalArmToggled(state != 0); });
+    connect(lowerExecuteBox, &QCheckBox::stateChanged, this, [this](int state) { onExecuteArmToggled(state != 0); });
+    connect(marketFilterBox, &QCheckBox::stateChanged, this,
+            [this](int state) { onMarketFilterToggled(state != 0); });
+    connect(stopFallBox, &QCheckBox::stateChanged, this, [this](int state) { onStopFallFilterToggled(state != 0); });
+    connect(lowerSelector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &FightPage::showLowerListChoice);
+    connect(upperSelector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &FightPage::showUpperListChoice);
+    connect(upperRightView->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this](int column) {
+        sortByHeader(fightRemovedList, upperRightModel, upperRightView, column);
+    });
+    connect(lowerRightView->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this](int column) {
+        sortByHeader(fightReversalList, lowerRightModel, lowerRightView, column);
+    });
+    connect(upperLeftView, &QTableView::doubleClicked, this, &FightPage::showAlertDialog);
+    connect(upperLeftView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &FightPage::onUpperLeftRowChanged);
+    connect(upperRightView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &FightPage::onUpperRightRowChanged);
+    connect(lowerRightView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &FightPage::onLowerRightRowChanged);
+    connect(lowerLeftView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &FightPage::onLowerLeftRowChanged);
+    repolishChecks();
+}
+
+void FightPage::repolishChecks()
+{
+    for (QCheckBox *box :
+         {upperExecuteBox, longShadowBox, lowerExecuteBox, reversalBox, marketFilterBox, stopFallBox}) {
+        box->style()->unpolish(box);
+        box->style()->polish(box);
+        box->update();
+    }
+}
+
+// --- lists ---------------------------------------------------------------------
+
+StockPtrList FightPage::listOfChoice(int index)
+{
+    switch (index) {
+    case 0: {
+        QMutexLocker lock(&fightListsMutex);
+        return fightTrendList;
+    }
+    case 1: {
+        QMutexLocker lock(&fightListsMutex);
+        return fightStrikeList;
+    }
+    case 2: return reservePool;
+    default: return StockPtrList();
+    }
+}
+
+void FightPage::setLeftRows(FightModel *model, int choice)
+{
+    model->setRows(listOfChoice(choice));
+}
+
+void FightPage::setListRows(FightModel *model, const StockPtrList &list)
+{
+    StockPtrList rows;
+    {
+        QMutexLocker lock(&fightListsMutex);
+        rows = list;
+    }
+    model->setRows(std::move(rows));
+}
+
+void FightPage::showUpperListChoice(int index)
+{
+    if (index == 2)
+        loadReservePool();
+    if (index >= 0 && index <= 2)
+        setLeftRows(upperLeftModel, index);
+    upperLeftModel->setSource(index);
+}
+
+void FightPage::showLowerListChoice(int index)
+{
+    if (index == 2)
+        loadReservePool();
+    if (index >= 0 && index <= 2)
+        setLeftRows(lowerLeftModel, index);
+    lowerLeftModel->setSource(index);
+}
+
+void FightPage::loadReservePool()
+{
+    const QStringList codes = readTdxBlockFile(QStringLiteral("bbc"));
+    StockPtrList pool;
+    QReadLocker lock(&stockTableLock);
+    for (const QString &code : codes) {
+        const auto it = stockMap.find(code);
+        if (it == stockMap.end())
+            continue;
+        Stock *s = &it->second;
+        if (s->openVolAlerted || s->upperAlerted)
+            pool.insert(pool.begin(), s);
+        else
+            pool.push_back(s);
+    }
+    reservePool = std::move(pool);
+}
+
+void FightPage::refreshTables()
+{
+    const auto refresh = [this](QTableView *view, const std::function<void()> &fill) {
+        rememberedRow = view->currentIndex().row();
+        fill();
+        restoreRowQuietly(view, rememberedRow, quiet);
+    };
+    refresh(upperLeftView, [this] {
+        if (upperSelector->currentIndex() == 2)
+            upperLeftModel->setRows(reservePool);
+        else
+            showUpperListChoice(upperSelector->currentIndex());
+    });
+    refresh(upperRightView, [this] { setListRows(upperRightModel, fightRemovedList); });
+    refresh(lowerLeftView, [this] {
+        if (lowerSelector->currentIndex() == 2)
+            lowerLeftModel->setRows(reservePool);
+        else
+            showLowerListChoice(lowerSelector->currentIndex());
+    });
+    refresh(lowerRightView, [this] { setListRows(lowerRightModel, fightReversalList); });
+}
+
+void FightPage::refreshModelTables()
+{
+    showUpperListChoice(upperSelector->currentIndex());
+    showLowerListChoice(lowerSelector->currentIndex());
+}
+
+// --- slots of the scanner and the trading page -----------------------------------
+
+void FightPage::ClearKelvaneView()
+{
+    {
+        QMutexLocker lock(&fightListsMutex);
+        for (StockPtrList &list : fightLists)
+            list.clear();
+    }
+    reservePool.clear();
+    {
+        QWriteLocker lock(&stockTableLock);
+        for (Stock *s : stockList)
+            s->dragonSignalRaised = false;
+    }
+    setListRows(lowerRightModel, fightReversalList);
+    for (FightModel *model : {upperLeftModel, upperRightModel, lowerLeftModel})
+        setListRows(model, fightRemovedList);
+    // The reserve pool is the user's own block, not the day's signals.
+    loadReservePool();
+    if (upperSelector->currentIndex() == 2)
+        upperLeftModel->setRows(reservePool);
+    if (lowerSelector->currentIndex() == 2)
+        lowerLeftModel->setRows(reservePool);
+}
+
+void FightPage::zbready(const QString &name, int kind)
+{
+    switch (kind) {
+    case 0:
+        eventLine->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+        eventLine->setText(QStringLiteral("新增：%1 顺势而为").arg(name));
+        break;
+    case 1:
+        eventLine->setStyleSheet(QStringLiteral("color: magenta; font-weight: bold;"));
+        eventLine->setText(QStringLiteral("新增：%1 一剑封喉").arg(name));
+        break;
+    case 3:
+        eventLine->setStyleSheet(QStringLiteral("color: darkgreen; font-weight: bold;"));
+        eventLine->setText(QStringLiteral("移除：%1已经走弱").arg(name));
+        break;
+    default:
+        break;
+    }
+    if (upperSelector->currentIndex() != 2)
+        setLeftRows(upperLeftModel, upperSelector->currentIndex());
+    if (lowerSelector->currentIndex() != 2)
+        setLeftRows(lowerLeftModel, lowerSelector->currentIndex());
+}
+
+void FightPage::fqready(const QString &name)
+{
+    Q_UNUSED(name)
+    setListRows(lowerRightModel, fightReversalList);
+}
+
+void FightPage::sortselfstock(int id)
+{
+    {
+        QReadLocker lock(&stockTableLock);
+        const auto it = std::find_if(reservePool.begin(), reservePool.end(), [id](const Stock *s) { return s->id == id; });
+        if (it == reservePool.end())
+            return;
+        std::rotate(reservePool.begin(), it, it + 1);
+    }
+    // Shown at once where the pool is shown; another list stays as it is.
+    if (upperSelector->currentIndex() == 2)
+        upperLeftModel->setRows(reservePool);
+}
+
+void FightPage::StopFallFound(Stock *stock)
+{
+    if (!stock)
+        return;
+    QWriteLocker tableLock(&stockTableLock);
+    stock->dragonSignalRaised = true;
+    QMutexLocker listLock(&fightListsMutex);
+    if (std::find(fightTrendList.begin(), fightTrendList.end(), stock) == fightTrendList.end())
+        fightTrendList.push_back(stock);
+}
+
+// --- rows made current -----------------------------------------------------------
+
+QString FightPage::selectStock(Stock *stock)
+{
+    QReadLocker lock(&stockTableLock);
+    selectedStockId = stock->id;
+    return stock->code;
+}
+
+void FightPage::announce(const QString &code)
+{
+    emit getconcept_industry(code);
+    emit telltdx(code);
+}
+
+void FightPage::onUpperLeftRowChanged(const QModelIndex &current)
+{
+    Stock *s = quiet ? nullptr : stockAtViewRow(upperLeftModel, current);
+    if (!s)
+        return;
+    const QString code = selectStock(s);
+    QString name, mode;
+    bool armed = false;
+    {
+        QReadLocker lock(&stockTableLock);
+        name = s->name;
+        mode = s->fightmode;
+        armed = s->fightExecute1;
+    }
+    upperExecuteBox->setChecked(armed);
+    // The model text is the user's own: shown as text inside the markup.
+    QString text = name.toHtmlEscaped();
+    if (!mode.isEmpty())
+        text += QStringLiteral(" <b>买点模型：</b><font color='red'>") + mode.toHtmlEscaped() + QStringLiteral("</font>");
+    upperLeftNameLabel->setText(text);
+    announce(code);
+}
+
+void FightPage::showLowerStock(Stock *s, QCheckBox *box, bool Stock::*armed, QLabel *label)
+{
+    const QString code = selectStock(s);
+    QString name;
+    bool on = false;
+    {
+        QReadLocker lock(&stockTableLock);
+        name = s->name;
+        on = s->*armed;
+    }
+    {
+        const QSignalBlocker block(box);
+        box->setChecked(on);
+    }
+    label->setText(name);
+    announce(code);
+}
+
+void FightPage::onLowerLeftRowChanged(const QModelIndex &current)
+{
+    if (Stock *s = quiet ? nullptr : stockAtViewRow(lowerLeftModel, current))
+        showLowerStock(s, lowerExecuteBox, &Stock::fightExecute1, lowerLeftNameLabel);
+}
+
+void FightPage::onLowerRightRowChanged(const QModelIndex &current)
+{
+    if (Stock *s = quiet ? nullptr : stockAtViewRow(lowerRightModel, current))
+        showLowerStock(s, reversalBox, &Stock::fightExecute2, lowerRightNameLabel);
+}
+
+void FightPage::onUpperRightRowChanged(const QModelIndex &current)
+{
+    Stock *s = quiet ? nullptr : stockAtViewRow(upperRightModel, current);
+    if (!s)
+        return;
+    QString code;
+    {
+        QReadLocker lock(&stockTableLock);
+        code = s->code;
+    }
+    announce(code);
+}
+
+// --- boxes -----------------------------------------------------------------------
+
+void FightPage::onReversalArmToggled(bool checked)
+{
+    QWriteLocker lock(&stockTableLock);
+    if (Stock *s = stockOfId(selectedStockId))
+        s->fightExecute2 = checked;
+}
+
+void FightPage::onExecuteArmToggled(bool checked)
+{
+    QWriteLocker lock(&stockTableLock);
+    if (Stock *s = stockOfId(selectedStockId))
+        s->fightExecute1 = checked;
+}
+
+void FightPage::onMarketFilterToggled(bool checked)
+{
+    fightMarketFilterOn = checked;
+    setLeftRows(lowerLeftModel, lowerSelector->currentIndex());
+}
+
+void FightPage::onStopFallFilterToggled(bool checked)
+{
+    fightStopFallFilterOn = checked;
+    setLeftRows(lowerLeftModel, lowerSelector->currentIndex());
+}
+
+void FightPage::sortByHeader(StockPtrList &list, FightModel *model, QTableView *view, int column)
+{
+    const bool ascending = toggleSharedSort(column);
+    {
+        QReadLocker tableLock(&stockTableLock);
+        QMutexLocker listLock(&fightListsMutex);
+        sortStocksByColumn(list, column, ascending);
+    }
+    setListRows(model, list);
+    view->viewport()->update();
+}
+
+// --- keys ------------------------------------------------------------------------
+
+bool FightPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (watched == lowerLeftView)
+            lowerLeftKey(key);
+        else if (watched == lowerRightView)
+            lowerRightKey(key);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FightPage::toggleArming(QCheckBox *box)
+{
+    // The box's handler stores the new state on the selected stock.
+    box->setChecked(!box->isChecked());
+}
+
+void FightPage::lowerRightKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Delete: {
+        QWriteLocker tableLock(&stockTableLock);
+        QMutexLocker listLock(&fightListsMutex);
+        const auto it = entryOfId(fightReversalList, selectedStockId);
+        if (it == fightReversalList.end())
+            return;
+        Stock *s = *it;
+        fightReversalList.erase(it);
+        fightRemovedList.push_back(s);
+        s->fightExecute2 = false;
+        break;
+    }
+    case Qt::Key_Space:
+    case Qt::Key_End:
+        toggleArming(reversalBox);
+        return;
+    case Qt::Key_Left:
+        lowerLeftView->setFocus();
+        return;
+    default:
+        return;
+    }
+    setListRows(upperRightModel, fightRemovedList);
+    setListRows(lowerRightModel, fightReversalList);
+}
+
+void FightPage::lowerLeftKey(int key)
+{
+    if (key == Qt::Key_End) {
+        toggleArming(lowerExecuteBox);
+        return;
+    }
+    if (key == Qt::Key_Right) {
+        lowerRightView->setFocus();
+        return;
+    }
+    const int choice = lowerSelector->currentIndex();
+    if (choice != 0 && choice != 1)
+        return;
+    if (key != Qt::Key_Delete && key != Qt::Key_Home && key != Qt::Key_Enter && key != Qt::Key_Space)
+        return;
+    StockPtrList &list = choice == 0 ? fightTrendList : fightStrikeList;
+    StockPtrList rows;
+    {
+        QWriteLocker tableLock(&stockTableLock);
+        QMutexLocker listLock(&fightListsMutex);
+        const auto it = entryOfId(list, selectedStockId);
+        if (it == list.end())
+            return;
+        Stock *s = *it;
+        QMutexLocker pinLock(&strengthListMutex);
+        switch (key) {
+        case Qt::Key_Delete:
+            fightRemovedList.push_back(s);
+            s->monitorMark = false;
+            s->fightExecute2 = false;
+            list.erase(it);
+            break;
+        case Qt::Key_Space:
+            s->monitorMark = false;
+            s->fightExecute2 = false;
+            std::rotate(it, it + 1, list.end());
+            break;
+        default: // Home, keypad Enter
+            s->monitorMark = true;
+            std::rotate(list.begin(), it, it + 1);
+            break;
+        }
+        rows = list;
+    }
+    const int oldRow = lowerLeftView->currentIndex().row();
+    lowerLeftModel->setRows(std::move(rows));
+    if (lowerLeftModel->rowCount() == 0) {
+        selectedStockId = -1;
+        lowerLeftView->selectionModel()->clear();
+        return;
+    }
+    lowerLeftView->setCurrentIndex(lowerLeftModel->index(std::max(0, std::min(oldRow, lowerLeftModel->rowCount() - 1)), 0));
+}
+
+// --- alert dialog ----------------------------------------------------------------
+
+FightAlertDialog *FightPage::alertDialogFor(const QModelIndex &index)
+{
+    if (upperSelector->currentIndex() != 2)
+        return nullptr;
+    Stock *s = stockAtViewRow(upperLeftModel, index);
+    return s ? new FightAlertDialog(s, stockSqlMng, this) : nullptr;
+}
+
+void FightPage::showAlertDialog(const QModelIndex &index)
+{
+    FightAlertDialog *dialog = alertDialogFor(index);
+    if (!dialog)
+        return;
+    dialog->exec();
+    dialog->deleteLater();
+}

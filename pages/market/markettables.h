@@ -1,0 +1,47 @@
+#pragma once
+
+// What the tables of the market list pages share: the header-sort state
+// every table toggles, the silent restore of a table's current row after a
+// refresh, and sizes in design pixels. GUI thread only.
+
+class QCheckBox;
+class QModelIndex;
+class StockRowModel;
+struct Stock;
+class QComboBox;
+class QLabel;
+class QString;
+class QTableView;
+class QWidget;
+
+// The shared header-sort state (false, false, 0 at start). Header clicks
+// never use the view's own sorting: each click inverts sortAscending,
+// whatever order the header reports, so a click on one table flips the
+// direction the next click on any other table sees.
+extern bool sortAscending;
+extern bool userSorted;
+extern int lastSortColumn;
+
+// One header click on column: inverts sortAscending, sets userSorted and
+// lastSortColumn; the new sortAscending.
+bool toggleSharedSort(int column);
+
+// n design pixels at the UI scale, truncated toward zero.
+int marketPx(double n);
+
+// Makes row (column 0) of the view current while quiet is true, so the
+// page's row handler, which returns while quiet is set, sends nothing. A
+// row outside the model leaves no current row.
+void restoreRowQuietly(QTableView *view, int row, bool &quiet);
+
+// The stock a view row of the model shows (mapped through the shown rows),
+// or nullptr for an invalid index or a row not shown.
+Stock *stockAtViewRow(const StockRowModel *model, const QModelIndex &index);
+
+// A check box the skins' sheets draw as a surface box (xSurfaceCheck).
+QCheckBox *makeSurfaceCheck(const QString &text, QWidget *parent);
+// A label in the pages' "modelLabel" style.
+QLabel *makeModelLabel(const QString &text, QWidget *parent);
+// Gives the combo a list-view drop-down in normal weight; a pixel size above
+// 0 sets its font size too.
+void useListPopup(QComboBox *combo, int pixelSize = 0);

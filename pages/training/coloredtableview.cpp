@@ -1,0 +1,6 @@
+#include "coloredtableview.h"
+
+ColoredTableView::ColoredTableView(QWidget *parent)
+    : QTableView(parent)
+{
+}

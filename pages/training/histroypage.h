@@ -1,0 +1,352 @@
+#pragma once
+
+// The training room (page key "stone", title "Velora室"): a linked pair of
+// chart views ("history_main" above, "history_sub" below) that replay one
+// stock's history bar by bar, the energy and limit-up panels beside them and
+// the secrets panel with the tactic pools, the case search, the followed
+// pools and the notes editor. The main window builds one and calls the entry
+// points below; it may move the page into a detached window and back.
+//
+// The page drives its two views through PairView (pairview.h), so the rules
+// of the pair (histroypage_pair.cpp) and of replay stepping
+// (histroypage_replay.cpp) can be checked against views that record. Empty
+// bodies in histroypage_pending.cpp belong to the features built next
+// (realtime feeds, tool bar, view modes, header, theme, saved state, panels,
+// search, notes, follows).
+//
+// GUI thread only.
+
+#include "chartcmd.h"
+#include "chartoverlays.h"
+#include "chartpagestate.h"
+#include "klinegatewayclient.h"
+#include "klinedata.h"
+#include "period.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QModelIndex>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVector>
+#include <QWidget>
+
+#include <functional>
+
+class ChartService;
+class ChartView;
+class ChartWjfRealtimeClient;
+class ColoredTableView;
+class EnergyList;
+class Favorites;
+class HisLimitupModel;
+class KlineGatewayClient;
+class PairView;
+class QAbstractItemModel;
+class QAction;
+class QActionGroup;
+class QButtonGroup;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QNetworkAccessManager;
+class QPushButton;
+class QShortcut;
+class QSpinBox;
+class QSplitter;
+class QStackedWidget;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TextEditWithIM;
+
+class HistroyPage : public QWidget
+{
+    Q_OBJECT
+    friend class TrainingPageTest;
+    friend class ChartPairTest;
+    friend class ReplayTest;
+    friend class RealPairTest;
+
+public:
+    // What the page reaches outside itself through, for tests. Each empty
+    // member takes the program's own.
+    struct Seams
+    {
+        // Makes the view of an id inside its host; the default makes a
+        // chart view through the page's ChartService.
+        std::function<PairView *(HistroyPage *page, const QString &viewId, QWidget *host)> makeView;
+        // Asks the 网际风 hub for bars (requestChartData); false when
+        // nothing went out.
+        std::function<bool(const QString &code, const QString &period, bool forceReload, const QString &consumer,
+                           int count)>
+            requestChartData;
+    };
+    static constexpr int defaultLoadMoreTimeoutMs = 8000;
+
+    explicit HistroyPage(QWidget *parent = nullptr, Seams seams = Seams());
+    ~HistroyPage() override;
+
+    // How long a load-more may stay unanswered before another may go.
+    void setLoadMoreTimeout(int ms) { loadMoreTimeoutMs = ms; }
+    // A load-more answer of the 网际风 hub arrived for the view with this
+    // many source bars: the request is over, and an answer short of what
+    // was asked means there is no older history to ask for.
+    void finishLoadMore(const QString &viewId, int received);
+
+    // The K-line gateway address: the chart pages' rule (the market
+    // server's host, else Server/gateway; Server/gatewayport).
+    static QString kLineGatewayUrl();
+
+    // --- What the main window calls --------------------------------------------
+    void applyStoneRoomTheme();
+    void requestChartReload(bool reload);
+    QString currentCode() const;
+    QString currentName() const;
+    // The page is visible and its 寻迹 tab is selected and shown.
+    bool isTraceTabActive() const;
+    void openStock(const QString &code, const QString &name, const QString &market);
+    void reloadEnergyList();
+    void refreshHisLimitupTable();
+    void switchRealtimeSource();
+    void setDetachButtonVisible(bool visible);
+    void setFavoritePanelChecked(bool checked);
+
+    // Read by the main window.
+    QComboBox *tacticBox = nullptr;             // 策略: "仅按特征" and tacticNames
+    EnergyList *energyModel = nullptr;          // the energy table's model
+    HisLimitupModel *hisLimitupModel = nullptr; // the limit-up history table's model
+    QPushButton *limitupRefillButton = nullptr; // "更新涨停"; the main window runs the update
+    QString limitupDateText;                    // the limit-up day shown (set by the panels)
+    Favorites *favorites = nullptr;             // the tactic-pool tree, page 0 of the secrets tabs
+
+    // The two views of the pair; null before they exist or when gone.
+    PairView *pairView(const QString &viewId) const;
+    ChartService *chartServiceObject() const { return chartService; }
+    KlineGatewayClient *gatewayClient() const { return gateway; }
+
+signals:
+    void showhistrylimitup(int kind);
+    void telltdx(const QString &code);
+    void showhistryfeature(const QString &date);
+    void detachWindowRequested();
+    void requestIntradayStockKline(const QString &code);
+    void requestIntradayIndexKline(const QString &code);
+    void requestFavoritePanel(bool visible);
+    void addToFavoritePoolRequested(const QString &code, const QString &name);
+
+public slots:
+    void showlimitup(const QString &date);
+    void showenergy(const QString &date);
+    void showcontent(const QString &note);
+    void syncReplayResultsFromExternal(const QString &code, const QString &name = QString());
+    void showReplaySearchFromExternal(const QString &code, const QString &name = QString());
+    void onFocusedChartChanged(const QString &viewId);
+    void requestIndexTest(const QString &code, const QString &name);
+    void onKeyWizardSearch(const QString &type, const QString &code, const QString &name, const QString &market);
+    void onIntradayM1Buffered(const QString &code, bool isIndex, const QString &latestDateKey,
+                              const QByteArray &payload);
+    void hideDrawToolBarForContextChange();
+    // A chart command of the tactic pools (Favorites::tellChart).
+    void handleChartCommand(const QString &windowId, const ChartCmd &cmd);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // --- Construction (histroypage.cpp) -------------------------------------------
+    void setupUi();
+    QWidget *buildBanner();
+    QWidget *buildChartArea();
+    QWidget *buildEnergyPanel();
+    QWidget *buildSecretsPanel();
+    ColoredTableView *buildPanelTable(const QString &objectName, QAbstractItemModel *model,
+                                      const QVector<int> &widths);
+    void fillTacticCombo();
+    void openTacticStore();
+    void buildStoneRoomToolBar();
+    void setupConnections();
+
+    // --- Panels and events (histroypage_panels.cpp) ---------------------------------
+    void restorePanelCollapse();
+    void collapsePanel(QWidget *panel, const QString &key, bool collapsed);
+    void cycleSidePanels();
+    void selectLeftTab(int id);
+    void openSentimentPage();
+    // The compare reference line follows a left-button drag over a chart.
+    void filterCompareLine(QObject *watched, QEvent *event);
+
+    // --- The chart pair (histroypage_pair.cpp) ---------------------------------------
+    void createChartArea();
+    PairView *focusedPairView() const;
+    PairView *mainView() const { return pairView(mainViewId()); }
+    PairView *subView() const { return pairView(subViewId()); }
+    static QString mainViewId();
+    static QString subViewId();
+    void reloadChartPair();
+    void loadViewIfNeeded(const QString &viewId, bool force);
+    void onPeriodActionTriggered(QAction *action);
+    void onMainPeriodChanged(const QString &viewId, Period period);
+    void onSubPeriodChanged(const QString &viewId, Period period);
+    void mirrorPeriodToOther(const QString &viewId, Period period);
+    void onFutureMinutesAppended(const QString &viewId, const QString &symbol, const KLineList &minutes);
+    void requestLoadMore(const QString &viewId);
+    void syncSubViewOnShow();
+    void showFirstLimitupRow(bool refill);
+    void onMainLatestDailyChanged(const QString &viewId, const QString &symbol, const QString &name, double close,
+                                  double chg, double pct);
+    void rememberHeaderCode(const QString &code, const QString &name);
+    void refreshTradeMarks(PairView *view, bool alsoSub);
+    // The view's date for a period switch: its last shown bar while it is
+    // anchored, else empty (the latest bars).
+    QString replayDateOf(const QString &viewId) const;
+    void switchKeepingDate(const QStringList &viewIds, int periodId);
+
+    // --- Replay (histroypage_replay.cpp) ---------------------------------------------
+    PairView *targetView() const;
+    void showStockAtDate(const QString &code, const QString &name, const QString &date);
+    void showStockAtDateWith(const QString &code, const QString &name, const QString &date,
+                             const std::function<void(PairView *)> &afterSymbol);
+    void applyAnchorRule(PairView *view, bool backward);
+    bool followNeedsJump(PairView *follower, const QString &date);
+    void subFollowsMain(bool refreshMarks);
+    void stepReplay(int n);
+    void compareStep(int n, const QString &preferredViewId);
+    void jumpToLatest();
+    void compareJumpToLatest();
+    void backToLatestUnanchored(PairView *view);
+    void showHisLimitupRow(const QModelIndex &index);
+    void onFollowTreeItemClicked(QTreeWidgetItem *item);
+    QString individualStockDate(PairView *target) const;
+    static bool isAcceptedCode(const QString &code);
+
+    // --- Later features (histroypage_pending.cpp) ---------------------------------------
+    void setRealtimeMode(bool on);
+    void updateModeButton();
+    void saveChartSplitSizes(int viewMode);
+    void saveStoneRoomState();
+    void restoreChartState();
+    void refreshToolBarButtons();
+    void updateReplayControls();
+    void highlightPeriodAction(int periodId);
+    void refreshChanAction();
+    void reloadViewForPeriod(const QString &viewId);
+    void refreshTradeMarkers(PairView *view);
+    QVector<TradeMark> readFollowTradeMarks(const QString &trades);
+    void showFollowedNote(const QString &note);
+    void requestIntradayUpdate();
+    void updateCompareOverlays();
+    void setCompareRatio(double ratio);
+    void setViewMode(int mode);
+    void updateStockHeader(const QString &symbol, const QString &name, double close, double chg, double pct);
+    void searchTactics();
+    void openTacticResult(QListWidgetItem *item);
+    void relayoutTacticResults();
+    void showTacticPlaceholder(const QString &text);
+    void openStrategySquare();
+    void onEnergyRowChanged(const QModelIndex &current);
+    void scrollHisLimitupToRow(int row);
+    void scrollEnergyToRow(int row);
+    void editLimitupNote(const QModelIndex &index);
+    void loadFollowCache();
+    void onGatewayHistory(const QString &key, const QVector<KlineGatewayClient::WsBar> &bars);
+    void onGatewayDelta(const QString &key, const KlineGatewayClient::WsBar &bar);
+    void onGatewayConnectionChanged(bool connected);
+    void onWjfChartHistory(const QString &codeWithMarket, const QString &period, bool isIndex, const KLineList &bars);
+    void onChartQuoteUpdated(const QString &codeWithMarket, bool isIndex, qlonglong epochSecs, double open,
+                             double high, double low, double close, double cumulativeVolume,
+                             double cumulativeAmount);
+
+    // --- Members ------------------------------------------------------------------------
+    Seams seams;
+    int loadMoreTimeoutMs = defaultLoadMoreTimeoutMs;
+    QHash<QString, int> loadMoreAsked;      // bars the pending load-more of a view asked for
+    QHash<QString, int> loadMoreGeneration; // which load-more a time-out belongs to
+    QHash<QString, QString> exhaustedHistory; // view -> symbol|period with no older bars
+
+    QWidget *banner = nullptr;
+    QToolButton *modeButton = nullptr;
+    QToolBar *periodBar = nullptr;
+    QActionGroup *periodGroup = nullptr;
+    QList<QAction *> periodActions; // M1 .. 年, index = period id
+
+    QFrame *chartArea = nullptr;
+    QWidget *stockHeader = nullptr;
+    QVector<QLabel *> headerLabels; // L1 .. L6
+    QToolButton *energyToggle = nullptr;
+    QToolButton *secretsToggle = nullptr;
+    QSplitter *chartSplitter = nullptr;
+    QPointer<QWidget> mainHost;
+    QPointer<QWidget> subHost;
+    QWidget *mainContainer = nullptr;
+    QWidget *subContainer = nullptr;
+
+    QFrame *energyPanel = nullptr;
+    QLineEdit *energySearchEdit = nullptr;
+    QPushButton *featureSearchButton = nullptr; // 查战法
+    QPushButton *nameSearchButton = nullptr;    // 查股票
+    QPushButton *reasonSearchButton = nullptr;  // 查涨停
+    QPushButton *previousYearButton = nullptr;
+    QPushButton *nextYearButton = nullptr;
+    QPushButton *previousDayButton = nullptr;
+    QPushButton *nextDayButton = nullptr;
+    QPushButton *sentimentButton = nullptr;     // 情绪周期
+    QPushButton *energyRebuildButton = nullptr; // 更新能量
+    ColoredTableView *hisLimitupTable = nullptr;
+    ColoredTableView *energyTable = nullptr;
+    QSpinBox *hotDaysSpin = nullptr;
+    QSpinBox *hotStartSpin = nullptr;
+
+    QFrame *secretsPanel = nullptr;
+    QButtonGroup *leftTabGroup = nullptr;
+    QStackedWidget *leftTabStack = nullptr;
+    QLineEdit *replaySearchEdit = nullptr;
+    QListWidget *replayList = nullptr;
+    QPushButton *syncFollowButton = nullptr; // 同步关注
+    QTreeWidget *followTree = nullptr;
+    QMenu *followMenu = nullptr;
+    QNetworkAccessManager *followNetwork = nullptr;
+    TextEditWithIM *tacticsEditor = nullptr;
+    QPushButton *fontColorButton = nullptr;  // A
+    QPushButton *backgroundButton = nullptr; // 背
+    QPushButton *boldButton = nullptr;       // 粗
+    QSpinBox *fontSizeSpin = nullptr;
+
+    QShortcut *panelShortcut = nullptr;
+    KlineGatewayClient *gateway = nullptr;
+    ChartWjfRealtimeClient *wjfClient = nullptr;
+
+    // The chart pair's bookkeeping, read and written by every chart feature.
+    ChartService *chartService = nullptr;
+    QHash<QString, QPointer<PairView>> pairViews;
+    QHash<QString, int> periodIndexByView;
+    QHash<QString, QString> anchorDates;
+    QSet<QString> loadedViews;
+    QHash<QString, ChartPageState> chartStates;
+    QHash<QString, QString> gatewaySubscriptions;
+    QHash<QString, QString> wjfBufferKeys;
+    int viewMode = 0; // 0 single, 1 multi-period, 2 compare
+    bool realtimeMode = false;
+    bool periodSyncGuard = false;
+    bool minuteSyncGuard = false;
+    bool reloadArmed = false;
+    bool reloadQueued = false;
+    bool headerCodePending = false;
+    QString pendingHeaderCode;
+    bool dragReferenceLine = false;
+    bool limitupTableLoading = false;
+
+    // Whose note the notes editor shows; only a local one is ever saved.
+    enum class NoteSource { None, LocalStock, LocalPool, Followed };
+    NoteSource noteSource = NoteSource::None;
+};

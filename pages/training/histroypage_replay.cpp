@@ -1,0 +1,456 @@
+// How a stock and a date get into the chart pair, and every replay step.
+
+#include "histroypage.h"
+
+#include "chartservice.h"
+#include "clock.h"
+#include "coloredtableview.h"
+#include "followroles.h"
+#include "globals.h"
+#include "limituprow.h"
+#include "pairview.h"
+#include "periodkeys.h"
+#include "stockcode.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
+#include <QDate>
+#include <QStackedWidget>
+#include <QTreeWidgetItem>
+
+namespace {
+
+constexpr int followMinimumBars = 80;
+
+const QString showHistory = QStringLiteral("SHOW_HISTORY");
+
+} // namespace
+
+bool HistroyPage::isAcceptedCode(const QString &code)
+{
+    const QString c = code.trimmed();
+    return StockCode::isSixDigits(c) || !StoneRoom::indexAlias(c, false).isEmpty();
+}
+
+PairView *HistroyPage::targetView() const
+{
+    if (!chartService)
+        return nullptr;
+    if (viewMode == 1) {
+        if (PairView *main = mainView())
+            return main;
+    }
+    return focusedPairView();
+}
+
+void HistroyPage::applyAnchorRule(PairView *view, bool backward)
+{
+    if (!view)
+        return;
+    if (!backward && view->isShowingLatest()) {
+        anchorDates.remove(view->viewId());
+        return;
+    }
+    const QString date = view->lastBarDate();
+    if (!date.isEmpty())
+        anchorDates.insert(view->viewId(), date);
+}
+
+bool HistroyPage::followNeedsJump(PairView *follower, const QString &date)
+{
+    return !follower->scrollToDate(date) || follower->barCount() < followMinimumBars;
+}
+
+// --- Showing a stock at a date -----------------------------------------------------
+
+void HistroyPage::showStockAtDate(const QString &code, const QString &name, const QString &date)
+{
+    showStockAtDateWith(code, name, date, nullptr);
+}
+
+void HistroyPage::showStockAtDateWith(const QString &code, const QString &name, const QString &date,
+                                      const std::function<void(PairView *)> &afterSymbol)
+{
+    PairView *target = targetView();
+    if (!target)
+        return;
+    const auto place = [this, &date, &afterSymbol](PairView *view, const QString &c, const QString &n) {
+        view->setSymbol(c, n);
+        if (afterSymbol)
+            afterSymbol(view);
+        view->jumpToDate(date);
+        anchorDates.insert(view->viewId(), date);
+        loadedViews.insert(view->viewId());
+    };
+    if (target->viewId() == mainViewId())
+        rememberHeaderCode(code, name);
+    place(target, code, name);
+    PairView *main = mainView();
+    PairView *sub = subView();
+    if (main && sub) {
+        if (viewMode == 1)
+            place(sub, main->code(), main->name());
+        else if (viewMode == 2 && sub->code().isEmpty())
+            place(sub, main->code(), main->name());
+    }
+    if (realtimeMode)
+        switchRealtimeSource();
+}
+
+// --- Chart commands ------------------------------------------------------------------
+
+void HistroyPage::handleChartCommand(const QString &windowId, const ChartCmd &cmd)
+{
+    if (!chartService)
+        return;
+    const bool isShow = cmd.command == showHistory;
+    const bool multi = viewMode == 1;
+    PairView *target = pairView(windowId);
+    if (!target)
+        target = focusedPairView();
+    PairView *main = mainView();
+    PairView *sub = subView();
+    if (multi && isShow && main)
+        target = main;
+    if (!target)
+        return;
+
+    if (cmd.command == QLatin1String("REFRESH_TRADES")) {
+        refreshTradeMarks(target, multi);
+        return;
+    }
+    if (!isAcceptedCode(cmd.code))
+        return;
+    const QString code = cmd.code.trimmed();
+    if (target->viewId() == mainViewId())
+        rememberHeaderCode(code, cmd.name);
+    target->setSymbol(code, cmd.name);
+    PairView *otherSub = sub && sub != target ? sub : nullptr;
+    if (multi && isShow && otherSub)
+        otherSub->setSymbol(code, cmd.name);
+    refreshTradeMarks(target, multi && isShow);
+    const int period = StoneRoom::periodIdFromName(cmd.period);
+    if (period >= 0)
+        target->switchPeriod(period);
+
+    const int steps = std::max(1, cmd.stepCount);
+    const bool mainOnDay = multi && main && main->periodId() == PeriodDay;
+    if (isShow) {
+        for (PairView *view : {target, multi ? otherSub : nullptr}) {
+            if (!view)
+                continue;
+            view->jumpToDate(cmd.date);
+            anchorDates.insert(view->viewId(), cmd.date);
+            loadedViews.insert(view->viewId());
+        }
+    } else if (cmd.command == QLatin1String("STEP_NEXT")) {
+        if (mainOnDay) {
+            const bool needMore = !realtimeMode && main->needsFutureBars(steps);
+            main->stepBars(steps);
+            if (sub && !needMore)
+                subFollowsMain(true);
+        } else {
+            target->stepBars(steps);
+        }
+    } else if (cmd.command == QLatin1String("STEP_PREV")) {
+        if (mainOnDay) {
+            main->stepBars(-steps);
+            if (sub)
+                subFollowsMain(true);
+        } else {
+            target->stepBars(-steps);
+        }
+    }
+    if (realtimeMode && isShow)
+        switchRealtimeSource();
+}
+
+void HistroyPage::subFollowsMain(bool refreshMarks)
+{
+    PairView *main = mainView();
+    PairView *sub = subView();
+    if (!main || !sub)
+        return;
+    if (sub->code().isEmpty() && !main->code().isEmpty()) {
+        sub->setSymbol(main->code(), main->name());
+        if (refreshMarks)
+            refreshTradeMarks(sub, false);
+    }
+    if (main->code().isEmpty() || main->code() != sub->code())
+        return;
+    QString date = main->lastBarDate();
+    if (date.isEmpty())
+        date = anchorDates.value(mainViewId());
+    if (date.isEmpty())
+        return;
+    if (followNeedsJump(sub, date)) {
+        anchorDates.insert(subViewId(), date);
+        sub->jumpToDate(date);
+        loadedViews.insert(subViewId());
+    }
+}
+
+// --- Replay steps ----------------------------------------------------------------------
+
+void HistroyPage::stepReplay(int n)
+{
+    if (viewMode == 2) {
+        compareStep(n, QString());
+        return;
+    }
+    if (viewMode == 1) {
+        PairView *main = mainView();
+        if (!main || main->periodId() != PeriodDay)
+            return;
+        PairView *sub = subView();
+        if (n > 0) {
+            const bool needMore = !realtimeMode && main->needsFutureBars(n);
+            main->stepBars(n);
+            applyAnchorRule(main, false);
+            if (!sub || needMore)
+                return;
+            subFollowsMain(false);
+            applyAnchorRule(sub, false);
+        } else {
+            main->stepBars(n);
+            applyAnchorRule(main, true);
+            if (sub)
+                subFollowsMain(false);
+        }
+        return;
+    }
+    PairView *target = targetView();
+    if (!target)
+        return;
+    target->stepBars(n);
+    applyAnchorRule(target, n < 0);
+}
+
+void HistroyPage::compareStep(int n, const QString &preferredViewId)
+{
+    PairView *driver = preferredViewId.isEmpty() ? nullptr : pairView(preferredViewId);
+    if (!driver)
+        driver = focusedPairView();
+    if (!driver)
+        return;
+    PairView *follower = pairView(driver->viewId() == mainViewId() ? subViewId() : mainViewId());
+    driver->stepBars(n);
+    if (!follower) {
+        applyAnchorRule(driver, false);
+        loadedViews.insert(driver->viewId());
+        return;
+    }
+    QString date = driver->lastBarDate();
+    if (date.isEmpty())
+        date = anchorDates.value(driver->viewId());
+    if (date.isEmpty())
+        return;
+    if (driver->isShowingLatest())
+        anchorDates.remove(driver->viewId());
+    else
+        anchorDates.insert(driver->viewId(), date);
+    loadedViews.insert(driver->viewId());
+    if (follower->periodId() != driver->periodId() && !periodSyncGuard) {
+        periodSyncGuard = true;
+        follower->setPeriod(driver->periodId());
+        periodSyncGuard = false;
+    }
+    // Aligned by calendar date, so stocks with different trading days meet.
+    if (follower->isShowingLatest())
+        anchorDates.remove(follower->viewId());
+    else
+        anchorDates.insert(follower->viewId(), date);
+    if (followNeedsJump(follower, date))
+        follower->jumpToDate(date);
+    applyAnchorRule(follower, false);
+    loadedViews.insert(follower->viewId());
+}
+
+void HistroyPage::backToLatestUnanchored(PairView *view)
+{
+    view->setUseWjfRealtime(realtimeMode && wjfRealtimeEnabled);
+    view->backToLatest();
+    anchorDates.remove(view->viewId());
+}
+
+void HistroyPage::compareJumpToLatest()
+{
+    PairView *main = mainView();
+    PairView *sub = subView();
+    const QList<PairView *> views = main && sub ? QList<PairView *>{main, sub} : QList<PairView *>{targetView()};
+    for (PairView *view : views) {
+        if (!view)
+            continue;
+        backToLatestUnanchored(view);
+        loadedViews.insert(view->viewId());
+    }
+}
+
+void HistroyPage::jumpToLatest()
+{
+    if (viewMode == 2) {
+        compareJumpToLatest();
+        return;
+    }
+    if (viewMode == 1) {
+        PairView *main = mainView();
+        if (!main || main->periodId() != PeriodDay)
+            return;
+        backToLatestUnanchored(main);
+        if (PairView *sub = subView())
+            backToLatestUnanchored(sub);
+        return;
+    }
+    if (PairView *target = targetView())
+        backToLatestUnanchored(target);
+}
+
+// --- Key wizard and the main window's entries ----------------------------------------
+
+QString HistroyPage::individualStockDate(PairView *target) const
+{
+    QString date = target->lastBarDate();
+    if (date.isEmpty())
+        date = anchorDates.value(target->viewId());
+    if (date.isEmpty())
+        date = currentDataDate.trimmed();
+    if (date.isEmpty())
+        date = Clock::now().date().toString(QStringLiteral("yyyy-MM-dd"));
+    return date;
+}
+
+void HistroyPage::onKeyWizardSearch(const QString &type, const QString &code, const QString &name,
+                                    const QString &market)
+{
+    Q_UNUSED(market)
+    PairView *target = targetView();
+    if (!target)
+        target = mainView();
+    if (!target)
+        return;
+    const int period = StoneRoom::periodIdFromWizardWord(type);
+    if (type == QStringLiteral("最新")) {
+        jumpToLatest();
+    } else if (type == QStringLiteral("前一日") || type == QStringLiteral("后一日")) {
+        target->stepBars(type == QStringLiteral("前一日") ? -1 : 1);
+        applyAnchorRule(target, false);
+    } else if (type == QStringLiteral("盘中更新")) {
+        requestIntradayUpdate();
+    } else if (period >= 0) {
+        if (period < periodActions.size())
+            periodActions.at(period)->trigger();
+    } else if (type == QStringLiteral("个股")) {
+        if (!realtimeMode) {
+            const QString date = individualStockDate(target);
+            if (target->viewId() == mainViewId())
+                updateStockHeader(code, name, 0, 0, 0);
+            showStockAtDate(code, name, date);
+            return;
+        }
+        const auto showLatest = [](PairView *view, const QString &c, const QString &n) {
+            view->setSymbol(c, n);
+            view->setUseWjfRealtime(wjfRealtimeEnabled);
+            view->backToLatest();
+        };
+        if (target->viewId() == mainViewId())
+            rememberHeaderCode(code, name);
+        showLatest(target, code, name);
+        PairView *main = mainView();
+        PairView *sub = subView();
+        if (main && sub) {
+            if (viewMode == 1 && target != sub)
+                showLatest(sub, code, name);
+            else if (viewMode == 2 && target == main && sub->code().isEmpty())
+                showLatest(sub, main->code(), main->name());
+        }
+        switchRealtimeSource();
+    }
+}
+
+void HistroyPage::openStock(const QString &code, const QString &name, const QString &market)
+{
+    onKeyWizardSearch(QStringLiteral("个股"), code, name, market);
+}
+
+void HistroyPage::requestIndexTest(const QString &code, const QString &name)
+{
+    PairView *target = targetView();
+    if (!target)
+        target = mainView();
+    if (!target)
+        return;
+    const QString date = individualStockDate(target);
+    if (!realtimeMode && target->viewId() == mainViewId())
+        updateStockHeader(code, name, 0, 0, 0);
+    showStockAtDate(code, name, date);
+}
+
+// --- Limit-up rows and followed pools --------------------------------------------------
+
+void HistroyPage::showHisLimitupRow(const QModelIndex &index)
+{
+    if (limitupTableLoading || !index.isValid() || index.row() >= int(hisLimitupRows.size()))
+        return;
+    const LimitupRow &row = hisLimitupRows.at(size_t(index.row()));
+    const QString code = row.code;
+    const QString name = row.name;
+    const QString date = row.limitupdate;
+    const QAbstractButton *trace = leftTabGroup ? leftTabGroup->button(1) : nullptr;
+    if (isVisible() && trace && trace->isChecked() && leftTabStack && leftTabStack->currentIndex() == 1)
+        syncReplayResultsFromExternal(code, name);
+    if (!tacticCode.isEmpty() && tacticCode != code) {
+        tacticCode.clear();
+        if (hisLimitupTable)
+            hisLimitupTable->viewport()->update();
+    }
+    pendingChartCmd.command = showHistory;
+    pendingChartCmd.code = code;
+    pendingChartCmd.name = name;
+    pendingChartCmd.date = date;
+    showStockAtDate(code, name, date);
+    emit telltdx(code);
+    emit showhistryfeature(date);
+}
+
+void HistroyPage::showFollowedNote(const QString &note)
+{
+    // Someone else's note: shown, never saved over a local one.
+    noteSource = NoteSource::Followed;
+    showcontent(note);
+}
+
+void HistroyPage::onFollowTreeItemClicked(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    QString note = item->data(0, FollowRole::Note).toString();
+    if (note.isEmpty())
+        note = item->toolTip(0);
+    if (note.isEmpty())
+        note = item->text(0);
+    tacticIsStock = note.contains(QLatin1Char('<'));
+    showFollowedNote(note);
+    if (!item->data(0, FollowRole::IsStock).toBool())
+        return;
+    const QString code = item->data(0, FollowRole::Code).toString().trimmed();
+    const QString date = item->data(0, FollowRole::Date).toString().trimmed();
+    QString name = item->data(0, FollowRole::Name).toString().trimmed();
+    if (name.isEmpty())
+        name = code;
+    if (code.isEmpty() || date.isEmpty() || !isAcceptedCode(code))
+        return;
+    tacticCode = code;
+    showlimitup(date);
+    showenergy(date);
+    const QString trades = item->data(0, FollowRole::Trades).toString();
+    const QVector<TradeMark> marks = trades.trimmed().isEmpty() ? QVector<TradeMark>() : readFollowTradeMarks(trades);
+    showStockAtDateWith(code, name, date, [&marks](PairView *view) {
+        if (marks.isEmpty())
+            view->clearTradeRecords();
+        else
+            view->setTradeRecords(marks);
+    });
+    emit telltdx(code);
+    emit showhistryfeature(date);
+}

@@ -1,0 +1,393 @@
+// Publishing a pool through the web API ("api/shares"), keeping the
+// published copy in step and withdrawing it.
+
+#include "favorites.h"
+
+#include "customtreewidgetitem.h"
+#include "netcomm.h"
+#include "prompts.h"
+#include "sharerequest.h"
+#include "webapistate.h"
+
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDebug>
+#include <cmath>
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kTitle = QStringLiteral("提示");
+
+struct ShareAnswer
+{
+    bool ok = false;
+    int status = 0;
+    QJsonObject reply;
+    // The tree itself went away during the wait: touch nothing.
+    bool treeGone = false;
+    // The share no longer exists on the server.
+    bool shareGone() const { return !ok && (status == 404 || status == 410); }
+};
+
+// One share request from tree to the web API; the tree takes no input while
+// it waits, so the pool cannot change under it.
+ShareAnswer shareRequest(Favorites *tree, const QString &path, const QByteArray &method, const QJsonObject &body)
+{
+    QString base = webApiBaseUrl;
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    const bool wasDisabled = tree->testAttribute(Qt::WA_ForceDisabled);
+    tree->setEnabled(false);
+    QPointer<Favorites> alive(tree);
+    ShareAnswer answer;
+    QString error;
+    answer.ok = sendShareRequest(base + path, method, body, loginToken.toUtf8(), answer.reply, answer.status, error,
+                                 tree->shareRequestTimeoutMs);
+    if (!alive) {
+        answer.treeGone = true;
+        return answer;
+    }
+    tree->setEnabled(!wasDisabled);
+    if (!answer.ok)
+        qDebug().noquote() << "share request failed:" << method << path << answer.status << error;
+    return answer;
+}
+
+// The pool is no longer shared: state, icon and tree file.
+void clearShareState(Favorites *tree, CustomTreeWidgetItem *pool)
+{
+    pool->setData(0, ShareIdRole, QString());
+    pool->setData(0, SharedRole, false);
+    pool->setData(0, ShareDirtyRole, false);
+    tree->updateItemIcon(pool, tree->iconSize());
+    tree->saveTree();
+}
+
+// A share id as text: the server may send a number.
+QString shareIdText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        // Whole numbers only, and only where a double holds them exactly.
+        if (d == std::floor(d) && std::fabs(d) <= 9007199254740992.0)
+            return QString::number(qint64(d));
+    }
+    return QString();
+}
+
+// The share id of pool for a sync or an unshare; empty, after telling the
+// user why, for no pool, no login or a pool that is not shared.
+QString shareIdToRequest(Favorites *tree, CustomTreeWidgetItem *pool, const QString &noPool, const QString &noLogin)
+{
+    Prompts &prompts = Prompts::instance();
+    if (!pool || pool->isStock) {
+        prompts.warning(tree, kTitle, noPool);
+        return QString();
+    }
+    if (loginToken.isEmpty()) {
+        prompts.warning(tree, kTitle, noLogin);
+        return QString();
+    }
+    const QString id = pool->data(0, ShareIdRole).toString();
+    if (id.isEmpty())
+        prompts.warning(tree, kTitle, QStringLiteral("该策略池未分享"));
+    return id;
+}
+
+QString stockJsonName(const CustomTreeWidgetItem *leaf)
+{
+    QString name = leaf->text(0);
+    if (!leaf->date.isEmpty() && name.startsWith(leaf->date + QLatin1Char(' ')))
+        name.remove(0, leaf->date.size() + 1);
+    if (name.startsWith(QStringLiteral("对标：")))
+        name.remove(0, 3);
+    return name;
+}
+
+} // namespace
+
+QJsonObject Favorites::nodeToJson(QTreeWidgetItem *item)
+{
+    auto *node = treeNode(item);
+    if (!node)
+        return QJsonObject();
+    if (!node->isStock) {
+        QJsonArray children;
+        for (int i = 0; i < node->childCount(); ++i)
+            children.append(nodeToJson(node->child(i)));
+        return QJsonObject{{QStringLiteral("node_type"), QStringLiteral("folder")},
+                           {QStringLiteral("name"), node->name},
+                           {QStringLiteral("note"), node->desc},
+                           {QStringLiteral("children"), children}};
+    }
+    QString note = node->desc;
+    QString trades;
+    const auto *pool = treeNode(node->parent());
+    if (const QString table = pool ? poolTableName(pool->id) : QString(); pool && isPoolTableName(table)) {
+        QSqlQuery query(favDb);
+        query.prepare(QStringLiteral("SELECT plan, trades FROM ") + table + QStringLiteral(" WHERE id=?"));
+        query.addBindValue(node->id);
+        if (query.exec() && query.next()) {
+            if (note.isEmpty())
+                note = query.value(0).toString();
+            trades = query.value(1).toString();
+        }
+    }
+    return QJsonObject{{QStringLiteral("node_type"), QStringLiteral("stock")},
+                       {QStringLiteral("code"), node->code},
+                       {QStringLiteral("name"), stockJsonName(node)},
+                       {QStringLiteral("date"), node->date},
+                       {QStringLiteral("note"), note},
+                       {QStringLiteral("trades"), trades}};
+}
+
+QJsonObject Favorites::buildPoolJson(QTreeWidgetItem *pool)
+{
+    return QJsonObject{{QStringLiteral("schema_version"), 1}, {QStringLiteral("root"), nodeToJson(pool)}};
+}
+
+QString Favorites::poolHash(QTreeWidgetItem *pool)
+{
+    // Qt 5 keeps object keys sorted, so the compact text is canonical.
+    const QByteArray text = QJsonDocument(buildPoolJson(pool)).toJson(QJsonDocument::Compact);
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+}
+
+QString Favorites::checkShareInput(ShareDialogInput &input)
+{
+    input.title = input.title.trimmed();
+    if (!input.passwordOn)
+        input.password.clear();
+    if (input.title.isEmpty())
+        return QStringLiteral("标题不能为空");
+    if (input.passwordOn && input.password.size() != 6)
+        return QStringLiteral("密码长度必须为6位");
+    return QString();
+}
+
+QJsonObject Favorites::shareRequestBody(QTreeWidgetItem *pool, const ShareDialogInput &input)
+{
+    QJsonObject body{{QStringLiteral("title"), input.title},
+                     {QStringLiteral("summary"), input.summary},
+                     {QStringLiteral("pool_json"), buildPoolJson(pool)},
+                     {QStringLiteral("pool_hash"), poolHash(pool)}};
+    if (!input.password.isEmpty())
+        body.insert(QStringLiteral("password"), input.password);
+    return body;
+}
+
+bool Favorites::askShareInput(QTreeWidgetItem *pool, ShareDialogInput &input)
+{
+    auto *node = treeNode(pool);
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("分享策略池"));
+    dialog.resize(uiScaled(420), uiScaled(260));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(10);
+
+    auto *titleEdit = new QLineEdit(node ? node->name : QString(), &dialog);
+    titleEdit->setObjectName(QStringLiteral("shareTitleEdit"));
+    grid->addWidget(new QLabel(QStringLiteral("标题："), &dialog), 0, 0, Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(titleEdit, 0, 1);
+
+    auto *summaryEdit = new QPlainTextEdit(&dialog);
+    summaryEdit->setObjectName(QStringLiteral("shareSummaryEdit"));
+    summaryEdit->setMinimumHeight(uiScaled(100));
+    grid->addWidget(new QLabel(QStringLiteral("简介："), &dialog), 1, 0, Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(summaryEdit, 1, 1);
+
+    auto *passwordBox = new QCheckBox(QStringLiteral("设置密码"), &dialog);
+    passwordBox->setObjectName(QStringLiteral("sharePasswordBox"));
+    auto *passwordEdit = new QLineEdit(&dialog);
+    passwordEdit->setObjectName(QStringLiteral("sharePasswordEdit"));
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    passwordEdit->setMaxLength(6);
+    passwordEdit->setEnabled(false);
+    connect(passwordBox, &QCheckBox::toggled, passwordEdit, [passwordEdit](bool on) {
+        passwordEdit->setEnabled(on);
+        if (!on)
+            passwordEdit->clear();
+    });
+    grid->addWidget(passwordBox, 2, 0, Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(passwordEdit, 2, 1);
+    layout->addLayout(grid);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *okButton = new QPushButton(QStringLiteral("确定"), &dialog);
+    auto *cancelButton = new QPushButton(QStringLiteral("取消"), &dialog);
+    for (QPushButton *button : {okButton, cancelButton}) {
+        button->setMaximumSize(uiScaled(70), uiScaled(30));
+        buttons->addWidget(button);
+    }
+    connect(okButton, &QPushButton::clicked, &dialog, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, &dialog, &QDialog::reject);
+    layout->addLayout(buttons);
+
+    if (execDialog(&dialog) != QDialog::Accepted)
+        return false;
+    input.title = titleEdit->text();
+    input.summary = summaryEdit->toPlainText();
+    input.passwordOn = passwordBox->isChecked();
+    input.password = passwordEdit->text();
+    return true;
+}
+
+CustomTreeWidgetItem *Favorites::poolById(int id) const
+{
+    QList<QTreeWidgetItem *> pending;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        pending << topLevelItem(i);
+    while (!pending.isEmpty()) {
+        auto *node = treeNode(pending.takeLast());
+        if (!node || node->isStock)
+            continue;
+        if (node->id == id)
+            return node;
+        for (int i = 0; i < node->childCount(); ++i)
+            pending << node->child(i);
+    }
+    return nullptr;
+}
+
+void Favorites::sharePool()
+{
+    Prompts &prompts = Prompts::instance();
+    auto *pool = treeNode(currentItem());
+    if (!pool || pool->isStock) {
+        prompts.warning(this, kTitle, QStringLiteral("请选择策略池进行分享！"));
+        return;
+    }
+    if (loginToken.isEmpty()) {
+        prompts.warning(this, kTitle, QStringLiteral("请先登录后再分享！"));
+        return;
+    }
+    if (pool->data(0, SharedRole).toBool()) {
+        prompts.information(this, kTitle, QStringLiteral("该策略池已分享，可使用同步分享更新。"));
+        return;
+    }
+    const int poolId = pool->id;
+    ShareDialogInput input;
+    if (!askShareInput(pool, input))
+        return;
+    const QString problem = checkShareInput(input);
+    if (!problem.isEmpty()) {
+        prompts.warning(this, kTitle, problem);
+        return;
+    }
+    // The dialog ran an event loop.
+    pool = poolById(poolId);
+    if (!pool)
+        return;
+    const ShareAnswer answer = shareRequest(this, QStringLiteral("api/shares"), "POST", shareRequestBody(pool, input));
+    if (answer.treeGone)
+        return;
+    if (!answer.ok) {
+        prompts.warning(this, kTitle, QStringLiteral("分享失败，请查看权限或者网络。"));
+        return;
+    }
+    const QString shareId = shareIdText(answer.reply.value(QStringLiteral("share_id")));
+    if (shareId.isEmpty()) {
+        prompts.warning(this, kTitle, QStringLiteral("分享失败：服务端未返回share_id"));
+        return;
+    }
+    if ((pool = poolById(poolId))) {
+        pool->setData(0, ShareIdRole, shareId);
+        pool->setData(0, ShareTitleRole, input.title);
+        pool->setData(0, ShareSummaryRole, input.summary);
+        pool->setData(0, SharedRole, true);
+        pool->setData(0, ShareDirtyRole, false);
+        updateItemIcon(pool, iconSize());
+        saveTree();
+    }
+    prompts.information(this, kTitle,
+                        QStringLiteral("云同步请到网站个人中心关注自己。\n云分享到研习库,请到个人中心打开展示！"));
+}
+
+void Favorites::syncSharedPool()
+{
+    Prompts &prompts = Prompts::instance();
+    auto *pool = treeNode(currentItem());
+    const QString id = shareIdToRequest(this, pool, QStringLiteral("请选择策略池进行同步！"),
+                                        QStringLiteral("请先登录后再同步！"));
+    if (id.isEmpty())
+        return;
+    const int poolId = pool->id;
+    const QString path = QStringLiteral("api/shares/") + id;
+    const ShareAnswer current = shareRequest(this, path, "GET", QJsonObject());
+    if (current.treeGone)
+        return;
+    // Nothing left to bring in step.
+    if (!(pool = poolById(poolId)))
+        return;
+    QJsonObject body;
+    for (const auto &key : {std::make_pair(QStringLiteral("title"), ShareTitleRole),
+                            std::make_pair(QStringLiteral("summary"), ShareSummaryRole)}) {
+        if (!current.ok || !current.reply.contains(key.first))
+            continue;
+        const QString text = current.reply.value(key.first).toString();
+        pool->setData(0, key.second, text);
+        body.insert(key.first, text);
+    }
+    body.insert(QStringLiteral("pool_json"), buildPoolJson(pool));
+    body.insert(QStringLiteral("pool_hash"), poolHash(pool));
+
+    const ShareAnswer update = shareRequest(this, path, "PUT", body);
+    if (update.treeGone)
+        return;
+    pool = poolById(poolId);
+    if (update.ok) {
+        if (pool) {
+            pool->setData(0, ShareDirtyRole, false);
+            updateItemIcon(pool, iconSize());
+            saveTree();
+        }
+        prompts.information(this, kTitle, QStringLiteral("同步成功"));
+    } else if (update.shareGone()) {
+        if (pool)
+            clearShareState(this, pool);
+        prompts.information(this, kTitle, QStringLiteral("分享已失效，已解除本地分享状态，可重新分享。"));
+    } else {
+        prompts.warning(this, kTitle, QStringLiteral("同步失败，请查看权限或者网络。"));
+    }
+}
+
+void Favorites::unsharePool()
+{
+    Prompts &prompts = Prompts::instance();
+    auto *pool = treeNode(currentItem());
+    const QString id = shareIdToRequest(this, pool, QStringLiteral("请选择策略池进行取消分享！"),
+                                        QStringLiteral("请先登录后再操作！"));
+    if (id.isEmpty())
+        return;
+    const int poolId = pool->id;
+    if (!prompts.confirm(this, QStringLiteral("取消分享"), QStringLiteral("确认取消分享？")))
+        return;
+    const ShareAnswer answer = shareRequest(this, QStringLiteral("api/shares/") + id, "DELETE", QJsonObject());
+    if (answer.treeGone)
+        return;
+    if (!answer.ok && !answer.shareGone()) {
+        prompts.warning(this, kTitle, QStringLiteral("取消分享失败，请查看权限或者网络。"));
+        return;
+    }
+    if ((pool = poolById(poolId)))
+        clearShareState(this, pool);
+    prompts.information(this, kTitle,
+                        answer.ok ? QStringLiteral("已取消分享") : QStringLiteral("分享已失效，已解除本地分享状态。"));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// One synchronous JSON request to the web API's share endpoints, waiting in
+// a local event loop of the calling (GUI) thread. The GUI keeps processing
+// events during the wait.
+//
+// The token and the body (it may hold a share password) never reach the
+// debug output.
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+// How long a share request may take before it counts as failed.
+constexpr int kShareRequestTimeoutMs = 15000;
+
+// Sends body (compact JSON; no bytes for an empty object) with method to url,
+// with "Content-Type: application/json" and, for a non-empty token,
+// "Authorization: Bearer <token>". GET is sent without a body; POST, PUT,
+// DELETE and any other verb carry the bytes.
+//
+// status gets the HTTP status (0 when none arrived); reply gets the reply
+// body when it is a JSON object, else stays as it was; error is set only on
+// a time-out ("timeout") or a network error. True only for an answer within
+// timeoutMs, without a network error, with a status from 200 to 299.
+bool sendShareRequest(const QString &url, const QByteArray &method, const QJsonObject &body,
+                      const QByteArray &token, QJsonObject &reply, int &status, QString &error,
+                      int timeoutMs = kShareRequestTimeoutMs);

@@ -1,0 +1,455 @@
+#include "testmain.h"
+
+#include "chartfixtures.h"
+#include "chartoverlaygeometry.h"
+#include "indicatorseries.h"
+#include "kchartwidget.h"
+#include "overlaymarks.h"
+#include "overlaypainter.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using ChartFixtures::bar;
+using ChartFixtures::randomWalk;
+
+Q_DECLARE_METATYPE(OverlayLeg)
+Q_DECLARE_METATYPE(PlacedMark)
+
+namespace {
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+
+OverlayLine lineOf(const QString &id, const QColor &color, int width, int penStyle)
+{
+    OverlayLine line;
+    line.id = id;
+    line.color = color;
+    line.width = width;
+    line.penStyle = penStyle;
+    return line;
+}
+
+struct Overlays
+{
+    QVector<OverlayLine> lines;
+    QVector<OverlayBand> bands;
+};
+
+// Every kind of line and fill the indicators hand the chart: averages (one
+// dotted), a wave 2 px wide, a fill coloured by which average is on top, and
+// a Chan reading kept as legs and boxes: the strokes, segments 2 px wide and
+// translucent centres with dotted axes.
+Overlays overlaysOver(const KLineList &bars)
+{
+    const int n = bars.size();
+    Overlays o;
+    OverlayLine ma5 = lineOf(QStringLiteral("ma5"), Qt::white, 1, Qt::SolidLine);
+    ma5.values = smaOfCloses(bars, 5);
+    OverlayLine ma20 = lineOf(QStringLiteral("ma20"), Qt::yellow, 1, Qt::SolidLine);
+    ma20.values = smaOfCloses(bars, 20);
+    OverlayLine ma60 = lineOf(QStringLiteral("ma60"), Qt::magenta, 1, Qt::DotLine);
+    ma60.values = smaOfCloses(bars, 60);
+    OverlayLine wave = lineOf(QStringLiteral("wave_line-1/TOP"), QColor(0, 200, 255), 2, Qt::SolidLine);
+    wave.values = QVector<double>(n, NaN);
+    for (int i = 0; i + 8 < n; i += 8)
+        interpolateSegment(wave.values, i, bars.at(i).close, i + 8, bars.at(i + 8).close);
+    o.lines << ma5 << ma20 << ma60 << wave;
+
+    OverlayLine strokes = lineOf(QStringLiteral("chan/BI"), Qt::white, 1, Qt::SolidLine);
+    for (int i = 0; i + 6 < n; i += 6)
+        strokes.legs.append({i, bars.at(i).low, i + 6, bars.at(i + 6).high});
+    o.lines << strokes;
+    const int segment = n / 40;
+    for (int k = 0; k + 1 < 40; ++k) {
+        const int s = k * segment, e = s + segment;
+        OverlayLine seg = lineOf(QStringLiteral("chan/SEG/%1").arg(k), k % 2 ? Qt::green : Qt::red, 2, Qt::SolidLine);
+        seg.legs = {{s, bars.at(s).close, e, bars.at(e).close}};
+        o.lines << seg;
+    }
+
+    OverlayBand fill;
+    fill.upper = ma20.values;
+    fill.lower = ma60.values;
+    fill.states.resize(n);
+    for (int i = 0; i < n; ++i)
+        fill.states[i] = fill.upper.at(i) >= fill.lower.at(i) ? 1 : -1;
+    fill.colorPositive = QColor(255, 80, 80, 60);
+    fill.colorNegative = QColor(80, 200, 80, 60);
+    o.bands << fill;
+    for (int k = 0; k < 20; ++k) {
+        const int s = k * (n / 20) + n / 80, e = s + n / 40;
+        OverlayBand box;
+        box.boxStart = s;
+        box.boxEnd = e;
+        box.boxUpper = bars.at(s).high * 1.02;
+        box.boxLower = bars.at(s).low * 0.98;
+        box.colorPositive = box.colorNegative = QColor(0, 107, 190, 70);
+        o.bands << box;
+        OverlayLine axis = lineOf(QStringLiteral("chan/AXIS/%1").arg(k), Qt::magenta, 1, Qt::DotLine);
+        const double middle = (box.boxUpper + box.boxLower) / 2;
+        axis.legs = {{s, middle, e, middle}};
+        o.lines << axis;
+    }
+    return o;
+}
+
+// A box band as the series the centres used to carry: the edges at every
+// bar of the box, NaN elsewhere.
+OverlayBand asSeries(const OverlayBand &box, int n)
+{
+    OverlayBand band = box;
+    band.boxStart = band.boxEnd = -1;
+    band.upper = QVector<double>(n, NaN);
+    band.lower = QVector<double>(n, NaN);
+    band.states = QVector<int>(n, 1);
+    for (int i = box.boxStart; i <= box.boxEnd; ++i) {
+        band.upper[i] = box.boxUpper;
+        band.lower[i] = box.boxLower;
+    }
+    return band;
+}
+
+// The fill and line layers on black, over the maps the chart uses now:
+// merged by pixel column as the chart draws them, or bar by bar from series
+// of one value per bar, as every line and box was drawn before.
+QImage overlayLayers(const KChartWidget &chart, const Overlays &o, bool merged)
+{
+    QImage image(chart.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    const ChartXMap xs = chart.xMap();
+    const PriceAxisMap ys = chart.priceAxisMap();
+    const int start = chart.startIndex(), count = chart.visibleCount(), n = chart.barCount();
+    p.setPen(Qt::NoPen);
+    for (const OverlayBand &band : o.bands)
+        drawBandFill(p, merged || !band.isBox() ? band : asSeries(band, n), start, count, xs, ys, merged);
+    p.setBrush(Qt::NoBrush);
+    const BarColumns columns(xs, start, start + count), perBar(xs, start, start + count, false);
+    for (const OverlayLine &line : o.lines) {
+        p.setPen(QPen(QBrush(line.color), line.width, Qt::PenStyle(line.penStyle), Qt::SquareCap, Qt::BevelJoin));
+        QVector<QVector<QPointF>> runs;
+        if (merged) {
+            runs = overlayLineRuns(line, columns, perBar, ys);
+        } else {
+            runs = lineRuns(overlayLineValues(line, n), perBar, ys);
+            if (isWaveLine(line)) {
+                for (QVector<QPointF> &run : runs)
+                    run = turningPoints(run);
+            }
+        }
+        drawPolylines(p, runs, merged);
+    }
+    return image;
+}
+
+// Pixels painted in either image, and those whose colour differs.
+struct PixelDiff
+{
+    int covered = 0;
+    int differing = 0;
+};
+PixelDiff compareImages(const QImage &a, const QImage &b)
+{
+    PixelDiff d;
+    const QRgb black = qRgb(0, 0, 0);
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb *ra = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const QRgb *rb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            d.covered += (ra[x] != black || rb[x] != black) ? 1 : 0;
+            d.differing += ra[x] != rb[x] ? 1 : 0;
+        }
+    }
+    return d;
+}
+
+QImage drawnBy(const std::function<void(QPainter &)> &draw, QSize size = QSize(400, 300))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    draw(p);
+    return image;
+}
+
+} // namespace
+
+// Overlays over more bars than pixel columns: drawn by pixel column, marks
+// that cannot be read left out, and the same look as bar by bar.
+class DenseOverlaysTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Five bars share the column at x 50: the line runs through the first
+    // (12), the lowest (10), the highest (15) and the last (11), in bar order.
+    void aColumnKeepsItsFirstLowestHighestAndLast()
+    {
+        const ChartXMap xs(0, 200, 0, 10); // 20 px slots
+        const ChartXMap dense(0, 2, 0, 10); // bars 0-4 on x 0, 5-9 on x 1
+        const PriceAxisMap ys(20, 0, 200, 0, false); // y = 200 - 10 * price
+        const QVector<double> values{12, 14, 10, 15, 11, 13, 13, 13, 13, 13};
+        QCOMPARE(lineRuns(values, 0, 10, dense, ys),
+                 (QVector<QVector<QPointF>>{{{0, 80}, {0, 100}, {0, 50}, {0, 90}, {1, 70}}}));
+        QCOMPARE(lineRuns(values, 0, 10, dense, ys, false).first().size(), 10);
+        QCOMPARE(lineRuns(values, 0, 10, xs, ys).first().size(), 10); // wide slots: every bar
+        // A missing value inside a column ends the run there.
+        const QVector<double> broken{12, NaN, 10, 15, 11, 13, 13, 13, 13, 13};
+        QCOMPARE(lineRuns(broken, 0, 10, dense, ys),
+                 (QVector<QVector<QPointF>>{{{0, 100}, {0, 50}, {0, 90}, {1, 70}}}));
+    }
+
+    // Legs draw the line the series they would write draws, bar by bar and
+    // merged by pixel column: a later leg holds the bars it shares, legs on
+    // neighbouring bars join, a bar between breaks, the window cuts them.
+    void legsDrawTheLineTheirSeriesDraws_data()
+    {
+        QTest::addColumn<QVector<OverlayLeg>>("legs");
+        QTest::addColumn<int>("start");
+        QTest::newRow("zig-zag through shared ends") << QVector<OverlayLeg>{{0, 10, 4, 14}, {4, 14, 9, 6}} << 0;
+        QTest::newRow("the later leg holds the shared bar") << QVector<OverlayLeg>{{0, 10, 4, 14}, {4, 12, 8, 12}} << 0;
+        QTest::newRow("neighbouring bars join, a bar between breaks")
+            << QVector<OverlayLeg>{{0, 10, 2, 12}, {3, 12, 5, 10}, {7, 10, 9, 10}} << 0;
+        QTest::newRow("overlapping legs written out of order")
+            << QVector<OverlayLeg>{{2, 10, 8, 10}, {0, 14, 4, 14}, {3, 11, 5, 13}} << 0;
+        QTest::newRow("cut at the window") << QVector<OverlayLeg>{{0, 10, 8, 18}, {8, 18, 12, 11}} << 4;
+        QTest::newRow("a leg without a price leaves a gap")
+            << QVector<OverlayLeg>{{0, 10, 2, 12}, {2, NaN, 4, 12}, {4, 12, 6, 10}} << 0;
+    }
+    void legsDrawTheLineTheirSeriesDraws()
+    {
+        QFETCH(QVector<OverlayLeg>, legs);
+        QFETCH(int, start);
+        OverlayLine line;
+        line.legs = legs;
+        const QVector<double> series = overlayLineValues(line, 14);
+        const PriceAxisMap ys(20, 0, 200, 0, false);
+        for (const ChartXMap &xs : {ChartXMap(0, 100, start, 10), ChartXMap(0, 3, start, 10)}) {
+            QCOMPARE(legRuns(legs, start, 10, xs, ys), lineRuns(series, start, 10, xs, ys));
+            QCOMPARE(legRuns(legs, start, 10, xs, ys, false), lineRuns(series, start, 10, xs, ys, false));
+        }
+        // Bar by bar, the zig-zag passes every bar: (bar 4, 14) is on it.
+        if (QTest::currentDataTag() == QByteArray("zig-zag through shared ends"))
+            QVERIFY(legRuns(legs, 0, 10, ChartXMap(0, 100, 0, 10), ys).first().contains(QPointF(45, 60)));
+    }
+
+    // A fill drawn without the pieces where bars share a pixel column looks
+    // the same as with all of them, with slots wide or narrower than a pixel,
+    // states that change at crossings and without, and gaps; the pieces left
+    // follow the plot's width.
+    void fillPiecesWithoutWidthPaintNothing_data()
+    {
+        QTest::addColumn<int>("bars");
+        QTest::newRow("wide slots") << 60;
+        QTest::newRow("five bars to a pixel") << 1900;
+    }
+    void fillPiecesWithoutWidthPaintNothing()
+    {
+        QFETCH(int, bars);
+        OverlayBand band;
+        for (int i = 0; i < bars; ++i) {
+            const double t = i * 12.0 / bars;
+            band.upper << (i % 97 == 50 ? NaN : 10 + std::sin(t) * 4);
+            band.lower << 10 + std::cos(t * 1.3) * 3;
+            band.states << (i % 23 == 0 ? -1 : (i % 31 == 0 ? 1 : 0));
+        }
+        band.colorPositive = QColor(255, 80, 80, 90);
+        band.colorNegative = QColor(80, 200, 80, 90);
+        const ChartXMap xs(10, 390, 0, bars);
+        const PriceAxisMap ys(16, 4, 280, 10, false);
+        const QImage all = drawnBy([&](QPainter &p) { drawBandFill(p, band, 0, bars, xs, ys, false); });
+        const QImage merged = drawnBy([&](QPainter &p) { drawBandFill(p, band, 0, bars, xs, ys, true); });
+        const PixelDiff d = compareImages(all, merged);
+        QVERIFY(d.covered > 10000);
+        QCOMPARE(d.differing, 0);
+        const int pieces = bandFillPieces(band, 0, bars, xs, ys, true).size();
+        QVERIFY(pieces < 400);
+        QVERIFY(pieces <= bandFillPieces(band, 0, bars, xs, ys).size());
+    }
+
+    // A centre's box gives the pieces of the series it stands for, wherever
+    // the window cuts it.
+    void aBoxFillsAsItsSeries_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("count");
+        QTest::newRow("whole") << 0 << 12;
+        QTest::newRow("cut on the left") << 4 << 12;
+        QTest::newRow("cut on the right") << 0 << 5;
+        QTest::newRow("past it") << 7 << 12;
+        QTest::newRow("bars sharing columns") << 0 << 400;
+    }
+    void aBoxFillsAsItsSeries()
+    {
+        QFETCH(int, start);
+        QFETCH(int, count);
+        OverlayBand box;
+        box.boxStart = 2;
+        box.boxEnd = 6;
+        box.boxUpper = 14;
+        box.boxLower = 12;
+        const ChartXMap xs(0, 100, start, count);
+        const PriceAxisMap ys(20, 0, 200, 0, false);
+        const auto polygons = [](const QVector<BandFillPiece> &pieces) {
+            QVector<QPolygonF> out;
+            for (const BandFillPiece &p : pieces)
+                out << p.polygon;
+            return out;
+        };
+        const OverlayBand series = asSeries(box, 12);
+        QCOMPARE(polygons(bandFillPieces(box, start, count, xs, ys)), polygons(bandFillPieces(series, start, count, xs, ys)));
+        QCOMPARE(polygons(bandFillPieces(box, start, count, xs, ys, true)),
+                 polygons(bandFillPieces(series, start, count, xs, ys, true)));
+    }
+
+    // Lines wider than a pixel filled column by column cover the pixels the
+    // stroker covers, within a few at the turns.
+    void strokeSpansCoverWhatTheStrokerCovers_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("perColumn");
+        QTest::newRow("2 px, a point every 9 columns") << 2 << 0;
+        QTest::newRow("2 px, four points a column") << 2 << 4;
+        QTest::newRow("3 px, two points a column") << 3 << 2;
+        QTest::newRow("4 px, one point a column") << 4 << 1;
+    }
+    void strokeSpansCoverWhatTheStrokerCovers()
+    {
+        QFETCH(int, width);
+        QFETCH(int, perColumn);
+        QRandomGenerator random(5);
+        QVector<QPointF> points;
+        double y = 150;
+        for (int x = 10; x < 390; x += perColumn ? 1 : 9) {
+            for (int k = 0; k < std::max(1, perColumn); ++k) {
+                y = std::clamp(y + (random.generateDouble() - 0.5) * (perColumn ? 12 : 40), 20.0, 280.0);
+                points << QPointF(x, perColumn ? y : y + 0.37);
+            }
+        }
+        const QPen pen(QBrush(Qt::white), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        const QImage stroked = drawnBy([&](QPainter &p) {
+            p.setPen(pen);
+            p.drawPolyline(points.constData(), points.size());
+        });
+        const QImage filled = drawnBy([&](QPainter &p) {
+            p.setPen(pen);
+            drawPolylines(p, {points}, true);
+        });
+        const PixelDiff d = compareImages(stroked, filled);
+        QVERIFY(d.covered > 500);
+        QVERIFY2(d.differing * 200 < d.covered, qPrintable(QStringLiteral("%1 of %2").arg(d.differing).arg(d.covered)));
+        // An upright step 2 px wide: the columns either side of x, from half
+        // the width above its top to half below its bottom.
+        QCOMPARE(strokeSpans({{QPointF(100, 50), QPointF(100, 60)}}, 2),
+                 (QVector<QRect>{QRect(99, 49, 1, 12), QRect(100, 49, 1, 12)}));
+    }
+
+    void readableMarks_data()
+    {
+        QTest::addColumn<QVector<PlacedMark>>("marks");
+        QTest::addColumn<int>("lastBar");
+        QTest::addColumn<double>("slot");
+        QTest::addColumn<QVector<bool>>("drawn");
+        const QRect a(0, 0, 12, 10);
+        QTest::newRow("slots wide enough: nothing left out")
+            << QVector<PlacedMark>{{a, 1}, {a.translated(5, 0), 2}} << 9 << 12.0 << QVector<bool>{true, true};
+        QTest::newRow("the earlier bar keeps its place, whatever the list order")
+            << QVector<PlacedMark>{{a.translated(5, 0), 4}, {a, 3}} << 9 << 2.0 << QVector<bool>{false, true};
+        QTest::newRow("marks of one bar stay together")
+            << QVector<PlacedMark>{{a, 5}, {a, 5}} << 9 << 2.0 << QVector<bool>{true, true};
+        QTest::newRow("the last bar's mark always shows")
+            << QVector<PlacedMark>{{a, 7}, {a.translated(3, 2), 8}} << 8 << 2.0 << QVector<bool>{false, true};
+        QTest::newRow("touching is not covering")
+            << QVector<PlacedMark>{{a, 1}, {a.translated(12, 0), 2}} << 9 << 2.0 << QVector<bool>{true, true};
+        QTest::newRow("a mark left out takes no room")
+            << QVector<PlacedMark>{{a, 1}, {a.translated(8, 0), 2}, {a.translated(16, 0), 3}} << 9 << 2.0
+            << QVector<bool>{true, false, true};
+    }
+    void readableMarks()
+    {
+        QFETCH(QVector<PlacedMark>, marks);
+        QFETCH(int, lastBar);
+        QFETCH(double, slot);
+        QFETCH(QVector<bool>, drawn);
+        int skipped = -1;
+        QCOMPARE(::readableMarks(marks, lastBar, slot, &skipped), drawn);
+        QCOMPARE(skipped, int(std::count(drawn.cbegin(), drawn.cend(), false)));
+    }
+
+    // 50,000 bars across 1,850 pixels: every line and fill merged by pixel
+    // column covers the pixels it covers drawn bar by bar from series.
+    void denseOverlaysLookTheSameMergedOrBarByBar()
+    {
+        KChartWidget chart;
+        chart.resize(1920, 1080);
+        chart.setProperty("xPeriodId", 5);
+        const KLineList bars = randomWalk(50000);
+        chart.setBars(bars);
+        chart.setViewRange(0, 50000);
+        QCOMPARE(chart.visibleCount(), 50000);
+        const Overlays o = overlaysOver(bars);
+        const PixelDiff d = compareImages(overlayLayers(chart, o, true), overlayLayers(chart, o, false));
+        qInfo("%d of %d overlay pixels differ (%.3f%%)", d.differing, d.covered, 100.0 * d.differing / d.covered);
+        QVERIFY2(d.covered > 200000, "the overlays fill the plot");
+        QVERIFY2(d.differing * 100 < d.covered, qPrintable(QStringLiteral("%1 of %2").arg(d.differing).arg(d.covered)));
+    }
+
+    // Labels and trade markers at every bar: while each has a slot of its own
+    // all are drawn; crowded, those over an earlier bar's are left out and
+    // counted, and the last bar's stays.
+    void crowdedMarksAreLeftOutAndCounted()
+    {
+        KChartWidget chart;
+        chart.resize(800, 400);
+        chart.setProperty("xPeriodId", 5);
+        auto load = [&](int n) {
+            // The labels stand clear of the candles, above all but the first bar.
+            KLineList bars;
+            for (int i = 0; i < n; ++i)
+                bars << bar(10, i ? 10.4 : 11.2, 9.6, 10, QString(), 20000101 + i);
+            chart.setBars(bars);
+            chart.setViewRange(0, n);
+            QVector<OverlayLabel> labels;
+            QVector<TradeMarker> markers;
+            for (int i = 0; i < n; ++i) {
+                OverlayLabel l;
+                l.barIndex = i;
+                l.price = 10.9;
+                l.text = QStringLiteral("9");
+                l.color = i == n - 1 ? QColor(255, 128, 0) : QColor(Qt::green);
+                labels << l;
+                TradeMarker m;
+                m.barIndex = i;
+                markers << m;
+            }
+            chart.setTextLabels(labels);
+            chart.setTradeMarkers(markers);
+            return chart.grab().toImage();
+        };
+        load(20); // 36 px slots
+        QCOMPARE(chart.lastSkippedLabels(), 0);
+        QCOMPARE(chart.lastSkippedTradeMarkers(), 0);
+
+        const QImage crowded = load(2000);
+        QVERIFY(chart.lastSkippedLabels() > 1800);
+        QVERIFY(chart.lastSkippedTradeMarkers() > 1800);
+        // The last bar's label (orange, cut by the plot's edge) is drawn in
+        // place of its crowded neighbours.
+        int orange = 0;
+        const int x = chart.indexToX(1999), y = int(chart.priceToY(10.9));
+        for (int dx = -8; dx <= 8; ++dx) {
+            for (int dy = -8; dy <= 8; ++dy) {
+                const QRgb c = crowded.pixel(x + dx, y + dy);
+                orange += qRed(c) > 100 && qGreen(c) > 0 && qGreen(c) < qRed(c) && qBlue(c) < 40 ? 1 : 0;
+            }
+        }
+        QVERIFY(orange > 3);
+    }
+};
+KELVANE_TEST(DenseOverlaysTest)
+
+#include "tst_denseoverlays.moc"

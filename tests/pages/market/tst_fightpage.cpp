@@ -1,0 +1,291 @@
+#include "testmain.h"
+
+#include "datafile.h"
+#include "fightmodel.h"
+#include "fightpage.h"
+#include "marketfixture.h"
+#include "marketstate.h"
+#include "markettables.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+
+using namespace MarketFixture;
+
+namespace {
+
+void writeBlock(const QByteArray &text)
+{
+    tdxDirPath = TestSupport::programDir() + QStringLiteral("/tdx/");
+    QDir().mkpath(tdxDirPath + QStringLiteral("T0002/blocknew"));
+    QFile file(tdxDirPath + QStringLiteral("T0002/blocknew/bbc.blk"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+void setList(StockPtrList &list, const QStringList &codes)
+{
+    QMutexLocker lock(&fightListsMutex);
+    list.clear();
+    for (const QString &code : codes)
+        list.push_back(loaded(code));
+}
+
+QStringList listCodes(const StockPtrList &list)
+{
+    QMutexLocker lock(&fightListsMutex);
+    return codes(list);
+}
+
+} // namespace
+
+class FightPageTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        installFive();
+        writeBlock(QByteArray());
+        {
+            QMutexLocker lock(&fightListsMutex);
+            for (StockPtrList &list : fightLists)
+                list.clear();
+        }
+        reservePool.clear();
+        fightMarketFilterOn = fightStopFallFilterOn = false;
+        marketBoardFilter = 2;
+        sortAscending = false;
+    }
+
+    void construction()
+    {
+        writeBlock("1600001\n");
+        FightPage page;
+        QCOMPARE(page.objectName(), fightPageObjectName);
+        QCOMPARE(page.upperSelector->currentIndex(), 2);
+        QCOMPARE(page.lowerSelector->currentIndex(), 0);
+        QCOMPARE(page.selectedStockId, -1);
+        QCOMPARE(column(page.upperLeftModel, 1).size(), 1); // the pool was read
+        QCOMPARE(page.upperLeftModel->headerData(3, Qt::Horizontal).toString(), QStringLiteral("模型"));
+        for (QCheckBox *box : page.findChildren<QCheckBox *>())
+            QVERIFY(box->property("xSurfaceCheck").toBool());
+    }
+
+    // Selector items show the trend list, the strike list and the pool; the
+    // pool lists fired alerts first and skips what the table lacks.
+    void selectorsAndReservePool()
+    {
+        install({stock("600000", 1.f, 1), stock("000001", 2.f, 2), stock("600009", 3.f, 3)});
+        loaded("000001")->openVolAlerted = true;
+        writeBlock("1600000\r\n0000001\n\n1999999\n");
+        setList(fightTrendList, {"600009"});
+        setList(fightStrikeList, {"600000", "600009"});
+        FightPage page;
+        QCOMPARE(codes(reservePool), QStringList({"000001", "600000"}));
+        page.lowerSelector->setCurrentIndex(1);
+        QCOMPARE(page.lowerLeftModel->rows().size(), size_t(2));
+        page.lowerSelector->setCurrentIndex(2);
+        QCOMPARE(codes(page.lowerLeftModel->rows()), QStringList({"000001", "600000"}));
+        page.upperSelector->setCurrentIndex(0);
+        QCOMPARE(codes(page.upperLeftModel->rows()), QStringList({"600009"}));
+        QCOMPARE(page.upperLeftModel->headerData(3, Qt::Horizontal).toString(), QStringLiteral("兵力"));
+    }
+
+    // Keys on the lower tables.
+    void lowerTableKeys()
+    {
+        setList(fightTrendList, {"600001", "600002", "600003", "600004", "600005"});
+        setList(fightReversalList, {"600003", "600004"});
+        FightPage page;
+        showWindow(&page);
+        page.refreshTables();
+        QSignalSpy sent(&page, &FightPage::telltdx);
+
+        page.lowerLeftView->setCurrentIndex(page.lowerLeftModel->index(1, 0));
+        QCOMPARE(sent.last().first().toString(), QStringLiteral("600002"));
+        QCOMPARE(page.selectedStockId, 2);
+
+        // End arms the stock for execution and back.
+        pressKey(page.lowerLeftView, Qt::Key_End);
+        QVERIFY(page.lowerExecuteBox->isChecked());
+        QVERIFY(loaded("600002")->fightExecute1);
+        // Home pins it to the front.
+        pressKey(page.lowerLeftView, Qt::Key_Home);
+        QCOMPARE(listCodes(fightTrendList), QStringList({"600002", "600001", "600003", "600004", "600005"}));
+        QVERIFY(loaded("600002")->monitorMark);
+        // Space sinks it and clears pin and reversal arming.
+        loaded("600001")->fightExecute2 = true;
+        page.lowerLeftView->setCurrentIndex(page.lowerLeftModel->index(0, 0));
+        page.lowerLeftView->setCurrentIndex(page.lowerLeftModel->index(1, 0)); // 600001
+        {
+            QMutexLocker lock(&strengthListMutex);
+            loaded("600001")->monitorMark = true;
+        }
+        pressKey(page.lowerLeftView, Qt::Key_Space);
+        QCOMPARE(listCodes(fightTrendList), QStringList({"600002", "600003", "600004", "600005", "600001"}));
+        QVERIFY(!loaded("600001")->monitorMark && !loaded("600001")->fightExecute2);
+        // Delete moves it to the removed list.
+        page.lowerLeftView->setCurrentIndex(page.lowerLeftModel->index(2, 0)); // 600004
+        pressKey(page.lowerLeftView, Qt::Key_Delete);
+        QCOMPARE(listCodes(fightTrendList), QStringList({"600002", "600003", "600005", "600001"}));
+        QCOMPARE(listCodes(fightRemovedList), QStringList({"600004"}));
+        QCOMPARE(column(page.upperRightModel, 1).size(), 0); // shown at the next refresh
+        page.refreshTables();
+        QCOMPARE(page.upperRightModel->rows().size(), size_t(1));
+
+        // Right and Left move the focus between the lower tables.
+        pressKey(page.lowerLeftView, Qt::Key_Right);
+        QCOMPARE(page.window()->focusWidget(), page.lowerRightView);
+        pressKey(page.lowerRightView, Qt::Key_Left);
+        QCOMPARE(page.window()->focusWidget(), page.lowerLeftView);
+
+        // Lower right: Space toggles reversal arming, Delete moves out.
+        page.lowerRightView->selectionModel()->clearCurrentIndex();
+        page.lowerRightView->setCurrentIndex(page.lowerRightModel->index(0, 0)); // 600003
+        QCOMPARE(page.selectedStockId, 3);
+        pressKey(page.lowerRightView, Qt::Key_Space);
+        QVERIFY(page.reversalBox->isChecked() && loaded("600003")->fightExecute2);
+        pressKey(page.lowerRightView, Qt::Key_Delete);
+        QCOMPARE(listCodes(fightReversalList), QStringList({"600004"}));
+        QCOMPARE(listCodes(fightRemovedList), QStringList({"600004", "600003"}));
+        QVERIFY(!loaded("600003")->fightExecute2);
+        QCOMPARE(page.upperRightModel->rows().size(), size_t(2));
+
+        // With 备标池 shown Delete does nothing, End still toggles.
+        writeBlock("1600001\n");
+        page.lowerSelector->setCurrentIndex(2);
+        page.lowerLeftView->setCurrentIndex(page.lowerLeftModel->index(0, 0));
+        const bool armed = page.lowerExecuteBox->isChecked();
+        pressKey(page.lowerLeftView, Qt::Key_Delete);
+        QCOMPARE(codes(reservePool), QStringList({"600001"}));
+        QCOMPARE(listCodes(fightRemovedList).size(), 2);
+        pressKey(page.lowerLeftView, Qt::Key_End);
+        QCOMPARE(page.lowerExecuteBox->isChecked(), !armed);
+    }
+
+    // Emptying the lower-left table by Delete leaves no selected stock.
+    void emptiedTableForgetsTheStock()
+    {
+        setList(fightStrikeList, {"600005"});
+        FightPage page;
+        page.lowerSelector->setCurrentIndex(1);
+        page.lowerLeftView->setCurrentIndex(page.lowerLeftModel->index(0, 0));
+        pressKey(page.lowerLeftView, Qt::Key_Delete);
+        QCOMPARE(page.lowerLeftModel->rowCount(), 0);
+        QCOMPARE(page.selectedStockId, -1);
+        page.lowerExecuteBox->setChecked(true);
+        QVERIFY(!loaded("600005")->fightExecute1);
+    }
+
+    void scannerSlots()
+    {
+        writeBlock("1600001\n1600002\n");
+        FightPage page;
+        page.zbready(QStringLiteral("甲"), 0);
+        QCOMPARE(page.eventLine->text(), QStringLiteral("新增：甲 顺势而为"));
+        QCOMPARE(page.eventLine->styleSheet(), QStringLiteral("color: red; font-weight: bold;"));
+        page.zbready(QStringLiteral("乙"), 1);
+        QCOMPARE(page.eventLine->text(), QStringLiteral("新增：乙 一剑封喉"));
+        QCOMPARE(page.eventLine->styleSheet(), QStringLiteral("color: magenta; font-weight: bold;"));
+        // Kind 2 changes nothing on the line but still reloads the tables.
+        setList(fightTrendList, {"600004"});
+        page.zbready(QStringLiteral("丙"), 2);
+        QCOMPARE(page.eventLine->text(), QStringLiteral("新增：乙 一剑封喉"));
+        QCOMPARE(codes(page.lowerLeftModel->rows()), QStringList({"600004"}));
+        page.zbready(QStringLiteral("丁"), 3);
+        QCOMPARE(page.eventLine->text(), QStringLiteral("移除：丁已经走弱"));
+        QCOMPARE(page.eventLine->styleSheet(), QStringLiteral("color: darkgreen; font-weight: bold;"));
+
+        // StopFallFound appends once and marks the stock.
+        page.StopFallFound(loaded("600005"));
+        page.StopFallFound(loaded("600005"));
+        QCOMPARE(listCodes(fightTrendList), QStringList({"600004", "600005"}));
+        QVERIFY(loaded("600005")->dragonSignalRaised);
+
+        setList(fightReversalList, {"600003"});
+        page.fqready(QString());
+        QCOMPARE(codes(page.lowerRightModel->rows()), QStringList({"600003"}));
+
+        // sortselfstock moves the pool stock with that id to the top.
+        page.sortselfstock(2);
+        QCOMPARE(codes(reservePool), QStringList({"600002", "600001"}));
+        QCOMPARE(codes(page.upperLeftModel->rows()), QStringList({"600002", "600001"}));
+        page.sortselfstock(99);
+        QCOMPARE(codes(reservePool), QStringList({"600002", "600001"}));
+
+        // The clear empties the day's lists and marks, and the pool comes
+        // back from the block.
+        loaded("600001")->dragonSignalRaised = true;
+        page.ClearKelvaneView();
+        for (const StockPtrList &list : fightLists)
+            QVERIFY(list.empty());
+        for (const Stock *s : stockList)
+            QVERIFY(!s->dragonSignalRaised);
+        QCOMPARE(codes(page.upperLeftModel->rows()), QStringList({"600001", "600002"}));
+        QCOMPARE(page.lowerLeftModel->rowCount(), 0);
+        QCOMPARE(page.lowerRightModel->rowCount(), 0);
+    }
+
+    // A refresh keeps each table's row quietly; a vanished row sends nothing.
+    void quietRefresh()
+    {
+        setList(fightTrendList, {"600001", "600002", "600003"});
+        FightPage page;
+        page.lowerLeftView->setCurrentIndex(page.lowerLeftModel->index(2, 0));
+        QSignalSpy sent(&page, &FightPage::telltdx);
+        QSignalSpy asked(&page, &FightPage::getconcept_industry);
+        page.refreshTables();
+        QCOMPARE(page.lowerLeftView->currentIndex().row(), 2);
+        setList(fightTrendList, {"600001"});
+        page.refreshTables();
+        QVERIFY(!page.lowerLeftView->currentIndex().isValid());
+        QVERIFY(sent.isEmpty() && asked.isEmpty());
+
+        // A row the user selects sends both, concept first.
+        QStringList order;
+        connect(&page, &FightPage::getconcept_industry, this, [&](const QString &c) { order << "concept " + c; });
+        connect(&page, &FightPage::telltdx, this, [&](const QString &c) { order << "link " + c; });
+        page.lowerLeftView->setCurrentIndex(page.lowerLeftModel->index(0, 0));
+        QCOMPARE(order, QStringList({"concept 600001", "link 600001"}));
+    }
+
+    // The market filter narrows the lower-left table only.
+    void marketFilter()
+    {
+        install({stock("600001", 1.f, 1), stock("300001", 2.f, 2), stock("600002", 3.f, 3)});
+        loaded("600002")->bigklineBit10 = true;
+        setList(fightTrendList, {"600001", "300001", "600002"});
+        setList(fightStrikeList, {"600001", "300001"});
+        FightPage page;
+        page.upperSelector->setCurrentIndex(0);
+        marketBoardFilter = 0;
+        page.marketFilterBox->setChecked(true);
+        QCOMPARE(column(page.lowerLeftModel, 1).size(), 2);
+        page.stopFallBox->setChecked(true);
+        QCOMPARE(column(page.lowerLeftModel, 1).size(), 1);
+        QCOMPARE(page.upperLeftModel->rowCount(), 3);
+        page.marketFilterBox->setChecked(false);
+        QCOMPARE(page.lowerLeftModel->rowCount(), 3); // 止跌 alone changes nothing
+    }
+
+    // Name labels: the pool's model text is shown, escaped.
+    void nameLabels()
+    {
+        writeBlock("1600001\n");
+        loaded("600001")->fightmode = QStringLiteral("<b>强浪</b>");
+        loaded("600001")->fightExecute1 = true;
+        FightPage page;
+        page.upperLeftView->setCurrentIndex(page.upperLeftModel->index(0, 0));
+        QVERIFY(page.upperExecuteBox->isChecked());
+        QCOMPARE(page.upperLeftNameLabel->text(),
+                 QStringLiteral("股600001 <b>买点模型：</b><font color='red'>&lt;b&gt;强浪&lt;/b&gt;</font>"));
+        QCOMPARE(page.selectedStockId, 1);
+    }
+};
+
+KELVANE_TEST(FightPageTest)
+#include "tst_fightpage.moc"

@@ -1,0 +1,115 @@
+#include "testmain.h"
+
+#include "limituprow.h"
+#include "marketfixture.h"
+#include "marketstate.h"
+#include "topstatepage.h"
+#include "toplist.h"
+#include "updownmodel.h"
+
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+
+using namespace MarketFixture;
+
+class TopStatePageTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        popularityRows.clear();
+        upDownRanking.clear();
+        marketBoardFilter = 2;
+    }
+
+    // The ranking takes the first 100 beyond -8 % in table order, then sorts
+    // them; -8.0 itself is out. Ticking 涨跌 shows the risers above 8 %.
+    void ranking()
+    {
+        std::vector<Stock> stocks = {stock("000001", -8.f, 200)};
+        for (int i = 0; i < 150; ++i)
+            stocks.push_back(stock(QStringLiteral("%1").arg(600000 + i), -8.5f - float(i % 10) / 10.f, i + 1));
+        stocks.push_back(stock("000002", 8.f, 201));
+        stocks.push_back(stock("000003", 9.f, 202));
+        stocks.push_back(stock("300001", 12.f, 203));
+        install(stocks);
+
+        TopStatePage page;
+        page.rebuildUpDownList();
+        QCOMPARE(upDownRanking.size(), size_t(100));
+        for (const Stock *s : upDownRanking)
+            QVERIFY(s->code.toInt() >= 600000 && s->code.toInt() < 600100); // the first 100 met
+        for (size_t i = 1; i < upDownRanking.size(); ++i)
+            QVERIFY(upDownRanking[i - 1]->inc <= upDownRanking[i]->inc);
+        QCOMPARE(upDownRanking.front()->inc, -9.4f);
+        QCOMPARE(page.rankingModel->rowCount(), 100);
+
+        page.directionBox->setChecked(true);
+        QCOMPARE(codes(upDownRanking), QStringList({"300001", "000003"}));
+        QCOMPARE(page.rankingModel->rowCount(), 1); // 主板 only
+        page.allButton->click();
+        QCOMPARE(page.rankingModel->rowCount(), 2);
+        QSignalSpy sent(&page, &TopStatePage::telltdx);
+        page.rankingTable->setCurrentIndex(page.rankingModel->index(0, 0));
+        QCOMPARE(sent.last().first().toString(), QStringLiteral("300001"));
+    }
+
+    // The ladder follows the quotes and the shared board filter.
+    void ladder()
+    {
+        installFive();
+        LimitupRow a, b;
+        a.code = QStringLiteral("600001");
+        a.boardCount = 3;
+        a.stockIndex = 0;
+        b.code = QStringLiteral("600002");
+        b.boardCount = 2;
+        b.stockIndex = 1;
+        popularityRows = {a, b};
+        ladderMinBoards = 0;
+        TopStatePage page;
+        QCOMPARE(page.ladderModel->rowCount(), 2);
+        loaded("600002")->inc = 6.5f;
+        page.updatepopwin();
+        QCOMPARE(popularityRows[1].inc, 6.5f);
+        page.boardSpin->setValue(3);
+        QCOMPARE(ladderMinBoards, 3);
+        QCOMPARE(page.ladderModel->rowCount(), 1);
+        QCOMPARE(tradeSettings->value(QStringLiteral("Custom/boardmax")).toString(), QStringLiteral("3"));
+        QSignalSpy sent(&page, &TopStatePage::telltdx);
+        page.ladderTable->setCurrentIndex(page.ladderModel->index(0, 0));
+        QCOMPARE(sent.last().first().toString(), QStringLiteral("600001"));
+        ladderMinBoards = 0;
+    }
+
+    // One window at a time; its close button sends unchecked once and
+    // deletes it.
+    void oneWindowAtATime()
+    {
+        QWidget host;
+        QPointer<TopStatePage> current;
+        bool created = false;
+        TopStatePage *first = TopStatePage::openOrRaise(current, &host, &created);
+        QVERIFY(created);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(TopStatePage::openOrRaise(current, &host, &created), first);
+            QVERIFY(!created);
+        }
+        QCOMPARE(host.findChildren<TopStatePage *>().size(), 1);
+        QCOMPARE(first->windowTitle(), QStringLiteral("市场情绪"));
+        QVERIFY(first->windowFlags() & Qt::WindowStaysOnTopHint);
+
+        QSignalSpy unchecked(first, &TopStatePage::unchecked);
+        QVERIFY(first->close());
+        QCOMPARE(unchecked.size(), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!current);
+        QVERIFY(host.findChildren<TopStatePage *>().isEmpty());
+    }
+};
+
+KELVANE_TEST(TopStatePageTest)
+#include "tst_topstatepage.moc"

@@ -1,0 +1,415 @@
+#include "testmain.h"
+
+#include "chartservice.h"
+#include "chartview.h"
+#include "coloredtableview.h"
+#include "desktopservices.h"
+#include "favorites.h"
+#include "favstore.h"
+#include "globals.h"
+#include "histroypage.h"
+#include "klinegatewayclient.h"
+#include "roomfixture.h"
+#include "roomhelpers.h"
+#include "scriptedprompts.h"
+#include "smoothradiobutton.h"
+#include "stocktable.h"
+#include "texteditwithim.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidgetItemIterator>
+#include <QUrl>
+#include <QWriteLocker>
+
+namespace {
+
+QPushButton *buttonWithText(QWidget *root, const QString &text)
+{
+    for (QPushButton *b : root->findChildren<QPushButton *>()) {
+        if (b->text() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+// A table with n rows of text and the header's right filler, in a window.
+ColoredTableView *tableWithRows(QWidget *window, int n)
+{
+    auto *model = new QStandardItemModel(n, 2, window);
+    auto *table = new ColoredTableView(window);
+    table->setFrameShape(QFrame::NoFrame); // as the room's tables
+    table->verticalHeader()->hide();
+    table->setModel(model);
+    table->setColumnWidth(0, 60);
+    table->setColumnWidth(1, 60);
+    auto *fill = new QWidget(table);
+    fill->setObjectName(QStringLiteral("stoneRoomHeaderRightFill"));
+    fill->hide();
+    table->setGeometry(0, 0, 200, 200);
+    return table;
+}
+
+} // namespace
+
+// The training room's page: its widget tree, the panels and their shortcut,
+// the tabs, the sentiment page, the gateway address and the small helpers.
+class TrainingPageTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        publishUiScale(1.0, 1.0);
+        applySkinColors(1);
+    }
+
+    void widgetTreeAndViews()
+    {
+        RoomFixture room;
+        QVERIFY(room.build(false));
+        HistroyPage *page = room.page;
+        for (const char *name :
+             {"stoneRoomBanner", "stoneRoomBannerDivider", "stoneRoomModeButton", "stoneRoomPeriodBar",
+              "stoneRoomStockHeader", "stoneRoomEnergyHeader", "tableView_hislimitup", "tableView_limituphots",
+              "stoneRoomReplayList", "followTree", "stoneRoomTacticsHeader", "textEdit_tatics",
+              "stoneRoomTacticsFontSizeSpinBox"})
+            QVERIFY2(page->findChild<QWidget *>(QLatin1String(name)), name);
+        QCOMPARE(page->findChildren<QToolButton *>(QStringLiteral("stoneRoomPanelToggle")).size(), 2);
+        QCOMPARE(page->findChildren<QWidget *>(QStringLiteral("stoneRoomHeaderRightFill")).size(), 2);
+        QCOMPARE(page->findChildren<QWidget *>(QStringLiteral("stoneRoomInput")).size(), 2);
+        QCOMPARE(page->findChildren<QFrame *>(QStringLiteral("stoneRoomPanelDivider")).size(), 4);
+        for (const char *text : {"上一年", "下一年", "上一日", "下一日", "情绪周期", "更新涨停", "更新能量", "查战法",
+                                 "查股票", "查涨停", "查询", "同步关注", "探索研习库", "A", "背", "粗"})
+            QVERIFY2(buttonWithText(page, QString::fromUtf8(text)), text);
+        QCOMPARE(page->limitupRefillButton, buttonWithText(page, QStringLiteral("更新涨停")));
+        QCOMPARE(page->tacticBox->itemText(0), QStringLiteral("仅按特征"));
+
+        const QList<SmoothRadioButton *> tabs = page->findChildren<SmoothRadioButton *>();
+        QCOMPARE(tabs.size(), 3);
+        QCOMPARE(page->leftTabGroup->button(0)->text(), QStringLiteral("悟道场"));
+        QVERIFY(page->leftTabGroup->button(0)->isChecked());
+
+        // Both views are real chart views, each in its host; the second is hidden.
+        ChartView *main = page->chartServiceObject()->view(QStringLiteral("history_main"));
+        ChartView *sub = page->chartServiceObject()->view(QStringLiteral("history_sub"));
+        QVERIFY(main && sub);
+        QCOMPARE(main->parentWidget(), page->mainHost.data());
+        QCOMPARE(sub->parentWidget(), page->subHost.data());
+        QVERIFY(page->subContainer->isHidden());
+        QCOMPARE(page->chartSplitter->property("xStoneRoomSplitter").toBool(), true);
+
+        // The gateway client is the page's and goes to the configured gateway.
+        QCOMPARE(page->gatewayClient()->parent(), page);
+        QCOMPARE(page->gatewayClient()->url(), QStringLiteral("ws://127.0.0.1:%1").arg(room.gateway.port()));
+        QVERIFY(room.gateway.waitForClients(1));
+    }
+
+    void sizesAreTruncatedNotRounded()
+    {
+        // 30 x 0.95 = 28.5, 16 x 0.95 = 15.2, 120 x 0.95 = 114.
+        publishUiScale(0.95, 1.0);
+        RoomFixture room;
+        QVERIFY(room.build());
+        HistroyPage *page = room.page;
+        QCOMPARE(page->stockHeader->height(), 28);
+        QCOMPARE(page->energyToggle->iconSize(), QSize(15, 15));
+        QCOMPARE(page->energyToggle->size(), QSize(22, 22));
+        QCOMPARE(page->mainHost->minimumHeight(), 114);
+        QCOMPARE(page->energyPanel->maximumWidth(), 608);
+        QCOMPARE(page->hisLimitupTable->columnWidth(9), 218);
+        QCOMPARE(page->fontSizeSpin->maximumWidth(), 47);
+    }
+
+    void gatewayAddress_data()
+    {
+        QTest::addColumn<QString>("marketHost");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("URL with scheme, port and path") << "https://k.example:8443/api/v1" << "ws://k.example:9100";
+        QTest::newRow("host and port") << "10.1.2.3:8080" << "ws://10.1.2.3:9100";
+        QTest::newRow("bare IPv4 address") << " 10.1.2.3 " << "ws://10.1.2.3:9100";
+        QTest::newRow("blank is the configured gateway") << "   " << "ws://gw.example:9100";
+    }
+    void gatewayAddress()
+    {
+        QFETCH(QString, marketHost);
+        QFETCH(QString, url);
+        serverEndpoints.gatewayHost = QStringLiteral("gw.example");
+        serverEndpoints.gatewayPort = 9100;
+        marketServerHost = marketHost;
+        QCOMPARE(HistroyPage::kLineGatewayUrl(), url);
+        marketServerHost.clear();
+        serverEndpoints = ServerEndpoints();
+    }
+
+    void ctrlXCyclesThePanels()
+    {
+        RoomFixture room;
+        QVERIFY(room.build());
+        HistroyPage *page = room.page;
+        room.window->show();
+        QApplication::setActiveWindow(room.window.get());
+        QVERIFY(QTest::qWaitForWindowActive(room.window.get()));
+
+        const struct
+        {
+            bool energyShown;
+            bool secretsShown;
+        } steps[] = {{false, true}, {false, false}, {true, false}, {true, true}};
+        for (const auto &step : steps) {
+            QTest::keyClick(room.window.get(), Qt::Key_X, Qt::ControlModifier);
+            QCOMPARE(page->energyPanel->isVisible(), step.energyShown);
+            QCOMPARE(page->secretsPanel->isVisible(), step.secretsShown);
+            QCOMPARE(tradeSettings->value(QStringLiteral("StoneRoom/collapseEnergyPanel")).toBool(),
+                     !step.energyShown);
+            QCOMPARE(tradeSettings->value(QStringLiteral("StoneRoom/collapseSecretsPanel")).toBool(),
+                     !step.secretsShown);
+        }
+
+        // Another window active: the shortcut still fires, the room ignores it.
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTest::keyClick(&other, Qt::Key_X, Qt::ControlModifier);
+        QVERIFY(page->energyPanel->isVisible());
+        QVERIFY(!page->energyToggle->isChecked());
+    }
+
+    void collapseFlagsAreRestored()
+    {
+        tradeSettings->setValue(QStringLiteral("StoneRoom/collapseEnergyPanel"), true);
+        tradeSettings->setValue(QStringLiteral("StoneRoom/collapseSecretsPanel"), false);
+        RoomFixture room;
+        QVERIFY(room.build());
+        room.window->show();
+        QVERIFY(room.page->energyToggle->isChecked());
+        QVERIFY(!room.page->energyPanel->isVisible());
+        QVERIFY(!room.page->secretsToggle->isChecked());
+        QVERIFY(room.page->secretsPanel->isVisible());
+        tradeSettings->remove(QStringLiteral("StoneRoom"));
+    }
+
+    void tabsAndTheTraceTab()
+    {
+        RoomFixture room;
+        QVERIFY(room.build());
+        HistroyPage *page = room.page;
+        room.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(room.window.get()));
+        const int expected[] = {2, 1, 0};
+        for (int id : {2, 1, 0}) {
+            page->leftTabGroup->button(id)->click();
+            QCOMPARE(page->leftTabStack->currentIndex(), expected[2 - id]);
+        }
+        QVERIFY(!page->isTraceTabActive());
+        page->leftTabGroup->button(1)->click();
+        QVERIFY(page->isTraceTabActive());
+        room.window->hide();
+        QVERIFY(!page->isTraceTabActive());
+    }
+
+    void referenceLineDragInCompareModeOnly()
+    {
+        RoomFixture room;
+        QVERIFY(room.build());
+        HistroyPage *page = room.page;
+        room.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(room.window.get()));
+        QWidget *chart = room.main()->widget();
+        QTest::mousePress(chart, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(!page->dragReferenceLine);
+        page->viewMode = 2;
+        QTest::mousePress(chart, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(page->dragReferenceLine);
+        // Other widgets leave the drag as it is; the release ends it.
+        QTest::mousePress(page->tacticsEditor, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(page->dragReferenceLine);
+        QTest::mouseRelease(page->mainHost.data(), Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(!page->dragReferenceLine);
+        QTest::mousePress(chart, Qt::LeftButton, {}, QPoint(10, 10));
+        page->viewMode = 0;
+        QTest::mouseMove(chart, QPoint(20, 10));
+        QVERIFY(!page->dragReferenceLine);
+    }
+
+    void headerFillerShowsOnlyBesideAScrollBar()
+    {
+        QWidget window;
+        window.resize(300, 300);
+        ColoredTableView *few = tableWithRows(&window, 2);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        layoutHeaderRightFill(few);
+        QWidget *fill = few->findChild<QWidget *>(QStringLiteral("stoneRoomHeaderRightFill"));
+        QVERIFY(!fill->isVisible());
+
+        auto *model = static_cast<QStandardItemModel *>(few->model());
+        model->setRowCount(60);
+        QTRY_VERIFY(few->verticalScrollBar()->isVisible());
+        layoutHeaderRightFill(few);
+        QVERIFY(fill->isVisible());
+        const QHeaderView *header = few->horizontalHeader();
+        QCOMPARE(fill->geometry(), QRect(header->width(), 0, few->width() - header->width(), header->height()));
+
+        layoutHeaderRightFill(nullptr); // nothing to do, no crash
+    }
+
+    void tableHeightCaps()
+    {
+        QWidget window;
+        window.resize(400, 600);
+        ColoredTableView *tall = tableWithRows(&window, 5);
+        tall->setGeometry(0, 0, 200, 400);
+        ColoredTableView *shortTable = tableWithRows(&window, 5);
+        shortTable->setGeometry(210, 0, 180, 150);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int s = tall->verticalHeader()->defaultSectionSize();
+        capTableHeightByRows(tall, 2);
+        capTableHeightByRows(shortTable, 2);
+        QTRY_COMPARE(tall->maximumHeight(), 400 - 2 * s);
+        // Shorter than six rows and the header: no cap, even after the retries.
+        QTest::qWait(400);
+        QCOMPARE(shortTable->maximumHeight(), 16777215);
+    }
+
+    void displayNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::newRow("signed percent") << "+1.23%" << 1.23;
+        QTest::newRow("in brackets") << "(2.5)" << 2.5;
+        QTest::newRow("negative with blanks") << " -0.5 " << -0.5;
+        QTest::newRow("lone minus") << "-" << 0.0;
+        QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("words") << "涨停" << 0.0;
+    }
+    void displayNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QCOMPARE(parseDisplayNumber(text), value);
+    }
+
+    void quoteBases()
+    {
+        Stock pufa;
+        pufa.code = QStringLiteral("600000");
+        pufa.name = QStringLiteral("浦发银行");
+        pufa.preclose = 10.5f;
+        replaceStockTable({pufa}, 1);
+        {
+            QWriteLocker lock(&stockTableLock);
+            indexMap[QStringLiteral("SH999999")].preclose = 3000;
+        }
+        QString name;
+        double close = 0;
+        QVERIFY(lookupQuoteBase(QStringLiteral("sh600000"), false, &name, &close));
+        QCOMPARE(name, QStringLiteral("浦发银行"));
+        QCOMPARE(close, 10.5);
+        name = QStringLiteral("自己的名字");
+        QVERIFY(lookupQuoteBase(QStringLiteral("600000"), false, &name, nullptr));
+        QCOMPARE(name, QStringLiteral("自己的名字"));
+        name.clear();
+        QVERIFY(lookupQuoteBase(QStringLiteral("999999"), true, &name, &close));
+        QCOMPARE(close, 3000.0);
+        QVERIFY(!lookupQuoteBase(QStringLiteral("000002"), false, &name, &close));
+        QVERIFY(!lookupQuoteBase(QStringLiteral(" SZ"), false, &name, &close));
+        replaceStockTable({}, 0);
+    }
+
+    void sentimentPage()
+    {
+        ScriptedPrompts prompts;
+        FakeDesktopServices desktop;
+        RoomFixture room;
+        QVERIFY(room.build());
+        QPushButton *sentiment = buttonWithText(room.page, QStringLiteral("情绪周期"));
+        const QString path = appDirPath + QStringLiteral("/data/sentiment/index.html");
+
+        sentiment->click();
+        QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
+        QCOMPARE(prompts.calls().last().title, QStringLiteral("提示"));
+        QCOMPARE(prompts.calls().last().text, QStringLiteral("文件不存在：\n%1").arg(path));
+        QVERIFY(desktop.opened.isEmpty());
+
+        QVERIFY(QDir(appDirPath).mkpath(QStringLiteral("data/sentiment")));
+        QFile page(path);
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("<html></html>");
+        page.close();
+        sentiment->click();
+        QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+        QCOMPARE(prompts.calls().size(), 1);
+    }
+
+    // The room opens the tactic store in the data folder and hosts the tree
+    // as page 0 of the secrets tabs; a stock leaf of it goes to the focused view.
+    void tacticTreeDrivesTheChart()
+    {
+        QVERIFY(openFavDatabase(dataFilePath(QStringLiteral("fav.sqlite3"))));
+        QVERIFY(Favorites::ensurePoolTable(favDb, poolTableName(1)));
+        QSqlQuery insert(favDb);
+        QVERIFY(insert.exec(QStringLiteral("insert into Folder1 (code,name,foldername,startday,endday,starttime,"
+                                           "endtime,trades,plan) values ('600000','浦发银行','','2024-05-06',"
+                                           "'2024-05-06',0,0,'','<p>计划</p>')")));
+        insert.finish();
+        closeFavDatabase();
+        QFile tree(dataFilePath(QStringLiteral("fav.xml")));
+        QVERIFY(tree.open(QIODevice::WriteOnly));
+        tree.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MyTrainLib>\n"
+                   "<Folder Name=\"根\" Id=\"0\" Num=\"0\" Type=\"0\" Desc=\"\" Shared=\"0\" Expand=\"1\" Check=\"1\">\n"
+                   "<Folder Name=\"池\" Id=\"1\" Num=\"0\" Type=\"0\" Desc=\"\" Shared=\"0\" Expand=\"1\" Check=\"1\"/>\n"
+                   "</Folder>\n</MyTrainLib>\n");
+        tree.close();
+
+        RoomFixture room;
+        QVERIFY(room.buildWithDays(120));
+        HistroyPage *page = room.page;
+        QVERIFY(page->favorites);
+        QCOMPARE(page->leftTabStack->widget(0), static_cast<QWidget *>(page->favorites));
+        QVERIFY(favDb.isOpen());
+        QCOMPARE(favDb.databaseName(), dataFilePath(QStringLiteral("fav.sqlite3")));
+
+        QTreeWidgetItem *leaf = nullptr;
+        for (QTreeWidgetItemIterator it(page->favorites); *it && !leaf; ++it) {
+            if ((*it)->text(0) == QStringLiteral("2024-05-06 浦发银行"))
+                leaf = *it;
+        }
+        QVERIFY(leaf);
+        page->favorites->checkself(leaf, 0);
+        QCOMPARE(room.main()->callsOf(QStringLiteral("setSymbol")), QStringList{QStringLiteral("setSymbol 600000 浦发银行")});
+        QCOMPARE(page->anchorDates.value(QStringLiteral("history_main")), QStringLiteral("2024-05-06"));
+    }
+
+    void localFilesOpenOnlyWhenTheyExist()
+    {
+        FakeDesktopServices desktop;
+        QVERIFY(!DesktopServices::openExternalUrl(QUrl::fromLocalFile(appDirPath + QStringLiteral("/nothing.html"))));
+        QVERIFY(!DesktopServices::openExternalUrl(QUrl(QStringLiteral("ftp://example.net/a"))));
+        QVERIFY(DesktopServices::openExternalUrl(QUrl(QStringLiteral("https://example.net/a"))));
+        QCOMPARE(desktop.opened.size(), 1);
+    }
+};
+
+KELVANE_TEST(TrainingPageTest)
+#include "tst_histroypage.moc"
