@@ -330,15 +330,20 @@ int ActiveFavoriteSidePopup::clampedPage() const
     return std::clamp(page, 0, pageCount() - 1);
 }
 
+void ActiveFavoriteSidePopup::clearRows()
+{
+    codes.clear();
+    page = 0;
+    const QSignalBlocker quiet(quoteTable);
+    quoteTable->setRowCount(0);
+}
+
 void ActiveFavoriteSidePopup::reloadRows()
 {
     if (!quoteTable)
         return;
     if (block.isEmpty()) {
-        codes.clear();
-        page = 0;
-        const QSignalBlocker quiet(quoteTable);
-        quoteTable->setRowCount(0);
+        clearRows();
     } else {
         codes = loadPoolFile(block, GlobalFavoritePanel::maxLoadCount());
         page = clampedPage();
@@ -366,10 +371,7 @@ void ActiveFavoriteSidePopup::fillQuoteRows()
     if (!quoteTable)
         return;
     if (block.isEmpty()) {
-        codes.clear();
-        page = 0;
-        const QSignalBlocker quiet(quoteTable);
-        quoteTable->setRowCount(0);
+        clearRows();
         return;
     }
     page = clampedPage();

@@ -83,6 +83,8 @@ private:
     void applyFooterTheme();
     void updateTitle();
     void fillQuoteRows();
+    // No pool: no codes, page 0, no rows.
+    void clearRows();
     void sortByChange();
     void selectCode(const QString &code);
     void activateRow(int row);

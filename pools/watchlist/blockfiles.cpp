@@ -4,12 +4,10 @@
 #include "prompts.h"
 #include "watchpoolfiles.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
-#include <QTextStream>
 
 namespace {
 
@@ -48,19 +46,13 @@ QStringList importBlockFile(const QString &path, QString *error)
     QStringList codes;
     if (error)
         error->clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QStringList lines;
+    if (!readTrimmedLines(path, &lines)) {
         if (error)
             *error = QStringLiteral("无法打开文件：%1").arg(QFileInfo(path).fileName());
         return codes;
     }
-    QTextStream in(&file);
-    in.setCodec("UTF-8");
-    QString line;
-    while (in.readLineInto(&line)) {
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty())
-            continue;
+    for (const QString &trimmed : qAsConst(lines)) {
         const QString tail = trimmed.right(6);
         if (isAShareCode(tail) && !codes.contains(tail)) {
             codes.append(tail);

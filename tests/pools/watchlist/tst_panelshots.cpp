@@ -11,6 +11,24 @@
 
 using namespace WatchlistTest;
 
+namespace {
+
+// The skin and its style sheet of the data row.
+bool useSkinOfRow()
+{
+    QFETCH(int, skin);
+    QFETCH(QString, sheet);
+    initSkinStyleSheets();
+    applySkinColors(skin);
+    QFile file(sheet);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    return true;
+}
+
+} // namespace
+
 // Pictures of the panel for a person to look at: written only when
 // KELVANE_SHOTS names a folder (run under Xvfb).
 class PanelShotsTest : public QObject
@@ -26,16 +44,10 @@ private slots:
     }
     void shots()
     {
-        QFETCH(int, skin);
-        QFETCH(QString, sheet);
         const QString dir = qEnvironmentVariable("KELVANE_SHOTS");
         if (dir.isEmpty())
             QSKIP("KELVANE_SHOTS is not set");
-        initSkinStyleSheets();
-        applySkinColors(skin);
-        QFile file(sheet);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+        QVERIFY(useSkinOfRow());
         const QString tag = QTest::currentDataTag();
 
         setStocks({{"600000", QStringLiteral("浦发银行"), 1.25f, 8.10f, 8.0f, QStringLiteral("银行")},
@@ -82,16 +94,10 @@ private slots:
     // expanded, and the tag alone collapsed.
     void sideShots()
     {
-        QFETCH(int, skin);
-        QFETCH(QString, sheet);
         const QString dir = qEnvironmentVariable("KELVANE_SHOTS");
         if (dir.isEmpty())
             QSKIP("KELVANE_SHOTS is not set");
-        initSkinStyleSheets();
-        applySkinColors(skin);
-        QFile file(sheet);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+        QVERIFY(useSkinOfRow());
         const QString tag = QTest::currentDataTag();
         setStocks({{"600000", QStringLiteral("浦发银行"), 1.25f, 8.10f, 8.0f, QStringLiteral("银行")},
                    {"000001", QStringLiteral("平安银行"), -0.84f, 11.82f, 11.92f, QStringLiteral("金融科技")},
