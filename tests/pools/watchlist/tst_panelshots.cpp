@@ -27,6 +27,18 @@ bool useSkinOfRow()
     return true;
 }
 
+// Known stocks with rising, falling and flat quotes.
+void setShotStocks()
+{
+    setStocks({{"600000", QStringLiteral("浦发银行"), 1.25f, 8.10f, 8.0f, QStringLiteral("银行")},
+              {"000001", QStringLiteral("平安银行"), -0.84f, 11.82f, 11.92f, QStringLiteral("金融科技")},
+              {"300750", QStringLiteral("宁德时代"), 3.41f, 212.30f, 205.30f, QStringLiteral("锂电池")},
+              {"600519", QStringLiteral("贵州茅台"), -1.02f, 1689.00f, 1706.40f, QStringLiteral("白酒")},
+              {"002594", QStringLiteral("比亚迪"), 0.00f, 245.60f, 245.60f, QStringLiteral("新能源车")},
+              {"601318", QStringLiteral("中国平安"), 2.05f, 48.77f, 47.79f, QStringLiteral("保险")},
+              {"000858", QStringLiteral("五粮液"), -2.60f, 142.15f, 145.94f, QStringLiteral("白酒")}});
+}
+
 } // namespace
 
 // Pictures of the panel for a person to look at: written only when
@@ -50,13 +62,7 @@ private slots:
         QVERIFY(useSkinOfRow());
         const QString tag = QTest::currentDataTag();
 
-        setStocks({{"600000", QStringLiteral("浦发银行"), 1.25f, 8.10f, 8.0f, QStringLiteral("银行")},
-                   {"000001", QStringLiteral("平安银行"), -0.84f, 11.82f, 11.92f, QStringLiteral("金融科技")},
-                   {"300750", QStringLiteral("宁德时代"), 3.41f, 212.30f, 205.30f, QStringLiteral("锂电池")},
-                   {"600519", QStringLiteral("贵州茅台"), -1.02f, 1689.00f, 1706.40f, QStringLiteral("白酒")},
-                   {"002594", QStringLiteral("比亚迪"), 0.00f, 245.60f, 245.60f, QStringLiteral("新能源车")},
-                   {"601318", QStringLiteral("中国平安"), 2.05f, 48.77f, 47.79f, QStringLiteral("保险")},
-                   {"000858", QStringLiteral("五粮液"), -2.60f, 142.15f, 145.94f, QStringLiteral("白酒")}});
+        setShotStocks();
         emptyPoolsFolder();
         tradeSettings->clear();
         writePool(QStringLiteral("qrfav_自选池"), {"600000", "000001", "300750", "600519", "002594", "601318", "000858"});
@@ -99,11 +105,7 @@ private slots:
             QSKIP("KELVANE_SHOTS is not set");
         QVERIFY(useSkinOfRow());
         const QString tag = QTest::currentDataTag();
-        setStocks({{"600000", QStringLiteral("浦发银行"), 1.25f, 8.10f, 8.0f, QStringLiteral("银行")},
-                   {"000001", QStringLiteral("平安银行"), -0.84f, 11.82f, 11.92f, QStringLiteral("金融科技")},
-                   {"300750", QStringLiteral("宁德时代"), 3.41f, 212.30f, 205.30f, QStringLiteral("锂电池")},
-                   {"600519", QStringLiteral("贵州茅台"), -1.02f, 1689.00f, 1706.40f, QStringLiteral("白酒")},
-                   {"002594", QStringLiteral("比亚迪"), 0.00f, 245.60f, 245.60f, QStringLiteral("新能源车")}});
+        setShotStocks();
         emptyPoolsFolder();
         tradeSettings->clear();
         writePool(QStringLiteral("qrfav_短线"), {"300750", "002594", "600519", "000001", "600000", "688981"});
