@@ -468,6 +468,22 @@ private slots:
         QVERIFY(pixel(image, chart->indexToX(60), y) == QColor(Qt::white)
                 || pixel(image, chart->indexToX(60), y + 1) == QColor(Qt::white));
         QVERIFY(pixel(image, chart->indexToX(10), y) != QColor(Qt::white)); // before 25 bars
+
+        // The series stay across scrolls but follow the bars shown: adjusted
+        // prices with lows of 11 lift the first line to 13.64.
+        chart->setViewRange(10, 100);
+        chart->grab();
+        KLineList adjusted;
+        for (int i = 0; i < 120; ++i)
+            adjusted << bar(12, 16, 11, 15, QString(), 20240000 + i);
+        chart->setForwardAdjustedBars(adjusted);
+        chart->setAdjustType(AdjustForward);
+        chart->setViewRange(0, 120);
+        const QImage lifted = chart->grab().toImage();
+        const int y2 = int(chart->priceToY(13.64));
+        QVERIFY(pixel(lifted, chart->indexToX(60), y2) == QColor(Qt::white)
+                || pixel(lifted, chart->indexToX(60), y2 + 1) == QColor(Qt::white));
+        chart->setAdjustType(AdjustNone);
     }
 
 private:
