@@ -13,6 +13,7 @@
 #include "marketlists.h"
 #include "marketpage.h"
 #include "serverendpoints.h"
+#include "smoothradiobutton.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -110,7 +111,7 @@ private slots:
         for (ChartView *view : views) {
             QTRY_COMPARE_WITH_TIMEOUT(view->barCount(), 60, 10000);
             QCOMPARE(view->code(), QStringLiteral("600000"));
-            QCOMPARE(double(view->barsForAdjustType().last().close), 8 + 0.05 * 59);
+            QCOMPARE(view->barsForAdjustType().last().close, float(8 + 0.05 * 59));
         }
         QCOMPARE(market->currentCode(), QStringLiteral("600000"));
 
