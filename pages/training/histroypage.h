@@ -9,9 +9,10 @@
 //
 // The page drives its two views through PairView (pairview.h), so the rules
 // of the pair (histroypage_pair.cpp) and of replay stepping
-// (histroypage_replay.cpp) can be checked against views that record. Empty
-// bodies in histroypage_pending.cpp belong to the features built next
-// (realtime feeds, tool bar, view modes, header, theme, saved state, panels,
+// (histroypage_replay.cpp) can be checked against views that record; in
+// realtime mode the page feeds the views' bars itself
+// (histroypage_realtime.cpp). Empty bodies in histroypage_pending.cpp belong
+// to the features built next (tool bar, view modes, header, theme, saved state, panels,
 // search, notes, follows).
 //
 // GUI thread only.
@@ -75,6 +76,7 @@ class HistroyPage : public QWidget
     friend class ChartPairTest;
     friend class ReplayTest;
     friend class RealPairTest;
+    friend class RealtimeFeedTest;
 
 public:
     // What the page reaches outside itself through, for tests. Each empty
@@ -230,9 +232,35 @@ private:
     QString individualStockDate(PairView *target) const;
     static bool isAcceptedCode(const QString &code);
 
-    // --- Later features (histroypage_pending.cpp) ---------------------------------------
+    // --- Realtime mode and its feeds (histroypage_realtime.cpp) -------------------------
     void setRealtimeMode(bool on);
+    void applyRealtimeModeToViews();
+    void unsubscribeGateway();
+    void requestGatewayHistory();
+    void requestWjfHistory();
+    // Reloads the view from 网际风 after a period change; with a period id
+    // of 0..9 it switches the view to it first.
+    void reloadViewForPeriod(const QString &viewId);
+    void reloadViewForPeriod(const QString &viewId, int periodId);
+    void requestIntradayUpdate();
+    // The views the page feeds: the main view, and the sub view outside
+    // single mode (each when present).
+    QStringList feedViewIds() const;
+    ChartView *chartViewOf(const QString &viewId) const;
+    // 盘中更新's minute rows of the day yyyymmdd as one-minute bars; empty
+    // for a payload that is not a non-empty JSON array or a bad day.
+    static KLineList intradayPayloadBars(const QString &dateKey, const QByteArray &payload);
+    void onGatewayHistory(const QString &key, const QVector<KlineGatewayClient::WsBar> &bars);
+    void onGatewayDelta(const QString &key, const KlineGatewayClient::WsBar &bar);
+    void onGatewayConnectionChanged(bool connected);
+    void onWjfChartHistory(const QString &codeWithMarket, const QString &period, bool isIndex, const KLineList &bars);
+    void onChartQuoteUpdated(const QString &codeWithMarket, bool isIndex, qlonglong epochSecs, double open,
+                             double high, double low, double close, double cumulativeVolume,
+                             double cumulativeAmount);
+
+    // --- Later features (histroypage_pending.cpp) ---------------------------------------
     void updateModeButton();
+    void applyStepEdit();
     void saveChartSplitSizes(int viewMode);
     void saveStoneRoomState();
     void restoreChartState();
@@ -240,11 +268,9 @@ private:
     void updateReplayControls();
     void highlightPeriodAction(int periodId);
     void refreshChanAction();
-    void reloadViewForPeriod(const QString &viewId);
     void refreshTradeMarkers(PairView *view);
     QVector<TradeMark> readFollowTradeMarks(const QString &trades);
     void showFollowedNote(const QString &note);
-    void requestIntradayUpdate();
     void updateCompareOverlays();
     void setCompareRatio(double ratio);
     void setViewMode(int mode);
@@ -259,13 +285,6 @@ private:
     void scrollEnergyToRow(int row);
     void editLimitupNote(const QModelIndex &index);
     void loadFollowCache();
-    void onGatewayHistory(const QString &key, const QVector<KlineGatewayClient::WsBar> &bars);
-    void onGatewayDelta(const QString &key, const KlineGatewayClient::WsBar &bar);
-    void onGatewayConnectionChanged(bool connected);
-    void onWjfChartHistory(const QString &codeWithMarket, const QString &period, bool isIndex, const KLineList &bars);
-    void onChartQuoteUpdated(const QString &codeWithMarket, bool isIndex, qlonglong epochSecs, double open,
-                             double high, double low, double close, double cumulativeVolume,
-                             double cumulativeAmount);
 
     // --- Members ------------------------------------------------------------------------
     Seams seams;

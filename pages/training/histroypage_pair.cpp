@@ -3,6 +3,8 @@
 
 #include "histroypage.h"
 
+#include "guardscope.h"
+
 #include "chartservice.h"
 #include "chartview.h"
 #include "coloredtableview.h"
@@ -22,25 +24,6 @@
 namespace {
 
 const QString loadMoreConsumer = QStringLiteral("chart_load_more");
-
-// Sets a flag for the lifetime of the scope; the period guards.
-class GuardScope
-{
-public:
-    explicit GuardScope(bool &flag)
-        : flag(flag)
-        , previous(flag)
-    {
-        flag = true;
-    }
-    ~GuardScope() { flag = previous; }
-    GuardScope(const GuardScope &) = delete;
-    GuardScope &operator=(const GuardScope &) = delete;
-
-private:
-    bool &flag;
-    bool previous;
-};
 
 } // namespace
 
@@ -317,7 +300,7 @@ void HistroyPage::onPeriodActionTriggered(QAction *action)
         } else if (viewMode == 1 && subFocused) {
             focused->switchPeriod(p);
         } else {
-            reloadViewForPeriod(focused->viewId());
+            reloadViewForPeriod(focused->viewId(), p);
         }
         return;
     }

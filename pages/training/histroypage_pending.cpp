@@ -5,58 +5,9 @@
 
 #include "pairview.h"
 
-// Realtime mode and its feeds.
-void HistroyPage::setRealtimeMode(bool on)
-{
-    Q_UNUSED(on)
-}
-
-void HistroyPage::switchRealtimeSource() {}
-
-void HistroyPage::reloadViewForPeriod(const QString &viewId)
-{
-    Q_UNUSED(viewId)
-}
-
-void HistroyPage::requestIntradayUpdate() {}
-
-void HistroyPage::onGatewayHistory(const QString &key, const QVector<KlineGatewayClient::WsBar> &bars)
-{
-    Q_UNUSED(key) Q_UNUSED(bars)
-}
-
-void HistroyPage::onGatewayDelta(const QString &key, const KlineGatewayClient::WsBar &bar)
-{
-    Q_UNUSED(key) Q_UNUSED(bar)
-}
-
-void HistroyPage::onGatewayConnectionChanged(bool connected)
-{
-    Q_UNUSED(connected)
-}
-
-void HistroyPage::onWjfChartHistory(const QString &codeWithMarket, const QString &period, bool isIndex,
-                                    const KLineList &bars)
-{
-    Q_UNUSED(codeWithMarket) Q_UNUSED(period) Q_UNUSED(isIndex) Q_UNUSED(bars)
-}
-
-void HistroyPage::onChartQuoteUpdated(const QString &codeWithMarket, bool isIndex, qlonglong epochSecs, double open,
-                                      double high, double low, double close, double cumulativeVolume,
-                                      double cumulativeAmount)
-{
-    Q_UNUSED(codeWithMarket) Q_UNUSED(isIndex) Q_UNUSED(epochSecs) Q_UNUSED(open) Q_UNUSED(high) Q_UNUSED(low)
-    Q_UNUSED(close) Q_UNUSED(cumulativeVolume) Q_UNUSED(cumulativeAmount)
-}
-
-void HistroyPage::onIntradayM1Buffered(const QString &code, bool isIndex, const QString &latestDateKey,
-                                       const QByteArray &payload)
-{
-    Q_UNUSED(code) Q_UNUSED(isIndex) Q_UNUSED(latestDateKey) Q_UNUSED(payload)
-}
-
 // Tool bar.
 void HistroyPage::updateModeButton() {}
+void HistroyPage::applyStepEdit() {}
 void HistroyPage::refreshToolBarButtons() {}
 void HistroyPage::updateReplayControls() {}
 void HistroyPage::refreshChanAction() {}
