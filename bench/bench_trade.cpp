@@ -7,8 +7,11 @@
 #include "tradesettings.h"
 #include "tradingclock.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMutexLocker>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 KELVANE_BENCH("trade.scan")
 {
@@ -82,4 +85,53 @@ KELVANE_BENCH("trade.scan")
     Bench::report(QStringLiteral("the same scan, fastest"), t.fastest, QStringLiteral("ms"));
     const Bench::Timing count = Bench::measure([&] { reader.countupdownlimit(); }, 31, 3);
     Bench::report(QStringLiteral("breadth count of 5500 stocks (median)"), count.median, QStringLiteral("ms"));
+}
+
+KELVANE_BENCH("trade.models")
+{
+    // The daily classification after a data update: 5500 stocks with their
+    // ladder levels, streaks and pattern flags, and a 备标池 block of 50.
+    QRandomGenerator rng(20240604);
+    std::vector<Stock> records;
+    const int n = 5500;
+    records.reserve(size_t(n));
+    for (int i = 1; i <= n; ++i) {
+        Stock s;
+        s.id = i;
+        s.code = QStringLiteral("%1").arg(600000 + i, 6, 10, QLatin1Char('0'));
+        s.name = i % 100 == 0 ? QStringLiteral("ST股票%1").arg(i) : QStringLiteral("股票%1").arg(i);
+        s.stop = i % 200 == 0;
+        s.digit = rng.bounded(8);
+        s.num = rng.bounded(5);
+        s.amplitude = float(rng.bounded(1500)) / 100.f;
+        s.lastinc = float(rng.bounded(-1000, 1000)) / 100.f;
+        s.stopwave = rng.bounded(3);
+        s.threewave = rng.bounded(2);
+        s.klinetype = rng.bounded(2);
+        s.price = 10;
+        s.whitepos = 9 + float(rng.bounded(200)) / 100.f;
+        s.bigklineBit1 = rng.bounded(10) == 0;
+        s.bigklineBit5 = rng.bounded(10) == 0;
+        s.bigklineBit9 = rng.bounded(10) == 0;
+        s.closeOnly = true;
+        records.push_back(std::move(s));
+    }
+    replaceStockTable(std::move(records), size_t(n) + 1);
+
+    QTemporaryDir tdx;
+    tdxDirPath = tdx.path() + QLatin1Char('/');
+    QDir().mkpath(tdx.path() + QStringLiteral("/T0002/blocknew"));
+    QFile block(tdx.path() + QStringLiteral("/T0002/blocknew/bbc.blk"));
+    if (block.open(QIODevice::WriteOnly)) {
+        for (int i = 1; i <= 50; ++i)
+            block.write(QStringLiteral("1%1\n").arg(600000 + i * 97).toLatin1());
+        block.close();
+    }
+
+    ThreadRead reader;
+    const Bench::Timing t = Bench::measure([&] { reader.classifyDailyModels(); }, 51, 3);
+    Bench::report(QStringLiteral("daily model classification of 5500 stocks (median)"), t.median,
+                  QStringLiteral("ms"), QStringLiteral("target ≤ 20 ms"));
+    Bench::report(QStringLiteral("the same classification, fastest"), t.fastest, QStringLiteral("ms"));
+    tdxDirPath.clear();
 }

@@ -31,6 +31,7 @@ int ladderMinBoards = 0;
 bool web2ChartEnabled = false;
 bool lanLinkEnabled = false;
 int plugStyle = 0;
+bool tdxBlockExportEnabled = false;
 bool customWeb1Changed = false;
 bool customWeb2Changed = false;
 bool customWeb3Changed = false;

@@ -78,6 +78,8 @@ extern int ladderMinBoards;         // Custom/boardmax
 extern bool web2ChartEnabled;       // Custom/web2chart: plug-in window 2 shows the navigation chart
 extern bool lanLinkEnabled;         // no key: the LAN link is switched on
 extern int plugStyle;               // Custom/plugstyle: navigation page layout 1, 2 or 3 (the page reads it)
+// The trading assistant's model export.
+extern bool tdxBlockExportEnabled;  // Custom/writetothird equals tdxBlockExportValue: the export writes 通达信 blocks
 // Set by the settings page when it changes the source of plug-in window 1,
 // 2 or 3; the navigation page clears one after it loaded the new source.
 extern bool customWeb1Changed;

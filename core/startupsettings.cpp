@@ -107,6 +107,7 @@ StartupValues readStartupSettings()
     downIncPercent = number("Custom/downinc");
     ladderMinBoards = number("Custom/boardmax");
     web2ChartEnabled = flag("Custom/web2chart");
+    tdxBlockExportEnabled = number("Custom/writetothird") == tdxBlockExportValue;
 
     serverEndpoints = readServerEndpoints(*s);
     return values;

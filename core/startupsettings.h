@@ -46,6 +46,10 @@ struct StartupValues
 // the Server/* keys into serverEndpoints (serverendpoints.h).
 StartupValues readStartupSettings();
 
+// The value of Custom/writetothird that switches the model export's 通达信
+// blocks on (tdxBlockExportEnabled); no control writes the key.
+constexpr int tdxBlockExportValue = 66;
+
 // Writes the keys kept in mirrors while the program runs, whether or not
 // they changed: Setup/lasttime, Path/thirdPath1, Path/thirdPath2,
 // Custom/limitinc and Custom/downinc (decimal texts) and Custom/fixedAmount

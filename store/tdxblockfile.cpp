@@ -1,6 +1,7 @@
 #include "tdxblockfile.h"
 
 #include "globals.h"
+#include "stockcode.h"
 #include "tdxtext.h"
 
 #include <QFile>
@@ -27,6 +28,21 @@ const char *lineEnd()
 #else
     return "\n";
 #endif
+}
+
+QByteArray blockLine(const QString &code)
+{
+    return (code.startsWith(QLatin1Char('6')) ? "1" : "0") + code.toLatin1() + lineEnd();
+}
+
+// The whole file through a temporary one, so a failed write keeps the old.
+bool saveBlockBytes(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(bytes);
+    return file.commit();
 }
 
 } // namespace
@@ -69,10 +85,17 @@ bool writeTdxBlockFile(const QString &name, const QString &code)
     // A last line without its end would run into ours.
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))
         bytes += lineEnd();
-    bytes += (c.startsWith(QLatin1Char('6')) ? "1" : "0") + c.toLatin1() + lineEnd();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
+    bytes += blockLine(c);
+    return saveBlockBytes(path, bytes);
+}
+
+bool replaceTdxBlockFile(const QString &path, const QStringList &codes)
+{
+    QByteArray bytes;
+    bytes.reserve(codes.size() * 9);
+    for (const QString &code : codes) {
+        if (StockCode::isSixDigits(code))
+            bytes += blockLine(code);
+    }
+    return saveBlockBytes(path, bytes);
 }

@@ -18,3 +18,9 @@ QStringList readTdxBlockFile(const QString &name);
 // folder). False for a code that is not six digits beginning with 6, 0 or 3,
 // for a code the block already has, and when the file cannot be written.
 bool writeTdxBlockFile(const QString &name, const QString &code);
+
+// The model export's custom blocks: replaces the block file at path whole
+// (through a temporary file) with one line per code, in the order given.
+// Codes that are not six digits are left out. False when the file cannot be
+// written; the old file is then kept.
+bool replaceTdxBlockFile(const QString &path, const QStringList &codes);

@@ -363,6 +363,7 @@ void Scan::scanStock(Stock &s)
 ThreadRead::ThreadRead(QObject *parent)
     : QObject(parent), dataFile(new DataFile)
 {
+    modelDisplayNames();
 }
 
 ThreadRead::~ThreadRead()
@@ -407,27 +408,4 @@ void ThreadRead::scanRealtimeSignals()
         case Emission::StopFall: emit StopFallFound(e.stock); break;
         }
     }
-}
-
-void ThreadRead::reqmodelbuffer(const QString &name, int window)
-{
-    if (window < 1 || window > 4)
-        return;
-    StockPtrList stocks;
-    const auto it = modelMap.constFind(name);
-    if (it != modelMap.constEnd()) {
-        QReadLocker tableLock(&stockTableLock);
-        for (int pos : *it) {
-            if (pos < 0 || size_t(pos) >= stockList.size())
-                continue;
-            Stock *s = stockList[size_t(pos)];
-            if (s->market != 2 || starMarketEnabled == 1)
-                stocks.push_back(s);
-        }
-    }
-    {
-        QMutexLocker lock(&modelWindowStocksMutex);
-        modelWindowStocks[size_t(window - 1)] = std::move(stocks);
-    }
-    emit updatemodelwin(window, it == modelMap.constEnd() || name == QStringLiteral("备标池") ? 0 : 1);
 }

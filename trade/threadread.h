@@ -24,6 +24,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -41,14 +42,28 @@ public:
     // One pass of the realtime tactic scan (command 1).
     void scanRealtimeSignals();
 
-    // The daily models and their export, called directly by the data
-    // updates; not built yet, they do nothing.
-    void exportModelLists(const QString &date) { Q_UNUSED(date) }
-    void modelDisplayNames() {}
-    void classifyDailyModels() {}
-    void saveReservePool(const QString &date) { Q_UNUSED(date) }
+    // The daily models (dailymodels.cpp). The shell calls these directly on
+    // the GUI thread after each day's data; reqmodelbuffer reads modelMap on
+    // the scanner thread, so both sides hold modelMapMutex (after
+    // stockTableLock, before modelWindowStocksMutex).
+    //
+    // Empties modelMap and enters every model the tables can ask for, each
+    // with an empty list.
+    void modelDisplayNames();
+    // Sorts the stock table into the models: fills the lists of modelMap
+    // afresh (stock positions in table order; 备标池 in the order of the
+    // 通达信 block "bbc").
+    void classifyDailyModels();
+    // Writes 备标池 as the reserve pool file of date (data/bbc/mystock_<date>.dat).
+    void saveReservePool(const QString &date);
+    // Writes the day's pool files (data/mode/<date>/<key>.dat) and, while
+    // tdxBlockExportEnabled, the four 通达信 custom blocks. A date that is no
+    // plain file name writes nothing.
+    void exportModelLists(const QString &date);
 
-    QMap<QString, QList<int>> modelMap; // model name → stock positions
+    // Model name → stock positions in stockList. Guard: modelMapMutex.
+    QMap<QString, QList<int>> modelMap;
+    QMutex modelMapMutex;
     QString lastTradeText;              // the last buy text built
     QString statusText;                 // carried by showmsg
 
@@ -59,10 +74,11 @@ public slots:
     // The market's breadth and its hot industries and concepts (store/breadth.h).
     // Runs on the scanner thread and, for a history date, on the GUI thread.
     void countupdownlimit();
-    // The ladder asks for a model's stocks for its window 1–4: fills that
-    // modelWindowStocks slot from modelMap (STAR stocks only while
-    // starMarketEnabled is 1) and emits updatemodelwin(window, 1), or 0 for
-    // an unknown model and 备标池 (no sort).
+    // The ladder asks for a model's stocks in window 1..4: the window's list
+    // (modelWindowStocks) gets them, STAR-market stocks only while
+    // starMarketEnabled is 1; then updatemodelwin says whether to sort (0 for
+    // 备标池 and for a name not in modelMap, which leaves the list empty).
+    // Any other window: nothing.
     void reqmodelbuffer(const QString &name, int window);
 
 signals:

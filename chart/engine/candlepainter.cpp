@@ -1,10 +1,13 @@
 #include "candlepainter.h"
 
+#include "overlaypainter.h"
+
 #include <QBrush>
 #include <QPainter>
 #include <QPointF>
 #include <QPen>
 #include <QRectF>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -132,7 +135,33 @@ struct Candle
     }
 };
 
-void drawCandle(QPainter &p, CandleInk &ink, const Candle &c, int halfBody, const PriceAxisMap &ys)
+// A marked candle in an opaque ink and a pen wider than a pixel goes through
+// the painter's general stroker, several times the cost of the candle's
+// pixels. Filled as the rectangles of those pixels instead, it looks the same.
+bool fillWideMark(QPainter &p, const Candle &c, double x, double yHigh, double yLow, double bodyTop,
+                  double bodyBottom, int halfBody, QVector<QRect> &rects)
+{
+    if (halfBody == 0 && bodyTop == bodyBottom)
+        return false; // the outline of a point
+    rects.clear();
+    if (c.bars > 1) {
+        if (yHigh == yLow)
+            return false; // a line without length has a cap of its own
+        appendUprightLine(rects, x, yHigh, yLow, c.mark.width);
+    } else {
+        if (yHigh < bodyTop)
+            appendUprightLine(rects, x, yHigh, bodyTop, c.mark.width);
+        if (yLow > bodyBottom)
+            appendUprightLine(rects, x, bodyBottom, yLow, c.mark.width);
+    }
+    appendOutlinedRect(rects, QRectF(x - halfBody, bodyTop, 2 * halfBody, bodyBottom - bodyTop), c.mark.width);
+    for (const QRect &r : qAsConst(rects))
+        p.fillRect(r, c.mark.color);
+    return true;
+}
+
+void drawCandle(QPainter &p, CandleInk &ink, const Candle &c, int halfBody, const PriceAxisMap &ys,
+                bool fillWide, QVector<QRect> &rects)
 {
     // Candles are not clipped: clamped rows keep far-off prices within what
     // the painter handles without changing what shows.
@@ -141,6 +170,9 @@ void drawCandle(QPainter &p, CandleInk &ink, const Candle &c, int halfBody, cons
     const double yLow = clampPixel(ys.priceToY(c.low));
     const double bodyTop = clampPixel(ys.priceToY(c.bodyHigh));
     const double bodyBottom = clampPixel(ys.priceToY(c.bodyLow));
+    if (fillWide && c.mark.on && c.mark.width > 1 && c.mark.color.alpha() == 255
+        && fillWideMark(p, c, x, yHigh, yLow, bodyTop, bodyBottom, halfBody, rects))
+        return;
 
     // Rising candles are hollow unless filled; a doji is outlined only.
     if (c.mark.on)
@@ -180,6 +212,14 @@ void drawCandles(QPainter &p, const KLineList &bars, int first, int end, const C
     end = std::min(end, bars.size());
     CandleInk ink(p, colors);
     const bool anyMarks = !marks.isEmpty();
+    // Filled pixels match the stroker's only without antialiasing and with
+    // whole-pixel offsets.
+    const QTransform &t = p.transform();
+    const bool fillWide = anyMarks && !p.testRenderHint(QPainter::Antialiasing)
+                          && p.compositionMode() == QPainter::CompositionMode_SourceOver
+                          && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx())
+                          && t.dy() == std::floor(t.dy());
+    QVector<QRect> rects;
 
     // Slots of a pixel or more give every bar a column of its own, so the
     // merge below only joins bars when they are narrower than a pixel.
@@ -196,11 +236,11 @@ void drawCandles(QPainter &p, const KLineList &bars, int first, int end, const C
             continue;
         }
         if (pending)
-            drawCandle(p, ink, c, halfBody, ys);
+            drawCandle(p, ink, c, halfBody, ys, fillWide, rects);
         c.start(bar, x, mark);
         pending = true;
     }
     if (pending)
-        drawCandle(p, ink, c, halfBody, ys);
+        drawCandle(p, ink, c, halfBody, ys, fillWide, rects);
     p.setBrush(Qt::NoBrush);
 }

@@ -37,6 +37,40 @@ QPen plainPen(const QColor &color, int width = 1, Qt::PenStyle style = Qt::Solid
 
 const QString ChartFontFamily = QStringLiteral("JetBrains Mono");
 
+// Some leg reaches into the bars first .. last.
+bool legsMeet(const QVector<OverlayLeg> &legs, qint64 first, qint64 last)
+{
+    for (const OverlayLeg &leg : legs) {
+        if (std::max(leg.startIndex, leg.endIndex) >= first && std::min(leg.startIndex, leg.endIndex) <= last)
+            return true;
+    }
+    return false;
+}
+
+// The smallest rectangle holding every pixel of a premultiplied image that is
+// not fully clear.
+QRect inkedRect(const QImage &image)
+{
+    int left = image.width(), right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        int x = 0;
+        while (x < image.width() && row[x] == 0)
+            ++x;
+        if (x == image.width())
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        left = std::min(left, x);
+        int last = image.width() - 1;
+        while (row[last] == 0)
+            --last;
+        right = std::max(right, last);
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 } // namespace
 
 // What every layer of one paint reads: the maps and colours of this frame.
@@ -206,8 +240,14 @@ void KChartWidget::paintWatermark(QPainter &p, const PaintFrame &f)
             wp.setFont(secondaryFont);
             wp.drawText(QRect(0, y, box.width(), secondaryHeight), Qt::AlignCenter, secondary);
         }
+        wp.end();
+        watermarkInk = inkedRect(watermarkImage);
     }
-    p.drawImage(box.topLeft(), watermarkImage);
+    // Only the letters' own rectangle is blended: the rest of the picture is
+    // clear and would cost a pass over the whole plot.
+    if (!watermarkInk.isEmpty())
+        p.drawImage(QPointF(box.topLeft()) + QPointF(watermarkInk.topLeft()) / ratio, watermarkImage,
+                    QRectF(watermarkInk));
 }
 
 void KChartWidget::paintCandles(QPainter &p, const PaintFrame &f)
@@ -374,6 +414,8 @@ void KChartWidget::paintOverlayLines(QPainter &p, const PaintFrame &f)
         drawPolylines(p, batch, f.columns().merges());
         batch.clear();
     };
+    const int first = std::max(0, f.startIndex);
+    const qint64 last = qint64(f.startIndex) + f.visibleCount - 1;
     for (const OverlayLine &line : overlayLines) {
         if (line.values.isEmpty() && line.legs.isEmpty())
             continue;
@@ -384,6 +426,10 @@ void KChartWidget::paintOverlayLines(QPainter &p, const PaintFrame &f)
             batchWidth = width;
             batchStyle = line.penStyle;
         }
+        // Chan records over a long history are mostly lines of a leg or two
+        // far from the view: those cost a range test, not a pass.
+        if (line.values.isEmpty() && !legsMeet(line.legs, first, last))
+            continue;
         batch += overlayLineRuns(line, f.columns(), f.barByBar(), f.ys);
     }
     flush();

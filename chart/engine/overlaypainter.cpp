@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,7 +20,7 @@ struct Span
 };
 
 // Pixel columns whose centres lie in (left, right], pixel rows whose
-// centres lie in [top, bottom): how the painter's rasterizer decides pixel
+// centres lie in (top, bottom]: how the painter's rasterizer decides pixel
 // centres on an edge.
 int firstColumn(double left)
 {
@@ -31,11 +32,11 @@ int lastColumn(double right)
 }
 int firstRow(double top)
 {
-    return int(std::ceil(top - 0.5));
+    return int(std::floor(top - 0.5)) + 1;
 }
 int lastRow(double bottom)
 {
-    return int(std::ceil(bottom - 0.5)) - 1;
+    return int(std::floor(bottom - 0.5));
 }
 
 // The pixels of an upright rectangle.
@@ -48,15 +49,22 @@ void addBox(double left, double right, double top, double bottom, std::vector<Sp
         out.push_back({i, r0, r1});
 }
 
+// The least and greatest coordinate of the corners along one axis.
+std::pair<double, double> extentOf(const QPointF *corners, int count, qreal (QPointF::*axis)() const)
+{
+    double low = (corners[0].*axis)(), high = low;
+    for (int k = 1; k < count; ++k) {
+        low = std::min(low, (corners[k].*axis)());
+        high = std::max(high, (corners[k].*axis)());
+    }
+    return {low, high};
+}
+
 // Adds the pixels whose centres lie inside a convex polygon, one span per
 // pixel column it crosses.
 void addConvex(const QPointF *corners, int count, std::vector<Span> &out)
 {
-    double left = corners[0].x(), right = left;
-    for (int k = 1; k < count; ++k) {
-        left = std::min(left, corners[k].x());
-        right = std::max(right, corners[k].x());
-    }
+    const auto [left, right] = extentOf(corners, count, &QPointF::x);
     for (int i = firstColumn(left), last = lastColumn(right); i <= last; ++i) {
         const double c = i + 0.5;
         double top = 0, bottom = 0;
@@ -87,6 +95,40 @@ void addConvex(const QPointF *corners, int count, std::vector<Span> &out)
         const int r0 = firstRow(top), r1 = lastRow(bottom);
         if (r1 >= r0)
             out.push_back({i, r0, r1});
+    }
+}
+
+// The pixels of an upright rectangle as one rectangle of them.
+void addBoxRect(double left, double right, double top, double bottom, QVector<QRect> &out)
+{
+    const QRect r(QPoint(firstColumn(left), firstRow(top)), QPoint(lastColumn(right), lastRow(bottom)));
+    if (r.isValid())
+        out.append(r);
+}
+
+// The pixels whose centres lie inside a small convex polygon, one row of
+// them at a time, found as the rasterizer finds them: a centre on a slanted
+// edge counts as inside on the shape's right side only.
+void addConvexRows(const QPointF *corners, int count, QVector<QRect> &out)
+{
+    const auto [top, bottom] = extentOf(corners, count, &QPointF::y);
+    for (int row = firstRow(top), last = lastRow(bottom); row <= last; ++row) {
+        const double c = row + 0.5;
+        double left = 0, right = 0;
+        bool any = false;
+        for (int k = 0; k < count; ++k) {
+            const QPointF &a = corners[k];
+            const QPointF &b = corners[(k + 1) % count];
+            if ((c < a.y() && c < b.y()) || (c > a.y() && c > b.y()) || a.y() == b.y())
+                continue;
+            const double x = a.x() + (c - a.y()) * (b.x() - a.x()) / (b.y() - a.y());
+            left = any ? std::min(left, x) : x;
+            right = any ? std::max(right, x) : x;
+            any = true;
+        }
+        const int first = firstColumn(left), end = lastColumn(right);
+        if (any && first <= end)
+            out.append(QRect(first, row, end - first + 1, 1));
     }
 }
 
@@ -148,17 +190,9 @@ void addPolyline(const QVector<QPointF> &input, double h, std::vector<Span> &out
     }
 }
 
-} // namespace
-
-QVector<QRect> strokeSpans(const QVector<QVector<QPointF>> &polylines, double width)
+// Spans joined into runs down each pixel column, column by column.
+QVector<QRect> columnRuns(const std::vector<Span> &spans)
 {
-    std::vector<Span> spans;
-    int points = 0;
-    for (const QVector<QPointF> &line : polylines)
-        points += line.size();
-    spans.reserve(size_t(points) * 6);
-    for (const QVector<QPointF> &line : polylines)
-        addPolyline(line, width / 2, spans);
     QVector<QRect> rects;
     if (spans.empty())
         return rects;
@@ -191,6 +225,51 @@ QVector<QRect> strokeSpans(const QVector<QVector<QPointF>> &polylines, double wi
     return rects;
 }
 
+} // namespace
+
+QVector<QRect> strokeSpans(const QVector<QVector<QPointF>> &polylines, double width)
+{
+    std::vector<Span> spans;
+    int points = 0;
+    for (const QVector<QPointF> &line : polylines)
+        points += line.size();
+    spans.reserve(size_t(points) * 6);
+    for (const QVector<QPointF> &line : polylines)
+        addPolyline(line, width / 2, spans);
+    return columnRuns(spans);
+}
+
+void appendOutlinedRect(QVector<QRect> &out, const QRectF &rect, double width)
+{
+    const QRectF r = rect.normalized();
+    const double h = width / 2;
+    const double left = r.left(), right = r.right(), top = r.top(), bottom = r.bottom();
+    if (r.width() > 0 && r.height() > 0) {
+        // The outline's outer edge, its corners cut by the bevels.
+        addBoxRect(left - h, right + h, top, bottom, out);
+        addBoxRect(left, right, top - h, top, out);
+        addBoxRect(left, right, bottom, bottom + h, out);
+        const QPointF corners[4][3] = {
+            {{left, top}, {left - h, top}, {left, top - h}},
+            {{right, top}, {right, top - h}, {right + h, top}},
+            {{right, bottom}, {right + h, bottom}, {right, bottom + h}},
+            {{left, bottom}, {left, bottom + h}, {left - h, bottom}},
+        };
+        for (const auto &corner : corners)
+            addConvexRows(corner, 3, out);
+    } else if (r.height() > 0) {
+        addBoxRect(left - h, left + h, top, bottom, out);
+    } else if (r.width() > 0) {
+        addBoxRect(left, right, top - h, top + h, out);
+    }
+}
+
+void appendUprightLine(QVector<QRect> &out, double x, double y1, double y2, double width)
+{
+    const double h = width / 2;
+    addBoxRect(x - h, x + h, std::min(y1, y2) - h, std::max(y1, y2) + h, out);
+}
+
 void drawPolylines(QPainter &p, const QVector<QVector<QPointF>> &runs, bool dense)
 {
     if (runs.isEmpty())
@@ -221,6 +300,9 @@ void drawBandFill(QPainter &p, const OverlayBand &band, int startIndex, int visi
                   const PriceAxisMap &ys, bool merged)
 {
     p.setPen(Qt::NoPen);
+    // Chan centres over a long history are mostly boxes far from the view.
+    if (band.isBox() && (band.boxEnd < startIndex || qint64(band.boxStart) + 1 >= qint64(startIndex) + visibleCount))
+        return;
     // A brush per colour, set when the colour changes.
     const QBrush positive(bandRegimeColor(band, 1)), negative(bandRegimeColor(band, -1));
     int current = 0;

@@ -6,6 +6,7 @@
 
 #include <QPointF>
 #include <QRect>
+#include <QRectF>
 #include <QVector>
 
 class QPainter;
@@ -35,6 +36,14 @@ void drawBandFill(QPainter &p, const OverlayBand &band, int startIndex, int visi
 //
 // A pixel is covered when its centre lies inside the stroke: inside one
 // segment's rectangle (widened by the caps at both ends of a polyline) or
-// one bevel triangle at a turn. Centres on the left or bottom edge of a
-// piece count as outside, as the painter's rasterizer counts them.
+// one bevel triangle at a turn. Centres on the left or top edge of a piece
+// count as outside, as the painter's rasterizer counts them.
 QVector<QRect> strokeSpans(const QVector<QVector<QPointF>> &polylines, double width);
+
+// The pixels QPainter::drawRect covers with a solid pen of this width (square
+// caps, bevel joins, no antialiasing) and a brush of the pen's colour, added
+// to out as rectangles that do not overlap: the outline's outer edge with its
+// corners cut by the bevels. An opaque ink drawn so needs no stroker.
+void appendOutlinedRect(QVector<QRect> &out, const QRectF &rect, double width);
+// The same for QPainter::drawLine from (x, y1) to (x, y2), y1 != y2.
+void appendUprightLine(QVector<QRect> &out, double x, double y1, double y2, double width);

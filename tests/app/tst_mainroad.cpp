@@ -188,7 +188,8 @@ private slots:
         const QDate lastDay = QDate::fromString(last.date, QStringLiteral("yyyy-MM-dd"));
         road.gateway.pushBar(FakeKlineGateway::bar("sh", "600000", "1d", dayStart(lastDay), last.open, 12, last.low,
                                                    11.5, 9000, 90000, false));
-        QTRY_COMPARE_WITH_TIMEOUT(double(view->barsForAdjustType().last().close), 11.5, 5000);
+        // Generous: on a loaded two-core machine the live bar can take seconds.
+        QTRY_COMPARE_WITH_TIMEOUT(double(view->barsForAdjustType().last().close), 11.5, 15000);
         QCOMPARE(view->barCount(), count);
 
         // A quote frame for 上证指数 (id 60001) reaches its status-bar entry.

@@ -76,7 +76,7 @@ private slots:
         currentDataDate = tdxDirPath = quoteDriverDirPath = shownPopupId = linkServerIp = QStringLiteral("x");
         skinIndex = thirdProgramEnabled = starMarketEnabled = tipSoundEnabled = 9;
         limitIncPercent = downIncPercent = ladderMinBoards = 9;
-        wjfRealtimeEnabled = tdxMarkSyncEnabled = web2ChartEnabled = lanLinkEnabled = true;
+        wjfRealtimeEnabled = tdxMarkSyncEnabled = web2ChartEnabled = lanLinkEnabled = tdxBlockExportEnabled = true;
 
         const StartupValues v = readStartupSettings();
         QCOMPARE(skinIndex, 1);
@@ -87,7 +87,7 @@ private slots:
         for (int n : {thirdProgramEnabled, starMarketEnabled, limitIncPercent, downIncPercent, ladderMinBoards})
             QCOMPARE(n, 0);
         for (bool b : {bool(wjfRealtimeEnabled), tdxMarkSyncEnabled, web2ChartEnabled, lanLinkEnabled,
-                       v.tdxChartDriveEnabled})
+                       v.tdxChartDriveEnabled, tdxBlockExportEnabled})
             QVERIFY(!b);
         skinIndex = 1;
     }
@@ -112,6 +112,7 @@ private slots:
             {"Custom/downinc", "abc"}, // no number: 0
             {"Custom/boardmax", 3},
             {"Custom/web2chart", true},
+            {"Custom/writetothird", tdxBlockExportValue},
         });
         const StartupValues v = readStartupSettings();
         QCOMPARE(currentDataDate, QStringLiteral("2024-01-05"));
@@ -132,6 +133,11 @@ private slots:
         QCOMPARE(ladderMinBoards, 3);
         QVERIFY(web2ChartEnabled);
         QVERIFY(!lanLinkEnabled);
+        QVERIFY(tdxBlockExportEnabled);
+        // Any other number leaves the export off.
+        tradeSettings->setValue(QStringLiteral("Custom/writetothird"), 1);
+        readStartupSettings();
+        QVERIFY(!tdxBlockExportEnabled);
         skinIndex = 1;
         wjfRealtimeEnabled = false;
     }

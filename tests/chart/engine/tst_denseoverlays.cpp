@@ -281,6 +281,8 @@ private slots:
         QTest::newRow("cut on the left") << 4 << 12;
         QTest::newRow("cut on the right") << 0 << 5;
         QTest::newRow("past it") << 7 << 12;
+        QTest::newRow("its last bar first in view") << 6 << 12;
+        QTest::newRow("its first bar last in view") << 0 << 3;
         QTest::newRow("bars sharing columns") << 0 << 400;
     }
     void aBoxFillsAsItsSeries()
@@ -292,6 +294,7 @@ private slots:
         box.boxEnd = 6;
         box.boxUpper = 14;
         box.boxLower = 12;
+        box.colorPositive = QColor(255, 0, 0, 120);
         const ChartXMap xs(0, 100, start, count);
         const PriceAxisMap ys(20, 0, 200, 0, false);
         const auto polygons = [](const QVector<BandFillPiece> &pieces) {
@@ -304,6 +307,8 @@ private slots:
         QCOMPARE(polygons(bandFillPieces(box, start, count, xs, ys)), polygons(bandFillPieces(series, start, count, xs, ys)));
         QCOMPARE(polygons(bandFillPieces(box, start, count, xs, ys, true)),
                  polygons(bandFillPieces(series, start, count, xs, ys, true)));
+        QCOMPARE(drawnBy([&](QPainter &p) { drawBandFill(p, box, start, count, xs, ys); }),
+                 drawnBy([&](QPainter &p) { drawBandFill(p, series, start, count, xs, ys); }));
     }
 
     // Lines wider than a pixel filled column by column cover the pixels the
@@ -346,6 +351,51 @@ private slots:
         // the width above its top to half below its bottom.
         QCOMPARE(strokeSpans({{QPointF(100, 50), QPointF(100, 60)}}, 2),
                  (QVector<QRect>{QRect(99, 49, 1, 12), QRect(100, 49, 1, 12)}));
+    }
+
+    // A marked candle drawn by a wide pen, its wick and its outlined body:
+    // the filled rectangles are the stroker's pixels, edges anywhere between
+    // rows.
+    void wideCandleRectsAreTheStrokersPixels_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("halfBody");
+        QTest::addColumn<double>("height");
+        for (int width : {2, 3, 4}) {
+            QTest::addRow("%d px pen, a body 8 wide", width) << width << 4 << 13.0;
+            QTest::addRow("%d px pen, a body without width", width) << width << 0 << 13.0;
+            QTest::addRow("%d px pen, a body without height", width) << width << 3 << 0.0;
+            QTest::addRow("%d px pen, a body less than a row high", width) << width << 1 << 0.4;
+        }
+    }
+    void wideCandleRectsAreTheStrokersPixels()
+    {
+        QFETCH(int, width);
+        QFETCH(int, halfBody);
+        QFETCH(double, height);
+        const QPen pen(QBrush(Qt::white), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        for (double top : {20.0, 20.25, 20.5, 20.75, 21.37}) {
+            const QRectF body(100 - halfBody, top, 2 * halfBody, height);
+            const double wickTop = top - 7.3;
+            const QImage stroked = drawnBy([&](QPainter &p) {
+                p.setPen(pen);
+                p.setBrush(Qt::white);
+                p.drawRect(body);
+                p.drawLine(QPointF(100, wickTop), QPointF(100, top));
+            });
+            QVector<QRect> rects;
+            appendOutlinedRect(rects, body, width);
+            appendUprightLine(rects, 100, top, wickTop, width);
+            const QImage filled = drawnBy([&](QPainter &p) {
+                for (const QRect &r : rects)
+                    p.fillRect(r, Qt::white);
+            });
+            const PixelDiff d = compareImages(stroked, filled);
+            QVERIFY2(d.differing == 0, qPrintable(QStringLiteral("top %1: %2 of %3 differ")
+                                                      .arg(top)
+                                                      .arg(d.differing)
+                                                      .arg(d.covered)));
+        }
     }
 
     void readableMarks_data()
