@@ -6,7 +6,8 @@
 #include "mainwindow.h"
 
 #include "custompage.h"
-#include "favoritepanels.h"
+#include "activefavoritesidedocktag.h"
+#include "activefavoritesidepopup.h"
 #include "globalfavoritepanel.h"
 #include "globals.h"
 #include "histroypage.h"

@@ -10,7 +10,8 @@
 #include "custompage.h"
 #include "datafile.h"
 #include "energylist.h"
-#include "favoritepanels.h"
+#include "activefavoritesidedocktag.h"
+#include "activefavoritesidepopup.h"
 #include "globalfavoritepanel.h"
 #include "globals.h"
 #include "histroypage.h"
@@ -93,9 +94,7 @@ void MainWindow::showtable(int type)
 {
     const QString mainTab = tabWidget->tabText(tabWidget->currentIndex());
     const QString rightTab = marketPage->currentRightTabText();
-    // The buy-point tab by its object name: its title is not a fixed text.
-    QWidget *rightPage = marketPage->currentRightTab();
-    const bool fightTab = rightPage && rightPage->objectName() == fightPageObjectName;
+    const bool fightTab = rightTab == MarketPage::fightTabText;
     switch (type) {
     case 0: {
         updateIndexBar();
@@ -104,9 +103,9 @@ void MainWindow::showtable(int type)
             LimitUpPage *limitUps = marketPage->limitUpPage;
             if (fightTab) {
                 marketPage->fightPage->refreshTables();
-            } else if (rightTab == QStringLiteral("梯队")) {
+            } else if (rightTab == MarketPage::ladderTabText) {
                 marketPage->modelTab->refreshTables();
-            } else if (rightTab == QStringLiteral("涨停")) {
+            } else if (rightTab == MarketPage::limitUpTabText) {
                 if (limitUps->yesterdaySelected() || limitUps->weekSelected()) {
                     if (limitUps->yesterdaySelected())
                         applyYesterdayQuotes(dayLimitupRows);
@@ -262,11 +261,12 @@ void MainWindow::getconcept_industry(const QString &code)
     QString concept, industry, description, hotConcepts;
     stockSqlMng->conceptInfoOf(conceptStockList, industryStockList, code, &concept, &industry, &description,
                                &hotConcepts);
-    marketPage->refreshLists();
+    marketPage->refreshConceptLinks();
+    marketPage->refreshIndustryLinks();
     marketPage->conceptLabel->setText(concept);
     marketPage->industryLabel->setText(industry);
     marketPage->descriptionBox->setPlainText(description);
-    marketPage->rebuildLinkButtons(marketPage->linkButtonGrid, hotConcepts);
+    marketPage->rebuildLinkButtons(hotConcepts, &marketPage->conceptLinkHost);
 }
 
 void MainWindow::getconceptlinks(const QString &code)
@@ -286,9 +286,9 @@ void MainWindow::getconceptlinks(const QString &code)
     // An empty concept is a substring of every text: it would list the market.
     if (!concept.isEmpty())
         stockSqlMng->stocksOfConcept(conceptStockList, concept);
-    marketPage->refreshIndustryList();
+    marketPage->refreshConceptLinks();
     marketPage->conceptLabel->setText(concept);
-    marketPage->rebuildLinkButtons(marketPage->linkButtonGrid, hotConcepts);
+    marketPage->rebuildLinkButtons(hotConcepts, &marketPage->conceptLinkHost);
 }
 
 void MainWindow::getindustrylinks(const QString &code)
@@ -306,7 +306,7 @@ void MainWindow::getindustrylinks(const QString &code)
     // No industry lists nothing, not every stock without one.
     if (!industry.isEmpty())
         stockSqlMng->stocksOfIndustry(industryStockList, industry);
-    marketPage->refreshConceptList();
+    marketPage->refreshIndustryLinks();
     marketPage->industryLabel->setText(industry);
 }
 
@@ -315,7 +315,7 @@ void MainWindow::hotconceptlinks(const QString &text)
     conceptStockList.clear();
     if (!text.isEmpty())
         stockSqlMng->stocksOfConcept(conceptStockList, text);
-    marketPage->refreshIndustryList();
+    marketPage->refreshConceptLinks();
     marketPage->conceptLabel->setText(text);
 }
 
@@ -324,7 +324,7 @@ void MainWindow::hotindustrylinks(const QString &text)
     industryStockList.clear();
     if (!text.isEmpty())
         stockSqlMng->stocksOfIndustry(industryStockList, text);
-    marketPage->refreshConceptList();
+    marketPage->refreshIndustryLinks();
     marketPage->industryLabel->setText(text);
 }
 

@@ -21,6 +21,7 @@
 #include "topbar.h"
 #include "webapistate.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>

@@ -12,7 +12,8 @@
 #include "configpage.h"
 #include "custompage.h"
 #include "favorites.h"
-#include "favoritepanels.h"
+#include "activefavoritesidedocktag.h"
+#include "activefavoritesidepopup.h"
 #include "globalfavoritepanel.h"
 #include "globals.h"
 #include "histroypage.h"
@@ -138,8 +139,11 @@ void MainWindow::connectFavoriteSidePopup()
     connect(activeFavoriteSidePopup, &ActiveFavoriteSidePopup::replayRequested, this,
             [this](const QString &code, const QString &name) { replayFavoriteStock(code, name); });
     connect(activeFavoriteSidePopup, &ActiveFavoriteSidePopup::poolContentChanged, this, [this] {
-        if (globalFavoritePanel)
-            globalFavoritePanel->reloadPoolTables();
+        if (!globalFavoritePanel)
+            return;
+        globalFavoritePanel->reloadPoolTables();
+        // The realtime scan reads the watchlist marks.
+        globalFavoritePanel->refreshWatchlistMarks();
     });
     connect(activeFavoriteSidePopup, &ActiveFavoriteSidePopup::relativePoolSwitchRequested, this, [this](int delta) {
         if (globalFavoritePanel)
@@ -298,7 +302,7 @@ void MainWindow::connectPageSignals()
         }
     });
     connect(configPage, &ConfigPage::thirdPartyProgramChanged, this, [this](bool enabled) {
-        QPushButton *toggle = marketPage ? marketPage->wjfToggle : nullptr;
+        QAbstractButton *toggle = marketPage ? marketPage->wjfToggle : nullptr;
         if (!toggle)
             return;
         toggle->setEnabled(enabled);

@@ -12,6 +12,7 @@
 #include "realstockdata.h"
 #include "stockdll.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QPushButton>

@@ -6,6 +6,7 @@
 #include "limituppage.h"
 #include "limituprow.h"
 #include "marketlists.h"
+#include "marketpage.h"
 #include "modelviewmodel.h"
 #include "realpricemodel.h"
 #include "smoothradiobutton.h"
@@ -160,5 +161,22 @@ KELVANE_BENCH("pages.ladder")
     }
     limitupRows.clear();
     upDownRanking.clear();
+    replaceStockTable({}, 0);
+}
+
+KELVANE_BENCH("pages.market")
+{
+    installStocks(5500);
+    conceptStockList = firstStocks(400);
+    industryStockList = firstStocks(400, 400);
+    MarketPage page;
+    page.refreshLists();
+    page.conceptTable->setCurrentIndex(page.conceptTable->model()->index(200, 0));
+    page.industryTable->setCurrentIndex(page.industryTable->model()->index(200, 0));
+    const Bench::Timing t = Bench::measure([&] { page.refreshLists(); }, Runs);
+    Bench::report(QStringLiteral("refreshLists, two lists of 400"), t.median, QStringLiteral("ms"),
+                  note(t) + QStringLiteral("; target ≤ 3 ms"));
+    conceptStockList.clear();
+    industryStockList.clear();
     replaceStockTable({}, 0);
 }

@@ -135,26 +135,57 @@ public:
         return runFileBox(parent, title, dir, QString(), QFileDialog::Directory, look);
     }
 
+    QStringList getStyledOpenFileNames(QWidget *parent, const QString &title, const QString &dir,
+                                       const QString &filter, const FileBoxLook &look) override
+    {
+        if (skipped(title))
+            return {};
+        return runFileBoxes(parent, title, dir, filter, QFileDialog::ExistingFiles, look, QString(), nullptr);
+    }
+
+    QString getStyledSaveFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter,
+                                  const FileBoxLook &look, const QString &defaultSuffix,
+                                  QString *selectedFilter) override
+    {
+        if (selectedFilter)
+            selectedFilter->clear();
+        if (skipped(title))
+            return QString();
+        return runFileBoxes(parent, title, dir, filter, QFileDialog::AnyFile, look, defaultSuffix, selectedFilter)
+            .value(0);
+    }
+
 private:
-    static QString runFileBox(QWidget *parent, const QString &title, const QString &dir, const QString &filter,
-                              QFileDialog::FileMode mode, const FileBoxLook &look)
+    // A save box when mode is AnyFile, else an open box.
+    static QStringList runFileBoxes(QWidget *parent, const QString &title, const QString &dir, const QString &filter,
+                                    QFileDialog::FileMode mode, const FileBoxLook &look,
+                                    const QString &defaultSuffix, QString *selectedFilter)
     {
         // On the heap: the parent may go while the box runs, and takes it along.
         QPointer<QFileDialog> dialog = new QFileDialog(parent, title, dir, filter);
         dialog->setModal(true);
         dialog->setFileMode(mode);
-        if (mode == QFileDialog::ExistingFile)
-            dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setAcceptMode(mode == QFileDialog::AnyFile ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog->setOptions(QFileDialog::Options(look.options));
         // The application attribute, not the box, decides on the platform's dialog.
         dialog->setOption(QFileDialog::DontUseNativeDialog, false);
         dialog->setStyleSheet(look.styleSheet);
+        if (!defaultSuffix.trimmed().isEmpty())
+            dialog->setDefaultSuffix(defaultSuffix.trimmed());
         const int result = dialog->exec();
         if (!dialog)
-            return QString();
+            return {};
         const QStringList selected = dialog->selectedFiles();
+        if (selectedFilter)
+            *selectedFilter = dialog->selectedNameFilter();
         delete dialog.data();
-        return result == QDialog::Accepted && !selected.isEmpty() ? selected.first() : QString();
+        return result == QDialog::Accepted ? selected : QStringList();
+    }
+
+    static QString runFileBox(QWidget *parent, const QString &title, const QString &dir, const QString &filter,
+                              QFileDialog::FileMode mode, const FileBoxLook &look)
+    {
+        return runFileBoxes(parent, title, dir, filter, mode, look, QString(), nullptr).value(0);
     }
 
     bool getItem(QWidget *parent, const QString &title, const QString &label, const QStringList &items, int current,
@@ -206,6 +237,22 @@ QString Prompts::getStyledExistingDirectory(QWidget *parent, const QString &titl
                                             const FileBoxLook &)
 {
     return getExistingDirectory(parent, title, dir);
+}
+
+QStringList Prompts::getStyledOpenFileNames(QWidget *parent, const QString &title, const QString &dir,
+                                            const QString &filter, const FileBoxLook &look)
+{
+    const QString path = getStyledOpenFileName(parent, title, dir, filter, look);
+    return path.isEmpty() ? QStringList() : QStringList{path};
+}
+
+QString Prompts::getStyledSaveFileName(QWidget *parent, const QString &title, const QString &dir,
+                                       const QString &filter, const FileBoxLook &, const QString &,
+                                       QString *selectedFilter)
+{
+    if (selectedFilter)
+        selectedFilter->clear();
+    return getSaveFileName(parent, title, dir, filter);
 }
 
 bool Prompts::getItem(QWidget *, const QString &, const QString &, const QStringList &, int, QString *)

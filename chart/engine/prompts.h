@@ -74,6 +74,17 @@ public:
                                           const QString &filter, const FileBoxLook &look);
     virtual QString getStyledExistingDirectory(QWidget *parent, const QString &title, const QString &dir,
                                                const FileBoxLook &look);
+    // Several existing files at once; empty when the user cancels. Answered
+    // by getStyledOpenFileName (one file) unless a prompts implementation
+    // offers more.
+    virtual QStringList getStyledOpenFileNames(QWidget *parent, const QString &title, const QString &dir,
+                                               const QString &filter, const FileBoxLook &look);
+    // A save box of that look (any name may be typed) with a default suffix
+    // (empty: none); *selectedFilter receives the filter chosen in the box
+    // (left empty by a box that does not tell). Empty when cancelled.
+    virtual QString getStyledSaveFileName(QWidget *parent, const QString &title, const QString &dir,
+                                          const QString &filter, const FileBoxLook &look,
+                                          const QString &defaultSuffix, QString *selectedFilter);
 
     // One item chosen from a list that cannot be edited, current preselected.
     // *chosen receives the item's text; false when the user cancels. A

@@ -79,6 +79,13 @@ QString ScriptedPrompts::getSaveFileName(QWidget *, const QString &title, const 
     return nextPath();
 }
 
+QStringList ScriptedPrompts::getStyledOpenFileNames(QWidget *, const QString &title, const QString &dir,
+                                                    const QString &filter, const FileBoxLook &)
+{
+    callLog.append({OpenFileCall, title, filter, dir});
+    return nextPath().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 QString ScriptedPrompts::getExistingDirectory(QWidget *, const QString &title, const QString &dir)
 {
     callLog.append({DirectoryCall, title, QString(), dir});

@@ -47,6 +47,8 @@ public:
     void queueColor(const QColor &color) { colorAnswers.append(color); }
     // For the open, save and folder boxes alike; empty: cancel.
     void queuePath(const QString &path) { pathAnswers.append(path); }
+    // For the several-files box: one answer of these paths (empty: cancel).
+    void queuePaths(const QStringList &paths) { pathAnswers.append(paths.join(QLatin1Char('\n'))); }
     // The item chosen from a list; empty: cancel.
     void queueItem(const QString &item) { itemAnswers.append(item); }
 
@@ -67,6 +69,8 @@ public:
     QString getSaveFileName(QWidget *parent, const QString &title, const QString &dir,
                             const QString &filter) override;
     QString getExistingDirectory(QWidget *parent, const QString &title, const QString &dir) override;
+    QStringList getStyledOpenFileNames(QWidget *parent, const QString &title, const QString &dir,
+                                       const QString &filter, const FileBoxLook &look) override;
     bool getItem(QWidget *parent, const QString &title, const QString &label, const QStringList &items, int current,
                  QString *chosen) override;
 

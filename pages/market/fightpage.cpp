@@ -427,15 +427,9 @@ void FightPage::onLowerRightRowChanged(const QModelIndex &current)
 
 void FightPage::onUpperRightRowChanged(const QModelIndex &current)
 {
-    Stock *s = quiet ? nullptr : stockAtViewRow(upperRightModel, current);
-    if (!s)
-        return;
-    QString code;
-    {
-        QReadLocker lock(&stockTableLock);
-        code = s->code;
-    }
-    announce(code);
+    const QString code = quiet ? QString() : codeAtViewRow(upperRightModel, current);
+    if (!code.isEmpty())
+        announce(code);
 }
 
 // --- boxes -----------------------------------------------------------------------

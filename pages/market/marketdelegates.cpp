@@ -84,7 +84,7 @@ void MarkedNameDelegate::initStyleOption(QStyleOptionViewItem *option, const QMo
     QStyledItemDelegate::initStyleOption(option, index);
     if (modelBackground)
         applyModelBackground(option, index);
-    if (hasMark(index)) {
+    if (marks(index)) {
         // Left-aligned, with a blank in front that clears the marker.
         option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
         if (!option->text.isEmpty())
@@ -95,6 +95,16 @@ void MarkedNameDelegate::initStyleOption(QStyleOptionViewItem *option, const QMo
 void MarkedNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyledItemDelegate::paint(painter, option, index);
-    if (hasMark(index))
+    if (painter && marks(index))
         paintMarker(painter, option.rect, index);
+}
+
+bool MarketTableDelegate::marks(const QModelIndex &index) const
+{
+    const QObject *table = parent();
+    if (!table)
+        return false;
+    const QString name = table->objectName();
+    return (name == QLatin1String("marketReasonListView") || name == QLatin1String("marketIndustryListView"))
+           && hasMark(index);
 }

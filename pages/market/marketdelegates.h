@@ -19,6 +19,8 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     // Column 1 with a valid marker colour.
     static bool hasMark(const QModelIndex &index);
+    // Whether this delegate marks the cell; hasMark unless narrowed.
+    virtual bool marks(const QModelIndex &index) const { return hasMark(index); }
 
 protected:
     MarkedNameDelegate(bool modelBackground, QObject *parent);
@@ -50,6 +52,16 @@ class ModelPageTableDelegate : public MarkedNameDelegate
     Q_OBJECT
 public:
     explicit ModelPageTableDelegate(QObject *parent = nullptr) : MarkedNameDelegate(true, parent) {}
+};
+
+// The market page's two relation tables: marks only inside a table named
+// "marketReasonListView" or "marketIndustryListView" (its parent).
+class MarketTableDelegate : public MarkedNameDelegate
+{
+    Q_OBJECT
+public:
+    explicit MarketTableDelegate(QObject *parent = nullptr) : MarkedNameDelegate(true, parent) {}
+    bool marks(const QModelIndex &index) const override;
 };
 
 // The marker rectangle of a name cell at the UI scale: the cell moved in

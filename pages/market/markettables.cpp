@@ -2,12 +2,14 @@
 
 #include "globals.h"
 #include "stockrowmodel.h"
+#include "stocktable.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
+#include <QReadLocker>
 #include <QTableView>
 
 bool sortAscending = false;
@@ -72,4 +74,13 @@ Stock *stockAtViewRow(const StockRowModel *model, const QModelIndex &index)
         return nullptr;
     const int row = model->sourceRow(index.row());
     return row < 0 ? nullptr : model->rows()[size_t(row)];
+}
+
+QString codeAtViewRow(const StockRowModel *model, const QModelIndex &index)
+{
+    const Stock *s = stockAtViewRow(model, index);
+    if (!s)
+        return QString();
+    QReadLocker lock(&stockTableLock);
+    return s->code;
 }

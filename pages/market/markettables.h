@@ -37,6 +37,8 @@ void restoreRowQuietly(QTableView *view, int row, bool &quiet);
 // The stock a view row of the model shows (mapped through the shown rows),
 // or nullptr for an invalid index or a row not shown.
 Stock *stockAtViewRow(const StockRowModel *model, const QModelIndex &index);
+// Its code, read under the stock table's lock; empty when the row shows none.
+QString codeAtViewRow(const StockRowModel *model, const QModelIndex &index);
 
 // A check box the skins' sheets draw as a surface box (xSurfaceCheck).
 QCheckBox *makeSurfaceCheck(const QString &text, QWidget *parent);

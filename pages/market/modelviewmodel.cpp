@@ -436,14 +436,9 @@ void ModelViewModel::saveSelectedModels()
 
 void ModelViewModel::onModelRowChanged(int slot, const QModelIndex &current)
 {
-    const Stock *s = quiet ? nullptr : stockAtViewRow(models[size_t(slot - 1)], current);
-    if (!s)
+    const QString code = quiet ? QString() : codeAtViewRow(models[size_t(slot - 1)], current);
+    if (code.isEmpty())
         return;
-    QString code;
-    {
-        QReadLocker lock(&stockTableLock);
-        code = s->code;
-    }
     emit telltdx(code);
     emit getconcept_industry(code);
 }

@@ -226,14 +226,9 @@ void TopStatePage::onLadderRowChanged(const QModelIndex &current)
 
 void TopStatePage::onRankingRowChanged(const QModelIndex &current)
 {
-    const Stock *s = stockAtViewRow(rankingModel, current);
-    if (!s)
+    const QString code = codeAtViewRow(rankingModel, current);
+    if (code.isEmpty())
         return;
-    QString code;
-    {
-        QReadLocker lock(&stockTableLock);
-        code = s->code;
-    }
     emit telltdx(code);
     emit getconcept_industry(code);
 }

@@ -39,6 +39,9 @@
 class CustomTreeWidgetItem;
 class QDate;
 class QDialog;
+class QDrag;
+class QDropEvent;
+class QMimeData;
 class QDomDocument;
 class QDomElement;
 class QIODevice;
@@ -143,8 +146,9 @@ public:
     // Stores a leaf's mark in its row; on success marks the leaf and its
     // shared pools.
     void updateStockMarkColor(QTreeWidgetItem *leaf, const QString &name);
-    // Deletes a leaf's row (the caller removes the leaf).
-    void deleteStockRow(QTreeWidgetItem *leaf);
+    // Deletes a leaf's row (the caller removes the leaf); false when the
+    // statement failed.
+    bool deleteStockRow(QTreeWidgetItem *leaf);
     // Drops a pool's table; dropItemTablesRecursive and dropBranchTables the
     // tables of a pool and every pool below it.
     void dropPoolTable(QTreeWidgetItem *pool);
@@ -168,6 +172,30 @@ public:
     // add asks for confirmation. The 通达信 block import sets it, a drop for
     // its own add.
     bool poolPickedInTree = false;
+
+    // ---- drag and drop (favorites_drag.cpp) ----
+    //
+    // A leaf or pool dragged from the tree carries the text "FAV_DRAG" and
+    // its payload (dragpayloads.h): a leaf the fav-stock payload, a pool the
+    // tactics-pool payload of its branch's codes. The tree takes watchlist
+    // pools and single stocks dropped from anywhere, and moves its own leaves
+    // within a pool or into another one (notes, trades and mark go along).
+
+    // The watchlist-pool payload as the tree reads it (dragpayloads.h).
+    static bool parseFavoritePoolPayload(const QMimeData *mime, QString *blockName, QString *displayName,
+                                         QStringList *codes);
+    // Every stock leaf below pool, depth first, children in order.
+    static void collectStockLeaves(QTreeWidgetItem *pool, QList<CustomTreeWidgetItem *> &leaves);
+    // What a drag of item carries; null for no item.
+    QMimeData *dragMimeData(CustomTreeWidgetItem *item) const;
+    // At most 30 distinct non-empty codes (trimmed, of any length); more
+    // are refused, with a warning when showMessage.
+    bool checkDropCodes(const QStringList &codes, bool showMessage);
+    // Adds the known six-character codes not yet in the sub-pool for date,
+    // each as a single-day stock, in one transaction; a failure stores and
+    // appends nothing. True when at least one stock was added.
+    bool importWatchPoolDrop(QTreeWidgetItem *pool, const QStringList &codes, const QString &title,
+                             const QString &date, bool showMessages);
 
     // ---- new pools and the add-stock dialog (favorites_newpool.cpp) ----
 
@@ -287,6 +315,12 @@ public slots:
     void On_DouClickedTreeClose_Slots(QTreeWidgetItem *item);
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void commitData(QWidget *editor) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
@@ -295,6 +329,10 @@ protected:
     // the save fail), and running a dialog modally.
     virtual bool writeTreeBytes(QIODevice *file, const QByteArray &bytes);
     virtual int execDialog(QDialog *dialog);
+    // Runs a drag the tree started (move only) and waits for its end.
+    virtual Qt::DropAction execDrag(QDrag *drag);
+    // The widget a drop comes from (null from another program).
+    virtual QObject *dropSource(const QDropEvent *event) const;
 
     // Drag state: the node under the last left-button press and where it
     // was; the row that shows the drop line (invalid for none) and whether
@@ -319,6 +357,13 @@ private:
     void warnSaveFailure(const QString &path, const QString &error);
     // A single-day stock leaf for a stored row, coloured and with its icon.
     CustomTreeWidgetItem *newStockLeaf(int rowId, const QString &code, const QString &day, const QString &name);
+
+    // Drops (favorites_drag.cpp).
+    bool isInternalDrop(const QDropEvent *event) const;
+    bool dropStock(QDropEvent *event, QTreeWidgetItem *target);
+    bool dropWatchPool(QDropEvent *event, QTreeWidgetItem *target);
+    bool moveDraggedLeaf(QTreeWidgetItem *target, bool above);
+    bool moveLeafToPool(CustomTreeWidgetItem *leaf, CustomTreeWidgetItem *to, int position);
 
     // Clicks (favorites_select.cpp).
     QTimer *clickDelayTimer = nullptr;

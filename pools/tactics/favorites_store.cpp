@@ -81,7 +81,7 @@ bool fetchStockRecord(QSqlDatabase db, const QString &table, int rowId, StockRec
     if (!isPoolTableName(table))
         return false;
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT code,name,startday,endday,starttime,endtime,trades,plan FROM ") + table
+    query.prepare(QStringLiteral("SELECT code,name,startday,endday,starttime,endtime,trades,plan,mark_color FROM ") + table
                   + QStringLiteral(" WHERE id=?"));
     query.addBindValue(rowId);
     if (!query.exec() || !query.next())
@@ -94,6 +94,7 @@ bool fetchStockRecord(QSqlDatabase db, const QString &table, int rowId, StockRec
     record.endTime = query.value(5).toInt();
     record.trades = query.value(6).toString();
     record.plan = query.value(7).toString();
+    record.markColor = query.value(8).toString();
     return true;
 }
 
@@ -132,11 +133,14 @@ bool Favorites::insertStockRow(QSqlDatabase db, const QString &table, const Stoc
         return false;
     QSqlQuery query(db);
     query.prepare(QStringLiteral("insert into ") + table
-                  + QStringLiteral(" (code,name,foldername,startday,endday,starttime,endtime,trades,plan) values "
-                                   "(?,?,?,?,?,?,?,?,?)"));
-    for (const QVariant &v : {QVariant(record.code), QVariant(record.name), QVariant(folderName),
-                              QVariant(record.startDay), QVariant(record.endDay), QVariant(record.startTime),
-                              QVariant(record.endTime), QVariant(record.trades), QVariant(record.plan)})
+                  + QStringLiteral(" (code,name,foldername,startday,endday,starttime,endtime,trades,plan,mark_color) "
+                                   "values (?,?,?,?,?,?,?,?,?,?)"));
+    for (const QVariant &v :
+         {QVariant(record.code), QVariant(record.name), QVariant(folderName), QVariant(record.startDay),
+          QVariant(record.endDay), QVariant(record.startTime), QVariant(record.endTime), QVariant(record.trades),
+          QVariant(record.plan),
+          // The column's default, not NULL, for no mark.
+          QVariant(record.markColor.isNull() ? QStringLiteral("") : record.markColor)})
         query.addBindValue(v);
     if (!query.exec()) {
         qDebug() << query.lastError().text();
@@ -290,20 +294,22 @@ void Favorites::updateStockMarkColor(QTreeWidgetItem *leaf, const QString &name)
     markShareDirty(pool);
 }
 
-void Favorites::deleteStockRow(QTreeWidgetItem *leaf)
+bool Favorites::deleteStockRow(QTreeWidgetItem *leaf)
 {
     auto *node = treeNode(leaf);
     auto *pool = node ? treeNode(node->parent()) : nullptr;
     if (!node || !node->isStock || !pool)
-        return;
+        return false;
     const QString table = poolTableName(pool->id);
     if (!tableExistsIn(favDb, table))
-        return;
+        return false;
     QSqlQuery query(favDb);
     query.prepare(QStringLiteral("delete from ") + table + QStringLiteral(" where id = ?"));
     query.addBindValue(node->id);
-    if (!query.exec())
-        qDebug() << query.lastError().text();
+    if (query.exec())
+        return true;
+    qDebug() << query.lastError().text();
+    return false;
 }
 
 void Favorites::dropPoolTable(QTreeWidgetItem *pool)

@@ -44,6 +44,7 @@ struct StockRecord
     int endTime = 0;
     QString trades;
     QString plan;
+    QString markColor; // mark_color: "" for none
 };
 
 // Reads row rowId of table; false (record untouched) when the statement

@@ -1,5 +1,7 @@
 #include "favoritepooltablewidget.h"
 
+#include "pooltable.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -133,26 +135,8 @@ void FavoritePoolTableWidget::mouseReleaseEvent(QMouseEvent *event)
 
 void FavoritePoolTableWidget::moveRowWithin(int from, int to)
 {
-    const int rows = rowCount();
-    if (from < 0 || from >= rows)
+    if (!movePoolTableRow(this, from, std::clamp(to, 0, rowCount())))
         return;
-    to = std::clamp(to, 0, rows);
-    if (to == from || to == from + 1)
-        return;
-    {
-        // The row only moves: no row of the table becomes current meanwhile.
-        const QSignalBlocker quiet(this);
-        QList<QTableWidgetItem *> items;
-        for (int c = 0; c < columnCount(); ++c)
-            items.append(takeItem(from, c));
-        const int height = rowHeight(from);
-        removeRow(from);
-        const int at = from < to ? to - 1 : to;
-        insertRow(at);
-        setRowHeight(at, height);
-        for (int c = 0; c < items.size(); ++c)
-            setItem(at, c, items.at(c));
-    }
     clearSelection();
     setCurrentItem(nullptr);
     if (onRowsReordered)

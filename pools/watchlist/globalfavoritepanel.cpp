@@ -8,6 +8,7 @@
 #include "favoriteverticalpoollabel.h"
 #include "globals.h"
 #include "poolscale.h"
+#include "pooltable.h"
 #include "iconresources.h"
 #include "stocktable.h"
 #include "stocktablenotifier.h"
@@ -31,163 +32,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// What a row shows of its stock, copied out under the stock table's lock.
-struct RowQuote
-{
-    bool known = false;
-    QString name;
-    float pct = 0;
-    float price = 0;
-    float preclose = 0;
-    QString concept;
-};
-
-QString conceptOf(const Stock &s)
-{
-    for (const QString *text : {&s.nvt1arrs, &s.nvt2arrs, &s.nvt3arrs}) {
-        const QString trimmed = text->trimmed();
-        if (!trimmed.isEmpty())
-            return trimmed;
-    }
-    return s.industry.trimmed();
-}
-
-// A quote cell keeps its values in plain members. The fill writes them
-// without telling the model: a view that hears of a cell measures its whole
-// column again (the columns size to their contents), so a refresh would cost
-// a column's measure per changed value. The fill widens a column whose new
-// text does not fit and repaints once at the end instead.
-class QuoteCell : public QTableWidgetItem
-{
-public:
-    QuoteCell()
-        : QTableWidgetItem(UserType + 1)
-    {
-    }
-
-    QVariant data(int role) const override
-    {
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::EditRole:
-            return shown;
-        case Qt::TextAlignmentRole:
-            return alignment;
-        case Qt::ForegroundRole:
-            return brush;
-        case Qt::UserRole:
-            return user;
-        default:
-            return QTableWidgetItem::data(role);
-        }
-    }
-
-    void setData(int role, const QVariant &value) override
-    {
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::EditRole:
-            shown = value.toString();
-            break;
-        case Qt::TextAlignmentRole:
-            alignment = value.toInt();
-            break;
-        case Qt::ForegroundRole:
-            brush = value.value<QBrush>();
-            break;
-        case Qt::UserRole:
-            user = value;
-            break;
-        default:
-            break;
-        }
-        // Written from outside the fill: the model hears of it as usual.
-        QTableWidgetItem::setData(role, value);
-    }
-
-    QString shown;
-    int alignment = 0;
-    QBrush brush;
-    QVariant user;
-};
-
-class CellWriter
-{
-public:
-    explicit CellWriter(QTableWidget *table)
-        : table(table)
-        , metrics(table->font())
-        , margin(2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1))
-    {
-    }
-
-    QuoteCell *cell(int row, int column)
-    {
-        QTableWidgetItem *item = table->item(row, column);
-        if (item && item->type() == QTableWidgetItem::UserType + 1)
-            return static_cast<QuoteCell *>(item);
-        // A missing (or foreign) item: made quietly, shown by the repaint.
-        auto *made = new QuoteCell;
-        const QSignalBlocker quiet(table->model());
-        table->setItem(row, column, made);
-        changed = true;
-        return made;
-    }
-
-    void write(int row, int column, const QString &text, const QBrush &brush, int alignment)
-    {
-        QuoteCell *c = cell(row, column);
-        if (c->shown != text) {
-            // Measured only when it grew: digits are of one width, so a
-            // price of as many characters still fits.
-            if (text.size() > c->shown.size()
-                && table->horizontalHeader()->sectionResizeMode(column) == QHeaderView::ResizeToContents
-                && metrics.horizontalAdvance(text) + margin > table->columnWidth(column))
-                widen |= 1u << column;
-            c->shown = text;
-            changed = true;
-        }
-        if (c->alignment != alignment) {
-            c->alignment = alignment;
-            changed = true;
-        }
-        if (c->brush != brush) {
-            c->brush = brush;
-            changed = true;
-        }
-    }
-
-    void writeUser(int row, int column, const QVariant &value)
-    {
-        QuoteCell *c = cell(row, column);
-        if (c->user != value) {
-            c->user = value;
-            changed = true;
-        }
-    }
-
-    // Widens what no longer fits and shows what changed.
-    void finish()
-    {
-        for (int c = 0; c < table->columnCount(); ++c) {
-            if (widen & (1u << c))
-                table->resizeColumnToContents(c);
-        }
-        if (changed)
-            table->viewport()->update();
-    }
-
-private:
-    QTableWidget *table;
-    QFontMetrics metrics;
-    int margin;
-    bool changed = false;
-    unsigned widen = 0; // a bit per column whose text no longer fits
-};
-
-} // namespace
 
 GlobalFavoritePanel::GlobalFavoritePanel(QWidget *parent)
     : QWidget(parent)
@@ -471,42 +315,14 @@ void GlobalFavoritePanel::setAutoSortByPct(bool on)
 
 void GlobalFavoritePanel::sortPoolByPct(int pool)
 {
-    if (!validPool(pool))
-        return;
-    QStringList &codes = pools[pool].codes;
-    std::vector<std::pair<float, QString>> keyed;
-    keyed.reserve(size_t(codes.size()));
-    {
-        QReadLocker lock(&stockTableLock);
-        for (const QString &code : codes) {
-            const auto it = stockMap.find(code);
-            float pct = it == stockMap.end() ? -1000000.f : it->second.inc;
-            if (std::isnan(pct))
-                pct = -1000000.f;
-            keyed.emplace_back(pct, code);
-        }
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    for (int i = 0; i < codes.size(); ++i)
-        codes[i] = keyed[size_t(i)].second;
+    if (validPool(pool))
+        sortCodesByPct(pools[pool].codes);
 }
 
 void GlobalFavoritePanel::selectCode(int pool, const QString &code)
 {
-    if (!validPool(pool) || !pools.at(pool).table)
-        return;
-    FavoritePoolTableWidget *table = pools.at(pool).table;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem *item = table->item(row, 0);
-        if (item && item->text().trimmed() == code) {
-            // The same stock again: no new activation.
-            const QSignalBlocker quiet(table);
-            table->setCurrentCell(row, 0);
-            table->selectRow(row);
-            table->viewport()->update();
-            return;
-        }
-    }
+    if (validPool(pool))
+        selectPoolCode(pools.at(pool).table, code);
 }
 
 void GlobalFavoritePanel::fillPoolQuotes(int pool)
@@ -524,60 +340,13 @@ void GlobalFavoritePanel::fillPoolQuotes(int pool)
     }
 
     // The rows keep still while the user clicks or turns a page.
-    bool sort = autoSortByPct();
-    if (sort && r.lastPagingMs > 0 && Clock::now().toMSecsSinceEpoch() - r.lastPagingMs < 350)
-        sort = false;
+    const bool sort = autoSortByPct() && autoSortDue(r.lastPagingMs);
     QString keptCode;
     if (sort) {
-        const int current = table->currentRow();
-        if (current >= 0 && table->item(current, 0))
-            keptCode = table->item(current, 0)->text().trimmed();
+        keptCode = poolCodeAt(table, table->currentRow());
         sortPoolByPct(pool);
     }
-
-    std::vector<RowQuote> quotes(static_cast<size_t>(rows));
-    {
-        QReadLocker lock(&stockTableLock);
-        for (int k = 0; k < rows; ++k) {
-            const auto it = stockMap.find(r.codes.at(first + k));
-            if (it == stockMap.end())
-                continue;
-            const Stock &s = it->second;
-            RowQuote &q = quotes[size_t(k)];
-            q.known = true;
-            q.name = s.name;
-            q.pct = s.inc;
-            q.price = s.currentPrice;
-            q.preclose = s.preclose;
-            q.concept = conceptOf(s);
-        }
-    }
-
-    const QBrush base(skinIndex != 0 ? QColor("#d8d8d8") : QColor("#303030"));
-    const QBrush rise(QColor("#f23645"));
-    const QBrush fall(QColor("#00aa66"));
-    const QBrush flat(QColor("#909090"));
-    const QString none = QStringLiteral("--");
-    const int left = Qt::AlignLeft | Qt::AlignVCenter;
-    const int right = Qt::AlignRight | Qt::AlignVCenter;
-    {
-        const QSignalBlocker quiet(table);
-        CellWriter cells(table);
-        for (int k = 0; k < rows; ++k) {
-            const RowQuote &q = quotes[size_t(k)];
-            const double change = q.preclose > 0 ? double(q.price) - double(q.preclose) : 0.0;
-            const QBrush &color = q.pct > 0 ? rise : q.pct < 0 ? fall : flat;
-            cells.write(k, 0, r.codes.at(first + k), base, left);
-            cells.write(k, 1, q.known ? q.name : none, base, left);
-            cells.write(k, 2, q.known && q.price > 0 ? QString::number(q.price, 'f', 2) : none, color, right);
-            cells.write(k, 3, QString::number(q.pct, 'f', 2) + QLatin1Char('%'), color, right);
-            const QString changeText = QString::number(change, 'f', 2);
-            cells.write(k, 4, change > 0.000001 ? QLatin1Char('+') + changeText : changeText, color, right);
-            cells.write(k, 5, q.concept, base, Qt::AlignCenter);
-            cells.writeUser(k, 3, double(q.pct));
-        }
-        cells.finish();
-    }
+    fillPoolQuoteRows(table, r.codes, first, rows);
     if (sort && !keptCode.isEmpty())
         selectCode(pool, keptCode);
 }

@@ -8,8 +8,10 @@
 
 class FavoritePoolTableWidget;
 class FavoriteVerticalPoolLabel;
+class QAction;
 class QDrag;
 class QMenu;
+class QMimeData;
 class QSplitter;
 class QTimer;
 class QToolButton;
@@ -145,8 +147,23 @@ public:
     void showHeaderMenu(int pool, const QPoint &globalPos);
     void clearPoolSelection(int pool);
     // MainWindow/FavoritePoolAutoSortByPct, shared with the side pop-up.
-    void setAutoSortByPct(bool on);
+    static void setAutoSortByPct(bool on);
     static bool autoSortByPct();
+
+    // --- Block files and drops
+    // Reads 通达信 (ths false) or 同花顺 block files into the active pool,
+    // with a summary box.
+    void importIntoActivePool(bool ths);
+    // Writes the active pool to a 通达信 or 同花顺 block file.
+    void exportActivePool(bool ths);
+    // A stock payload: added to the pool (asked for when pool is no column).
+    bool dropFavStock(const QMimeData *data, int pool);
+    // A pool payload onto another column's title strip: moves that column
+    // in front of it.
+    bool dropFavoritePool(const QMimeData *data, int target);
+    // A tactic-pool payload: its codes appended, at most min(limit, 100),
+    // with a summary box. True whenever the payload was read.
+    bool appendTacticsPool(const QMimeData *data, int pool);
 
     // --- Column widths
     void autoArrangeColumns();
@@ -185,6 +202,10 @@ private:
     void onCellPressed(int pool, int row);
     int preferredColumnWidth(int index) const;
     void addBlockMenus(QMenu *menu);
+    // Import or export for an entry of addBlockMenus; false for others.
+    bool runBlockAction(const QAction *chosen);
+    // The drag events of the columns; true when consumed.
+    bool handleDragEvent(QObject *watched, QEvent *event, int pool);
 
     QToolButton *newPoolButton = nullptr;
     QToolButton *deletePoolButton = nullptr;

@@ -8,6 +8,7 @@
 #include "favoriteverticalpoollabel.h"
 #include "globals.h"
 #include "poolscale.h"
+#include "pooltable.h"
 #include "prompts.h"
 #include "tablestyle.h"
 #include "watchpoolfiles.h"
@@ -23,44 +24,6 @@
 
 #include <algorithm>
 
-namespace {
-
-void setUpTable(FavoritePoolTableWidget *table)
-{
-    table->setObjectName(QStringLiteral("favoritePoolTable"));
-    // The row drag is the table's own.
-    table->setDragEnabled(false);
-    table->setAcceptDrops(false);
-    table->setDropIndicatorShown(false);
-    table->setDragDropMode(QAbstractItemView::NoDragDrop);
-    table->setDefaultDropAction(Qt::IgnoreAction);
-    table->setDragDropOverwriteMode(false);
-    table->setMinimumWidth(0);
-    table->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
-    table->setColumnCount(6);
-    table->setHorizontalHeaderLabels({QStringLiteral("代码"), QStringLiteral("名称"), QStringLiteral("现价"),
-                                      QStringLiteral("涨幅"), QStringLiteral("涨跌"), QStringLiteral("概念")});
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setAlternatingRowColors(true);
-    table->setShowGrid(false);
-    table->setWordWrap(false);
-    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    QHeaderView *header = table->horizontalHeader();
-    header->setStretchLastSection(false);
-    header->setSectionsClickable(true);
-    header->setContextMenuPolicy(Qt::CustomContextMenu);
-    for (int c = 0; c < 5; ++c)
-        header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(5, QHeaderView::Fixed);
-    table->setColumnWidth(5, poolScaled(88, 120));
-    applyStockTableStyle(table, 13);
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Building and wiring the columns
@@ -77,7 +40,9 @@ void GlobalFavoritePanel::appendPoolColumn(const QString &blockName, const QStri
     row->setSpacing(0);
     auto *label = new FavoriteVerticalPoolLabel(displayName, container);
     auto *table = new FavoritePoolTableWidget(container);
-    setUpTable(table);
+    table->setMinimumWidth(0);
+    table->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    setUpPoolTable(table, QStringLiteral("favoritePoolTable"), poolScaled(88, 120));
     row->addWidget(label, 0);
     row->addWidget(table, 1);
     container->setMinimumWidth(label->width());
@@ -160,23 +125,7 @@ void GlobalFavoritePanel::wirePoolColumns()
 
 int GlobalFavoritePanel::rowsPerPage(int pool) const
 {
-    if (!validPool(pool) || !pools.at(pool).table)
-        return 1;
-    const FavoritePoolTableWidget *table = pools.at(pool).table;
-    int available = std::max(table->viewport()->height(), table->height());
-    if (table->frameWidth() > 0)
-        available -= 2 * table->frameWidth();
-    available = std::max(0, available - table->horizontalHeader()->height());
-    int rowHeight = 0;
-    if (table->rowCount() > 0 && table->rowHeight(0) > 0)
-        rowHeight = table->rowHeight(0);
-    else if (table->verticalHeader()->defaultSectionSize() > 0)
-        rowHeight = table->verticalHeader()->defaultSectionSize();
-    else
-        rowHeight = table->fontMetrics().height() + 8;
-    if (rowHeight < 2)
-        rowHeight = 1;
-    return std::max(1, available / rowHeight);
+    return validPool(pool) ? poolRowsPerPage(pools.at(pool).table) : 1;
 }
 
 int GlobalFavoritePanel::pageCount(int pool) const

@@ -8,6 +8,7 @@
 #include "favoritepooltablewidget.h"
 #include "globals.h"
 #include "kchartwidget_menu.h"
+#include "pooltable.h"
 #include "prompts.h"
 #include "stocktable.h"
 #include "watchpoolfiles.h"
@@ -24,22 +25,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QString stockNameOf(const QString &code)
-{
-    QReadLocker lock(&stockTableLock);
-    const auto it = stockMap.find(code);
-    return it == stockMap.end() ? QString() : it->second.name;
-}
-
-QString codeAt(const QTableWidget *table, int row)
-{
-    const QTableWidgetItem *item = row >= 0 && row < table->rowCount() ? table->item(row, 0) : nullptr;
-    return item ? item->text().trimmed() : QString();
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Rows and headers
@@ -51,18 +36,18 @@ void GlobalFavoritePanel::activateRow(int pool, int row)
     // Holds the automatic sort back while the user works in the pool.
     pools[pool].lastPagingMs = Clock::now().toMSecsSinceEpoch();
     markActivePool(pool);
-    const QString code = pools.at(pool).table ? codeAt(pools.at(pool).table, row) : QString();
+    const QString code = pools.at(pool).table ? poolCodeAt(pools.at(pool).table, row) : QString();
     if (!code.isEmpty())
-        emit stockActivated(code, stockNameOf(code), QString());
+        emit stockActivated(code, poolStockName(code), QString());
 }
 
 void GlobalFavoritePanel::onCellPressed(int pool, int row)
 {
     if (!(QApplication::keyboardModifiers() & Qt::ControlModifier) || !validPool(pool) || !pools.at(pool).table)
         return;
-    const QString code = codeAt(pools.at(pool).table, row);
+    const QString code = poolCodeAt(pools.at(pool).table, row);
     if (!code.isEmpty())
-        emit replayRequested(code, stockNameOf(code));
+        emit replayRequested(code, poolStockName(code));
 }
 
 void GlobalFavoritePanel::onHeaderClicked(int pool, int section)
@@ -133,6 +118,11 @@ bool GlobalFavoritePanel::eventFilter(QObject *watched, QEvent *event)
     FavoritePoolTableWidget *table = validPool(pool) ? pools.at(pool).table : nullptr;
 
     switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        return handleDragEvent(watched, event, pool) || QWidget::eventFilter(watched, event);
     case QEvent::MouseButtonPress:
         markActivePool(pool);
         if (table)
@@ -223,14 +213,26 @@ bool GlobalFavoritePanel::eventFilter(QObject *watched, QEvent *event)
 
 void GlobalFavoritePanel::addBlockMenus(QMenu *menu)
 {
-    // The 通达信 and 同花顺 block-file exchange is not built yet: the entries
-    // show where it goes.
+    // The data tells runBlockAction what to do: bit 1 export, bit 0 同花顺.
     QMenu *import = menu->addMenu(QStringLiteral("导入"));
-    import->addAction(QStringLiteral("导入通达信板块"))->setEnabled(false);
-    import->addAction(QStringLiteral("导入同花顺板块"))->setEnabled(false);
+    import->addAction(QStringLiteral("导入通达信板块"))->setData(0);
+    import->addAction(QStringLiteral("导入同花顺板块"))->setData(1);
     QMenu *exportMenu = menu->addMenu(QStringLiteral("导出"));
-    exportMenu->addAction(QStringLiteral("导出通达信板块"))->setEnabled(false);
-    exportMenu->addAction(QStringLiteral("导出同花顺板块"))->setEnabled(false);
+    exportMenu->addAction(QStringLiteral("导出通达信板块"))->setData(2);
+    exportMenu->addAction(QStringLiteral("导出同花顺板块"))->setData(3);
+}
+
+bool GlobalFavoritePanel::runBlockAction(const QAction *chosen)
+{
+    bool ok = false;
+    const int what = chosen ? chosen->data().toInt(&ok) : -1;
+    if (!ok || what < 0 || what > 3)
+        return false;
+    if (what & 2)
+        exportActivePool(what & 1);
+    else
+        importIntoActivePool(what & 1);
+    return true;
 }
 
 void GlobalFavoritePanel::showRowMenu(int pool, int row, const QPoint &globalPos)
@@ -250,7 +252,7 @@ void GlobalFavoritePanel::showRowMenu(int pool, int row, const QPoint &globalPos
     menu.addSeparator();
     addBlockMenus(&menu);
     QAction *chosen = ChartMenus::runMenu(&menu, globalPos);
-    if (!chosen)
+    if (!chosen || runBlockAction(chosen))
         return;
     if (chosen == add)
         promptAddStock();
@@ -264,10 +266,10 @@ void GlobalFavoritePanel::showRowMenu(int pool, int row, const QPoint &globalPos
 
 void GlobalFavoritePanel::showPoolMenu(int pool, const QPoint &globalPos)
 {
-    Q_UNUSED(pool)
+    markActivePool(pool);
     QMenu menu(this);
     addBlockMenus(&menu);
-    ChartMenus::runMenu(&menu, globalPos);
+    runBlockAction(ChartMenus::runMenu(&menu, globalPos));
 }
 
 // ---------------------------------------------------------------------------
@@ -350,20 +352,7 @@ bool GlobalFavoritePanel::applyPageOrder(int pool)
     if (!validPool(pool) || !pools.at(pool).table)
         return false;
     WatchPoolRecord &r = pools[pool];
-    QStringList data = r.codes;
-    const int first = firstRowOfPage(pool);
-    for (int row = 0; row < r.table->rowCount(); ++row) {
-        const QString code = codeAt(r.table, row);
-        if (!code.isEmpty() && first + row < data.size())
-            data[first + row] = code;
-    }
-    // The codes beyond the load limit keep their places at the end.
-    QStringList file = loadPoolFile(r.blockName, 0);
-    if (file.size() < data.size())
-        file = data;
-    else
-        std::copy(data.begin(), data.end(), file.begin());
-    r.codes = data;
+    const QStringList file = takePageOrder(r.table, firstRowOfPage(pool), r.codes, loadPoolFile(r.blockName, 0));
     const bool saved = savePoolFile(r.blockName, file);
     if (saved)
         refreshWatchlistMarks();
@@ -378,14 +367,14 @@ void GlobalFavoritePanel::startStockDrag(FavoritePoolTableWidget *table, int row
     const int pool = table->property("xFavoritePoolIndex").toInt(&ok);
     if (!ok || !validPool(pool) || pools.at(pool).table != table)
         return;
-    const QString code = codeAt(table, row);
+    const QString code = poolCodeAt(table, row);
     if (code.size() != 6)
         return;
     const QTableWidgetItem *nameItem = table->item(row, 1);
     QString name = nameItem ? nameItem->text().trimmed() : QString();
     // "--" marks a stock the table does not know: it is no name.
     if (name.isEmpty() || name == QLatin1String("--"))
-        name = stockNameOf(code);
+        name = poolStockName(code);
     auto *mime = new QMimeData;
     mime->setData(QString::fromLatin1(FavStockMimeType), favStockPayload(code, name, currentDataDate.trimmed()));
     auto *drag = new QDrag(table);

@@ -62,24 +62,32 @@ QString poolDisplayName(const QString &blockName)
     return name.isEmpty() ? defaultWatchlistPoolName : name;
 }
 
-QStringList loadPoolFile(const QString &blockName, int maxCount)
+bool readTrimmedLines(const QString &path, QStringList *lines)
 {
-    QStringList codes;
-    QFile file(poolFilePath(blockName));
+    lines->clear();
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return codes;
+        return false;
     QTextStream in(&file);
     in.setCodec("UTF-8");
     QString line;
     while (in.readLineInto(&line)) {
         const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        codes.append(trimmed.right(6));
-        if (maxCount > 0 && codes.size() >= maxCount)
-            break;
+        if (!trimmed.isEmpty())
+            lines->append(trimmed);
     }
-    return codes;
+    return true;
+}
+
+QStringList loadPoolFile(const QString &blockName, int maxCount)
+{
+    QStringList lines;
+    readTrimmedLines(poolFilePath(blockName), &lines);
+    if (maxCount > 0 && lines.size() > maxCount)
+        lines.erase(lines.begin() + maxCount, lines.end());
+    for (QString &line : lines)
+        line = line.right(6);
+    return lines;
 }
 
 bool savePoolFile(const QString &blockName, const QStringList &codes)

@@ -30,6 +30,10 @@ QString poolDisplayName(const QString &blockName);
 // <pools folder>/<block name>.blk.
 QString poolFilePath(const QString &blockName);
 
+// The lines of a text file (UTF-8), each trimmed, blank ones left out.
+// False when the file cannot be opened.
+bool readTrimmedLines(const QString &path, QStringList *lines);
+
 // The codes of a pool file in order, at most maxCount (no limit when
 // maxCount ≤ 0). Each line is trimmed (CR, LF and blanks cost no code);
 // blank lines are skipped; the last six characters of a line are its code,

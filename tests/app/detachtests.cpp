@@ -1,7 +1,8 @@
 #include "framefixture.h"
 
 #include "custompage.h"
-#include "favoritepanels.h"
+#include "activefavoritesidedocktag.h"
+#include "activefavoritesidepopup.h"
 #include "globalfavoritepanel.h"
 #include "watchpoolfiles.h"
 #include "detachedpagewindow.h"

@@ -1,6 +1,7 @@
 #include "framefixture.h"
 
-#include "favoritepanels.h"
+#include "activefavoritesidedocktag.h"
+#include "activefavoritesidepopup.h"
 #include "globalfavoritepanel.h"
 #include "sizerules.h"
 #include "watchpoolfiles.h"
@@ -115,7 +116,7 @@ private slots:
         ActiveFavoriteSideDockTag *tag = w.favoriteSideDockTag();
         QVERIFY(tag->isVisible());
         QCOMPARE(tag->x(), 0);
-        QCOMPARE(tag->poolName(), QStringLiteral("自选"));
+        QCOMPARE(tag->poolName(), QStringLiteral("当前池"));
         // Nothing was loaded or saved while closed.
         QVERIFY(!w.favoritePanel()->isLoaded());
         QVERIFY(!tradeSettings->contains("MainWindow/GlobalFavoriteVisible"));
@@ -214,12 +215,15 @@ private slots:
         w.addCodeToActiveFavoritePool(QStringLiteral(" 600000 "), QStringLiteral("浦发银行"));
         QCOMPARE(f.messages(), QStringList{QStringLiteral("提示|当前没有激活的自选池")});
         w.favoritePanel()->ensureLoaded();
+        emit w.favoriteSideDockTag()->clicked();
         w.addCodeToActiveFavoritePool(QStringLiteral(" 600000 "), QStringLiteral("浦发银行"));
         QCOMPARE(loadPoolFile(QStringLiteral("qrfav_自选池"), 0), QStringList{QStringLiteral("600000")});
-        QCOMPARE(w.favoriteSidePopup()->reloadCount(), 1);
-        // Already there: not added, the pop-up is not reloaded.
+        QCOMPARE(w.favoriteSidePopup()->loadedCodes(), QStringList{QStringLiteral("600000")});
+        // Already there: not added, the pop-up is not reloaded (it does not
+        // see a line written behind its back).
+        QVERIFY(savePoolFile(QStringLiteral("qrfav_自选池"), {QStringLiteral("600000"), QStringLiteral("600001")}));
         w.addCodeToActiveFavoritePool(QStringLiteral("600000"), QString());
-        QCOMPARE(w.favoriteSidePopup()->reloadCount(), 1);
+        QCOMPARE(w.favoriteSidePopup()->loadedCodes(), QStringList{QStringLiteral("600000")});
         QCOMPARE(f.messages().last(), QStringLiteral("提示|股票已存在"));
     }
 
@@ -235,7 +239,8 @@ private slots:
         QVERIFY(w.favoriteSidePopup()->isVisible());
         QCOMPARE(w.favoriteSidePopup()->blockName(), QStringLiteral("qrfav_自选池"));
         const int side = f.sideSplitter()->sizes().value(0);
-        QCOMPARE(side, 300); // the stand-in's preferred width at scale 1
+        // The pop-up's preferred width, within the side's bounds at scale 1.
+        QCOMPARE(side, std::clamp(w.favoriteSidePopup()->preferredWidth(), 160, 360));
         // The tag's right edge sits on the pop-up's right edge plus the handle.
         ActiveFavoriteSideDockTag *tag = w.favoriteSideDockTag();
         QVERIFY(tag->isExpanded());
@@ -256,7 +261,7 @@ private slots:
         w.saveActiveFavoriteSideState();
         QCOMPARE(tradeSettings->value("MainWindow/ActiveFavoriteSideVisible").toBool(), false);
         QCOMPARE(tradeSettings->value("MainWindow/ActiveFavoriteSideBlockName").toString(), QStringLiteral("qrfav_观察"));
-        QCOMPARE(tradeSettings->value("MainWindow/ActiveFavoriteSideWidth").toInt(), 300);
+        QCOMPARE(tradeSettings->value("MainWindow/ActiveFavoriteSideWidth").toInt(), side);
     }
 
     void restoredPoolIsNotClearedByALoadingPanel()

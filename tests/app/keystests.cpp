@@ -2,7 +2,8 @@
 
 #include "custompage.h"
 #include "detachedpagewindow.h"
-#include "favoritepanels.h"
+#include "activefavoritesidedocktag.h"
+#include "activefavoritesidepopup.h"
 #include "globalfavoritepanel.h"
 #include "watchpoolfiles.h"
 #include "keywizard.h"

@@ -242,7 +242,7 @@ private slots:
         MainWindow &w = h.window();
         quoteDriverDirPath = dir.path();
         auto *start = w.findChild<ConfigPage *>()->findChild<QCheckBox *>(QStringLiteral("thirdProgramCheck"));
-        QPushButton *toggle = w.findChild<MarketPage *>()->wjfToggle;
+        QAbstractButton *toggle = w.findChild<MarketPage *>()->wjfToggle;
         start->setChecked(true);
         QVERIFY(toggle->isEnabled());
 

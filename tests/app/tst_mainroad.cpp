@@ -8,7 +8,8 @@
 #include "connectioncount.h"
 #include "debugcapture.h"
 #include "fakebarserver.h"
-#include "favoritepanels.h"
+#include "activefavoritesidedocktag.h"
+#include "activefavoritesidepopup.h"
 #include "globalfavoritepanel.h"
 #include "watchpoolfiles.h"
 #include "fakeklinegateway.h"
@@ -329,7 +330,7 @@ private slots:
         MainRoad road;
         QVERIFY(road.build());
         MainWindow &w = road.window();
-        QPushButton *toggle = w.findChild<MarketPage *>()->wjfToggle;
+        QAbstractButton *toggle = w.findChild<MarketPage *>()->wjfToggle;
         auto *config = w.findChild<ConfigPage *>();
         {
             const QSignalBlocker block(toggle);
@@ -383,20 +384,20 @@ private slots:
         for (int i = 0; i < 60; ++i)
             codes << QString::number(600000 + i);
         QVERIFY(savePoolFile(panel->activeBlockName(), codes));
-        const int sideReloads = side->reloadCount();
+        QVERIFY(side->loadedCodes().isEmpty());
         // The settings page writes the key before it tells.
         tradeSettings->setValue("Setup/FavoritePoolMaxLoadCount", 50);
         emit w.findChild<ConfigPage *>()->favoritePoolLoadLimitChanged(50);
         QCOMPARE(panel->poolRecords().at(panel->activeIndex()).codes.size(), 50);
-        QCOMPARE(side->reloadCount(), sideReloads);
+        QVERIFY(side->loadedCodes().isEmpty()); // closed: not reloaded
 
         w.setActiveFavoriteSideExpanded(true);
         QTRY_VERIFY(side->isVisible());
-        const int sideNow = side->reloadCount();
+        QCOMPARE(side->loadedCodes().size(), 50);
         tradeSettings->setValue("Setup/FavoritePoolMaxLoadCount", 80);
         emit w.findChild<ConfigPage *>()->favoritePoolLoadLimitChanged(80);
         QCOMPARE(panel->poolRecords().at(panel->activeIndex()).codes.size(), 60);
-        QCOMPARE(side->reloadCount(), sideNow + 1);
+        QCOMPARE(side->loadedCodes().size(), 60);
     }
 
     // The wiring makes each row once: a signal with one receiver in the

@@ -333,7 +333,7 @@ private slots:
             sent << args.first().toInt();
         QCOMPARE(sent, driver);
         QCOMPARE(scans.size(), open ? 1 : 0);
-        QCOMPARE(clockLabel()->styleSheet(), open ? QStringLiteral("color:red;") : QString());
+        QCOMPARE(clockLabel()->styleSheet(), open ? QStringLiteral("color:red;") : QStringLiteral("color:#E0E0E0;"));
         QCOMPARE(prevMinuteText(), now.addSecs(-60).toString("hh:mm"));
         QCOMPARE(int(clockHour), now.time().hour());
     }

@@ -9,6 +9,7 @@
 #include "limituppage.h"
 #include "limituprow.h"
 #include "marketlists.h"
+#include "marketpage.h"
 #include "modelmodel.h"
 #include "modelviewmodel.h"
 #include "realpricemodel.h"
@@ -19,6 +20,7 @@
 #include "topstatepage.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
@@ -30,6 +32,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -197,6 +200,56 @@ private slots:
             save(sentiment, "50-sentiment");
             delete sentiment;
         }
+        qApp->setStyleSheet(QString());
+        applySkinColors(1);
+        replaceStockTable({}, 0);
+    }
+
+    // The whole market page on its concept page, as 54-market-<skin>.png.
+    void marketPageShots()
+    {
+        const QString dir = qEnvironmentVariable("KELVANE_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("KELVANE_SCREENSHOT_DIR not set");
+        initSkinStyleSheets();
+        loadBundledFonts();
+        installShowcase();
+        const char *skinNames[] = {"light", "dark", "gray"};
+        for (int skin : {0, 1, 2}) {
+            applySkinColors(skin);
+            QString sheet;
+            QVERIFY(readStyleSheet(QStringLiteral(":/uiQss_%1.qss").arg(skinNames[skin]), &sheet));
+            qApp->setStyleSheet(sheet);
+            QWidget host;
+            host.setObjectName(QStringLiteral("centralContainer"));
+            auto *layout = new QVBoxLayout(&host);
+            auto *page = new MarketPage;
+            layout->addWidget(page);
+            page->applyLabelStyles();
+            conceptStockList.assign(stockList.begin(), stockList.begin() + 10);
+            industryStockList.assign(stockList.begin() + 8, stockList.end());
+            page->conceptLabel->setText(QStringLiteral("锂电池"));
+            page->industryLabel->setText(QStringLiteral("电池"));
+            page->rebuildLinkButtons(QStringLiteral("新能源车+储能+固态电池+钠离子电池"), &page->conceptLinkHost);
+            page->refreshLists();
+            page->descriptionBox->setPlainText(QStringLiteral("动力电池龙头，储能业务快速增长。"));
+            const QStringList industries{"电池", "光伏", "证券", "汽车", "有色"};
+            for (int i = 0; i < page->hotIndustryButtons.size(); ++i)
+                page->hotIndustryButtons[i]->setText(industries.value(i));
+            const QStringList hots{"锂电池", "人工智能", "券商", "光伏", "黄金", "消费", "新能源车"};
+            for (int i = 0; i < page->hotConceptButtons.size(); ++i) {
+                page->hotConceptButtons[i]->setText(hots.value(i));
+                page->hotConceptButtons[i]->show();
+            }
+            page->showLeftPage(1);
+            page->conceptTable->setCurrentIndex(page->conceptTable->model()->index(2, 0));
+            host.resize(1600, 860);
+            host.show();
+            QTest::qWait(80);
+            QVERIFY(host.grab().save(QStringLiteral("%1/54-market-%2.png").arg(dir, skinNames[skin])));
+        }
+        conceptStockList.clear();
+        industryStockList.clear();
         qApp->setStyleSheet(QString());
         applySkinColors(1);
         replaceStockTable({}, 0);

@@ -8,6 +8,7 @@
 #include "processprobe.h"
 #include "realstockdata.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QProgressDialog>
 #include <QPushButton>

@@ -7,7 +7,10 @@
 #include "favorites.h"
 
 #include <QDialog>
+#include <QDrag>
+#include <QMap>
 #include <QIODevice>
+#include <QMimeData>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -23,6 +26,13 @@ class TestFavorites : public Favorites
 public:
     using Favorites::Favorites;
     using QTreeWidget::indexFromItem;
+    using Favorites::dragEnterEvent;
+    using Favorites::dragLeaveEvent;
+    using Favorites::dragMoveEvent;
+    using Favorites::dropEvent;
+    using Favorites::dragItem;
+    using Favorites::dropAbove;
+    using Favorites::dropIndex;
 
     void setDropLine(const QModelIndex &index, bool above)
     {
@@ -35,8 +45,37 @@ public:
     int failWriteAfter = -1;
     // Runs the tree's dialogs in place of exec(); unset answers 0 at once.
     std::function<int(QDialog *)> onDialog;
+    // Drags are recorded, not run: each one's MIME formats and bytes, its
+    // image size and hot spot.
+    struct Drag
+    {
+        QMap<QString, QByteArray> data;
+        QString text;
+        QSize image;
+        QPoint hotSpot;
+    };
+    QList<Drag> drags;
+    // Drops arrive as from this tree (its own drags) when set.
+    bool dropsFromSelf = false;
 
 protected:
+    Qt::DropAction execDrag(QDrag *drag) override
+    {
+        Drag d;
+        for (const QString &format : drag->mimeData()->formats())
+            d.data.insert(format, drag->mimeData()->data(format));
+        d.text = drag->mimeData()->text();
+        d.image = drag->pixmap().size();
+        d.hotSpot = drag->hotSpot();
+        drags << d;
+        drag->deleteLater();
+        return Qt::IgnoreAction;
+    }
+    QObject *dropSource(const QDropEvent *event) const override
+    {
+        return dropsFromSelf ? const_cast<TestFavorites *>(this) : Favorites::dropSource(event);
+    }
+
     int execDialog(QDialog *dialog) override { return onDialog ? onDialog(dialog) : 0; }
 
     bool writeTreeBytes(QIODevice *file, const QByteArray &bytes) override

@@ -1,6 +1,7 @@
 // Pictures for a person to look at, written only when KELVANE_SCREENSHOT_DIR
 // names a folder (run under Xvfb).
 
+#include "dragpayloads.h"
 #include "favfixture.h"
 #include "favstore.h"
 #include "globals.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
@@ -126,6 +128,32 @@ private slots:
         }
         publishUiScale(1.0, 1.0);
         StockSqlMng::closeDatabase();
+    }
+
+    // A stock from the chart hovering over a pool: the drop line under the
+    // pool's row.
+    void dropLineOverPool()
+    {
+        applySkinSheet(1);
+        const QVariantMap open = {{QStringLiteral("Expand"), 1}};
+        writeTreeFile(treeXml(pool(0, QStringLiteral("短线龙头"),
+                                   pool(1, QStringLiteral("首板战法"), QByteArray(), open)
+                                       + pool(2, QStringLiteral("二板接力"), QByteArray(), open),
+                                   open)));
+        openStore();
+        addRow(1, {QStringLiteral("600000"), QStringLiteral("浦发银行"), QStringLiteral("2024-05-06"),
+                   QStringLiteral("2024-05-06"), {}, {}, 1, {}});
+        FavHost host;
+        host.widget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.widget()));
+        QMimeData mime;
+        mime.setData(QLatin1String(FavStockMimeType), favStockPayload(QStringLiteral("300750"), QString(),
+                                                                      QStringLiteral("2024-05-09")));
+        QDragMoveEvent move(host.tree->visualItemRect(find(host.tree, QStringLiteral("二板接力"))).center(),
+                            Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        host.tree->dragMoveEvent(&move);
+        QVERIFY(move.isAccepted());
+        QVERIFY(host.widget()->grab().save(QDir(shotDir()).filePath(QStringLiteral("56-drop-line.png"))));
     }
 
     // The share dialog in the dark skin, a summary and a password typed.

@@ -66,7 +66,7 @@ inline void emptyPoolsFolder()
     QDir().mkpath(GlobalFavoritePanel::poolsDirPath());
 }
 
-struct StockSpec
+struct FixtureStock
 {
     QString code;
     QString name;
@@ -76,19 +76,19 @@ struct StockSpec
     QString concept;
 };
 
-inline void setStocks(const QVector<StockSpec> &specs)
+inline void setStocks(const QVector<FixtureStock> &stocks)
 {
     std::vector<Stock> records;
     int id = 1;
-    for (const StockSpec &spec : specs) {
+    for (const FixtureStock &fs : stocks) {
         Stock s;
         s.id = id++;
-        s.code = spec.code;
-        s.name = spec.name;
-        s.inc = spec.inc;
-        s.currentPrice = spec.price;
-        s.preclose = spec.preclose;
-        s.nvt1arrs = spec.concept;
+        s.code = fs.code;
+        s.name = fs.name;
+        s.inc = fs.inc;
+        s.currentPrice = fs.price;
+        s.preclose = fs.preclose;
+        s.nvt1arrs = fs.concept;
         records.push_back(std::move(s));
     }
     replaceStockTable(std::move(records), size_t(id));

@@ -1,0 +1,772 @@
+#include "marketpage.h"
+
+#include "conindumodel.h"
+#include "desktopservices.h"
+#include "embeddednavchartpanel.h"
+#include "globals.h"
+#include "marketdelegates.h"
+#include "marketlists.h"
+#include "marketstate.h"
+#include "roomhelpers.h"
+#include "smoothradiobutton.h"
+#include "strengthlist.h"
+#include "tablestyle.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLayoutItem>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+const QString MarketPage::fightTabText = QStringLiteral("Kelvane");
+const QString MarketPage::limitUpTabText = QStringLiteral("涨停");
+const QString MarketPage::ladderTabText = QStringLiteral("梯队");
+
+namespace {
+
+int S(double n)
+{
+    return int(n * uiScaleFactor);
+}
+int S(double n, int least)
+{
+    return std::max(least, S(n));
+}
+
+QFrame *divider(QWidget *parent, bool vertical)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("stoneRoomPanelDivider"));
+    if (vertical) {
+        frame->setFixedWidth(1);
+    } else {
+        frame->setFixedHeight(1);
+    }
+    return frame;
+}
+
+QLabel *classLabel(const QString &text, const char *styleClass, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setProperty("class", QString::fromLatin1(styleClass));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+} // namespace
+
+MarketPage::MarketPage(QWidget *parent)
+    : QWidget(parent)
+{
+    pageLayout = new QVBoxLayout(this);
+    pageLayout->setContentsMargins(0, 0, 0, 2);
+
+    buildTables();
+    descriptionBox = new QTextEdit(this);
+    descriptionBox->setObjectName(QStringLiteral("textEdit_hottext"));
+
+    rightTabWidget = new QTabWidget(this);
+    rightTabWidget->setObjectName(QStringLiteral("rightTabWidget"));
+    // A small window squeezes the tabs instead of pushing the panels aside.
+    rightTabWidget->setMinimumSize(1, 1);
+    fightPage = new FightPage(this);
+    limitUpPage = new LimitUpPage(this);
+    modelTab = new ModelViewModel(this);
+    rightTabWidget->addTab(fightPage, fightTabText);
+    rightTabWidget->addTab(limitUpPage, limitUpTabText);
+    rightTabWidget->addTab(modelTab, ladderTabText);
+
+    QWidget *bottomBar = buildBottomBar();
+    QWidget *strip = buildLeftStrip();
+
+    mainSplitter = new QSplitter(Qt::Horizontal, this);
+    mainSplitter->setObjectName(QStringLiteral("marketMainSplitter"));
+    mainSplitter->setChildrenCollapsible(false);
+    mainSplitter->setHandleWidth(1);
+    // A small window squeezes the lists instead of pushing the panels below aside.
+    mainSplitter->setMinimumSize(1, 1);
+    mainSplitter->addWidget(strip);
+    mainSplitter->addWidget(rightTabWidget);
+
+    auto *hotRow = new QWidget(this);
+    auto *hotRowLayout = new QHBoxLayout(hotRow);
+    hotRowLayout->setContentsMargins(S(4, 4), 0, 0, 0);
+    hotRowLayout->setSpacing(0);
+    hotRowLayout->addWidget(buildHotFrame());
+
+    pageLayout->addWidget(mainSplitter, 1);
+    pageLayout->addWidget(hotRow);
+    pageLayout->addWidget(bottomBar);
+
+    // The data date the shell keeps here; the ladder tab shows its own day.
+    dateEdit = new QDateEdit(this);
+    dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dateEdit->setObjectName(QStringLiteral("marketDateEdit"));
+    dateEdit->hide();
+
+    applyTheme();
+    applyRightTabStyle();
+    applySplitterStyle();
+    rightTabIndex = 0;
+    showLeftPage(0);
+    connectParts();
+    firstUpdate = true;
+}
+
+void MarketPage::buildTables()
+{
+    const int widths[] = {28, 96, 85, 52, 70, 58};
+    for (int kind : {3, 4}) {
+        auto *table = new QTableView(this);
+        table->setObjectName(kind == 3 ? QStringLiteral("marketReasonListView") : QStringLiteral("marketIndustryListView"));
+        applyStockTableStyle(table, 14);
+        table->setAlternatingRowColors(false);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setSelectionMode(QAbstractItemView::SingleSelection);
+        table->setFocusPolicy(Qt::StrongFocus);
+        table->setContextMenuPolicy(Qt::CustomContextMenu);
+        auto *fill = new QWidget(table);
+        fill->setObjectName(QStringLiteral("stoneRoomHeaderRightFill"));
+        fill->setAttribute(Qt::WA_TransparentForMouseEvents);
+        fill->hide();
+        table->installEventFilter(this);
+        table->horizontalHeader()->installEventFilter(this);
+        auto *model = new ConInduModel(this);
+        model->setKind(kind);
+        table->setModel(model);
+        table->setItemDelegate(new MarketTableDelegate(table));
+        table->setMaximumWidth(S(420));
+        table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        for (int column = 0; column < 6; ++column)
+            table->setColumnWidth(column, int(widths[column] * uiScaleFactor));
+        if (kind == 3) {
+            conceptTable = table;
+            conceptModel = model;
+        } else {
+            industryTable = table;
+            industryModel = model;
+        }
+    }
+}
+
+QWidget *MarketPage::buildRelationGroup(bool concept)
+{
+    auto *group = new QWidget(this);
+    group->setProperty("xGroupFrame", QStringLiteral("1"));
+    group->setMaximumWidth(S(420));
+    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    auto *layout = new QVBoxLayout(group);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    QLabel *title = classLabel(concept ? QStringLiteral("关联概念") : QStringLiteral("关联行业"), "groupReason", group);
+    title->setContentsMargins(3, 3, 0, 0);
+    layout->addWidget(title);
+    auto *nameRow = new QHBoxLayout;
+    nameRow->setContentsMargins(3, 0, 0, 0);
+    // The bundled fonts carry the name: no family of the system's.
+    auto *name = new QLabel(group);
+    name->setStyleSheet(QStringLiteral("color: red; font-size: 16pt; font-weight: bold;"));
+    nameRow->addWidget(name);
+    if (concept) {
+        conceptLabel = name;
+        conceptLinkHost = new QWidget(group);
+        nameRow->addWidget(conceptLinkHost, 1);
+    } else {
+        industryLabel = name;
+    }
+    layout->addLayout(nameRow);
+    layout->addWidget(divider(group, false));
+    QTableView *table = concept ? conceptTable : industryTable;
+    table->setParent(group);
+    layout->addWidget(table);
+    return group;
+}
+
+QWidget *MarketPage::buildHotFrame()
+{
+    customHotsHost = new QWidget(this);
+    customHotsHost->setObjectName(QStringLiteral("widget_hots"));
+    hotConceptHost = new QWidget(this);
+    hotConceptHost->setObjectName(QStringLiteral("widget_reasonHots"));
+    buildHotConceptButtons(hotConceptHost);
+
+    hotIndustryHost = new QWidget(this);
+    hotIndustryHost->setMaximumWidth(S(500));
+    hotIndustryHost->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    buildHotIndustryButtons(hotIndustryHost);
+    breadthLabel = new QLabel(this);
+    breadthLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    auto *industryColumn = new QWidget(this);
+    auto *industryColumnLayout = new QVBoxLayout(industryColumn);
+    industryColumnLayout->setContentsMargins(5, 8, 5, 0);
+    industryColumnLayout->setSpacing(2);
+    industryColumnLayout->addWidget(hotIndustryHost);
+    industryColumnLayout->addWidget(breadthLabel, 0, Qt::AlignTop);
+
+    auto hotGroup = [this](QLabel *title, QWidget *content, QSizePolicy::Policy horizontal) {
+        auto *group = new QWidget(this);
+        group->setSizePolicy(horizontal, QSizePolicy::Preferred);
+        auto *layout = new QHBoxLayout(group);
+        layout->setContentsMargins(3, 0, 0, 0);
+        layout->setSpacing(2);
+        layout->addWidget(title, 0, Qt::AlignLeft);
+        layout->addSpacing(S(4, 4));
+        QFrame *line = divider(group, true);
+        line->setFixedHeight(S(52, 36));
+        line->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        layout->addWidget(line, 0, Qt::AlignVCenter);
+        layout->addWidget(content, 1);
+        return group;
+    };
+    industryTitle = classLabel(QStringLiteral("行\n业"), "customHotTitle", this);
+    QWidget *industryGroup = hotGroup(industryTitle, industryColumn, QSizePolicy::Maximum);
+
+    auto *conceptColumn = new QWidget(this);
+    auto *conceptColumnLayout = new QVBoxLayout(conceptColumn);
+    conceptColumnLayout->setContentsMargins(0, 0, 0, 0);
+    conceptColumnLayout->setSpacing(S(4, 4));
+    auto *reasonRow = new QWidget(conceptColumn);
+    auto *reasonRowLayout = new QHBoxLayout(reasonRow);
+    reasonRowLayout->setContentsMargins(0, S(4, 4), 0, 0);
+    reasonRowLayout->setSpacing(S(4, 4));
+    reasonRowLayout->addWidget(hotConceptHost, 1);
+    conceptColumnLayout->addWidget(reasonRow);
+    conceptColumnLayout->addWidget(customHotsHost, 1);
+    conceptTitle = classLabel(QStringLiteral("概\n念"), "customHotTitle", this);
+    QWidget *conceptGroup = hotGroup(conceptTitle, conceptColumn, QSizePolicy::Preferred);
+
+    auto *frame = new QWidget(this);
+    frame->setProperty("xGroupFrame", QStringLiteral("1"));
+    frame->setMaximumHeight(S(80));
+    auto *frameLayout = new QHBoxLayout(frame);
+    frameLayout->setContentsMargins(3, 3, 0, 3);
+    frameLayout->setSpacing(2);
+    frameLayout->addWidget(classLabel(QStringLiteral("热\n点"), "groupTitle", frame), 0, Qt::AlignLeft);
+    QFrame *line = divider(frame, true);
+    line->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    frameLayout->addWidget(line);
+    auto *content = new QWidget(frame);
+    auto *contentLayout = new QHBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(S(6, 6));
+    contentLayout->addWidget(descriptionBox);
+    contentLayout->addWidget(industryGroup);
+    contentLayout->addWidget(conceptGroup);
+    frameLayout->addWidget(content, 1);
+    return frame;
+}
+
+QWidget *MarketPage::buildBottomBar()
+{
+    auto *bar = new QWidget(this);
+    mainBoardRadio = new SmoothRadioButton(QStringLiteral("主板"), bar);
+    chiNextRadio = new SmoothRadioButton(QStringLiteral("创业板"), bar);
+    allBoardsRadio = new SmoothRadioButton(QStringLiteral("全部"), bar);
+    boardGroup = new QButtonGroup(this);
+    boardGroup->setExclusive(true);
+    for (SmoothRadioButton *radio : {mainBoardRadio, chiNextRadio, allBoardsRadio})
+        boardGroup->addButton(radio);
+    allBoardsRadio->setChecked(true);
+    marketBoardFilter = 2;
+
+    wjfToggle = new QCheckBox(QStringLiteral("连接行情"), bar);
+    lanLinkBox = new QCheckBox(QStringLiteral("联动"), bar);
+    marketBox = new QCheckBox(QStringLiteral("市场"), bar);
+    multiPeriodBox = new QCheckBox(QStringLiteral("多周期"), bar);
+    for (QCheckBox *box : {wjfToggle, lanLinkBox, marketBox, multiPeriodBox})
+        box->setProperty("xSurfaceCheck", true);
+    wjfToggle->setEnabled(thirdProgramEnabled == 1);
+    wjfToggle->setChecked(wjfRealtimeEnabled.load());
+    lanLinkBox->setChecked(lanLinkEnabled);
+
+    updateButton = new QPushButton(QStringLiteral("更新数据"), bar);
+    updateButton->setObjectName(QStringLiteral("redbutton"));
+    updateButton->setToolTip(QStringLiteral("同步最近行情和涨停榜数据！行情数据为昨收盘数据，实时数据需开启第三方行情服务，"
+                                            "涨停榜属性数据在盘后18:30点更新。"));
+    modelUpdateButton = new QPushButton(QStringLiteral("更新模型"), bar);
+    modelUpdateButton->setObjectName(QStringLiteral("primaryButton"));
+    modelUpdateButton->setToolTip(QStringLiteral("保存梯队等历史数据，为确保数据尽可能正确，请在18:30之后更新。"));
+    customConceptButton = new QPushButton(QStringLiteral("自定义概念"), bar);
+    customConceptButton->setObjectName(QStringLiteral("redbutton"));
+
+    newsLabel = new QLabel(QStringLiteral("公告栏"), bar);
+    newsLabel->setTextFormat(Qt::RichText);
+    newsLabel->setFixedWidth(S(240));
+    newsLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    newsLabel->setWordWrap(false);
+    // Only web addresses leave the program (DesktopServices checks).
+    connect(newsLabel, &QLabel::linkActivated, this, [](const QString &link) { DesktopServices::openUrl(QUrl(link)); });
+    clockLabel = new QLabel(QStringLiteral("市场状态"), bar);
+    clockLabel->setObjectName(QStringLiteral("marketClockLabel"));
+
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(newsLabel);
+    layout->addStretch(1);
+    layout->addWidget(clockLabel);
+    for (QWidget *w : std::initializer_list<QWidget *>{mainBoardRadio, chiNextRadio, allBoardsRadio, wjfToggle,
+                                                       lanLinkBox, marketBox, multiPeriodBox, updateButton,
+                                                       modelUpdateButton, customConceptButton})
+        layout->addWidget(w);
+    return bar;
+}
+
+QWidget *MarketPage::buildLeftStrip()
+{
+    leftStrip = new QWidget(this);
+    leftStrip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    conceptStripWidth = S(44, 40) + 2 * S(420);
+    leftStrip->setMaximumWidth(conceptStripWidth);
+    auto *stripLayout = new QHBoxLayout(leftStrip);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+    stripLayout->setSpacing(0);
+
+    leftTabBar = new QWidget(leftStrip);
+    leftTabBar->setObjectName(QStringLiteral("marketLeftTabBar"));
+    leftTabBar->setFixedWidth(S(38, 32));
+    leftTabBar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    auto *barLayout = new QVBoxLayout(leftTabBar);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    barLayout->setSpacing(0);
+    auto tabButton = [this](const QString &text) {
+        auto *button = new QToolButton(leftTabBar);
+        button->setText(text);
+        button->setCheckable(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        button->setCursor(Qt::PointingHandCursor);
+        return button;
+    };
+    chartTabButton = tabButton(QStringLiteral("图\n表"));
+    conceptTabButton = tabButton(QStringLiteral("热\n点\n联\n动"));
+    barLayout->addWidget(chartTabButton, 1);
+    barLayout->addWidget(conceptTabButton, 1);
+
+    leftStack = new QStackedWidget(leftStrip);
+    leftStack->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    leftStack->setStyleSheet(QStringLiteral("QStackedWidget{border-top-left-radius:0px;border-bottom-left-radius:0px;}"
+                                            "QStackedWidget > QWidget{border-top-left-radius:0px;"
+                                            "border-bottom-left-radius:0px;}"));
+    embeddedPanel = new EmbeddedNavChartPanel(QStringLiteral("Market/embedded_nav"), leftStack);
+    embeddedPanel->setObjectName(QStringLiteral("marketLeftEmbeddedChartPage"));
+    embeddedPanel->setStyleSheet(QStringLiteral(
+        "QWidget#marketLeftEmbeddedChartPage{border-top-left-radius:0px;border-bottom-left-radius:0px;}"));
+    leftStack->addWidget(embeddedPanel);
+
+    conceptPage = new QWidget(leftStack);
+    conceptPage->setObjectName(QStringLiteral("marketLeftConceptPage"));
+    conceptPage->setStyleSheet(
+        QStringLiteral("QWidget#marketLeftConceptPage{border-top-left-radius:0px;border-bottom-left-radius:0px;}"));
+    auto *conceptLayout = new QHBoxLayout(conceptPage);
+    conceptLayout->setContentsMargins(0, S(4, 4), 0, 0);
+    conceptLayout->setSpacing(S(4, 4));
+    conceptLayout->addWidget(buildRelationGroup(true), 1);
+    conceptLayout->addWidget(buildRelationGroup(false), 1);
+    leftStack->addWidget(conceptPage);
+
+    stripLayout->addWidget(leftTabBar);
+    stripLayout->addWidget(leftStack, 1);
+    return leftStrip;
+}
+
+void MarketPage::connectParts()
+{
+    connect(rightTabWidget, &QTabWidget::currentChanged, this, &MarketPage::onRightTabChanged);
+    connect(chartTabButton, &QToolButton::clicked, this, [this] { showLeftPage(0); });
+    connect(conceptTabButton, &QToolButton::clicked, this, [this] { showLeftPage(1); });
+
+    connect(marketBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            openSentimentDialog();
+        else if (sentimentDialog)
+            sentimentDialog->close();
+    });
+    connect(embeddedPanel, &EmbeddedNavChartPanel::keyWizardInput, this,
+            [this](const QString &text) { emit embeddedChartKeyInput(text); });
+    connect(embeddedPanel, &EmbeddedNavChartPanel::requestFavoritePanel, this,
+            [this](bool show) { emit requestFavoritePanel(show); });
+    connect(embeddedPanel, &EmbeddedNavChartPanel::addToFavoritePoolRequested, this,
+            [this](const QString &code, const QString &name) { emit addToFavoritePoolRequested(code, name); });
+
+    setRowSignalsConnected(true);
+    connect(conceptTable, &QTableView::customContextMenuRequested, this,
+            [this](const QPoint &pos) { showListContextMenu(conceptTable, pos); });
+    connect(industryTable, &QTableView::customContextMenuRequested, this,
+            [this](const QPoint &pos) { showListContextMenu(industryTable, pos); });
+}
+
+void MarketPage::setRowSignalsConnected(bool connected)
+{
+    if (!connected) {
+        disconnect(conceptRowConnection);
+        disconnect(industryRowConnection);
+        return;
+    }
+    conceptRowConnection = connect(conceptTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                                   &MarketPage::onConceptLinkRowChanged);
+    industryRowConnection = connect(industryTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                                    &MarketPage::onIndustryLinkRowChanged);
+}
+
+bool MarketPage::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Resize || type == QEvent::Show || type == QEvent::LayoutRequest) && conceptTable
+        && industryTable
+        && (watched == conceptTable || watched == industryTable || watched == conceptTable->horizontalHeader()
+            || watched == industryTable->horizontalHeader())) {
+        layoutHeaderRightFill(conceptTable);
+        layoutHeaderRightFill(industryTable);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Left pages
+
+void MarketPage::showLeftPage(int index)
+{
+    if (!leftStack)
+        return;
+    const bool concept = index == 1;
+    leftStack->setCurrentIndex(concept ? 1 : 0);
+    if (embeddedPanel) {
+        const bool wasActive = embeddedPanel->isActive();
+        embeddedPanel->setActive(!concept);
+        if (!concept) {
+            const QString code = pendingCode.trimmed();
+            if (!code.isEmpty() && code.compare(embeddedPanel->currentCode().trimmed(), Qt::CaseInsensitive) != 0)
+                embeddedPanel->setStock(code, QString(), QString());
+            else if (!wasActive)
+                embeddedPanel->applyRealtimeSource();
+        }
+    }
+    if (leftStrip)
+        leftStrip->setMaximumWidth(concept ? conceptStripWidth : QWIDGETSIZE_MAX);
+    for (QToolButton *button : {chartTabButton, conceptTabButton}) {
+        if (!button)
+            continue;
+        const QSignalBlocker block(button);
+        button->setChecked((button == conceptTabButton) == concept);
+    }
+    applyLeftTabStyle();
+}
+
+int MarketPage::currentLeftPage() const
+{
+    return leftStack ? leftStack->currentIndex() : 0;
+}
+
+void MarketPage::toggleEmbeddedChart()
+{
+    if (leftStack)
+        showLeftPage(leftStack->currentIndex() == 0 ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------
+// Relation tables
+
+void MarketPage::onConceptLinkRowChanged(const QModelIndex &current)
+{
+    const int row = current.row();
+    if (row < 0 || size_t(row) >= conceptStockList.size())
+        return;
+    chooseStock(conceptStockList[size_t(row)], true);
+}
+
+void MarketPage::onIndustryLinkRowChanged(const QModelIndex &current)
+{
+    const int row = current.row();
+    if (row < 0 || size_t(row) >= industryStockList.size())
+        return;
+    chooseStock(industryStockList[size_t(row)], false);
+}
+
+void MarketPage::chooseStock(Stock *stock, bool fromConceptTable)
+{
+    if (!stock)
+        return;
+    // Copies: the answer to the request below refills the lists.
+    const QString code = stock->code;
+    const QString description = stock->description;
+    if (fromConceptTable)
+        emit getindustrylinks(code);
+    else
+        emit getconceptlinks(code);
+    descriptionBox->setPlainText(description);
+    showStock(code, QString(), QString());
+    emit telltdx(code);
+}
+
+void MarketPage::refreshConceptLinks()
+{
+    conceptModel->setRows(conceptStockList);
+    conceptTable->viewport()->update();
+    industryTable->viewport()->update();
+}
+
+void MarketPage::refreshIndustryLinks()
+{
+    industryModel->setRows(industryStockList);
+    conceptTable->viewport()->update();
+    industryTable->viewport()->update();
+}
+
+void MarketPage::refreshLists()
+{
+    const int conceptRow = conceptTable->currentIndex().row();
+    const int industryRow = industryTable->currentIndex().row();
+    conceptModel->setRows(conceptStockList);
+    industryModel->setRows(industryStockList);
+    setRowSignalsConnected(false);
+    conceptTable->setCurrentIndex(conceptRow >= 0 ? conceptModel->index(conceptRow, 0) : QModelIndex());
+    industryTable->setCurrentIndex(industryRow >= 0 ? industryModel->index(industryRow, 0) : QModelIndex());
+    setRowSignalsConnected(true);
+}
+
+void MarketPage::clearMarketLists()
+{
+    conceptStockList.clear();
+    industryStockList.clear();
+    clearStrengthList();
+    conceptModel->setRows(conceptStockList);
+    industryModel->setRows(industryStockList);
+    limitUpPage->reloadStrengthBoard();
+    fightPage->ClearKelvaneView();
+}
+
+void MarketPage::showListContextMenu(QTableView *table, const QPoint &pos)
+{
+    if (!table || !table->model())
+        return;
+    const QModelIndex index = table->indexAt(pos);
+    if (!index.isValid())
+        return;
+    table->selectRow(index.row());
+    table->setCurrentIndex(index);
+    QMenu menu(this);
+    QAction *add = menu.addAction(QStringLiteral("添加到自选"));
+    const int row = index.row();
+    if (menu.exec(table->viewport()->mapToGlobal(pos)) == add)
+        addRowToFavorites(table, row);
+}
+
+QString MarketPage::nameWithoutBoardCount(const QString &text)
+{
+    const QString name = text.trimmed();
+    const int blank = name.lastIndexOf(QLatin1Char(' '));
+    if (blank <= 0)
+        return name;
+    bool number = false;
+    name.mid(blank + 1).toInt(&number, 10);
+    return number ? name.left(blank).trimmed() : name;
+}
+
+void MarketPage::addRowToFavorites(QTableView *table, int row)
+{
+    if (!table || !table->model())
+        return;
+    const QModelIndex cell = table->model()->index(row, 1);
+    const QString code = cell.data(Qt::ToolTipRole).toString().trimmed();
+    const QString name = nameWithoutBoardCount(cell.data(Qt::DisplayRole).toString());
+    if (!code.isEmpty() && !name.isEmpty())
+        emit addToFavoritePoolRequested(code, name);
+}
+
+// ---------------------------------------------------------------------------
+// Link and hot buttons
+
+void MarketPage::rebuildLinkButtons(const QString &items, QWidget **host)
+{
+    if (!host || !*host)
+        return;
+    QWidget *target = *host;
+    if (QLayout *old = target->layout()) {
+        while (QLayoutItem *item = old->takeAt(0)) {
+            if (QWidget *w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete item;
+        }
+        delete old;
+    }
+    if (items.isEmpty())
+        return;
+    const QStringList parts = items.split(QLatin1Char('+'), Qt::KeepEmptyParts);
+    const QString color = skinIndex == 1   ? QStringLiteral("#E0E0E0")
+                          : skinIndex == 2 ? QStringLiteral("#D4D4D4")
+                                           : QStringLiteral("#303030");
+    const QString style = QStringLiteral("QPushButton{background:transparent;border:none;color:%1;}"
+                                         "QPushButton:hover{background:transparent;border:none;color:%1;}"
+                                         "QPushButton:pressed{background:transparent;border:none;color:%1;}"
+                                         "QPushButton:checked{background:transparent;border:none;color:%1;}")
+                              .arg(color);
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(S(4, 4));
+    grid->setVerticalSpacing(0);
+    for (int i = 0; i < parts.size(); ++i) {
+        auto *button = new QPushButton(parts.at(i), target);
+        button->setFlat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(style);
+        grid->addWidget(button, i / 7, i % 7);
+        connect(button, &QPushButton::clicked, this, [this, button] {
+            showLeftPage(1);
+            emit hotconceptlinks(button->text());
+        });
+    }
+    target->setLayout(grid);
+    target->show();
+}
+
+void MarketPage::buildHotIndustryButtons(QWidget *host)
+{
+    for (QAbstractButton *button : qAsConst(hotIndustryButtons))
+        button->deleteLater();
+    hotIndustryButtons.clear();
+    auto *grid = new QGridLayout(host);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const QString style = QStringLiteral("background-color: transparent; color:%1; border: 1px; font-weight: bold;"
+                                         "font-size: %2px;")
+                              .arg(skinColorTable.accentText, QString::number(14 * uiScaleFactor));
+    for (int i = 0; i < 5; ++i) {
+        auto *button = new QPushButton(host);
+        button->setStyleSheet(style);
+        button->setCursor(Qt::PointingHandCursor);
+        grid->addWidget(button, 0, i);
+        hotIndustryButtons.append(button);
+        connect(button, &QPushButton::clicked, this, [this, i] {
+            if (i >= hotIndustryButtons.size())
+                return;
+            const QString text = hotIndustryButtons.at(i)->text();
+            if (text.isEmpty())
+                return;
+            showLeftPage(1);
+            emit hotindustrylinks(text);
+        });
+    }
+}
+
+void MarketPage::buildHotConceptButtons(QWidget *host)
+{
+    for (QAbstractButton *button : qAsConst(hotConceptButtons))
+        button->deleteLater();
+    hotConceptButtons.clear();
+    auto *grid = new QGridLayout(host);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(S(6, 6));
+    grid->setVerticalSpacing(S(2, 2));
+    const QString style =
+        QStringLiteral("background-color: transparent; color:%1; border: 0px; text-align:center;").arg(hotTitleColor().name());
+    for (int i = 0; i < 7; ++i) {
+        auto *button = new QPushButton(host);
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->hide();
+        button->setStyleSheet(style);
+        grid->addWidget(button, 0, i);
+        hotConceptButtons.append(button);
+        connect(button, &QPushButton::clicked, this, [this, i] {
+            if (i >= hotConceptButtons.size())
+                return;
+            const QString text = hotConceptButtons.at(i)->text().trimmed();
+            if (text.isEmpty())
+                return;
+            showLeftPage(1);
+            emit hotconceptlinks(text);
+        });
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Right tabs, charts and the sentiment window
+
+QString MarketPage::currentRightTabText() const
+{
+    switch (rightTabWidget->currentIndex()) {
+    case 0: return fightTabText;
+    case 1: return limitUpTabText;
+    case 2: return ladderTabText;
+    default: return QString();
+    }
+}
+
+QWidget *MarketPage::currentRightTab() const
+{
+    return rightTabWidget->currentWidget();
+}
+
+QString MarketPage::currentCode() const
+{
+    return embeddedPanel->currentCode();
+}
+
+QString MarketPage::currentName() const
+{
+    return embeddedPanel->currentName();
+}
+
+void MarketPage::applyRealtimeSource()
+{
+    if (currentLeftPage() == 0)
+        embeddedPanel->applyRealtimeSource();
+}
+
+void MarketPage::showStock(const QString &code, const QString &name, const QString &market)
+{
+    pendingCode = code;
+    if (currentLeftPage() == 0 && embeddedPanel->isActive())
+        embeddedPanel->setStock(code, name, market);
+}
+
+void MarketPage::showStockInChart(const QString &code, const QString &name, const QString &market)
+{
+    showStock(code, name, market);
+}
+
+void MarketPage::setFavoritePanelChecked(bool checked)
+{
+    embeddedPanel->setFavoritePanelChecked(checked);
+}
+
+void MarketPage::onEmbeddedChartKeyWizardSearch(const QString &type, const QString &code, const QString &name,
+                                                const QString &market)
+{
+    embeddedPanel->onKeyWizardSearch(type, code, name, market);
+}
+
+void MarketPage::openSentimentDialog()
+{
+    bool created = false;
+    TopStatePage::openOrRaise(sentimentDialog, this, &created);
+    if (created)
+        emit popwincreate();
+}
+
+void MarketPage::unchecked()
+{
+    const QSignalBlocker block(marketBox);
+    marketBox->setChecked(false);
+}

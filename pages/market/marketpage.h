@@ -1,0 +1,225 @@
+#pragma once
+
+// The 市场 tab. Upper area: a splitter ("marketMainSplitter") with, on the
+// left, a strip whose vertical tab bar ("marketLeftTabBar") switches between
+// the embedded chart panel ("marketLeftEmbeddedChartPage", page 0) and the
+// concept page ("marketLeftConceptPage", page 1: the stocks sharing the
+// chosen stock's concept, "marketReasonListView", and its industry,
+// "marketIndustryListView"); on the right the buy-point monitor, the
+// limit-up page and the ladder tab. Below: the "热点" frame (description,
+// five hot-industry buttons over the breadth line, seven hot-concept buttons,
+// the custom hot concepts) and the bottom bar.
+//
+// The page holds no market data: it shows copies of conceptStockList and
+// industryStockList, which the main window fills when the page asks
+// (getconceptlinks, getindustrylinks, hotconceptlinks, hotindustrylinks).
+// Choosing a row in one table asks for the other table's list, then sends
+// the code over the local link (telltdx). A periodic refreshLists restores
+// the current rows silently.
+//
+// GUI thread only.
+
+#include "fightpage.h"
+#include "limituppage.h"
+#include "modelviewmodel.h"
+#include "topstatepage.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class ConInduModel;
+class EmbeddedNavChartPanel;
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QModelIndex;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QTableView;
+class QTextEdit;
+class QToolButton;
+class QVBoxLayout;
+class SmoothRadioButton;
+
+class MarketPage : public QWidget
+{
+    Q_OBJECT
+public:
+    // The right tabs' titles, in tab order; currentRightTabText returns one
+    // of them.
+    static const QString fightTabText;   // "Kelvane", the buy-point monitor
+    static const QString limitUpTabText; // "涨停"
+    static const QString ladderTabText;  // "梯队"
+
+    explicit MarketPage(QWidget *parent = nullptr);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Radios, the state, notice and breadth labels and the two hot titles
+    // for the skin; the market clock calls it after each change of the
+    // state label.
+    void applyTheme();
+    // The page's full restyle after a skin switch: hot buttons, tab bars,
+    // splitter, then the right-tab pages and the chart panel.
+    void applyLabelStyles();
+    void reloadCustomHots() {}
+
+    // The tables get fresh copies of their lists and their current rows
+    // back, without a signal.
+    void refreshLists();
+    // One table gets a fresh copy of its list (the current row is lost).
+    void refreshConceptLinks();
+    void refreshIndustryLinks();
+    // Empties both link lists and the strength list, and shows the right
+    // tabs' lists empty.
+    void clearMarketLists();
+    // Replaces the buttons of *host by one per "+"-separated part of items
+    // (empty parts kept), seven to a row; a click shows the concept page and
+    // sends hotconceptlinks with the part. Empty items leave the host
+    // without layout and buttons. Old buttons are deleted later, so a
+    // button's own click may rebuild its host.
+    void rebuildLinkButtons(const QString &items, QWidget **host);
+
+    // Page 1 shows the concept page, any other the chart panel (activated,
+    // showing the pending code).
+    void showLeftPage(int index);
+    int currentLeftPage() const;
+    void toggleEmbeddedChart();
+
+    // The title of the right tab shown (one of the constants above), and
+    // the tab itself.
+    QString currentRightTabText() const;
+    QWidget *currentRightTab() const;
+    // The embedded chart's stock.
+    QString currentCode() const;
+    QString currentName() const;
+    // Re-applies the realtime source to the embedded chart while it shows.
+    void applyRealtimeSource();
+    // The code becomes the pending code; the chart panel shows it at once
+    // while it is shown, else when it is shown next.
+    void showStock(const QString &code, const QString &name, const QString &market);
+    void showStockInChart(const QString &code, const QString &name, const QString &market);
+    void setFavoritePanelChecked(bool checked);
+    QWidget *leftTabStrip() const { return leftStrip; }
+    EmbeddedNavChartPanel *embeddedChartPanel() const { return embeddedPanel; }
+
+    // "添加到自选" of a table's context menu for one row: column 1's tool
+    // tip is the code, its text the name without the board count a limit-up
+    // stock carries ("浦发银行 3" → "浦发银行").
+    void addRowToFavorites(QTableView *table, int row);
+    // The name as it goes to a pool: trimmed, and a last blank-separated
+    // part that is a whole number dropped.
+    static QString nameWithoutBoardCount(const QString &text);
+
+    // 市场 ticked: opens the sentiment window (popwincreate) or raises the
+    // one that is open.
+    void openSentimentDialog();
+
+    // Members the main window reaches.
+    FightPage *fightPage = nullptr;
+    LimitUpPage *limitUpPage = nullptr;
+    ModelViewModel *modelTab = nullptr;
+    QCheckBox *wjfToggle = nullptr;          // "连接行情"
+    QCheckBox *lanLinkBox = nullptr;         // "联动"
+    QCheckBox *marketBox = nullptr;          // "市场": the sentiment window
+    QCheckBox *multiPeriodBox = nullptr;     // "多周期"
+    QPushButton *updateButton = nullptr;     // "更新数据"
+    QPushButton *modelUpdateButton = nullptr; // "更新模型"
+    QPushButton *customConceptButton = nullptr; // "自定义概念"
+    QLabel *clockLabel = nullptr;            // "市场状态": the market state
+    QLabel *newsLabel = nullptr;             // "公告栏": rich text, links open outside
+    QLabel *breadthLabel = nullptr;
+    QLabel *conceptLabel = nullptr;          // the listed concept
+    QLabel *industryLabel = nullptr;         // the listed industry
+    QTextEdit *descriptionBox = nullptr;     // "textEdit_hottext"
+    QWidget *conceptLinkHost = nullptr;      // the listed stock's other concepts
+    QWidget *hotIndustryHost = nullptr;
+    QWidget *customHotsHost = nullptr;       // "widget_hots"
+    QWidget *hotConceptHost = nullptr;       // "widget_reasonHots"
+    QDateEdit *dateEdit = nullptr;           // the data date (not shown)
+    QTabWidget *rightTabWidget = nullptr;
+    QPointer<TopStatePage> sentimentDialog;  // one at a time, made on demand
+    QList<QAbstractButton *> hotIndustryButtons;
+    QList<QAbstractButton *> hotConceptButtons;
+    QTableView *conceptTable = nullptr;      // "marketReasonListView"
+    QTableView *industryTable = nullptr;     // "marketIndustryListView"
+
+signals:
+    void getindustrylinks(const QString &code);
+    void getconceptlinks(const QString &code);
+    void hotindustrylinks(const QString &text);
+    void hotconceptlinks(const QString &text);
+    void telltdx(const QString &code);
+    void popwincreate();
+    void embeddedChartKeyInput(const QString &text);
+    void requestFavoritePanel(bool visible);
+    void addToFavoritePoolRequested(const QString &code, const QString &name);
+
+public slots:
+    void updatemarket() {}
+    // The sentiment window was closed by its own button: 市场 unticked.
+    void unchecked();
+    void onEmbeddedChartKeyWizardSearch(const QString &type, const QString &code, const QString &name,
+                                        const QString &market);
+
+private:
+    struct LeftTabColors
+    {
+        QString checkedBackground, plainBackground, checkedText, plainText, hover;
+    };
+
+    void buildTables();
+    QWidget *buildRelationGroup(bool concept);
+    QWidget *buildHotFrame();
+    QWidget *buildBottomBar();
+    QWidget *buildLeftStrip();
+    void connectParts();
+    void buildHotIndustryButtons(QWidget *host);
+    void buildHotConceptButtons(QWidget *host);
+    void onConceptLinkRowChanged(const QModelIndex &current);
+    void onIndustryLinkRowChanged(const QModelIndex &current);
+    void chooseStock(Stock *stock, bool fromConceptTable);
+    void showListContextMenu(QTableView *table, const QPoint &pos);
+    void setRowSignalsConnected(bool connected);
+    void onRightTabChanged(int index) { rightTabIndex = index; }
+
+    // The hot titles' and hot-concept buttons' colour: the concept colour
+    // lighter on the dark skins, darker on the light one.
+    static QColor hotTitleColor();
+    void applyLeftTabStyle();
+    static void styleLeftTabButton(const LeftTabColors &colors, QToolButton *button, bool checked);
+    void applyRightTabStyle();
+    void applySplitterStyle();
+
+    QButtonGroup *boardGroup = nullptr;
+    SmoothRadioButton *mainBoardRadio = nullptr;
+    SmoothRadioButton *chiNextRadio = nullptr;
+    SmoothRadioButton *allBoardsRadio = nullptr;
+    QLabel *industryTitle = nullptr; // "行\n业"
+    QLabel *conceptTitle = nullptr;  // "概\n念"
+    int rightTabIndex = 0;
+    QVBoxLayout *pageLayout = nullptr;
+    QWidget *leftStrip = nullptr;
+    QWidget *leftTabBar = nullptr;
+    QStackedWidget *leftStack = nullptr;
+    EmbeddedNavChartPanel *embeddedPanel = nullptr;
+    QSplitter *mainSplitter = nullptr;
+    QWidget *conceptPage = nullptr;
+    QToolButton *chartTabButton = nullptr;
+    QToolButton *conceptTabButton = nullptr;
+    ConInduModel *conceptModel = nullptr;
+    ConInduModel *industryModel = nullptr;
+    int conceptStripWidth = 0;
+    QString pendingCode;
+    QList<int> lastSplitSizes;
+    bool firstUpdate = false;
+    QMetaObject::Connection conceptRowConnection;
+    QMetaObject::Connection industryRowConnection;
+};

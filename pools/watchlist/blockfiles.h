@@ -1,0 +1,48 @@
+#pragma once
+
+// Block files of 通达信 (.blk, .ebk: "1600000", "0000001") and 同花顺 (.sel,
+// .ini: bare codes) read into and written from the watchlist pools.
+//
+// GUI thread only (the file boxes are modal).
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// The codes of a block file in the order found, each once. A line's last six
+// characters are its code when they are six characters starting with 6, 0
+// or 3; else the first such six-digit run in the line. On failure the list
+// is empty and *error says why ("无法打开文件：<name>", "未解析到有效股票代码").
+QStringList importBlockFile(const QString &path, QString *error);
+
+// Writes the codes (trimmed, each once) as 通达信 lines (ths false; codes
+// without a block line skipped) or bare 同花顺 codes. The file is written
+// aside and replaces the chosen one only when at least one code was
+// written, so a failure leaves it as it was. *written counts the lines.
+bool exportBlockFile(const QString &path, const QStringList &codes, bool ths, QString *error,
+                     int *written = nullptr);
+
+// The path a save box returns, with the suffix the selected filter implies
+// (blk, ebk, sel, ini, in that order, ignoring case), else defaultSuffix,
+// appended when the typed name has none.
+QString blockFileNameWithSuffix(const QString &path, const QString &selectedFilter, const QString &defaultSuffix);
+
+// A light save box through Prompts; empty when cancelled.
+QString getSaveBlockFileName(QWidget *parent, const QString &title, const QString &startPath, const QString &filter,
+                             const QString &defaultSuffix);
+
+// What an import found, for its summary.
+struct BlockImportReport
+{
+    int added = 0;
+    QString poolName;         // display name of the pool
+    QStringList duplicates;   // "code name"
+    QStringList invalid;      // codes
+    QStringList failedFiles;  // file names
+    QStringList overflow;     // "code name"
+    int limit = 0;
+};
+
+// The summary lines, in order, each only when it applies.
+QStringList blockImportSummary(const BlockImportReport &report);

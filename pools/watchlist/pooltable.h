@@ -1,0 +1,55 @@
+#pragma once
+
+// What the panel's pool columns and the side pop-up share of a pool table:
+// its set-up, the page size, the quote rows, the sort by change and the
+// quiet row moves and selections.
+//
+// GUI thread only; the stock table is read under stockTableLock.
+
+#include <QString>
+#include <QStringList>
+
+class QTableWidget;
+
+// The six columns 代码 名称 现价 涨幅 涨跌 概念 and the stock-table look;
+// columns 0 to 4 size to their contents, the concept column is fixed at
+// conceptWidth. No item-view drag and drop (the rows are dragged by the
+// table's own code).
+void setUpPoolTable(QTableWidget *table, const QString &objectName, int conceptWidth);
+
+// Whole rows that fit under the header; at least 1.
+int poolRowsPerPage(const QTableWidget *table);
+
+// Writes rows rows of quotes for codes[first …] into the table, whose row
+// count is already rows. A cell is touched only when its text, colour,
+// alignment or sort value differs; one repaint at the end.
+void fillPoolQuoteRows(QTableWidget *table, const QStringList &codes, int first, int rows);
+
+// Stable sort by change percentage, descending; codes the stock table does
+// not know go last.
+void sortCodesByPct(QStringList &codes);
+
+// The automatic sort waits 350 ms after the user's last paging or row
+// activation (ms since the epoch, Clock; 0 none).
+bool autoSortDue(qint64 lastInteractionMs);
+
+// The trimmed code of a row; empty when there is none.
+QString poolCodeAt(const QTableWidget *table, int row);
+
+// The stock's name from the stock table; empty when unknown.
+QString poolStockName(const QString &code);
+
+// Makes the first row showing code current and selected, without
+// signals (the same stock again is no new activation). False when no row
+// shows it.
+bool selectPoolCode(QTableWidget *table, const QString &code);
+
+// Moves a row to an insertion position (to > row count: the end), quietly.
+// False when nothing moves (to = from or from + 1, from out of range).
+bool movePoolTableRow(QTableWidget *table, int from, int to);
+
+// Writes the table's row order (trimmed codes, empty ones and repeats left
+// out) into codes from first on, and returns the pool file's codes with
+// codes laid over their start: the codes beyond the load limit keep their
+// places.
+QStringList takePageOrder(const QTableWidget *table, int first, QStringList &codes, QStringList fileCodes);

@@ -1,0 +1,320 @@
+#include "testmain.h"
+
+#include "conindumodel.h"
+#include "embeddednavchartpanel.h"
+#include "marketdelegates.h"
+#include "marketfixture.h"
+#include "marketlists.h"
+#include "marketpage.h"
+#include "markettablemodel.h"
+
+#include <QGridLayout>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QTextEdit>
+
+using namespace MarketFixture;
+
+namespace {
+
+// initStyleOption is protected; the tests read what it makes of a cell.
+class DelegateProbe : public MarketTableDelegate
+{
+public:
+    using MarketTableDelegate::MarketTableDelegate;
+    QStyleOptionViewItem optionFor(const QModelIndex &index, const QPalette &palette, bool selected) const
+    {
+        QStyleOptionViewItem option;
+        option.palette = palette;
+        option.rect = QRect(0, 0, 60, 20);
+        if (selected)
+            option.state |= QStyle::State_Selected;
+        initStyleOption(&option, index);
+        return option;
+    }
+};
+
+QList<QPushButton *> buttonsOf(QWidget *host)
+{
+    QList<QPushButton *> buttons;
+    if (QLayout *layout = host->layout())
+        for (int i = 0; i < layout->count(); ++i)
+            if (auto *b = qobject_cast<QPushButton *>(layout->itemAt(i)->widget()))
+                buttons << b;
+    return buttons;
+}
+
+} // namespace
+
+class MarketPageTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        uiScaleFactor = 1.0;
+        applySkinColors(1);
+        // The chart panel asks its gateway at once: a local port that refuses.
+        if (tradeSettings) {
+            tradeSettings->setValue("Server/gateway", "127.0.0.1");
+            tradeSettings->setValue("Server/gatewayport", 1);
+        }
+        std::vector<Stock> stocks;
+        for (int i = 0; i < 6; ++i)
+            stocks.push_back(stock(QStringLiteral("60000%1").arg(i + 1), float(i), i + 1));
+        install(stocks);
+        conceptStockList = {loaded("600001"), loaded("600002"), loaded("600003")};
+        industryStockList = {loaded("600004"), loaded("600005")};
+    }
+    void cleanup()
+    {
+        conceptStockList.clear();
+        industryStockList.clear();
+        replaceStockTable({}, 0);
+        if (tradeSettings)
+            for (const char *key : {"Server/gateway", "Server/gatewayport"})
+                tradeSettings->remove(QLatin1String(key));
+        chartSettings->remove(QStringLiteral("Market/embedded_nav"));
+    }
+
+    void linkButtonsSplitAtPlusSignsSevenToARow()
+    {
+        MarketPage page;
+        QWidget *host = new QWidget(&page);
+        page.rebuildLinkButtons(QStringLiteral("a++b"), &host);
+        QStringList texts;
+        for (QPushButton *b : buttonsOf(host))
+            texts << b->text();
+        QCOMPARE(texts, (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")}));
+
+        page.rebuildLinkButtons(QStringLiteral("1+2+3+4+5+6+7+8"), &host);
+        auto *grid = qobject_cast<QGridLayout *>(host->layout());
+        QVERIFY(grid);
+        QCOMPARE(grid->count(), 8);
+        QCOMPARE(grid->rowCount(), 2);
+        QCOMPARE(qobject_cast<QPushButton *>(grid->itemAtPosition(0, 6)->widget())->text(), QStringLiteral("7"));
+        QCOMPARE(qobject_cast<QPushButton *>(grid->itemAtPosition(1, 0)->widget())->text(), QStringLiteral("8"));
+        QVERIFY(!grid->itemAtPosition(1, 1));
+
+        page.rebuildLinkButtons(QString(), &host);
+        QVERIFY(!host->layout());
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(host->findChildren<QPushButton *>().isEmpty());
+    }
+
+    void linkButtonClickShowsTheConceptPageAndMayRebuildItsOwnHost()
+    {
+        MarketPage page;
+        QWidget *host = new QWidget(&page);
+        page.rebuildLinkButtons(QStringLiteral("锂电池+ 光伏"), &host);
+        QStringList asked;
+        // The main window answers with new buttons inside the click.
+        connect(&page, &MarketPage::hotconceptlinks, &page, [&](const QString &text) {
+            asked << text;
+            page.rebuildLinkButtons(QStringLiteral("x+y"), &host);
+        });
+        buttonsOf(host).at(1)->click();
+        QCOMPARE(asked, QStringList{QStringLiteral(" 光伏")}); // as written, not trimmed
+        QCOMPARE(page.currentLeftPage(), 1);
+        QCOMPARE(buttonsOf(host).size(), 2);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(host->findChildren<QPushButton *>().size(), 2);
+    }
+
+    void boardCountIsStrippedFromPoolNames_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("pooled");
+        QTest::newRow("limit-up count") << QStringLiteral("浦发银行 3") << QStringLiteral("浦发银行");
+        QTest::newRow("not a number") << QStringLiteral("浦发银行 3a") << QStringLiteral("浦发银行 3a");
+        QTest::newRow("only a count") << QStringLiteral(" 3") << QStringLiteral("3");
+        QTest::newRow("no blank") << QStringLiteral(" 平安银行 ") << QStringLiteral("平安银行");
+    }
+    void boardCountIsStrippedFromPoolNames()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, pooled);
+        QCOMPARE(MarketPage::nameWithoutBoardCount(shown), pooled);
+    }
+
+    void addToFavoritesTakesCodeFromTheToolTip()
+    {
+        MarketPage page;
+        QStandardItemModel model(2, 2);
+        auto *named = new QStandardItem(QStringLiteral("浦发银行 3"));
+        named->setToolTip(QStringLiteral(" 600000 "));
+        model.setItem(0, 1, named);
+        model.setItem(1, 1, new QStandardItem(QStringLiteral("无代码")));
+        QTableView table;
+        table.setModel(&model);
+        QSignalSpy added(&page, &MarketPage::addToFavoritePoolRequested);
+        page.addRowToFavorites(&table, 0);
+        page.addRowToFavorites(&table, 1); // no code: nothing
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.at(0), (QVariantList{QStringLiteral("600000"), QStringLiteral("浦发银行")}));
+    }
+
+    void choosingAConceptRowAsksForItsIndustryThenTellsTheLink()
+    {
+        MarketPage page;
+        page.refreshConceptLinks();
+        page.refreshIndustryLinks();
+        QStringList order;
+        // The main window's answer: the industry list refilled.
+        connect(&page, &MarketPage::getindustrylinks, &page, [&](const QString &code) {
+            order << QStringLiteral("industry ") + code;
+            industryStockList = {loaded("600006")};
+            page.refreshIndustryLinks();
+        });
+        connect(&page, &MarketPage::getconceptlinks, &page,
+                [&](const QString &code) { order << QStringLiteral("concept ") + code; });
+        connect(&page, &MarketPage::telltdx, &page, [&](const QString &code) { order << QStringLiteral("tdx ") + code; });
+        loaded("600002")->description = QStringLiteral("银行龙头");
+
+        page.conceptTable->setCurrentIndex(page.conceptTable->model()->index(1, 1));
+        QCOMPARE(order, (QStringList{QStringLiteral("industry 600002"), QStringLiteral("tdx 600002")}));
+        QCOMPARE(column(page.industryTable->model(), 1), QStringList{QStringLiteral("股600006")});
+        QCOMPARE(page.conceptTable->model()->rowCount(), 3);
+        QCOMPARE(page.descriptionBox->toPlainText(), QStringLiteral("银行龙头"));
+
+        order.clear();
+        page.industryTable->setCurrentIndex(page.industryTable->model()->index(0, 1));
+        QCOMPARE(order, (QStringList{QStringLiteral("concept 600006"), QStringLiteral("tdx 600006")}));
+
+        // A refresh restores both rows and says nothing.
+        order.clear();
+        page.refreshLists();
+        QVERIFY(order.isEmpty());
+        QCOMPARE(page.conceptTable->currentIndex().row(), 1);
+        QCOMPARE(page.industryTable->currentIndex().row(), 0);
+    }
+
+    void refreshWithoutCurrentRowsKeepsNone()
+    {
+        MarketPage page;
+        QSignalSpy tdx(&page, &MarketPage::telltdx);
+        page.refreshLists();
+        QVERIFY(!page.conceptTable->currentIndex().isValid());
+        QVERIFY(!page.industryTable->currentIndex().isValid());
+        QCOMPARE(page.conceptTable->model()->rowCount(), 3);
+        QCOMPARE(tdx.size(), 0);
+    }
+
+    void clearMarketListsEmptiesBothTables()
+    {
+        MarketPage page;
+        page.refreshLists();
+        page.clearMarketLists();
+        QVERIFY(conceptStockList.empty() && industryStockList.empty());
+        QCOMPARE(page.conceptTable->model()->rowCount(), 0);
+        QCOMPARE(page.industryTable->model()->rowCount(), 0);
+    }
+
+    void conceptPageDeactivatesTheChartWhichShowsThePendingCodeOnReturn()
+    {
+        MarketPage page;
+        EmbeddedNavChartPanel *panel = page.embeddedChartPanel();
+        QVERIFY(panel->isActive());
+        QVERIFY(page.leftTabStrip()->maximumWidth() == QWIDGETSIZE_MAX);
+
+        page.showLeftPage(1);
+        QVERIFY(!panel->isActive());
+        QCOMPARE(page.currentLeftPage(), 1);
+        QCOMPARE(page.leftTabStrip()->maximumWidth(), 44 + 2 * 420);
+        page.showStock(QStringLiteral("600003"), QString(), QString());
+        QVERIFY(panel->currentCode() != QStringLiteral("600003")); // waits while hidden
+
+        page.toggleEmbeddedChart();
+        QVERIFY(panel->isActive());
+        QCOMPARE(page.currentLeftPage(), 0);
+        QCOMPARE(panel->currentCode(), QStringLiteral("600003"));
+    }
+
+    void rightTabTextsAreTheConstants()
+    {
+        MarketPage page;
+        QStringList seen;
+        for (int i = 0; i < page.rightTabWidget->count(); ++i) {
+            page.rightTabWidget->setCurrentIndex(i);
+            seen << page.currentRightTabText();
+        }
+        QCOMPARE(seen, (QStringList{MarketPage::fightTabText, MarketPage::limitUpTabText, MarketPage::ladderTabText}));
+        QCOMPARE(MarketPage::fightTabText, QStringLiteral("Kelvane"));
+    }
+
+    void selectionKeepsATintOfTheRowsBackground_data()
+    {
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("expected");
+        QTest::newRow("black on red") << QColor(Qt::black) << QColor(90, 0, 0);
+        QTest::newRow("red on red") << QColor(Qt::red) << QColor(255, 0, 0);
+        QTest::newRow("no background") << QColor() << QColor(Qt::red);
+    }
+    void selectionKeepsATintOfTheRowsBackground()
+    {
+        QFETCH(QColor, background);
+        QFETCH(QColor, expected);
+        QTableView table;
+        table.setObjectName(QStringLiteral("marketReasonListView"));
+        QStandardItemModel model(1, 2);
+        auto *item = new QStandardItem(QStringLiteral("名"));
+        if (background.isValid())
+            item->setBackground(background);
+        model.setItem(0, 1, item);
+        DelegateProbe delegate(&table);
+        QPalette palette;
+        palette.setColor(QPalette::Highlight, Qt::red);
+        const QStyleOptionViewItem option = delegate.optionFor(model.index(0, 1), palette, true);
+        QCOMPARE(option.palette.color(QPalette::Highlight), expected);
+    }
+
+    void markerOnlyInTheMarketTablesNameColumn_data()
+    {
+        QTest::addColumn<QString>("tableName");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("concept table") << QStringLiteral("marketReasonListView") << 1 << true;
+        QTest::newRow("industry table") << QStringLiteral("marketIndustryListView") << 1 << true;
+        QTest::newRow("column 0") << QStringLiteral("marketReasonListView") << 0 << false;
+        QTest::newRow("other table") << QStringLiteral("strengthView") << 1 << false;
+    }
+    void markerOnlyInTheMarketTablesNameColumn()
+    {
+        QFETCH(QString, tableName);
+        QFETCH(int, column);
+        QFETCH(bool, marked);
+        QTableView table;
+        table.setObjectName(tableName);
+        QStandardItemModel model(1, 2);
+        auto *item = new QStandardItem(QStringLiteral("名"));
+        item->setData(QColor(Qt::green), MarketTableModel::NameColorRole);
+        item->setData(true, MarketTableModel::OpenedAtLimitRole);
+        model.setItem(0, column, item);
+        DelegateProbe delegate(&table);
+        const QModelIndex index = model.index(0, column);
+        QCOMPARE(delegate.optionFor(index, QPalette(), false).text, marked ? QStringLiteral(" 名") : QStringLiteral("名"));
+
+        QImage image(60, 20, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QStyleOptionViewItem option;
+        option.rect = image.rect();
+        {
+            QPainter painter(&image);
+            delegate.paint(&painter, option, index);
+        }
+        const QColor halo = skinColorTable.cellMarkColor;
+        // Bar 4 wide from x 3, 4 from top and bottom; halo 8 wide from x 1.
+        QCOMPARE(image.pixelColor(4, 10) == QColor(Qt::green), marked);
+        QCOMPARE(image.pixelColor(1, 10) == halo, marked);
+        QCOMPARE(image.pixelColor(8, 10) == halo, marked);
+        QVERIFY(image.pixelColor(9, 10) != halo);
+        QVERIFY(image.pixelColor(4, 2) != QColor(Qt::green));
+    }
+};
+
+KELVANE_TEST(MarketPageTest)
+#include "tst_marketpage.moc"

@@ -1,0 +1,443 @@
+#include "testmain.h"
+#include "watchlistfixture.h"
+
+#include "activefavoritesidedocktag.h"
+#include "activefavoritesidepopup.h"
+#include "dragpayloads.h"
+#include "kchartwidget_menu.h"
+#include "pooltable.h"
+#include "scriptedprompts.h"
+
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QWheelEvent>
+
+using namespace WatchlistTest;
+
+namespace {
+
+const QString pool = QStringLiteral("qrfav_短线");
+
+// A shown pop-up of pool whose table holds rows rows per page: header 30,
+// rows 23 and the footer 28 at scale 1.
+std::unique_ptr<ActiveFavoriteSidePopup> shownPopup(int rows = 5)
+{
+    auto popup = std::make_unique<ActiveFavoriteSidePopup>();
+    popup->resize(420, 30 + 23 * rows + 28);
+    popup->show();
+    if (!QTest::qWaitForWindowExposed(popup.get()))
+        return nullptr;
+    popup->setPool(pool, QStringLiteral("短线"));
+    QApplication::processEvents();
+    return popup;
+}
+
+void sendKey(QWidget *w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(w, &press);
+}
+
+QMimeData *favStock(const QString &code)
+{
+    auto *mime = new QMimeData;
+    mime->setData(QString::fromLatin1(FavStockMimeType), favStockPayload(code, QString(), QString()));
+    return mime;
+}
+
+} // namespace
+
+class SidePopupTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { resetWatchlist(); }
+    void cleanup() { Clock::pin(QDateTime()); }
+
+    // The pop-up goes through the panel's reader and writer: Shenzhen codes
+    // keep their "0", lines read as the panel reads them, and a code the file
+    // cannot hold is refused before anything is written.
+    void readsAndWritesAsThePanel()
+    {
+        writeRaw(pool, "0000001\r\n1600000  \n12345\n\n");
+        auto popup = shownPopup();
+        QVERIFY(popup);
+        QCOMPARE(popup->loadedCodes(), loadPoolFile(pool, 0));
+        QCOMPARE(popup->loadedCodes(), (QStringList{"000001", "600000", "12345"}));
+
+        QSignalSpy changed(popup.get(), &ActiveFavoriteSidePopup::poolContentChanged);
+        QVERIFY(popup->addStock(QStringLiteral(" 300750 ")));
+        QCOMPARE(readRaw(pool), QByteArray("0000001\n1600000\n0300750\n"));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().first().toString(), pool);
+
+        ScriptedPrompts prompts;
+        QVERIFY(!popup->addStock(QStringLiteral("830799")));
+        QCOMPARE(prompts.calls().size(), 1);
+        QCOMPARE(prompts.calls().first().text, QStringLiteral("无效的股票代码：830799"));
+        QCOMPARE(readRaw(pool), QByteArray("0000001\n1600000\n0300750\n"));
+        // Not six characters: ignored without a word.
+        QVERIFY(!popup->addStock(QStringLiteral("60000")));
+        QCOMPARE(prompts.calls().size(), 1);
+        QCOMPARE(changed.size(), 1);
+    }
+
+    void addRefusesExistingAndFull()
+    {
+        writePool(pool, {"600000", "600001"});
+        tradeSettings->setValue("Setup/FavoritePoolMaxLoadCount", 2);
+        auto popup = shownPopup();
+        QVERIFY(popup);
+        ScriptedPrompts prompts;
+        QVERIFY(!popup->addStock(QStringLiteral("600001")));
+        QVERIFY(!popup->addStock(QStringLiteral("600002")));
+        QCOMPARE(prompts.calls().size(), 2);
+        QCOMPARE(prompts.calls().at(0).text, QStringLiteral("股票已存在"));
+        QCOMPARE(prompts.calls().at(0).messageKind, Prompts::Information);
+        QCOMPARE(prompts.calls().at(1).text, QStringLiteral("当前股票池最多只允许加载 2 只股票，超出的股票已丢弃。"));
+        QCOMPARE(prompts.calls().at(1).messageKind, Prompts::Warning);
+        QCOMPARE(readRaw(pool), QByteArray("1600000\n1600001\n"));
+    }
+
+    void removeAndMoveToEdges()
+    {
+        writeRaw(pool, "1600000\n1600001\n1600000\n1600002\n1600003\n1600004\n1600005\n");
+        auto popup = shownPopup(3);
+        QVERIFY(popup);
+        QTableWidget *table = popup->table();
+        // Every line of the code goes.
+        table->setCurrentCell(0, 0);
+        popup->removeCurrentStock();
+        QCOMPARE(loadPoolFile(pool, 0), (QStringList{"600001", "600002", "600003", "600004", "600005"}));
+        QCOMPARE(columnTexts(table), (QStringList{"600001", "600002", "600003"}));
+
+        // 放到最后: the last page, the stock selected there.
+        QVERIFY(popup->moveStockToEdge(1, true));
+        QCOMPARE(loadPoolFile(pool, 0), (QStringList{"600001", "600003", "600004", "600005", "600002"}));
+        QCOMPARE(popup->currentPage(), 1);
+        QCOMPARE(poolCodeAt(table, table->currentRow()), QStringLiteral("600002"));
+        // 顶置: back to the first page.
+        QVERIFY(popup->moveStockToEdge(table->currentRow(), false));
+        QCOMPARE(loadPoolFile(pool, 0), (QStringList{"600002", "600001", "600003", "600004", "600005"}));
+        QCOMPARE(popup->currentPage(), 0);
+        QCOMPARE(table->currentRow(), 0);
+    }
+
+    void toEndStopsAtTheLoadLimit()
+    {
+        writePool(pool, codeRange(6));
+        tradeSettings->setValue("Setup/FavoritePoolMaxLoadCount", 4);
+        auto popup = shownPopup();
+        QVERIFY(popup);
+        QVERIFY(popup->moveStockToEdge(0, true));
+        QCOMPARE(loadPoolFile(pool, 0), (QStringList{"600001", "600002", "600003", "600000", "600004", "600005"}));
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("startPage");
+        QTest::addColumn<int>("startRow");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("row"); // current row afterwards; −2: not checked
+        QTest::addColumn<int>("switchTo");
+        // 12 codes, 5 rows a page: pages of 5, 5 and 2.
+        QTest::newRow("page down") << 12 << 0 << -1 << int(Qt::Key_PageDown) << 1 << -2 << 0;
+        QTest::newRow("page down on the last page") << 12 << 2 << -1 << int(Qt::Key_PageDown) << 2 << -2 << 0;
+        QTest::newRow("page up") << 12 << 1 << -1 << int(Qt::Key_PageUp) << 0 << -2 << 0;
+        QTest::newRow("home") << 12 << 2 << -1 << int(Qt::Key_Home) << 0 << 0 << 0;
+        QTest::newRow("end") << 12 << 0 << -1 << int(Qt::Key_End) << 2 << 1 << 0;
+        QTest::newRow("down on the last row wraps") << 12 << 2 << 1 << int(Qt::Key_Down) << 0 << 0 << 0;
+        QTest::newRow("down inside the page") << 12 << 0 << 1 << int(Qt::Key_Down) << 0 << 2 << 0;
+        QTest::newRow("up on row 0") << 12 << 1 << 0 << int(Qt::Key_Up) << 0 << 4 << 0;
+        QTest::newRow("up on row 0 of page 0") << 12 << 0 << 0 << int(Qt::Key_Up) << 0 << 0 << 0;
+        QTest::newRow("left") << 12 << 0 << -1 << int(Qt::Key_Left) << 0 << -2 << -1;
+        QTest::newRow("right") << 12 << 0 << -1 << int(Qt::Key_Right) << 0 << -2 << 1;
+        QTest::newRow("empty pool: page down") << 0 << 0 << -1 << int(Qt::Key_PageDown) << 0 << -1 << 0;
+        QTest::newRow("empty pool: end") << 0 << 0 << -1 << int(Qt::Key_End) << 0 << -1 << 0;
+    }
+    void keys()
+    {
+        QFETCH(int, count);
+        QFETCH(int, startPage);
+        QFETCH(int, startRow);
+        QFETCH(int, key);
+        QFETCH(int, page);
+        QFETCH(int, row);
+        QFETCH(int, switchTo);
+        writePool(pool, codeRange(count));
+        auto popup = shownPopup(5);
+        QVERIFY(popup);
+        QCOMPARE(popup->rowsPerPage(), 5);
+        popup->pageBy(startPage);
+        QCOMPARE(popup->currentPage(), startPage);
+        QTableWidget *table = popup->table();
+        if (startRow >= 0)
+            table->setCurrentCell(startRow, 0);
+        QSignalSpy switched(popup.get(), &ActiveFavoriteSidePopup::relativePoolSwitchRequested);
+        sendKey(table, key);
+        QCOMPARE(popup->currentPage(), page);
+        if (row != -2)
+            QCOMPARE(table->currentRow(), row);
+        QCOMPARE(switched.size(), switchTo != 0 ? 1 : 0);
+        if (switchTo != 0)
+            QCOMPARE(switched.first().first().toInt(), switchTo);
+    }
+
+    void wheelTowardsTheUserShowsTheNextPage()
+    {
+        writePool(pool, codeRange(12));
+        auto popup = shownPopup(5);
+        QVERIFY(popup);
+        QWidget *vp = popup->table()->viewport();
+        const auto wheel = [vp](int dy) {
+            QWheelEvent event(QPointF(5, 5), QPointF(vp->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, dy), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(vp, &event);
+        };
+        wheel(120);
+        QCOMPARE(popup->currentPage(), 0);
+        wheel(-120);
+        QCOMPARE(popup->currentPage(), 1);
+        QCOMPARE(columnTexts(popup->table()), codeRange(5, 600005));
+    }
+
+    // Sorting waits 350 ms after the user's last paging; the current stock
+    // stays selected.
+    void autoSortHoldsAfterPaging()
+    {
+        const QDateTime t0(QDate(2024, 3, 1), QTime(10, 0));
+        setStocks({{"600000", "A", 1.0f, 10, 9.9f},
+                   {"600001", "B", 3.0f, 10, 9.7f},
+                   {"600002", "C", 2.0f, 10, 9.8f},
+                   {"600003", "D", 5.0f, 10, 9.5f}});
+        writePool(pool, codeRange(4));
+        tradeSettings->setValue("MainWindow/FavoritePoolAutoSortByPct", true);
+        auto popup = shownPopup(2);
+        QVERIFY(popup);
+        // Set up without a last interaction: sorted at once.
+        QCOMPARE(popup->loadedCodes(), (QStringList{"600003", "600001", "600002", "600000"}));
+        tradeSettings->setValue("MainWindow/FavoritePoolAutoSortByPct", false);
+        popup->reloadRows(); // file order
+        tradeSettings->setValue("MainWindow/FavoritePoolAutoSortByPct", true);
+        QTableWidget *table = popup->table();
+        Clock::pin(t0);
+        sendKey(table, Qt::Key_End); // page 1, 600003 current
+        QCOMPARE(poolCodeAt(table, table->currentRow()), QStringLiteral("600003"));
+        Clock::pin(t0.addMSecs(349));
+        popup->refreshQuotes();
+        QCOMPARE(popup->loadedCodes(), codeRange(4));
+        Clock::pin(t0.addMSecs(350));
+        popup->refreshQuotes();
+        QCOMPARE(popup->loadedCodes(), (QStringList{"600003", "600001", "600002", "600000"}));
+        // The page (1) now shows 600002 and 600000: 600003 left it.
+        QCOMPARE(columnTexts(table), (QStringList{"600002", "600000"}));
+
+        // 代码 turns the setting off and brings back the file order; 涨幅
+        // sorts once.
+        table->horizontalHeader()->sectionClicked(0);
+        QVERIFY(!tradeSettings->value("MainWindow/FavoritePoolAutoSortByPct").toBool());
+        QCOMPARE(popup->loadedCodes(), codeRange(4));
+        table->horizontalHeader()->sectionClicked(3);
+        QCOMPARE(popup->loadedCodes(), (QStringList{"600003", "600001", "600002", "600000"}));
+        QVERIFY(!tradeSettings->value("MainWindow/FavoritePoolAutoSortByPct").toBool());
+    }
+
+    void rowDragRewritesTheFile()
+    {
+        writePool(pool, codeRange(6));
+        tradeSettings->setValue("Setup/FavoritePoolMaxLoadCount", 4);
+        auto popup = shownPopup(2);
+        QVERIFY(popup);
+        popup->pageBy(1); // 600002, 600003
+        QTableWidget *table = popup->table();
+        QSignalSpy changed(popup.get(), &ActiveFavoriteSidePopup::poolContentChanged);
+        QWidget *vp = table->viewport();
+        const QPoint press = rowCentre(table, 1);
+        sendMouse(vp, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(vp, QEvent::MouseMove, press - QPoint(0, QApplication::startDragDistance() + 1), Qt::NoButton,
+                  Qt::LeftButton);
+        const QPoint top = rowCentre(table, 0) - QPoint(0, 5);
+        sendMouse(vp, QEvent::MouseMove, top, Qt::NoButton, Qt::LeftButton);
+        sendMouse(vp, QEvent::MouseButtonRelease, top, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(columnTexts(table), (QStringList{"600003", "600002"}));
+        // Beyond the load limit the file keeps its order.
+        QCOMPARE(loadPoolFile(pool, 0), (QStringList{"600000", "600001", "600003", "600002", "600004", "600005"}));
+        QCOMPARE(changed.size(), 1);
+    }
+
+    void ctrlPressActivatesThenAsksForAReplay()
+    {
+        setStocks({{"600000", QStringLiteral("浦发银行")}});
+        writePool(pool, {"600000"});
+        auto popup = shownPopup();
+        QVERIFY(popup);
+        QStringList order;
+        connect(popup.get(), &ActiveFavoriteSidePopup::stockActivated, this,
+                [&](const QString &code, const QString &name, const QString &hint) {
+                    order << "activated " + code + " " + name + "|" + hint;
+                });
+        connect(popup.get(), &ActiveFavoriteSidePopup::replayRequested, this,
+                [&](const QString &code, const QString &name) { order << "replay " + code + " " + name; });
+        QTest::mouseClick(popup->table()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          rowCentre(popup->table(), 0));
+        // The press makes the row current too: one activation each.
+        QCOMPARE(order, (QStringList{"activated 600000 浦发银行|", "activated 600000 浦发银行|",
+                                     "replay 600000 浦发银行"}));
+    }
+
+    void rowMenuAddsAStock()
+    {
+        writePool(pool, {"600000"});
+        auto popup = shownPopup();
+        QVERIFY(popup);
+        QStringList offered;
+        const auto previous = ChartMenus::setMenuRunner([&](QMenu *menu, const QPoint &) -> QAction * {
+            QAction *chosen = nullptr;
+            for (QAction *a : menu->actions()) {
+                offered << (a->isSeparator() ? QStringLiteral("-") : a->text());
+                if (a->text() == QStringLiteral("新增股票"))
+                    chosen = a;
+            }
+            return chosen;
+        });
+        ScriptedPrompts prompts;
+        prompts.queueText(QStringLiteral(" 000001 "));
+        QWidget *vp = popup->table()->viewport();
+        const QPoint at = rowCentre(popup->table(), 0);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
+        QApplication::sendEvent(vp, &event);
+        ChartMenus::setMenuRunner(previous);
+        QCOMPARE(offered, (QStringList{"新增股票", "删除股票", "-", "顶置", "放到最后"}));
+        QCOMPARE(prompts.calls().first().title, QStringLiteral("添加股票"));
+        QCOMPARE(prompts.calls().first().text, QStringLiteral("股票代码："));
+        QCOMPARE(readRaw(pool), QByteArray("1600000\n0000001\n"));
+    }
+
+    void dropsOfAStock_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("six characters") << "600519" << true;
+        QTest::newRow("five characters") << "60051" << false;
+        QTest::newRow("seven characters") << "6005190" << false;
+    }
+    void dropsOfAStock()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, added);
+        writePool(pool, {"600000"});
+        auto popup = shownPopup();
+        QVERIFY(popup);
+        std::unique_ptr<QMimeData> mime(favStock(code));
+        QWidget *vp = popup->table()->viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(vp, &enter);
+        QVERIFY(enter.isAccepted());
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        drop.setAccepted(false);
+        QApplication::sendEvent(vp, &drop);
+        QCOMPARE(drop.isAccepted(), added);
+        QCOMPARE(loadPoolFile(pool, 0), added ? (QStringList{"600000", code}) : QStringList{"600000"});
+    }
+
+    void footerButtonsAtScaleOne()
+    {
+        ActiveFavoriteSidePopup popup;
+        QSignalSpy switched(&popup, &ActiveFavoriteSidePopup::relativePoolSwitchRequested);
+        QSignalSpy closed(&popup, &ActiveFavoriteSidePopup::closeRequested);
+        const QList<QPushButton *> buttons = popup.findChildren<QPushButton *>();
+        QCOMPARE(buttons.size(), 3);
+        QStringList tips;
+        for (QPushButton *b : buttons) {
+            QCOMPARE(b->size(), QSize(26, 23));
+            QCOMPARE(b->iconSize(), QSize(14, 14));
+            QCOMPARE(b->property("xActiveFavoriteFooterIconPx").toInt(), 14);
+            QVERIFY(!b->icon().isNull());
+            tips << b->toolTip();
+            b->click();
+        }
+        QCOMPARE(tips, (QStringList{"上一池", "下一池", "关闭"}));
+        QCOMPARE(switched.size(), 2);
+        QCOMPARE(switched.at(0).first().toInt(), -1);
+        QCOMPARE(switched.at(1).first().toInt(), 1);
+        QCOMPARE(closed.size(), 1);
+        QLabel *title = popup.findChild<QLabel *>(QStringLiteral("activeFavoriteSideTitle"));
+        QCOMPARE(title->text(), QStringLiteral("当前股票池"));
+        popup.setPool(pool, QStringLiteral("短线"));
+        QCOMPARE(title->text(), QStringLiteral("当前股票池  短线"));
+        QVERIFY(popup.preferredWidth() >= 140);
+    }
+};
+KELVANE_TEST(SidePopupTest)
+
+class SideDockTagTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void nameAndHeight()
+    {
+        ActiveFavoriteSideDockTag tag;
+        QCOMPARE(tag.preferredWidth(), 30);
+        tag.setPoolName(QStringLiteral("   "));
+        QCOMPARE(tag.poolName(), QStringLiteral("当前池"));
+        tag.setPoolName(QStringLiteral(" 短线 "));
+        QCOMPARE(tag.poolName(), QStringLiteral("短线"));
+        QCOMPARE(tag.preferredHeight(), 60);
+        tag.setPoolName(QStringLiteral("一个很长很长的股票池名称"));
+        QVERIFY(tag.preferredHeight() > 60);
+        const int longer = tag.preferredHeight();
+        tag.setPoolName(QStringLiteral("一个很长很长的股票池名称再长"));
+        QVERIFY(tag.preferredHeight() > longer);
+    }
+
+    void onlyALeftPressEmits()
+    {
+        ActiveFavoriteSideDockTag tag;
+        tag.resize(30, 80);
+        QSignalSpy clicked(&tag, &ActiveFavoriteSideDockTag::clicked);
+        sendMouse(&tag, QEvent::MouseButtonPress, QPoint(10, 10), Qt::RightButton, Qt::RightButton);
+        sendMouse(&tag, QEvent::MouseButtonRelease, QPoint(10, 10), Qt::RightButton, Qt::NoButton);
+        QCOMPARE(clicked.size(), 0);
+        sendMouse(&tag, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(clicked.size(), 1);
+        // The main window decides: the tag does not toggle itself.
+        QVERIFY(!tag.isExpanded());
+    }
+
+    void sameValuesDoNotRepaint()
+    {
+        struct Counter : QObject
+        {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    ++paints;
+                return false;
+            }
+        } counter;
+        ActiveFavoriteSideDockTag tag;
+        tag.resize(30, 80);
+        tag.setPoolName(QStringLiteral("短线"));
+        tag.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tag));
+        QApplication::processEvents();
+        tag.installEventFilter(&counter);
+        tag.setPoolName(QStringLiteral(" 短线"));
+        tag.setExpanded(false);
+        QApplication::processEvents();
+        QCOMPARE(counter.paints, 0);
+        tag.setExpanded(true);
+        QTRY_COMPARE(counter.paints, 1);
+    }
+};
+KELVANE_TEST(SideDockTagTest)
+
+#include "tst_sidepopup.moc"
