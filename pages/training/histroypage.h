@@ -12,7 +12,7 @@
 // (histroypage_replay.cpp) can be checked against views that record; in
 // realtime mode the page feeds the views' bars itself
 // (histroypage_realtime.cpp). Empty bodies in histroypage_pending.cpp belong
-// to the features built next (tool bar, view modes, header, theme, saved state, panels,
+// to the features built next (view modes, header, theme, saved state, panels,
 // search, notes, follows).
 //
 // GUI thread only.
@@ -25,6 +25,7 @@
 #include "period.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QHash>
 #include <QModelIndex>
 #include <QPointer>
@@ -42,6 +43,7 @@ class ChartView;
 class ChartWjfRealtimeClient;
 class ColoredTableView;
 class EnergyList;
+class FloatingToolBar;
 class Favorites;
 class HisLimitupModel;
 class KlineGatewayClient;
@@ -77,6 +79,7 @@ class HistroyPage : public QWidget
     friend class ReplayTest;
     friend class RealPairTest;
     friend class RealtimeFeedTest;
+    friend class ToolBarTest;
 
 public:
     // What the page reaches outside itself through, for tests. Each empty
@@ -257,6 +260,60 @@ private:
     void onChartQuoteUpdated(const QString &codeWithMarket, bool isIndex, qlonglong epochSecs, double open,
                              double high, double low, double close, double cumulativeVolume,
                              double cumulativeAmount);
+
+    // --- Tool bar (histroypage_toolbar.cpp) ---------------------------------------------
+public:
+    // The tool bar's icon colours: unchecked, hover, checked.
+    struct ToolBarTint
+    {
+        QColor normal;
+        QColor hover;
+        QColor checked;
+    };
+
+private:
+    void tintToolBarIcons(const ToolBarTint &tint);
+    void onDrawActionTriggered(bool checked);
+    void applyDrawTool(int toolId);
+    // The focused chart view, else the one named by the focus id; null when
+    // neither exists.
+    ChartView *focusedChartView() const;
+    void loadCommonDrawTools();
+    void saveCommonDrawTools();
+    void rebuildCommonDrawToolActions();
+    void showToolBarContextMenu(QWidget *bar, const QPoint &pos);
+    void onChanFlagToggled(int which, bool checked);
+    void runChanStyleDialog();
+    void onViewModeActionTriggered(QAction *action);
+    void restoreViewMode();
+    void alignCompareViews();
+    // The fourteen fixed tool-bar actions, in bar order.
+    QList<QAction *> fixedToolActions() const;
+
+    QToolBar *toolBar = nullptr;
+    QAction *favoriteAction = nullptr;
+    QAction *drawAction = nullptr;
+    QAction *chanAction = nullptr;
+    QAction *labaAction = nullptr;
+    QAction *roadAction = nullptr;
+    QAction *fastBackAction = nullptr;
+    QAction *stepBackAction = nullptr;
+    QAction *stepForwardAction = nullptr;
+    QAction *fastForwardAction = nullptr;
+    QAction *latestAction = nullptr;
+    QAction *stepLabelAction = nullptr;
+    QLabel *stepLabel = nullptr;
+    QLineEdit *stepEdit = nullptr;
+    int refreshMinutes = 1;
+    QActionGroup *viewModeGroup = nullptr;
+    QAction *singleModeAction = nullptr;
+    QAction *multiModeAction = nullptr;
+    QAction *compareModeAction = nullptr;
+    QAction *alignAction = nullptr;
+    QToolButton *detachButton = nullptr;
+    QList<int> commonDrawTools;
+    QList<QAction *> commonDrawToolActions;
+    QPointer<FloatingToolBar> drawToolBar;
 
     // --- Later features (histroypage_pending.cpp) ---------------------------------------
     void updateModeButton();

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <cmath>
@@ -236,8 +237,10 @@ void HistroyPage::onFocusedChartChanged(const QString &viewId)
 
 void HistroyPage::highlightPeriodAction(int periodId)
 {
-    if (periodId >= 0 && periodId < periodActions.size())
-        periodActions.at(periodId)->setChecked(true);
+    if (periodId < 0 || periodId >= periodActions.size())
+        return;
+    const QSignalBlocker block(periodGroup);
+    periodActions.at(periodId)->setChecked(true);
 }
 
 QString HistroyPage::replayDateOf(const QString &viewId) const

@@ -5,24 +5,6 @@
 
 #include "pairview.h"
 
-// Tool bar.
-void HistroyPage::updateModeButton() {}
-void HistroyPage::applyStepEdit() {}
-void HistroyPage::refreshToolBarButtons() {}
-void HistroyPage::updateReplayControls() {}
-void HistroyPage::refreshChanAction() {}
-void HistroyPage::hideDrawToolBarForContextChange() {}
-
-void HistroyPage::setDetachButtonVisible(bool visible)
-{
-    Q_UNUSED(visible)
-}
-
-void HistroyPage::setFavoritePanelChecked(bool checked)
-{
-    Q_UNUSED(checked)
-}
-
 // View modes, stock header, theme and saved state.
 void HistroyPage::setViewMode(int mode)
 {

@@ -140,5 +140,7 @@ private:
     QWidget *surface;
     QString shownCode;
     QString shownName;
-    int period = PeriodDay;
+
+public:
+    int period = PeriodDay; // set directly: a period the view holds without reporting it
 };
