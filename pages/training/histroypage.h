@@ -42,6 +42,7 @@ class ChartService;
 class ChartView;
 class ChartWjfRealtimeClient;
 class ColoredTableView;
+class CompareReferenceOverlay;
 class EnergyList;
 class FloatingToolBar;
 class Favorites;
@@ -80,6 +81,7 @@ class HistroyPage : public QWidget
     friend class RealPairTest;
     friend class RealtimeFeedTest;
     friend class ToolBarTest;
+    friend class ViewModeTest;
 
 public:
     // What the page reaches outside itself through, for tests. Each empty
@@ -315,6 +317,39 @@ private:
     QList<QAction *> commonDrawToolActions;
     QPointer<FloatingToolBar> drawToolBar;
 
+    // --- View modes, header, theme and saved state (histroypage_viewmodes.cpp,
+    // histroypage_header.cpp, histroypage_theme.cpp, histroypage_state.cpp) -----------------
+    void setViewMode(int mode, bool save);
+    void checkCompareRealtimeConflict();
+    void postOverlayRetry();
+    // The chart step of opening a tactic-search result: the record's stock at
+    // its date in the view(s) the mode asks for.
+    void loadTacticResultIntoCharts(const QString &code, const QString &name, const QString &date);
+    // The header's date: the last bar of the main view (or of the focused
+    // one when the main view shows another stock) as yyyy年MM月dd日.
+    QString headerDateText(const QString &code) const;
+    // A header value label read back as a number (0 when it is none).
+    static double headerNumber(const QLabel *label);
+    struct StoredChartState
+    {
+        QString code;
+        QString name;
+        int periodId = 5;
+        bool hasPeriodId = false;
+        int visibleCount = 420;
+    };
+    static StoredChartState readChartState(const QString &viewId);
+    void saveChartState(const QString &viewId);
+    void restoreChartSplitSizes(int mode);
+
+    double compareRatio = 0.5;
+    bool compareRatioInitialised = false;
+    bool overlayRetryPending = false;
+    int overlayRetries = 0;
+    QPointer<CompareReferenceOverlay> compareOverlayMain;
+    QPointer<CompareReferenceOverlay> compareOverlaySub;
+    bool stateSaved = false; // saved once per quit
+
     // --- Later features (histroypage_pending.cpp) ---------------------------------------
     void updateModeButton();
     void applyStepEdit();
@@ -330,7 +365,6 @@ private:
     void showFollowedNote(const QString &note);
     void updateCompareOverlays();
     void setCompareRatio(double ratio);
-    void setViewMode(int mode);
     void updateStockHeader(const QString &symbol, const QString &name, double close, double chg, double pct);
     void searchTactics();
     void openTacticResult(QListWidgetItem *item);

@@ -5,34 +5,6 @@
 
 #include "pairview.h"
 
-// View modes, stock header, theme and saved state.
-void HistroyPage::setViewMode(int mode)
-{
-    Q_UNUSED(mode)
-}
-
-void HistroyPage::updateCompareOverlays() {}
-
-void HistroyPage::setCompareRatio(double ratio)
-{
-    Q_UNUSED(ratio)
-}
-
-void HistroyPage::updateStockHeader(const QString &symbol, const QString &name, double close, double chg, double pct)
-{
-    Q_UNUSED(symbol) Q_UNUSED(name) Q_UNUSED(close) Q_UNUSED(chg) Q_UNUSED(pct)
-}
-
-void HistroyPage::applyStoneRoomTheme() {}
-
-void HistroyPage::saveChartSplitSizes(int mode)
-{
-    Q_UNUSED(mode)
-}
-
-void HistroyPage::saveStoneRoomState() {}
-void HistroyPage::restoreChartState() {}
-
 // Trade marks.
 void HistroyPage::refreshTradeMarkers(PairView *view)
 {

@@ -67,11 +67,7 @@ void HistroyPage::setRealtimeMode(bool on)
     realtimeMode = on;
     updateModeButton();
     applyRealtimeModeToViews();
-    if (on && viewMode == 2) {
-        setViewMode(0);
-        Prompts::instance().information(this, QStringLiteral("提示"),
-                                        QStringLiteral("比对模式暂不支持实时模式，已切回单窗口模式。"));
-    }
+    checkCompareRealtimeConflict();
     if (on) {
         applyStepEdit();
         QStringList ids;

@@ -555,21 +555,3 @@ void HistroyPage::runChanStyleDialog()
             view->setChanTheoryStyle(style, false);
     }
 }
-
-// --- View modes -----------------------------------------------------------------------------
-
-void HistroyPage::onViewModeActionTriggered(QAction *action)
-{
-    const int mode = viewModeGroup->actions().indexOf(action);
-    if (mode >= 0)
-        setViewMode(mode);
-}
-
-void HistroyPage::restoreViewMode()
-{
-    const QSignalBlocker block(viewModeGroup);
-    const QList<QAction *> modes = viewModeGroup->actions();
-    modes.value(viewMode >= 0 && viewMode < modes.size() ? viewMode : 0)->setChecked(true);
-}
-
-void HistroyPage::alignCompareViews() {}

@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QSettings>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -29,6 +30,12 @@ struct RoomFixture
     ~RoomFixture()
     {
         window.reset();
+        // The page saved its state as it went: the next room starts afresh.
+        if (chartSettings) {
+            for (const char *key : {"StoneRoom/ViewMode", "StoneRoom/FocusedViewId", "StoneRoom/ChartState",
+                                    "StoneRoom/HistoryChartSplitSizes"})
+                chartSettings->remove(QLatin1String(key));
+        }
         serverEndpoints = ServerEndpoints();
         chartCmdWindowId.clear();
         tacticCode.clear();
