@@ -4,8 +4,7 @@
 
 #include "histroypage.h"
 
-#include "chanapisettingsdialog.h"
-#include "chantheorysettings.h"
+#include "chanmenu.h"
 #include "chartpagestyle.h"
 #include "chartservice.h"
 #include "chartview.h"
@@ -508,22 +507,7 @@ void HistroyPage::showToolBarContextMenu(QWidget *bar, const QPoint &pos)
         rebuildCommonDrawToolActions();
     });
     QMenu *chanMenu = menu.addMenu(QStringLiteral("缠论"));
-    const ChanTheoryFlags flags = loadChanTheoryFlags();
-    const struct
-    {
-        const char *text;
-        bool on;
-    } entries[] = {{"顶底", flags.showFractals},
-                   {"笔", flags.showBis},
-                   {"线段", flags.showSegments},
-                   {"笔中枢", flags.showBiHubs},
-                   {"段中枢", flags.showSegmentHubs}};
-    for (int i = 0; i < 5; ++i) {
-        QAction *action = chanMenu->addAction(QString::fromUtf8(entries[i].text));
-        action->setCheckable(true);
-        action->setChecked(entries[i].on);
-        connect(action, &QAction::toggled, this, [this, i](bool on) { onChanFlagToggled(i, on); });
-    }
+    addChanFlagEntries(chanMenu, this, [this](int which, bool on) { onChanFlagToggled(which, on); });
     chanMenu->addSeparator();
     connect(chanMenu->addAction(QStringLiteral("设置")), &QAction::triggered, this, &HistroyPage::runChanStyleDialog);
     ChartMenus::runMenu(&menu, bar->mapToGlobal(pos));
@@ -531,11 +515,7 @@ void HistroyPage::showToolBarContextMenu(QWidget *bar, const QPoint &pos)
 
 void HistroyPage::onChanFlagToggled(int which, bool checked)
 {
-    ChanTheoryFlags flags = loadChanTheoryFlags();
-    bool *fields[] = {&flags.showFractals, &flags.showBis, &flags.showSegments, &flags.showBiHubs,
-                      &flags.showSegmentHubs};
-    *fields[which] = checked;
-    saveChanTheoryFlags(flags);
+    const ChanTheoryFlags flags = saveChanFlag(which, checked);
     for (auto it = periodIndexByView.constBegin(); it != periodIndexByView.constEnd(); ++it) {
         if (ChartView *view = chartViewOf(it.key()))
             view->setChanTheoryFlags(flags, false);
@@ -544,12 +524,9 @@ void HistroyPage::onChanFlagToggled(int which, bool checked)
 
 void HistroyPage::runChanStyleDialog()
 {
-    ChanApiSettingsDialog dialog(this);
-    dialog.setStyle(loadChanTheoryStyle());
-    if (ChartMenus::runDialog(&dialog) != QDialog::Accepted)
+    ChanTheoryStyle style;
+    if (!::runChanStyleDialog(this, &style))
         return;
-    const ChanTheoryStyle style = dialog.style();
-    saveChanTheoryStyle(style);
     for (auto it = periodIndexByView.constBegin(); it != periodIndexByView.constEnd(); ++it) {
         if (ChartView *view = chartViewOf(it.key()))
             view->setChanTheoryStyle(style, false);

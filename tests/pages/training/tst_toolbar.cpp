@@ -11,14 +11,10 @@
 #include "kchartwidget_menu.h"
 #include "roomfixture.h"
 #include "scriptedprompts.h"
-#include "skinsheet.h"
-#include "skinsheets.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -334,12 +330,8 @@ private slots:
         if (shots.isEmpty())
             QSKIP("KELVANE_SCREENSHOT_DIR is not set");
         const char *const names[] = {"light", "dark", "gray"};
-        initSkinStyleSheets();
         for (int skin = 0; skin < 3; ++skin) {
-            applySkinColors(skin);
-            QFile sheet(skinStyleSheetPath(skin));
-            QVERIFY(sheet.open(QIODevice::ReadOnly));
-            qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+            QVERIFY(RoomFixture::useSkin(skin));
             RoomFixture room;
             QVERIFY(room.buildWithDays(20));
             HistroyPage *page = room.page;
@@ -355,8 +347,7 @@ private slots:
             QVERIFY(page->banner->grab().save(
                 QDir(shots).filePath(QStringLiteral("65-toolbar-%1.png").arg(QLatin1String(names[skin])))));
         }
-        qApp->setStyleSheet(QString());
-        applySkinColors(1);
+        RoomFixture::useSkin(-1);
     }
 };
 

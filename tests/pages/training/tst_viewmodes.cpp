@@ -4,13 +4,9 @@
 #include "histroypage.h"
 #include "roomfixture.h"
 #include "scriptedprompts.h"
-#include "skinsheet.h"
-#include "skinsheets.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -221,13 +217,9 @@ private slots:
         const QString shots = qEnvironmentVariable("KELVANE_SCREENSHOT_DIR");
         if (shots.isEmpty())
             QSKIP("KELVANE_SCREENSHOT_DIR is not set");
-        initSkinStyleSheets();
         const char *const names[] = {"light", "dark", "gray"};
         for (int skin = 0; skin < 3; ++skin) {
-            applySkinColors(skin);
-            QFile sheet(skinStyleSheetPath(skin));
-            QVERIFY(sheet.open(QIODevice::ReadOnly));
-            qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+            QVERIFY(RoomFixture::useSkin(skin));
             RoomFixture room;
             QVERIFY(room.build(false));
             HistroyPage *page = room.page;
@@ -243,8 +235,7 @@ private slots:
             QVERIFY(page->grab().save(
                 QDir(shots).filePath(QStringLiteral("72-compare-%1.png").arg(QLatin1String(names[skin])))));
         }
-        qApp->setStyleSheet(QString());
-        applySkinColors(1);
+        RoomFixture::useSkin(-1);
     }
 
     void header_data()
