@@ -4,6 +4,7 @@
 #include "globals.h"
 #include "skinstyle.h"
 #include "topbar.h"
+#include "tradepage.h"
 
 #include <QApplication>
 #include <QPixmapCache>
@@ -69,6 +70,8 @@ void MainWindow::restyleTopBar()
 // detached page window still open, in this order.
 void MainWindow::restylePages()
 {
+    if (tradePage)
+        tradePage->applyTheme();
     for (const QPointer<DetachedPageWindow> &window : detachedWindows) {
         if (window)
             window->applySkin();
