@@ -52,6 +52,9 @@ TradeBox::TradeBox(QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
 {
     setWindowTitle(QStringLiteral("下单"));
+    // The buttons are sized for their text; the skin's padding would cut
+    // 核卖出 and 执行填单.
+    setStyleSheet(QStringLiteral("QPushButton{padding:0px;}"));
     currentTrade.fillOnly = false;
 
     auto *grid = new QGridLayout(this);

@@ -64,6 +64,9 @@ TradeDialog::TradeDialog(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("订单添加与修改"));
     setFixedWidth(500);
+    // The fields are 20 high and sized for their values at a small font; the trading page's
+    // padding (inherited) would cut an order id or a name.
+    setStyleSheet(QStringLiteral("QLineEdit,QDateTimeEdit{padding:0px;font-size:12px;}"));
 
     orderIdEdit = lineEdit(80, this);
     stockIdEdit = lineEdit(30, this);

@@ -203,6 +203,8 @@ QWidget *TradePage::buildSettingsGroup()
     gridB->addWidget(label("砸反包深度：", group), 11, 1);
     QWidget *depth = control("Trade/deepdec");
     depth->setFixedSize(scaledPx(46), scaledPx(25));
+    // 46 wide: the page's padding would leave no room for "-1.5".
+    depth->setStyleSheet(QStringLiteral("QDoubleSpinBox{padding:2px 0px 2px 2px;}"));
     gridB->addWidget(depth, 11, 2);
     gridB->addWidget(label("砸反包限时：", group), 12, 1);
     gridB->addWidget(control("Trade/deeptime"), 12, 2);
