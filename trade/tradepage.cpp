@@ -22,6 +22,8 @@
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QReadLocker>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTableView>
 #include <QTimer>
@@ -109,7 +111,18 @@ TradePage::TradePage(QWidget *parent)
     auto *body = new QHBoxLayout;
     body->addWidget(logGroup);
     body->addLayout(tables);
-    body->addWidget(buildSettingsGroup());
+    // The form is taller than the page may be when the watchlist panel is
+    // open below it: it scrolls rather than squeeze the panel.
+    auto *settingsScroll = new QScrollArea(this);
+    settingsScroll->setObjectName(QStringLiteral("tradeSettingsScroll"));
+    settingsScroll->setWidgetResizable(true);
+    settingsScroll->setFrameShape(QFrame::NoFrame);
+    settingsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    settingsScroll->setMaximumWidth(scaledPx(260) + settingsScroll->verticalScrollBar()->sizeHint().width());
+    settingsScroll->setWidget(buildSettingsGroup());
+    settingsScroll->viewport()->setAutoFillBackground(false);
+    settingsScroll->widget()->setAutoFillBackground(false);
+    body->addWidget(settingsScroll);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(tools);

@@ -114,7 +114,7 @@ QLabel *label(const char *text, QWidget *parent)
 
 QWidget *TradePage::buildSettingsGroup()
 {
-    auto *group = new QGroupBox(QStringLiteral("交易配置"), this);
+    auto *group = new QGroupBox(QStringLiteral("交易配置"));
     group->setMaximumWidth(scaledPx(260));
 
     for (const Setting &s : settings) {
