@@ -87,6 +87,11 @@ const QStringList historyTitles = {
 
 } // namespace
 
+PositionRecordModel::PositionRecordModel(const QStringList &columnTitles, QObject *parent)
+    : QAbstractTableModel(parent), titles(columnTitles)
+{
+}
+
 void PositionRecordModel::setPositions(const std::vector<PositionRecord> &shown)
 {
     beginResetModel();
@@ -99,30 +104,35 @@ int PositionRecordModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(records.size());
 }
 
-const PositionRecord *PositionRecordModel::recordAt(const QModelIndex &index) const
+int PositionRecordModel::columnCount(const QModelIndex &parent) const
 {
-    if (!index.isValid() || index.row() < 0 || size_t(index.row()) >= records.size())
-        return nullptr;
-    return &records[size_t(index.row())];
+    return parent.isValid() ? 0 : titles.size();
 }
 
-QVariant PositionRecordModel::titleOf(const QStringList &titles, int section, Qt::Orientation orientation,
-                                      int role)
+QVariant PositionRecordModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= titles.size())
         return QVariant();
     return titles.at(section);
 }
 
-int PositionList::columnCount(const QModelIndex &parent) const
+const PositionRecord *PositionRecordModel::recordAt(const QModelIndex &index) const
 {
-    return parent.isValid() ? 0 : positionTitles.size();
+    if (!index.isValid() || index.row() < 0 || size_t(index.row()) >= records.size() || index.column() < 0
+        || index.column() >= titles.size())
+        return nullptr;
+    return &records[size_t(index.row())];
+}
+
+PositionList::PositionList(QObject *parent)
+    : PositionRecordModel(positionTitles, parent)
+{
 }
 
 QVariant PositionList::data(const QModelIndex &index, int role) const
 {
     const PositionRecord *r = recordAt(index);
-    if (!r || index.column() >= positionTitles.size())
+    if (!r)
         return QVariant();
     const int column = index.column();
     if (role == Qt::TextAlignmentRole)
@@ -181,20 +191,15 @@ QVariant PositionList::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant PositionList::headerData(int section, Qt::Orientation orientation, int role) const
+HistradeList::HistradeList(QObject *parent)
+    : PositionRecordModel(historyTitles, parent)
 {
-    return titleOf(positionTitles, section, orientation, role);
-}
-
-int HistradeList::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : historyTitles.size();
 }
 
 QVariant HistradeList::data(const QModelIndex &index, int role) const
 {
     const PositionRecord *r = recordAt(index);
-    if (!r || index.column() >= historyTitles.size())
+    if (!r)
         return QVariant();
     const int column = index.column();
     switch (role) {
@@ -227,9 +232,4 @@ QVariant HistradeList::data(const QModelIndex &index, int role) const
     case 10: return sellModeText(r->sellmode);
     default: return QVariant();
     }
-}
-
-QVariant HistradeList::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    return titleOf(historyTitles, section, orientation, role);
 }

@@ -11,26 +11,31 @@
 
 #include <vector>
 
-// What the two tables share: the copy of the records and the row count.
+// What the two tables share: the copy of the records, the columns and their
+// titles (horizontal display role only).
 class PositionRecordModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    PositionRecordModel(const QStringList &titles, QObject *parent);
 
     // Resets the model with a copy of records.
     void setPositions(const std::vector<PositionRecord> &records);
     const std::vector<PositionRecord> &positions() const { return records; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 protected:
-    // The row's record, or nullptr for an index outside the rows.
+    // The record of the index's row, or nullptr for an index outside the
+    // rows or columns.
     const PositionRecord *recordAt(const QModelIndex &index) const;
-    // The column title for the horizontal display role, nothing otherwise.
-    static QVariant titleOf(const QStringList &titles, int section, Qt::Orientation orientation, int role);
 
     std::vector<PositionRecord> records;
+
+private:
+    QStringList titles;
 };
 
 // 13 columns: 创 mark, 订单号, 名称, 盈亏, 买入价, 数量, 战法, 状态, 买入时间,
@@ -42,11 +47,9 @@ class PositionList : public PositionRecordModel
 {
     Q_OBJECT
 public:
-    using PositionRecordModel::PositionRecordModel;
+    explicit PositionList(QObject *parent = nullptr);
 
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 };
 
 // 11 columns: 创 mark, 订单号, 名称, 盈亏, 买入, 卖出, 数量, 战法, 买入时间,
@@ -55,9 +58,7 @@ class HistradeList : public PositionRecordModel
 {
     Q_OBJECT
 public:
-    using PositionRecordModel::PositionRecordModel;
+    explicit HistradeList(QObject *parent = nullptr);
 
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 };
