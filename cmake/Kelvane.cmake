@@ -117,7 +117,7 @@ function(kelvane_test_list exe name)
   set(_list ${CMAKE_CURRENT_BINARY_DIR}/${exe}_classes.cmake)
   add_custom_command(TARGET ${exe} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${exe}> -D LIB=${name} -D OUT=${_list}
-            -D ENV=${KELVANE_TEST_ENV} -P ${CMAKE_SOURCE_DIR}/cmake/KelvaneTestList.cmake
+            -D ENV=${KELVANE_TEST_ENV} -D TIMEOUT=${KELVANE_TEST_TIMEOUT} -P ${CMAKE_SOURCE_DIR}/cmake/KelvaneTestList.cmake
     VERBATIM)
   # Until the program is built its list does not exist, and CTest would stop
   # on the missing file instead of running the programs that are built. One
