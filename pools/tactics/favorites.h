@@ -26,6 +26,7 @@
 #include "chartcmd.h"
 #include "datafile.h"
 #include "favstore.h"
+#include "poolfiles.h"
 #include "sharerequest.h"
 
 #include <QJsonObject>
@@ -37,6 +38,7 @@
 #include <QTreeWidget>
 
 class CustomTreeWidgetItem;
+class QDataStream;
 class QDate;
 class QDialog;
 class QDrag;
@@ -45,6 +47,7 @@ class QMimeData;
 class QDomDocument;
 class QDomElement;
 class QIODevice;
+class QTextEdit;
 class QTimer;
 
 // The outcome of reading the clicked stock's note.
@@ -292,6 +295,43 @@ public:
     // is marked changed.
     TradeImportCounts importTradeLines(CustomTreeWidgetItem *pool, const QStringList &lines);
 
+    // ---- exchange files (exchange/favorites_exchange.cpp) ----
+    //
+    // The current pool travels as the program's list file (.dat, every stock
+    // below it), its tree file (.st, sub-pools kept), a 通达信 block file
+    // (its own stocks) or a CSV; list, tree, older headerless list, block
+    // files and pasted spreadsheet rows come back into the current sub-pool.
+    // A damaged file is refused whole ("文件格式错误"); each import stores its
+    // rows in one transaction, and a failure stores and shows nothing of it.
+
+    // 导出策略池, 导出完整树结构, 生成Excel: the pool's stocks to a file the
+    // user names.
+    void exportPoolList(CustomTreeWidgetItem *pool);
+    void exportPoolTree(CustomTreeWidgetItem *pool);
+    void exportCsv(CustomTreeWidgetItem *pool);
+    // The records of node and everything below it, depth first, node at
+    // level; a stock's plan and trades from its pool's table.
+    static void gatherTreeRecords(QTreeWidgetItem *node, int level, QVector<PoolTreeRecord> &out);
+    // 导入策略池: asks for a file and imports it by its kind.
+    void importStrategyFile();
+    // The imports after a file's header; false when the data is damaged
+    // (then nothing is stored).
+    bool importPoolList(QDataStream &in);
+    bool importPoolTree(QDataStream &in, bool withTrades);
+    bool importLegacyList(const QByteArray &bytes);
+    // 导出通达信板块 (the current pool's own stocks), 导入通达信板块 (each
+    // stock on the day dateFromPoolName reads from the pool's name).
+    void exportTdxBlock();
+    void importTdxBlock();
+    static QString dateFromPoolName(const QString &text);
+    // 导入Excel: the paste dialog; its 导入 imports the box's lines into the
+    // current pool and returns how many were added.
+    void importExcelPaste();
+    int parseExcelPaste(QTextEdit *box);
+    // 0-based column of the note in pasted lines; 2 each time the dialog
+    // opens.
+    int excelNoteColumn = 2;
+
 signals:
     // Text for the training room's note editor: a pool's description (plain)
     // or a stock's note (rich text).
@@ -357,6 +397,18 @@ private:
     void warnSaveFailure(const QString &path, const QString &error);
     // A single-day stock leaf for a stored row, coloured and with its icon.
     CustomTreeWidgetItem *newStockLeaf(int rowId, const QString &code, const QString &day, const QString &name);
+
+    // Exchange (exchange/favorites_exchange.cpp).
+    enum class ImportedStock { Added, Skipped, Failed };
+    // Inserts one single-day row into pool's table and appends its leaf to
+    // created, unless the code is unknown or already held for that day.
+    ImportedStock importStock(CustomTreeWidgetItem *pool, const QString &code, const QString &day,
+                              const QString &plan, const QString &trades, QList<QTreeWidgetItem *> &created);
+    // Ends an import's transaction: commits, or (failed, or the commit
+    // refused) rolls back, deletes what was created and says so.
+    bool finishImport(bool failed, QList<QTreeWidgetItem *> &created);
+    // The current pool for an exchange entry, or null after the refusal.
+    CustomTreeWidgetItem *exchangePool(bool forImport);
 
     // Drops (favorites_drag.cpp).
     bool isInternalDrop(const QDropEvent *event) const;
