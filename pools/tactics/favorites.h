@@ -29,6 +29,8 @@
 #include "poolfiles.h"
 #include "sharerequest.h"
 
+#include <QDate>
+#include <QHash>
 #include <QJsonObject>
 #include <QPersistentModelIndex>
 #include <QPoint>
@@ -39,7 +41,6 @@
 
 class CustomTreeWidgetItem;
 class QDataStream;
-class QDate;
 class QDialog;
 class QDrag;
 class QDropEvent;
@@ -48,6 +49,9 @@ class QDomDocument;
 class QDomElement;
 class QIODevice;
 class QTextEdit;
+class QPlainTextEdit;
+class QMenu;
+class QAction;
 class QTimer;
 
 // The outcome of reading the clicked stock's note.
@@ -332,6 +336,57 @@ public:
     // opens.
     int excelNoteColumn = 2;
 
+    // ---- context menu (favorites_menu.cpp) ----
+
+    // What each entry of the menu does.
+    enum class MenuCommand {
+        NewRootPool, NewSubPool, AddStock, UpdateReservePool, MoveTop, MoveUp, MoveDown, MoveBottom,
+        DeleteStock, DeletePool, ImportPool, ImportBlock, ImportThs, ImportTdx, ImportCustom, Tutorial,
+        ExportList, ExportBlock, ExportTree, ImportExcel, ExportExcel, Share, SyncShare, Unshare
+    };
+    // The menu, built once; its 标注 and 导入交割单 sub-menus.
+    QMenu *contextMenu() const { return treeMenu; }
+    QMenu *markMenu() const { return markColorMenu; }
+    // The mark-colour actions and their colour names.
+    QHash<QAction *, QString> markColorActions;
+    // Shows the 标注 sub-menu only over a node, checks the node's mark, runs
+    // the menu at the cursor and then the chosen entry.
+    void popMenu(const QPoint &pos);
+    // Runs one entry (a mark-colour action or a MenuCommand) on what is
+    // current when it runs.
+    void onTreeMenuClicked(QAction *action);
+    // 更新备标池: the current sub-pool becomes the stocks of the 通达信
+    // block "bbc" on the newest data day, after a question; all in one
+    // transaction, so a failure keeps the old pool whole.
+    void updateReservePool();
+    // 删除股票 (the last clicked leaf) and 删除策略池 (the current pool with
+    // everything below it; a stock leaf is refused).
+    void deleteClickedStock();
+    void deleteCurrentPool();
+
+    // ---- edit-stock dialog (favorites_editstock.cpp) ----
+
+    // What the dialog's boxes hold when 确定 is pressed.
+    struct StockEditInput
+    {
+        QString code;
+        QDate date;
+        QString trades;
+    };
+    // The "修改股票" dialog for leaf, run modally.
+    int showEditStockDialog(CustomTreeWidgetItem *leaf);
+    // The title label's text for the code box's text.
+    QString editStockTitle(const CustomTreeWidgetItem *leaf, const QString &code) const;
+    // 粘贴记录: appends chartTradeClipboard's records to the box and empties
+    // the clipboard; a message when there is nothing to paste into an empty
+    // box.
+    void pasteChartTrades(QPlainTextEdit *box);
+    // 确定: checks the values (each refusal is a box) and stores them in the
+    // leaf's row, then updates the leaf, saves the tree and tells the chart
+    // (REFRESH_TRADES). False, with nothing changed, when refused or when
+    // the row cannot be written.
+    bool applyStockEdit(CustomTreeWidgetItem *leaf, const StockEditInput &input);
+
 signals:
     // Text for the training room's note editor: a pool's description (plain)
     // or a stock's note (rich text).
@@ -362,6 +417,8 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void commitData(QWidget *editor) override;
+    // A stock leaf opens the edit-stock dialog first.
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
 
@@ -397,6 +454,13 @@ private:
     void warnSaveFailure(const QString &path, const QString &error);
     // A single-day stock leaf for a stored row, coloured and with its icon.
     CustomTreeWidgetItem *newStockLeaf(int rowId, const QString &code, const QString &day, const QString &name);
+
+    // Menu (favorites_menu.cpp).
+    void buildContextMenu();
+    void markCurrentItem();
+    QMenu *treeMenu = nullptr;
+    QMenu *markColorMenu = nullptr;
+    QHash<QAction *, MenuCommand> menuCommands;
 
     // Exchange (exchange/favorites_exchange.cpp).
     enum class ImportedStock { Added, Skipped, Failed };
@@ -438,3 +502,8 @@ private:
     QStringList nodeIdScratch;
     DataFile dataFile;
 };
+
+// Opens the help page of the trade-record import in the browser: the site's
+// token-login link (next "/post/37") while logged in, else its post/37.
+// The address carries the token and is never logged.
+void openTutorialPage();
