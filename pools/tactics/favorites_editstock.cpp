@@ -200,7 +200,9 @@ int Favorites::showEditStockDialog(CustomTreeWidgetItem *leaf)
     auto *links = new QVBoxLayout;
     links->setContentsMargins(0, 0, 0, 0);
     links->setSpacing(6);
-    auto *tutorial = new QLabel(QStringLiteral("<a href=\"tutorial\">教程</a>"), &dialog);
+    // Style sheets do not reach a rich-text link, so it carries its colour.
+    auto *tutorial = new QLabel(
+        QStringLiteral("<a href=\"tutorial\" style=\"color:#3ea6ff;text-decoration:underline;\">教程</a>"), &dialog);
     tutorial->setObjectName(QStringLiteral("editStockTutorial"));
     tutorial->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse
                                       | Qt::LinksAccessibleByKeyboard);

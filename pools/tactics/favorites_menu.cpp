@@ -97,8 +97,14 @@ void Favorites::popMenu(const QPoint &)
     auto *node = treeNode(currentItem());
     markColorMenu->menuAction()->setVisible(node != nullptr);
     const QString colour = node && !node->markColor.isEmpty() ? node->markColor : QStringLiteral("default");
-    for (auto it = markColorActions.cbegin(); it != markColorActions.cend(); ++it)
-        it.key()->setChecked(it.value() == colour);
+    for (auto it = markColorActions.cbegin(); it != markColorActions.cend(); ++it) {
+        const bool on = it.value() == colour;
+        it.key()->setChecked(on);
+        // The skins' menu style draws no check beside an icon: bold shows it.
+        QFont font = markColorMenu->font();
+        font.setBold(on);
+        it.key()->setFont(font);
+    }
     // The chosen entry runs on what is current once the menu has closed.
     if (QAction *chosen = ChartMenus::runMenu(treeMenu, QCursor::pos()))
         onTreeMenuClicked(chosen);
