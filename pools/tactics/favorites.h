@@ -473,6 +473,11 @@ private:
     bool finishImport(bool failed, QList<QTreeWidgetItem *> &created);
     // The current pool for an exchange entry, or null after the refusal.
     CustomTreeWidgetItem *exchangePool(bool forImport);
+    // Asks for a file to import into pool and reads it whole; false when
+    // cancelled, when pool is no longer current, or after the refusal of a
+    // file that cannot be opened or is too large.
+    bool readImportFile(CustomTreeWidgetItem *pool, const QString &caption, const QString &dir,
+                        const QString &filter, QByteArray &bytes);
 
     // Drops (favorites_drag.cpp).
     bool isInternalDrop(const QDropEvent *event) const;

@@ -90,9 +90,47 @@ QString plainPlan(const QString &plan)
     return doc.toPlainText();
 }
 
+// Replaces path with bytes: the number of bytes written (-1 for a failed
+// write), or -2 when the file cannot be opened (openError then says why).
+qint64 writeWholeFile(const QString &path, const QByteArray &bytes, QString &openError)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        openError = file.errorString();
+        return -2;
+    }
+    const qint64 written = file.write(bytes);
+    file.close();
+    return written;
+}
+
 } // namespace
 
 // ---- shared steps ----
+
+bool Favorites::readImportFile(CustomTreeWidgetItem *pool, const QString &caption, const QString &dir,
+                               const QString &filter, QByteArray &bytes)
+{
+    Prompts &prompts = Prompts::instance();
+    const int poolId = pool->id;
+    const QString path = getOpenFileNameLight(this, caption, dir, filter);
+    // The file box ran an event loop: the pool must still be the current one.
+    if (path.isEmpty() || poolById(poolId) != pool || tacticPoolItem != pool)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        prompts.warning(this, kError, QStringLiteral("无法打开文件:\n%1").arg(file.errorString()));
+        return false;
+    }
+    // A wrong pick (a huge file, a device that never ends) is not read whole.
+    if (file.size() <= kMaxPoolFileBytes)
+        bytes = file.read(kMaxPoolFileBytes + 1);
+    if (file.size() > kMaxPoolFileBytes || bytes.size() > kMaxPoolFileBytes) {
+        prompts.warning(this, kError, kFormatError);
+        return false;
+    }
+    return true;
+}
 
 CustomTreeWidgetItem *Favorites::exchangePool(bool forImport)
 {
@@ -211,13 +249,12 @@ void Favorites::exportPoolList(CustomTreeWidgetItem *pool)
     if (path.isEmpty())
         return;
     path = withSuffix(path, {QStringLiteral(".dat")}, QStringLiteral(".dat"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        prompts.warning(this, kError, QStringLiteral("无法创建文件：\n%1\n错误信息：%2").arg(path, file.errorString()));
+    QString openError;
+    const qint64 written = writeWholeFile(path, bytes, openError);
+    if (written == -2) {
+        prompts.warning(this, kError, QStringLiteral("无法创建文件：\n%1\n错误信息：%2").arg(path, openError));
         return;
     }
-    const qint64 written = file.write(bytes);
-    file.close();
     if (written == bytes.size())
         prompts.information(
             this, kTip, QStringLiteral("策略池<<%1>>共导出%2只股票到文件：\n%3").arg(poolName).arg(records.size()).arg(path));
@@ -245,15 +282,14 @@ void Favorites::exportPoolTree(CustomTreeWidgetItem *pool)
     if (path.isEmpty())
         return;
     path = withSuffix(path, {QStringLiteral(".st"), QStringLiteral(".dat")}, QStringLiteral(".st"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        prompts.warning(this, kError, QStringLiteral("无法创建文件：\n%1").arg(file.errorString()));
+    const QByteArray bytes = poolTreeFileBytes(records);
+    QString openError;
+    const qint64 written = writeWholeFile(path, bytes, openError);
+    if (written == -2) {
+        prompts.warning(this, kError, QStringLiteral("无法创建文件：\n%1").arg(openError));
         return;
     }
-    const QByteArray bytes = poolTreeFileBytes(records);
-    const bool complete = file.write(bytes) == bytes.size();
-    file.close();
-    if (!complete) {
+    if (written != bytes.size()) {
         prompts.warning(this, kError, QStringLiteral("文件写入不完整：\n%1").arg(path));
         return;
     }
@@ -274,29 +310,12 @@ void Favorites::importStrategyFile()
     CustomTreeWidgetItem *pool = exchangePool(true);
     if (!pool)
         return;
-    const int poolId = pool->id;
-    const QString path = getOpenFileNameLight(this, QStringLiteral("选择要导入的策略池文件"), QDir::currentPath(),
-                                              QStringLiteral("战法文件 (*.st *.dat);;所有文件 (*.*)"));
-    // The file box ran an event loop: the pool must still be the current one.
-    if (path.isEmpty() || poolById(poolId) != pool || tacticPoolItem != pool)
+    QByteArray bytes;
+    if (!readImportFile(pool, QStringLiteral("选择要导入的策略池文件"), QDir::currentPath(),
+                        QStringLiteral("战法文件 (*.st *.dat);;所有文件 (*.*)"), bytes))
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        prompts.warning(this, kError, QStringLiteral("无法打开文件:\n%1").arg(file.errorString()));
-        return;
-    }
-    if (file.size() > kMaxPoolFileBytes) {
-        prompts.warning(this, kError, kFormatError);
-        return;
-    }
-    const QByteArray bytes = file.read(kMaxPoolFileBytes + 1);
-    file.close();
     if (bytes.isEmpty()) {
         prompts.warning(this, kError, QStringLiteral("选择的文件为空"));
-        return;
-    }
-    if (bytes.size() > kMaxPoolFileBytes) {
-        prompts.warning(this, kError, kFormatError);
         return;
     }
     const PoolFileKind kind = poolFileKind(bytes);
@@ -461,7 +480,7 @@ void Favorites::exportTdxBlock()
     QByteArray bytes;
     const QList<CustomTreeWidgetItem *> leaves = directLeaves(pool);
     for (CustomTreeWidgetItem *leaf : leaves)
-        bytes += tdxBlockLine(leaf->code).toUtf8() + "\r\n";
+        bytes += tacticBlockLine(leaf->code).toUtf8() + "\r\n";
     if (leaves.isEmpty()) {
         prompts.warning(this, kError, QStringLiteral("当前策略池下没有股票可以导出！"));
         return;
@@ -474,14 +493,13 @@ void Favorites::exportTdxBlock()
         QStringLiteral("ebk"));
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        prompts.warning(this, kError, QStringLiteral("无法打开文件:\n%1").arg(file.errorString()));
+    QString openError;
+    const qint64 written = writeWholeFile(path, bytes, openError);
+    if (written == -2) {
+        prompts.warning(this, kError, QStringLiteral("无法打开文件:\n%1").arg(openError));
         return;
     }
-    const bool complete = file.write(bytes) == bytes.size();
-    file.close();
-    if (!complete) {
+    if (written != bytes.size()) {
         prompts.warning(this, kError, QStringLiteral("文件写入不完整：\n%1").arg(path));
         return;
     }
@@ -494,23 +512,12 @@ void Favorites::importTdxBlock()
     CustomTreeWidgetItem *pool = exchangePool(true);
     if (!pool)
         return;
-    const int poolId = pool->id;
-    const QString path = getOpenFileNameLight(this, QStringLiteral("选择要导入的通达信板块文件"),
-                                              QDir(tdxDirPath).filePath(QStringLiteral("T0002/blocknew")),
-                                              QStringLiteral("通达信板块文件 (*.ebk *.blk);;所有文件 (*.*)"));
-    if (path.isEmpty() || poolById(poolId) != pool || tacticPoolItem != pool)
+    QByteArray bytes;
+    if (!readImportFile(pool, QStringLiteral("选择要导入的通达信板块文件"),
+                        QDir(tdxDirPath).filePath(QStringLiteral("T0002/blocknew")),
+                        QStringLiteral("通达信板块文件 (*.ebk *.blk);;所有文件 (*.*)"), bytes))
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        prompts.warning(this, kError, QStringLiteral("无法打开文件:\n%1").arg(file.errorString()));
-        return;
-    }
-    if (file.size() > kMaxPoolFileBytes) {
-        prompts.warning(this, kError, kFormatError);
-        return;
-    }
-    const QString text = QString::fromUtf8(file.read(kMaxPoolFileBytes));
-    file.close();
+    const QString text = QString::fromUtf8(bytes);
     QStringList codes;
     bool anyLine = false;
     for (const QString &line : splitExchangeLines(text)) {
@@ -573,14 +580,13 @@ void Favorites::exportCsv(CustomTreeWidgetItem *pool)
     if (path.isEmpty())
         return;
     path = withSuffix(path, {QStringLiteral(".csv")}, QStringLiteral(".csv"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        prompts.warning(this, kError, QStringLiteral("无法创建文件：\n%1\n错误信息：%2").arg(path, file.errorString()));
+    QString openError;
+    const qint64 written = writeWholeFile(path, bytes, openError);
+    if (written == -2) {
+        prompts.warning(this, kError, QStringLiteral("无法创建文件：\n%1\n错误信息：%2").arg(path, openError));
         return;
     }
-    const bool complete = file.write(bytes) == bytes.size();
-    file.close();
-    if (complete)
+    if (written == bytes.size())
         prompts.information(
             this, kTip, QStringLiteral("策略池<<%1>>共导出%2只股票到文件：\n%3").arg(poolName).arg(leaves.size()).arg(path));
     else

@@ -185,7 +185,7 @@ bool readLegacyPoolRecords(const QByteArray &bytes, QVector<LegacyPoolRecord> &r
 
 // ---- block files ----
 
-QString tdxBlockLine(const QString &code)
+QString tacticBlockLine(const QString &code)
 {
     return (code.startsWith(QLatin1Char('6')) ? QStringLiteral("1") : QStringLiteral("0")) + code;
 }

@@ -80,7 +80,7 @@ bool readLegacyPoolRecords(const QByteArray &bytes, QVector<LegacyPoolRecord> &r
 // ---- 通达信 block files ----
 
 // "1600000" for codes beginning "6", "0" + code otherwise.
-QString tdxBlockLine(const QString &code);
+QString tacticBlockLine(const QString &code);
 // The code of a block line when the reading rules accept it ("1" with a 6
 // code, "0" with a 0 or 3 code, six characters), else an empty text.
 QString codeFromTdxBlockLine(const QString &line);

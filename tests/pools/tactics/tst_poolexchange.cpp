@@ -260,7 +260,7 @@ private slots:
         QFETCH(QString, code);
         QCOMPARE(codeFromTdxBlockLine(line), code);
         if (!code.isEmpty())
-            QCOMPARE(tdxBlockLine(code), line.trimmed().remove(QLatin1Char(' ')));
+            QCOMPARE(tacticBlockLine(code), line.trimmed().remove(QLatin1Char(' ')));
     }
 
     void poolNameDays_data()
