@@ -42,6 +42,7 @@ class ChartWjfRealtimeClient;
 class ColoredTableView;
 class EnergyList;
 class Favorites;
+class FollowPools;
 class HisLimitupModel;
 class KlineGatewayClient;
 class PairView;
@@ -345,6 +346,9 @@ private:
     QString pendingHeaderCode;
     bool dragReferenceLine = false;
     bool limitupTableLoading = false;
+
+    // Followed pools (研习库): the tree's logic and its cache.
+    FollowPools *followPools = nullptr;
 
     // Whose note the notes editor shows; only a local one is ever saved.
     enum class NoteSource { None, LocalStock, LocalPool, Followed };

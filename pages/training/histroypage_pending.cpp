@@ -176,7 +176,3 @@ void HistroyPage::showReplaySearchFromExternal(const QString &code, const QStrin
 {
     Q_UNUSED(code) Q_UNUSED(name)
 }
-
-// Followed pools.
-void HistroyPage::openStrategySquare() {}
-void HistroyPage::loadFollowCache() {}
