@@ -8,12 +8,14 @@
 #include "webapistate.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QMenu>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtDebug>
 
@@ -154,6 +156,7 @@ FollowPools::FollowPools(QTreeWidget *tree, QPushButton *syncButton, WebApiClien
     connect(tree, &QTreeWidget::itemCollapsed, this, &FollowPools::styleFollowItem);
     connect(tree, &QWidget::customContextMenuRequested, this, &FollowPools::showFollowMenu);
     connect(followMenu, &QMenu::triggered, this, &FollowPools::onFollowContextAction);
+    tree->installEventFilter(this);
 
     if (!state->items.isEmpty())
         rebuildFollowTree(state->items);
@@ -496,4 +499,16 @@ void FollowPools::restyleFollowTree()
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         walk(tree->topLevelItem(i));
     tree->viewport()->update();
+}
+
+bool FollowPools::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == tree && event->type() == QEvent::StyleChange && !restylePending) {
+        restylePending = true;
+        QTimer::singleShot(0, this, [this] {
+            restylePending = false;
+            restyleFollowTree();
+        });
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -85,6 +85,10 @@ public:
     void showFollowMenu();
     void onFollowContextAction(QAction *action);
 
+protected:
+    // A new skin style sheet restyles the items (once per change).
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void onFollowsReply(bool ok, const QJsonObject &json, const QString &error);
     void onFollowPoolReply(const QString &shareId, bool ok, const QJsonObject &json, int status);
@@ -108,4 +112,5 @@ private:
     QAction *unfollowAction = nullptr;
     QAction *unshareAction = nullptr;
     QString syncButtonText;
+    bool restylePending = false;
 };

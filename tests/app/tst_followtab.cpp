@@ -1,6 +1,5 @@
 #include "testmain.h"
 
-#include "followpools.h"
 #include "globals.h"
 #include "histroypage.h"
 #include "loginharness.h"
@@ -8,6 +7,7 @@
 #include "skinsheet.h"
 
 #include <QAbstractButton>
+#include <QBrush>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -78,15 +78,18 @@ private slots:
         }
         tree->topLevelItem(0)->child(0)->child(1)->setExpanded(true);
         tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
-        auto *pools = tree->findChild<FollowPools *>();
-        QVERIFY(pools);
         const char *const names[] = {"light", "dark", "gray"};
         for (int skin = 0; skin < 3; ++skin) {
             applySkinColors(skin);
             w.changeskin(skinStyleSheetPath(skin));
             room->applyStoneRoomTheme();
-            pools->restyleFollowTree();
             QTest::qWait(200);
+            // The items follow the new skin by themselves.
+            const QVariant folder = tree->topLevelItem(0)->child(0)->data(0, Qt::ForegroundRole);
+            if (skin == 0)
+                QVERIFY(!folder.isValid());
+            else
+                QCOMPARE(folder.value<QBrush>().color(), QColor(0x3e, 0xa6, 0xff));
             QWidget *panel = tree->parentWidget()->parentWidget()->parentWidget();
             QVERIFY(panel->grab().save(
                 QDir(shots).filePath(QStringLiteral("74-follow-%1.png").arg(QLatin1String(names[skin])))));
