@@ -40,6 +40,13 @@ QString shareIdOf(const QJsonObject &object)
     return value.toString();
 }
 
+// Optional roles are set only for a text that is not empty.
+void setTextRole(QTreeWidgetItem *item, int role, const QString &text)
+{
+    if (!text.isEmpty())
+        item->setData(0, role, text);
+}
+
 bool isGone(int status)
 {
     return status == 404 || status == 410;
@@ -238,10 +245,8 @@ void FollowPools::rebuildFollowTree(const QJsonArray &items)
         item->setData(0, FollowRole::IsShare, true);
         item->setData(0, FollowRole::Loaded, false);
         item->setData(0, FollowRole::Loading, false);
-        if (!owner.isEmpty())
-            item->setData(0, FollowRole::Owner, owner);
-        if (!summary.isEmpty())
-            item->setData(0, FollowRole::Note, summary);
+        setTextRole(item, FollowRole::Owner, owner);
+        setTextRole(item, FollowRole::Note, summary);
         styleFollowItem(item);
         const QJsonObject pool = state->pools.value(shareId).toObject();
         if (!pool.isEmpty()) {
@@ -271,8 +276,7 @@ void FollowPools::addFollowPoolNode(QTreeWidgetItem *parent, const QJsonObject &
     if (type == QLatin1String("folder")) {
         auto *item = new QTreeWidgetItem(parent);
         item->setText(0, textOf(node, QStringLiteral("name")));
-        if (!note.isEmpty())
-            item->setData(0, FollowRole::Note, note);
+        setTextRole(item, FollowRole::Note, note);
         item->setData(0, FollowRole::IsStock, false);
         item->setData(0, FollowRole::IsShare, false);
         styleFollowItem(item);
@@ -288,16 +292,13 @@ void FollowPools::addFollowPoolNode(QTreeWidgetItem *parent, const QJsonObject &
         const QString trades = textOf(node, QStringLiteral("trades"));
         auto *item = new QTreeWidgetItem(parent);
         item->setText(0, QStringLiteral("%1 %2").arg(date, name.isEmpty() ? code : name));
-        if (!note.isEmpty())
-            item->setData(0, FollowRole::Note, note);
+        setTextRole(item, FollowRole::Note, note);
         item->setData(0, FollowRole::IsStock, true);
         item->setData(0, FollowRole::IsShare, false);
         item->setData(0, FollowRole::Code, code);
         item->setData(0, FollowRole::Date, date);
-        if (!name.isEmpty())
-            item->setData(0, FollowRole::Name, name);
-        if (!trades.isEmpty())
-            item->setData(0, FollowRole::Trades, trades);
+        setTextRole(item, FollowRole::Name, name);
+        setTextRole(item, FollowRole::Trades, trades);
         styleFollowItem(item);
     }
 }
