@@ -627,6 +627,7 @@ void HistroyPage::setupConnections()
             [this](const QModelIndex &current) { onEnergyRowChanged(current); });
     connect(hisLimitupModel, &HisLimitupModel::hislimitScrollToRow, this, &HistroyPage::scrollHisLimitupToRow);
     connect(energyModel, &EnergyList::requestScrollToRow, this, &HistroyPage::scrollEnergyToRow);
+    connectEnergyPanel();
     connect(replayList, &QListWidget::itemPressed, this, &HistroyPage::openTacticResult);
 
     followNetwork = new QNetworkAccessManager(this);

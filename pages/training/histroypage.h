@@ -19,6 +19,7 @@
 #include "chartcmd.h"
 #include "chartoverlays.h"
 #include "chartpagestate.h"
+#include "energystore.h"
 #include "klinegatewayclient.h"
 #include "klinedata.h"
 #include "period.h"
@@ -35,6 +36,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <vector>
 
 class ChartService;
 class ChartView;
@@ -47,6 +50,7 @@ class HisLimitupModel;
 class KlineGatewayClient;
 class PairView;
 class QAbstractItemModel;
+class QAbstractItemView;
 class QAction;
 class QActionGroup;
 class QButtonGroup;
@@ -67,6 +71,7 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class StockSqlMng;
 class TextEditWithIM;
 
 class HistroyPage : public QWidget
@@ -76,6 +81,7 @@ class HistroyPage : public QWidget
     friend class ChartPairTest;
     friend class ReplayTest;
     friend class RealPairTest;
+    friend class EnergyPanelTest;
 
 public:
     // What the page reaches outside itself through, for tests. Each empty
@@ -346,6 +352,22 @@ private:
     QString pendingHeaderCode;
     bool dragReferenceLine = false;
     bool limitupTableLoading = false;
+
+    // Limit-up and energy panels: the energy rows by year, the year shown
+    // and the year the year buttons move to (a year without rows is warned
+    // about and not shown), the dates last shown, the page's own store.
+    void connectEnergyPanel();
+    void showPreviousEnergyYear();
+    void showNextEnergyYear();
+    void stepEnergyYear(int delta);
+    void loadLimitupDay(const QString &date);
+    void scrollTableToRow(QAbstractItemView *table, int row);
+    std::map<int, std::vector<EnergyRow>> energyRowsByYear;
+    int energyYear = 0;
+    int energyNavYear = 0;
+    QString shownLimitupDate;
+    QString selectedEnergyDate;
+    StockSqlMng *limitupStore = nullptr;
 
     // Followed pools (研习库): the tree's logic and its cache.
     FollowPools *followPools = nullptr;

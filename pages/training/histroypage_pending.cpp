@@ -113,34 +113,6 @@ QVector<TradeMark> HistroyPage::readFollowTradeMarks(const QString &trades)
 }
 
 // Limit-up and energy panels.
-void HistroyPage::reloadEnergyList() {}
-void HistroyPage::refreshHisLimitupTable() {}
-
-void HistroyPage::showlimitup(const QString &date)
-{
-    Q_UNUSED(date)
-}
-
-void HistroyPage::showenergy(const QString &date)
-{
-    Q_UNUSED(date)
-}
-
-void HistroyPage::onEnergyRowChanged(const QModelIndex &current)
-{
-    Q_UNUSED(current)
-}
-
-void HistroyPage::scrollHisLimitupToRow(int row)
-{
-    Q_UNUSED(row)
-}
-
-void HistroyPage::scrollEnergyToRow(int row)
-{
-    Q_UNUSED(row)
-}
-
 void HistroyPage::editLimitupNote(const QModelIndex &index)
 {
     Q_UNUSED(index)
