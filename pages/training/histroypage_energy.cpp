@@ -8,6 +8,7 @@
 #include "energylist.h"
 #include "globals.h"
 #include "hislimitupmodel.h"
+#include "histroytablecolordelegate.h"
 #include "limituprow.h"
 #include "prompts.h"
 #include "stocksqlmng.h"
@@ -19,6 +20,8 @@
 void HistroyPage::connectEnergyPanel()
 {
     limitupStore = new StockSqlMng(this);
+    hisLimitupTable->setItemDelegate(new HistroyTableColorDelegate(hisLimitupTable));
+    energyTable->setItemDelegate(new HistroyTableColorDelegate(energyTable));
     connect(previousYearButton, &QPushButton::clicked, this, &HistroyPage::showPreviousEnergyYear);
     connect(nextYearButton, &QPushButton::clicked, this, &HistroyPage::showNextEnergyYear);
     connect(previousDayButton, &QPushButton::clicked, this, [this] { emit showhistrylimitup(0); });
