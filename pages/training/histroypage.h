@@ -22,6 +22,7 @@
 #include "klinegatewayclient.h"
 #include "klinedata.h"
 #include "period.h"
+#include "tacticsearch.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -241,18 +242,12 @@ private:
     void highlightPeriodAction(int periodId);
     void refreshChanAction();
     void reloadViewForPeriod(const QString &viewId);
-    void refreshTradeMarkers(PairView *view);
-    QVector<TradeMark> readFollowTradeMarks(const QString &trades);
     void showFollowedNote(const QString &note);
     void requestIntradayUpdate();
     void updateCompareOverlays();
     void setCompareRatio(double ratio);
     void setViewMode(int mode);
     void updateStockHeader(const QString &symbol, const QString &name, double close, double chg, double pct);
-    void searchTactics();
-    void openTacticResult(QListWidgetItem *item);
-    void relayoutTacticResults();
-    void showTacticPlaceholder(const QString &text);
     void openStrategySquare();
     void onEnergyRowChanged(const QModelIndex &current);
     void scrollHisLimitupToRow(int row);
@@ -266,6 +261,26 @@ private:
     void onChartQuoteUpdated(const QString &codeWithMarket, bool isIndex, qlonglong epochSecs, double open,
                              double high, double low, double close, double cumulativeVolume,
                              double cumulativeAmount);
+
+    // --- Tactic search and trade markers (histroypage_search.cpp) ------------------------
+    friend class TacticSearchTest;
+    void searchTactics(const QString &keyword, const QString &code, const QString &name);
+    void searchFromReplayBox();
+    QVector<TacticRecord> findTacticRecords(const QString &keyword, const QString &code, const QString &name) const;
+    void showTacticResults(const QString &keyword);
+    void showTacticPlaceholder(const QString &text);
+    void relayoutTacticResults();
+    void onReplayItemPressed(QListWidgetItem *item);
+    void openTacticResult(const TacticRecord &record);
+    void showTacticCaseOnCharts(const TacticRecord &record);
+    void connectTacticSearch();
+    void queryLimitupsByFeature();
+    void queryLimitupsByName();
+    void queryLimitupsByReason();
+    void refreshTradeMarkers(PairView *view);
+    QVector<TradeMark> readFollowTradeMarks(const QString &trades);
+    QString lastTacticSearch;
+    QVector<TacticRecord> tacticResults;
 
     // --- Members ------------------------------------------------------------------------
     Seams seams;
