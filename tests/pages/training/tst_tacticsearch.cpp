@@ -4,6 +4,7 @@
 #include "embeddedfonts.h"
 #include "favorites.h"
 #include "favstore.h"
+#include "followroles.h"
 #include "globals.h"
 #include "histroypage.h"
 #include "limituprow.h"
@@ -270,6 +271,27 @@ private slots:
         room.page->refreshTradeMarkers(view);
         QCOMPARE(view->calls, QStringList{expected});
         QVERIFY(favDb.tables().contains(QStringLiteral("Folder7")));
+    }
+
+    // A followed pool's stock carries its trades text itself.
+    void followedTradesBecomeMarks()
+    {
+        RoomFixture room;
+        QVERIFY(room.buildWithDays(120));
+        HistroyPage *page = room.page;
+        auto *item = new QTreeWidgetItem(page->followTree, {QStringLiteral("浦发银行")});
+        item->setData(0, FollowRole::IsStock, true);
+        item->setData(0, FollowRole::Code, QStringLiteral("600000"));
+        item->setData(0, FollowRole::Date, QStringLiteral("2024-01-10"));
+        item->setData(0, FollowRole::Trades, QStringLiteral("b|2024-01-10 09:31|10|100\ns|2024-01-10 14:50|11|100"));
+        emit page->followTree->itemPressed(item, 0);
+        QCOMPARE(room.main()->callsOf(QStringLiteral("setTradeRecords")), QStringList{"setTradeRecords 2"});
+
+        room.main()->calls.clear();
+        item->setData(0, FollowRole::Trades, QStringLiteral("b|2024-01-10 09:31|10|100,s|2024-01-10 14:50|11|1.5"));
+        emit page->followTree->itemPressed(item, 0);
+        QVERIFY(room.main()->callsOf(QStringLiteral("setTradeRecords")).isEmpty());
+        QVERIFY(room.main()->calls.contains(QStringLiteral("clearTradeRecords")));
     }
 
     void matchKinds_data()
