@@ -3,15 +3,11 @@
 #include "globals.h"
 #include "scaledpx.h"
 #include "svgicons.h"
+#include "topbar.h"
 
 #include <QBoxLayout>
-#include <QCoreApplication>
-#include <QFile>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QPainter>
-#include <QSvgRenderer>
 #include <QTextLayout>
 
 #include <cmath>
@@ -209,23 +205,10 @@ void ReplayResultItemWidget::applyTheme()
 QPixmap renderSvgInColor(const QString &svgPath, const QColor &color, const QSize &size)
 {
     initRoomIcons();
-    QFile file(svgPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return renderTintedSvgIcon(svgPath, size, color);
-    QString svg = QString::fromUtf8(file.readAll());
-    svg.replace(QStringLiteral("currentColor"), color.name());
-    QSvgRenderer renderer(svg.toUtf8());
-    if (!renderer.isValid())
-        return renderTintedSvgIcon(svgPath, size, color);
-    const auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    const qreal ratio = gui ? gui->devicePixelRatio() : 1.0;
-    QPixmap pixmap(size * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    return pixmap;
+    // The top bar's recolouring; what it cannot read or render comes back
+    // without a pixmap.
+    const QPixmap pixmap = loadCurrentColorSvgIcon(svgPath, color, size).pixmap(size);
+    return pixmap.isNull() ? renderTintedSvgIcon(svgPath, size, color) : pixmap;
 }
 
 QString boardBadgeHtml(const QString &text, const QColor &color)
