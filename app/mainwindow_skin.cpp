@@ -2,6 +2,7 @@
 
 #include "detachedpagewindow.h"
 #include "globals.h"
+#include "marketpage.h"
 #include "skinstyle.h"
 #include "topbar.h"
 
@@ -76,7 +77,13 @@ void MainWindow::restylePages()
 }
 
 // The market page's labels and its custom hot-concept buttons.
-void MainWindow::restyleMarketPage() {}
+void MainWindow::restyleMarketPage()
+{
+    if (!marketPage)
+        return;
+    marketPage->applyLabelStyles();
+    marketPage->reloadCustomHots();
+}
 
 // The index entries' quotes in the new colours, fitted to the bar's width.
 void MainWindow::refreshIndexBar()

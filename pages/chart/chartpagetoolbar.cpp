@@ -1,6 +1,6 @@
 #include "chartpagetoolbar.h"
 
-#include "chanapisettingsdialog.h"
+#include "chanmenu.h"
 #include "chantheorysettings.h"
 #include "chartview.h"
 #include "commondrawtools.h"
@@ -283,13 +283,9 @@ void ChartPageToolBar::hidePalette()
 
 void ChartPageToolBar::onChanFlagToggled(int which, bool checked)
 {
-    ChanTheoryFlags flags = loadChanTheoryFlags();
-    bool *fields[] = {&flags.showFractals, &flags.showBis, &flags.showSegments, &flags.showBiHubs,
-                      &flags.showSegmentHubs};
     if (which < 0 || which >= 5)
         return;
-    *fields[which] = checked;
-    saveChanTheoryFlags(flags);
+    const ChanTheoryFlags flags = saveChanFlag(which, checked);
     for (ChartView *view : viewsOf(settingsViews))
         if (view)
             view->setChanTheoryFlags(flags, false);
@@ -297,12 +293,9 @@ void ChartPageToolBar::onChanFlagToggled(int which, bool checked)
 
 void ChartPageToolBar::runChanStyleDialog()
 {
-    ChanApiSettingsDialog dialog(page);
-    dialog.setStyle(loadChanTheoryStyle());
-    if (ChartMenus::runDialog(&dialog) != QDialog::Accepted)
+    ChanTheoryStyle style;
+    if (!::runChanStyleDialog(page, &style))
         return;
-    const ChanTheoryStyle style = dialog.style();
-    saveChanTheoryStyle(style);
     for (ChartView *view : viewsOf(settingsViews))
         if (view)
             view->setChanTheoryStyle(style, false);
@@ -325,22 +318,7 @@ QMenu *ChartPageToolBar::createContextMenu(QWidget *parent)
     connect(menu->addAction(QStringLiteral("配置常用绘图工具")), &QAction::triggered, this,
             &ChartPageToolBar::runCommonToolsDialog);
     QMenu *chanMenu = menu->addMenu(QStringLiteral("缠论"));
-    const ChanTheoryFlags flags = loadChanTheoryFlags();
-    const struct
-    {
-        const char *text;
-        bool on;
-    } entries[] = {{"顶底", flags.showFractals},
-                   {"笔", flags.showBis},
-                   {"线段", flags.showSegments},
-                   {"笔中枢", flags.showBiHubs},
-                   {"段中枢", flags.showSegmentHubs}};
-    for (int i = 0; i < 5; ++i) {
-        QAction *a = chanMenu->addAction(QString::fromUtf8(entries[i].text));
-        a->setCheckable(true);
-        a->setChecked(entries[i].on);
-        connect(a, &QAction::toggled, this, [this, i](bool on) { onChanFlagToggled(i, on); });
-    }
+    addChanFlagEntries(chanMenu, this, [this](int which, bool on) { onChanFlagToggled(which, on); });
     menu->addSeparator();
     connect(menu->addAction(QStringLiteral("设置")), &QAction::triggered, this,
             &ChartPageToolBar::runChanStyleDialog);

@@ -1,6 +1,9 @@
 #include "marketpage.h"
 
 #include "conindumodel.h"
+#include "customhotsdialog.h"
+#include "kchartwidget_menu.h"
+#include "prompts.h"
 #include "desktopservices.h"
 #include "embeddednavchartpanel.h"
 #include "globals.h"
@@ -25,6 +28,7 @@
 #include <QLayoutItem>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -129,6 +133,9 @@ MarketPage::MarketPage(QWidget *parent)
     rightTabIndex = 0;
     showLeftPage(0);
     connectParts();
+    if (tradeSettings)
+        showCustomHots(CustomHotsDialog::namesOfHotsValue(tradeSettings->value(QStringLiteral("Custom/hots")).toString()));
+    restoreSplitterState();
     firstUpdate = true;
 }
 
@@ -394,18 +401,26 @@ void MarketPage::connectParts()
     connect(chartTabButton, &QToolButton::clicked, this, [this] { showLeftPage(0); });
     connect(conceptTabButton, &QToolButton::clicked, this, [this] { showLeftPage(1); });
 
-    connect(marketBox, &QCheckBox::toggled, this, [this](bool on) {
-        if (on)
-            openSentimentDialog();
-        else if (sentimentDialog)
-            sentimentDialog->close();
-    });
+    connect(multiPeriodBox, &QCheckBox::toggled, this, &MarketPage::setChartWindowOpen);
+    connect(marketBox, &QCheckBox::stateChanged, this, &MarketPage::toggleSentimentPopup);
+    connect(mainBoardRadio, &QAbstractButton::clicked, this, [this] { setBoardFilter(0); });
+    connect(chiNextRadio, &QAbstractButton::clicked, this, [this] { setBoardFilter(1); });
+    connect(allBoardsRadio, &QAbstractButton::clicked, this, [this] { setBoardFilter(2); });
+    // The main window sends these codes over the local link itself.
+    const auto showCode = [this](const QString &code) { showStock(code, QString(), QString()); };
+    connect(fightPage, &FightPage::telltdx, this, showCode);
+    connect(limitUpPage, &LimitUpPage::telltdx, this, showCode);
+    connect(modelTab, &ModelViewModel::telltdx, this, showCode);
+    connect(customConceptButton, &QAbstractButton::clicked, this, &MarketPage::editCustomHots);
     connect(embeddedPanel, &EmbeddedNavChartPanel::keyWizardInput, this,
             [this](const QString &text) { emit embeddedChartKeyInput(text); });
     connect(embeddedPanel, &EmbeddedNavChartPanel::requestFavoritePanel, this,
             [this](bool show) { emit requestFavoritePanel(show); });
     connect(embeddedPanel, &EmbeddedNavChartPanel::addToFavoritePoolRequested, this,
             [this](const QString &code, const QString &name) { emit addToFavoritePoolRequested(code, name); });
+    connect(embeddedPanel, &EmbeddedNavChartPanel::rightPanelCollapsedChanged, this,
+            &MarketPage::onRightPanelCollapsedChanged);
+    connect(mainSplitter, &QSplitter::splitterMoved, this, &MarketPage::saveSplitterState);
 
     setRowSignalsConnected(true);
     connect(conceptTable, &QTableView::customContextMenuRequested, this,
@@ -718,55 +733,33 @@ QWidget *MarketPage::currentRightTab() const
     return rightTabWidget->currentWidget();
 }
 
-QString MarketPage::currentCode() const
+// ---------------------------------------------------------------------------
+// Custom hot concepts
+
+void MarketPage::showCustomHots(const QString &names)
 {
-    return embeddedPanel->currentCode();
+    if (!names.isEmpty()) {
+        rebuildLinkButtons(names, &customHotsHost);
+        return;
+    }
+    rebuildLinkButtons(QString(), &customHotsHost);
+    customHotsHost->hide();
 }
 
-QString MarketPage::currentName() const
+void MarketPage::reloadCustomHots()
 {
-    return embeddedPanel->currentName();
+    const QString value = tradeSettings ? tradeSettings->value(QStringLiteral("Custom/hots")).toString().trimmed() : QString();
+    const QString names = CustomHotsDialog::namesOfHotsValue(value);
+    // Nothing to show keeps the buttons built before.
+    if (!names.isEmpty())
+        rebuildLinkButtons(names, &customHotsHost);
 }
 
-void MarketPage::applyRealtimeSource()
+void MarketPage::editCustomHots()
 {
-    if (currentLeftPage() == 0)
-        embeddedPanel->applyRealtimeSource();
-}
-
-void MarketPage::showStock(const QString &code, const QString &name, const QString &market)
-{
-    pendingCode = code;
-    if (currentLeftPage() == 0 && embeddedPanel->isActive())
-        embeddedPanel->setStock(code, name, market);
-}
-
-void MarketPage::showStockInChart(const QString &code, const QString &name, const QString &market)
-{
-    showStock(code, name, market);
-}
-
-void MarketPage::setFavoritePanelChecked(bool checked)
-{
-    embeddedPanel->setFavoritePanelChecked(checked);
-}
-
-void MarketPage::onEmbeddedChartKeyWizardSearch(const QString &type, const QString &code, const QString &name,
-                                                const QString &market)
-{
-    embeddedPanel->onKeyWizardSearch(type, code, name, market);
-}
-
-void MarketPage::openSentimentDialog()
-{
-    bool created = false;
-    TopStatePage::openOrRaise(sentimentDialog, this, &created);
-    if (created)
-        emit popwincreate();
-}
-
-void MarketPage::unchecked()
-{
-    const QSignalBlocker block(marketBox);
-    marketBox->setChecked(false);
+    CustomHotsDialog dialog(CustomHotsDialog::loadEntries(), this);
+    if (ChartMenus::runDialog(&dialog) != QDialog::Accepted)
+        return;
+    showCustomHots(CustomHotsDialog::save(dialog.entries()));
+    Prompts::instance().information(this, tr("提示"), tr("自定义概念更新完成！"));
 }

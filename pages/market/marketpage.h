@@ -32,6 +32,7 @@
 
 class ConInduModel;
 class EmbeddedNavChartPanel;
+class MarketChartWindow;
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
@@ -51,6 +52,8 @@ class SmoothRadioButton;
 class MarketPage : public QWidget
 {
     Q_OBJECT
+    friend class MarketHostingTest;
+    friend class MarketSplitterTest;
 public:
     // The right tabs' titles, in tab order; currentRightTabText returns one
     // of them.
@@ -59,6 +62,7 @@ public:
     static const QString ladderTabText;  // "梯队"
 
     explicit MarketPage(QWidget *parent = nullptr);
+    ~MarketPage() override;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -69,7 +73,12 @@ public:
     // The page's full restyle after a skin switch: hot buttons, tab bars,
     // splitter, then the right-tab pages and the chart panel.
     void applyLabelStyles();
-    void reloadCustomHots() {}
+    // The custom hot concepts ("widget_hots") from Custom/hots again, in
+    // the skin's colours; an empty list leaves the buttons as they are.
+    void reloadCustomHots();
+    // 自定义概念: the editor of the custom hot concepts (Custom/hots_all
+    // and Custom/hots of tradeSettings).
+    void editCustomHots();
 
     // The tables get fresh copies of their lists and their current rows
     // back, without a signal.
@@ -100,11 +109,15 @@ public:
     // The embedded chart's stock.
     QString currentCode() const;
     QString currentName() const;
-    // Re-applies the realtime source to the embedded chart while it shows.
+    // The embedded chart's stock, or the 多周期 window's while it shows.
+    // Re-applies the realtime source to the embedded chart while it shows
+    // and to the 多周期 window.
     void applyRealtimeSource();
-    // The code becomes the pending code; the chart panel shows it at once
-    // while it is shown, else when it is shown next.
+    // The code goes to the chart panel (loaded in the background while the
+    // concept page shows) and, while 多周期 is ticked, to the window.
     void showStock(const QString &code, const QString &name, const QString &market);
+    // A code from outside: to the 多周期 window while it is ticked, else
+    // to the chart panel only while it shows.
     void showStockInChart(const QString &code, const QString &name, const QString &market);
     void setFavoritePanelChecked(bool checked);
     QWidget *leftTabStrip() const { return leftStrip; }
@@ -118,9 +131,8 @@ public:
     // part that is a whole number dropped.
     static QString nameWithoutBoardCount(const QString &text);
 
-    // 市场 ticked: opens the sentiment window (popwincreate) or raises the
-    // one that is open.
-    void openSentimentDialog();
+    // The 多周期 window; null while none is open.
+    MarketChartWindow *chartWindow() const { return marketChartWindow; }
 
     // Members the main window reaches.
     FightPage *fightPage = nullptr;
@@ -163,8 +175,11 @@ signals:
     void addToFavoritePoolRequested(const QString &code, const QString &name);
 
 public slots:
-    void updatemarket() {}
-    // The sentiment window was closed by its own button: 市场 unticked.
+    // The scanner counted the market: breadth line, hot buttons and, the
+    // first time, the strength list.
+    void updatemarket();
+    // The sentiment window was closed by its own button: 市场 unticked
+    // without a new toggle.
     void unchecked();
     void onEmbeddedChartKeyWizardSearch(const QString &type, const QString &code, const QString &name,
                                         const QString &market);
@@ -189,6 +204,22 @@ private:
     void showListContextMenu(QTableView *table, const QPoint &pos);
     void setRowSignalsConnected(bool connected);
     void onRightTabChanged(int index) { rightTabIndex = index; }
+
+    // Hosting the charts (marketpage_hosting.cpp).
+    void setBoardFilter(int filter);
+    void updateHotConceptButtons(const QStringList &names);
+    void showStockInPanel(const QString &code, const QString &name, const QString &market);
+    void showStockInChartWindow(const QString &code, const QString &name, const QString &market);
+    void createChartWindow();
+    void setChartWindowOpen(bool open);
+    void toggleSentimentPopup(int state);
+    bool panelShown() const;
+    void restoreSplitterState();
+    void saveSplitterState();
+    void onRightPanelCollapsedChanged(bool collapsed);
+    // The custom hot concepts' buttons from the names text ("+"-separated);
+    // empty hides their row.
+    void showCustomHots(const QString &names);
 
     // The hot titles' and hot-concept buttons' colour: the concept colour
     // lighter on the dark skins, darker on the light one.
@@ -220,6 +251,7 @@ private:
     QString pendingCode;
     QList<int> lastSplitSizes;
     bool firstUpdate = false;
+    MarketChartWindow *marketChartWindow = nullptr;
     QMetaObject::Connection conceptRowConnection;
     QMetaObject::Connection industryRowConnection;
 };

@@ -589,25 +589,6 @@ void HistroyPage::openTacticStore()
     favorites->header()->setStretchLastSection(false);
 }
 
-void HistroyPage::buildStoneRoomToolBar()
-{
-    // The period bar: ten exclusive periods, M1 .. 年.
-    periodBar = new QToolBar;
-    periodBar->setObjectName(QStringLiteral("stoneRoomPeriodBar"));
-    periodGroup = new QActionGroup(periodBar);
-    periodGroup->setExclusive(true);
-    for (int id = 0; id < PeriodCount; ++id) {
-        QAction *action = periodBar->addAction(periodToolbarName(id));
-        action->setCheckable(true);
-        periodGroup->addAction(action);
-        periodActions.append(action);
-    }
-    connect(periodGroup, &QActionGroup::triggered, this, &HistroyPage::onPeriodActionTriggered);
-    auto *row = static_cast<QHBoxLayout *>(banner->layout());
-    row->addWidget(periodBar, 0, Qt::AlignVCenter);
-    row->addStretch();
-}
-
 void HistroyPage::setupConnections()
 {
     connect(modeButton, &QToolButton::toggled, this, &HistroyPage::setRealtimeMode);

@@ -9,9 +9,10 @@
 //
 // The page drives its two views through PairView (pairview.h), so the rules
 // of the pair (histroypage_pair.cpp) and of replay stepping
-// (histroypage_replay.cpp) can be checked against views that record. Empty
-// bodies in histroypage_pending.cpp belong to the features built next
-// (realtime feeds, tool bar, view modes, header, theme, saved state, panels,
+// (histroypage_replay.cpp) can be checked against views that record; in
+// realtime mode the page feeds the views' bars itself
+// (histroypage_realtime.cpp). Empty bodies in histroypage_pending.cpp belong
+// to the features built next (view modes, header, theme, saved state, panels,
 // search, notes, follows).
 //
 // GUI thread only.
@@ -25,6 +26,7 @@
 #include "tacticsearch.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QHash>
 #include <QModelIndex>
 #include <QPointer>
@@ -41,7 +43,9 @@ class ChartService;
 class ChartView;
 class ChartWjfRealtimeClient;
 class ColoredTableView;
+class CompareReferenceOverlay;
 class EnergyList;
+class FloatingToolBar;
 class Favorites;
 class HisLimitupModel;
 class KlineGatewayClient;
@@ -76,6 +80,9 @@ class HistroyPage : public QWidget
     friend class ChartPairTest;
     friend class ReplayTest;
     friend class RealPairTest;
+    friend class RealtimeFeedTest;
+    friend class ToolBarTest;
+    friend class ViewModeTest;
 
 public:
     // What the page reaches outside itself through, for tests. Each empty
@@ -231,29 +238,24 @@ private:
     QString individualStockDate(PairView *target) const;
     static bool isAcceptedCode(const QString &code);
 
-    // --- Later features (histroypage_pending.cpp) ---------------------------------------
+    // --- Realtime mode and its feeds (histroypage_realtime.cpp) -------------------------
     void setRealtimeMode(bool on);
-    void updateModeButton();
-    void saveChartSplitSizes(int viewMode);
-    void saveStoneRoomState();
-    void restoreChartState();
-    void refreshToolBarButtons();
-    void updateReplayControls();
-    void highlightPeriodAction(int periodId);
-    void refreshChanAction();
+    void applyRealtimeModeToViews();
+    void unsubscribeGateway();
+    void requestGatewayHistory();
+    void requestWjfHistory();
+    // Reloads the view from 网际风 after a period change; with a period id
+    // of 0..9 it switches the view to it first.
     void reloadViewForPeriod(const QString &viewId);
-    void showFollowedNote(const QString &note);
+    void reloadViewForPeriod(const QString &viewId, int periodId);
     void requestIntradayUpdate();
-    void updateCompareOverlays();
-    void setCompareRatio(double ratio);
-    void setViewMode(int mode);
-    void updateStockHeader(const QString &symbol, const QString &name, double close, double chg, double pct);
-    void openStrategySquare();
-    void onEnergyRowChanged(const QModelIndex &current);
-    void scrollHisLimitupToRow(int row);
-    void scrollEnergyToRow(int row);
-    void editLimitupNote(const QModelIndex &index);
-    void loadFollowCache();
+    // The views the page feeds: the main view, and the sub view outside
+    // single mode (each when present).
+    QStringList feedViewIds() const;
+    ChartView *chartViewOf(const QString &viewId) const;
+    // 盘中更新's minute rows of the day yyyymmdd as one-minute bars; empty
+    // for a payload that is not a non-empty JSON array or a bad day.
+    static KLineList intradayPayloadBars(const QString &dateKey, const QByteArray &payload);
     void onGatewayHistory(const QString &key, const QVector<KlineGatewayClient::WsBar> &bars);
     void onGatewayDelta(const QString &key, const KlineGatewayClient::WsBar &bar);
     void onGatewayConnectionChanged(bool connected);
@@ -261,6 +263,114 @@ private:
     void onChartQuoteUpdated(const QString &codeWithMarket, bool isIndex, qlonglong epochSecs, double open,
                              double high, double low, double close, double cumulativeVolume,
                              double cumulativeAmount);
+
+    // --- Tool bar (histroypage_toolbar.cpp) ---------------------------------------------
+public:
+    // The tool bar's icon colours: unchecked, hover, checked.
+    struct ToolBarTint
+    {
+        QColor normal;
+        QColor hover;
+        QColor checked;
+    };
+
+private:
+    void tintToolBarIcons(const ToolBarTint &tint);
+    void onDrawActionTriggered(bool checked);
+    void applyDrawTool(int toolId);
+    // The focused chart view, else the one named by the focus id; null when
+    // neither exists.
+    ChartView *focusedChartView() const;
+    void loadCommonDrawTools();
+    void saveCommonDrawTools();
+    void rebuildCommonDrawToolActions();
+    void showToolBarContextMenu(QWidget *bar, const QPoint &pos);
+    void onChanFlagToggled(int which, bool checked);
+    void runChanStyleDialog();
+    void onViewModeActionTriggered(QAction *action);
+    void restoreViewMode();
+    void alignCompareViews();
+    // The fourteen fixed tool-bar actions, in bar order.
+    QList<QAction *> fixedToolActions() const;
+
+    QToolBar *toolBar = nullptr;
+    QAction *favoriteAction = nullptr;
+    QAction *drawAction = nullptr;
+    QAction *chanAction = nullptr;
+    QAction *labaAction = nullptr;
+    QAction *roadAction = nullptr;
+    QAction *fastBackAction = nullptr;
+    QAction *stepBackAction = nullptr;
+    QAction *stepForwardAction = nullptr;
+    QAction *fastForwardAction = nullptr;
+    QAction *latestAction = nullptr;
+    QAction *stepLabelAction = nullptr;
+    QLabel *stepLabel = nullptr;
+    QLineEdit *stepEdit = nullptr;
+    int refreshMinutes = 1;
+    QActionGroup *viewModeGroup = nullptr;
+    QAction *singleModeAction = nullptr;
+    QAction *multiModeAction = nullptr;
+    QAction *compareModeAction = nullptr;
+    QAction *alignAction = nullptr;
+    QToolButton *detachButton = nullptr;
+    QList<int> commonDrawTools;
+    QList<QAction *> commonDrawToolActions;
+    QPointer<FloatingToolBar> drawToolBar;
+
+    // --- View modes, header, theme and saved state (histroypage_viewmodes.cpp,
+    // histroypage_header.cpp, histroypage_theme.cpp, histroypage_state.cpp) -----------------
+    void setViewMode(int mode, bool save);
+    void checkCompareRealtimeConflict();
+    void postOverlayRetry();
+    // The chart step of opening a tactic-search result: the record's stock at
+    // its date in the view(s) the mode asks for.
+    void loadTacticResultIntoCharts(const QString &code, const QString &name, const QString &date);
+    // The header's date: the last bar of the main view (or of the focused
+    // one when the main view shows another stock) as yyyy年MM月dd日.
+    QString headerDateText(const QString &code) const;
+    // A header value label read back as a number (0 when it is none).
+    static double headerNumber(const QLabel *label);
+    struct StoredChartState
+    {
+        QString code;
+        QString name;
+        int periodId = 5;
+        bool hasPeriodId = false;
+        int visibleCount = 420;
+    };
+    static StoredChartState readChartState(const QString &viewId);
+    void saveChartState(const QString &viewId);
+    void restoreChartSplitSizes(int mode);
+
+    double compareRatio = 0.5;
+    bool compareRatioInitialised = false;
+    bool overlayRetryPending = false;
+    int overlayRetries = 0;
+    QPointer<CompareReferenceOverlay> compareOverlayMain;
+    QPointer<CompareReferenceOverlay> compareOverlaySub;
+    bool stateSaved = false; // saved once per quit
+
+    // --- Later features (histroypage_pending.cpp) ---------------------------------------
+    void updateModeButton();
+    void applyStepEdit();
+    void saveChartSplitSizes(int viewMode);
+    void saveStoneRoomState();
+    void restoreChartState();
+    void refreshToolBarButtons();
+    void updateReplayControls();
+    void highlightPeriodAction(int periodId);
+    void refreshChanAction();
+    void showFollowedNote(const QString &note);
+    void updateCompareOverlays();
+    void setCompareRatio(double ratio);
+    void updateStockHeader(const QString &symbol, const QString &name, double close, double chg, double pct);
+    void openStrategySquare();
+    void onEnergyRowChanged(const QModelIndex &current);
+    void scrollHisLimitupToRow(int row);
+    void scrollEnergyToRow(int row);
+    void editLimitupNote(const QModelIndex &index);
+    void loadFollowCache();
 
     // --- Tactic search and trade markers (histroypage_search.cpp) ------------------------
     friend class TacticSearchTest;

@@ -3,6 +3,8 @@
 
 #include "histroypage.h"
 
+#include "guardscope.h"
+
 #include "chartservice.h"
 #include "chartview.h"
 #include "coloredtableview.h"
@@ -15,6 +17,7 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <cmath>
@@ -22,25 +25,6 @@
 namespace {
 
 const QString loadMoreConsumer = QStringLiteral("chart_load_more");
-
-// Sets a flag for the lifetime of the scope; the period guards.
-class GuardScope
-{
-public:
-    explicit GuardScope(bool &flag)
-        : flag(flag)
-        , previous(flag)
-    {
-        flag = true;
-    }
-    ~GuardScope() { flag = previous; }
-    GuardScope(const GuardScope &) = delete;
-    GuardScope &operator=(const GuardScope &) = delete;
-
-private:
-    bool &flag;
-    bool previous;
-};
 
 } // namespace
 
@@ -253,8 +237,10 @@ void HistroyPage::onFocusedChartChanged(const QString &viewId)
 
 void HistroyPage::highlightPeriodAction(int periodId)
 {
-    if (periodId >= 0 && periodId < periodActions.size())
-        periodActions.at(periodId)->setChecked(true);
+    if (periodId < 0 || periodId >= periodActions.size())
+        return;
+    const QSignalBlocker block(periodGroup);
+    periodActions.at(periodId)->setChecked(true);
 }
 
 QString HistroyPage::replayDateOf(const QString &viewId) const
@@ -317,7 +303,7 @@ void HistroyPage::onPeriodActionTriggered(QAction *action)
         } else if (viewMode == 1 && subFocused) {
             focused->switchPeriod(p);
         } else {
-            reloadViewForPeriod(focused->viewId());
+            reloadViewForPeriod(focused->viewId(), p);
         }
         return;
     }

@@ -30,6 +30,7 @@ int ChartPairView::barCount() const { return view ? view->barCount() : 0; }
 QString ChartPairView::lastBarDate() const { return view ? view->lastBarDate() : QString(); }
 bool ChartPairView::isShowingLatest() const { return view && view->isShowingLatest(); }
 bool ChartPairView::needsFutureBars(int n) const { return view && view->needsFutureBars(n); }
+int ChartPairView::visibleCount() const { return view ? view->visibleCount() : 0; }
 
 void ChartPairView::setSymbol(const QString &code, const QString &name)
 {
@@ -124,4 +125,15 @@ void ChartPairView::setTheme(int theme, const QColor &background)
 {
     if (view)
         view->setTheme(theme, background);
+}
+
+void ChartPairView::setInitialVisibleCount(int n)
+{
+    if (view)
+        view->setInitialVisibleCount(n);
+}
+
+int ChartPairView::setVisibleCount(int n)
+{
+    return view ? view->setVisibleCount(n) : 0;
 }

@@ -48,6 +48,7 @@ public:
     virtual QString lastBarDate() const = 0;
     virtual bool isShowingLatest() const = 0;
     virtual bool needsFutureBars(int n) const = 0;
+    virtual int visibleCount() const = 0;
 
     virtual void setSymbol(const QString &code, const QString &name) = 0;
     virtual void setPeriod(int periodId) = 0;
@@ -63,6 +64,9 @@ public:
     virtual void setRealtimeRequestMode(bool on) = 0;
     virtual void setUseWjfRealtime(bool on) = 0;
     virtual void setMinVisibleCount(int n) = 0;
+    virtual void setInitialVisibleCount(int n) = 0;
+    // Shows n bars; how many it shows (0 without bars).
+    virtual int setVisibleCount(int n) = 0;
     virtual void setWatermarkEnabled(bool on) = 0;
     virtual void setTheme(int theme, const QColor &background) = 0;
 
@@ -96,6 +100,7 @@ public:
     QString lastBarDate() const override;
     bool isShowingLatest() const override;
     bool needsFutureBars(int n) const override;
+    int visibleCount() const override;
 
     void setSymbol(const QString &code, const QString &name) override;
     void setPeriod(int periodId) override;
@@ -111,6 +116,8 @@ public:
     void setRealtimeRequestMode(bool on) override;
     void setUseWjfRealtime(bool on) override;
     void setMinVisibleCount(int n) override;
+    void setInitialVisibleCount(int n) override;
+    int setVisibleCount(int n) override;
     void setWatermarkEnabled(bool on) override;
     void setTheme(int theme, const QColor &background) override;
 

@@ -305,8 +305,9 @@ private slots:
         market->marketBox->setChecked(true);
         QPointer<TopStatePage> first = market->sentimentDialog;
         QVERIFY(first);
-        market->openSentimentDialog();
-        market->openSentimentDialog();
+        // A second tick (as a repeated state change) raises the same window.
+        emit market->marketBox->stateChanged(Qt::Checked);
+        emit market->marketBox->stateChanged(Qt::Checked);
         QCOMPARE(market->findChildren<TopStatePage *>().size(), 1);
         QCOMPARE(created.size(), 1);
         first->close();

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "breadth.h"
 #include "datafile.h"
 #include "embeddedfonts.h"
 #include "fightmodel.h"
@@ -24,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QSettings>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -205,7 +207,8 @@ private slots:
         replaceStockTable({}, 0);
     }
 
-    // The whole market page on its concept page, as 54-market-<skin>.png.
+    // The whole market page on its concept page, with the breadth line and
+    // the custom hot concepts, as 55-market-<skin>.png.
     void marketPageShots()
     {
         const QString dir = qEnvironmentVariable("KELVANE_SCREENSHOT_DIR");
@@ -223,6 +226,7 @@ private slots:
             QWidget host;
             host.setObjectName(QStringLiteral("centralContainer"));
             auto *layout = new QVBoxLayout(&host);
+            tradeSettings->setValue(QStringLiteral("Custom/hots"), QStringLiteral("自定义热点属性：机器人+低空经济+算力"));
             auto *page = new MarketPage;
             layout->addWidget(page);
             page->applyLabelStyles();
@@ -233,23 +237,28 @@ private slots:
             page->rebuildLinkButtons(QStringLiteral("新能源车+储能+固态电池+钠离子电池"), &page->conceptLinkHost);
             page->refreshLists();
             page->descriptionBox->setPlainText(QStringLiteral("动力电池龙头，储能业务快速增长。"));
-            const QStringList industries{"电池", "光伏", "证券", "汽车", "有色"};
-            for (int i = 0; i < page->hotIndustryButtons.size(); ++i)
-                page->hotIndustryButtons[i]->setText(industries.value(i));
-            const QStringList hots{"锂电池", "人工智能", "券商", "光伏", "黄金", "消费", "新能源车"};
-            for (int i = 0; i < page->hotConceptButtons.size(); ++i) {
-                page->hotConceptButtons[i]->setText(hots.value(i));
-                page->hotConceptButtons[i]->show();
+            // The scanner's count: breadth line and hot buttons.
+            {
+                QMutexLocker lock(&breadthMutex);
+                breadthTotalCount = 5123;
+                breadthUpCount = 3210;
+                breadthDownCount = 1789;
+                breadthLimitUpCount = 68;
+                breadthLimitDownCount = 9;
+                hotIndustryList = QStringList{"电池", "光伏", "证券", "汽车", "有色"};
+                hotConceptList = QStringList{"锂电池", "人工智能", "券商", "光伏", "黄金", "消费", "新能源车"};
             }
+            page->updatemarket();
             page->showLeftPage(1);
             page->conceptTable->setCurrentIndex(page->conceptTable->model()->index(2, 0));
             host.resize(1600, 860);
             host.show();
             QTest::qWait(80);
-            QVERIFY(host.grab().save(QStringLiteral("%1/54-market-%2.png").arg(dir, skinNames[skin])));
+            QVERIFY(host.grab().save(QStringLiteral("%1/55-market-%2.png").arg(dir, skinNames[skin])));
         }
         conceptStockList.clear();
         industryStockList.clear();
+        tradeSettings->remove(QStringLiteral("Custom"));
         qApp->setStyleSheet(QString());
         applySkinColors(1);
         replaceStockTable({}, 0);

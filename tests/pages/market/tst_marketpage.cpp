@@ -214,7 +214,9 @@ private slots:
         QCOMPARE(page.industryTable->model()->rowCount(), 0);
     }
 
-    void conceptPageDeactivatesTheChartWhichShowsThePendingCodeOnReturn()
+    // The concept page deactivates the chart; a code shown meanwhile wakes
+    // it to load in the background, and it is there on return.
+    void conceptPageDeactivatesTheChartUntilACodeIsShown()
     {
         MarketPage page;
         EmbeddedNavChartPanel *panel = page.embeddedChartPanel();
@@ -226,7 +228,8 @@ private slots:
         QCOMPARE(page.currentLeftPage(), 1);
         QCOMPARE(page.leftTabStrip()->maximumWidth(), 44 + 2 * 420);
         page.showStock(QStringLiteral("600003"), QString(), QString());
-        QVERIFY(panel->currentCode() != QStringLiteral("600003")); // waits while hidden
+        QVERIFY(panel->isActive());
+        QCOMPARE(panel->currentCode(), QStringLiteral("600003"));
 
         page.toggleEmbeddedChart();
         QVERIFY(panel->isActive());

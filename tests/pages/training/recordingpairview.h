@@ -33,6 +33,7 @@ public:
     bool history = false;
     int barsOverride = -1;     // barCount when not -1
     bool futureNeeded = false; // needsFutureBars
+    int visible = 0;           // visibleCount
 
     void setDays(const QStringList &list)
     {
@@ -62,6 +63,7 @@ public:
     QString lastBarDate() const override { return cursor >= 0 && cursor < days.size() ? days.at(cursor) : QString(); }
     bool isShowingLatest() const override { return !history && cursor == days.size() - 1; }
     bool needsFutureBars(int) const override { return futureNeeded; }
+    int visibleCount() const override { return visible; }
 
     void setSymbol(const QString &code, const QString &name) override
     {
@@ -122,6 +124,13 @@ public:
     void setRealtimeRequestMode(bool on) override { calls << QStringLiteral("setRealtimeRequestMode %1").arg(on); }
     void setUseWjfRealtime(bool on) override { calls << QStringLiteral("setUseWjfRealtime %1").arg(on); }
     void setMinVisibleCount(int n) override { calls << QStringLiteral("setMinVisibleCount %1").arg(n); }
+    void setInitialVisibleCount(int n) override { calls << QStringLiteral("setInitialVisibleCount %1").arg(n); }
+    int setVisibleCount(int n) override
+    {
+        calls << QStringLiteral("setVisibleCount %1").arg(n);
+        visible = std::min(n, int(days.size()));
+        return visible;
+    }
     void setWatermarkEnabled(bool on) override { calls << QStringLiteral("setWatermarkEnabled %1").arg(on); }
     void setTheme(int theme, const QColor &) override { calls << QStringLiteral("setTheme %1").arg(theme); }
 
@@ -140,5 +149,7 @@ private:
     QWidget *surface;
     QString shownCode;
     QString shownName;
-    int period = PeriodDay;
+
+public:
+    int period = PeriodDay; // set directly: a period the view holds without reporting it
 };

@@ -8,9 +8,14 @@
 #include "histroypage.h"
 #include "recordingpairview.h"
 #include "serverendpoints.h"
+#include "skinsheet.h"
+#include "skinsheets.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QFile>
 #include <QHash>
+#include <QSettings>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -29,6 +34,12 @@ struct RoomFixture
     ~RoomFixture()
     {
         window.reset();
+        // The page saved its state as it went: the next room starts afresh.
+        if (chartSettings) {
+            for (const char *key : {"StoneRoom/ViewMode", "StoneRoom/FocusedViewId", "StoneRoom/ChartState",
+                                    "StoneRoom/HistoryChartSplitSizes"})
+                chartSettings->remove(QLatin1String(key));
+        }
         serverEndpoints = ServerEndpoints();
         chartCmdWindowId.clear();
         tacticCode.clear();
@@ -90,6 +101,24 @@ struct RoomFixture
         page->onFocusedChartChanged(QStringLiteral("history_main"));
         main()->setDays(tradingDays(QDate(2024, 1, 2), n));
         sub()->setDays(tradingDays(QDate(2024, 1, 2), n));
+        return true;
+    }
+
+    // The program's skin: its colours and style sheet (for screenshots; an
+    // empty sheet is put back by skin -1).
+    static bool useSkin(int skin)
+    {
+        if (skin < 0) {
+            qApp->setStyleSheet(QString());
+            applySkinColors(1);
+            return true;
+        }
+        initSkinStyleSheets();
+        applySkinColors(skin);
+        QFile sheet(skinStyleSheetPath(skin));
+        if (!sheet.open(QIODevice::ReadOnly))
+            return false;
+        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
         return true;
     }
 

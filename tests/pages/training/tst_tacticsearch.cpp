@@ -11,7 +11,6 @@
 #include "replayresultitemwidget.h"
 #include "roomfixture.h"
 #include "scriptedprompts.h"
-#include "skinsheets.h"
 #include "stockdbfixture.h"
 #include "stocksqlmng.h"
 #include "tacticsearch.h"
@@ -673,7 +672,6 @@ private slots:
         const QString shots = qEnvironmentVariable("KELVANE_SCREENSHOT_DIR");
         if (shots.isEmpty())
             QSKIP("KELVANE_SCREENSHOT_DIR is not set");
-        initSkinStyleSheets();
         const int skinBefore = skinIndex;
         const QFont fontBefore = QApplication::font();
         QFont font = fontBefore; // as the program starts
@@ -696,17 +694,15 @@ private slots:
         room.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(room.window.get()));
         for (int skin : {1, 0}) {
-            applySkinColors(skin);
-            QFile sheet(skin == 0 ? QStringLiteral(":/uiQss_light.qss") : QStringLiteral(":/uiQss_dark.qss"));
-            QVERIFY(sheet.open(QIODevice::ReadOnly));
-            qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+            QVERIFY(RoomFixture::useSkin(skin));
+            page->applyStoneRoomTheme();
             page->showReplaySearchFromExternal(QString(), QStringLiteral("0"));
             QCOMPARE(page->replayList->count(), 4);
             QTest::qWait(50);
             const QString file = QStringLiteral("%1/68-search-%2.png").arg(shots, skin == 0 ? "light" : "dark");
             QVERIFY(page->secretsPanel->grab().save(file));
         }
-        qApp->setStyleSheet(QString());
+        RoomFixture::useSkin(-1);
         QApplication::setFont(fontBefore);
         applySkinColors(skinBefore);
     }
