@@ -71,6 +71,7 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class StockSqlMng;
 class TextEditWithIM;
 
 class HistroyPage : public QWidget
@@ -387,6 +388,8 @@ private:
     void queryLimitupsByFeature();
     void queryLimitupsByName();
     void queryLimitupsByReason();
+    void queryLimitupsByText(const QString &emptyWarning,
+                             const std::function<void(StockSqlMng &, const QString &)> &search);
     void refreshTradeMarkers(PairView *view);
     QVector<TradeMark> readFollowTradeMarks(const QString &trades);
     QString lastTacticSearch;

@@ -236,25 +236,27 @@ void HistroyPage::showTacticCaseOnCharts(const TacticRecord &record)
 
 void HistroyPage::queryLimitupsByName()
 {
-    const QString text = energySearchEdit->text().trimmed();
-    if (text.isEmpty()) {
-        Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("请在左侧输入框输入股票名称或代码！"));
-        energySearchEdit->setFocus();
-        return;
-    }
-    StockSqlMng().searchLimitupsByName(text);
-    refreshHisLimitupTable();
+    queryLimitupsByText(QStringLiteral("请在左侧输入框输入股票名称或代码！"),
+                        [](StockSqlMng &sql, const QString &text) { sql.searchLimitupsByName(text); });
 }
 
 void HistroyPage::queryLimitupsByReason()
 {
+    queryLimitupsByText(QStringLiteral("请在左侧输入框输入涨停原因关键词！"),
+                        [](StockSqlMng &sql, const QString &text) { sql.searchLimitupsByReason(text); });
+}
+
+void HistroyPage::queryLimitupsByText(const QString &emptyWarning,
+                                      const std::function<void(StockSqlMng &, const QString &)> &search)
+{
     const QString text = energySearchEdit->text().trimmed();
     if (text.isEmpty()) {
-        Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("请在左侧输入框输入涨停原因关键词！"));
+        Prompts::instance().warning(this, QStringLiteral("提示"), emptyWarning);
         energySearchEdit->setFocus();
         return;
     }
-    StockSqlMng().searchLimitupsByReason(text);
+    StockSqlMng sql;
+    search(sql, text);
     refreshHisLimitupTable();
 }
 
