@@ -352,10 +352,14 @@ void drawBandFill(QPainter &p, const OverlayBand &band, int startIndex, int visi
             p.setBrush(colour < 0 ? negative : positive);
             current = colour;
         }
-        if (spans)
+        // A piece over several columns costs the rasterizer no more than
+        // its rows; one within a column costs it its set-up.
+        if (spans && piece.polygon.boundingRect().width() <= 1) {
             addFilledPolygon(piece.polygon, pixels);
-        else
+        } else {
+            flush();
             p.drawPolygon(piece.polygon);
+        }
     }
     flush();
 }
