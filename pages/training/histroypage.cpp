@@ -616,6 +616,7 @@ void HistroyPage::setupConnections()
     connect(hisLimitupModel, &HisLimitupModel::hislimitScrollToRow, this, &HistroyPage::scrollHisLimitupToRow);
     connect(energyModel, &EnergyList::requestScrollToRow, this, &HistroyPage::scrollEnergyToRow);
     connectEnergyPanel();
+    connectNotesEditor();
     connectTacticSearch();
 
     followNetwork = new QNetworkAccessManager(this);

@@ -90,6 +90,7 @@ class HistroyPage : public QWidget
     friend class ToolBarTest;
     friend class ViewModeTest;
     friend class EnergyPanelTest;
+    friend class NotesEditorTest;
 
 public:
     // What the page reaches outside itself through, for tests. Each empty
@@ -502,4 +503,28 @@ private:
     // Whose note the notes editor shows; only a local one is ever saved.
     enum class NoteSource { None, LocalStock, LocalPool, Followed };
     NoteSource noteSource = NoteSource::None;
+
+    // Notes editor (histroypage_notes.cpp): loading, formatting, saving.
+    // The note's owner is kept from the moment it is shown, so leaving the
+    // editor writes back only to that local stock or pool.
+    void connectNotesEditor();
+    void loadNote(const QString &note, NoteSource source);
+    void saveShownNote();
+    void showFontColorMenu();
+    void showBackgroundColorMenu();
+    void chooseFontColor(const QString &choice);       // "default", "more" or a colour name
+    void chooseBackgroundColor(const QString &choice); // "none", "more" or a colour name
+    void applyForegroundColor(const QColor &color);
+    void applyBackgroundColor(const QColor &color);
+    void updateColorButtons();
+    void toggleBold();
+    void applyPointSize(int size);
+    void followCursorFormat();
+    QMenu *makeColorMenu(const QString &first, const QString &firstKey, const QStringList &colors);
+    static QStringList fontColorChoices(int skin);
+    static QStringList backgroundColorChoices(int skin);
+    bool foregroundFollowsSkin = true;
+    QString noteTable;                // the stock's pool table while a local stock's note is shown
+    int noteRowId = -1;               // and its row
+    const void *notePoolItem = nullptr; // the pool while a local pool's note is shown (compared only)
 };

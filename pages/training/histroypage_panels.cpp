@@ -8,6 +8,7 @@
 #include "pairview.h"
 #include "prompts.h"
 #include "roomhelpers.h"
+#include "texteditwithim.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -106,9 +107,10 @@ bool HistroyPage::eventFilter(QObject *watched, QEvent *event)
 
     filterCompareLine(watched, event);
 
-    // Leaving the notes editor saves nothing yet: only the notes editor knows
-    // whose note is shown, and a followed pool's note must never go over a
-    // local one. The editor itself still sees the focus leave.
+    // Leaving the notes editor writes a changed local note back; the editor
+    // itself still sees the focus leave.
+    if (tacticsEditor && watched == tacticsEditor && type == QEvent::FocusOut)
+        saveShownNote();
     return QWidget::eventFilter(watched, event);
 }
 

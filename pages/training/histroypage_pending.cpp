@@ -11,9 +11,3 @@ void HistroyPage::editLimitupNote(const QModelIndex &index)
     Q_UNUSED(index)
 }
 
-// Notes editor.
-void HistroyPage::showcontent(const QString &note)
-{
-    Q_UNUSED(note)
-}
-

@@ -416,8 +416,7 @@ void HistroyPage::showHisLimitupRow(const QModelIndex &index)
 void HistroyPage::showFollowedNote(const QString &note)
 {
     // Someone else's note: shown, never saved over a local one.
-    noteSource = NoteSource::Followed;
-    showcontent(note);
+    loadNote(note, NoteSource::Followed);
 }
 
 void HistroyPage::onFollowTreeItemClicked(QTreeWidgetItem *item)

@@ -11,6 +11,7 @@
 #include "drawingtoolcatalog.h"
 #include "favorites.h"
 #include "globals.h"
+#include "texteditwithim.h"
 #include "pairview.h"
 #include "replayresultitemwidget.h"
 #include "scaledpx.h"
@@ -158,6 +159,12 @@ void HistroyPage::applyStoneRoomTheme()
         QPalette pal = tacticsEditor->palette();
         pal.setBrush(QPalette::All, QPalette::Text, skinColorTable.neutralTextColor);
         tacticsEditor->setPalette(pal);
+        if (foregroundFollowsSkin) {
+            QTextCharFormat format = tacticsEditor->currentCharFormat();
+            format.clearForeground();
+            tacticsEditor->setCurrentCharFormat(format);
+        }
+        updateColorButtons();
     }
     if (chartService) {
         for (PairView *view : {mainView(), subView()}) {
