@@ -384,12 +384,28 @@ QWidget *HistroyPage::buildEnergyPanel()
     statLabel->setObjectName(QStringLiteral("modelLabel"));
     bottom->addWidget(statLabel);
     hotDaysSpin = new QSpinBox;
+    hotDaysSpin->setObjectName(QStringLiteral("stoneRoomEnergyHotDaysSpinBox"));
     hotDaysSpin->setRange(1, 30);
-    hotDaysSpin->setValue(5);
+    hotDaysSpin->setToolTip(QStringLiteral("统计几天内的主线，最大统计30天内的第一主线。"));
     hotStartSpin = new QSpinBox;
-    hotStartSpin->setRange(0, 30);
-    bottom->addWidget(hotDaysSpin);
-    bottom->addWidget(hotStartSpin);
+    hotStartSpin->setObjectName(QStringLiteral("stoneRoomEnergyHotStartSpinBox"));
+    hotStartSpin->setRange(0, 29);
+    hotStartSpin->setSingleStep(1);
+    hotStartSpin->setToolTip(
+        QStringLiteral("该值为统计历史主线的起点，如等于0，从最新一开始统计。等于5则统计5天前的第一主线。"));
+    // Read before the change handlers exist: building the page writes neither key.
+    hotDaysSpin->setValue(tradeSettings ? tradeSettings->value(QStringLiteral("StoneRoom/EnergyHotDays"), 5).toInt() : 5);
+    hotStartSpin->setValue(
+        tradeSettings ? tradeSettings->value(QStringLiteral("StoneRoom/EnergyHotStartOffset"), 0).toInt() : 0);
+    for (QSpinBox *spin : {hotDaysSpin, hotStartSpin}) {
+        spin->setSuffix(QStringLiteral("日"));
+        spin->setMaximumSize(std::max(38, scaledPx(48)), sz.buttonHeight);
+        spin->setFixedHeight(sz.buttonHeight);
+        bottom->addWidget(spin);
+    }
+    energyModel->setHotDays(hotDaysSpin->value());
+    energyModel->setHotStartOffset(hotStartSpin->value());
+    energyModel->refreshHotMarks();
     bottom->addStretch();
     sentimentButton = button(QStringLiteral("情绪周期"), QStringLiteral("redbutton"), wideMax, sz.buttonHeight);
     limitupRefillButton = button(QStringLiteral("更新涨停"), QStringLiteral("redbutton"), wideMax, sz.buttonHeight);

@@ -488,6 +488,8 @@ private:
     void showPreviousEnergyYear();
     void showNextEnergyYear();
     void stepEnergyYear(int delta);
+    void setEnergyHotDays(int days);          // stored as StoneRoom/EnergyHotDays
+    void setEnergyHotStartOffset(int offset); // stored as StoneRoom/EnergyHotStartOffset
     void loadLimitupDay(const QString &date);
     void scrollTableToRow(QAbstractItemView *table, int row);
     std::map<int, std::vector<EnergyRow>> energyRowsByYear;

@@ -16,6 +16,8 @@
 #include <QDate>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
 
 void HistroyPage::connectEnergyPanel()
 {
@@ -24,6 +26,8 @@ void HistroyPage::connectEnergyPanel()
     energyTable->setItemDelegate(new HistroyTableColorDelegate(energyTable));
     connect(previousYearButton, &QPushButton::clicked, this, &HistroyPage::showPreviousEnergyYear);
     connect(nextYearButton, &QPushButton::clicked, this, &HistroyPage::showNextEnergyYear);
+    connect(hotDaysSpin, QOverload<int>::of(&QSpinBox::valueChanged), this, &HistroyPage::setEnergyHotDays);
+    connect(hotStartSpin, QOverload<int>::of(&QSpinBox::valueChanged), this, &HistroyPage::setEnergyHotStartOffset);
     connect(previousDayButton, &QPushButton::clicked, this, [this] { emit showhistrylimitup(0); });
     connect(nextDayButton, &QPushButton::clicked, this, [this] { emit showhistrylimitup(1); });
     connect(energyRebuildButton, &QPushButton::clicked, this, [this] { emit showhistrylimitup(4); });
@@ -146,4 +150,20 @@ void HistroyPage::scrollHisLimitupToRow(int row)
 void HistroyPage::scrollEnergyToRow(int row)
 {
     scrollTableToRow(energyTable, row);
+}
+
+void HistroyPage::setEnergyHotDays(int days)
+{
+    if (tradeSettings)
+        tradeSettings->setValue(QStringLiteral("StoneRoom/EnergyHotDays"), days);
+    if (energyModel)
+        energyModel->setHotDays(days);
+}
+
+void HistroyPage::setEnergyHotStartOffset(int offset)
+{
+    if (tradeSettings)
+        tradeSettings->setValue(QStringLiteral("StoneRoom/EnergyHotStartOffset"), offset);
+    if (energyModel)
+        energyModel->setHotStartOffset(offset);
 }

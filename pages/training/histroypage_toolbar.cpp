@@ -11,6 +11,7 @@
 #include "commondrawtools.h"
 #include "drawingtoolcatalog.h"
 #include "floatingtoolbar.h"
+#include "energylist.h"
 #include "globals.h"
 #include "kchartwidget_menu.h"
 #include "pairview.h"
@@ -309,6 +310,9 @@ void HistroyPage::tintToolBarIcons(const ToolBarTint &tint)
 
 void HistroyPage::refreshToolBarButtons()
 {
+    // The main-line marks follow the newest energy rows on every refresh.
+    if (energyModel)
+        energyModel->refreshHotMarks();
     if (!toolBar)
         return;
     const QList<QAction *> onBar = toolBar->actions();

@@ -13,7 +13,9 @@
 
 #include <QDate>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -60,6 +62,33 @@ private slots:
     {
         hisLimitupRows.clear();
         tacticCode.clear();
+    }
+
+    // The stored window reaches the model when the page is built, without
+    // being written back; each change of a spin box is stored and applied.
+    void hotDaySpinBoxesKeepTheirSettings()
+    {
+        QVERIFY(tradeSettings);
+        tradeSettings->setValue(QStringLiteral("StoneRoom/EnergyHotDays"), 7);
+        tradeSettings->remove(QStringLiteral("StoneRoom/EnergyHotStartOffset"));
+        RoomFixture room;
+        QVERIFY(room.build());
+        HistroyPage *page = room.page;
+        QCOMPARE(page->hotDaysSpin->value(), 7);
+        QCOMPARE(page->hotStartSpin->value(), 0);
+        QCOMPARE(page->hotStartSpin->maximum(), 29);
+        QCOMPARE(page->hotDaysSpin->suffix(), QStringLiteral("日"));
+        QCOMPARE(page->energyModel->hotDays(), 7);
+        QVERIFY(!tradeSettings->contains(QStringLiteral("StoneRoom/EnergyHotStartOffset")));
+
+        page->hotDaysSpin->setValue(12);
+        page->hotStartSpin->setValue(40); // kept within 0..29
+        QCOMPARE(tradeSettings->value(QStringLiteral("StoneRoom/EnergyHotDays")).toInt(), 12);
+        QCOMPARE(tradeSettings->value(QStringLiteral("StoneRoom/EnergyHotStartOffset")).toInt(), 29);
+        QCOMPARE(page->energyModel->hotDays(), 12);
+        QCOMPARE(page->energyModel->hotStartOffset(), 29);
+        tradeSettings->remove(QStringLiteral("StoneRoom/EnergyHotDays"));
+        tradeSettings->remove(QStringLiteral("StoneRoom/EnergyHotStartOffset"));
     }
 
     // 上一年 twice warns about Y-1 and Y-2 and keeps Y on screen, whose rows
