@@ -14,6 +14,9 @@
 #include "stocksqlmng.h"
 
 #include <QDate>
+#include <QDialog>
+#include <QTextEdit>
+#include <QVBoxLayout>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QSettings>
@@ -166,4 +169,38 @@ void HistroyPage::setEnergyHotStartOffset(int offset)
         tradeSettings->setValue(QStringLiteral("StoneRoom/EnergyHotStartOffset"), offset);
     if (energyModel)
         energyModel->setHotStartOffset(offset);
+}
+
+void HistroyPage::editLimitupNote(const QModelIndex &index)
+{
+    // The model shows hisLimitupRows in their order.
+    if (!index.isValid() || index.row() >= int(hisLimitupRows.size()))
+        return;
+    const int r = index.row();
+    const double scale = uiScaleFactor > 0 ? uiScaleFactor : 1.0;
+    QDialog dialog(this);
+    dialog.setWindowTitle(hisLimitupRows[r].name);
+    dialog.resize(int(300 * scale), int(200 * scale));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *edit = new QTextEdit(&dialog);
+    edit->setMinimumSize(int(300 * scale) - 10, int(200 * scale) - 50);
+    if (hisLimitupRows[r].content.isEmpty())
+        edit->setPlaceholderText(QStringLiteral("请输入内容"));
+    else
+        edit->setPlainText(hisLimitupRows[r].content);
+    auto *ok = new QPushButton(QStringLiteral("确定"), &dialog);
+    ok->setObjectName(QStringLiteral("closeButton"));
+    layout->addWidget(edit, 0, Qt::AlignCenter);
+    layout->addWidget(ok, 0, Qt::AlignCenter);
+    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    const qint32 rowId = hisLimitupRows[r].id;
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The rows may have been reloaded while the dialog was open.
+    if (r >= int(hisLimitupRows.size()) || hisLimitupRows[r].id != rowId)
+        return;
+    const QString text = edit->toPlainText();
+    limitupStore->updateLimitupContent(text, rowId);
+    hisLimitupRows[r].content = text;
+    refreshHisLimitupTable();
 }

@@ -11,7 +11,11 @@
 #include "stockdbfixture.h"
 #include "stocksqlmng.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QDialog>
+#include <QTextEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -89,6 +93,56 @@ private slots:
         QCOMPARE(page->energyModel->hotStartOffset(), 29);
         tradeSettings->remove(QStringLiteral("StoneRoom/EnergyHotDays"));
         tradeSettings->remove(QStringLiteral("StoneRoom/EnergyHotStartOffset"));
+    }
+
+    // The note dialog: the placeholder for an empty note, an empty text
+    // stored as it is, closing without 确定 changes nothing.
+    void limitupNoteDialog()
+    {
+        RoomFixture room;
+        QVERIFY(room.build());
+        HistroyPage *page = room.page;
+        page->showlimitup(day(4));
+        QVERIFY(hisLimitupRows.size() >= 2);
+        const QModelIndex index = page->hisLimitupModel->index(1, 0);
+        const qint32 id = hisLimitupRows[1].id;
+        const auto storedNote = [id] {
+            QSqlQuery q(StockSqlMng::database());
+            q.prepare(QStringLiteral("select content from limitups where id = ?"));
+            q.addBindValue(id);
+            return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+        };
+        // answer(text, accept): types text into the open dialog, then 确定 or closes it.
+        QString placeholder;
+        const auto answer = [&placeholder](const QString &text, bool accept) {
+            QTimer::singleShot(0, [&placeholder, text, accept] {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                auto *edit = dialog->findChild<QTextEdit *>();
+                placeholder = edit->placeholderText();
+                edit->setPlainText(text);
+                if (accept)
+                    dialog->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+                else
+                    dialog->reject();
+            });
+        };
+
+        answer(QStringLiteral("龙头"), true);
+        page->editLimitupNote(index);
+        QCOMPARE(placeholder, QStringLiteral("请输入内容"));
+        QCOMPARE(storedNote(), QStringLiteral("龙头"));
+        QCOMPARE(page->hisLimitupModel->rows()[1].content, QStringLiteral("龙头"));
+
+        answer(QStringLiteral("不要"), false);
+        page->editLimitupNote(index);
+        QCOMPARE(storedNote(), QStringLiteral("龙头"));
+        QCOMPARE(hisLimitupRows[1].content, QStringLiteral("龙头"));
+
+        answer(QString(), true);
+        page->editLimitupNote(index);
+        QCOMPARE(storedNote(), QString());
+        QCOMPARE(hisLimitupRows[1].content, QString());
     }
 
     // 上一年 twice warns about Y-1 and Y-2 and keeps Y on screen, whose rows
