@@ -160,8 +160,67 @@ bool fillWideMark(QPainter &p, const Candle &c, double x, double yHigh, double y
     return true;
 }
 
+// The inks of a candle drawn with a one-pixel pen: outline and wicks, and the
+// body's inside (invalid when hollow).
+struct ThinInk
+{
+    QColor pen;
+    QColor body;
+};
+
+ThinInk thinInkOf(const Candle &c, const CandleColors &colors)
+{
+    if (c.mark.on)
+        return {c.mark.color, c.mark.color};
+    if (c.close > c.open)
+        return {colors.up, colors.upFilled ? colors.upFill : QColor()};
+    if (c.close == c.open)
+        return {colors.doji, QColor()};
+    return {colors.down, colors.down};
+}
+
+// A one-pixel pen draws a line from y1 to y2 (y1 < y2) down rows
+// floor(y1) .. floor(y2) of its column, and a rectangle's outline along rows
+// floor(top) and floor(bottom) and its side columns; the brush shows on the
+// columns and rows between. Thousands of candles a frame stroked one by one
+// cost several times these fills, which cover exactly those pixels in opaque
+// inks. False (nothing drawn) where the pixels are not known this way.
+// A body on two rows is one of those: there the outline's bottom edge
+// covers a part of its row that depends on where it lies within it.
+bool fillThinCandle(QPainter &p, const Candle &c, const ThinInk &ink, int x, double yHigh, double yLow,
+                    double bodyTop, double bodyBottom, int halfBody)
+{
+    if (ink.pen.alpha() != 255 || (ink.body.isValid() && ink.body.alpha() != 255))
+        return false;
+    if (c.bars > 1 && !(yHigh < yLow))
+        return false; // a line without length is placed by rounding
+    const int top = int(std::floor(bodyTop)), bottom = int(std::floor(bodyBottom));
+    if (bottom == top + 1)
+        return false;
+    const int left = x - halfBody, right = x + halfBody;
+    if (c.bars > 1) {
+        p.fillRect(QRect(QPoint(x, int(std::floor(yHigh))), QPoint(x, int(std::floor(yLow)))), ink.pen);
+    } else {
+        if (yHigh < bodyTop)
+            p.fillRect(QRect(QPoint(x, int(std::floor(yHigh))), QPoint(x, top)), ink.pen);
+        if (yLow > bodyBottom)
+            p.fillRect(QRect(QPoint(x, bottom), QPoint(x, int(std::floor(yLow)))), ink.pen);
+    }
+    if (bottom - top < 2 || (ink.body.isValid() && ink.body == ink.pen)) {
+        p.fillRect(QRect(QPoint(left, top), QPoint(right, bottom)), ink.pen);
+        return true;
+    }
+    p.fillRect(QRect(QPoint(left, top), QPoint(right, top)), ink.pen);
+    p.fillRect(QRect(QPoint(left, bottom), QPoint(right, bottom)), ink.pen);
+    p.fillRect(QRect(QPoint(left, top + 1), QPoint(left, bottom - 1)), ink.pen);
+    p.fillRect(QRect(QPoint(right, top + 1), QPoint(right, bottom - 1)), ink.pen);
+    if (ink.body.isValid() && right - left > 1)
+        p.fillRect(QRect(QPoint(left + 1, top + 1), QPoint(right - 1, bottom - 1)), ink.body);
+    return true;
+}
+
 void drawCandle(QPainter &p, CandleInk &ink, const Candle &c, int halfBody, const PriceAxisMap &ys,
-                bool fillWide, QVector<QRect> &rects)
+                bool fillWide, const CandleColors *fillThin, QVector<QRect> &rects)
 {
     // Candles are not clipped: clamped rows keep far-off prices within what
     // the painter handles without changing what shows.
@@ -172,6 +231,9 @@ void drawCandle(QPainter &p, CandleInk &ink, const Candle &c, int halfBody, cons
     const double bodyBottom = clampPixel(ys.priceToY(c.bodyLow));
     if (fillWide && c.mark.on && c.mark.width > 1 && c.mark.color.alpha() == 255
         && fillWideMark(p, c, x, yHigh, yLow, bodyTop, bodyBottom, halfBody, rects))
+        return;
+    if (fillThin && (!c.mark.on || c.mark.width == 1)
+        && fillThinCandle(p, c, thinInkOf(c, *fillThin), c.x, yHigh, yLow, bodyTop, bodyBottom, halfBody))
         return;
 
     // Rising candles are hollow unless filled; a doji is outlined only.
@@ -206,7 +268,7 @@ bool finitePrices(const ChartShow::KLineData &bar)
 
 void drawCandles(QPainter &p, const KLineList &bars, int first, int end, const ChartXMap &xs,
                  const PriceAxisMap &ys, int halfBody, const CandleColors &colors,
-                 const QVector<BarColorMark> &marks, bool mergeColumns)
+                 const QVector<BarColorMark> &marks, bool mergeColumns, bool fillPixels)
 {
     first = std::max(0, first);
     end = std::min(end, bars.size());
@@ -215,10 +277,12 @@ void drawCandles(QPainter &p, const KLineList &bars, int first, int end, const C
     // Filled pixels match the stroker's only without antialiasing and with
     // whole-pixel offsets.
     const QTransform &t = p.transform();
-    const bool fillWide = anyMarks && !p.testRenderHint(QPainter::Antialiasing)
-                          && p.compositionMode() == QPainter::CompositionMode_SourceOver
-                          && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx())
-                          && t.dy() == std::floor(t.dy());
+    const bool pixelExact = fillPixels && !p.testRenderHint(QPainter::Antialiasing)
+                            && p.compositionMode() == QPainter::CompositionMode_SourceOver
+                            && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx())
+                            && t.dy() == std::floor(t.dy());
+    const bool fillWide = anyMarks && pixelExact;
+    const CandleColors *fillThin = pixelExact ? &colors : nullptr;
     QVector<QRect> rects;
 
     // Slots of a pixel or more give every bar a column of its own, so the
@@ -236,11 +300,11 @@ void drawCandles(QPainter &p, const KLineList &bars, int first, int end, const C
             continue;
         }
         if (pending)
-            drawCandle(p, ink, c, halfBody, ys, fillWide, rects);
+            drawCandle(p, ink, c, halfBody, ys, fillWide, fillThin, rects);
         c.start(bar, x, mark);
         pending = true;
     }
     if (pending)
-        drawCandle(p, ink, c, halfBody, ys, fillWide, rects);
+        drawCandle(p, ink, c, halfBody, ys, fillWide, fillThin, rects);
     p.setBrush(Qt::NoBrush);
 }

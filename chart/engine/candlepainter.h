@@ -34,6 +34,10 @@ struct CandleColors
 // high to the lowest low, and a body over the span their bodies cover, which
 // is what the bars drawn one by one would cover. Bars with a price that is
 // not finite are left out. Leaves the painter with no brush.
+//
+// With fillPixels, candles in opaque inks are filled as the pixels the pen
+// and brush would cover where the painter allows it (no antialiasing,
+// whole-pixel offsets); without it every candle is stroked.
 void drawCandles(QPainter &p, const KLineList &bars, int first, int end, const ChartXMap &xs,
                  const PriceAxisMap &ys, int halfBody, const CandleColors &colors,
-                 const QVector<BarColorMark> &marks, bool mergeColumns = true);
+                 const QVector<BarColorMark> &marks, bool mergeColumns = true, bool fillPixels = true);

@@ -57,11 +57,17 @@ void KChartWidget::rebuildShownBars()
 {
     const KLineList &source = sourceBars();
     const int limit = window.limitIndex;
-    if (limit < 0 || limit >= source.size())
+    if (limit < 0 || limit >= source.size()) {
+        // Every scroll and zoom comes here: the band series over a long
+        // history cost more than the frame, so they stay while the same
+        // bars are shown.
+        if (!shownBars.isSharedWith(source) || shownBars.size() != source.size())
+            bandsStale = true;
         shownBars = source; // shared, no copy
-    else
+    } else {
         shownBars = source.mid(0, limit + 1);
-    bandsStale = true;
+        bandsStale = true;
+    }
     window.clamp(shownBars.size());
 }
 

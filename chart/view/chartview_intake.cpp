@@ -155,7 +155,7 @@ void ChartView::applyBars(const QString &code, int periodId, const KLineList &ba
     // Live minutes of a day not in the history yet.
     if (realtimeRequestMode && historyAnchor == 0 && !futureMinutes.isEmpty() && !skipNextMinuteBatch) {
         const QString s = futureMinutes.last().date.trimmed();
-        const QString e = rawBars.isEmpty() ? QString() : rawBars.last().date.trimmed();
+        const QString e = rawBars.isEmpty() ? QString() : rawBars.constLast().date.trimmed();
         if (!s.isEmpty() && s != e) {
             const KLineList minutes = futureMinutes;
             appendingRealtime = true;

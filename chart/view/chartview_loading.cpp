@@ -94,7 +94,7 @@ void ChartView::requestOlderBars(int extra, int visibleCount)
     if (historyExhausted || loadMorePending || !chart || m_code.isEmpty() || rawBars.isEmpty()
         || m_periodId > PeriodYear)
         return;
-    int anchor = int(barDateKey(rawBars.first()));
+    int anchor = int(barDateKey(rawBars.constFirst()));
     if (isAggregatedPeriod(m_periodId)) {
         // Week to year pages are asked as day bars ending the day before the
         // first day held.
@@ -240,7 +240,7 @@ void ChartView::checkLoadMore(int start, int count)
     lastViewStart = start;
     lastViewCount = count;
     if (historyExhausted || loadMorePending || !chart || start != 0 || m_code.isEmpty() || rawBars.isEmpty()
-        || m_periodId > PeriodYear || barDateKey(rawBars.first()) == 0)
+        || m_periodId > PeriodYear || barDateKey(rawBars.constFirst()) == 0)
         return;
     if (previous >= 0 && count > previous) {
         // The user widened the view at the left edge.

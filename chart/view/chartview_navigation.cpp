@@ -183,7 +183,7 @@ QString ChartView::lastBarDate() const
         if (chart->barAt(chart->barCount() - 1, last))
             return barDayText(last, m_periodId);
     }
-    return rawBars.isEmpty() ? QString() : rawBars.last().date;
+    return rawBars.isEmpty() ? QString() : rawBars.constLast().date;
 }
 
 void ChartView::resetLatestDaily()

@@ -444,6 +444,25 @@ private slots:
             QVERIFY(pixel(image, x, y) != QColor(128, 128, 128));
     }
 
+    // A minute chart whose high is the live price labels it below; painting
+    // it reads the bars without copying them (a copy of a long history cost
+    // more than the frame, on every frame).
+    void paintingReadsTheBarsWithoutCopyingThem()
+    {
+        KLineList bars;
+        for (int i = 0; i < 200; ++i)
+            bars << bar(10, 11 + i * 0.01, 9, 10.5 + i * 0.01, QString(), 20240000 + i);
+        bars.last().close = bars.last().high;
+        chart->setProperty("xPeriodId", 1);
+        chart->setBars(bars);
+        chart->setViewRange(100, 100);
+        chart->grab();
+        chart->setViewRange(50, 150);
+        chart->grab();
+        QVERIFY(chart->shownBarList().isSharedWith(bars));
+        chart->setProperty("xPeriodId", 5);
+    }
+
     void bandsAppearOnlyWhenEnabled()
     {
         // Lows of 10 put the three bands at 12.4, 11.1 and 10.6, inside the range.
@@ -468,6 +487,22 @@ private slots:
         QVERIFY(pixel(image, chart->indexToX(60), y) == QColor(Qt::white)
                 || pixel(image, chart->indexToX(60), y + 1) == QColor(Qt::white));
         QVERIFY(pixel(image, chart->indexToX(10), y) != QColor(Qt::white)); // before 25 bars
+
+        // The series stay across scrolls but follow the bars shown: adjusted
+        // prices with lows of 11 lift the first line to 13.64.
+        chart->setViewRange(10, 100);
+        chart->grab();
+        KLineList adjusted;
+        for (int i = 0; i < 120; ++i)
+            adjusted << bar(12, 16, 11, 15, QString(), 20240000 + i);
+        chart->setForwardAdjustedBars(adjusted);
+        chart->setAdjustType(AdjustForward);
+        chart->setViewRange(0, 120);
+        const QImage lifted = chart->grab().toImage();
+        const int y2 = int(chart->priceToY(13.64));
+        QVERIFY(pixel(lifted, chart->indexToX(60), y2) == QColor(Qt::white)
+                || pixel(lifted, chart->indexToX(60), y2 + 1) == QColor(Qt::white));
+        chart->setAdjustType(AdjustNone);
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "candlepainter.h"
 #include "chartfixtures.h"
 #include "chartoverlaygeometry.h"
 #include "indicatorseries.h"
@@ -396,6 +397,70 @@ private slots:
                                                       .arg(d.differing)
                                                       .arg(d.covered)));
         }
+    }
+
+    // Candles filled as pixels look as candles stroked one by one: dense and
+    // wide zooms, hollow and filled rising bodies, dojis, marks of one and of
+    // three pixels, and a translucent ink (which stays stroked).
+    void filledCandlesAreTheStrokersPixels_data()
+    {
+        QTest::addColumn<int>("inView");
+        QTest::addColumn<bool>("upFilled");
+        QTest::addColumn<int>("markWidth");
+        QTest::addColumn<int>("alpha");
+        for (int inView : {60, 420, 5000, 50000}) {
+            QTest::addRow("%d in view, hollow, no marks", inView) << inView << false << 0 << 255;
+            QTest::addRow("%d in view, filled, 1 px marks", inView) << inView << true << 1 << 255;
+            QTest::addRow("%d in view, hollow, 3 px marks", inView) << inView << false << 3 << 255;
+        }
+        QTest::addRow("420 in view, translucent rising ink") << 420 << true << 1 << 128;
+    }
+    void filledCandlesAreTheStrokersPixels()
+    {
+        QFETCH(int, inView);
+        QFETCH(bool, upFilled);
+        QFETCH(int, markWidth);
+        QFETCH(int, alpha);
+        KLineList bars = randomWalk(inView);
+        for (int i = 3; i < bars.size(); i += 11)
+            bars[i].close = bars[i].open; // dojis
+        for (int i = 7; i < bars.size(); i += 29)
+            bars[i].high = bars[i].low = bars[i].open = bars[i].close; // a bar without range
+        KChartWidget chart;
+        chart.resize(1920, 1080);
+        chart.setProperty("xPeriodId", 5);
+        chart.setBars(bars);
+        chart.setViewRange(0, inView);
+        QVector<BarColorMark> marks;
+        if (markWidth > 0) {
+            BarColorMark mark;
+            mark.marks = QVector<int>(inView, 0);
+            for (int i = 0; i < inView; i += 13)
+                mark.marks[i] = (i / 13) % 2 ? 1 : -1;
+            mark.colorPositive = QColor(255, 0, 255);
+            mark.colorNegative = QColor(0, 128, 255);
+            mark.penWidth = markWidth;
+            marks << mark;
+        }
+        const CandleColors colors{QColor(255, 60, 60, alpha), QColor(0, 230, 230), Qt::white, QColor(90, 0, 0),
+                                  upFilled};
+        const ChartXMap xs = chart.xMap();
+        auto candles = [&](bool fillPixels) {
+            return drawnBy(
+                [&](QPainter &p) {
+                    drawCandles(p, bars, 0, inView, xs, chart.priceAxisMap(), xs.halfBodyWidth(), colors, marks,
+                                true, fillPixels);
+                },
+                chart.size());
+        };
+        const PixelDiff d = compareImages(candles(false), candles(true));
+        QVERIFY(d.covered > 10000);
+        // Wide marks' bevelled corners may still differ by a pixel where a
+        // corner's slant meets a pixel centre (59 of 271,632 at 50,000 bars);
+        // one-pixel pens are exact.
+        const int allowed = markWidth > 1 ? d.covered / 2000 : 0;
+        QVERIFY2(d.differing <= allowed,
+                 qPrintable(QStringLiteral("%1 of %2 differ").arg(d.differing).arg(d.covered)));
     }
 
     void readableMarks_data()
