@@ -461,12 +461,9 @@ private slots:
             {market, SIGNAL(requestFavoritePanel(bool))},
             {market, SIGNAL(addToFavoritePoolRequested(QString,QString))},
             {market->fightPage, SIGNAL(getconcept_industry(QString))},
-            {market->fightPage, SIGNAL(telltdx(QString))},
             {market->limitUpPage, SIGNAL(getconcept_industry(QString))},
-            {market->limitUpPage, SIGNAL(telltdx(QString))},
             {market->limitUpPage, SIGNAL(startThreadTable(int))},
             {market->modelTab, SIGNAL(getconcept_industry(QString))},
-            {market->modelTab, SIGNAL(telltdx(QString))},
             {market->modelTab, SIGNAL(showtoplist(int))},
             {market->modelTab, SIGNAL(showhistrymodel(int))},
             {market->modelTab, SIGNAL(reqmodelbuffer(QString,int))},
@@ -498,8 +495,14 @@ private slots:
         };
         for (const auto &row : rows) {
             QVERIFY2(row.sender, row.signal);
-            QVERIFY2(TestSupport::connectionCount(row.sender, row.signal) == 1, row.signal);
+            const QString what = row.sender->metaObject()->className() + QStringLiteral("::") + (row.signal + 1);
+            QVERIFY2(TestSupport::connectionCount(row.sender, row.signal) == 1, qPrintable(what));
         }
+        // The right tabs' codes have two rows: the market page shows the
+        // stock, the window tells the link.
+        QCOMPARE(TestSupport::connectionCount(market->fightPage, &FightPage::telltdx), 2);
+        QCOMPARE(TestSupport::connectionCount(market->limitUpPage, &LimitUpPage::telltdx), 2);
+        QCOMPARE(TestSupport::connectionCount(market->modelTab, &ModelViewModel::telltdx), 2);
     }
 };
 

@@ -27,6 +27,7 @@
 #include "pairview.h"
 #include "positionlist.h"
 #include "serverendpoints.h"
+#include "smoothradiobutton.h"
 #include "stocksqlmng.h"
 #include "stocktable.h"
 #include "tcpclientsocket.h"
@@ -93,14 +94,6 @@ std::vector<PositionRecord> heldPositions()
     return positionRecords;
 }
 
-bool rowShows(const QAbstractItemModel *model, int row, const QString &text)
-{
-    for (int c = 0; c < model->columnCount(); ++c)
-        if (model->index(row, c).data().toString() == text)
-            return true;
-    return false;
-}
-
 // The login harness, the bar server and the K-line gateway, with the
 // settings the road changes put back at the end.
 class WholeRoad : public LoginHarness
@@ -118,6 +111,7 @@ public:
                                                  40000, true));
         }
         gateway.setHistory("sh", "600000", "1d", history);
+        bars.setBars(51, 600000, 4, FakeBarServer::daySeries(QDate(2024, 1, 2), 120));
         tradeSettings->setValue("Server/barport", bars.port());
         tradeSettings->setValue("Server/gateway", "127.0.0.1");
         tradeSettings->setValue("Server/gatewayport", gateway.port());
@@ -173,10 +167,13 @@ private slots:
         EmbeddedNavChartPanel *panel = market->embeddedChartPanel();
         QVERIFY(panel && panel->isVisible());
 
-        // A scanner pass counts the market: the breadth line shows the
-        // fixture's ten stocks.
+        // A scanner pass counts the market: of the fixture's seven counted
+        // stocks (no ST, none halted) five rise, two at the limit-up price.
         emit w.command(2);
-        QTRY_VERIFY_WITH_TIMEOUT(market->breadthLabel->text().contains(QStringLiteral("<b>10</b>")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(market->breadthLabel->text().contains(QStringLiteral("<b>7</b></font></font>")), 10000);
+        const QString breadth = market->breadthLabel->text();
+        QVERIFY(breadth.contains(QStringLiteral("上涨家数：<font color='red'><b>5</b>")));
+        QVERIFY(breadth.contains(QStringLiteral("实际涨停：<font color='red'><b>2</b>")));
 
         // Yesterday's limit-up board, as the limit-up refill leaves it.
         LimitupRow row;
@@ -184,11 +181,14 @@ private slots:
         row.name = QStringLiteral("浦发银行");
         row.inc = 10.0f;
         row.boards = QStringLiteral("首板");
-        dayLimitupRows = {row};
+        LimitupRow second = row;
+        second.code = QStringLiteral("000001");
+        second.name = QStringLiteral("平安银行");
+        dayLimitupRows = {row, second};
         LimitUpPage *limitUp = market->limitUpPage;
         market->rightTabWidget->setCurrentWidget(limitUp);
         limitUp->yesterdayRadio->click();
-        QCOMPARE(limitUp->boardModel->rowCount(), 1);
+        QCOMPARE(limitUp->boardModel->rowCount(), 2);
         QTableView *board = limitUp->limitupView;
         QTest::mouseClick(board->viewport(), Qt::LeftButton, Qt::NoModifier,
                           board->visualRect(board->model()->index(0, 1)).center());
@@ -209,8 +209,10 @@ private slots:
         MarketChartWindow *charts = market->chartWindow();
         QVERIFY(charts && charts->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(charts->gatewayClient()->isConnected(), 10000);
-        QTest::mouseClick(board->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          board->visualRect(board->model()->index(0, 1)).center());
+        // The window opens empty; the next stock the user picks goes to it.
+        for (int r : {1, 0})
+            QTest::mouseClick(board->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              board->visualRect(board->model()->index(r, 1)).center());
         QCOMPARE(charts->currentCode(), pufa);
         const QList<ChartView *> views = charts->allViews();
         QCOMPARE(views.size(), 4);
@@ -231,6 +233,10 @@ private slots:
         PairView *sub = room->pairView(QStringLiteral("history_sub"));
         QVERIFY(main && sub);
         // A tactic-pool stock chosen in the pool tree opens on the pair at its day.
+        // Both views of the pair follow the pool's stock.
+        auto *multi = room->findChild<QAction *>(QStringLiteral("stoneRoomMultiMode"));
+        QVERIFY(multi);
+        multi->trigger();
         const QDate poolDay = days.at(60);
         ChartCmd cmd;
         cmd.command = QStringLiteral("SHOW_HISTORY");
@@ -250,8 +256,8 @@ private slots:
         for (int i = 0; i < 3; ++i)
             stepForward->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(main->lastBarDate(), days.at(63).toString(Qt::ISODate), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(sub->lastBarDate() != subStart, 10000);
-        QVERIFY(sub->lastBarDate().startsWith(days.at(63).toString(Qt::ISODate)));
+        QCOMPARE(subStart, poolDay.toString(Qt::ISODate));
+        QTRY_COMPARE_WITH_TIMEOUT(sub->lastBarDate(), days.at(63).toString(Qt::ISODate), 10000);
         shot(room, QStringLiteral("4-room-replay"));
 
         // Realtime mode shows the gateway's live bar of the last day.
@@ -326,7 +332,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(peer.received().contains(buy), 10000);
         QCOMPARE(peer.received().count("ORDER|"), 1);
         QTRY_COMPARE_WITH_TIMEOUT(trade->positionModel->positions().size(), size_t(1), 10000);
-        QVERIFY(rowShows(trade->positionModel, 0, QStringLiteral("浦发银行")));
+        QCOMPARE(trade->positionModel->positions().front().name, QStringLiteral("浦发银行"));
         QCOMPARE(rowCount(QStringLiteral("position")), 1);
         shot(&w, QStringLiteral("7-trade-bought"));
 
@@ -346,7 +352,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(trade->histories.size(), size_t(1), 10000);
         QVERIFY(heldPositions().empty());
         QCOMPARE(trade->historyModel->positions().size(), size_t(1));
-        QVERIFY(rowShows(trade->historyModel, 0, QStringLiteral("浦发银行")));
+        QCOMPARE(trade->historyModel->positions().front().name, QStringLiteral("浦发银行"));
         {
             QSqlQuery q(StockSqlMng::database());
             QVERIFY(q.exec(QStringLiteral("select sellprice from histrades where orderid = %1").arg(orderId)) && q.next());
