@@ -390,11 +390,7 @@ QString MainWindow::tokenLink(const QString &path, const QString &text) const
 
 QString MainWindow::buildTokenLoginUrl(const QString &path)
 {
-    // Every byte outside the unreserved set is escaped, so the token and
-    // the path cannot change the link's shape.
-    return serverEndpoints.siteBase + QStringLiteral("/api/token-login?token=")
-           + QString::fromLatin1(QUrl::toPercentEncoding(loginToken)) + QStringLiteral("&next=")
-           + QString::fromLatin1(QUrl::toPercentEncoding(path));
+    return ::buildTokenLoginUrl(path);
 }
 
 bool MainWindow::isNewerVersion(const QString &latest, const QString &installed)

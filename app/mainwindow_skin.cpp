@@ -5,6 +5,7 @@
 #include "marketpage.h"
 #include "skinstyle.h"
 #include "topbar.h"
+#include "tradepage.h"
 
 #include <QApplication>
 #include <QPixmapCache>
@@ -70,6 +71,8 @@ void MainWindow::restyleTopBar()
 // detached page window still open, in this order.
 void MainWindow::restylePages()
 {
+    if (tradePage)
+        tradePage->applyTheme();
     for (const QPointer<DetachedPageWindow> &window : detachedWindows) {
         if (window)
             window->applySkin();

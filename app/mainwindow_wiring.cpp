@@ -3,8 +3,6 @@
 // one function per group, each made once, in a fixed order, while the window
 // is built. Signals of the six workers reach the window queued (they are
 // emitted on the workers' threads); everything else runs on the GUI thread.
-// A row whose receiver is not built yet goes to its stand-in (app/standins/),
-// never nowhere.
 
 #include "mainwindow.h"
 

@@ -108,10 +108,22 @@ function(kelvane_test lib)
   add_executable(${_exe} ${_src})
   target_link_libraries(${_exe} PRIVATE ${lib} kelvane_testmain kelvane_peers Qt5::Test ${ARGN})
   kelvane_use_pch(${_exe} test)
-  set(_list ${CMAKE_CURRENT_BINARY_DIR}/${_exe}_classes.cmake)
-  add_custom_command(TARGET ${_exe} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${_exe}> -D LIB=${lib} -D OUT=${_list}
-            -D ENV=${KELVANE_TEST_ENV} -P ${CMAKE_SOURCE_DIR}/cmake/KelvaneTestList.cmake
+  kelvane_test_list(${_exe} ${lib})
+endfunction()
+
+# After each build of the test program <exe> its test classes are listed and
+# CTest gets one entry <name>.<Class> per class.
+function(kelvane_test_list exe name)
+  set(_list ${CMAKE_CURRENT_BINARY_DIR}/${exe}_classes.cmake)
+  add_custom_command(TARGET ${exe} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${exe}> -D LIB=${name} -D OUT=${_list}
+            -D ENV=${KELVANE_TEST_ENV} -D TIMEOUT=${KELVANE_TEST_TIMEOUT} -P ${CMAKE_SOURCE_DIR}/cmake/KelvaneTestList.cmake
     VERBATIM)
+  # Until the program is built its list does not exist, and CTest would stop
+  # on the missing file instead of running the programs that are built. One
+  # entry stands in for the whole program and fails as not built.
+  if(NOT EXISTS ${_list})
+    file(WRITE ${_list} "add_test([=[${name}.not_built]=] [==[${CMAKE_CURRENT_BINARY_DIR}/${exe}]==])\n")
+  endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_list})
 endfunction()

@@ -22,22 +22,6 @@ void refuse(const char *key, const QString &value, const char *why, const QStrin
                          << "- keeping" << kept;
 }
 
-bool isLoopbackHost(const QString &host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || host == QLatin1String("::1"))
-        return true;
-    const QStringList parts = host.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    for (const QString &part : parts) {
-        bool ok = false;
-        const int n = part.toInt(&ok);
-        if (!ok || n < 0 || n > 255)
-            return false;
-    }
-    return parts.first().toInt() == 127;
-}
-
 // A web address the login or the login token travels to: https, or http
 // only to this machine, where nothing on the network can read it.
 std::optional<QUrl> secureWebAddress(const QSettings &settings, const char *key, const QString &kept)
@@ -93,6 +77,22 @@ void readPort(const QSettings &settings, const char *key, quint16 &port)
 }
 
 } // namespace
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || host == QLatin1String("::1"))
+        return true;
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString &part : parts) {
+        bool ok = false;
+        const int n = part.toInt(&ok);
+        if (!ok || n < 0 || n > 255)
+            return false;
+    }
+    return parts.first().toInt() == 127;
+}
 
 ServerEndpoints readServerEndpoints(const QSettings &settings)
 {

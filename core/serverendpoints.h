@@ -39,3 +39,7 @@ extern ServerEndpoints serverEndpoints;
 // The endpoints named by the Server/* keys of settings; absent or refused
 // keys keep the defaults. A host-only web address means https.
 ServerEndpoints readServerEndpoints(const QSettings &settings);
+
+// "localhost", "::1" or a dotted 127.x.x.x address: where an http link
+// may carry the login or its token.
+bool isLoopbackHost(const QString &host);

@@ -29,3 +29,7 @@ extern QStringList announcementLines; // "announce" split at "|", empty parts ke
 extern bool popupEnabled;            // "popmsg" = flag|id|url, taken only with three parts
 extern QString popupId;
 extern QString popupUrl;
+
+// A link to the web site (Server/site) that logs the browser in with the
+// login token and then goes to path. It carries the token: never log it.
+QString buildTokenLoginUrl(const QString &path);

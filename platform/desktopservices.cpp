@@ -48,6 +48,13 @@ bool DesktopServices::openExternalUrl(const QUrl &url)
     return openUrl(url);
 }
 
+bool DesktopServices::openWithDesktop(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    return current().openWebUrl(QUrl::fromLocalFile(path));
+}
+
 DesktopServices *DesktopServices::install(DesktopServices *services)
 {
     DesktopServices *previous = installed;

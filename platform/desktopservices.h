@@ -10,6 +10,7 @@
 // GUI thread only.
 
 #include <QList>
+#include <QString>
 #include <QUrl>
 
 class DesktopServices
@@ -26,6 +27,10 @@ public:
     // exists (a page the program ships or writes) with the desktop's
     // handler for it; anything else is refused like openUrl.
     static bool openExternalUrl(const QUrl &url);
+    // Opens a file of this machine that exists with the desktop's handler
+    // for its type (never a program named by the caller); false for a path
+    // that is no file.
+    static bool openWithDesktop(const QString &path);
 
     // Makes services the one in use (not owned; null goes back to the
     // desktop's) and returns the one it replaces.

@@ -1,31 +1,63 @@
 #pragma once
 
-// Stand-in for the trading page's order box, until it is built: its
-// signals, which the trading page wires to the order queue, and the row it
-// serves: the main window's updatecode() → updatecode() (the box re-reads
-// currentTrade). GUI thread only.
+// The order box: a small always-on-top window from which the user sends
+// orders for currentTrade's stock by hand (buy or sell a fraction, cancel,
+// fill in only, execute the filled-in form, buy a fixed amount). The
+// trading page owns it and turns its signals into order commands. It shows
+// currentTrade's code and the name the order tool's code list gives it.
+// GUI thread only.
 
+#include "trade.h"
 #include "tradecommand.h"
 
-#include <QWidget>
+#include <QDialog>
+#include <QPoint>
+#include <QString>
 
-class TradeBox : public QWidget
+#include <vector>
+
+class QLabel;
+
+// The order tool's code list (Trade/codelistpath, UTF-8, one stock a line,
+// "<prefix><code>|<name>|…"): code and name of each stock, in file order.
+// Read by each order box when it is built. GUI thread.
+extern std::vector<Trade> orderToolCodeList;
+extern const QString defaultOrderToolCodeListPath;
+
+// Replaces orderToolCodeList with the entries of the file at path: the code
+// is the last six characters of a line's first field, the name its second
+// field; a line without a second field is skipped. A file that cannot be
+// opened leaves the list empty; false then.
+bool readOrderToolCodeList(const QString &path);
+
+class TradeBox : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TradeBox(QWidget *parent = nullptr) : QWidget(parent) {}
+    explicit TradeBox(QWidget *parent = nullptr);
 
-    // How often updatecode ran (what a test can see of the stand-in).
-    int codeUpdates = 0;
+    QLabel *codeLabel = nullptr;
+    QLabel *nameLabel = nullptr;
 
 public slots:
-    void updatecode() { ++codeUpdates; }
+    // Names currentTrade from the code list ("未知名称" when it has no entry)
+    // and shows its code and name.
+    void updatecode();
+    // 仅填单: checked sets currentTrade.fillOnly, unchecked clears it.
+    void onCheckboxStateChanged(int state);
 
 signals:
-    // A fraction button: the type command goes out at once.
+    // A fraction button, with a copy of currentTrade.
     void tradenow(TradeType type, const Trade &trade);
-    // 执行填单, 撤单 and 分仓.
-    void exefill();
-    void tradecancel();
-    void buyfixed();
+    void exefill();     // 执行填单
+    void tradecancel(); // 撤单
+    void buyfixed();    // 分仓
+
+protected:
+    // The box has no title bar to drag by: a left drag anywhere moves it.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    QPoint dragOffset;
 };

@@ -1,18 +1,31 @@
 #include "tradepage.h"
 
+#include "desktopservices.h"
 #include "globals.h"
 #include "positionlist.h"
+#include "prompts.h"
+#include "scaledpx.h"
+#include "smoothradiobutton.h"
 #include "stockcode.h"
 #include "stocktable.h"
+#include "tablestyle.h"
 #include "tradebox.h"
-#include "tradesettings.h"
+#include "tradedialog.h"
 
 #include <QCheckBox>
-#include <QLabel>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMutexLocker>
+#include <QPushButton>
 #include <QReadLocker>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -20,6 +33,19 @@ namespace {
 
 // The queue's pace: one command per tick.
 constexpr int execIntervalMs = 200;
+
+QPushButton *redButton(const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QStringLiteral("redbutton"));
+    return button;
+}
+
+void setColumnWidths(QTableView *view, const QVector<int> &widths)
+{
+    for (int i = 0; i < widths.size(); ++i)
+        view->setColumnWidth(i, scaledPx(widths.at(i)));
+}
 
 QString refusedOrderLine(QString command)
 {
@@ -32,43 +58,207 @@ QString refusedOrderLine(QString command)
 TradePage::TradePage(QWidget *parent)
     : QWidget(parent)
 {
+    // The order box first: the page's controls are wired to it.
     tradeBox = new TradeBox(this);
     tradeBox->hide();
 
-    auto *layout = new QVBoxLayout(this);
-    auto *label = new QLabel(QStringLiteral("交易页面尚未完成"), this);
-    label->setObjectName(QStringLiteral("standInLabel"));
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    messageList = new QListWidget(this);
-    fixedAmountEdit = new QLineEdit(this);
-    // The close writes the field back; it starts from the stored value so a
-    // run that never touched it keeps the user's amount.
-    if (tradeSettings)
-        fixedAmountEdit->setText(tradeSettings->value(QStringLiteral("Custom/fixedAmount")).toString());
-    readTradeSettingMirrors(tradeSettings);
     realTradeBox = new QCheckBox(QStringLiteral("允许实盘"), this);
     forwardBox = new QCheckBox(QStringLiteral("启用转发"), this);
+    initButton = redButton(QStringLiteral("交易初始化"), this);
+    orderToolButton = redButton(QStringLiteral("下单工具"), this);
+    cancelButton = redButton(QStringLiteral("撤单"), this);
+    for (QCheckBox *box : {realTradeBox, forwardBox})
+        box->setProperty("xSurfaceCheck", true);
+    auto *tools = new QHBoxLayout;
+    tools->addWidget(realTradeBox);
+    tools->addWidget(forwardBox);
+    tools->addWidget(initButton);
+    tools->addStretch();
+    tools->addWidget(orderToolButton);
+    tools->addWidget(cancelButton);
+
+    auto *logGroup = new QGroupBox(QStringLiteral("交易信息"), this);
+    logGroup->setMaximumWidth(scaledPx(720));
+    messageList = new QListWidget(logGroup);
+    (new QVBoxLayout(logGroup))->addWidget(messageList);
+
     positionModel = new PositionList(this);
-    historyModel = new PositionList(this);
-    messageList->hide();
-    fixedAmountEdit->hide();
-    realTradeBox->hide();
-    forwardBox->hide();
+    historyModel = new HistradeList(this);
+    auto *positionGroup = new QGroupBox(QStringLiteral("持仓"), this);
+    positionView = new QTableView(positionGroup);
+    positionView->setModel(positionModel);
+    addButton = redButton(QStringLiteral("手工新增"), positionGroup);
+    logButton = redButton(QStringLiteral("交易日志"), positionGroup);
+    auto *positionButtons = new QHBoxLayout;
+    positionButtons->addStretch();
+    positionButtons->addWidget(addButton);
+    positionButtons->addWidget(logButton);
+    auto *positionLayout = new QVBoxLayout(positionGroup);
+    positionLayout->addWidget(positionView);
+    positionLayout->addLayout(positionButtons);
+    auto *historyGroup = new QGroupBox(QStringLiteral("历史记录"), this);
+    historyView = new QTableView(historyGroup);
+    historyView->setModel(historyModel);
+    (new QVBoxLayout(historyGroup))->addWidget(historyView);
+    applyStockTableStyle(positionView, 14);
+    applyStockTableStyle(historyView, 14);
+    setColumnWidths(positionView, {28, 80, 62, 62, 62, 62, 65, 62, 132, 75, 60, 60, 60});
+    setColumnWidths(historyView, {28, 80, 70, 62, 60, 60, 62, 75, 132, 132, 80});
+    auto *tables = new QVBoxLayout;
+    tables->addWidget(positionGroup);
+    tables->addWidget(historyGroup);
+
+    auto *body = new QHBoxLayout;
+    body->addWidget(logGroup);
+    body->addLayout(tables);
+    // The form is taller than the page may be when the watchlist panel is
+    // open below it: it scrolls rather than squeeze the panel.
+    auto *settingsScroll = new QScrollArea(this);
+    settingsScroll->setObjectName(QStringLiteral("tradeSettingsScroll"));
+    settingsScroll->setWidgetResizable(true);
+    settingsScroll->setFrameShape(QFrame::NoFrame);
+    settingsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    settingsScroll->setMaximumWidth(scaledPx(260) + settingsScroll->verticalScrollBar()->sizeHint().width());
+    settingsScroll->setWidget(buildSettingsGroup());
+    settingsScroll->viewport()->setAutoFillBackground(false);
+    settingsScroll->widget()->setAutoFillBackground(false);
+    body->addWidget(settingsScroll);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(tools);
+    layout->addLayout(body);
 
     execTimer = new QTimer(this);
     execTimer->setInterval(execIntervalMs);
 
-    connect(realTradeBox, &QCheckBox::toggled, this, [this](bool on) {
-        if (on)
-            boughtCount = 0;
-    });
+    // Loading first, wiring after: reading the settings writes nothing back.
+    readSettings();
+    connectSettings();
+
+    connect(realTradeBox, &QCheckBox::toggled, this, &TradePage::setRealTrade);
     connect(forwardBox, &QCheckBox::toggled, this, &TradePage::setForwarding);
     connect(execTimer, &QTimer::timeout, this, &TradePage::exectrades);
+    connect(initButton, &QPushButton::clicked, this, [this] {
+        emit ClearKelvaneView();
+        Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("初始化成功"));
+    });
+    connect(orderToolButton, &QPushButton::clicked, this, [this] {
+        tradeBox->show();
+        tradeBox->raise();
+    });
+    connect(cancelButton, &QPushButton::clicked, this, &TradePage::on_Ths_cancel_clicked);
+    connect(addButton, &QPushButton::clicked, this, &TradePage::doaddpositions);
+    connect(logButton, &QPushButton::clicked, this, &TradePage::openTradeLog);
+
+    connect(positionView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                QString code;
+                {
+                    QMutexLocker lock(&positionRecordsMutex);
+                    if (current.isValid() && size_t(current.row()) < positionRecords.size())
+                        code = positionRecords[size_t(current.row())].code;
+                    else
+                        return;
+                }
+                emit telltdx(code);
+            });
+    connect(positionView, &QTableView::doubleClicked, this, &TradePage::openPositionDialog);
+    connect(historyView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid() && size_t(current.row()) < histories.size())
+                    emit telltdx(histories[size_t(current.row())].code);
+            });
+    connect(historyView, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        Prompts::instance().information(
+            this, QStringLiteral("Double Click"),
+            QStringLiteral("You double-clicked on row %1, column %2.").arg(index.row()).arg(index.column()));
+    });
+
     connect(tradeBox, &TradeBox::tradenow, this, &TradePage::sendTradeTypeToLinkNet);
     connect(tradeBox, &TradeBox::exefill, this, &TradePage::sendExeFillToLinkNet);
     connect(tradeBox, &TradeBox::tradecancel, this, &TradePage::on_Ths_cancel_clicked);
     connect(tradeBox, &TradeBox::buyfixed, this, &TradePage::buyfixed);
+    connect(this, &TradePage::updatecode, tradeBox, &TradeBox::updatecode);
+
+    applyTheme();
+}
+
+void TradePage::applyTheme()
+{
+    struct Look
+    {
+        const char *border, *background, *text, *hover, *focus, *ring;
+    };
+    static const Look dark = {"#600000", "#300000", "#E0E0E0", "#400000", "#ffb20c", "#8a5b5b"};
+    static const Look gray = {"#3A3A3A", "#252526", "#D4D4D4", "#2D2D30", "#ffb20c", "#6a6a6a"};
+    static const Look light = {"#d0d0d0", "#ffffff", "#404040", "#f5f5f5", "#b00000", "#9a9a9a"};
+    const Look &look = skinIndex == 1 ? dark : skinIndex == 2 ? gray : light;
+    setStyleSheet(
+        QStringLiteral(
+            "QLineEdit,QSpinBox,QDoubleSpinBox{border:1px solid %1;border-radius:6px;background:%2;color:%3;"
+            "padding:2px 6px;}QLineEdit:hover,QSpinBox:hover,QDoubleSpinBox:hover{background:%4;}"
+            "QLineEdit:focus,QSpinBox:focus,QDoubleSpinBox:focus{border:1px solid %5;}"
+            "QSpinBox::up-button,QSpinBox::down-button,QDoubleSpinBox::up-button,"
+            "QDoubleSpinBox::down-button{border:none;background:transparent;width:14px;}")
+            .arg(QLatin1String(look.border), QLatin1String(look.background), QLatin1String(look.text),
+                 QLatin1String(look.hover), QLatin1String(look.focus)));
+    for (SmoothRadioButton *button : {goodMoodButton, badMoodButton, poolScopeButton, marketScopeButton})
+        SmoothRadioButton::applyColors(button, QLatin1String(look.text), QLatin1String(look.ring),
+                                       QLatin1String(look.background), QLatin1String(look.focus));
+}
+
+void TradePage::setRealTrade(bool on)
+{
+    // The count limits automatic buys per arming, so arming starts it anew.
+    if (on)
+        boughtCount = 0;
+    realTradeOn = on;
+    if (tradeSettings)
+        tradeSettings->setValue(QStringLiteral("Setup/realtrade"), on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TradePage::openTradeLog()
+{
+    const QString path = dataFilePath(QStringLiteral("tradelog.txt"));
+    if (!QFileInfo(path).isFile()) {
+        Prompts::instance().warning(this, QStringLiteral("文件不存在"), QStringLiteral("tradelog.txt 交易日志文件不存在！"));
+        return;
+    }
+    DesktopServices::openWithDesktop(path);
+}
+
+TradeDialog *TradePage::openPositionDialog(const QModelIndex &index)
+{
+    auto *dialog = new TradeDialog(this);
+    connect(dialog, &TradeDialog::savepositions, this, &TradePage::savepositions);
+    connect(dialog, &TradeDialog::delpositions, this, &TradePage::delpositions);
+    const qint32 orderid = positionModel->index(index.row(), 1).data().toString().toInt(nullptr, 10);
+    bool found = false;
+    PositionRecord record;
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        for (const PositionRecord &r : positionRecords) {
+            if (r.orderid == orderid) {
+                record = r;
+                found = true;
+                break;
+            }
+        }
+    }
+    if (found)
+        dialog->setPosition(record);
+    dialog->show();
+    return dialog;
+}
+
+void TradePage::savepositions(int index)
+{
+    emit dosavepositions(index);
+}
+
+void TradePage::delpositions(int orderid)
+{
+    emit dodelpositions(orderid);
 }
 
 void TradePage::appendLog(const QString &text)
@@ -166,6 +356,10 @@ void TradePage::on_Ths_cancel_clicked()
 
 void TradePage::sendTradeTypeToLinkNet(TradeType type, const Trade &trade)
 {
+    if (trade.code.isEmpty()) {
+        appendLog(QStringLiteral("没有选中股票或者未连接通达信！"));
+        return;
+    }
     const QString command = formatTradeCommand(type, trade);
     if (!StockCode::isSixDigits(trade.code)) {
         appendLog(refusedOrderLine(command));

@@ -1,32 +1,50 @@
 #pragma once
 
-// The trading page: for now the order queue and the members the main window
-// uses; a centred label says the rest of the page is not built yet. GUI
-// thread only.
+// The trading page: the log of the run, the open positions and the closed
+// trades, the order queue, the order box and the trade settings form whose
+// values steer the realtime scan and the shell's automatic buys. GUI thread
+// only.
 //
 // The queue: commands (whole signal texts "威特策略：信号：<payload>") wait in
 // commandQueue in arrival order; while 启用转发 is ticked, execTimer takes one
 // every 200 ms and emits linknet(payload, 2). Commands queued while it is off
 // wait for it. Texts that are no signal command go to the log list.
 //
+// The settings form: each control shows its key of config_trade.ini and
+// mirrors it in its variable (tradesettings.h). A stored value goes into the
+// variable unchanged even where the control clamps it; a missing key leaves
+// the control at its own value and the variable takes that value. Nothing is
+// written until the user changes a control; then key and variable change
+// together. 允许实盘 (Setup/realtrade) is the right to place automatic
+// orders at all: it is only ever switched on by the user's tick or by a
+// stored "1".
+//
 // Names: boughtCount (the shell's buyCount), histories (its closedTrades),
-// messageList (the log list, logList), forwardBox (启用转发, forwardCheck).
+// messageList (the log list, logList), forwardBox (启用转发, forwardCheck),
+// realTradeBox (允许实盘).
 
 #include "positionrecord.h"
 #include "tradecommand.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <vector>
 
+class HistradeList;
 class PositionList;
 class QCheckBox;
-class TradeBox;
 class QLineEdit;
 class QListWidget;
+class QModelIndex;
+class QPushButton;
+class QTableView;
 class QTimer;
+class SmoothRadioButton;
+class TradeBox;
+class TradeDialog;
 
 class TradePage : public QWidget
 {
@@ -34,7 +52,8 @@ class TradePage : public QWidget
 public:
     explicit TradePage(QWidget *parent = nullptr);
 
-    void applyTheme() {}
+    // The page's style sheet and the radio buttons' colours for skinIndex.
+    void applyTheme();
     // Appends a line to the log list and makes it the current row.
     void appendLog(const QString &text);
     // The buy limit price of currentTrade's stock (side 0; other sides are
@@ -43,6 +62,13 @@ public:
     // price goes to *price; the text has two decimals, empty for 0 (no such
     // stock).
     QString limitOrderPrice(int side, float *price) const;
+    // Opens a further order dialog (not modal) for the position of the
+    // order id shown in that row of the position table.
+    TradeDialog *openPositionDialog(const QModelIndex &index);
+    // The control of a settings key of the form (Setup/realtrade,
+    // Custom/fixedAmount and the Trade/* keys but the two radio pairs'),
+    // or nullptr.
+    QWidget *settingControl(const QString &key) const { return settingControls.value(key); }
 
     QStringList commandQueue;
     QTimer *execTimer = nullptr;
@@ -52,10 +78,23 @@ public:
     QLineEdit *fixedAmountEdit = nullptr;
     QCheckBox *realTradeBox = nullptr; // "允许实盘"; ticking it sets boughtCount to 0
     QCheckBox *forwardBox = nullptr;   // "启用转发": runs execTimer; unticked at every start
+    QCheckBox *secondSealBox = nullptr; // "二次回封": shown, no key, no effect
+    SmoothRadioButton *goodMoodButton = nullptr;   // 好: Trade/sentiment 1
+    SmoothRadioButton *badMoodButton = nullptr;    // 差: 0
+    SmoothRadioButton *poolScopeButton = nullptr;  // 自选池: Trade/tarrowlineScope 0
+    SmoothRadioButton *marketScopeButton = nullptr; // 全市场: 1
+    QPushButton *initButton = nullptr;      // 交易初始化
+    QPushButton *orderToolButton = nullptr; // 下单工具
+    QPushButton *cancelButton = nullptr;    // 撤单
+    QPushButton *addButton = nullptr;       // 手工新增
+    QPushButton *logButton = nullptr;       // 交易日志
+    QTableView *positionView = nullptr;
+    QTableView *historyView = nullptr;
     PositionList *positionModel = nullptr;
-    PositionList *historyModel = nullptr;
+    HistradeList *historyModel = nullptr;
     std::vector<PositionRecord> histories; // closed trades, newest first
     int boughtCount = 0;
+    bool realTradeOn = false; // mirror of 允许实盘
 
     TradeBox *tradeBox = nullptr; // the order box
 
@@ -63,10 +102,12 @@ signals:
     void telltdx(const QString &code);
     // A line for the link peer: kind 2 a signal payload, 3 a type command.
     void linknet(const QString &text, int kind);
-    void dosavepositions(int row);
-    void dodelpositions(int row);
+    void dosavepositions(int index);
+    void dodelpositions(int orderid);
     void doaddpositions();
     void ClearKelvaneView();
+    // Forwarded to the order box; the page never emits it itself.
+    void updatecode();
 
 public slots:
     // Queues a command; the number is not used.
@@ -79,6 +120,9 @@ public slots:
     void sendTradeTypeToLinkNet(TradeType type, const Trade &trade);
     // 执行填单: "10||0" at once.
     void sendExeFillToLinkNet();
+    // The order dialog's signals, passed on to the shell.
+    void savepositions(int index);
+    void delpositions(int orderid);
 
 private slots:
     // One queue step: the first command leaves (or is logged), and the
@@ -87,4 +131,11 @@ private slots:
 
 private:
     void setForwarding(bool on);
+    void setRealTrade(bool on);
+    void openTradeLog();
+    QWidget *buildSettingsGroup();
+    void readSettings();
+    void connectSettings();
+
+    QHash<QString, QWidget *> settingControls;
 };

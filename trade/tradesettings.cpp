@@ -4,6 +4,9 @@
 
 int tradeTotalBuy = 0;
 int tradeBuyNums = 0;
+int tradeSentiment = 0;
+int tradeMaxPrice = 0;
+int tradeBkpaidanNum = 0;
 
 std::atomic<int> tradeLimitTime{0};
 std::atomic<int> tradeMaxBuyTime{0};
@@ -29,6 +32,9 @@ void readTradeSettingMirrors(QSettings *settings)
     };
     tradeTotalBuy = i("Trade/totalbuy");
     tradeBuyNums = i("Trade/buynums");
+    tradeSentiment = i("Trade/sentiment");
+    tradeMaxPrice = i("Trade/maxprice");
+    tradeBkpaidanNum = i("Trade/bkpaidannum");
     tradeLimitTime = i("Trade/limittime");
     tradeMaxBuyTime = i("Trade/maxbuytime");
     tradeMaxShizhi = i("Trade/maxshizhi");

@@ -8,6 +8,7 @@
 #include "energylist.h"
 #include "favorites.h"
 #include "favstore.h"
+#include "followtreewidget.h"
 #include "globals.h"
 #include "hislimitupmodel.h"
 #include "klinegatewayclient.h"
@@ -484,7 +485,7 @@ QWidget *HistroyPage::buildSecretsPanel()
     syncFollowButton = new QPushButton(QStringLiteral("同步关注"));
     syncFollowButton->setObjectName(QStringLiteral("redbutton"));
     followLayout->addWidget(syncFollowButton);
-    followTree = new QTreeWidget;
+    followTree = new FollowTreeWidget;
     followTree->setObjectName(QStringLiteral("followTree"));
     followTree->setColumnCount(1);
     followTree->setHeaderHidden(true);
@@ -607,16 +608,11 @@ void HistroyPage::setupConnections()
             [this](const QModelIndex &current) { onEnergyRowChanged(current); });
     connect(hisLimitupModel, &HisLimitupModel::hislimitScrollToRow, this, &HistroyPage::scrollHisLimitupToRow);
     connect(energyModel, &EnergyList::requestScrollToRow, this, &HistroyPage::scrollEnergyToRow);
+    connectEnergyPanel();
     connect(replayList, &QListWidget::itemPressed, this, &HistroyPage::openTacticResult);
-    connect(followTree, &QTreeWidget::itemPressed, this,
-            [this](QTreeWidgetItem *item) { onFollowTreeItemClicked(item); });
 
-    loadFollowCache();
-    followMenu = new QMenu(this);
-    followMenu->addAction(QStringLiteral("同步此策略池"));
-    followMenu->addAction(QStringLiteral("取消关注"));
-    followMenu->addAction(QStringLiteral("取消分享"));
     followNetwork = new QNetworkAccessManager(this);
+    loadFollowCache(); // the followed pools take the tree's presses, menu and sync button
 }
 
 void HistroyPage::fillTacticCombo()

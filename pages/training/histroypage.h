@@ -20,6 +20,7 @@
 #include "chartcmd.h"
 #include "chartoverlays.h"
 #include "chartpagestate.h"
+#include "energystore.h"
 #include "klinegatewayclient.h"
 #include "klinedata.h"
 #include "period.h"
@@ -37,6 +38,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <vector>
 
 class ChartService;
 class ChartView;
@@ -46,10 +49,12 @@ class CompareReferenceOverlay;
 class EnergyList;
 class FloatingToolBar;
 class Favorites;
+class FollowPools;
 class HisLimitupModel;
 class KlineGatewayClient;
 class PairView;
 class QAbstractItemModel;
+class QAbstractItemView;
 class QAction;
 class QActionGroup;
 class QButtonGroup;
@@ -70,6 +75,7 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class StockSqlMng;
 class TextEditWithIM;
 
 class HistroyPage : public QWidget
@@ -82,6 +88,7 @@ class HistroyPage : public QWidget
     friend class RealtimeFeedTest;
     friend class ToolBarTest;
     friend class ViewModeTest;
+    friend class EnergyPanelTest;
 
 public:
     // What the page reaches outside itself through, for tests. Each empty
@@ -455,6 +462,25 @@ private:
     QString pendingHeaderCode;
     bool dragReferenceLine = false;
     bool limitupTableLoading = false;
+
+    // Limit-up and energy panels: the energy rows by year, the year shown
+    // and the year the year buttons move to (a year without rows is warned
+    // about and not shown), the dates last shown, the page's own store.
+    void connectEnergyPanel();
+    void showPreviousEnergyYear();
+    void showNextEnergyYear();
+    void stepEnergyYear(int delta);
+    void loadLimitupDay(const QString &date);
+    void scrollTableToRow(QAbstractItemView *table, int row);
+    std::map<int, std::vector<EnergyRow>> energyRowsByYear;
+    int energyYear = 0;
+    int energyNavYear = 0;
+    QString shownLimitupDate;
+    QString selectedEnergyDate;
+    StockSqlMng *limitupStore = nullptr;
+
+    // Followed pools (研习库): the tree's logic and its cache.
+    FollowPools *followPools = nullptr;
 
     // Whose note the notes editor shows; only a local one is ever saved.
     enum class NoteSource { None, LocalStock, LocalPool, Followed };

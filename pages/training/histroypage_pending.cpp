@@ -18,34 +18,6 @@ QVector<TradeMark> HistroyPage::readFollowTradeMarks(const QString &trades)
 }
 
 // Limit-up and energy panels.
-void HistroyPage::reloadEnergyList() {}
-void HistroyPage::refreshHisLimitupTable() {}
-
-void HistroyPage::showlimitup(const QString &date)
-{
-    Q_UNUSED(date)
-}
-
-void HistroyPage::showenergy(const QString &date)
-{
-    Q_UNUSED(date)
-}
-
-void HistroyPage::onEnergyRowChanged(const QModelIndex &current)
-{
-    Q_UNUSED(current)
-}
-
-void HistroyPage::scrollHisLimitupToRow(int row)
-{
-    Q_UNUSED(row)
-}
-
-void HistroyPage::scrollEnergyToRow(int row)
-{
-    Q_UNUSED(row)
-}
-
 void HistroyPage::editLimitupNote(const QModelIndex &index)
 {
     Q_UNUSED(index)
@@ -81,7 +53,3 @@ void HistroyPage::showReplaySearchFromExternal(const QString &code, const QStrin
 {
     Q_UNUSED(code) Q_UNUSED(name)
 }
-
-// Followed pools.
-void HistroyPage::openStrategySquare() {}
-void HistroyPage::loadFollowCache() {}

@@ -77,6 +77,7 @@ Favorites::Favorites(QWidget *parent)
     connect(clickDelayTimer, &QTimer::timeout, this, &Favorites::onPendingClick);
 
     setContextMenuPolicy(Qt::CustomContextMenu);
+    buildContextMenu();
     setAlternatingRowColors(false);
     setFrameShape(QFrame::NoFrame);
     setLineWidth(0);

@@ -26,8 +26,11 @@
 #include "chartcmd.h"
 #include "datafile.h"
 #include "favstore.h"
+#include "poolfiles.h"
 #include "sharerequest.h"
 
+#include <QDate>
+#include <QHash>
 #include <QJsonObject>
 #include <QPersistentModelIndex>
 #include <QPoint>
@@ -37,7 +40,7 @@
 #include <QTreeWidget>
 
 class CustomTreeWidgetItem;
-class QDate;
+class QDataStream;
 class QDialog;
 class QDrag;
 class QDropEvent;
@@ -45,6 +48,10 @@ class QMimeData;
 class QDomDocument;
 class QDomElement;
 class QIODevice;
+class QTextEdit;
+class QPlainTextEdit;
+class QMenu;
+class QAction;
 class QTimer;
 
 // The outcome of reading the clicked stock's note.
@@ -292,6 +299,94 @@ public:
     // is marked changed.
     TradeImportCounts importTradeLines(CustomTreeWidgetItem *pool, const QStringList &lines);
 
+    // ---- exchange files (exchange/favorites_exchange.cpp) ----
+    //
+    // The current pool travels as the program's list file (.dat, every stock
+    // below it), its tree file (.st, sub-pools kept), a 通达信 block file
+    // (its own stocks) or a CSV; list, tree, older headerless list, block
+    // files and pasted spreadsheet rows come back into the current sub-pool.
+    // A damaged file is refused whole ("文件格式错误"); each import stores its
+    // rows in one transaction, and a failure stores and shows nothing of it.
+
+    // 导出策略池, 导出完整树结构, 生成Excel: the pool's stocks to a file the
+    // user names.
+    void exportPoolList(CustomTreeWidgetItem *pool);
+    void exportPoolTree(CustomTreeWidgetItem *pool);
+    void exportCsv(CustomTreeWidgetItem *pool);
+    // The records of node and everything below it, depth first, node at
+    // level; a stock's plan and trades from its pool's table.
+    static void gatherTreeRecords(QTreeWidgetItem *node, int level, QVector<PoolTreeRecord> &out);
+    // 导入策略池: asks for a file and imports it by its kind.
+    void importStrategyFile();
+    // The imports after a file's header; false when the data is damaged
+    // (then nothing is stored).
+    bool importPoolList(QDataStream &in);
+    bool importPoolTree(QDataStream &in, bool withTrades);
+    bool importLegacyList(const QByteArray &bytes);
+    // 导出通达信板块 (the current pool's own stocks), 导入通达信板块 (each
+    // stock on the day dateFromPoolName reads from the pool's name).
+    void exportTdxBlock();
+    void importTdxBlock();
+    static QString dateFromPoolName(const QString &text);
+    // 导入Excel: the paste dialog; its 导入 imports the box's lines into the
+    // current pool and returns how many were added.
+    void importExcelPaste();
+    int parseExcelPaste(QTextEdit *box);
+    // 0-based column of the note in pasted lines; 2 each time the dialog
+    // opens.
+    int excelNoteColumn = 2;
+
+    // ---- context menu (favorites_menu.cpp) ----
+
+    // What each entry of the menu does.
+    enum class MenuCommand {
+        NewRootPool, NewSubPool, AddStock, UpdateReservePool, MoveTop, MoveUp, MoveDown, MoveBottom,
+        DeleteStock, DeletePool, ImportPool, ImportBlock, ImportThs, ImportTdx, ImportCustom, Tutorial,
+        ExportList, ExportBlock, ExportTree, ImportExcel, ExportExcel, Share, SyncShare, Unshare
+    };
+    // The menu, built once; its 标注 and 导入交割单 sub-menus.
+    QMenu *contextMenu() const { return treeMenu; }
+    QMenu *markMenu() const { return markColorMenu; }
+    // The mark-colour actions and their colour names.
+    QHash<QAction *, QString> markColorActions;
+    // Shows the 标注 sub-menu only over a node, checks the node's mark, runs
+    // the menu at the cursor and then the chosen entry.
+    void popMenu(const QPoint &pos);
+    // Runs one entry (a mark-colour action or a MenuCommand) on what is
+    // current when it runs.
+    void onTreeMenuClicked(QAction *action);
+    // 更新备标池: the current sub-pool becomes the stocks of the 通达信
+    // block "bbc" on the newest data day, after a question; all in one
+    // transaction, so a failure keeps the old pool whole.
+    void updateReservePool();
+    // 删除股票 (the last clicked leaf) and 删除策略池 (the current pool with
+    // everything below it; a stock leaf is refused).
+    void deleteClickedStock();
+    void deleteCurrentPool();
+
+    // ---- edit-stock dialog (favorites_editstock.cpp) ----
+
+    // What the dialog's boxes hold when 确定 is pressed.
+    struct StockEditInput
+    {
+        QString code;
+        QDate date;
+        QString trades;
+    };
+    // The "修改股票" dialog for leaf, run modally.
+    int showEditStockDialog(CustomTreeWidgetItem *leaf);
+    // The title label's text for the code box's text.
+    QString editStockTitle(const CustomTreeWidgetItem *leaf, const QString &code) const;
+    // 粘贴记录: appends chartTradeClipboard's records to the box and empties
+    // the clipboard; a message when there is nothing to paste into an empty
+    // box.
+    void pasteChartTrades(QPlainTextEdit *box);
+    // 确定: checks the values (each refusal is a box) and stores them in the
+    // leaf's row, then updates the leaf, saves the tree and tells the chart
+    // (REFRESH_TRADES). False, with nothing changed, when refused or when
+    // the row cannot be written.
+    bool applyStockEdit(CustomTreeWidgetItem *leaf, const StockEditInput &input);
+
 signals:
     // Text for the training room's note editor: a pool's description (plain)
     // or a stock's note (rich text).
@@ -322,6 +417,8 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void commitData(QWidget *editor) override;
+    // A stock leaf opens the edit-stock dialog first.
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
 
@@ -358,6 +455,30 @@ private:
     // A single-day stock leaf for a stored row, coloured and with its icon.
     CustomTreeWidgetItem *newStockLeaf(int rowId, const QString &code, const QString &day, const QString &name);
 
+    // Menu (favorites_menu.cpp).
+    void buildContextMenu();
+    void markCurrentItem();
+    QMenu *treeMenu = nullptr;
+    QMenu *markColorMenu = nullptr;
+    QHash<QAction *, MenuCommand> menuCommands;
+
+    // Exchange (exchange/favorites_exchange.cpp).
+    enum class ImportedStock { Added, Skipped, Failed };
+    // Inserts one single-day row into pool's table and appends its leaf to
+    // created, unless the code is unknown or already held for that day.
+    ImportedStock importStock(CustomTreeWidgetItem *pool, const QString &code, const QString &day,
+                              const QString &plan, const QString &trades, QList<QTreeWidgetItem *> &created);
+    // Ends an import's transaction: commits, or (failed, or the commit
+    // refused) rolls back, deletes what was created and says so.
+    bool finishImport(bool failed, QList<QTreeWidgetItem *> &created);
+    // The current pool for an exchange entry, or null after the refusal.
+    CustomTreeWidgetItem *exchangePool(bool forImport);
+    // Asks for a file to import into pool and reads it whole; false when
+    // cancelled, when pool is no longer current, or after the refusal of a
+    // file that cannot be opened or is too large.
+    bool readImportFile(CustomTreeWidgetItem *pool, const QString &caption, const QString &dir,
+                        const QString &filter, QByteArray &bytes);
+
     // Drops (favorites_drag.cpp).
     bool isInternalDrop(const QDropEvent *event) const;
     bool dropStock(QDropEvent *event, QTreeWidgetItem *target);
@@ -386,3 +507,8 @@ private:
     QStringList nodeIdScratch;
     DataFile dataFile;
 };
+
+// Opens the help page of the trade-record import in the browser: the site's
+// token-login link (next "/post/37") while logged in, else its post/37.
+// The address carries the token and is never logged.
+void openTutorialPage();

@@ -578,7 +578,8 @@ private slots:
         std::thread releaser([&] {
             QElapsedTimer clock;
             clock.start();
-            while (!debug.contains("still busy") && clock.elapsed() < 5000)
+            // Another slow worker under load may be named first: wait for this one.
+            while (!debug.contains("The worker of scannerThread is still busy") && clock.elapsed() < 5000)
                 QThread::msleep(5);
             release = 1;
         });

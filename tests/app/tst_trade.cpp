@@ -10,12 +10,16 @@
 #include "stockdbfixture.h"
 #include "stocksqlmng.h"
 #include "stocktable.h"
+#include "tradebox.h"
 #include "tcpclientsocket.h"
 #include "tradecommand.h"
 #include "tradepage.h"
 #include "tradesettings.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMutexLocker>
@@ -522,6 +526,62 @@ private slots:
         QCOMPARE(w.tradeJournalLines().last(), notSent);
         page->forwardBox->setChecked(false);
         QCOMPARE(peer->received(), expected);
+    }
+
+    // The order box's buttons, through the page and the shell, to the peer:
+    // each button its type, 仅填单 its flag, and no code no line.
+    void orderBoxToThePeer()
+    {
+        MainWindow &w = h->window();
+        TradePage *page = w.findChild<TradePage *>();
+        auto *grid = page->tradeBox->findChild<QGridLayout *>();
+        const auto button = [grid](int row, int column) {
+            return qobject_cast<QAbstractButton *>(grid->itemAtPosition(row, column)->widget());
+        };
+        QVERIFY(connectLink(QStringLiteral("127.0.0.1")));
+        currentTrade = Trade();
+        button(0, 1)->click();
+        QCOMPARE(lastMessage(page), QStringLiteral("没有选中股票或者未连接通达信！"));
+
+        currentTrade.code = QStringLiteral("600000");
+        emit w.updatecode();
+        QCOMPARE(page->tradeBox->codeLabel->text(), QStringLiteral("600000"));
+        QCOMPARE(page->tradeBox->nameLabel->text(), QStringLiteral("未知名称"));
+        struct Case
+        {
+            int row, column;
+            bool fillOnly;
+            const char *line;
+        };
+        const Case cases[] = {
+            {0, 1, false, "ORDER|3|0|600000|0"}, // 全仓
+            {0, 2, false, "ORDER|3|1|600000|0"}, {0, 3, false, "ORDER|3|2|600000|0"},
+            {0, 4, false, "ORDER|3|3|600000|0"}, {0, 5, false, "ORDER|3|4|600000|0"},
+            {2, 1, false, "ORDER|3|5|600000|0"}, // 核卖出
+            {2, 2, false, "ORDER|3|6|600000|0"}, {2, 3, true, "ORDER|3|7|600000|1"},
+            {2, 4, false, "ORDER|3|8|600000|0"}, {2, 5, false, "ORDER|3|9|600000|0"},
+            {0, 7, true, "ORDER|3|10||0"}, // 执行填单 carries no code
+        };
+        auto *fillOnly = qobject_cast<QCheckBox *>(grid->itemAtPosition(0, 6)->widget());
+        QByteArray expected;
+        for (const Case &c : cases) {
+            fillOnly->setChecked(c.fillOnly);
+            button(c.row, c.column)->click();
+            expected += c.line;
+        }
+        QVERIFY(peer->waitForReceived(expected.size()));
+        QCOMPARE(peer->received(), expected);
+
+        // 撤单 and 分仓 go through the queue, which waits for 启用转发.
+        setQuote(QStringLiteral("600000"), 10.00f, 11.00f);
+        page->fixedAmountEdit->setText(QStringLiteral("10000"));
+        button(2, 6)->click();
+        button(2, 7)->click();
+        QCOMPARE(page->commandQueue,
+                 (QStringList{cancelSignalText, buySignalText(QStringLiteral("600000"), 10.15, 1000)}));
+        QTest::qWait(250);
+        QCOMPARE(peer->received(), expected);
+        currentTrade = Trade();
     }
 
     // The scanner's sound line reaches the peer with "|", CR and LF replaced

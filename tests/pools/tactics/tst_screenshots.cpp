@@ -5,6 +5,7 @@
 #include "favfixture.h"
 #include "favstore.h"
 #include "globals.h"
+#include "kchartwidget_menu.h"
 #include "scriptedprompts.h"
 #include "skinsheets.h"
 #include "stockdbfixture.h"
@@ -17,7 +18,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
 #include <QMimeData>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
@@ -181,6 +185,72 @@ private slots:
         host.tree->sharePool();
         loginToken.clear();
         QVERIFY(QFile::exists(path));
+    }
+
+    // The context menu over a green-marked pool with the 标注 swatches open,
+    // and the edit-stock dialog, in each skin.
+    void menuAndEditDialog()
+    {
+        StockDbFixture::create(TestSupport::programDir());
+        StockSqlMng().openDatabase();
+        const QVariantMap open = {{QStringLiteral("Expand"), 1}};
+        QVariantMap green = open;
+        green.insert(QStringLiteral("MarkColor"), QStringLiteral("green"));
+        writeTreeFile(treeXml(pool(0, QStringLiteral("短线龙头"), pool(1, QStringLiteral("首板战法"), QByteArray(), green),
+                                   open)));
+        openStore();
+        addRow(1, {QStringLiteral("600000"), QStringLiteral("浦发银行"), QStringLiteral("2024-05-06"),
+                   QStringLiteral("2024-05-06"), QStringLiteral("b|2024-05-06 09:35|10.5|10000"), {}, 1, {}});
+        const char *const names[] = {"light", "dark", "gray"};
+        for (int skin = 0; skin < 3; ++skin) {
+            applySkinSheet(skin);
+            ScriptedPrompts prompts;
+            FavHost host;
+            host.widget()->move(0, 0);
+            host.widget()->show();
+            QVERIFY(QTest::qWaitForWindowExposed(host.widget()));
+            host.tree->setCurrentItem(find(host.tree, QStringLiteral("首板战法")));
+            const QString menuPath =
+                QDir(shotDir()).filePath(QStringLiteral("60-menu-%1.png").arg(QLatin1String(names[skin])));
+            ChartMenus::setMenuRunner([&](QMenu *menu, const QPoint &) -> QAction * {
+                menu->popup(QPoint(330, 10));
+                if (!QTest::qWaitForWindowExposed(menu))
+                    return nullptr;
+                QMenu *marks = host.tree->markMenu();
+                const QRect markRow = menu->actionGeometry(marks->menuAction());
+                marks->popup(menu->mapToGlobal(QPoint(menu->width() - 4, markRow.top())));
+                if (!QTest::qWaitForWindowExposed(marks))
+                    return nullptr;
+                QTest::qWait(50);
+                QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 330 + menu->width() + marks->width() + 10,
+                                                             qMax(420, menu->height() + 20))
+                    .save(menuPath);
+                marks->close();
+                menu->close();
+                return nullptr;
+            });
+            host.tree->popMenu({});
+            ChartMenus::setMenuRunner({});
+            QVERIFY(QFile::exists(menuPath));
+
+            const QString dialogPath =
+                QDir(shotDir()).filePath(QStringLiteral("60-edit-stock-%1.png").arg(QLatin1String(names[skin])));
+            chartTradeClipboard = QStringList({QStringLiteral("s|2024-05-07 10:02|11.2|10000")});
+            host.tree->onDialog = [&](QDialog *dialog) {
+                dialog->show();
+                if (!QTest::qWaitForWindowExposed(dialog))
+                    return 0;
+                for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                    if (b->text() == QStringLiteral("粘贴记录"))
+                        b->click();
+                dialog->grab().save(dialogPath);
+                return 0;
+            };
+            host.tree->showEditStockDialog(find(host.tree, QStringLiteral("2024-05-06 浦发银行")));
+            QVERIFY(QFile::exists(dialogPath));
+        }
+        chartTradeClipboard.clear();
+        StockSqlMng::closeDatabase();
     }
 };
 

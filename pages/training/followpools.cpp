@@ -1,0 +1,515 @@
+#include "followpools.h"
+
+#include "followroles.h"
+#include "globals.h"
+#include "prompts.h"
+#include "treeicons.h"
+#include "webapiclient.h"
+#include "webapistate.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtDebug>
+
+namespace {
+
+const QString placeholderUnloaded = QStringLiteral("展开加载...");
+const QString placeholderLoading = QStringLiteral("加载中...");
+const QString placeholderFailed = QStringLiteral("加载失败，点击重试");
+
+// A text field; anything that is not a text reads as empty.
+QString textOf(const QJsonObject &object, const QString &key)
+{
+    return object.value(key).toString();
+}
+
+// The share id as text, also when the server sends it as a number.
+QString shareIdOf(const QJsonObject &object)
+{
+    const QJsonValue value = object.value(QStringLiteral("share_id"));
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 17);
+    return value.toString();
+}
+
+// Optional roles are set only for a text that is not empty.
+void setTextRole(QTreeWidgetItem *item, int role, const QString &text)
+{
+    if (!text.isEmpty())
+        item->setData(0, role, text);
+}
+
+bool isGone(int status)
+{
+    return status == 404 || status == 410;
+}
+
+// The items without the share (elements that are not objects go too).
+QJsonArray itemsWithout(const QJsonArray &items, const QString &shareId)
+{
+    QJsonArray kept;
+    for (const QJsonValue &value : items) {
+        if (value.isObject() && shareIdOf(value.toObject()) != shareId)
+            kept.append(value);
+    }
+    return kept;
+}
+
+} // namespace
+
+bool isUsableShareId(const QString &id)
+{
+    return !id.isEmpty() && id != QLatin1String(".") && id != QLatin1String("..");
+}
+
+FollowCacheState readFollowCache(const QString &path)
+{
+    FollowCacheState state;
+    state.path = path;
+    QFile file(path);
+    if (!file.exists())
+        return state;
+    QJsonDocument document;
+    if (file.open(QIODevice::ReadOnly)) {
+        QJsonParseError error;
+        document = QJsonDocument::fromJson(file.readAll(), &error);
+        file.close();
+        if (error.error != QJsonParseError::NoError)
+            document = QJsonDocument();
+    }
+    if (!document.isObject()) {
+        // Keep what was there for a look; start empty.
+        const QString aside = path + QStringLiteral(".corrupt");
+        QFile::remove(aside);
+        if (!QFile::rename(path, aside)) {
+            qWarning().noquote() << "follow cache unreadable and not moved aside; it will not be written:" << path;
+            state.writeBlocked = true;
+        } else {
+            qWarning().noquote() << "follow cache unreadable; kept as" << aside;
+        }
+        return state;
+    }
+    const QJsonObject root = document.object();
+    if (root.value(QStringLiteral("items")).isArray())
+        state.items = root.value(QStringLiteral("items")).toArray();
+    if (root.value(QStringLiteral("pools")).isObject()) {
+        state.pools = root.value(QStringLiteral("pools")).toObject();
+    } else {
+        for (const QJsonValue &value : qAsConst(state.items)) {
+            const QJsonObject item = value.toObject();
+            const QString id = shareIdOf(item);
+            const QJsonObject pool = item.value(QStringLiteral("pool_json")).toObject();
+            if (!id.isEmpty() && !pool.isEmpty())
+                state.pools.insert(id, pool);
+        }
+    }
+    return state;
+}
+
+bool writeFollowCache(const FollowCacheState &state)
+{
+    if (state.writeBlocked || state.path.isEmpty())
+        return false;
+    QSaveFile file(state.path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QJsonObject root;
+    root.insert(QStringLiteral("items"), state.items);
+    root.insert(QStringLiteral("pools"), state.pools);
+    file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
+    return file.commit();
+}
+
+QIcon makeTintedIcon(const QString &svgPath, const QColor &colour, const QSize &size)
+{
+    return tintedSvgIcon(svgPath, colour, size);
+}
+
+FollowPools::FollowPools(QTreeWidget *tree, QPushButton *syncButton, WebApiClient *api, const QString &cachePath,
+                         QWidget *dialogParent)
+    : QObject(tree)
+    , tree(tree)
+    , syncButton(syncButton)
+    , api(api)
+    , dialogParent(dialogParent)
+    , state(QSharedPointer<FollowCacheState>::create(readFollowCache(cachePath)))
+{
+    initTacticIcons();
+    api->setParent(this); // its callbacks end with this object
+    followMenu = new QMenu(tree);
+    syncPoolAction = followMenu->addAction(QStringLiteral("同步此策略池"));
+    unfollowAction = followMenu->addAction(QStringLiteral("取消关注"));
+    unshareAction = followMenu->addAction(QStringLiteral("取消分享"));
+
+    connect(syncButton, &QPushButton::clicked, this, &FollowPools::syncFollows);
+    connect(tree, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem *item) {
+        if (item && item->data(0, FollowRole::IsShare).toBool() && !item->data(0, FollowRole::Loaded).toBool())
+            loadFollowPool(item, false);
+        if (itemPressedHandler)
+            itemPressedHandler(item);
+    });
+    connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
+        styleFollowItem(item);
+        loadFollowPool(item, false);
+    });
+    connect(tree, &QTreeWidget::itemCollapsed, this, &FollowPools::styleFollowItem);
+    connect(tree, &QWidget::customContextMenuRequested, this, &FollowPools::showFollowMenu);
+    connect(followMenu, &QMenu::triggered, this, &FollowPools::onFollowContextAction);
+    tree->installEventFilter(this);
+
+    if (!state->items.isEmpty())
+        rebuildFollowTree(state->items);
+}
+
+void FollowPools::save()
+{
+    writeFollowCache(*state);
+}
+
+QTreeWidgetItem *FollowPools::shareItem(const QString &shareId) const
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = tree->topLevelItem(i);
+        if (item->data(0, FollowRole::IsShare).toBool() && item->data(0, FollowRole::ShareId).toString() == shareId)
+            return item;
+    }
+    return nullptr;
+}
+
+void FollowPools::syncFollows()
+{
+    if (loginToken.isEmpty()) {
+        Prompts::instance().warning(dialogParent, QStringLiteral("提示"), QStringLiteral("请先登录后再同步！"));
+        return;
+    }
+    syncButtonText = syncButton->text();
+    syncButton->setEnabled(false);
+    syncButton->setText(QStringLiteral("同步中..."));
+    api->sendApiRequest(WebApiClient::apiUrl(QStringLiteral("api/my/follows")), "GET", QJsonObject(),
+                        [this](bool ok, const QJsonObject &json, int, const QString &error) {
+                            onFollowsReply(ok, json, error);
+                        });
+}
+
+void FollowPools::onFollowsReply(bool ok, const QJsonObject &json, const QString &error)
+{
+    syncButton->setEnabled(true);
+    syncButton->setText(syncButtonText);
+    if (!ok) {
+        Prompts::instance().warning(dialogParent, QStringLiteral("提示"), QStringLiteral("同步失败：%1").arg(error));
+        return;
+    }
+    QJsonArray items;
+    const QJsonArray listed = json.value(QStringLiteral("items")).toArray();
+    for (const QJsonValue &value : listed) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject entry = value.toObject();
+        if (!isUsableShareId(shareIdOf(entry)))
+            continue;
+        QJsonObject item;
+        item.insert(QStringLiteral("share_id"), shareIdOf(entry));
+        for (const char *key : {"owner_username", "title", "summary"})
+            item.insert(QLatin1String(key), textOf(entry, QLatin1String(key)));
+        items.append(item);
+    }
+    state->items = items;
+    save();
+    rebuildFollowTree(state->items);
+}
+
+void FollowPools::rebuildFollowTree(const QJsonArray &items)
+{
+    tree->clear();
+    for (const QJsonValue &value : items) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject entry = value.toObject();
+        const QString shareId = shareIdOf(entry);
+        if (!isUsableShareId(shareId))
+            continue;
+        const QString owner = textOf(entry, QStringLiteral("owner_username"));
+        const QString summary = textOf(entry, QStringLiteral("summary"));
+        auto *item = new QTreeWidgetItem(tree);
+        item->setText(0, QStringLiteral("%1 %2").arg(owner, textOf(entry, QStringLiteral("title"))));
+        item->setData(0, FollowRole::ShareId, shareId);
+        item->setData(0, FollowRole::IsStock, false);
+        item->setData(0, FollowRole::IsShare, true);
+        item->setData(0, FollowRole::Loaded, false);
+        item->setData(0, FollowRole::Loading, false);
+        setTextRole(item, FollowRole::Owner, owner);
+        setTextRole(item, FollowRole::Note, summary);
+        styleFollowItem(item);
+        const QJsonObject pool = state->pools.value(shareId).toObject();
+        if (!pool.isEmpty()) {
+            buildFollowPoolTree(item, pool);
+            item->setData(0, FollowRole::Loaded, true);
+        } else {
+            setFollowPlaceholder(item, placeholderUnloaded);
+        }
+    }
+}
+
+void FollowPools::buildFollowPoolTree(QTreeWidgetItem *shareItem, const QJsonObject &pool)
+{
+    qDeleteAll(shareItem->takeChildren());
+    const QJsonArray children =
+        pool.value(QStringLiteral("root")).toObject().value(QStringLiteral("children")).toArray();
+    for (const QJsonValue &child : children) {
+        if (child.isObject())
+            addFollowPoolNode(shareItem, child.toObject());
+    }
+}
+
+void FollowPools::addFollowPoolNode(QTreeWidgetItem *parent, const QJsonObject &node)
+{
+    const QString type = node.value(QStringLiteral("node_type")).toString();
+    const QString note = textOf(node, QStringLiteral("note"));
+    if (type == QLatin1String("folder")) {
+        auto *item = new QTreeWidgetItem(parent);
+        item->setText(0, textOf(node, QStringLiteral("name")));
+        setTextRole(item, FollowRole::Note, note);
+        item->setData(0, FollowRole::IsStock, false);
+        item->setData(0, FollowRole::IsShare, false);
+        styleFollowItem(item);
+        const QJsonArray children = node.value(QStringLiteral("children")).toArray();
+        for (const QJsonValue &child : children) {
+            if (child.isObject())
+                addFollowPoolNode(item, child.toObject());
+        }
+    } else if (type == QLatin1String("stock")) {
+        const QString code = textOf(node, QStringLiteral("code"));
+        const QString name = textOf(node, QStringLiteral("name"));
+        const QString date = textOf(node, QStringLiteral("date"));
+        const QString trades = textOf(node, QStringLiteral("trades"));
+        auto *item = new QTreeWidgetItem(parent);
+        item->setText(0, QStringLiteral("%1 %2").arg(date, name.isEmpty() ? code : name));
+        setTextRole(item, FollowRole::Note, note);
+        item->setData(0, FollowRole::IsStock, true);
+        item->setData(0, FollowRole::IsShare, false);
+        item->setData(0, FollowRole::Code, code);
+        item->setData(0, FollowRole::Date, date);
+        setTextRole(item, FollowRole::Name, name);
+        setTextRole(item, FollowRole::Trades, trades);
+        styleFollowItem(item);
+    }
+}
+
+void FollowPools::setFollowPlaceholder(QTreeWidgetItem *item, const QString &text)
+{
+    qDeleteAll(item->takeChildren());
+    auto *child = new QTreeWidgetItem(item);
+    child->setText(0, text);
+}
+
+void FollowPools::loadFollowPool(QTreeWidgetItem *item, bool force)
+{
+    if (!item || !item->data(0, FollowRole::IsShare).toBool())
+        return;
+    const QString shareId = item->data(0, FollowRole::ShareId).toString();
+    if (!isUsableShareId(shareId))
+        return;
+    if ((!force && item->data(0, FollowRole::Loaded).toBool()) || item->data(0, FollowRole::Loading).toBool())
+        return;
+    item->setData(0, FollowRole::Loading, true);
+    item->setData(0, FollowRole::Loaded, false);
+    setFollowPlaceholder(item, placeholderLoading);
+    item->setExpanded(true);
+    styleFollowItem(item);
+    const QUrl url =
+        WebApiClient::apiUrl(QStringLiteral("api/shares/%1/pool").arg(WebApiClient::pathSegment(shareId)));
+    api->sendApiRequest(url, "GET", QJsonObject(), [this, shareId](bool ok, const QJsonObject &json, int status,
+                                                                   const QString &) {
+        onFollowPoolReply(shareId, ok, json, status);
+    });
+}
+
+void FollowPools::onFollowPoolReply(const QString &shareId, bool ok, const QJsonObject &json, int status)
+{
+    QTreeWidgetItem *item = shareItem(shareId);
+    if (!item)
+        return; // rebuilt without it meanwhile
+    item->setData(0, FollowRole::Loading, false);
+    if (ok) {
+        const QJsonObject pool = json.value(QStringLiteral("pool_json")).toObject();
+        if (pool.isEmpty()) {
+            setFollowPlaceholder(item, placeholderFailed);
+        } else {
+            buildFollowPoolTree(item, pool);
+            item->setData(0, FollowRole::Loaded, true);
+            state->pools.insert(shareId, pool);
+            save();
+        }
+        styleFollowItem(item);
+        return;
+    }
+    if (isGone(status)) {
+        sendDelete(QStringLiteral("api/follows/%1").arg(WebApiClient::pathSegment(shareId)), nullptr);
+        dropShareFromCache(shareId);
+        const bool wasCurrent = tree->currentItem() == item;
+        delete item;
+        if (wasCurrent)
+            Prompts::instance().information(dialogParent, QStringLiteral("提示"),
+                                            QStringLiteral("该分享已失效，已从关注列表移除。"));
+        return;
+    }
+    setFollowPlaceholder(item, placeholderFailed);
+    styleFollowItem(item);
+}
+
+void FollowPools::dropShareFromCache(const QString &shareId)
+{
+    state->pools.remove(shareId);
+    state->items = itemsWithout(state->items, shareId);
+    save();
+}
+
+void FollowPools::removeFollowLocally(const QString &shareId)
+{
+    dropShareFromCache(shareId);
+    delete shareItem(shareId);
+}
+
+void FollowPools::sendDelete(const QString &relativePath, const std::function<void(bool, int, const QString &)> &done)
+{
+    api->sendApiRequest(WebApiClient::apiUrl(relativePath), "DELETE", QJsonObject(),
+                        [done](bool ok, const QJsonObject &, int status, const QString &error) {
+                            if (done)
+                                done(ok, status, error);
+                        });
+}
+
+bool FollowPools::mayUnshare(const QTreeWidgetItem *item) const
+{
+    if (!item || !item->data(0, FollowRole::IsShare).toBool())
+        return false;
+    const QString owner = item->data(0, FollowRole::Owner).toString();
+    return !owner.isEmpty() && (owner == loginUserName || loginRole >= 5);
+}
+
+void FollowPools::prepareFollowMenu()
+{
+    unshareAction->setVisible(mayUnshare(tree->currentItem()));
+}
+
+void FollowPools::showFollowMenu()
+{
+    if (!tree->currentItem())
+        return;
+    prepareFollowMenu();
+    followMenu->popup(QCursor::pos());
+}
+
+void FollowPools::onFollowContextAction(QAction *action)
+{
+    QTreeWidgetItem *item = tree->currentItem();
+    if (!item)
+        return;
+    const QString shareId = item->data(0, FollowRole::ShareId).toString();
+    if (!isUsableShareId(shareId))
+        return;
+    Prompts &prompts = Prompts::instance();
+    if (loginToken.isEmpty()) {
+        prompts.warning(dialogParent, QStringLiteral("提示"), QStringLiteral("请先登录后再操作！"));
+        return;
+    }
+    const QString segment = WebApiClient::pathSegment(shareId);
+    if (action == syncPoolAction) {
+        state->pools.remove(shareId);
+        save();
+        loadFollowPool(item, true);
+    } else if (action == unfollowAction) {
+        if (!prompts.confirm(dialogParent, QStringLiteral("取消关注"), QStringLiteral("确认取消关注？")))
+            return;
+        sendDelete(QStringLiteral("api/follows/%1").arg(segment),
+                   [this, shareId](bool ok, int, const QString &error) { onUnfollowReply(shareId, ok, error); });
+    } else if (action == unshareAction) {
+        if (!mayUnshare(item))
+            return;
+        if (!prompts.confirm(dialogParent, QStringLiteral("取消分享"), QStringLiteral("确认取消分享？")))
+            return;
+        sendDelete(QStringLiteral("api/shares/%1").arg(segment), [this, shareId](bool ok, int status,
+                                                                                 const QString &error) {
+            onUnshareReply(shareId, ok, status, error);
+        });
+    }
+}
+
+void FollowPools::onUnfollowReply(const QString &shareId, bool ok, const QString &error)
+{
+    if (ok)
+        removeFollowLocally(shareId);
+    else
+        Prompts::instance().warning(dialogParent, QStringLiteral("提示"), QStringLiteral("取消关注失败：%1").arg(error));
+}
+
+void FollowPools::onUnshareReply(const QString &shareId, bool ok, int status, const QString &error)
+{
+    if (ok || isGone(status)) {
+        sendDelete(QStringLiteral("api/follows/%1").arg(WebApiClient::pathSegment(shareId)), nullptr);
+        removeFollowLocally(shareId);
+    } else {
+        Prompts::instance().warning(dialogParent, QStringLiteral("提示"), QStringLiteral("取消分享失败：%1").arg(error));
+    }
+}
+
+void FollowPools::styleFollowItem(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    const bool light = skinIndex == 0;
+    const bool isShare = item->data(0, FollowRole::IsShare).toBool();
+    const bool isStock = item->data(0, FollowRole::IsStock).toBool();
+    const QColor shareColour(0xff, 0xb2, 0x0c);
+    if (isShare)
+        item->setForeground(0, shareColour);
+    else if (light)
+        item->setData(0, Qt::ForegroundRole, QVariant());
+    else
+        item->setForeground(0, isStock ? QColor(0xd0, 0xd4, 0xda) : QColor(0x3e, 0xa6, 0xff));
+
+    QString path;
+    QColor colour;
+    if (isStock) {
+        path = QStringLiteral(":/icon/svg/stick.svg");
+        colour = light ? QColor(0x40, 0x40, 0x40) : QColor(0xd0, 0xd4, 0xda);
+    } else {
+        path = item->isExpanded() ? QStringLiteral(":/icon/svg/folder-open.svg")
+                                  : QStringLiteral(":/icon/svg/folder-plus.svg");
+        colour = isShare ? shareColour : light ? QColor(0x40, 0x40, 0x40) : QColor(0x3e, 0xa6, 0xff);
+    }
+    item->setIcon(0, makeTintedIcon(path, colour, tree->iconSize()));
+}
+
+void FollowPools::restyleFollowTree()
+{
+    std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *item) {
+        if (item->data(0, FollowRole::IsShare).isValid())
+            styleFollowItem(item); // placeholders keep the plain look
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i));
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        walk(tree->topLevelItem(i));
+    tree->viewport()->update();
+}
+
+bool FollowPools::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == tree && event->type() == QEvent::StyleChange && !restylePending) {
+        restylePending = true;
+        QTimer::singleShot(0, this, [this] {
+            restylePending = false;
+            restyleFollowTree();
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}

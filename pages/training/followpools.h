@@ -1,0 +1,116 @@
+#pragma once
+
+// The 研习库 tab: the shares of other users' tactic pools that the user
+// follows on the web square, kept in <appdir>/data/follow_cache.json so the
+// tree is rebuilt at start without the network. A share's pool is fetched
+// when its item is first pressed or expanded; the menu reloads a share,
+// stops following it or withdraws one's own share. The server decides who
+// may withdraw a share; the menu only hides the entry from others.
+//
+// GUI thread only.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QIcon;
+class QColor;
+class QMenu;
+class QPushButton;
+class QSize;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+class WebApiClient;
+
+// The follow cache in memory: "items" (the followed shares, in the web
+// API's order) and "pools" (share id -> the pool tree JSON as fetched).
+struct FollowCacheState
+{
+    QJsonArray items;
+    QJsonObject pools;
+    QString path;
+    // The file was there but could not be read nor moved aside: it is
+    // never written over.
+    bool writeBlocked = false;
+};
+
+// Reads the cache at path. A file that does not parse as a JSON object is
+// moved aside (path + ".corrupt") and the cache starts empty.
+FollowCacheState readFollowCache(const QString &path);
+// Writes {"items","pools"} whole through a temporary file; false when it
+// could not (the in-memory state goes on).
+bool writeFollowCache(const FollowCacheState &state);
+// A share id that can go into a URL as one path segment: not empty, not
+// "." nor "..".
+bool isUsableShareId(const QString &id);
+
+// The SVG tinted with colour (empty when the SVG cannot be loaded).
+QIcon makeTintedIcon(const QString &svgPath, const QColor &colour, const QSize &size);
+
+class FollowPools : public QObject
+{
+    Q_OBJECT
+public:
+    // Works on tree and syncButton (made by the page); requests go through
+    // api (taken over as a child); messages are parented to dialogParent.
+    FollowPools(QTreeWidget *tree, QPushButton *syncButton, WebApiClient *api, const QString &cachePath,
+                QWidget *dialogParent);
+
+    // Runs after a press has started a pool load (the page's follow-item
+    // handler).
+    std::function<void(QTreeWidgetItem *)> itemPressedHandler;
+
+    QMenu *menu() const { return followMenu; }
+    WebApiClient *client() const { return api; }
+    const FollowCacheState &cache() const { return *state; }
+
+    // The share item of an id at the top level, or null.
+    QTreeWidgetItem *shareItem(const QString &shareId) const;
+
+    void syncFollows();
+    void rebuildFollowTree(const QJsonArray &items);
+    void loadFollowPool(QTreeWidgetItem *item, bool force);
+    void removeFollowLocally(const QString &shareId);
+    void styleFollowItem(QTreeWidgetItem *item);
+    // Every item again, after a skin change.
+    void restyleFollowTree();
+    // Shows or hides the menu's entries for the current item.
+    void prepareFollowMenu();
+    void showFollowMenu();
+    void onFollowContextAction(QAction *action);
+
+protected:
+    // A new skin style sheet restyles the items (once per change).
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void onFollowsReply(bool ok, const QJsonObject &json, const QString &error);
+    void onFollowPoolReply(const QString &shareId, bool ok, const QJsonObject &json, int status);
+    void onUnfollowReply(const QString &shareId, bool ok, const QString &error);
+    void onUnshareReply(const QString &shareId, bool ok, int status, const QString &error);
+    void buildFollowPoolTree(QTreeWidgetItem *shareItem, const QJsonObject &pool);
+    void addFollowPoolNode(QTreeWidgetItem *parent, const QJsonObject &node);
+    void setFollowPlaceholder(QTreeWidgetItem *item, const QString &text);
+    void sendDelete(const QString &relativePath, const std::function<void(bool, int, const QString &)> &done);
+    void dropShareFromCache(const QString &shareId);
+    bool mayUnshare(const QTreeWidgetItem *item) const;
+    void save();
+
+    QTreeWidget *tree;
+    QPushButton *syncButton;
+    WebApiClient *api;
+    QWidget *dialogParent;
+    QSharedPointer<FollowCacheState> state;
+    QMenu *followMenu = nullptr;
+    QAction *syncPoolAction = nullptr;
+    QAction *unfollowAction = nullptr;
+    QAction *unshareAction = nullptr;
+    QString syncButtonText;
+    bool restylePending = false;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+// The training room's own asynchronous JSON client of the web API (the
+// followed pools use it), apart from the shell's synchronous worker. Each
+// request carries the login token as "Bearer <token>", is bounded by a
+// time-out (15 s) and ends in one callback on the GUI thread with
+// (ok, JSON object, HTTP status, error text). Callbacks are tied to the
+// client: once it is gone, no callback runs.
+//
+// The token travels only to an https address or to http on this machine;
+// a request that would carry it anywhere else is refused (callback with
+// ok false, status 0) and nothing is sent. TLS checks stay on and redirects
+// are not followed.
+//
+// GUI thread only.
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+using ApiReplyCallback = std::function<void(bool ok, const QJsonObject &json, int status, const QString &error)>;
+
+class WebApiClient : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int defaultTimeoutMs = 15000;
+
+    // Requests go through manager (not owned; may be shared with the page).
+    WebApiClient(QNetworkAccessManager *manager, QObject *parent);
+
+    // webApiBaseUrl with "/" appended when it lacks one.
+    static QString apiBaseUrl();
+    // apiBaseUrl() + a relative path.
+    static QUrl apiUrl(const QString &relativePath);
+    // One path segment, every reserved byte percent-encoded: a share id
+    // such as "1/../x" stays one segment.
+    static QString pathSegment(const QString &text);
+    // True when the login token may be sent to url: https, or http to a
+    // loopback host.
+    static bool mayCarryToken(const QUrl &url);
+
+    // The web square's address: the site's API root, with the token-login
+    // form when someone is logged in. Empty when Server/site is not https.
+    static QUrl strategySquareUrl();
+
+    // Starts a request and returns at once; callback runs later.
+    void sendApiRequest(const QUrl &url, const QByteArray &method, const QJsonObject &body,
+                        const ApiReplyCallback &callback);
+
+    // How long a request may take; tests shorten it.
+    void setTimeout(int ms) { timeoutMs = ms; }
+
+private:
+    void finishApiReply(QNetworkReply *reply, QTimer *timer, const ApiReplyCallback &callback);
+
+    QNetworkAccessManager *manager;
+    int timeoutMs = defaultTimeoutMs;
+};

@@ -1,0 +1,344 @@
+// The tree's context menu: every command apart from clicks, renaming and
+// drag and drop.
+
+#include "favorites.h"
+
+#include "customtreewidgetitem.h"
+#include "desktopservices.h"
+#include "globals.h"
+#include "kchartwidget_menu.h"
+#include "prompts.h"
+#include "serverendpoints.h"
+#include "tdxblockfile.h"
+#include "treeicons.h"
+#include "webapistate.h"
+
+#include <QCursor>
+#include <QDebug>
+#include <QMenu>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace {
+
+const QString kTip = QStringLiteral("提示");
+
+// The tables of pool and every pool below it.
+void collectBranchTables(QTreeWidgetItem *item, QStringList &tables)
+{
+    auto *node = treeNode(item);
+    if (!node || node->isStock)
+        return;
+    tables << poolTableName(node->id);
+    for (int i = 0; i < node->childCount(); ++i)
+        collectBranchTables(node->child(i), tables);
+}
+
+} // namespace
+
+void openTutorialPage()
+{
+    const QString next = QStringLiteral("/post/37");
+    const QUrl url(loginToken.isEmpty() ? serverEndpoints.siteBase + next : buildTokenLoginUrl(next));
+    DesktopServices::openUrl(url);
+}
+
+void Favorites::buildContextMenu()
+{
+    treeMenu = new QMenu(this);
+    const auto add = [this](QMenu *menu, const QString &text, MenuCommand command) {
+        QAction *action = menu->addAction(text);
+        menuCommands.insert(action, command);
+    };
+    add(treeMenu, QStringLiteral("新建根策略池"), MenuCommand::NewRootPool);
+    add(treeMenu, QStringLiteral("新建子策略池"), MenuCommand::NewSubPool);
+    add(treeMenu, QStringLiteral("添加股票"), MenuCommand::AddStock);
+    add(treeMenu, QStringLiteral("更新备标池"), MenuCommand::UpdateReservePool);
+    markColorMenu = treeMenu->addMenu(QStringLiteral("标注"));
+    const QSize swatch(14, 14);
+    for (const MarkColorEntry &entry : markColorEntries()) {
+        QAction *action = markColorMenu->addAction(markColorSwatchIcon(markColorFromName(entry.name), swatch),
+                                                   entry.label);
+        action->setCheckable(true);
+        markColorActions.insert(action, entry.name);
+    }
+    treeMenu->addSeparator();
+    add(treeMenu, QStringLiteral("移到顶部"), MenuCommand::MoveTop);
+    add(treeMenu, QStringLiteral("上 移"), MenuCommand::MoveUp);
+    add(treeMenu, QStringLiteral("下 移"), MenuCommand::MoveDown);
+    add(treeMenu, QStringLiteral("移到尾部"), MenuCommand::MoveBottom);
+    treeMenu->addSeparator();
+    add(treeMenu, QStringLiteral("删除股票"), MenuCommand::DeleteStock);
+    add(treeMenu, QStringLiteral("删除策略池"), MenuCommand::DeletePool);
+    treeMenu->addSeparator();
+    add(treeMenu, QStringLiteral("导入策略池"), MenuCommand::ImportPool);
+    add(treeMenu, QStringLiteral("导入通达信板块"), MenuCommand::ImportBlock);
+    QMenu *trades = treeMenu->addMenu(QStringLiteral("导入交割单"));
+    add(trades, QStringLiteral("同花顺交易记录"), MenuCommand::ImportThs);
+    add(trades, QStringLiteral("通达信交易记录"), MenuCommand::ImportTdx);
+    add(trades, QStringLiteral("自定义交割单"), MenuCommand::ImportCustom);
+    add(trades, QStringLiteral("帮助教程"), MenuCommand::Tutorial);
+    add(treeMenu, QStringLiteral("导出策略池"), MenuCommand::ExportList);
+    add(treeMenu, QStringLiteral("导出通达信板块"), MenuCommand::ExportBlock);
+    add(treeMenu, QStringLiteral("导出完整树结构"), MenuCommand::ExportTree);
+    treeMenu->addSeparator();
+    add(treeMenu, QStringLiteral("导入Excel"), MenuCommand::ImportExcel);
+    add(treeMenu, QStringLiteral("生成Excel"), MenuCommand::ExportExcel);
+    treeMenu->addSeparator();
+    add(treeMenu, QStringLiteral("分享策略池"), MenuCommand::Share);
+    add(treeMenu, QStringLiteral("同步分享"), MenuCommand::SyncShare);
+    add(treeMenu, QStringLiteral("取消分享"), MenuCommand::Unshare);
+    connect(this, &QWidget::customContextMenuRequested, this, &Favorites::popMenu);
+}
+
+void Favorites::popMenu(const QPoint &)
+{
+    auto *node = treeNode(currentItem());
+    markColorMenu->menuAction()->setVisible(node != nullptr);
+    const QString colour = node && !node->markColor.isEmpty() ? node->markColor : QStringLiteral("default");
+    for (auto it = markColorActions.cbegin(); it != markColorActions.cend(); ++it) {
+        const bool on = it.value() == colour;
+        it.key()->setChecked(on);
+        // The skins' menu style draws no check beside an icon: bold shows it.
+        QFont font = markColorMenu->font();
+        font.setBold(on);
+        it.key()->setFont(font);
+    }
+    // The chosen entry runs on what is current once the menu has closed.
+    if (QAction *chosen = ChartMenus::runMenu(treeMenu, QCursor::pos()))
+        onTreeMenuClicked(chosen);
+}
+
+void Favorites::markCurrentItem()
+{
+    if (QTreeWidgetItem *item = currentItem())
+        markShareDirty(item);
+}
+
+void Favorites::onTreeMenuClicked(QAction *action)
+{
+    Prompts &prompts = Prompts::instance();
+    if (markColorActions.contains(action)) {
+        auto *node = treeNode(currentItem());
+        if (!node)
+            return;
+        if (node->isStock) {
+            updateStockMarkColor(node, markColorActions.value(action));
+            return;
+        }
+        setItemMarkColor(node, markColorActions.value(action));
+        saveTree();
+        markShareDirty(node);
+        return;
+    }
+    if (!menuCommands.contains(action))
+        return;
+    auto *current = treeNode(currentItem());
+    auto *pool = containsNode(tacticPoolItem) ? tacticPoolItem : nullptr;
+    switch (menuCommands.value(action)) {
+    case MenuCommand::NewRootPool:
+        addRootPoolItem();
+        saveTree();
+        markCurrentItem();
+        break;
+    case MenuCommand::NewSubPool:
+        if (current && !current->isStock) {
+            addSubPoolItem(current);
+            saveTree();
+            markShareDirty(current);
+        }
+        break;
+    case MenuCommand::AddStock:
+        if (!pool || pool->isStock) {
+            prompts.warning(this, kTip, QStringLiteral("请选择策略池节点再操作！"));
+        } else if (!pool->parent()) {
+            prompts.warning(this, kTip, QStringLiteral("根节点不能创建战法！"));
+        } else {
+            showAddStockDialog();
+            markCurrentItem();
+        }
+        break;
+    case MenuCommand::UpdateReservePool:
+        updateReservePool();
+        break;
+    case MenuCommand::MoveTop:
+        moveItemUp(false);
+        break;
+    case MenuCommand::MoveUp:
+        moveItemUp(true);
+        break;
+    case MenuCommand::MoveDown:
+        moveItemDown(true);
+        break;
+    case MenuCommand::MoveBottom:
+        moveItemDown(false);
+        break;
+    case MenuCommand::DeleteStock:
+        deleteClickedStock();
+        break;
+    case MenuCommand::DeletePool:
+        deleteCurrentPool();
+        break;
+    case MenuCommand::ImportPool:
+        importStrategyFile();
+        markCurrentItem();
+        break;
+    case MenuCommand::ImportBlock:
+        importTdxBlock();
+        markCurrentItem();
+        break;
+    case MenuCommand::ImportThs:
+        importTradeRecords(TradeImportSource::Ths);
+        break;
+    case MenuCommand::ImportTdx:
+        importTradeRecords(TradeImportSource::Tdx);
+        break;
+    case MenuCommand::ImportCustom:
+        importTradeRecords(TradeImportSource::Custom);
+        break;
+    case MenuCommand::Tutorial:
+        openTutorialPage();
+        break;
+    case MenuCommand::ExportList:
+        exportPoolList(pool);
+        break;
+    case MenuCommand::ExportBlock:
+        exportTdxBlock();
+        break;
+    case MenuCommand::ExportTree:
+        exportPoolTree(pool);
+        break;
+    case MenuCommand::ImportExcel:
+        importExcelPaste();
+        break;
+    case MenuCommand::ExportExcel:
+        exportCsv(pool);
+        break;
+    case MenuCommand::Share:
+        sharePool();
+        break;
+    case MenuCommand::SyncShare:
+        syncSharedPool();
+        break;
+    case MenuCommand::Unshare:
+        unsharePool();
+        break;
+    }
+}
+
+void Favorites::updateReservePool()
+{
+    Prompts &prompts = Prompts::instance();
+    auto *pool = treeNode(currentItem());
+    if (!pool || pool->isStock) {
+        prompts.warning(this, kTip, QStringLiteral("请选择策略池节点再操作！"));
+        return;
+    }
+    // A root pool's rows are never read back.
+    if (!pool->parent()) {
+        prompts.warning(this, kTip, QStringLiteral("根节点不能创建战法！"));
+        return;
+    }
+    const int poolId = pool->id;
+    if (!prompts.confirm(this, QStringLiteral("更新备标池"),
+                         QStringLiteral("当前策略池将被替换成最新备标池股票，原有收藏会被删除")))
+        return;
+    // The question ran an event loop.
+    if (poolById(poolId) != pool)
+        return;
+    QStringList codes;
+    for (const QString &raw : readTdxBlockFile(QStringLiteral("bbc"))) {
+        const QString code = raw.trimmed();
+        if (!code.isEmpty() && !codes.contains(code))
+            codes << code;
+    }
+    if (codes.isEmpty()) {
+        prompts.warning(this, kTip, QStringLiteral("bbc.blk 未读取到股票"));
+        return;
+    }
+
+    // Drop, create and fill in one transaction: a failure keeps the old
+    // pool, its sub-pools and their rows.
+    const QString table = poolTableName(pool->id);
+    const QString path = poolPath(pool);
+    QStringList tables;
+    collectBranchTables(pool, tables);
+    struct NewRow
+    {
+        int id;
+        QString code;
+        QString name;
+    };
+    QList<NewRow> added;
+    bool ok = favDb.transaction();
+    for (const QString &t : qAsConst(tables)) {
+        if (!ok)
+            break;
+        QSqlQuery drop(favDb);
+        ok = isPoolTableName(t) && drop.exec(QStringLiteral("drop table if exists ") + t);
+    }
+    ok = ok && ensurePoolTable(favDb, table);
+    for (const QString &code : qAsConst(codes)) {
+        if (!ok)
+            break;
+        if (code.size() != 6)
+            continue;
+        StockRecord record;
+        record.code = code;
+        record.name = lookupStockName(code);
+        if (record.name.isEmpty())
+            record.name = code;
+        record.startDay = currentDataDate;
+        record.endDay = currentDataDate;
+        int rowId = 0;
+        ok = insertStockRow(favDb, table, record, path, rowId);
+        added.append({rowId, code, record.name});
+    }
+    if (!ok || !favDb.commit()) {
+        qDebug() << "更新备标池失败：" << favDb.lastError().text();
+        favDb.rollback();
+        prompts.warning(this, kTip, QStringLiteral("更新失败：无法写入策略池数据库，原有股票保留"));
+        return;
+    }
+
+    // Children go with their subtrees; their destructors forget them.
+    qDeleteAll(pool->takeChildren());
+    for (const NewRow &row : qAsConst(added))
+        pool->addChild(newStockLeaf(row.id, row.code, currentDataDate, row.name));
+    pool->setExpanded(true);
+    setPoolExpanded(pool, true);
+    saveTree();
+    markShareDirty(pool);
+    prompts.information(this, kTip, QStringLiteral("更新完成"));
+}
+
+void Favorites::deleteClickedStock()
+{
+    auto *leaf = containsNode(lastClickedItem) ? lastClickedItem : nullptr;
+    if (!leaf || !leaf->isStock) {
+        Prompts::instance().warning(this, QStringLiteral("失败"), QStringLiteral("当前节点不是战法票！"));
+        markCurrentItem();
+        return;
+    }
+    if (!deleteStockRow(leaf))
+        qDebug() << "删除股票记录失败, code=" << leaf->code;
+    delete leaf;
+    markCurrentItem();
+}
+
+void Favorites::deleteCurrentPool()
+{
+    auto *node = treeNode(currentItem());
+    // Removing a leaf here would keep its row, and the stock would come back.
+    if (node && node->isStock) {
+        Prompts::instance().warning(this, kTip, QStringLiteral("当前节点是股票，请用“删除股票”删除。"));
+        return;
+    }
+    if (node) {
+        dropBranchTables(node);
+        delete node;
+    }
+    saveTree();
+    markCurrentItem();
+}

@@ -1,0 +1,441 @@
+#include "customtreewidgetitem.h"
+#include "desktopservices.h"
+#include "favfixture.h"
+#include "favstore.h"
+#include "globals.h"
+#include "kchartwidget_menu.h"
+#include "scriptedprompts.h"
+#include "serverendpoints.h"
+#include "stockdbfixture.h"
+#include "stocksqlmng.h"
+#include "testmain.h"
+#include "tradestext.h"
+#include "webapistate.h"
+
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace FavFixture;
+
+namespace {
+
+QStringList messages(const ScriptedPrompts &prompts)
+{
+    QStringList texts;
+    for (const auto &call : prompts.calls(ScriptedPrompts::MessageCall))
+        texts << call.title + QLatin1Char(':') + call.text;
+    return texts;
+}
+
+// The entry with this text in the menu or its sub-menus.
+QAction *entry(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+        if (action->menu())
+            if (QAction *inner = entry(action->menu(), text))
+                return inner;
+    }
+    return nullptr;
+}
+
+void run(Favorites *tree, const QString &text)
+{
+    QAction *action = entry(tree->contextMenu(), text);
+    QVERIFY2(action, qPrintable(text));
+    tree->onTreeMenuClicked(action);
+}
+
+bool exec(const QString &sql)
+{
+    QSqlQuery query(favDb);
+    return query.exec(sql);
+}
+
+QStringList column(const QString &sql)
+{
+    QSqlQuery query(favDb);
+    QStringList out;
+    if (query.exec(sql))
+        while (query.next())
+            out << query.value(0).toString();
+    return out;
+}
+
+bool tableExists(int id)
+{
+    return !column(QStringLiteral("select name from sqlite_master where name='%1'").arg(poolTableName(id))).isEmpty();
+}
+
+void writeReserveBlock(const QByteArray &bytes)
+{
+    tdxDirPath = TestSupport::programDir() + QStringLiteral("/tdx/");
+    QDir().mkpath(tdxDirPath + QStringLiteral("T0002/blocknew"));
+    QFile block(tdxDirPath + QStringLiteral("T0002/blocknew/bbc.blk"));
+    block.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    block.write(bytes);
+}
+
+// 根 (0) > 池 (1: 600000 on 2024-05-06, 000001 on 2024-05-07) > 子 (2:
+// 300750); 根 > 空 (3).
+QByteArray menuTree()
+{
+    const QVariantMap green = {{QStringLiteral("MarkColor"), QStringLiteral("green")}};
+    return treeXml(pool(0, QStringLiteral("根"),
+                        pool(1, QStringLiteral("池"), pool(2, QStringLiteral("子"))) + pool(3, QStringLiteral("空"), {}, green)));
+}
+
+} // namespace
+
+class FavoritesMenuTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QFile::remove(treeFile());
+        QFile::remove(storeFile());
+        StockDbFixture::create(TestSupport::programDir());
+        StockSqlMng().openDatabase();
+        writeTreeFile(menuTree());
+        QVERIFY(openStore());
+        addRow(1, {"600000", "浦发银行", "2024-05-06", "2024-05-06", "b|2024-05-06 09:35|10.5|100", "计划", 1, {}});
+        addRow(1, {"000001", "平安银行", "2024-05-07", "2024-05-07", {}, {}, 2, {}});
+        addRow(2, {"300750", "宁德时代", "2024-05-06", "2024-05-06", {}, {}, 1, {}});
+    }
+    void cleanup()
+    {
+        ChartMenus::setMenuRunner({});
+        tacticPoolItem = nullptr;
+        chartTradeClipboard.clear();
+        closeFavDatabase();
+        StockSqlMng::closeDatabase();
+    }
+
+    // Entries and order; 标注 only over a node, checked by its mark.
+    void entries()
+    {
+        FavHost host;
+        QStringList shown;
+        QStringList checked;
+        bool markVisible = false;
+        ChartMenus::setMenuRunner([&](QMenu *menu, const QPoint &) -> QAction * {
+            shown.clear();
+            checked.clear();
+            for (QAction *a : menu->actions())
+                shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            QMenu *marks = host.tree->markMenu();
+            markVisible = marks->menuAction()->isVisible();
+            for (QAction *a : marks->actions())
+                if (a->isChecked())
+                    checked << a->text();
+            return nullptr;
+        });
+        const QStringList all = {"新建根策略池", "新建子策略池", "添加股票", "更新备标池", "标注", "-",
+                                 "移到顶部", "上 移", "下 移", "移到尾部", "-", "删除股票", "删除策略池", "-",
+                                 "导入策略池", "导入通达信板块", "导入交割单", "导出策略池", "导出通达信板块",
+                                 "导出完整树结构", "-", "导入Excel", "生成Excel", "-", "分享策略池", "同步分享",
+                                 "取消分享"};
+        host.tree->setCurrentItem(find(host.tree, QStringLiteral("空")));
+        host.tree->popMenu({});
+        QCOMPARE(shown, all);
+        QVERIFY(markVisible);
+        QCOMPARE(checked, QStringList({"绿色"}));
+
+        host.tree->setCurrentItem(find(host.tree, QStringLiteral("2024-05-06 浦发银行")));
+        host.tree->popMenu({});
+        QCOMPARE(checked, QStringList({"默认"}));
+        QCOMPARE(host.tree->markMenu()->actions().size(), 9);
+        QVERIFY(!host.tree->markMenu()->actions().first()->icon().isNull());
+
+        host.tree->setCurrentItem(nullptr);
+        host.tree->popMenu({});
+        QCOMPARE(shown, all);
+        QVERIFY(!markVisible);
+        QCOMPARE(entry(host.tree->contextMenu(), "导入交割单")->menu()->actions().size(), 4);
+    }
+
+    // The chosen entry runs after the menu closes, on what is current then;
+    // a mark on a pool is saved, on a leaf stored in its row.
+    void marks()
+    {
+        FavHost host;
+        auto *leaf = find(host.tree, QStringLiteral("2024-05-06 浦发银行"));
+        host.tree->setCurrentItem(leaf);
+        ChartMenus::setMenuRunner([&](QMenu *, const QPoint &) -> QAction * {
+            return entry(host.tree->markMenu(), QStringLiteral("红色"));
+        });
+        host.tree->popMenu({});
+        QCOMPARE(column("select mark_color from Folder1 where code='600000'"), QStringList({"red"}));
+        QCOMPARE(leaf->markColor, QStringLiteral("red"));
+
+        auto *pool = find(host.tree, QStringLiteral("空"));
+        host.tree->setCurrentItem(pool);
+        run(host.tree, QStringLiteral("默认"));
+        QVERIFY(pool->markColor.isEmpty());
+        QVERIFY(!QString::fromUtf8(readFile(treeFile())).contains(QStringLiteral("green")));
+    }
+
+    // 更新备标池: No changes nothing; repeated and empty lines give one
+    // leaf; a failing store keeps the old pool whole.
+    void reservePool()
+    {
+        writeReserveBlock("1600000\r\n1600000\r\n\r\n");
+        currentDataDate = QStringLiteral("2024-06-03");
+        FavHost host;
+        ScriptedPrompts prompts;
+        auto *pool = find(host.tree, QStringLiteral("池"));
+        host.tree->setCurrentItem(pool);
+        const QStringList before = childTexts(pool);
+
+        prompts.queueConfirm(false);
+        run(host.tree, QStringLiteral("更新备标池"));
+        QCOMPARE(childTexts(pool), before);
+        QVERIFY(tableExists(2));
+
+        // A store that takes no writes: the old pool stays.
+        QVERIFY(exec("PRAGMA query_only = ON"));
+        prompts.queueConfirm(true);
+        run(host.tree, QStringLiteral("更新备标池"));
+        QVERIFY(exec("PRAGMA query_only = OFF"));
+        QCOMPARE(messages(prompts).last(), QStringLiteral("提示:更新失败：无法写入策略池数据库，原有股票保留"));
+        QCOMPARE(childTexts(pool), before);
+        QCOMPARE(column("select code from Folder1 order by id"), QStringList({"600000", "000001"}));
+        QVERIFY(tableExists(2));
+
+        prompts.queueConfirm(true);
+        run(host.tree, QStringLiteral("更新备标池"));
+        QCOMPARE(messages(prompts).last(), QStringLiteral("提示:更新完成"));
+        QCOMPARE(childTexts(pool), QStringList({"2024-06-03 浦发银行"}));
+        QCOMPARE(column("select code||startday||foldername from Folder1"), QStringList({"6000002024-06-03根/池"}));
+        QVERIFY(!tableExists(2));
+        QVERIFY(pool->isExpanded());
+
+        // A root pool is refused before the question.
+        host.tree->setCurrentItem(find(host.tree, QStringLiteral("根")));
+        run(host.tree, QStringLiteral("更新备标池"));
+        QCOMPARE(messages(prompts).last(), QStringLiteral("提示:根节点不能创建战法！"));
+        QCOMPARE(prompts.calls(ScriptedPrompts::ConfirmCall).size(), 3);
+        currentDataDate.clear();
+    }
+
+    void deletions()
+    {
+        FavHost host;
+        ScriptedPrompts prompts;
+        auto *leaf = find(host.tree, QStringLiteral("2024-05-07 平安银行"));
+        host.tree->checkself(leaf, 0);
+        QCOMPARE(host.tree->lastClickedNode(), leaf);
+        run(host.tree, QStringLiteral("删除股票"));
+        QCOMPARE(column("select code from Folder1"), QStringList({"600000"}));
+        QVERIFY(!find(host.tree, QStringLiteral("2024-05-07 平安银行")));
+        run(host.tree, QStringLiteral("删除股票"));
+        QCOMPARE(messages(prompts), QStringList({"失败:当前节点不是战法票！"}));
+
+        // A leaf is not a pool: refused, its row stays.
+        host.tree->setCurrentItem(find(host.tree, QStringLiteral("2024-05-06 浦发银行")));
+        run(host.tree, QStringLiteral("删除策略池"));
+        QCOMPARE(messages(prompts).last(), QStringLiteral("提示:当前节点是股票，请用“删除股票”删除。"));
+        QCOMPARE(column("select code from Folder1"), QStringList({"600000"}));
+
+        auto *pool = find(host.tree, QStringLiteral("池"));
+        host.tree->checkself(pool, 0);
+        QCOMPARE(tacticPoolItem, pool);
+        host.tree->setCurrentItem(pool);
+        run(host.tree, QStringLiteral("删除策略池"));
+        QVERIFY(!tacticPoolItem);
+        QVERIFY(!tableExists(1));
+        QVERIFY(!tableExists(2));
+        QVERIFY(!QString::fromUtf8(readFile(treeFile())).contains(QStringLiteral("Name=\"池\"")));
+    }
+
+    // The help page: the token-login address (token, then next) while logged
+    // in, else post/37; the address never reaches the debug output.
+    void tutorial()
+    {
+        static QStringList debugLines;
+        debugLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { debugLines << text; });
+        const ServerEndpoints saved = serverEndpoints;
+        serverEndpoints.siteBase = QStringLiteral("https://site.test");
+        FavHost host;
+        FakeDesktopServices desktop;
+        loginToken = QStringLiteral("t k&=");
+        run(host.tree, QStringLiteral("帮助教程"));
+        loginToken.clear();
+        openTutorialPage();
+        qInstallMessageHandler(previous);
+        serverEndpoints = saved;
+        QCOMPARE(desktop.opened.size(), 2);
+        QCOMPARE(desktop.opened[0].toString(QUrl::FullyEncoded),
+                 QStringLiteral("https://site.test/api/token-login?token=t%20k%26%3D&next=%2Fpost%2F37"));
+        QCOMPARE(desktop.opened[1].toString(), QStringLiteral("https://site.test/post/37"));
+        for (const QString &line : qAsConst(debugLines))
+            QVERIFY2(!line.contains(QStringLiteral("site.test")) && !line.contains(QStringLiteral("t k")),
+                     qPrintable(line));
+    }
+
+    // The three trade-record entries reach the import with their source.
+    void tradeImportEntries()
+    {
+        FavHost host;
+        ScriptedPrompts prompts;
+        host.tree->setCurrentItem(find(host.tree, QStringLiteral("池")));
+        for (const char *text : {"同花顺交易记录", "通达信交易记录", "自定义交割单"})
+            run(host.tree, QString::fromUtf8(text));
+        QStringList captions;
+        for (const auto &call : prompts.calls(ScriptedPrompts::OpenFileCall))
+            captions << call.title;
+        QCOMPARE(captions, QStringList({"选择同花顺交易记录文件", "选择通达信交易记录文件", "选择自定义交割单文件"}));
+    }
+
+    // The edit dialog's 确定: refusals keep everything; success updates the
+    // row, the leaf, the tree file and tells the chart once.
+    void applyEdit_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("trades");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("short code") << "60000" << QDate(2024, 5, 6) << "" << "错误:请输入6位股票代码！";
+        QTest::newRow("unknown") << "600001" << QDate(2024, 5, 6) << "" << "错误:股票代码不存在！";
+        QTest::newRow("duplicate") << "000001" << QDate(2024, 5, 7) << ""
+                                   << "修改失败:该策略池中已存在相同日期的股票：平安银行\n请修改日期后重试！";
+        QString error;
+        QString normalized;
+        normalizeTradesText(QStringLiteral("b|2024-05-06 09:35|abc|100"), normalized, error);
+        QTest::newRow("malformed trades") << "600000" << QDate(2024, 5, 6) << "b|2024-05-06 09:35|abc|100"
+                                          << QStringLiteral("错误:") + error;
+    }
+    void applyEdit()
+    {
+        QFETCH(QString, code);
+        QFETCH(QDate, date);
+        QFETCH(QString, trades);
+        QFETCH(QString, message);
+        FavHost host;
+        ScriptedPrompts prompts;
+        QSignalSpy chart(host.tree, &Favorites::tellChart);
+        auto *leaf = find(host.tree, QStringLiteral("2024-05-06 浦发银行"));
+        const QByteArray xml = readFile(treeFile());
+        QVERIFY(!host.tree->applyStockEdit(leaf, {code, date, trades}));
+        QCOMPARE(messages(prompts), QStringList({message}));
+        QCOMPARE(leaf->text(0), QStringLiteral("2024-05-06 浦发银行"));
+        QCOMPARE(column("select code||startday||trades from Folder1 order by id").first(),
+                 QStringLiteral("6000002024-05-06b|2024-05-06 09:35|10.5|100"));
+        QCOMPARE(chart.count(), 0);
+    }
+
+    void applyEditStores()
+    {
+        FavHost host;
+        ScriptedPrompts prompts;
+        chartCmdWindowId = QStringLiteral("view-1");
+        pendingChartCmd.period = QStringLiteral("MIN1");
+        QSignalSpy chart(host.tree, &Favorites::tellChart);
+        auto *leaf = find(host.tree, QStringLiteral("2024-05-06 浦发银行"));
+
+        // A table that refuses the update: the dialog's values stay refused.
+        QVERIFY(exec("create trigger ro before update on Folder1 begin select raise(abort,'read only'); end"));
+        QVERIFY(!host.tree->applyStockEdit(leaf, {"300750", QDate(2024, 5, 8), ""}));
+        QVERIFY(messages(prompts).last().startsWith(QStringLiteral("错误:更新数据库失败：")));
+        QCOMPARE(leaf->code, QStringLiteral("600000"));
+        QCOMPARE(leaf->text(0), QStringLiteral("2024-05-06 浦发银行"));
+        QCOMPARE(chart.count(), 0);
+        QVERIFY(exec("drop trigger ro"));
+
+        // Its own row with the same code and day is no duplicate.
+        QVERIFY(host.tree->applyStockEdit(leaf, {"600000", QDate(2024, 5, 6), "b|2024-05-06 09:35|10.50|100"}));
+        QVERIFY(host.tree->applyStockEdit(leaf, {" 300750 ", QDate(2024, 5, 8), ""}));
+        QCOMPARE(column("select code||name||startday||endday||trades||plan from Folder1 order by id").first(),
+                 QStringLiteral("300750宁德时代2024-05-082024-05-08计划"));
+        QCOMPARE(leaf->text(0), QStringLiteral("2024-05-08 宁德时代"));
+        QCOMPARE(leaf->name, QStringLiteral("宁德时代"));
+        QCOMPARE(leaf->toolTip(0), QStringLiteral(" 单日收藏"));
+        QCOMPARE(chart.count(), 2);
+        QCOMPARE(chart.last().at(0).toString(), QStringLiteral("view-1"));
+        const ChartCmd cmd = chart.last().at(1).value<ChartCmd>();
+        QCOMPARE(cmd.command, QStringLiteral("REFRESH_TRADES"));
+        QCOMPARE(cmd.code, QStringLiteral("300750"));
+        QCOMPARE(cmd.date, QStringLiteral("2024-05-08"));
+        QCOMPARE(cmd.period, QStringLiteral("MIN1"));
+        pendingChartCmd = ChartCmd();
+        chartCmdWindowId.clear();
+    }
+
+    void pasteRecords()
+    {
+        FavHost host;
+        ScriptedPrompts prompts;
+        QPlainTextEdit box;
+        host.tree->pasteChartTrades(&box);
+        QCOMPARE(messages(prompts),
+                 QStringList({"提示:没有可粘贴的记录，请到1分钟图表开启十字光标并添加交易记录！"}));
+
+        box.setPlainText(QStringLiteral("s|2024-05-07 10:00|11|100"));
+        chartTradeClipboard = QStringList({"b|2024-05-06 09:35|10.5|10000", "b|2024-05-06 10:35|10.6|10000"});
+        host.tree->pasteChartTrades(&box);
+        QCOMPARE(box.toPlainText(), QStringLiteral("s|2024-05-07 10:00|11|100\nb|2024-05-06 09:35|10.5|10000\n"
+                                                   "b|2024-05-06 10:35|10.6|10000"));
+        QVERIFY(chartTradeClipboard.isEmpty());
+        host.tree->pasteChartTrades(&box);
+        QCOMPARE(messages(prompts).size(), 1);
+    }
+
+    // The dialog through a double click: its boxes, the live name check,
+    // 确定 closing it; a pool opens nothing.
+    void dialogByDoubleClick()
+    {
+        FavHost host;
+        ScriptedPrompts prompts;
+        host.widget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.widget()));
+        QStringList seen;
+        int dialogs = 0;
+        host.tree->onDialog = [&](QDialog *dialog) {
+            ++dialogs;
+            auto *title = dialog->findChild<QLabel *>(QStringLiteral("editStockTitle"));
+            auto *code = dialog->findChild<QLineEdit *>(QStringLiteral("editStockCode"));
+            seen << dialog->windowTitle() << title->text() << code->text()
+                 << dialog->findChild<QDateEdit *>(QStringLiteral("editStockDate"))->date().toString(Qt::ISODate)
+                 << dialog->findChild<QPlainTextEdit *>(QStringLiteral("editStockTrades"))->toPlainText();
+            code->setText(QStringLiteral("30075"));
+            seen << title->text();
+            code->setText(QStringLiteral("300750"));
+            seen << title->text();
+            code->setText(QStringLiteral("600001"));
+            seen << title->text();
+            code->setText(QStringLiteral("300750"));
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("确定"))
+                    b->click();
+            return dialog->result();
+        };
+        auto *pool = find(host.tree, QStringLiteral("池"));
+        host.tree->expandItem(find(host.tree, QStringLiteral("根")));
+        host.tree->expandItem(pool);
+        QTest::mouseDClick(host.tree->viewport(), Qt::LeftButton, {},
+                           host.tree->visualItemRect(find(host.tree, QStringLiteral("空"))).center());
+        QCOMPARE(dialogs, 0);
+        auto *leaf = find(host.tree, QStringLiteral("2024-05-06 浦发银行"));
+        QTest::mouseDClick(host.tree->viewport(), Qt::LeftButton, {}, host.tree->visualItemRect(leaf).center());
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(seen, QStringList({"修改股票", "2024-05-06 浦发银行", "600000", "2024-05-06",
+                                    "b|2024-05-06 09:35|10.5|100", "2024-05-06 浦发银行", "宁德时代",
+                                    "股票代码不存在"}));
+        QCOMPARE(leaf->text(0), QStringLiteral("2024-05-06 宁德时代"));
+    }
+};
+
+KELVANE_TEST(FavoritesMenuTest)
+#include "tst_favoritesmenu.moc"

@@ -1,0 +1,433 @@
+#include "testmain.h"
+
+#include "globals.h"
+#include "positionlist.h"
+#include "scriptedprompts.h"
+#include "tradebox.h"
+#include "tradedialog.h"
+#include "tradefixture.h"
+#include "tradepage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+PositionRecord position(qint32 orderid, qint32 stockid, const QString &code)
+{
+    PositionRecord r;
+    r.orderid = orderid;
+    r.stockid = stockid;
+    r.code = code;
+    r.name = QStringLiteral("名");
+    r.buyprice = 10;
+    r.num = 1000;
+    r.buytime = QDateTime(QDate(2024, 6, 3), QTime(9, 31, 5)).toSecsSinceEpoch();
+    return r;
+}
+
+} // namespace
+
+// What the position and closed-trade tables show.
+class PositionTableTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        applySkinColors(1);
+        Stock a = TradeFixture::stock(1, QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        a.currentPrice = 10.5f;
+        a.inc = 2.0f;
+        Stock b = TradeFixture::stock(2, QStringLiteral("300750"), QStringLiteral("宁德时代"));
+        b.currentPrice = 200;
+        b.inc = -1.25f;
+        Stock c = TradeFixture::stock(3, QStringLiteral("000001"), QStringLiteral("平安银行"));
+        TradeFixture::install({a, b, c});
+    }
+    void cleanup() { TradeFixture::clearTable(); }
+
+    void cells_data()
+    {
+        QTest::addColumn<bool>("history");
+        QTest::addColumn<int>("stockid");
+        QTest::addColumn<float>("inc");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("sellmode");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("color"); // invalid: not checked
+        const QColor rise(255, 60, 60), fall(0, 230, 0), text(230, 230, 230), accent(0, 168, 255);
+        QTest::newRow("300 board marked 创") << false << 2 << 0.0f << 0 << 0 << 0 << "创" << text;
+        QTest::newRow("600000 unmarked") << false << 1 << 0.0f << 0 << 0 << 0 << "" << text;
+        QTest::newRow("closed 300 board marked") << true << 2 << 0.0f << 0 << 0 << 0 << "创" << text;
+        QTest::newRow("loss in the fall colour") << false << 1 << -1.5f << 1 << 0 << 3 << "-1.50%" << fall;
+        QTest::newRow("gain in the rise colour") << true << 1 << 3.0f << 1 << 0 << 3 << "3.00%" << rise;
+        QTest::newRow("no change in the text colour") << true << 1 << 0.0f << 1 << 0 << 3 << "0.00%" << text;
+        QTest::newRow("sold: order id in the accent") << false << 1 << 0.0f << 2 << 0 << 1 << "2024060300" << accent;
+        QTest::newRow("sold: state in the accent") << false << 1 << 0.0f << 2 << 0 << 7 << "已卖出" << accent;
+        QTest::newRow("held: state in the rise colour") << false << 1 << 0.0f << 1 << 0 << 7 << "持仓中" << rise;
+        QTest::newRow("submitted") << false << 1 << 0.0f << 0 << 0 << 7 << "已提交" << accent;
+        QTest::newRow("closed, held: order id red") << true << 1 << 0.0f << 1 << 0 << 1 << "2024060300" << QColor(Qt::red);
+        QTest::newRow("closed, other: order id slate") << true << 1 << 0.0f << 0 << 0 << 1 << "2024060300"
+                                                       << QColor(72, 61, 139);
+        QTest::newRow("sell mode 7 其它") << false << 1 << 0.0f << 0 << 7 << 9 << "其它" << text;
+        QTest::newRow("closed, sell mode 7 empty") << true << 1 << 0.0f << 0 << 7 << 10 << "" << text;
+        QTest::newRow("下破卖出") << false << 1 << 0.0f << 0 << 3 << 9 << "下破卖出" << text;
+        QTest::newRow("live price, rising") << false << 1 << 0.0f << 0 << 0 << 10 << "10.50" << rise;
+        QTest::newRow("live change, falling") << false << 2 << 0.0f << 0 << 0 << 12 << "-1.25%" << fall;
+        QTest::newRow("live change, flat: accent") << false << 3 << 0.0f << 0 << 0 << 12 << "0.00%" << accent;
+        QTest::newRow("no stock: no live price") << false << 9 << 0.0f << 0 << 0 << 10 << "" << text;
+        QTest::newRow("buy time") << false << 1 << 0.0f << 0 << 0 << 8 << "2024-06-03 09:31:05" << QColor();
+        QTest::newRow("buy price") << true << 1 << 0.0f << 0 << 0 << 4 << "10.00" << QColor();
+    }
+    void cells()
+    {
+        QFETCH(bool, history);
+        QFETCH(int, stockid);
+        QFETCH(float, inc);
+        QFETCH(int, state);
+        QFETCH(int, sellmode);
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(QColor, color);
+        const QString code = stockid == 2 ? QStringLiteral("300750") : QStringLiteral("600000");
+        PositionRecord r = position(2024060300, stockid, code);
+        r.inc = inc;
+        r.state = state;
+        r.sellmode = sellmode;
+        PositionList positions;
+        HistradeList closed;
+        PositionRecordModel &model = history ? static_cast<PositionRecordModel &>(closed) : positions;
+        model.setPositions({r});
+        const QModelIndex index = model.index(0, column);
+        QCOMPARE(index.data().toString(), text);
+        if (color.isValid())
+            QCOMPARE(index.data(Qt::ForegroundRole).value<QColor>(), color);
+        QCOMPARE(index.data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    }
+
+    // The live columns follow the stock without a reset.
+    void livePriceFollowsQuotes()
+    {
+        PositionList model;
+        model.setPositions({position(1, 1, QStringLiteral("600000"))});
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        TradeFixture::edit(QStringLiteral("600000"), [](Stock &s) { s.currentPrice = 11.02f; });
+        QCOMPARE(model.index(0, 10).data().toString(), QStringLiteral("11.02"));
+        QCOMPARE(reset.size(), 0);
+    }
+
+    void shapeHeadersAndTips()
+    {
+        PositionList positions;
+        HistradeList closed;
+        PositionRecord r = position(1, 1, QStringLiteral("600000"));
+        r.tactics = QStringLiteral("一剑封喉");
+        r.content = QStringLiteral("买入: 600000 浦发银行 一剑封喉");
+        positions.setPositions({r, r});
+        closed.setPositions({r});
+        QCOMPARE(positions.columnCount(), 13);
+        QCOMPARE(closed.columnCount(), 11);
+        QCOMPARE(positions.rowCount(), 2);
+        QCOMPARE(positions.rowCount(positions.index(0, 0)), 0);
+        QCOMPARE(positions.headerData(12, Qt::Horizontal).toString(), QStringLiteral("涨幅"));
+        QCOMPARE(closed.headerData(9, Qt::Horizontal).toString(), QStringLiteral("卖出时间"));
+        QCOMPARE(positions.headerData(0, Qt::Horizontal).toString(), QString());
+        QVERIFY(!positions.headerData(1, Qt::Vertical).isValid());
+        QVERIFY(!positions.headerData(1, Qt::Horizontal, Qt::ToolTipRole).isValid());
+        QCOMPARE(positions.index(0, 6).data(Qt::ToolTipRole).toString(), r.content);
+        QVERIFY(!positions.index(0, 7).data(Qt::ToolTipRole).isValid());
+        QCOMPARE(closed.index(0, 7).data(Qt::ToolTipRole).toString(), r.content);
+        QVERIFY(!positions.index(0, 1).data(Qt::EditRole).isValid());
+        QVERIFY(!positions.index(5, 1).data().isValid());
+    }
+};
+KELVANE_TEST(PositionTableTest)
+
+// The order dialog: fields from a record, the checks and the write-back.
+class TradeDialogTest : public QObject
+{
+    Q_OBJECT
+
+    ScriptedPrompts *prompts = nullptr;
+
+private slots:
+    void init()
+    {
+        prompts = new ScriptedPrompts;
+        Stock a = TradeFixture::stock(7, QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        a.currentPrice = 10.5f;
+        TradeFixture::install({a});
+        PositionRecord other = position(2024051599, 7, QStringLiteral("600000"));
+        PositionRecord r = position(2024051600, 7, QStringLiteral("600000"));
+        r.inc = 5;
+        r.sellprice = 9;
+        r.rulePriceA = 9.5f;
+        r.rulePriceB = 10.2f;
+        r.bars.resize(3);
+        TradeFixture::setPositions({other, r});
+    }
+    void cleanup()
+    {
+        delete prompts;
+        prompts = nullptr;
+        TradeFixture::setPositions({});
+        TradeFixture::clearTable();
+    }
+
+    void fieldsOfARecord()
+    {
+        TradeDialog dialog;
+        dialog.setPosition(TradeFixture::positions().at(1));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("订单添加与修改"));
+        QCOMPARE(dialog.orderIdEdit->text(), QStringLiteral("2024051600"));
+        QCOMPARE(dialog.profitEdit->text(), QStringLiteral("500.00"));
+        QCOMPARE(dialog.incEdit->text(), QStringLiteral("5.00%"));
+        QCOMPARE(dialog.buyPriceEdit->text(), QStringLiteral("10.00"));
+        QCOMPARE(dialog.buyTimeEdit->dateTime(), QDateTime(QDate(2024, 6, 3), QTime(9, 31, 5)));
+    }
+
+    // 确认 writes the fields over the record of that order id, with the sell
+    // price, the trail and the bars reset.
+    void confirmWritesTheRecord()
+    {
+        TradeDialog dialog;
+        dialog.setPosition(TradeFixture::positions().at(1));
+        QSignalSpy saved(&dialog, &TradeDialog::savepositions);
+        dialog.show();
+        dialog.stateCombo->setCurrentIndex(1);
+        dialog.sellModeCombo->setCurrentIndex(3);
+        dialog.stopPriceEdit->setText(QStringLiteral("9.80"));
+        dialog.contentEdit->setPlainText(QStringLiteral("手工"));
+        dialog.onConfirmButtonClicked();
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.at(0).at(0).toInt(), 1);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const PositionRecord r = TradeFixture::positions().at(1);
+        QCOMPARE(r.state, 1);
+        QCOMPARE(r.sellmode, 3);
+        QCOMPARE(r.stopprice, 9.8f);
+        QCOMPARE(r.content, QStringLiteral("手工"));
+        QCOMPARE(r.stockid, 7);
+        QCOMPARE(r.num, 1000);
+        QCOMPARE(r.buytime, QDateTime(QDate(2024, 6, 3), QTime(9, 31, 5)).toSecsSinceEpoch());
+        QCOMPARE(r.sellprice, 0.0f);
+        QCOMPARE(r.rulePriceA, 0.0f);
+        QCOMPARE(r.rulePriceB, 0.0f);
+        QVERIFY(r.bars.empty());
+        QCOMPARE(qRound(r.inc * 100), 500); // (10.50 - 10) / 10
+        QCOMPARE(TradeFixture::positions().at(0).orderid, 2024051599); // the other is untouched
+        QVERIFY(prompts->calls().isEmpty());
+    }
+
+    void changeWithoutBuyPriceIsZero()
+    {
+        TradeDialog dialog;
+        dialog.setPosition(TradeFixture::positions().at(1));
+        dialog.buyPriceEdit->setText(QStringLiteral("0"));
+        QCOMPARE(dialog.collectPosition(), 1);
+        QCOMPARE(TradeFixture::positions().at(1).inc, 0.0f);
+        dialog.setPosition(TradeFixture::positions().at(1));
+        QCOMPARE(dialog.incEdit->text(), QStringLiteral("0.00%"));
+    }
+
+    // A refused order id keeps the dialog open with the user's edits.
+    void badOrderIdRefused_data()
+    {
+        QTest::addColumn<QString>("orderid");
+        QTest::addColumn<QString>("warning");
+        const QString bad = QStringLiteral("订单号为空或者为非法订单号！");
+        QTest::newRow("9 digits") << "202405160" << bad;
+        QTest::newRow("11 digits") << "20240516000" << bad;
+        QTest::newRow("empty") << "" << bad;
+        QTest::newRow("10 characters, not a number") << "2024O51600" << bad;
+        QTest::newRow("10 digits beyond 32 bits") << "9999999999" << bad;
+        QTest::newRow("no such position") << "2024051601" << "找不到此订单号的持仓！";
+    }
+    void badOrderIdRefused()
+    {
+        QFETCH(QString, orderid);
+        QFETCH(QString, warning);
+        const std::vector<PositionRecord> before = TradeFixture::positions();
+        TradeDialog dialog;
+        dialog.setPosition(before.at(1));
+        QSignalSpy saved(&dialog, &TradeDialog::savepositions);
+        dialog.show();
+        dialog.orderIdEdit->setText(orderid);
+        dialog.numEdit->setText(QStringLiteral("2000"));
+        dialog.onConfirmButtonClicked();
+        QCOMPARE(saved.size(), 0);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.numEdit->text(), QStringLiteral("2000"));
+        const QList<ScriptedPrompts::Call> calls = prompts->calls(ScriptedPrompts::MessageCall);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().title, QStringLiteral("提示"));
+        QCOMPARE(calls.first().text, warning);
+        QCOMPARE(TradeFixture::positions().at(1).num, 1000);
+        QCOMPARE(TradeFixture::positions().at(1).sellprice, 9.0f);
+    }
+
+    void fillFromCode()
+    {
+        TradeDialog dialog;
+        dialog.profitEdit->setText(QStringLiteral("12"));
+        dialog.stopPriceEdit->setText(QStringLiteral("9.5"));
+        dialog.codeEdit->setText(QStringLiteral("600000"));
+        dialog.autofill();
+        QCOMPARE(dialog.stockIdEdit->text(), QStringLiteral("7"));
+        QCOMPARE(dialog.nameEdit->text(), QStringLiteral("浦发银行"));
+        QCOMPARE(dialog.profitEdit->text(), QStringLiteral("0"));
+        QCOMPARE(dialog.stopPriceEdit->text(), QStringLiteral("0"));
+        QVERIFY(prompts->calls().isEmpty());
+
+        dialog.codeEdit->setText(QStringLiteral("600001"));
+        dialog.profitEdit->setText(QStringLiteral("12"));
+        dialog.autofill();
+        QCOMPARE(dialog.stockIdEdit->text(), QStringLiteral("7"));
+        QCOMPARE(dialog.profitEdit->text(), QStringLiteral("0"));
+        QCOMPARE(prompts->calls(ScriptedPrompts::MessageCall).size(), 1);
+        QCOMPARE(prompts->calls(ScriptedPrompts::MessageCall).first().text, QStringLiteral("找不到代码！"));
+    }
+
+    void deleteAsksFirst()
+    {
+        TradeDialog dialog;
+        dialog.setPosition(TradeFixture::positions().at(1));
+        QSignalSpy deleted(&dialog, &TradeDialog::delpositions);
+        dialog.show();
+        prompts->queueConfirm(false);
+        dialog.onDeleteButtonClicked();
+        QCOMPARE(deleted.size(), 0);
+        QVERIFY(dialog.isVisible());
+        prompts->queueConfirm(true);
+        dialog.onDeleteButtonClicked();
+        QCOMPARE(deleted.size(), 1);
+        QCOMPARE(deleted.at(0).at(0).toInt(), 2024051600);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(prompts->calls(ScriptedPrompts::ConfirmCall).first().text, QStringLiteral("确定要删除此订单吗?"));
+    }
+
+    // A double-click on a position row opens a dialog on that record; its
+    // signals reach the shell through the page.
+    void openedFromThePage()
+    {
+        TradePage page;
+        page.positionModel->setPositions(TradeFixture::positions());
+        QSignalSpy saves(&page, &TradePage::dosavepositions);
+        QSignalSpy deletes(&page, &TradePage::dodelpositions);
+        TradeDialog *dialog = page.openPositionDialog(page.positionModel->index(1, 4));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isModal());
+        QCOMPARE(dialog->parent(), &page);
+        QCOMPARE(dialog->orderIdEdit->text(), QStringLiteral("2024051600"));
+        dialog->onConfirmButtonClicked();
+        QCOMPARE(saves.size(), 1);
+        QCOMPARE(saves.at(0).at(0).toInt(), 1);
+        prompts->queueConfirm(true);
+        page.openPositionDialog(page.positionModel->index(0, 1))->onDeleteButtonClicked();
+        QCOMPARE(deletes.at(0).at(0).toInt(), 2024051599);
+    }
+};
+KELVANE_TEST(TradeDialogTest)
+
+// The order box: its code list, the names it shows and its 仅填单 box.
+class TradeBoxTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        currentTrade = Trade();
+        tradeSettings->remove(QStringLiteral("Trade/codelistpath"));
+    }
+
+    void namesFromTheCodeList()
+    {
+        const QString path = TestSupport::programDir() + QStringLiteral("/code.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("SH600000|浦发银行|x|y\r\n"
+                                  "000001|平安银行\n"
+                                  "300750\n"
+                                  "\n"
+                                  "SZ300750|宁德时代")
+                       .toUtf8());
+        file.close();
+        tradeSettings->setValue(QStringLiteral("Trade/codelistpath"), path);
+
+        TradeBox box;
+        QCOMPARE(orderToolCodeList.size(), size_t(3)); // the line without a name is skipped
+        QCOMPARE(orderToolCodeList.at(0).code, QStringLiteral("600000"));
+        const QList<QPair<QString, QString>> cases = {
+            {QStringLiteral("600000"), QStringLiteral("浦发银行")},
+            {QStringLiteral("300750"), QStringLiteral("宁德时代")},
+            {QStringLiteral("600001"), QStringLiteral("未知名称")},
+        };
+        for (const auto &c : cases) {
+            currentTrade.code = c.first;
+            box.updatecode();
+            QCOMPARE(currentTrade.name, c.second);
+            QCOMPARE(box.codeLabel->text(), c.first);
+            QCOMPARE(box.nameLabel->text(), c.second);
+        }
+    }
+
+    void missingListNamesNothing()
+    {
+        tradeSettings->setValue(QStringLiteral("Trade/codelistpath"), QString(TestSupport::programDir() + "/none.txt"));
+        TradeBox box;
+        QVERIFY(orderToolCodeList.empty());
+        currentTrade.code = QStringLiteral("600000");
+        box.updatecode();
+        QCOMPARE(box.nameLabel->text(), QStringLiteral("未知名称"));
+    }
+
+    void fillOnlyAndLook()
+    {
+        currentTrade.fillOnly = true;
+        TradeBox box;
+        QVERIFY(!currentTrade.fillOnly); // a new box starts off
+        QVERIFY(box.windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(box.windowTitle(), QStringLiteral("下单"));
+        auto *grid = box.findChild<QGridLayout *>();
+        auto *fillOnly = qobject_cast<QCheckBox *>(grid->itemAtPosition(0, 6)->widget());
+        QVERIFY(fillOnly);
+        fillOnly->setChecked(true);
+        QVERIFY(currentTrade.fillOnly);
+        box.onCheckboxStateChanged(Qt::PartiallyChecked);
+        QVERIFY(currentTrade.fillOnly);
+        fillOnly->setChecked(false);
+        QVERIFY(!currentTrade.fillOnly);
+    }
+
+    void dragMovesTheBox()
+    {
+        TradeBox box;
+        box.move(100, 100);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        const QPoint start = box.frameGeometry().topLeft();
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(start + QPoint(10, 10)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&box, &press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(60, 40), QPointF(start + QPoint(60, 40)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&box, &move);
+        QCOMPARE(box.frameGeometry().topLeft(), start + QPoint(50, 30));
+    }
+};
+KELVANE_TEST(TradeBoxTest)
+
+#include "tst_tradetables.moc"
