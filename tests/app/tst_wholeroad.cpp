@@ -80,6 +80,15 @@ QVector<QDate> tradingDays()
     return days;
 }
 
+// True when a cell of the row shows the text, as the table view draws it.
+bool rowShows(const QAbstractItemModel *model, int row, const QString &text)
+{
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->index(row, c).data().toString() == text)
+            return true;
+    return false;
+}
+
 int rowCount(const QString &table)
 {
     QSqlQuery q(StockSqlMng::database());
@@ -332,7 +341,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(peer.received().contains(buy), 10000);
         QCOMPARE(peer.received().count("ORDER|"), 1);
         QTRY_COMPARE_WITH_TIMEOUT(trade->positionModel->positions().size(), size_t(1), 10000);
-        QCOMPARE(trade->positionModel->positions().front().name, QStringLiteral("浦发银行"));
+        QCOMPARE(trade->positionModel->rowCount(), 1);
+        QVERIFY(rowShows(trade->positionModel, 0, QStringLiteral("浦发银行")));
         QCOMPARE(rowCount(QStringLiteral("position")), 1);
         shot(&w, QStringLiteral("7-trade-bought"));
 
@@ -352,7 +362,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(trade->histories.size(), size_t(1), 10000);
         QVERIFY(heldPositions().empty());
         QCOMPARE(trade->historyModel->positions().size(), size_t(1));
-        QCOMPARE(trade->historyModel->positions().front().name, QStringLiteral("浦发银行"));
+        QCOMPARE(trade->historyModel->rowCount(), 1);
+        QVERIFY(rowShows(trade->historyModel, 0, QStringLiteral("浦发银行")));
         {
             QSqlQuery q(StockSqlMng::database());
             QVERIFY(q.exec(QStringLiteral("select sellprice from histrades where orderid = %1").arg(orderId)) && q.next());
@@ -385,6 +396,8 @@ private slots:
         auto *tradeAgain = again.findChild<TradePage *>();
         QCOMPARE(tradeAgain->positionModel->positions().size(), size_t(1));
         QCOMPARE(tradeAgain->positionModel->positions().front().orderid, keptId);
+        // The closed trade is still in the history table.
+        QTRY_COMPARE(tradeAgain->historyModel->rowCount(), 1);
         QCOMPARE(tradeAgain->fixedAmountEdit->text(), QStringLiteral("10000"));
         shot(&again, QStringLiteral("9-restart"));
         peer.close();
