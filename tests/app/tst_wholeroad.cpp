@@ -32,6 +32,7 @@
 #include "stocktable.h"
 #include "tcpclientsocket.h"
 #include "tradepage.h"
+#include "tradetables.h"
 #include "tradesettings.h"
 #include "watchpoolfiles.h"
 
@@ -87,20 +88,6 @@ bool rowShows(const QAbstractItemModel *model, int row, const QString &text)
         if (model->index(row, c).data().toString() == text)
             return true;
     return false;
-}
-
-int rowCount(const QString &table)
-{
-    QSqlQuery q(StockSqlMng::database());
-    if (!q.exec(QStringLiteral("select count(*) from ") + table) || !q.next())
-        return -1;
-    return q.value(0).toInt();
-}
-
-std::vector<PositionRecord> heldPositions()
-{
-    QMutexLocker lock(&positionRecordsMutex);
-    return positionRecords;
 }
 
 // The login harness, the bar server and the K-line gateway, with the
