@@ -6,9 +6,12 @@
 #include "chartbenchdata.h"
 
 #include "kchartwidget.h"
+#include "indicatorseries.h"
+#include "overlaypainter.h"
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -126,4 +129,39 @@ KELVANE_BENCH("chart.scroll")
                       .arg(times.size())
                       .arg(times.at(times.size() / 2), 0, 'f', 3)
                       .arg(times.at(times.size() * 95 / 100), 0, 'f', 3));
+}
+
+// One translucent two-colour fill between two averages over the plot, on its
+// own: drawn as runs of pixels per column (as the chart draws it) and as one
+// polygon per piece, the way it was drawn before.
+KELVANE_BENCH("chart.fill")
+{
+    const KLineList &bars = history();
+    for (int n : {5000, 50000}) {
+        const KLineList shown = bars.mid(bars.size() - n);
+        OverlayBand band;
+        band.upper = smaOfCloses(shown, 5);
+        band.lower = smaOfCloses(shown, 20);
+        for (int i = 0; i < n; ++i)
+            band.states << (band.upper.at(i) >= band.lower.at(i) ? 1 : -1);
+        band.colorPositive = QColor(255, 80, 80, 60);
+        band.colorNegative = QColor(80, 200, 80, 60);
+        double high = 0, low = 1e300;
+        for (const ChartShow::KLineData &bar : shown) {
+            high = std::max(high, double(bar.high));
+            low = std::min(low, double(bar.low));
+        }
+        const ChartXMap xs(10, 1880, 0, n);
+        const PriceAxisMap ys(high, low, 1000, 20, true);
+        QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+        for (bool pixels : {true, false}) {
+            QPainter p(&frame);
+            const Bench::Timing t = Bench::measure([&] { drawBandFill(p, band, 0, n, xs, ys, true, pixels); });
+            Bench::report(QStringLiteral("band fill 1920x1080, %1 bars in view, %2")
+                              .arg(n)
+                              .arg(pixels ? QStringLiteral("runs of pixels") : QStringLiteral("polygons")),
+                          t.median, "ms",
+                          QStringLiteral("median of %1; fastest %2 ms").arg(Bench::runs()).arg(t.fastest, 0, 'f', 3));
+        }
+    }
 }

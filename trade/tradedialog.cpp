@@ -84,6 +84,8 @@ TradeDialog::TradeDialog(QWidget *parent)
     sellModeCombo = combo({QStringLiteral("安全型"), QStringLiteral("1分钟稳健"), QStringLiteral("5分钟稳健"),
                            QStringLiteral("下破卖出")},
                           this);
+    // Offered for positions that carry it, but the driver has no rule for it.
+    sellModeCombo->setItemData(2, QStringLiteral("此模式没有卖出规则，助手不会自动卖出"), Qt::ToolTipRole);
     contentEdit = new QTextEdit(this);
     contentEdit->setFixedSize(300, 80);
 

@@ -276,11 +276,7 @@ void drawCandles(QPainter &p, const KLineList &bars, int first, int end, const C
     const bool anyMarks = !marks.isEmpty();
     // Filled pixels match the stroker's only without antialiasing and with
     // whole-pixel offsets.
-    const QTransform &t = p.transform();
-    const bool pixelExact = fillPixels && !p.testRenderHint(QPainter::Antialiasing)
-                            && p.compositionMode() == QPainter::CompositionMode_SourceOver
-                            && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx())
-                            && t.dy() == std::floor(t.dy());
+    const bool pixelExact = fillPixels && paintsWholePixels(p);
     const bool fillWide = anyMarks && pixelExact;
     const CandleColors *fillThin = pixelExact ? &colors : nullptr;
     QVector<QRect> rects;

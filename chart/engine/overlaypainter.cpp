@@ -296,22 +296,70 @@ void drawPolylines(QPainter &p, const QVector<QVector<QPointF>> &runs, bool dens
     }
 }
 
+namespace {
+
+// The pixels QPainter::drawPolygon fills for a convex polygon between
+// upright sides: its corners go to the rasterizer in 1/64 pixels, cut
+// towards zero.
+void addFilledPolygon(const QPolygonF &polygon, std::vector<Span> &out)
+{
+    QPointF corners[8];
+    const int count = std::min(polygon.size(), 8);
+    for (int k = 0; k < count; ++k)
+        corners[k] = QPointF(std::round(polygon.at(k).x() * 64) / 64.0, std::round(polygon.at(k).y() * 64) / 64.0);
+    addConvex(corners, count, out);
+}
+
+} // namespace
+
+bool paintsWholePixels(const QPainter &p)
+{
+    const QTransform &t = p.transform();
+    return !p.testRenderHint(QPainter::Antialiasing) && p.compositionMode() == QPainter::CompositionMode_SourceOver
+           && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
+}
+
 void drawBandFill(QPainter &p, const OverlayBand &band, int startIndex, int visibleCount, const ChartXMap &xs,
-                  const PriceAxisMap &ys, bool merged)
+                  const PriceAxisMap &ys, bool merged, bool fillPixels)
 {
     p.setPen(Qt::NoPen);
     // Chan centres over a long history are mostly boxes far from the view.
     if (band.isBox() && (band.boxEnd < startIndex || qint64(band.boxStart) + 1 >= qint64(startIndex) + visibleCount))
         return;
-    // A brush per colour, set when the colour changes.
+    // A brush per colour, set when the colour changes. Each piece is a
+    // convex polygon (or two triangles meeting at a crossing) between
+    // upright sides, so its pixels are one run down each column it crosses:
+    // filled as rectangles they need none of the rasterizer's set-up per
+    // piece. The rectangles keep the pieces' order and each is blended on
+    // its own, so a pixel two pieces share shows as it did.
+    const bool spans = fillPixels && paintsWholePixels(p);
     const QBrush positive(bandRegimeColor(band, 1)), negative(bandRegimeColor(band, -1));
     int current = 0;
+    std::vector<Span> pixels;
+    QVector<QRect> rects;
+    const auto flush = [&] {
+        for (const Span &s : pixels)
+            rects.append(QRect(s.x, s.top, 1, s.bottom - s.top + 1));
+        if (!rects.isEmpty())
+            p.drawRects(rects);
+        pixels.clear();
+        rects.clear();
+    };
     for (const BandFillPiece &piece : bandFillPieces(band, startIndex, visibleCount, xs, ys, merged)) {
         const int colour = piece.regime < 0 ? -1 : 1;
         if (colour != current) {
+            flush();
             p.setBrush(colour < 0 ? negative : positive);
             current = colour;
         }
-        p.drawPolygon(piece.polygon);
+        // A piece over several columns costs the rasterizer no more than
+        // its rows; one within a column costs it its set-up.
+        if (spans && piece.polygon.boundingRect().width() <= 1) {
+            addFilledPolygon(piece.polygon, pixels);
+        } else {
+            flush();
+            p.drawPolygon(piece.polygon);
+        }
     }
+    flush();
 }

@@ -24,8 +24,16 @@ void drawPolylines(QPainter &p, const QVector<QVector<QPointF>> &runs, bool dens
 // Fills a band over the slots in view piece by piece (bandFillPieces);
 // merged leaves out the pieces without width where bars share pixel
 // columns. Leaves the painter without a pen and with the brush changed.
+// fillPixels: on a painter that paints whole pixels, each piece is filled as
+// the runs of pixels it covers down each column, not as a polygon; false
+// fills polygons, as the reference for a test.
 void drawBandFill(QPainter &p, const OverlayBand &band, int startIndex, int visibleCount, const ChartXMap &xs,
-                  const PriceAxisMap &ys, bool merged = true);
+                  const PriceAxisMap &ys, bool merged = true, bool fillPixels = true);
+
+// The painter fills shapes by pixel centres without antialiasing, blends
+// with SourceOver and is offset by whole pixels only: shapes filled as
+// rectangles of the pixels they cover look as when filled as shapes.
+bool paintsWholePixels(const QPainter &p);
 
 // The pixels a solid pen wider than one pixel covers along polylines (square
 // caps, bevel joins, no antialiasing), as runs of pixels down each pixel

@@ -26,11 +26,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QNetworkAccessManager>
@@ -462,8 +464,8 @@ QWidget *HistroyPage::buildSecretsPanel()
     searchRow->addWidget(replaySearchEdit, 1);
     auto *query = new QPushButton(QStringLiteral("查询"));
     query->setObjectName(QStringLiteral("redbutton"));
-    connect(query, &QPushButton::clicked, this, &HistroyPage::searchTactics);
-    connect(replaySearchEdit, &QLineEdit::returnPressed, this, &HistroyPage::searchTactics);
+    connect(query, &QPushButton::clicked, this, &HistroyPage::searchFromReplayBox);
+    connect(replaySearchEdit, &QLineEdit::returnPressed, this, &HistroyPage::searchFromReplayBox);
     searchRow->addWidget(query);
     traceLayout->addLayout(searchRow);
     replayList = new QListWidget;
@@ -575,7 +577,12 @@ void HistroyPage::openTacticStore()
 {
     // The tree reads its pools' stocks while it is made; it closes the
     // store when it goes.
-    openFavDatabase(dataFilePath(QStringLiteral("fav.sqlite3")));
+    // A missing store is made at the first saved case; say so, as a wrong
+    // program folder looks just like a first run.
+    const QString store = dataFilePath(QStringLiteral("fav.sqlite3"));
+    if (!QFileInfo::exists(store))
+        qWarning() << "tactic store not found, starting an empty one:" << store;
+    openFavDatabase(store);
     favorites = new Favorites;
     favorites->setHeaderHidden(true);
     favorites->setColumnCount(1);
@@ -609,7 +616,7 @@ void HistroyPage::setupConnections()
     connect(hisLimitupModel, &HisLimitupModel::hislimitScrollToRow, this, &HistroyPage::scrollHisLimitupToRow);
     connect(energyModel, &EnergyList::requestScrollToRow, this, &HistroyPage::scrollEnergyToRow);
     connectEnergyPanel();
-    connect(replayList, &QListWidget::itemPressed, this, &HistroyPage::openTacticResult);
+    connectTacticSearch();
 
     followNetwork = new QNetworkAccessManager(this);
     loadFollowCache(); // the followed pools take the tree's presses, menu and sync button
@@ -617,14 +624,23 @@ void HistroyPage::setupConnections()
 
 void HistroyPage::fillTacticCombo()
 {
-    // Pieces 1 to 6 of the stored list; an empty one is "战法n".
+    auto *popup = new QListView(tacticBox);
+    QFont font = popup->font();
+    font.setPixelSize(std::max(1, int(uiScaleFactor * 12)));
+    font.setWeight(QFont::Normal);
+    popup->setFont(font);
+    tacticBox->setView(popup);
+    tacticBox->setFixedSize(int(uiScaleFactor * 100), int(uiScaleFactor * 22));
+    tacticBox->setStyleSheet(QStringLiteral("QComboBox QAbstractItemView::item{padding:2px;}"));
+    // The six names the settings page saves, in order; a blank or missing
+    // one is "战法n".
     const QStringList stored = tradeSettings
         ? tradeSettings->value(QStringLiteral("Custom/tacticname")).toString().split(QLatin1Char(','))
         : QStringList();
     tacticNames.clear();
-    for (int n = 1; n <= 6; ++n) {
-        const QString name = stored.value(n).trimmed();
-        tacticNames << (name.isEmpty() ? QStringLiteral("战法%1").arg(n) : name);
+    for (int i = 0; i < 6; ++i) {
+        const QString name = stored.value(i).trimmed();
+        tacticNames << (name.isEmpty() ? QStringLiteral("战法%1").arg(i + 1) : name);
     }
     tacticBox->clear();
     tacticBox->addItem(QStringLiteral("仅按特征"));

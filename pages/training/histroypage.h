@@ -24,6 +24,7 @@
 #include "klinegatewayclient.h"
 #include "klinedata.h"
 #include "period.h"
+#include "tacticsearch.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -367,22 +368,38 @@ private:
     void updateReplayControls();
     void highlightPeriodAction(int periodId);
     void refreshChanAction();
-    void refreshTradeMarkers(PairView *view);
-    QVector<TradeMark> readFollowTradeMarks(const QString &trades);
     void showFollowedNote(const QString &note);
     void updateCompareOverlays();
     void setCompareRatio(double ratio);
     void updateStockHeader(const QString &symbol, const QString &name, double close, double chg, double pct);
-    void searchTactics();
-    void openTacticResult(QListWidgetItem *item);
-    void relayoutTacticResults();
-    void showTacticPlaceholder(const QString &text);
     void openStrategySquare();
     void onEnergyRowChanged(const QModelIndex &current);
     void scrollHisLimitupToRow(int row);
     void scrollEnergyToRow(int row);
     void editLimitupNote(const QModelIndex &index);
     void loadFollowCache();
+
+    // --- Tactic search and trade markers (histroypage_search.cpp) ------------------------
+    friend class TacticSearchTest;
+    void searchTactics(const QString &keyword, const QString &code, const QString &name);
+    void searchFromReplayBox();
+    QVector<TacticRecord> findTacticRecords(const QString &keyword, const QString &code, const QString &name) const;
+    void showTacticResults(const QString &keyword);
+    void showTacticPlaceholder(const QString &text);
+    void relayoutTacticResults();
+    void onReplayItemPressed(QListWidgetItem *item);
+    void openTacticResult(const TacticRecord &record);
+    void showTacticCaseOnCharts(const TacticRecord &record);
+    void connectTacticSearch();
+    void queryLimitupsByFeature();
+    void queryLimitupsByName();
+    void queryLimitupsByReason();
+    void queryLimitupsByText(const QString &emptyWarning,
+                             const std::function<void(StockSqlMng &, const QString &)> &search);
+    void refreshTradeMarkers(PairView *view);
+    QVector<TradeMark> readFollowTradeMarks(const QString &trades);
+    QString lastTacticSearch;
+    QVector<TacticRecord> tacticResults;
 
     // --- Members ------------------------------------------------------------------------
     Seams seams;

@@ -12,6 +12,7 @@
 #include "favorites.h"
 #include "globals.h"
 #include "pairview.h"
+#include "replayresultitemwidget.h"
 #include "scaledpx.h"
 #include "smoothradiobutton.h"
 #include "svgicons.h"
@@ -124,7 +125,9 @@ void HistroyPage::applyStoneRoomTheme()
         // Rows shown by a widget of their own style themselves.
         for (int row = 0; row < replayList->count(); ++row) {
             QListWidgetItem *item = replayList->item(row);
-            if (!replayList->itemWidget(item))
+            if (auto *result = dynamic_cast<ReplayResultItemWidget *>(replayList->itemWidget(item)))
+                result->applyTheme();
+            else if (!replayList->itemWidget(item))
                 item->setForeground(QColor(c.plainItem));
         }
     }

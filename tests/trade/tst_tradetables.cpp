@@ -196,6 +196,10 @@ private slots:
         QCOMPARE(dialog.incEdit->text(), QStringLiteral("5.00%"));
         QCOMPARE(dialog.buyPriceEdit->text(), QStringLiteral("10.00"));
         QCOMPARE(dialog.buyTimeEdit->dateTime(), QDateTime(QDate(2024, 6, 3), QTime(9, 31, 5)));
+        // Only the mode without a sell rule says so.
+        for (int i = 0; i < dialog.sellModeCombo->count(); ++i)
+            QCOMPARE(dialog.sellModeCombo->itemData(i, Qt::ToolTipRole).toString().contains(QStringLiteral("没有卖出规则")),
+                     i == 2);
     }
 
     // 确认 writes the fields over the record of that order id, with the sell

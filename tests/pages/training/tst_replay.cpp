@@ -90,9 +90,9 @@ private slots:
         ChartCmd cmd = command(QStringLiteral("SHOW_HISTORY"));
         cmd.period = QStringLiteral("WEEK");
         page->handleChartCommand(QStringLiteral("history_main"), cmd);
-        QCOMPARE(room->main()->calls.mid(room->main()->calls.size() - 3),
-                 QStringList({QStringLiteral("setSymbol 600000 浦发银行"), QStringLiteral("switchPeriod 6"),
-                              QStringLiteral("jumpToDate 2024-02-01")}));
+        QCOMPARE(room->main()->calls.mid(room->main()->calls.size() - 4),
+                 QStringList({QStringLiteral("setSymbol 600000 浦发银行"), QStringLiteral("clearTradeRecords"),
+                              QStringLiteral("switchPeriod 6"), QStringLiteral("jumpToDate 2024-02-01")}));
         QCOMPARE(page->anchorDates.value(QStringLiteral("history_main")), QStringLiteral("2024-02-01"));
         QVERIFY(page->loadedViews.contains(QStringLiteral("history_main")));
 
@@ -101,7 +101,8 @@ private slots:
         cmd.period = QStringLiteral("week");
         cmd.command = QStringLiteral("ZOOM");
         page->handleChartCommand(QString(), cmd);
-        QCOMPARE(room->main()->calls, QStringList{QStringLiteral("setSymbol 600000 浦发银行")});
+        QCOMPARE(room->main()->calls,
+                 QStringList({QStringLiteral("setSymbol 600000 浦发银行"), QStringLiteral("clearTradeRecords")}));
     }
 
     void commandCodesAreChecked()

@@ -1,0 +1,322 @@
+// The 寻迹 tab's case search, opening a case, the query row over the
+// limit-up history, and the trade marks of the selected tactic stock.
+
+#include "histroypage.h"
+
+#include "customtreewidgetitem.h"
+#include "favorites.h"
+#include "favstore.h"
+#include "globals.h"
+#include "limituprow.h"
+#include "pairview.h"
+#include "prompts.h"
+#include "replayresultitemwidget.h"
+#include "stocksqlmng.h"
+#include "trademarks.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDebug>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVariant>
+
+namespace {
+
+constexpr int minimumRowWidth = 120;
+
+// The pool node with this id, depth first; null when none.
+CustomTreeWidgetItem *findPoolNode(QTreeWidgetItem *item, int poolId)
+{
+    CustomTreeWidgetItem *node = treeNode(item);
+    if (!node || node->isStock)
+        return nullptr;
+    if (node->id == poolId)
+        return node;
+    for (int i = 0; i < item->childCount(); ++i) {
+        if (CustomTreeWidgetItem *found = findPoolNode(item->child(i), poolId))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void HistroyPage::connectTacticSearch()
+{
+    connect(replayList, &QListWidget::itemPressed, this, &HistroyPage::onReplayItemPressed);
+    connect(replayList->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { QTimer::singleShot(0, this, &HistroyPage::relayoutTacticResults); });
+    connect(featureSearchButton, &QPushButton::clicked, this, &HistroyPage::queryLimitupsByFeature);
+    connect(nameSearchButton, &QPushButton::clicked, this, &HistroyPage::queryLimitupsByName);
+    connect(reasonSearchButton, &QPushButton::clicked, this, &HistroyPage::queryLimitupsByReason);
+}
+
+// --- Search -----------------------------------------------------------------------------
+
+void HistroyPage::searchFromReplayBox()
+{
+    searchTactics(replaySearchEdit->text(), QString(), QString());
+}
+
+void HistroyPage::searchTactics(const QString &keyword, const QString &code, const QString &name)
+{
+    lastTacticSearch = keyword.trimmed();
+    if (lastTacticSearch.isEmpty()) {
+        tacticResults.clear();
+        showTacticPlaceholder(QStringLiteral("请输入股票名称或代码"));
+        return;
+    }
+    tacticResults = findTacticRecords(lastTacticSearch, code.trimmed(), name.trimmed());
+    showTacticResults(lastTacticSearch);
+}
+
+void HistroyPage::syncReplayResultsFromExternal(const QString &code, const QString &name)
+{
+    const QString c = code.trimmed();
+    const QString n = name.trimmed();
+    const QString keyword = c.isEmpty() ? n : c;
+    if (!keyword.isEmpty())
+        searchTactics(keyword, c, n);
+}
+
+void HistroyPage::showReplaySearchFromExternal(const QString &code, const QString &name)
+{
+    if (QAbstractButton *trace = leftTabGroup->button(1))
+        trace->setChecked(true);
+    leftTabStack->setCurrentIndex(1);
+    syncReplayResultsFromExternal(code, name);
+}
+
+QVector<TacticRecord> HistroyPage::findTacticRecords(const QString &keyword, const QString &code,
+                                                     const QString &name) const
+{
+    if (!favorites)
+        return {};
+    // Asking SQLite about a missing file would leave an empty one behind.
+    if (!favDb.isOpen() || !QFileInfo::exists(favDb.databaseName())) {
+        qWarning() << "tactic store missing, nothing searched:" << favDb.databaseName();
+        return {};
+    }
+    return searchTacticPools(favDb, collectTacticPools(favorites), TacticSearchTerms::from(keyword, code, name));
+}
+
+// --- Result list ------------------------------------------------------------------------
+
+void HistroyPage::showTacticPlaceholder(const QString &text)
+{
+    if (!replayList)
+        return;
+    replayList->clear();
+    auto *item = new QListWidgetItem(text);
+    item->setFlags(Qt::NoItemFlags);
+    item->setTextAlignment(Qt::AlignCenter);
+    item->setForeground(QColor(skinIndex == 0 ? QStringLiteral("#5b6472") : QStringLiteral("#b9c0cc")));
+    replayList->addItem(item);
+}
+
+void HistroyPage::showTacticResults(const QString &keyword)
+{
+    if (!replayList)
+        return;
+    replayList->clear();
+    if (tacticResults.isEmpty()) {
+        showTacticPlaceholder(QStringLiteral("找不到该股票的相关战法：%1").arg(keyword));
+        return;
+    }
+    const int width = std::max(minimumRowWidth, replayList->viewport()->width() - 2);
+    for (const TacticRecord &record : qAsConst(tacticResults)) {
+        auto *item = new QListWidgetItem;
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        auto *row = new ReplayResultItemWidget(replayList);
+        row->record = record;
+        row->summary = normalizePlanText(record.plan).trimmed();
+        row->refresh();
+        row->layoutWidth = width;
+        row->setFixedWidth(width);
+        row->refresh();
+        row->applyTheme();
+        item->setSizeHint(QSize(width, row->sizeHint().height()));
+        replayList->addItem(item);
+        replayList->setItemWidget(item, row);
+    }
+    QTimer::singleShot(0, this, &HistroyPage::relayoutTacticResults);
+    if (replayList->count() > 0)
+        replayList->setCurrentRow(0);
+}
+
+void HistroyPage::relayoutTacticResults()
+{
+    if (!replayList)
+        return;
+    const int width = std::max(minimumRowWidth, replayList->viewport()->width() - 2);
+    for (int i = 0; i < replayList->count(); ++i) {
+        QListWidgetItem *item = replayList->item(i);
+        auto *row = dynamic_cast<ReplayResultItemWidget *>(replayList->itemWidget(item));
+        if (!row)
+            continue;
+        row->layoutWidth = width;
+        row->setFixedWidth(width);
+        row->refresh();
+        item->setSizeHint(QSize(width, row->sizeHint().height()));
+    }
+}
+
+// --- Opening a case ---------------------------------------------------------------------
+
+void HistroyPage::onReplayItemPressed(QListWidgetItem *item)
+{
+    const int row = item ? replayList->row(item) : -1;
+    if (row >= 0 && row < tacticResults.size())
+        openTacticResult(tacticResults.at(row));
+}
+
+void HistroyPage::openTacticResult(const TacticRecord &record)
+{
+    if (record.code.isEmpty() || record.date.isEmpty())
+        return;
+    tacticPoolTable = record.table;
+    tacticCode = record.code;
+    tacticName = record.name;
+    tacticDate = record.date;
+    tacticPoolName = record.poolPath;
+    tacticRowId = record.rowId;
+    tacticIsStock = true;
+    tacticItemText = record.name;
+    tacticStartDay = record.date;
+    tacticEndDay = record.date;
+    tacticNote = record.plan;
+
+    tacticPoolItem = nullptr;
+    if (favorites) {
+        for (int i = 0; i < favorites->topLevelItemCount() && !tacticPoolItem; ++i)
+            tacticPoolItem = findPoolNode(favorites->topLevelItem(i), record.poolId);
+    }
+    if (tacticPoolItem) {
+        QTreeWidgetItem *current = tacticPoolItem;
+        for (int i = 0; i < tacticPoolItem->childCount(); ++i) {
+            const CustomTreeWidgetItem *leaf = treeNode(tacticPoolItem->child(i));
+            if (leaf && leaf->isStock && leaf->id == record.rowId) {
+                current = tacticPoolItem->child(i);
+                break;
+            }
+        }
+        // Only selected: a tree click would show the case a second time and
+        // send it over the link again.
+        const QSignalBlocker quiet(favorites);
+        tacticPoolItem->setExpanded(true);
+        favorites->setCurrentItem(current);
+    }
+
+    showcontent(record.plan);
+    showenergy(record.date);
+    showTacticCaseOnCharts(record);
+    emit telltdx(record.code);
+    emit showhistryfeature(record.date);
+}
+
+void HistroyPage::showTacticCaseOnCharts(const TacticRecord &record)
+{
+    // The case comes from the tactic pools, so its trades are shown as a
+    // tree click shows them.
+    chartCmdFromPool = 1;
+    showStockAtDateWith(record.code, record.name, record.date, [this](PairView *view) { refreshTradeMarkers(view); });
+}
+
+// --- Query row over the limit-up history ------------------------------------------------
+
+void HistroyPage::queryLimitupsByName()
+{
+    queryLimitupsByText(QStringLiteral("请在左侧输入框输入股票名称或代码！"),
+                        [](StockSqlMng &sql, const QString &text) { sql.searchLimitupsByName(text); });
+}
+
+void HistroyPage::queryLimitupsByReason()
+{
+    queryLimitupsByText(QStringLiteral("请在左侧输入框输入涨停原因关键词！"),
+                        [](StockSqlMng &sql, const QString &text) { sql.searchLimitupsByReason(text); });
+}
+
+void HistroyPage::queryLimitupsByText(const QString &emptyWarning,
+                                      const std::function<void(StockSqlMng &, const QString &)> &search)
+{
+    const QString text = energySearchEdit->text().trimmed();
+    if (text.isEmpty()) {
+        Prompts::instance().warning(this, QStringLiteral("提示"), emptyWarning);
+        energySearchEdit->setFocus();
+        return;
+    }
+    StockSqlMng sql;
+    search(sql, text);
+    refreshHisLimitupTable();
+}
+
+void HistroyPage::queryLimitupsByFeature()
+{
+    const QString input = energySearchEdit->text();
+    const QString tactic = tacticBox->currentText();
+    QStringList words;
+    if (tactic == QStringLiteral("仅按特征")) {
+        if (input.isEmpty()) {
+            Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("尚未输入特征！"));
+            return;
+        }
+        words << input;
+    } else {
+        words << tactic;
+        if (!input.isEmpty())
+            words << input;
+    }
+    static const QRegularExpression sixDigits(QStringLiteral("^\\d{6}$"));
+    if (sixDigits.match(words.constLast()).hasMatch())
+        StockSqlMng().searchLimitupsByCode(words.constLast());
+    else
+        StockSqlMng().searchLimitupsByContent(words);
+    refreshHisLimitupTable();
+}
+
+// --- Trade marks ------------------------------------------------------------------------
+
+void HistroyPage::refreshTradeMarkers(PairView *view)
+{
+    if (!view)
+        return;
+    const QString shown = view->code();
+    if (chartCmdFromPool != 1 || !tacticIsStock || tacticPoolTable.isEmpty() || tacticRowId <= 0
+        || tacticCode.isEmpty() || shown.isEmpty() || shown != tacticCode || !isPoolTableName(tacticPoolTable)) {
+        view->clearTradeRecords();
+        return;
+    }
+    QSqlQuery query(favDb);
+    query.prepare(QStringLiteral("SELECT trades FROM %1 WHERE id = :id").arg(tacticPoolTable));
+    query.bindValue(QStringLiteral(":id"), tacticRowId);
+    QVector<TradeMark> marks;
+    QString error;
+    if (query.exec() && query.next()) {
+        const QString trades = query.value(0).toString();
+        if (!trades.trimmed().isEmpty() && parseTradeMarks(trades, marks, error)) {
+            view->setTradeRecords(marks);
+            return;
+        }
+    }
+    view->clearTradeRecords();
+}
+
+QVector<TradeMark> HistroyPage::readFollowTradeMarks(const QString &trades)
+{
+    // A followed pool's text that does not read shows no marks at all.
+    QVector<TradeMark> marks;
+    QString error;
+    if (!parseTradeMarks(trades, marks, error))
+        marks.clear();
+    return marks;
+}

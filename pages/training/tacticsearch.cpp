@@ -1,0 +1,190 @@
+#include "tacticsearch.h"
+
+#include "customtreewidgetitem.h"
+#include "favstore.h"
+
+#include <QFontMetrics>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTextDocument>
+#include <QTreeWidget>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace {
+
+void walkPools(QTreeWidgetItem *item, QStringList path, QVector<TacticPoolRef> &out)
+{
+    const CustomTreeWidgetItem *node = treeNode(item);
+    if (!node || node->isStock)
+        return;
+    QString name = node->name.trimmed();
+    if (name.isEmpty())
+        name = item->text(0).trimmed();
+    // Top-level names never appear in a path.
+    if (item->parent() && !name.isEmpty())
+        path << name;
+    out.append({node->id, poolTableName(node->id), path.isEmpty() ? name : path.join(QStringLiteral(" / ")), name});
+    for (int i = 0; i < item->childCount(); ++i)
+        walkPools(item->child(i), path, out);
+}
+
+bool tableExists(QSqlDatabase db, const QString &table)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=?"));
+    query.addBindValue(table);
+    return query.exec() && query.next();
+}
+
+} // namespace
+
+TacticSearchTerms TacticSearchTerms::from(const QString &keyword, const QString &code, const QString &name)
+{
+    TacticSearchTerms terms;
+    terms.keyword = keyword.trimmed();
+    if (!code.isEmpty())
+        terms.exactCode = code;
+    else if (terms.keyword.size() == 6)
+        terms.exactCode = terms.keyword;
+    terms.stockName = name.trimmed();
+    return terms;
+}
+
+QVector<TacticPoolRef> collectTacticPools(const QTreeWidget *tree)
+{
+    QVector<TacticPoolRef> pools;
+    if (!tree)
+        return pools;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        walkPools(tree->topLevelItem(i), QStringList(), pools);
+    return pools;
+}
+
+int tacticMatchKind(const TacticSearchTerms &terms, const QString &rowCode, const QString &rowName)
+{
+    if (!terms.exactCode.isEmpty() && terms.exactCode == rowCode)
+        return ExactCodeMatch;
+    if (!terms.stockName.isEmpty() && !rowName.isEmpty()
+        && terms.stockName.compare(rowName, Qt::CaseInsensitive) == 0)
+        return StockNameMatch;
+    // An empty keyword would be contained in every row.
+    if (terms.keyword.isEmpty())
+        return NoMatch;
+    if (!rowName.isEmpty() && rowName.compare(terms.keyword, Qt::CaseInsensitive) == 0)
+        return NameIsKeyword;
+    if (!rowCode.isEmpty() && rowCode.compare(terms.keyword, Qt::CaseInsensitive) == 0)
+        return CodeIsKeyword;
+    if (!rowName.isEmpty() && rowName.contains(terms.keyword, Qt::CaseInsensitive))
+        return NameHasKeyword;
+    if (!rowCode.isEmpty() && rowCode.contains(terms.keyword, Qt::CaseInsensitive))
+        return CodeHasKeyword;
+    return NoMatch;
+}
+
+void rankTacticHits(QVector<TacticSearchHit> &hits)
+{
+    std::stable_sort(hits.begin(), hits.end(), [](const TacticSearchHit &a, const TacticSearchHit &b) {
+        if (a.kind != b.kind)
+            return a.kind < b.kind;
+        if (a.record.date != b.record.date)
+            return a.record.date > b.record.date;
+        if (a.record.code != b.record.code)
+            return a.record.code < b.record.code;
+        return a.record.rowId > b.record.rowId;
+    });
+}
+
+QVector<TacticRecord> searchTacticPools(QSqlDatabase db, const QVector<TacticPoolRef> &pools,
+                                        const TacticSearchTerms &terms)
+{
+    QVector<TacticSearchHit> hits;
+    for (const TacticPoolRef &pool : pools) {
+        if (!isPoolTableName(pool.table) || !tableExists(db, pool.table))
+            continue;
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("SELECT id, code, name, startday, endday, trades, plan FROM ") + pool.table
+                        + QStringLiteral(" ORDER BY endday DESC, id DESC")))
+            continue;
+        while (query.next()) {
+            const QString code = query.value(1).toString().trimmed();
+            const QString name = query.value(2).toString().trimmed();
+            if (code.isEmpty() && name.isEmpty())
+                continue;
+            const int kind = tacticMatchKind(terms, code, name);
+            if (kind == NoMatch)
+                continue;
+            TacticSearchHit hit;
+            hit.kind = kind;
+            TacticRecord &r = hit.record;
+            r.table = pool.table;
+            r.poolPath = pool.poolPath;
+            r.poolName = pool.poolName;
+            r.code = code;
+            r.name = name.isEmpty() ? code : name;
+            r.date = query.value(4).toString().trimmed();
+            if (r.date.isEmpty())
+                r.date = query.value(3).toString().trimmed();
+            r.trades = query.value(5).toString();
+            r.plan = query.value(6).toString();
+            r.rowId = query.value(0).toInt();
+            r.poolId = pool.poolId;
+            r.hasTrades = !r.trades.trimmed().isEmpty();
+            r.isStarBoard = code.startsWith(QLatin1String("688"));
+            r.isChiNextBoard = code.startsWith(QLatin1String("300"));
+            hits.append(hit);
+        }
+    }
+    rankTacticHits(hits);
+    QVector<TacticRecord> records;
+    records.reserve(hits.size());
+    for (const TacticSearchHit &hit : qAsConst(hits))
+        records.append(hit.record);
+    return records;
+}
+
+QString wrapTextToLines(const QString &text, const QFontMetrics &metrics, int width, int maxLines)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QString();
+    // One line is the whole text elided; wrapping first would cut it
+    // without the ellipsis.
+    if (width < 9 || maxLines <= 1)
+        return metrics.elidedText(t, Qt::ElideRight, std::max(width, 8));
+    QStringList lines;
+    QString line;
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (!line.isEmpty() && metrics.horizontalAdvance(line + c) > width) {
+            lines << line;
+            if (lines.size() >= maxLines - 1) {
+                lines << metrics.elidedText(t.mid(i), Qt::ElideRight, width);
+                return lines.join(QLatin1Char('\n'));
+            }
+            line = c.isSpace() ? QString() : QString(c);
+            continue;
+        }
+        line += c;
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString normalizePlanText(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QString();
+    QTextDocument document;
+    document.setHtml(t);
+    QString plain = document.toPlainText();
+    static const QRegularExpression breaks(QStringLiteral("[\\r\\n]+"));
+    static const QRegularExpression blanks(QStringLiteral("\\s{2,}"));
+    plain.replace(breaks, QStringLiteral(" "));
+    plain.replace(blanks, QStringLiteral(" "));
+    return plain.trimmed();
+}
