@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "marketdatacenter.h"
 #include "netcomm.h"
+#include "positionrecord.h"
 #include "skinstyle.h"
 #include "stockdbfixture.h"
 #include "stocksqlmng.h"
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutexLocker>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -105,6 +107,19 @@ bool LoginHarness::build(const QString &readyStatus, int ms)
     if (onBuilt)
         onBuilt(*mainWindow);
     return QTest::qWaitFor([&] { return loginStatus() == readyStatus; }, ms);
+}
+
+bool LoginHarness::restart()
+{
+    mainWindow.reset();
+    StockSqlMng::closeDatabase();
+    MarketDataCenter::resetInstance();
+    {
+        // What a new process starts without.
+        QMutexLocker lock(&positionRecordsMutex);
+        positionRecords.clear();
+    }
+    return build();
 }
 
 void LoginHarness::clickLogin(const QString &user, const QString &password)

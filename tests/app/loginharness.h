@@ -49,6 +49,9 @@ public:
     // requests run from the event loop (to attach spies).
     std::function<void(MainWindow &)> onBuilt;
     MainWindow &window() { return *mainWindow; }
+    // A restart on the same program folder: the window goes, the database,
+    // the pool files and the settings stay, and build() runs again.
+    bool restart();
 
     // Types the credentials and clicks 登录 (the web API login runs inside).
     void clickLogin(const QString &user = QStringLiteral("alice"), const QString &password = QStringLiteral("pw"));

@@ -11,6 +11,12 @@
 #include "activefavoritesidedocktag.h"
 #include "activefavoritesidepopup.h"
 #include "globalfavoritepanel.h"
+#include "histroypage.h"
+#include "favorites.h"
+#include "fightpage.h"
+#include "limituppage.h"
+#include "modelviewmodel.h"
+#include "tradepage.h"
 #include "watchpoolfiles.h"
 #include "fakeklinegateway.h"
 #include "fakelinkpeer.h"
@@ -437,6 +443,66 @@ private slots:
         auto *link = w.findChild<TcpClientSocket *>();
         QCOMPARE(TestSupport::connectionCount(link, &TcpClientSocket::connected), 1);
         QCOMPARE(TestSupport::connectionCount(link, &TcpClientSocket::errorOccurred), 1);
+
+        // The pages' rows: market tabs, training room, watchlist panels,
+        // trading page.
+        auto *room = w.findChild<HistroyPage *>();
+        auto *trade = w.findChild<TradePage *>();
+        const struct
+        {
+            const QObject *sender;
+            const char *signal;
+        } rows[] = {
+            {market, SIGNAL(popwincreate())},
+            {market, SIGNAL(getindustrylinks(QString))},
+            {market, SIGNAL(getconceptlinks(QString))},
+            {market, SIGNAL(hotindustrylinks(QString))},
+            {market, SIGNAL(hotconceptlinks(QString))},
+            {market, SIGNAL(requestFavoritePanel(bool))},
+            {market, SIGNAL(addToFavoritePoolRequested(QString,QString))},
+            {market->fightPage, SIGNAL(getconcept_industry(QString))},
+            {market->limitUpPage, SIGNAL(getconcept_industry(QString))},
+            {market->limitUpPage, SIGNAL(startThreadTable(int))},
+            {market->modelTab, SIGNAL(getconcept_industry(QString))},
+            {market->modelTab, SIGNAL(showtoplist(int))},
+            {market->modelTab, SIGNAL(showhistrymodel(int))},
+            {market->modelTab, SIGNAL(reqmodelbuffer(QString,int))},
+            {room, SIGNAL(telltdx(QString))},
+            {room, SIGNAL(detachWindowRequested())},
+            {room, SIGNAL(requestFavoritePanel(bool))},
+            {room, SIGNAL(addToFavoritePoolRequested(QString,QString))},
+            {room, SIGNAL(requestIntradayStockKline(QString))},
+            {room, SIGNAL(requestIntradayIndexKline(QString))},
+            {room, SIGNAL(showhistrylimitup(int))},
+            {room, SIGNAL(showhistryfeature(QString))},
+            {room->favorites, SIGNAL(linknet(QString,int))},
+            {w.favoritePanel(), SIGNAL(closeRequested())},
+            {w.favoritePanel(), SIGNAL(replayRequested(QString,QString))},
+            {w.favoritePanel(), SIGNAL(activePoolChanged(QString,QString))},
+            {w.favoriteSidePopup(), SIGNAL(closeRequested())},
+            {w.favoriteSidePopup(), SIGNAL(replayRequested(QString,QString))},
+            {w.favoriteSidePopup(), SIGNAL(poolContentChanged(QString))},
+            {w.favoriteSidePopup(), SIGNAL(relativePoolSwitchRequested(int))},
+            {w.findChild<ActiveFavoriteSideDockTag *>(), SIGNAL(clicked())},
+            {trade, SIGNAL(telltdx(QString))},
+            {trade, SIGNAL(linknet(QString,int))},
+            {trade, SIGNAL(dosavepositions(int))},
+            {trade, SIGNAL(dodelpositions(int))},
+            {trade, SIGNAL(doaddpositions())},
+            {trade, SIGNAL(ClearKelvaneView())},
+            {&w, SIGNAL(updatecode())},
+            {&w, SIGNAL(stockGenerated(QString,QString))},
+        };
+        for (const auto &row : rows) {
+            QVERIFY2(row.sender, row.signal);
+            const QString what = row.sender->metaObject()->className() + QStringLiteral("::") + (row.signal + 1);
+            QVERIFY2(TestSupport::connectionCount(row.sender, row.signal) == 1, qPrintable(what));
+        }
+        // The right tabs' codes have two rows: the market page shows the
+        // stock, the window tells the link.
+        QCOMPARE(TestSupport::connectionCount(market->fightPage, &FightPage::telltdx), 2);
+        QCOMPARE(TestSupport::connectionCount(market->limitUpPage, &LimitUpPage::telltdx), 2);
+        QCOMPARE(TestSupport::connectionCount(market->modelTab, &ModelViewModel::telltdx), 2);
     }
 };
 

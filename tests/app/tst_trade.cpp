@@ -14,6 +14,7 @@
 #include "tcpclientsocket.h"
 #include "tradecommand.h"
 #include "tradepage.h"
+#include "tradetables.h"
 #include "tradesettings.h"
 
 #include <QAbstractButton>
@@ -66,20 +67,6 @@ void setMarks(const QString &code, bool execute, bool bought)
     s.fightExecute1 = execute;
     s.fightExecute2 = false;
     setAlertBought(s, bought);
-}
-
-int rowCount(const QString &table)
-{
-    QSqlQuery q(StockSqlMng::database());
-    if (!q.exec(QStringLiteral("select count(*) from ") + table) || !q.next())
-        return -1;
-    return q.value(0).toInt();
-}
-
-std::vector<PositionRecord> heldPositions()
-{
-    QMutexLocker lock(&positionRecordsMutex);
-    return positionRecords;
 }
 
 QString lastMessage(TradePage *page)
