@@ -5,6 +5,18 @@
 #include <algorithm>
 #include <cmath>
 
+bool sortAscending = false;
+bool userSorted = false;
+int lastSortColumn = 0;
+
+bool toggleSharedSort(int column)
+{
+    sortAscending = !sortAscending;
+    userSorted = true;
+    lastSortColumn = column;
+    return sortAscending;
+}
+
 namespace {
 
 // Three-way compares. Not-a-number sorts below every number.

@@ -20,6 +20,19 @@
 
 #include <vector>
 
+// The header-sort state every sorting table of the program shares (false,
+// false, 0 at start). Header clicks never use the view's own sorting: each
+// click inverts sortAscending, whatever order the header reports, so a click
+// on one table flips the direction the next click on any other table sees.
+// GUI thread only.
+extern bool sortAscending;
+extern bool userSorted;
+extern int lastSortColumn;
+
+// One header click on column: inverts sortAscending, sets userSorted and
+// lastSortColumn; the new sortAscending.
+bool toggleSharedSort(int column);
+
 // The realtime stock table: 0 code, 1 whitetype, 2 inc, 3 strength,
 // 4 openinc, 5 industry, 6 nvt2arrs; ascending true sorts small to large.
 void sortStocksByColumn(StockPtrList &stocks, int column, bool ascending);

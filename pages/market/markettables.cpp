@@ -12,18 +12,6 @@
 #include <QReadLocker>
 #include <QTableView>
 
-bool sortAscending = false;
-bool userSorted = false;
-int lastSortColumn = 0;
-
-bool toggleSharedSort(int column)
-{
-    sortAscending = !sortAscending;
-    userSorted = true;
-    lastSortColumn = column;
-    return sortAscending;
-}
-
 int marketPx(double n)
 {
     return int(n * uiScaleFactor);

@@ -4,6 +4,8 @@
 // every table toggles, the silent restore of a table's current row after a
 // refresh, and sizes in design pixels. GUI thread only.
 
+#include "tablesort.h" // the shared header-sort state
+
 class QCheckBox;
 class QModelIndex;
 class StockRowModel;
@@ -13,18 +15,6 @@ class QLabel;
 class QString;
 class QTableView;
 class QWidget;
-
-// The shared header-sort state (false, false, 0 at start). Header clicks
-// never use the view's own sorting: each click inverts sortAscending,
-// whatever order the header reports, so a click on one table flips the
-// direction the next click on any other table sees.
-extern bool sortAscending;
-extern bool userSorted;
-extern int lastSortColumn;
-
-// One header click on column: inverts sortAscending, sets userSorted and
-// lastSortColumn; the new sortAscending.
-bool toggleSharedSort(int column);
 
 // n design pixels at the UI scale, truncated toward zero.
 int marketPx(double n);

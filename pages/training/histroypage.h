@@ -491,6 +491,9 @@ private:
     void setEnergyHotDays(int days);          // stored as StoneRoom/EnergyHotDays
     void setEnergyHotStartOffset(int offset); // stored as StoneRoom/EnergyHotStartOffset
     void loadLimitupDay(const QString &date);
+    // A header click on the limit-up table: the program-wide direction flips
+    // and the rows are sorted by that column.
+    void sortHisLimitupRows(int column);
     void scrollTableToRow(QAbstractItemView *table, int row);
     std::map<int, std::vector<EnergyRow>> energyRowsByYear;
     int energyYear = 0;

@@ -4,6 +4,9 @@
 
 #include "histroypage.h"
 
+#include "tablesort.h"
+#include <QHeaderView>
+
 #include "coloredtableview.h"
 #include "energylist.h"
 #include "globals.h"
@@ -34,6 +37,14 @@ void HistroyPage::connectEnergyPanel()
     connect(previousDayButton, &QPushButton::clicked, this, [this] { emit showhistrylimitup(0); });
     connect(nextDayButton, &QPushButton::clicked, this, [this] { emit showhistrylimitup(1); });
     connect(energyRebuildButton, &QPushButton::clicked, this, [this] { emit showhistrylimitup(4); });
+    connect(hisLimitupTable->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this](int column) { sortHisLimitupRows(column); });
+}
+
+void HistroyPage::sortHisLimitupRows(int column)
+{
+    sortLimitupRowsByColumn(hisLimitupRows, column, toggleSharedSort(column));
+    refreshHisLimitupTable();
 }
 
 void HistroyPage::reloadEnergyList()

@@ -10,10 +10,12 @@
 #include "scriptedprompts.h"
 #include "stockdbfixture.h"
 #include "stocksqlmng.h"
+#include "tablesort.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QDialog>
+#include <QHeaderView>
 #include <QTextEdit>
 #include <QTimer>
 #include <QPushButton>
@@ -206,6 +208,47 @@ private slots:
         QCOMPARE(page->shownLimitupDate, day(4));
         QVERIFY(!page->hisLimitupTable->currentIndex().isValid());
         QCOMPARE(page->hisLimitupModel->rowCount(), 2);
+    }
+
+    // Header clicks share one direction with every other sorting table: the
+    // first click anywhere sorts ascending, each further click reverses.
+    void headerSortSharesTheDirection()
+    {
+        RoomFixture room;
+        QVERIFY(room.build());
+        HistroyPage *page = room.page;
+        page->showlimitup(day(4));
+        QCOMPARE(page->hisLimitupModel->rowCount(), 2);
+        sortAscending = userSorted = false;
+        QHeaderView *header = page->hisLimitupTable->horizontalHeader();
+        room.window->resize(1600, 900);
+        room.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(room.window.get()));
+        QVERIFY(header->isVisible());
+        const auto clickCodeColumn = [header] {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+        };
+        const auto codes = [] {
+            QStringList out;
+            for (const LimitupRow &r : hisLimitupRows)
+                out << r.code;
+            return out;
+        };
+        clickCodeColumn();
+        QVERIFY(sortAscending && userSorted);
+        const QStringList first = codes();
+        QCOMPARE(page->hisLimitupModel->index(0, 0).data().toString(), first.first());
+        clickCodeColumn();
+        QVERIFY(!sortAscending);
+        const QStringList second = codes();
+        QCOMPARE(second, (QStringList{first.last(), first.first()}));
+        QCOMPARE(page->hisLimitupModel->index(0, 0).data().toString(), second.first());
+        toggleSharedSort(3); // another page's table was clicked
+        clickCodeColumn();
+        QCOMPARE(codes(), second);
+        QCOMPARE(lastSortColumn, 0);
+        sortAscending = userSorted = false;
     }
 
     void dayButtonsAskTheShell()
