@@ -26,6 +26,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 const QString kTip = QStringLiteral("提示");
@@ -102,6 +104,31 @@ qint64 writeWholeFile(const QString &path, const QByteArray &bytes, QString &ope
     const qint64 written = file.write(bytes);
     file.close();
     return written;
+}
+
+// The list and CSV exports' last step: ask where (the pool's name with
+// suffix in the home folder), write the bytes whole, say how it went. The
+// two say an incomplete write in words of their own.
+void saveStockExport(QWidget *parent, const QString &poolName, const QString &suffix, const QString &filter,
+                     const QByteArray &bytes, int count, const std::function<QString(const QString &, qint64)> &incomplete)
+{
+    Prompts &prompts = Prompts::instance();
+    QString path = getSaveFileNameLight(parent, QStringLiteral("选择保存位置"),
+                                        inHome(fileNameOf(poolName, kNameChars) + suffix), filter);
+    if (path.isEmpty())
+        return;
+    path = withSuffix(path, {suffix}, suffix);
+    QString openError;
+    const qint64 written = writeWholeFile(path, bytes, openError);
+    if (written == -2) {
+        prompts.warning(parent, kError, QStringLiteral("无法创建文件：\n%1\n错误信息：%2").arg(path, openError));
+        return;
+    }
+    if (written == bytes.size())
+        prompts.information(
+            parent, kTip, QStringLiteral("策略池<<%1>>共导出%2只股票到文件：\n%3").arg(poolName).arg(count).arg(path));
+    else
+        prompts.warning(parent, kError, incomplete(path, written));
 }
 
 } // namespace
@@ -243,24 +270,10 @@ void Favorites::exportPoolList(CustomTreeWidgetItem *pool)
     if (records.isEmpty())
         prompts.information(this, kTip, QStringLiteral("策略池<<%1>>中没有股票，将导出空文件").arg(poolName));
 
-    QString path = getSaveFileNameLight(this, QStringLiteral("选择保存位置"),
-                                        inHome(fileNameOf(poolName, kNameChars) + QStringLiteral(".dat")),
-                                        QStringLiteral("数据文件 (*.dat);;所有文件 (*)"));
-    if (path.isEmpty())
-        return;
-    path = withSuffix(path, {QStringLiteral(".dat")}, QStringLiteral(".dat"));
-    QString openError;
-    const qint64 written = writeWholeFile(path, bytes, openError);
-    if (written == -2) {
-        prompts.warning(this, kError, QStringLiteral("无法创建文件：\n%1\n错误信息：%2").arg(path, openError));
-        return;
-    }
-    if (written == bytes.size())
-        prompts.information(
-            this, kTip, QStringLiteral("策略池<<%1>>共导出%2只股票到文件：\n%3").arg(poolName).arg(records.size()).arg(path));
-    else
-        prompts.warning(this, kError,
-                        QStringLiteral("文件写入不完全，预期写入%1字节，实际写入%2字节").arg(bytes.size()).arg(written));
+    saveStockExport(this, poolName, QStringLiteral(".dat"), QStringLiteral("数据文件 (*.dat);;所有文件 (*)"), bytes,
+                    records.size(), [&bytes](const QString &, qint64 written) {
+                        return QStringLiteral("文件写入不完全，预期写入%1字节，实际写入%2字节").arg(bytes.size()).arg(written);
+                    });
 }
 
 void Favorites::exportPoolTree(CustomTreeWidgetItem *pool)
@@ -574,23 +587,10 @@ void Favorites::exportCsv(CustomTreeWidgetItem *pool)
         prompts.warning(this, kTip, QStringLiteral("策略池<<%1>>中没有股票，导出失败！").arg(poolName));
         return;
     }
-    QString path = getSaveFileNameLight(this, QStringLiteral("选择保存位置"),
-                                        inHome(fileNameOf(poolName, kNameChars) + QStringLiteral(".csv")),
-                                        QStringLiteral("CSV文件 (*.csv);;所有文件 (*)"));
-    if (path.isEmpty())
-        return;
-    path = withSuffix(path, {QStringLiteral(".csv")}, QStringLiteral(".csv"));
-    QString openError;
-    const qint64 written = writeWholeFile(path, bytes, openError);
-    if (written == -2) {
-        prompts.warning(this, kError, QStringLiteral("无法创建文件：\n%1\n错误信息：%2").arg(path, openError));
-        return;
-    }
-    if (written == bytes.size())
-        prompts.information(
-            this, kTip, QStringLiteral("策略池<<%1>>共导出%2只股票到文件：\n%3").arg(poolName).arg(leaves.size()).arg(path));
-    else
-        prompts.warning(this, kError, QStringLiteral("文件写入不完整：\n%1").arg(path));
+    saveStockExport(this, poolName, QStringLiteral(".csv"), QStringLiteral("CSV文件 (*.csv);;所有文件 (*)"), bytes,
+                    leaves.size(), [](const QString &path, qint64) {
+                        return QStringLiteral("文件写入不完整：\n%1").arg(path);
+                    });
 }
 
 // ---- pasted spreadsheet rows ----
