@@ -145,12 +145,12 @@ protected:
 void MainWindow::showLoginWindowNow()
 {
     loginWindow.loadRememberedLogin();
-    loginWindow.show();
     // Building the pages, the workers and the stock table takes a while: the
     // login window is on the screen meanwhile, not after. Nothing of the main
     // window exists yet that the events handled here could reach; what the
     // user types waits for the event loop.
     PaintSeen seen(&loginWindow);
+    loginWindow.show();
     QElapsedTimer waited;
     waited.start();
     while (!seen.painted && waited.elapsed() < 500) {
