@@ -48,6 +48,13 @@ bool paintsWholePixels(const QPainter &p);
 // count as outside, as the painter's rasterizer counts them.
 QVector<QRect> strokeSpans(const QVector<QVector<QPointF>> &polylines, double width);
 
+// The pixels drawPolyline covers with an opaque one-pixel pen (square caps,
+// no antialiasing), as runs down each pixel column, for the part of the
+// polylines within clip (a device's rectangle): filling these on a dense
+// chart costs a fraction of stroking it. Runs in one column that touch are
+// joined when they come one after the other; others may overlap.
+QVector<QRect> thinLineSpans(const QVector<QVector<QPointF>> &polylines, const QRect &clip);
+
 // The pixels QPainter::drawRect covers with a solid pen of this width (square
 // caps, bevel joins, no antialiasing) and a brush of the pen's colour, added
 // to out as rectangles that do not overlap: the outline's outer edge with its
