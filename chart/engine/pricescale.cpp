@@ -95,6 +95,10 @@ PriceAxisMap::PriceAxisMap(double top, double bottom, int height, int topMargin,
         m_logBottom = std::log10(positive(bottom));
         if (!(m_logBottom < m_logTop))
             m_flat = true;
+        // Rows straight from the natural logarithm, which costs half of
+        // log10 and lands within a rounding of the same row.
+        m_lnBottom = std::log(positive(bottom));
+        m_lnSpan = std::log(positive(top)) - m_lnBottom;
     }
 }
 
@@ -104,11 +108,9 @@ double PriceAxisMap::priceToY(double price) const
         return qQNaN();
     if (m_flat)
         return m_offset;
-    double f;
-    if (m_log)
-        f = (std::log10(positive(price)) - m_logBottom) / (m_logTop - m_logBottom);
-    else
-        f = (price - m_bottom) / (m_top - m_bottom);
+    // The ends of the range divide to exactly 1 and 0: their rows are whole.
+    const double f = m_log ? (std::log(positive(price)) - m_lnBottom) / m_lnSpan
+                           : (price - m_bottom) / (m_top - m_bottom);
     return (1.0 - f) * m_height + m_offset;
 }
 

@@ -62,6 +62,8 @@ private:
     bool m_flat = true; // the range is empty: every price maps to the top margin
     double m_logTop = 0;
     double m_logBottom = 0;
+    double m_lnBottom = 0;
+    double m_lnSpan = 0;
 };
 
 double mapPriceToY(double price, double top, double bottom, int height, int topMargin, bool logScale);
