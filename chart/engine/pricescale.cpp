@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double LogFloor = 0.0001; // stands in for prices that are not positive on the log scale
+constexpr double LogFloor = LogPriceFloor;
 constexpr int MaxTicks = 512;
 
 double positive(double v)
@@ -102,18 +102,6 @@ PriceAxisMap::PriceAxisMap(double top, double bottom, int height, int topMargin,
     }
 }
 
-double PriceAxisMap::priceToY(double price) const
-{
-    if (!std::isfinite(price))
-        return qQNaN();
-    if (m_flat)
-        return m_offset;
-    // The ends of the range divide to exactly 1 and 0: their rows are whole.
-    const double f = m_log ? (std::log(positive(price)) - m_lnBottom) / m_lnSpan
-                           : (price - m_bottom) / (m_top - m_bottom);
-    return (1.0 - f) * m_height + m_offset;
-}
-
 double PriceAxisMap::yToPrice(double y) const
 {
     if (m_height <= 0)
@@ -132,23 +120,6 @@ double mapPriceToY(double price, double top, double bottom, int height, int topM
 double mapYToPrice(double y, double top, double bottom, int height, int topMargin, bool logScale)
 {
     return PriceAxisMap(top, bottom, height, topMargin, logScale).yToPrice(y);
-}
-
-double clampPixel(double v)
-{
-    if (std::isnan(v))
-        return -PixelLimit;
-    return std::clamp(v, double(-PixelLimit), double(PixelLimit));
-}
-
-int toPixel(double v)
-{
-    return int(clampPixel(v));
-}
-
-int roundPixel(double v)
-{
-    return qRound(clampPixel(v));
 }
 
 int valueToY(double value, double top, double bottom, int height, int offset, bool logScale)
