@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "embeddedfonts.h"
+#include "startuptrace.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 
 int main(int argc, char **argv)
 {
+    startupMark("process start to main");
     // Sizes follow the program's own UI scale, not Qt's high-DPI scaling.
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
@@ -27,6 +29,7 @@ int main(int argc, char **argv)
 #endif
 
     QApplication app(argc, argv);
+    startupMark("QApplication");
     // Beside the program, whatever the working directory.
     const QIcon icon(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("images/softlogo.png")));
     QApplication::setWindowIcon(icon);
@@ -37,6 +40,8 @@ int main(int argc, char **argv)
         font.setFamily(family);
         QApplication::setFont(font);
     }
+    startupMark("fonts");
+    watchStartupFirstPaint();
     // Builds the login window, reads the settings, applies the skin, starts
     // the workers; shown only after a successful login.
     MainWindow window;
@@ -44,5 +49,7 @@ int main(int argc, char **argv)
     // The close ends the program. Queued, so a close asked before the event
     // loop runs (or inside a nested one) ends it as soon as it runs.
     QObject::connect(&window, &MainWindow::shutDownFinished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    startupMark("main window built");
+    finishStartupTrace();
     return app.exec();
 }

@@ -7,6 +7,7 @@
 #include "stocktable.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QReadLocker>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -22,14 +23,19 @@ namespace {
 constexpr int kMaxStockId = 1000000;
 
 // Column readers: a column the table lacks, or a null, reads as 0 / empty.
+// A column's position is looked up once per table, not once per row: the
+// lookup compares every column name and a market has thousands of rows.
 struct Row
 {
     const QSqlQuery &q;
     const QSqlRecord &rec;
+    mutable QHash<const char *, int> positions;
     QVariant v(const char *column) const
     {
-        const int i = rec.indexOf(QLatin1String(column));
-        return i < 0 ? QVariant() : q.value(i);
+        auto at = positions.constFind(column);
+        if (at == positions.constEnd())
+            at = positions.insert(column, rec.indexOf(QLatin1String(column)));
+        return *at < 0 ? QVariant() : q.value(*at);
     }
     QString text(const char *c) const { return v(c).toString(); }
     qint32 i32(const char *c) const { return v(c).toInt(); }
@@ -162,7 +168,7 @@ void StockSqlMng::loadStocks()
         qDebug() << "Error: Fail to execute query." << query.lastError().text();
     } else {
         const QSqlRecord rec = query.record();
-        const Row row{query, rec};
+        const Row row{query, rec, {}};
         records.reserve(size_t(maxId) + 1);
         while (query.next()) {
             Stock s;

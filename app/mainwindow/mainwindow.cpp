@@ -16,6 +16,7 @@
 #include "skinstyle.h"
 #include "startup.h"
 #include "startupsettings.h"
+#include "startuptrace.h"
 #include "stocksqlmng.h"
 #include "threaddriver.h"
 #include "threadread.h"
@@ -81,16 +82,22 @@ MainWindow::MainWindow(QWidget *parent, LoginWindow::Startup startup)
     , loginWindow(nullptr, startup)
 {
     // loginWindow, built before this body, ran openProgramSettings.
+    startupMark("login window + settings");
     const StartupValues values = readStartupSettings();
     tdxChartDriveEnabled = values.tdxChartDriveEnabled;
     installedVersionText = values.installedVersionText;
     applyServerEndpoints();
     // An unreadable sheet is reported and the window goes on without one.
     applyStartupSkin();
+    startupMark("style sheet");
+    // What the user waits for comes first; the rest is built behind it.
+    showLoginWindowNow();
+    startupMark("login window shown");
     registerQueuedTypes();
 
     buildMainUi();
     createWorkers();
+    startupMark("workers");
 
     monitorTimer = new QTimer(this);
     monitorTimer->setObjectName(QStringLiteral("monitorTimer"));
@@ -137,6 +144,7 @@ MainWindow::MainWindow(QWidget *parent, LoginWindow::Startup startup)
     monitorTimer->start(60000);
 
     setupNetworkAndLogin();
+    startupMark("links");
 
     driverThread = new QThread(this);
     driverThread->setObjectName(QStringLiteral("driverThread"));
@@ -154,6 +162,7 @@ MainWindow::MainWindow(QWidget *parent, LoginWindow::Startup startup)
         stockSqlMng->getnewamount();
         DataFile::readTactics();
     }
+    startupMark("stock table");
 }
 
 MainWindow::~MainWindow()
@@ -235,28 +244,36 @@ void MainWindow::buildMainUi()
     tabWidget->tabBar()->hide();
     tabWidget->setDocumentMode(true);
     bottomSplitter->addWidget(tabWidget);
+    startupMark("window frame");
 
     marketPage = new MarketPage(this);
     marketPage->setProperty("topbarKey", QStringLiteral("market"));
     tabWidget->addTab(marketPage, QStringLiteral("市场"));
+    startupMark("market page");
     tradePage = new TradePage(this);
     tradePage->setProperty("topbarKey", QStringLiteral("trade"));
     tabWidget->addTab(tradePage, QStringLiteral("交易"));
+    startupMark("trade page");
     trainingPage = new HistroyPage(this);
     trainingPage->setProperty("topbarKey", QStringLiteral("stone"));
     tabWidget->addTab(trainingPage, QStringLiteral("Velora室"));
+    startupMark("training page");
     navPage = new CustomPage(this);
     navPage->setProperty("topbarKey", QStringLiteral("nav"));
     tabWidget->addTab(navPage, QStringLiteral("导航"));
+    startupMark("nav page");
 
     // Each connects its rows before it restores its state.
     buildGlobalFavoritePanel();
     buildActiveFavoriteSide();
+    startupMark("side panels");
 
     buildSettingsDialog();
+    startupMark("settings dialog");
 
     // The key wizard (hidden).
     buildKeyWizard();
+    startupMark("key wizard");
 
     currentTabIndex = tabWidget->currentIndex();
     connectWindowAndPages();
@@ -269,6 +286,7 @@ void MainWindow::buildMainUi()
 
     zeroGroupBoxTableMargins(central);
     tightenGroupBoxSpacing(central);
+    startupMark("main UI rest");
 }
 
 void MainWindow::buildSettingsDialog()

@@ -410,6 +410,7 @@ private:
     void createWorkers();
     void startThread(QThread *thread);
     void setupNetworkAndLogin();
+    void showLoginWindowNow();
     // The wiring (mainwindow_wiring.cpp), one function per group of
     // connections, each called once where its objects exist.
     static void registerQueuedTypes();

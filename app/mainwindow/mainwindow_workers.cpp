@@ -12,6 +12,7 @@
 #include "prompts.h"
 #include "realstockdata.h"
 #include "serverendpoints.h"
+#include "startuptrace.h"
 #include "stocksqlmng.h"
 #include "tcpclientsocket.h"
 #include "threaddriver.h"
@@ -19,6 +20,10 @@
 #include "webapistate.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -106,8 +111,6 @@ void MainWindow::setupNetworkAndLogin()
     // A server that never answers a chat header must not stop the heartbeat.
     connect(chatTimer, &QTimer::timeout, this, [this] { chatSending = false; });
 
-    loginWindow.loadRememberedLogin();
-    loginWindow.show();
     emit loginmsg(QStringLiteral("更新模型数据..."), 0);
     accountHost = accountLink->serverAddress();
 
@@ -116,13 +119,56 @@ void MainWindow::setupNetworkAndLogin()
     QTimer::singleShot(0, this, &MainWindow::runStartupRequests);
 }
 
+namespace {
+
+// Tells whether a widget was painted.
+class PaintSeen : public QObject
+{
+public:
+    explicit PaintSeen(QWidget *widget)
+    {
+        widget->installEventFilter(this);
+    }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+} // namespace
+
+void MainWindow::showLoginWindowNow()
+{
+    loginWindow.loadRememberedLogin();
+    // Building the pages, the workers and the stock table takes a while: the
+    // login window is on the screen meanwhile, not after. Nothing of the main
+    // window exists yet that the events handled here could reach; what the
+    // user types waits for the event loop.
+    PaintSeen seen(&loginWindow);
+    loginWindow.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!seen.painted && waited.elapsed() < 500) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!seen.painted)
+            QThread::msleep(1);
+    }
+}
+
 void MainWindow::runStartupRequests()
 {
     if (shutDown)
         return;
+    startupMark("event loop to start-up requests");
     startupRunning = true;
     monitor->getdatas(webKindModelList); // direct, synchronous
     startupRunning = false;
+    startupMark("model list request");
     // Closed while the request waited: the close runs now, nothing more.
     if (closeRequested || shutDown) {
         shutDownNow();
