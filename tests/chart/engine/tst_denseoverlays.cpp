@@ -412,9 +412,9 @@ private slots:
                  (QVector<QRect>{QRect(99, 49, 1, 12), QRect(100, 49, 1, 12)}));
     }
 
-    // One-pixel lines over dense columns filled as runs down each column:
-    // against the stroker's polyline over the same points, the pixels that
-    // differ are the middle rows of steep steps landing one column over.
+    // One-pixel lines over dense columns filled as runs down each column,
+    // against the stroker's polyline over the same points: at most a pixel
+    // here or there at a joint may differ.
     void thinDenseLinesLookAsStroked_data()
     {
         QTest::addColumn<int>("bars");
@@ -427,13 +427,8 @@ private slots:
         QFETCH(int, bars);
         QFETCH(bool, logScale);
         const KLineList walk = randomWalk(bars);
-        double high = 0, low = 1e300;
-        for (const ChartShow::KLineData &b : walk) {
-            high = std::max(high, double(b.high));
-            low = std::min(low, double(b.low));
-        }
         const ChartXMap xs(10, 1880, 0, bars);
-        const PriceAxisMap ys(high, low, 1000, 20, logScale);
+        const PriceAxisMap ys(visibleHighest(walk, 0, bars - 1), visibleLowest(walk, 0, bars - 1), 1000, 20, logScale);
         const BarColumns columns(xs, 0, bars), perBar(xs, 0, bars, false);
         QVector<OverlayLine> lines;
         OverlayLine ma5 = lineOf(QStringLiteral("ma5"), Qt::white, 1, Qt::SolidLine);
