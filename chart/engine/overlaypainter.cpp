@@ -536,8 +536,8 @@ void drawPolylines(QPainter &p, const QVector<QVector<QPointF>> &runs, bool dens
         p.drawRects(strokeSpans(runs, pen.widthF()));
         p.setBrush(brush);
         p.setPen(pen);
-    } else if (dense && pen.style() == Qt::SolidLine && pen.widthF() <= 1 && pen.brush().style() == Qt::SolidPattern
-               && pen.color().alpha() == 255 && paintsWholePixels(p)) {
+    } else if (dense && pen.style() == Qt::SolidLine && pen.widthF() <= 1 && pen.capStyle() == Qt::SquareCap
+               && pen.brush().style() == Qt::SolidPattern && pen.color().alpha() == 255 && paintsWholePixels(p)) {
         // An opaque ink: pixels two steps share look the same drawn once.
         const QRect bounds = p.transform().inverted().mapRect(QRect(0, 0, p.device()->width(), p.device()->height()));
         const QBrush brush = p.brush();

@@ -18,7 +18,9 @@ class QPainter;
 // sharing the pen) at once. dense: bars share pixel columns; a solid pen
 // wider than a pixel then fills the pixels its stroke covers (strokeSpans)
 // instead of stroking: the stroker's outline of thousands of short steps
-// costs milliseconds a line.
+// costs milliseconds a line. A solid one-pixel pen in an opaque ink with
+// square caps fills the runs thinLineSpans finds, on a painter that paints
+// whole pixels.
 void drawPolylines(QPainter &p, const QVector<QVector<QPointF>> &runs, bool dense);
 
 // Fills a band over the slots in view piece by piece (bandFillPieces);
