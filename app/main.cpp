@@ -19,6 +19,11 @@ int main(int argc, char **argv)
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
 
+    // Nothing draws with OpenGL (the web views composite in software), so
+    // windows need no GL visual: on X, looking one up loads the GL driver
+    // before the first window, about 50 MB and a tenth of a second.
+    QApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+
     // ---- Before the application object ----
     // Later start-up steps that must run before QApplication exists go here.
 

@@ -21,6 +21,9 @@
 
 namespace {
 
+// Windows as the program makes them: raster only, no GL visual.
+const bool rasterWindows = TestSupport::runBeforeApplication([] { QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets); });
+
 // Echoes every host message, opens a window when asked, and greets the host
 // as soon as it runs (the bridge queues the greeting until it is up).
 const char echoPage[] =

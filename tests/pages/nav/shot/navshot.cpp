@@ -98,6 +98,8 @@ bool shoot(CustomPage &nav, const QString &path)
 
 int main(int argc, char **argv)
 {
+    // As the program starts: raster windows, the engine loaded late.
+    QApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(argc, argv);
     setBrowserBackendFactory(browserEngineModuleFactory(
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(KELVANE_WEBENGINE_MODULE))));
