@@ -66,6 +66,8 @@ public:
     void rising() { use(Rising, m_upPen, m_upBrush); }
     void falling() { use(Falling, m_downPen, m_downBrush); }
     void doji() { use(Doji, m_dojiPen, QBrush(Qt::NoBrush)); }
+    // The painter's pen and brush were changed behind this ink's back.
+    void reset() { m_kind = None; }
     void marked(const MarkStyle &mark)
     {
         if (m_kind == Marked && m_mark == mark)
@@ -96,6 +98,42 @@ private:
     const QPen m_dojiPen;
     const QBrush m_upBrush;
     const QBrush m_downBrush;
+};
+
+// Filled rectangles of one colour after another, drawn in one call per run
+// of a colour: the same pixels in the same order as one fillRect each, for a
+// fraction of the painter's set-up per rectangle.
+class RectBatch
+{
+public:
+    RectBatch(QPainter &p, CandleInk &ink)
+        : m_p(p)
+        , m_ink(ink)
+    {
+    }
+    void fill(const QRect &r, const QColor &color)
+    {
+        if (color != m_color)
+            flush();
+        m_color = color;
+        m_rects.append(r);
+    }
+    void flush()
+    {
+        if (m_rects.isEmpty())
+            return;
+        m_p.setPen(Qt::NoPen);
+        m_p.setBrush(m_color);
+        m_p.drawRects(m_rects);
+        m_rects.clear();
+        m_ink.reset();
+    }
+
+private:
+    QPainter &m_p;
+    CandleInk &m_ink;
+    QColor m_color;
+    QVector<QRect> m_rects;
 };
 
 // One candle to draw: one bar, or the bars of one pixel column that share a
@@ -138,7 +176,7 @@ struct Candle
 // A marked candle in an opaque ink and a pen wider than a pixel goes through
 // the painter's general stroker, several times the cost of the candle's
 // pixels. Filled as the rectangles of those pixels instead, it looks the same.
-bool fillWideMark(QPainter &p, const Candle &c, double x, double yHigh, double yLow, double bodyTop,
+bool fillWideMark(RectBatch &batch, const Candle &c, double x, double yHigh, double yLow, double bodyTop,
                   double bodyBottom, int halfBody, QVector<QRect> &rects)
 {
     if (halfBody == 0 && bodyTop == bodyBottom)
@@ -156,7 +194,7 @@ bool fillWideMark(QPainter &p, const Candle &c, double x, double yHigh, double y
     }
     appendOutlinedRect(rects, QRectF(x - halfBody, bodyTop, 2 * halfBody, bodyBottom - bodyTop), c.mark.width);
     for (const QRect &r : qAsConst(rects))
-        p.fillRect(r, c.mark.color);
+        batch.fill(r, c.mark.color);
     return true;
 }
 
@@ -187,7 +225,7 @@ ThinInk thinInkOf(const Candle &c, const CandleColors &colors)
 // inks. False (nothing drawn) where the pixels are not known this way.
 // A body on two rows is one of those: there the outline's bottom edge
 // covers a part of its row that depends on where it lies within it.
-bool fillThinCandle(QPainter &p, const Candle &c, const ThinInk &ink, int x, double yHigh, double yLow,
+bool fillThinCandle(RectBatch &batch, const Candle &c, const ThinInk &ink, int x, double yHigh, double yLow,
                     double bodyTop, double bodyBottom, int halfBody)
 {
     if (ink.pen.alpha() != 255 || (ink.body.isValid() && ink.body.alpha() != 255))
@@ -199,27 +237,27 @@ bool fillThinCandle(QPainter &p, const Candle &c, const ThinInk &ink, int x, dou
         return false;
     const int left = x - halfBody, right = x + halfBody;
     if (c.bars > 1) {
-        p.fillRect(QRect(QPoint(x, int(std::floor(yHigh))), QPoint(x, int(std::floor(yLow)))), ink.pen);
+        batch.fill(QRect(QPoint(x, int(std::floor(yHigh))), QPoint(x, int(std::floor(yLow)))), ink.pen);
     } else {
         if (yHigh < bodyTop)
-            p.fillRect(QRect(QPoint(x, int(std::floor(yHigh))), QPoint(x, top)), ink.pen);
+            batch.fill(QRect(QPoint(x, int(std::floor(yHigh))), QPoint(x, top)), ink.pen);
         if (yLow > bodyBottom)
-            p.fillRect(QRect(QPoint(x, bottom), QPoint(x, int(std::floor(yLow)))), ink.pen);
+            batch.fill(QRect(QPoint(x, bottom), QPoint(x, int(std::floor(yLow)))), ink.pen);
     }
     if (bottom - top < 2 || (ink.body.isValid() && ink.body == ink.pen)) {
-        p.fillRect(QRect(QPoint(left, top), QPoint(right, bottom)), ink.pen);
+        batch.fill(QRect(QPoint(left, top), QPoint(right, bottom)), ink.pen);
         return true;
     }
-    p.fillRect(QRect(QPoint(left, top), QPoint(right, top)), ink.pen);
-    p.fillRect(QRect(QPoint(left, bottom), QPoint(right, bottom)), ink.pen);
-    p.fillRect(QRect(QPoint(left, top + 1), QPoint(left, bottom - 1)), ink.pen);
-    p.fillRect(QRect(QPoint(right, top + 1), QPoint(right, bottom - 1)), ink.pen);
+    batch.fill(QRect(QPoint(left, top), QPoint(right, top)), ink.pen);
+    batch.fill(QRect(QPoint(left, bottom), QPoint(right, bottom)), ink.pen);
+    batch.fill(QRect(QPoint(left, top + 1), QPoint(left, bottom - 1)), ink.pen);
+    batch.fill(QRect(QPoint(right, top + 1), QPoint(right, bottom - 1)), ink.pen);
     if (ink.body.isValid() && right - left > 1)
-        p.fillRect(QRect(QPoint(left + 1, top + 1), QPoint(right - 1, bottom - 1)), ink.body);
+        batch.fill(QRect(QPoint(left + 1, top + 1), QPoint(right - 1, bottom - 1)), ink.body);
     return true;
 }
 
-void drawCandle(QPainter &p, CandleInk &ink, const Candle &c, int halfBody, const PriceAxisMap &ys,
+void drawCandle(QPainter &p, CandleInk &ink, RectBatch &batch, const Candle &c, int halfBody, const PriceAxisMap &ys,
                 bool fillWide, const CandleColors *fillThin, QVector<QRect> &rects)
 {
     // Candles are not clipped: clamped rows keep far-off prices within what
@@ -230,11 +268,12 @@ void drawCandle(QPainter &p, CandleInk &ink, const Candle &c, int halfBody, cons
     const double bodyTop = clampPixel(ys.priceToY(c.bodyHigh));
     const double bodyBottom = clampPixel(ys.priceToY(c.bodyLow));
     if (fillWide && c.mark.on && c.mark.width > 1 && c.mark.color.alpha() == 255
-        && fillWideMark(p, c, x, yHigh, yLow, bodyTop, bodyBottom, halfBody, rects))
+        && fillWideMark(batch, c, x, yHigh, yLow, bodyTop, bodyBottom, halfBody, rects))
         return;
     if (fillThin && (!c.mark.on || c.mark.width == 1)
-        && fillThinCandle(p, c, thinInkOf(c, *fillThin), c.x, yHigh, yLow, bodyTop, bodyBottom, halfBody))
+        && fillThinCandle(batch, c, thinInkOf(c, *fillThin), c.x, yHigh, yLow, bodyTop, bodyBottom, halfBody))
         return;
+    batch.flush();
 
     // Rising candles are hollow unless filled; a doji is outlined only.
     if (c.mark.on)
@@ -280,7 +319,7 @@ void drawCandles(QPainter &p, const KLineList &bars, int first, int end, const C
     const bool fillWide = anyMarks && pixelExact;
     const CandleColors *fillThin = pixelExact ? &colors : nullptr;
     QVector<QRect> rects;
-
+    RectBatch batch(p, ink);
     // Slots of a pixel or more give every bar a column of its own, so the
     // merge below only joins bars when they are narrower than a pixel.
     Candle c;
@@ -296,11 +335,12 @@ void drawCandles(QPainter &p, const KLineList &bars, int first, int end, const C
             continue;
         }
         if (pending)
-            drawCandle(p, ink, c, halfBody, ys, fillWide, fillThin, rects);
+            drawCandle(p, ink, batch, c, halfBody, ys, fillWide, fillThin, rects);
         c.start(bar, x, mark);
         pending = true;
     }
     if (pending)
-        drawCandle(p, ink, c, halfBody, ys, fillWide, fillThin, rects);
+        drawCandle(p, ink, batch, c, halfBody, ys, fillWide, fillThin, rects);
+    batch.flush();
     p.setBrush(Qt::NoBrush);
 }

@@ -109,14 +109,6 @@ int ChartXMap::halfBodyWidth() const
     return std::max(1, int(slot * 0.35));
 }
 
-int ChartXMap::indexToX(int i) const
-{
-    if (m_visibleCount <= 0)
-        return m_left;
-    // Drawings may sit on bars far outside the loaded ones.
-    return m_left + toPixel((double(i) - m_startIndex + 0.5) * m_slotWidth);
-}
-
 int ChartXMap::xToIndex(int x, int barCount) const
 {
     if (barCount <= 0)

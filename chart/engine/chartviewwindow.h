@@ -1,6 +1,7 @@
 #pragma once
 
 #include "klinedata.h"
+#include "pricescale.h"
 
 #include <QString>
 
@@ -63,7 +64,13 @@ public:
     int halfBodyWidth() const;
 
     // Centre x of the slot of bar i, within +-PixelLimit of the left edge.
-    int indexToX(int i) const;
+    int indexToX(int i) const
+    {
+        if (m_visibleCount <= 0)
+            return m_left;
+        // Drawings may sit on bars far outside the loaded ones.
+        return m_left + toPixel((double(i) - m_startIndex + 0.5) * m_slotWidth);
+    }
     // Slot under x, clamped to the window; may lie in the right blank area.
     // 0 without bars.
     int xToIndex(int x, int barCount) const;

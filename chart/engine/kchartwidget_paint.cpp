@@ -471,6 +471,8 @@ void KChartWidget::paintOverlayTexts(QPainter &p, const PaintFrame &f)
     };
     std::vector<Placed> placed;
     QVector<PlacedMark> boxes;
+    placed.reserve(size_t(overlayTexts.size()));
+    boxes.reserve(overlayTexts.size());
     for (const OverlayLabel &label : overlayTexts) {
         if (!f.inDataSlots(label.barIndex) || label.barIndex >= shownBars.size())
             continue;

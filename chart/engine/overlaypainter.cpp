@@ -2,11 +2,13 @@
 
 #include "chartoverlaygeometry.h"
 
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -239,6 +241,256 @@ QVector<QRect> strokeSpans(const QVector<QVector<QPointF>> &polylines, double wi
     return columnRuns(spans);
 }
 
+namespace {
+
+// Collects the runs of thin lines, joining a run to the one before it when
+// both lie in one column and touch: a dense polyline visits its columns in
+// order, so most of its runs join without sorting.
+class RunCollector
+{
+public:
+    RunCollector(int firstColumn, int lastColumn)
+        : m_first(firstColumn)
+        , m_last(lastColumn)
+    {
+    }
+
+    void add(qint64 x, qint64 top, qint64 bottom)
+    {
+        if (x < m_first || x > m_last)
+            return;
+        if (m_open && x == m_x && top <= m_bottom + 1 && bottom + 1 >= m_top) {
+            m_top = std::min(m_top, top);
+            m_bottom = std::max(m_bottom, bottom);
+            return;
+        }
+        flush();
+        m_open = true;
+        m_x = x;
+        m_top = top;
+        m_bottom = bottom;
+    }
+
+    QVector<QRect> take()
+    {
+        flush();
+        return std::move(m_rects);
+    }
+
+private:
+    void flush()
+    {
+        if (m_open)
+            m_rects.append(QRect(int(m_x), int(m_top), 1, int(m_bottom - m_top + 1)));
+        m_open = false;
+    }
+
+    QVector<QRect> m_rects;
+    qint64 m_first, m_last;
+    bool m_open = false;
+    qint64 m_x = 0, m_top = 0, m_bottom = 0;
+};
+
+// Qt 5.15's raster engine draws aliased one-pixel lines with a stepping
+// rasterizer in fixed point (26.6 ends, 16.16 steps). This follows it, rule
+// for rule as measured, so the runs it finds are the pixels drawPolyline
+// covers: rows (or columns) whose centres the step passes, a half-pixel cap
+// at each end of a polyline and at a reversal, and the joints' pixels
+// dropped where repeated and added where the line would break.
+class ThinStroker
+{
+public:
+    ThinStroker(RunCollector &out, const QRect &clip)
+        : m_out(out)
+        , m_xMin(clip.left() - 1)
+        , m_xMax(clip.right() + 2)
+        , m_yMin(clip.top() - 1)
+        , m_yMax(clip.bottom() + 2)
+    {
+    }
+
+    void polyline(const QVector<QPointF> &points)
+    {
+        m_last = Pixel();
+        int caps = CapBegin;
+        for (int k = 1; k < points.size(); ++k) {
+            if (k + 1 == points.size())
+                caps |= CapEnd;
+            step(points.at(k - 1).x(), points.at(k - 1).y(), points.at(k).x(), points.at(k).y(), caps);
+            caps = 0;
+        }
+    }
+
+private:
+    enum { CapBegin = 1, CapEnd = 2 };
+    enum { TopToBottom = 1, BottomToTop = 2, LeftToRight = 4, RightToLeft = 8, VerticalMask = 3, HorizontalMask = 12 };
+    struct Pixel
+    {
+        qint64 x = std::numeric_limits<qint64>::min();
+        qint64 y = 0;
+        bool valid() const { return x != std::numeric_limits<qint64>::min(); }
+        bool operator==(const Pixel &o) const { return x == o.x && y == o.y; }
+    };
+
+    static int swapCaps(int caps) { return ((caps & CapBegin) ? CapEnd : 0) | ((caps & CapEnd) ? CapBegin : 0); }
+    static qint64 fixed(double v) { return qint64(v * 64); }
+    static qint64 fixedDiv(qint64 a, qint64 b) { return a * 65536 / b; }
+
+    // Cut the step to the clip's neighbourhood; false when nothing is left.
+    bool clip(double &x1, double &y1, double &x2, double &y2) const
+    {
+        const auto cut = [](double &a1, double &b1, double &a2, double &b2, double low, double high) {
+            if (a1 < low) {
+                if (a2 <= low)
+                    return false;
+                b1 += (b2 - b1) / (a2 - a1) * (low - a1);
+                a1 = low;
+            } else if (a1 > high) {
+                if (a2 >= high)
+                    return false;
+                b1 += (b2 - b1) / (a2 - a1) * (high - a1);
+                a1 = high;
+            }
+            if (a2 < low) {
+                b2 += (b2 - b1) / (a2 - a1) * (low - a2);
+                a2 = low;
+            } else if (a2 > high) {
+                b2 += (b2 - b1) / (a2 - a1) * (high - a2);
+                a2 = high;
+            }
+            return true;
+        };
+        return cut(x1, y1, x2, y2, m_xMin, m_xMax) && cut(y1, x1, y2, x2, m_yMin, m_yMax);
+    }
+
+    void step(double rx1, double ry1, double rx2, double ry2, int caps)
+    {
+        if (!clip(rx1, ry1, rx2, ry2)) {
+            m_last = Pixel();
+            return;
+        }
+        qint64 x1 = fixed(rx1), y1 = fixed(ry1), x2 = fixed(rx2), y2 = fixed(ry2);
+        if (std::abs(x2 - x1) < std::abs(y2 - y1))
+            along(y1, x1, y2, x2, caps, false);
+        else if (x2 != x1)
+            along(x1, y1, x2, y2, caps, true);
+    }
+
+    // One step along its major axis a (minor axis b): the pixels at each
+    // a whose centre the step passes, b stepped by a fixed increment.
+    void along(qint64 a1, qint64 b1, qint64 a2, qint64 b2, int caps, bool flat)
+    {
+        int dir = flat ? LeftToRight : TopToBottom;
+        bool swapped = false;
+        if (a1 > a2) {
+            swapped = true;
+            std::swap(a1, a2);
+            std::swap(b1, b2);
+            caps = swapCaps(caps);
+            dir = flat ? RightToLeft : BottomToTop;
+        }
+        const qint64 inc = fixedDiv(b2 - b1, a2 - a1);
+        qint64 b = b1 * 1024;
+        if ((m_lastDir ^ (flat ? HorizontalMask : VerticalMask)) == dir)
+            caps |= swapped ? CapEnd : CapBegin;
+        if (caps & CapBegin) {
+            a1 -= 32;
+            b -= inc >> 1;
+        }
+        if (caps & CapEnd)
+            a2 += 32;
+        qint64 a = (a1 + 32) >> 6, as = (a2 + 32) >> 6;
+        const qint64 round = inc > 0 ? 32 : 0;
+        const auto lastMajor = [&](const Pixel &px) { return flat ? px.x : px.y; };
+        const auto lastMinor = [&](const Pixel &px) { return flat ? px.y : px.x; };
+        const auto pixel = [&](qint64 major, qint64 minor) { return flat ? Pixel{major, minor} : Pixel{minor, major}; };
+        if ((caps & CapBegin) && m_last.valid() && lastMajor(m_last) == a + 1)
+            ++a;
+        if (a == as)
+            return;
+        b += (a * 64 + round - a1) * inc >> 6;
+        Pixel first = pixel(a, b >> 16), last = pixel(as - 1, (b + (as - a - 1) * inc) >> 16);
+        if (swapped)
+            std::swap(first, last);
+        const bool axisAligned = std::abs(inc) < (1 << 14);
+        if (m_last.valid()) {
+            const qint64 dMajor = std::abs(lastMajor(m_last) - lastMajor(first));
+            const qint64 dMinor = std::abs(lastMinor(m_last) - lastMinor(first));
+            if (first == m_last) {
+                // The joint's pixel is drawn once.
+                if (swapped) {
+                    --as;
+                } else {
+                    ++a;
+                    b += inc;
+                }
+            } else if (m_lastDir != dir
+                       && ((axisAligned && m_lastAxisAligned && m_last.x != first.x && m_last.y != first.y)
+                           || dMajor > 1 || dMinor > 1)) {
+                // A turn would leave a gap: one more pixel closes it.
+                if (swapped) {
+                    ++as;
+                } else {
+                    --a;
+                    b -= inc;
+                }
+            } else if (m_lastDir == dir && dMinor <= 1 && dMajor > 1) {
+                b += inc >> 1;
+                const qint64 lb = swapped ? b >> 16 : (b + (as - a - 1) * inc) >> 16;
+                last = flat ? Pixel{last.x, lb} : Pixel{lb, last.y};
+            }
+        }
+        m_lastDir = dir;
+        m_lastAxisAligned = axisAligned;
+        // At least one pixel, as the rasterizer's loop draws before it tests.
+        const qint64 count = std::max<qint64>(1, as - a);
+        if (flat) {
+            for (qint64 k = 0; k < count; ++k, b += inc)
+                m_out.add(a + k, b >> 16, b >> 16);
+        } else {
+            steepRuns(a, count, b, inc);
+        }
+        m_last = last;
+    }
+
+    // Rows row .. row + count - 1 at columns x >> 16, x growing by inc a
+    // row: one run per column crossed.
+    void steepRuns(qint64 row, qint64 count, qint64 x, qint64 inc)
+    {
+        while (count > 0) {
+            const qint64 column = x >> 16;
+            qint64 n = count;
+            if (inc > 0)
+                n = std::min(n, (((column + 1) << 16) - x + inc - 1) / inc);
+            else if (inc < 0)
+                n = std::min(n, (x - (column << 16)) / -inc + 1);
+            m_out.add(column, row, row + n - 1);
+            row += n;
+            count -= n;
+            x += n * inc;
+        }
+    }
+
+    RunCollector &m_out;
+    double m_xMin, m_xMax, m_yMin, m_yMax;
+    Pixel m_last;
+    int m_lastDir = 0;
+    bool m_lastAxisAligned = false;
+};
+
+} // namespace
+
+QVector<QRect> thinLineSpans(const QVector<QVector<QPointF>> &polylines, const QRect &clip)
+{
+    RunCollector out(clip.left() - 1, clip.right() + 1);
+    ThinStroker stroker(out, clip);
+    for (const QVector<QPointF> &line : polylines) {
+        if (line.size() >= 2)
+            stroker.polyline(line);
+    }
+    return out.take();
+}
+
 void appendOutlinedRect(QVector<QRect> &out, const QRectF &rect, double width)
 {
     const QRectF r = rect.normalized();
@@ -282,6 +534,16 @@ void drawPolylines(QPainter &p, const QVector<QVector<QPointF>> &runs, bool dens
         p.setPen(Qt::NoPen);
         p.setBrush(pen.brush());
         p.drawRects(strokeSpans(runs, pen.widthF()));
+        p.setBrush(brush);
+        p.setPen(pen);
+    } else if (dense && pen.style() == Qt::SolidLine && pen.widthF() <= 1 && pen.capStyle() == Qt::SquareCap
+               && pen.brush().style() == Qt::SolidPattern && pen.color().alpha() == 255 && paintsWholePixels(p)) {
+        // An opaque ink: pixels two steps share look the same drawn once.
+        const QRect bounds = p.transform().inverted().mapRect(QRect(0, 0, p.device()->width(), p.device()->height()));
+        const QBrush brush = p.brush();
+        p.setPen(Qt::NoPen);
+        p.setBrush(pen.brush());
+        p.drawRects(thinLineSpans(runs, bounds));
         p.setBrush(brush);
         p.setPen(pen);
     } else if (runs.size() == 1) {

@@ -18,7 +18,9 @@ class QPainter;
 // sharing the pen) at once. dense: bars share pixel columns; a solid pen
 // wider than a pixel then fills the pixels its stroke covers (strokeSpans)
 // instead of stroking: the stroker's outline of thousands of short steps
-// costs milliseconds a line.
+// costs milliseconds a line. A solid one-pixel pen in an opaque ink with
+// square caps fills the runs thinLineSpans finds, on a painter that paints
+// whole pixels.
 void drawPolylines(QPainter &p, const QVector<QVector<QPointF>> &runs, bool dense);
 
 // Fills a band over the slots in view piece by piece (bandFillPieces);
@@ -47,6 +49,13 @@ bool paintsWholePixels(const QPainter &p);
 // one bevel triangle at a turn. Centres on the left or top edge of a piece
 // count as outside, as the painter's rasterizer counts them.
 QVector<QRect> strokeSpans(const QVector<QVector<QPointF>> &polylines, double width);
+
+// The pixels drawPolyline covers with an opaque one-pixel pen (square caps,
+// no antialiasing), as runs down each pixel column, for the part of the
+// polylines within clip (a device's rectangle): filling these on a dense
+// chart costs a fraction of stroking it. Runs in one column that touch are
+// joined when they come one after the other; others may overlap.
+QVector<QRect> thinLineSpans(const QVector<QVector<QPointF>> &polylines, const QRect &clip);
 
 // The pixels QPainter::drawRect covers with a solid pen of this width (square
 // caps, bevel joins, no antialiasing) and a brush of the pen's colour, added

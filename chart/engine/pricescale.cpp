@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double LogFloor = 0.0001; // stands in for prices that are not positive on the log scale
+constexpr double LogFloor = LogPriceFloor;
 constexpr int MaxTicks = 512;
 
 double positive(double v)
@@ -95,21 +95,11 @@ PriceAxisMap::PriceAxisMap(double top, double bottom, int height, int topMargin,
         m_logBottom = std::log10(positive(bottom));
         if (!(m_logBottom < m_logTop))
             m_flat = true;
+        // Rows straight from the natural logarithm, which costs half of
+        // log10 and lands within a rounding of the same row.
+        m_lnBottom = std::log(positive(bottom));
+        m_lnSpan = std::log(positive(top)) - m_lnBottom;
     }
-}
-
-double PriceAxisMap::priceToY(double price) const
-{
-    if (!std::isfinite(price))
-        return qQNaN();
-    if (m_flat)
-        return m_offset;
-    double f;
-    if (m_log)
-        f = (std::log10(positive(price)) - m_logBottom) / (m_logTop - m_logBottom);
-    else
-        f = (price - m_bottom) / (m_top - m_bottom);
-    return (1.0 - f) * m_height + m_offset;
 }
 
 double PriceAxisMap::yToPrice(double y) const
@@ -130,23 +120,6 @@ double mapPriceToY(double price, double top, double bottom, int height, int topM
 double mapYToPrice(double y, double top, double bottom, int height, int topMargin, bool logScale)
 {
     return PriceAxisMap(top, bottom, height, topMargin, logScale).yToPrice(y);
-}
-
-double clampPixel(double v)
-{
-    if (std::isnan(v))
-        return -PixelLimit;
-    return std::clamp(v, double(-PixelLimit), double(PixelLimit));
-}
-
-int toPixel(double v)
-{
-    return int(clampPixel(v));
-}
-
-int roundPixel(double v)
-{
-    return qRound(clampPixel(v));
 }
 
 int valueToY(double value, double top, double bottom, int height, int offset, bool logScale)

@@ -4,6 +4,11 @@
 
 #include <QString>
 #include <QVector>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 // The vertical side of a chart as plain functions: the price range of the bars
 // in view, its widening, price <-> y on a linear or logarithmic axis, and the
@@ -31,6 +36,9 @@ PriceRange widenPriceRange(double top, double bottom, bool logScale);
 // The range a painter uses: a non-finite or inverted range becomes 0..100.
 PriceRange paintablePriceRange(double top, double bottom);
 
+// Stands in for prices that are not positive on the log scale.
+constexpr double LogPriceFloor = 0.0001;
+
 // Price <-> y for one range and plot. Log values are computed once, so the
 // painters can map thousands of prices cheaply.
 class PriceAxisMap
@@ -49,7 +57,18 @@ public:
     // Not clamped: prices outside the range map above or below the plot. An
     // empty or inverted range maps every price to the top margin. A price
     // that is not finite has no row: NaN.
-    double priceToY(double price) const;
+    double priceToY(double price) const
+    {
+        if (!std::isfinite(price))
+            return std::numeric_limits<double>::quiet_NaN();
+        if (m_flat)
+            return m_offset;
+        // The ends of the range divide to exactly 1 and 0: their rows are
+        // whole.
+        const double f = m_log ? (std::log(price > 0 ? price : LogPriceFloor) - m_lnBottom) / m_lnSpan
+                               : (price - m_bottom) / (m_top - m_bottom);
+        return (1.0 - f) * m_height + m_offset;
+    }
     // A plot height of 0 or less maps every y to the bottom price.
     double yToPrice(double y) const;
 
@@ -62,6 +81,8 @@ private:
     bool m_flat = true; // the range is empty: every price maps to the top margin
     double m_logTop = 0;
     double m_logBottom = 0;
+    double m_lnBottom = 0;
+    double m_lnSpan = 0;
 };
 
 double mapPriceToY(double price, double top, double bottom, int height, int topMargin, bool logScale);
@@ -72,9 +93,23 @@ double mapYToPrice(double y, double top, double bottom, int height, int topMargi
 // +-PixelLimit, so no double overflows an int and the painter never sees
 // coordinates it cannot handle; NaN maps to -PixelLimit (off the top).
 constexpr int PixelLimit = 1000000;
-double clampPixel(double v);
-int toPixel(double v);    // truncated toward zero, as the drawings place their points
-int roundPixel(double v); // rounded as qRound does
+// Inline: the painters call these for every point they draw.
+inline double clampPixel(double v)
+{
+    if (std::isnan(v))
+        return -PixelLimit;
+    return std::clamp(v, double(-PixelLimit), double(PixelLimit));
+}
+// Truncated toward zero, as the drawings place their points.
+inline int toPixel(double v)
+{
+    return int(clampPixel(v));
+}
+// Rounded as qRound does.
+inline int roundPixel(double v)
+{
+    return qRound(clampPixel(v));
+}
 
 // Row of a grid line or axis label: clamped to the plot, spanning height - 1
 // rows, so the top value lands on the first row and the bottom value on the last.

@@ -412,6 +412,103 @@ private slots:
                  (QVector<QRect>{QRect(99, 49, 1, 12), QRect(100, 49, 1, 12)}));
     }
 
+    // One-pixel lines over dense columns filled as runs down each column,
+    // against the stroker's polyline over the same points: at most a pixel
+    // here or there at a joint may differ.
+    void thinDenseLinesLookAsStroked_data()
+    {
+        QTest::addColumn<int>("bars");
+        QTest::addColumn<bool>("logScale");
+        QTest::newRow("5,000 bars, linear") << 5000 << false;
+        QTest::newRow("50,000 bars, log") << 50000 << true;
+    }
+    void thinDenseLinesLookAsStroked()
+    {
+        QFETCH(int, bars);
+        QFETCH(bool, logScale);
+        const KLineList walk = randomWalk(bars);
+        const ChartXMap xs(10, 1880, 0, bars);
+        const PriceAxisMap ys(visibleHighest(walk, 0, bars - 1), visibleLowest(walk, 0, bars - 1), 1000, 20, logScale);
+        const BarColumns columns(xs, 0, bars), perBar(xs, 0, bars, false);
+        QVector<OverlayLine> lines;
+        OverlayLine ma5 = lineOf(QStringLiteral("ma5"), Qt::white, 1, Qt::SolidLine);
+        ma5.values = smaOfCloses(walk, 5);
+        OverlayLine wave = lineOf(QStringLiteral("wave_line-1/TOP"), Qt::yellow, 1, Qt::SolidLine);
+        wave.values = QVector<double>(bars, NaN);
+        for (int i = 0; i + 40 < bars; i += 40)
+            interpolateSegment(wave.values, i, walk.at(i).close, i + 40, walk.at(i + 40).close);
+        OverlayLine strokes = lineOf(QStringLiteral("chan/BI"), Qt::cyan, 1, Qt::SolidLine);
+        for (int i = 0; i + 6 < bars; i += 6)
+            strokes.legs.append({i, walk.at(i).low, i + 6, walk.at(i + 6).high});
+        lines << ma5 << wave << strokes;
+        PixelDiff total;
+        for (const OverlayLine &line : lines) {
+            const QVector<QVector<QPointF>> runs = overlayLineRuns(line, columns, perBar, ys);
+            const QPen pen(QBrush(line.color), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+            const QImage stroked = drawnBy(
+                [&](QPainter &p) {
+                    p.setPen(pen);
+                    for (const QVector<QPointF> &run : runs)
+                        p.drawPolyline(run.constData(), run.size());
+                },
+                QSize(1920, 1080));
+            const QImage filled = drawnBy(
+                [&](QPainter &p) {
+                    p.setPen(pen);
+                    drawPolylines(p, runs, true);
+                },
+                QSize(1920, 1080));
+            const PixelDiff d = compareImages(stroked, filled);
+            total.covered += d.covered;
+            total.differing += d.differing;
+        }
+        qInfo("%d of %d line pixels differ (%.3f%%)", total.differing, total.covered,
+              100.0 * total.differing / total.covered);
+        QVERIFY(total.covered > 20000);
+        QVERIFY2(total.differing * 100 < total.covered,
+                 qPrintable(QStringLiteral("%1 of %2").arg(total.differing).arg(total.covered)));
+    }
+
+    // Short polylines whose pixels the runs must match exactly: steps
+    // upright, steep, flat, reversing, through a repeated point, and
+    // reaching far outside the image (cut to it, as the painter cuts them).
+    void thinLineSpansAreTheStrokersPixels_data()
+    {
+        QTest::addColumn<QVector<QPointF>>("points");
+        QTest::newRow("upright") << QVector<QPointF>{{5, 10.7}, {5, 3.2}};
+        QTest::newRow("one column across") << QVector<QPointF>{{5, 10}, {6, 19.3}};
+        QTest::newRow("one column across, rising") << QVector<QPointF>{{6, 19.6}, {7, 10.2}, {8, 2.5}};
+        QTest::newRow("flat") << QVector<QPointF>{{0, 0.4}, {30, 12.7}, {39, 11.1}};
+        QTest::newRow("reversing in a column")
+            << QVector<QPointF>{{7, 4.2}, {7, 1.6}, {7, 9.9}, {8, 9.3}, {8, 30.5}, {9, 12.25}};
+        QTest::newRow("a repeated point") << QVector<QPointF>{{3, 3}, {3, 3}, {4, 20.5}, {4, 20.5}, {5, 7}};
+        QTest::newRow("far outside") << QVector<QPointF>{{-500, 30.3}, {12, 40.8}, {13, -900000}, {14, 25}, {900, 27}};
+    }
+    void thinLineSpansAreTheStrokersPixels()
+    {
+        QFETCH(QVector<QPointF>, points);
+        const QSize size(40, 60);
+        const QImage stroked = drawnBy(
+            [&](QPainter &p) {
+                p.setPen(QPen(QBrush(Qt::white), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+                p.drawPolyline(points.constData(), points.size());
+            },
+            size);
+        const QVector<QRect> runs = ::thinLineSpans({points}, QRect(QPoint(0, 0), size));
+        const QImage filled = drawnBy(
+            [&](QPainter &p) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(Qt::white);
+                p.drawRects(runs);
+            },
+            size);
+        const PixelDiff d = compareImages(stroked, filled);
+        QVERIFY(d.covered > 0);
+        QCOMPARE(d.differing, 0);
+        for (const QRect &run : runs)
+            QVERIFY2(run.left() >= -1 && run.right() <= size.width(), "only the columns in the image");
+    }
+
     // A marked candle drawn by a wide pen, its wick and its outlined body:
     // the filled rectangles are the stroker's pixels, edges anywhere between
     // rows.
