@@ -122,8 +122,10 @@ int main(int argc, char **argv)
         out << "Account server: client logged in" << Qt::endl;
     });
 
-    // Half a year of day bars for the listed stocks of the fixture.
-    const QVector<QDate> days = FakeKlineGateway::weekdays(QDate::currentDate().addDays(-182), 120);
+    // Day bars of the listed stocks of the fixture around the model date:
+    // the training room opens on the day the program's data are of.
+    const QDate modelDay = QDate::fromString(QString::fromLatin1(FakeLogin::modelDate), Qt::ISODate);
+    const QVector<QDate> days = FakeKlineGateway::weekdays(modelDay.addDays(-90), 120);
     double firstClose = 8;
     for (const StockDbFixture::Row &row : StockDbFixture::defaultRows()) {
         if (row.stop || row.name.contains(QLatin1String("ST")) || row.name == QLatin1String("-"))
