@@ -159,7 +159,7 @@ void KChartWidget::paintChart(QPainter &p)
         paintOverlayLines(p, f);
         paintOverlayTexts(p, f);
     }
-    // Series this frame did not draw (replaced, or hidden) let their pyramids go.
+    // Pyramids of series that were replaced go.
     seriesPyramids.sweep();
     paintDrawings(p, f);
     paintTradeMarkers(p, f);

@@ -118,27 +118,25 @@ const SeriesPyramid &SeriesPyramidCache::of(const QVector<double> &values, bool 
     auto &entries = m_entries[takesOnlyPositive ? 1 : 0];
     auto it = entries.find(values.constData());
     if (it != entries.end() && it->second.values.size() == values.size() && it->second.values.isSharedWith(values)) {
-        it->second.used = true;
         return it->second.pyramid;
     }
     ++m_builds;
     Entry &e = entries[values.constData()];
     e.values = values;
     e.pyramid = SeriesPyramid(values, takesOnlyPositive);
-    e.used = true;
     return e.pyramid;
 }
 
 void SeriesPyramidCache::sweep()
 {
+    // A buffer only the cache still holds belongs to a series that was
+    // replaced or changed: nothing can ask for it again.
     for (auto &entries : m_entries) {
         for (auto it = entries.begin(); it != entries.end();) {
-            if (!it->second.used) {
+            if (it->second.values.isDetached())
                 it = entries.erase(it);
-            } else {
-                it->second.used = false;
+            else
                 ++it;
-            }
         }
     }
 }

@@ -38,12 +38,13 @@ private:
 // the cache keeps a shallow copy of each vector it serves, so the buffer cannot
 // be freed and reused, and any write to the widget's copy detaches it to a new
 // buffer, which is a miss. A stale pyramid therefore cannot be served.
-// Entries no frame has asked for since the last sweep are dropped.
+// An entry stays while its series is held elsewhere, so zooming in and out
+// again builds nothing.
 class SeriesPyramidCache
 {
 public:
     const SeriesPyramid &of(const QVector<double> &values, bool takesOnlyPositive);
-    // Drops what was not asked for since the last sweep.
+    // Drops the entries whose buffer only the cache still holds.
     void sweep();
     int builds() const { return m_builds; }
     qint64 bytes() const;
@@ -53,7 +54,6 @@ private:
     {
         QVector<double> values; // keeps the buffer alive and unchanged
         SeriesPyramid pyramid;
-        bool used = true;
     };
     std::unordered_map<const double *, Entry> m_entries[2];
     int m_builds = 0;
