@@ -36,6 +36,20 @@ function(kelvane_use_pch target flavour)
   endif()
 endfunction()
 
+# The current source folder and every folder among <files> that holds a
+# header, so that headers in sub-folders are found by name.
+function(_kelvane_header_dirs out)
+  set(_dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(f ${ARGN})
+    if(f MATCHES "\\.h$")
+      get_filename_component(_d ${f} DIRECTORY)
+      list(APPEND _dirs ${_d})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES _dirs)
+  set(${out} ${_dirs} PARENT_SCOPE)
+endfunction()
+
 # kelvane_library(<name> [WIDGETS] [DEPS <targets...>] [QT <modules...>]
 #                 [PRIVATE_QT <modules...>])
 # One static library from the sources in the current folder and its
@@ -72,14 +86,7 @@ function(kelvane_library name)
     kelvane_refresh_autogen(${name})
     add_library(${name} STATIC ${_src})
     # Sub-folders group a library's files; their headers are found by name.
-    set(_dirs ${CMAKE_CURRENT_SOURCE_DIR})
-    foreach(f ${_src})
-      if(f MATCHES "\\.h$")
-        get_filename_component(_d ${f} DIRECTORY)
-        list(APPEND _dirs ${_d})
-      endif()
-    endforeach()
-    list(REMOVE_DUPLICATES _dirs)
+    _kelvane_header_dirs(_dirs ${_src})
     target_include_directories(${name} PUBLIC ${_dirs})
     target_link_libraries(${name} PUBLIC ${KL_DEPS} ${_qt} PRIVATE ${_qt_private})
     if(KL_WIDGETS)
@@ -94,19 +101,30 @@ function(kelvane_library name)
   endif()
 endfunction()
 
-# kelvane_test(<library> [extra link targets...]) builds tests/<folder>/*.cpp
-# into test_<library>. After each build the program lists its test classes
-# (KELVANE_TEST(Class)) and CTest gets one entry per class, so a class added
-# to an existing file runs after an incremental build.
+# kelvane_test(<library> [SUBFOLDERS] [extra link targets...]) builds
+# tests/<folder>/*.cpp into test_<library>; with SUBFOLDERS also the files of
+# its sub-folders, whose headers are then found by name. After each build the
+# program lists its test classes (KELVANE_TEST(Class)) and CTest gets one
+# entry per class, so a class added to an existing file runs after an
+# incremental build.
 function(kelvane_test lib)
-  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(KT "SUBFOLDERS" "" "" ${ARGN})
+  if(KT_SUBFOLDERS)
+    file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  else()
+    file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
   if(NOT _src)
     return()
   endif()
   set(_exe test_${lib})
   kelvane_refresh_autogen(${_exe})
   add_executable(${_exe} ${_src})
-  target_link_libraries(${_exe} PRIVATE ${lib} kelvane_testmain kelvane_peers Qt5::Test ${ARGN})
+  if(KT_SUBFOLDERS)
+    _kelvane_header_dirs(_dirs ${_src})
+    target_include_directories(${_exe} PRIVATE ${_dirs})
+  endif()
+  target_link_libraries(${_exe} PRIVATE ${lib} kelvane_testmain kelvane_peers Qt5::Test ${KT_UNPARSED_ARGUMENTS})
   kelvane_use_pch(${_exe} test)
   kelvane_test_list(${_exe} ${lib})
 endfunction()
