@@ -9,7 +9,7 @@
 #include <QIcon>
 
 #ifdef KELVANE_HAVE_WEBENGINE
-#include "webenginebrowserbackend.h"
+#include "browserbackendfactory.h"
 #endif
 
 int main(int argc, char **argv)
@@ -19,17 +19,22 @@ int main(int argc, char **argv)
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
 
+    // Nothing draws with OpenGL (the web views composite in software), so
+    // windows need no GL visual: on X, looking one up loads the GL driver
+    // before the first window, about 50 MB and a tenth of a second.
+    QApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+
     // ---- Before the application object ----
-    // Later start-up steps that must run before QApplication exists (the
-    // embedded web view's environment) go here.
-#ifdef KELVANE_HAVE_WEBENGINE
-    // Shared GL contexts and the jump link schemes must exist before the
-    // application object; the web views then use the engine.
-    WebEngineBrowserBackend::prepareBeforeApplication();
-#endif
+    // Later start-up steps that must run before QApplication exists go here.
 
     QApplication app(argc, argv);
     startupMark("QApplication");
+#ifdef KELVANE_HAVE_WEBENGINE
+    // The browser engine, beside the program, is loaded when the first web
+    // view opens (the navigation page): its libraries are not mapped before.
+    setBrowserBackendFactory(
+        browserEngineModuleFactory(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kelvane_webengine"))));
+#endif
     // Beside the program, whatever the working directory.
     const QIcon icon(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("images/softlogo.png")));
     QApplication::setWindowIcon(icon);

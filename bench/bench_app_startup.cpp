@@ -43,6 +43,10 @@ bool makeProgramFolder(const QString &dir, const QString &program)
 {
     if (!QFile::copy(program, dir + QStringLiteral("/kelvane")))
         return false;
+    // The browser engine module lives beside the program when it was built.
+    const QString engine = QFileInfo(program).dir().filePath(QStringLiteral("kelvane_webengine.so"));
+    if (QFileInfo::exists(engine) && !QFile::copy(engine, dir + QStringLiteral("/kelvane_webengine.so")))
+        return false;
     const QString db = StockDbFixture::create(dir);
     if (db.isEmpty())
         return false;

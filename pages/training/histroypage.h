@@ -11,9 +11,8 @@
 // of the pair (histroypage_pair.cpp) and of replay stepping
 // (histroypage_replay.cpp) can be checked against views that record; in
 // realtime mode the page feeds the views' bars itself
-// (histroypage_realtime.cpp). Empty bodies in histroypage_pending.cpp belong
-// to the features built next (view modes, header, theme, saved state, panels,
-// search, notes, follows).
+// (histroypage_realtime.cpp). View modes, header, theme, saved state, panels,
+// search, notes and follows each have a file of their own beside these.
 //
 // GUI thread only.
 
@@ -359,7 +358,7 @@ private:
     QPointer<CompareReferenceOverlay> compareOverlaySub;
     bool stateSaved = false; // saved once per quit
 
-    // --- Later features (histroypage_pending.cpp) ---------------------------------------
+    // --- View modes, header, theme, saved state, panels, search, notes, follows ----------
     void updateModeButton();
     void applyStepEdit();
     void saveChartSplitSizes(int viewMode);

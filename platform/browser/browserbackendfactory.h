@@ -9,8 +9,21 @@
 
 class BrowserBackend;
 class QObject;
+class QString;
 
 using BrowserBackendFactory = std::function<BrowserBackend *(QObject *parent)>;
+
+// What a browser engine module exports under browserEngineEntryName: a new
+// backend owned by parent, or null when the engine cannot start here.
+using BrowserEngineEntry = BrowserBackend *(*)(QObject *parent);
+constexpr char browserEngineEntryName[] = "kelvane_create_browser_backend";
+
+// A factory that loads the engine from the module at modulePath (QLibrary
+// naming: the suffix may be left out) when the first view asks for a
+// backend, so nothing of the engine is mapped before. A module that is
+// missing, does not load or lacks the entry is logged once with the reason;
+// views then get the null backend. The module stays loaded.
+BrowserBackendFactory browserEngineModuleFactory(const QString &modulePath);
 
 // A new backend for one view, owned by parent.
 BrowserBackend *createBrowserBackend(QObject *parent);

@@ -1,10 +1,8 @@
 #include "webenginebrowserbackend.h"
 
-#include "browserbackendfactory.h"
 #include "webenginebrowserbackend_p.h"
 #include "webenginestart.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QQuickWindow>
@@ -127,26 +125,26 @@ WebEngineBrowserBackend::~WebEngineBrowserBackend()
     delete page;
 }
 
-void WebEngineBrowserBackend::prepareBeforeApplication()
+BrowserBackend *WebEngineBrowserBackend::make(QObject *parent)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    for (const char *name : {"jump1", "jump2", "jump3"}) {
-        QWebEngineUrlScheme scheme(name);
-        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-        scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
-        QWebEngineUrlScheme::registerScheme(scheme);
-    }
-    // Null: the view falls back to the placeholder.
-    setBrowserBackendFactory([](QObject *parent) -> BrowserBackend * {
-        if (!startPlan().problem.isEmpty())
-            return nullptr;
-        return new WebEngineBrowserBackend(parent);
-    });
+    if (!startPlan().problem.isEmpty())
+        return nullptr;
+    return new WebEngineBrowserBackend(parent);
 }
 
 const WebEngineStartPlan &WebEngineBrowserBackend::startPlan()
 {
     static const WebEngineStartPlan plan = [] {
+        // Before the engine's first object, which fixes the schemes.
+        for (const char *name : {"jump1", "jump2", "jump3"}) {
+            QWebEngineUrlScheme scheme(name);
+            scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+            scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+            QWebEngineUrlScheme::registerScheme(scheme);
+        }
+        // The module is loaded after the application object, so there is
+        // no GL context shared from the start: the engine composites in
+        // software then (softwareScene).
         const WebEngineStartPlan p = planWebEngineStart(currentWebEngineEnvironment());
         if (!p.problem.isEmpty()) {
             qWarning().noquote() << "[WebEngine] not started:" << p.problem << "- web views show a placeholder";
@@ -233,4 +231,10 @@ void WebEngineBrowserBackend::setBounds(const QRect &devicePixels)
     const QWidget *host = view->parentWidget();
     const qreal ratio = host ? host->devicePixelRatioF() : 1.0;
     view->setGeometry(QRect(devicePixels.topLeft() / ratio, devicePixels.size() / ratio));
+}
+
+// The entry the program resolves when it loads this module.
+extern "C" Q_DECL_EXPORT BrowserBackend *kelvane_create_browser_backend(QObject *parent)
+{
+    return WebEngineBrowserBackend::make(parent);
 }

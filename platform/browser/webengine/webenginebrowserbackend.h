@@ -6,8 +6,9 @@
 // talks to the host over a QWebChannel. New-window requests are caught and
 // reported instead of opening a window.
 //
-// Built only when CMake finds Qt5WebEngineWidgets and Qt5WebChannel; the
-// program calls prepareBeforeApplication before it creates QApplication.
+// Built only when CMake finds Qt5WebEngineWidgets and Qt5WebChannel, as the
+// module kelvane_webengine that the program loads with its first web view
+// (browserEngineModuleFactory).
 
 #include "browserbackend.h"
 
@@ -26,14 +27,13 @@ public:
     explicit WebEngineBrowserBackend(QObject *parent = nullptr);
     ~WebEngineBrowserBackend() override;
 
-    // Before QApplication: shared GL contexts, the jump1 to jump3 link
-    // schemes, and this backend installed as the program's browser. Views
-    // get the engine only when it can start here (startPlan); else the
-    // placeholder.
-    static void prepareBeforeApplication();
+    // A backend for one view, or null when the engine cannot start here
+    // (startPlan): the view then gets the placeholder.
+    static BrowserBackend *make(QObject *parent);
     // Whether and how the engine starts in this process, decided at the
-    // first view (the application object must exist) and applied then:
-    // the reason it cannot start, or the sandbox and rendering it needs.
+    // first view (the application object must exist) and applied then,
+    // with the jump1 to jump3 link schemes: the reason it cannot start, or
+    // the sandbox and rendering it needs.
     static const WebEngineStartPlan &startPlan();
 
     void create(QWidget *host) override;

@@ -199,8 +199,8 @@ private slots:
     {
         FrameFixture f;
         MainWindow &w = f.buildShown();
-        // The training room (a stand-in) has no chart stock: Insert falls
-        // through to the focused widget.
+        // The training room with no stock loaded has no chart stock: Insert
+        // falls through to the focused widget.
         f.tabs()->setCurrentIndex(2);
         auto *recorder = addToPage<KeyRecorder>(pageOf(f, "stone"));
         recorder->setFocus();

@@ -1,10 +1,13 @@
 #include "testmain.h"
 
+#include "browserbackend.h"
 #include "browserbackendfactory.h"
-#include "webenginebrowserbackend.h"
 #include "webenginestart.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,18 +21,37 @@
 
 namespace {
 
-const bool prepared = TestSupport::runBeforeApplication([] { WebEngineBrowserBackend::prepareBeforeApplication(); });
+// Windows as the program makes them: raster only, no GL visual.
+const bool rasterWindows = TestSupport::runBeforeApplication([] { QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets); });
 
 // Echoes every host message, opens a window when asked, and greets the host
 // as soon as it runs (the bridge queues the greeting until it is up).
 const char echoPage[] =
-    "<!doctype html><html><head><meta charset=\"utf-8\"></head><body>echo<script>\n"
+    "<!doctype html><html><head><meta charset=\"utf-8\"></head>"
+    "<body style=\"background:#1e90ff\">echo<script>\n"
     "window.chrome.webview.addEventListener('message', function (e) {\n"
     "  if (e.data && e.data.open) { window.open(e.data.open); return; }\n"
     "  window.chrome.webview.postMessage({ echo: e.data });\n"
     "});\n"
     "window.chrome.webview.postMessage({ hello: location.protocol });\n"
     "</script></body></html>";
+
+// The share of the image in the echo page's background colour.
+double pageColourShare(const QImage &image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    if (rgb.isNull())
+        return 0;
+    qint64 hits = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb p = line[x];
+            hits += qAbs(qRed(p) - 0x1e) < 8 && qAbs(qGreen(p) - 0x90) < 8 && qAbs(qBlue(p) - 0xff) < 8;
+        }
+    }
+    return double(hits) / (qint64(rgb.width()) * rgb.height());
+}
 
 QJsonObject parsed(const QString &json)
 {
@@ -169,9 +191,17 @@ class WebEngineBackendTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // The module as the program loads it, after the application object.
+        const QString module = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(KELVANE_WEBENGINE_MODULE));
+        setBrowserBackendFactory(browserEngineModuleFactory(module));
+    }
+    void cleanupTestCase() { setBrowserBackendFactory(BrowserBackendFactory()); }
+
     void init()
     {
-        const QString problem = WebEngineBrowserBackend::startPlan().problem;
+        static const QString problem = planWebEngineStart(currentWebEngineEnvironment()).problem;
         if (!problem.isEmpty())
             QSKIP(qPrintable(QStringLiteral("the engine cannot start on this machine: ") + problem));
     }
@@ -180,7 +210,7 @@ private slots:
     {
         Engine engine;
         engine.start();
-        QVERIFY2(qobject_cast<WebEngineBrowserBackend *>(engine.backend), "the view got the placeholder");
+        QCOMPARE(engine.backend->metaObject()->className(), "WebEngineBrowserBackend");
         QVERIFY(engine.backend->widget());
         const QUrl url = engine.page(QStringLiteral("echo page.html"));
         engine.backend->navigate(url);
@@ -191,6 +221,9 @@ private slots:
         QCOMPARE(engine.messages.first().second, url);
         QVERIFY(engine.started.contains(url.toString()));
         QVERIFY(QTest::qWaitFor([&] { return engine.completed >= 1; }, 30000));
+        // The page is drawn, not only loaded: its background fills the view.
+        QVERIFY2(QTest::qWaitFor([&] { return pageColourShare(engine.host->grab().toImage()) > 0.5; }, 30000),
+                 "the view shows no page");
 
         const int before = engine.messages.size();
         engine.backend->postMessageJson(QStringLiteral("{\"code\":\"600000\",\"name\":\"浦发银行\",\"n\":[1,2]}"));

@@ -2,6 +2,7 @@
 // plug-in page in each layout, and window 2 as the live chart fed by a
 // stand-in K-line gateway. Hand-run under Xvfb (run-navshot.sh).
 
+#include "browserbackendfactory.h"
 #include "chartview.h"
 #include "custompage.h"
 #include "fakebarserver.h"
@@ -9,7 +10,6 @@
 #include "globals.h"
 #include "serverendpoints.h"
 #include "stocktable.h"
-#include "webenginebrowserbackend.h"
 
 #include <QApplication>
 #include <QDate>
@@ -98,8 +98,11 @@ bool shoot(CustomPage &nav, const QString &path)
 
 int main(int argc, char **argv)
 {
-    WebEngineBrowserBackend::prepareBeforeApplication();
+    // As the program starts: raster windows, the engine loaded late.
+    QApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(argc, argv);
+    setBrowserBackendFactory(browserEngineModuleFactory(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(KELVANE_WEBENGINE_MODULE))));
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
 
     QTemporaryDir dir;
