@@ -111,6 +111,7 @@ KELVANE_BENCH("chart.scroll")
 
     const QVector<QPair<int, int>> path = scrollPath(n);
     std::vector<double> times;
+    double firstFrame = 0; // builds the series' column pyramids
     QElapsedTimer timer;
     const int passes = 1 + std::max(1, Bench::runs() / 15); // the first warms up
     for (int pass = 0; pass < passes; ++pass) {
@@ -120,6 +121,8 @@ KELVANE_BENCH("chart.scroll")
             chart.render(&frame);
             if (pass > 0)
                 times.push_back(double(timer.nsecsElapsed()) / 1e6);
+            else if (&w == &path.first())
+                firstFrame = double(timer.nsecsElapsed()) / 1e6;
         }
     }
     std::sort(times.begin(), times.end());
@@ -129,6 +132,10 @@ KELVANE_BENCH("chart.scroll")
                       .arg(times.size())
                       .arg(times.at(times.size() / 2), 0, 'f', 3)
                       .arg(times.at(times.size() * 95 / 100), 0, 'f', 3));
+    Bench::report(QStringLiteral("the same, first frame after the overlays are set"), firstFrame, "ms");
+    Bench::report(QStringLiteral("the same, column pyramids of the series drawn"),
+                  double(chart.seriesPyramidBytes()) / 1024.0, "KiB",
+                  QStringLiteral("%1 built over the run").arg(chart.seriesPyramidBuilds()));
 }
 
 // One translucent two-colour fill between two averages over the plot, on its

@@ -1,6 +1,7 @@
 #include "chartoverlaygeometry.h"
 
 #include "indicatorseries.h"
+#include "seriespyramid.h"
 
 #include <QDateTime>
 
@@ -114,14 +115,34 @@ void addColumn(RunBuilder &out, const ColumnExtremes &c, int x, const QVector<do
     }
 }
 
+// Columns of fewer bars are cheaper to read than to look up.
+constexpr int PyramidColumnBars = 8;
+
 QVector<QVector<QPointF>> runsOf(const QVector<double> &values, const BarColumns &columns, const PriceAxisMap &ys,
-                                 const SeriesRule &rule)
+                                 const SeriesRule &rule, const SeriesPyramid *pyramid = nullptr)
 {
     RunBuilder out;
     for (const BarColumns::Column &column : columns.columns()) {
         const int end = std::min(column.end, values.size());
         if (column.first >= end)
             break;
+        int low, high;
+        if (pyramid && end - column.first >= PyramidColumnBars && pyramid->extremes(values, column.first, end, low, high)) {
+            // Every value of the column is taken: its extremes are what the
+            // walk below would find.
+            ColumnExtremes c;
+            c.count = end - column.first;
+            c.first = column.first;
+            c.last = end - 1;
+            c.low = low;
+            c.high = high;
+            c.firstV = values.at(c.first);
+            c.lastV = values.at(c.last);
+            c.lowV = values.at(low);
+            c.highV = values.at(high);
+            addColumn(out, c, column.x, &values, ys, rule);
+            continue;
+        }
         if (end - column.first == 1) {
             const double v = values.at(column.first);
             const double y = rule.takesValue(v) ? ys.priceToY(v) : qQNaN();
@@ -248,6 +269,25 @@ BarColumns::BarColumns(const ChartXMap &xs, int first, int end, bool merge)
         return;
     const bool wide = xs.slotWidth() >= 1.0;
     m_columns.reserve(wide || !merge ? end - first : std::min(end - first, xs.plotWidth() + 2));
+    if (merge && !wide && xs.slotWidth() > 0) {
+        // Column by column: a column's bars end where x first moves on. The
+        // guess from the slot width is off by a bar or two at most, and the
+        // map decides, so the columns are those of the walk below.
+        const int perColumn = std::max(1, int(1.0 / xs.slotWidth()));
+        for (int i = first; i < end;) {
+            const int x = xs.indexToX(i);
+            int j = int(std::min<qint64>(qint64(i) + perColumn, end));
+            while (j > i + 1 && xs.indexToX(j - 1) != x)
+                --j;
+            while (j < end && xs.indexToX(j) == x)
+                ++j;
+            m_columns.append({x, i, j});
+            if (j - i > 1)
+                m_merges = true;
+            i = j;
+        }
+        return;
+    }
     for (int i = first; i < end; ++i) {
         const int x = xs.indexToX(i);
         if (merge && !m_columns.isEmpty() && m_columns.last().x == x) {
@@ -448,9 +488,10 @@ QVector<QVector<QPointF>> lineRuns(const QVector<double> &values, int startIndex
     return runsOf(values, windowColumns(startIndex, visibleCount, values.size(), xs, mergeColumns), ys, SeriesRule());
 }
 
-QVector<QVector<QPointF>> lineRuns(const QVector<double> &values, const BarColumns &columns, const PriceAxisMap &ys)
+QVector<QVector<QPointF>> lineRuns(const QVector<double> &values, const BarColumns &columns, const PriceAxisMap &ys,
+                                   SeriesPyramidCache *pyramids)
 {
-    return runsOf(values, columns, ys, SeriesRule());
+    return runsOf(values, columns, ys, SeriesRule(), pyramids && columns.merges() ? &pyramids->of(values, false) : nullptr);
 }
 
 QVector<QVector<QPointF>> bandLineRuns(const QVector<double> &values, int startIndex, int visibleCount,
@@ -462,9 +503,10 @@ QVector<QVector<QPointF>> bandLineRuns(const QVector<double> &values, int startI
 }
 
 QVector<QVector<QPointF>> bandLineRuns(const QVector<double> &values, const BarColumns &columns,
-                                       const PriceAxisMap &ys, int widgetHeight)
+                                       const PriceAxisMap &ys, int widgetHeight, SeriesPyramidCache *pyramids)
 {
-    return runsOf(values, columns, ys, SeriesRule{true, widgetHeight});
+    return runsOf(values, columns, ys, SeriesRule{true, widgetHeight},
+                  pyramids && columns.merges() ? &pyramids->of(values, true) : nullptr);
 }
 
 QVector<QVector<QPointF>> legRuns(const QVector<OverlayLeg> &legs, int startIndex, int visibleCount,
@@ -592,7 +634,7 @@ QVector<QVector<QPointF>> waveRuns(const QVector<double> &values, const BarColum
 }
 
 QVector<QVector<QPointF>> overlayLineRuns(const OverlayLine &line, const BarColumns &merged,
-                                          const BarColumns &perBar, const PriceAxisMap &ys)
+                                          const BarColumns &perBar, const PriceAxisMap &ys, SeriesPyramidCache *pyramids)
 {
     const bool wave = isWaveLine(line);
     const BarColumns &columns = line.penStyle == Qt::SolidLine ? merged : perBar;
@@ -604,7 +646,7 @@ QVector<QVector<QPointF>> overlayLineRuns(const OverlayLine &line, const BarColu
         }
         return runs;
     }
-    return wave ? waveRuns(line.values, columns, ys) : lineRuns(line.values, columns, ys);
+    return wave ? waveRuns(line.values, columns, ys) : lineRuns(line.values, columns, ys, pyramids);
 }
 
 QVector<double> overlayLineValues(const OverlayLine &line, int barCount)

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVector>
 
+class SeriesPyramidCache;
+
 // The geometry and texts of the chart's overlay layers as plain functions, so
 // the painters only draw what these return and tests need no widget.
 
@@ -84,14 +86,17 @@ QColor bandRegimeColor(const OverlayBand &band, int regime);
 // follows the plot's width rather than the bars in view.
 QVector<QVector<QPointF>> lineRuns(const QVector<double> &values, int startIndex, int visibleCount,
                                    const ChartXMap &xs, const PriceAxisMap &ys, bool mergeColumns = true);
-QVector<QVector<QPointF>> lineRuns(const QVector<double> &values, const BarColumns &columns, const PriceAxisMap &ys);
+// With pyramids, a merged column's extremes are looked up rather than read
+// bar by bar; the runs are the same.
+QVector<QVector<QPointF>> lineRuns(const QVector<double> &values, const BarColumns &columns, const PriceAxisMap &ys,
+                                   SeriesPyramidCache *pyramids = nullptr);
 // The same for a band line: only values above 0 whose y lies within 10000
 // pixels of the widget count.
 QVector<QVector<QPointF>> bandLineRuns(const QVector<double> &values, int startIndex, int visibleCount,
                                        const ChartXMap &xs, const PriceAxisMap &ys, int widgetHeight,
                                        bool mergeColumns = true);
 QVector<QVector<QPointF>> bandLineRuns(const QVector<double> &values, const BarColumns &columns,
-                                       const PriceAxisMap &ys, int widgetHeight);
+                                       const PriceAxisMap &ys, int widgetHeight, SeriesPyramidCache *pyramids = nullptr);
 // Polylines of a line given by its legs (OverlayLine::legs) over the slots in
 // view: the line the legs would write into a series, drawn as lineRuns draws
 // that series (a point at each bar, or the extremes of each pixel column),
@@ -108,7 +113,8 @@ QVector<QVector<QPointF>> waveRuns(const QVector<double> &values, const BarColum
 // the pattern runs along the path and a shorter path would space it
 // differently. Wave lines keep their turning points.
 QVector<QVector<QPointF>> overlayLineRuns(const OverlayLine &line, const BarColumns &merged,
-                                          const BarColumns &perBar, const PriceAxisMap &ys);
+                                          const BarColumns &perBar, const PriceAxisMap &ys,
+                                          SeriesPyramidCache *pyramids = nullptr);
 // The value of a line at every bar (NaN for none), whichever way it is given.
 QVector<double> overlayLineValues(const OverlayLine &line, int barCount);
 

@@ -5,6 +5,7 @@
 #include "klinedata.h"
 #include "overlaymarks.h"
 #include "pricescale.h"
+#include "seriespyramid.h"
 #include "stockwatermarkstyle.h"
 #include "xdxrevent.h"
 
@@ -122,6 +123,9 @@ public:
     // they would have covered one drawn for an earlier bar (readableMarks).
     int lastSkippedLabels() const { return skippedLabels; }
     int lastSkippedTradeMarkers() const { return skippedTradeMarkers; }
+    // How often a series's pyramid was built, and what those kept hold.
+    int seriesPyramidBuilds() const { return seriesPyramids.builds(); }
+    qint64 seriesPyramidBytes() const { return seriesPyramids.bytes(); }
 
     // --- Look ---------------------------------------------------------------
     void setWatermarkText(const QString &code, const QString &name);
@@ -367,6 +371,7 @@ private:
     int skippedLabels = 0;
     int skippedTradeMarkers = 0;
     LabelFontCache labelFonts;
+    SeriesPyramidCache seriesPyramids; // the drawn series' column extremes, across frames
     QColor lastDrawColor = Qt::white;
     int lastDrawWidth = 1;
     int lastDrawPenStyle = Qt::SolidLine;

@@ -10,6 +10,7 @@
 #include "drawobject.h"
 #include "overlaypainter.h"
 #include "overlaymarks.h"
+#include "seriespyramid.h"
 
 #include <QHash>
 #include <QImage>
@@ -158,6 +159,8 @@ void KChartWidget::paintChart(QPainter &p)
         paintOverlayLines(p, f);
         paintOverlayTexts(p, f);
     }
+    // Pyramids of series that were replaced go.
+    seriesPyramids.sweep();
     paintDrawings(p, f);
     paintTradeMarkers(p, f);
     if (selecting)
@@ -278,7 +281,7 @@ void KChartWidget::computeBands()
 void KChartWidget::paintBandLine(QPainter &p, const PaintFrame &f, const QVector<double> &series)
 {
     // Runs of one series never cross one another: one path.
-    drawPolylines(p, bandLineRuns(series, f.columns(), f.ys, height()), f.columns().merges());
+    drawPolylines(p, bandLineRuns(series, f.columns(), f.ys, height(), &seriesPyramids), f.columns().merges());
 }
 
 void KChartWidget::paintBands(QPainter &p, const PaintFrame &f)
@@ -430,7 +433,7 @@ void KChartWidget::paintOverlayLines(QPainter &p, const PaintFrame &f)
         // far from the view: those cost a range test, not a pass.
         if (line.values.isEmpty() && !legsMeet(line.legs, first, last))
             continue;
-        batch += overlayLineRuns(line, f.columns(), f.barByBar(), f.ys);
+        batch += overlayLineRuns(line, f.columns(), f.barByBar(), f.ys, &seriesPyramids);
     }
     flush();
 }

@@ -7,6 +7,7 @@
 #include "kchartwidget.h"
 #include "overlaymarks.h"
 #include "overlaypainter.h"
+#include "seriespyramid.h"
 
 #include <QImage>
 #include <QPainter>
@@ -202,6 +203,134 @@ private slots:
         const QVector<double> broken{12, NaN, 10, 15, 11, 13, 13, 13, 13, 13};
         QCOMPARE(lineRuns(broken, 0, 10, dense, ys),
                  (QVector<QVector<QPointF>>{{{0, 100}, {0, 50}, {0, 90}, {1, 70}}}));
+    }
+
+    // Any stretch's first lowest and first highest, as a walk finds them;
+    // a stretch holding a value the rule does not take is refused. Ties and
+    // holes are common in the series, so both are dense here.
+    void pyramidFindsWhatTheWalkFinds()
+    {
+        QVector<double> values(1000);
+        quint32 seed = 7;
+        auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+        for (double &v : values)
+            v = double(next() >> 28) - 2; // -2 .. 13, many ties, some not positive
+        for (int i = 300; i < 1000; i += 97)
+            values[i] = NaN;
+        for (bool positive : {false, true}) {
+            const SeriesPyramid pyramid(values, positive);
+            for (int k = 0; k < 3000; ++k) {
+                const int a = int(next() % 1000), b = a + 1 + int(next() % std::min(300u, 1000u - a));
+                int low = -1, high = -1;
+                bool taken = true;
+                for (int i = a; i < b; ++i) {
+                    const double v = values.at(i);
+                    if (positive ? !(v > 0) : !std::isfinite(v)) {
+                        taken = false;
+                        break;
+                    }
+                    if (low < 0 || v < values.at(low))
+                        low = i;
+                    if (high < 0 || v > values.at(high))
+                        high = i;
+                }
+                int pl = -1, ph = -1;
+                QCOMPARE(pyramid.extremes(values, a, b, pl, ph), taken);
+                if (taken) {
+                    QCOMPARE(pl, low);
+                    QCOMPARE(ph, high);
+                }
+            }
+        }
+    }
+
+    // Columns found column by column are those of a walk over every bar, at
+    // slot widths that do and do not divide the plot, from any first bar.
+    void columnsAreFoundAsTheWalkFindsThem()
+    {
+        for (const int count : {1500, 4999, 50000, 100003}) {
+            for (const int start : {0, 17, count / 3}) {
+                const ChartXMap xs(40, 1880, start, count - start);
+                const BarColumns columns(xs, start, count);
+                QVector<BarColumns::Column> walk;
+                for (int i = start; i < count; ++i) {
+                    const int x = xs.indexToX(i);
+                    if (!walk.isEmpty() && walk.last().x == x)
+                        walk.last().end = i + 1;
+                    else
+                        walk.append({x, i, i + 1});
+                }
+                QCOMPARE(columns.columns().size(), walk.size());
+                for (int c = 0; c < walk.size(); ++c) {
+                    const BarColumns::Column &got = columns.columns().at(c), &want = walk.at(c);
+                    QVERIFY2(got.x == want.x && got.first == want.first && got.end == want.end,
+                             qPrintable(QStringLiteral("%1 bars from %2, column %3").arg(count).arg(start).arg(c)));
+                }
+            }
+        }
+    }
+
+    // A chart that keeps its pyramids across frames draws what a new chart
+    // draws after a bar changes, a bar is appended, or an average's period
+    // changes: none of these may be served from the old series' pyramid.
+    // Scrolling alone builds nothing.
+    void changedSeriesAreNotDrawnFromStalePyramids()
+    {
+        KLineList bars = randomWalk(30000);
+        int period = 5;
+        auto lines = [&](const KLineList &b) {
+            OverlayLine ma = lineOf(QStringLiteral("ma"), Qt::white, 1, Qt::SolidLine);
+            ma.values = smaOfCloses(b, period);
+            OverlayLine ma20 = lineOf(QStringLiteral("ma20"), Qt::yellow, 1, Qt::SolidLine);
+            ma20.values = smaOfCloses(b, 20);
+            return QVector<OverlayLine>{ma, ma20};
+        };
+        auto setUp = [&](KChartWidget &chart) {
+            chart.resize(1200, 600);
+            chart.setProperty("xPeriodId", 5);
+            chart.setBandsEnabled(true);
+            chart.setDailyBandsVisible(true);
+            chart.setBars(bars);
+            chart.setViewRange(0, bars.size());
+            chart.setWaveLines(lines(bars));
+        };
+        auto fresh = [&] {
+            KChartWidget chart;
+            setUp(chart);
+            return chart.grab().toImage();
+        };
+        KChartWidget kept;
+        setUp(kept);
+        kept.grab();
+        const int built = kept.seriesPyramidBuilds();
+        QVERIFY(built >= 3); // both averages and the band line
+        kept.setViewRange(100, bars.size() - 200);
+        kept.grab();
+        kept.setViewRange(0, bars.size());
+        QCOMPARE(kept.grab().toImage(), fresh());
+        QCOMPARE(kept.seriesPyramidBuilds(), built);
+
+        // A low far below the rest moves the band line and the averages'
+        // column there (and the price range).
+        bars[20000].low = bars[20000].close = bars[20000].low * 0.5;
+        kept.setBars(bars);
+        kept.setViewRange(0, bars.size());
+        kept.setWaveLines(lines(bars));
+        QCOMPARE(kept.grab().toImage(), fresh());
+
+        auto extra = bars.last();
+        extra.timeKey += 1;
+        extra.high = extra.close = extra.high * 1.8;
+        bars.append(extra);
+        kept.setBars(bars);
+        kept.setViewRange(0, bars.size());
+        kept.setWaveLines(lines(bars));
+        QCOMPARE(kept.grab().toImage(), fresh());
+
+        period = 30;
+        kept.setWaveLines(lines(bars));
+        QCOMPARE(kept.grab().toImage(), fresh());
+        QVERIFY(kept.seriesPyramidBuilds() > built);
     }
 
     // Legs draw the line the series they would write draws, bar by bar and
