@@ -131,19 +131,44 @@ TimeAxisFrame TimeAxisWidget::frame() const
     const QVector<TimeAxisCandidate> candidates = timeAxisCandidates(
         period, startIndex, visibleCount, f.step, [c](int i) { return c->indexToTime(i); });
     const int margin = scaledPx(this, 2);
+    const int textGap = scaledPx(this, 6);
+    const bool dayLike = period > 4 && (period < 6 || period > 9);
     int lastX = -1000000;
+    int lastTextRight = -1000000;
     for (const TimeAxisCandidate &candidate : candidates) {
         const int x = chart->indexToX(candidate.index);
         // One-sided: once the majors are placed, only minors right of the
         // last drawn label find room.
         if (x - lastX < f.minGap || x < f.left + margin || x > f.plotRight - margin)
             continue;
-        const int w = fm.horizontalAdvance(candidate.text);
-        int textX = std::max(f.left, x - w / 2);
-        if (textX + w > f.plotRight)
-            textX = f.plotRight - w;
-        f.labels.append({candidate.index, candidate.text, candidate.major, x, textX});
+        QString text = candidate.text;
+        int w = fm.horizontalAdvance(text);
+        const auto startOf = [&] {
+            int textX = std::max(f.left, x - w / 2);
+            if (textX + w > f.plotRight)
+                textX = f.plotRight - w;
+            return textX;
+        };
+        int textX = startOf();
+        if (textX < lastTextRight + textGap) {
+            // The texts would run into each other (a wide or edge-pushed
+            // label). A day chart's lead only stands for the tail of a month
+            // cut by the view's edge: the whole month that follows takes its
+            // place and carries the year. Anything else yields to the label
+            // already drawn.
+            const bool replaceLead = dayLike && f.labels.size() == 1 && f.labels[0].index == startIndex
+                                     && candidate.major && f.labels[0].major;
+            if (!replaceLead)
+                continue;
+            const QDateTime t = timeAxisDateTime(chart->indexToTime(candidate.index), period);
+            text = t.toString(QStringLiteral("yyyy-MM"));
+            w = fm.horizontalAdvance(text);
+            textX = startOf();
+            f.labels.clear();
+        }
+        f.labels.append({candidate.index, text, candidate.major, x, textX});
         lastX = x;
+        lastTextRight = textX + w;
     }
 
     if (crosshairIndex < 0 || crosshairX < 0)

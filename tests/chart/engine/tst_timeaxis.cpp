@@ -2,6 +2,7 @@
 
 #include "chartfixtures.h"
 
+#include "chartscale.h"
 #include "embeddedfonts.h"
 #include "kchartwidget.h"
 #include "timeaxislabels.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QFontMetrics>
 #include <QImage>
 #include <QTest>
 
@@ -42,6 +44,14 @@ QStringList texts(const QVector<TimeAxisCandidate> &candidates)
     for (const TimeAxisCandidate &c : candidates)
         out << c.text;
     return out;
+}
+
+// The axis's own font, so the test measures what it draws.
+QFont axisFontForTest()
+{
+    QFont font(QStringLiteral("JetBrains Mono"));
+    font.setPointSizeF(scaledTextSize(nullptr, 9));
+    return font;
 }
 
 QStringList texts(const QVector<TimeAxisFrame::Label> &labels)
@@ -213,6 +223,40 @@ private slots:
         for (int i = 1; i < f.labels.size(); ++i)
             QVERIFY(f.labels[i].x - f.labels[i - 1].x >= f.minGap);
         QVERIFY(f.labels[0].textX >= f.left);
+    }
+
+    void labelsNeverRunTogether()
+    {
+        // The view opens two weeks before a month change with bars a few
+        // pixels wide: the edge-pushed lead "2026-06" and "07-01" once ran
+        // together as "2026-0607-01".
+        chart->setProperty("xPeriodId", 5);
+        chart->setBars(dayBars(120, QDate(2026, 6, 22)));
+        chart->setViewRange(0, 120);
+        // The cut June yields to the whole July, which carries the year.
+        QCOMPARE(texts(axis->frame().labels).mid(0, 2), QStringList({"2026-07", "08-03"}));
+
+        const QFontMetrics fm(axisFontForTest());
+        for (int count : {120, 160, 200, 240}) {
+            for (int lead = 1; lead <= 12; ++lead) {
+                const QDate first = QDate(2026, 7, 1).addDays(-lead);
+                chart->setBars(dayBars(count, first));
+                chart->setViewRange(0, count);
+                const TimeAxisFrame f = axis->frame();
+                const QString seen = texts(f.labels).join(' ');
+                QVERIFY2(!f.labels.isEmpty(), qPrintable(seen));
+                for (int i = 1; i < f.labels.size(); ++i) {
+                    const TimeAxisFrame::Label &a = f.labels[i - 1];
+                    QVERIFY2(a.textX + fm.horizontalAdvance(a.text) < f.labels[i].textX,
+                             qPrintable(QStringLiteral("%1 bars from %2: %3")
+                                            .arg(count)
+                                            .arg(first.toString(Qt::ISODate), seen)));
+                }
+                // The year always shows: on the lead, or on the month that
+                // took its place.
+                QVERIFY2(f.labels[0].text.startsWith(QStringLiteral("2026-")), qPrintable(seen));
+            }
+        }
     }
 
     void twoDaysOfFiveMinutes()
