@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -119,6 +120,65 @@ QToolButton *panelToggle(const QString &toolTip, const QColor &darkNormal)
     t->setFixedSize(sz.toggle, sz.toggle);
     return t;
 }
+
+// Keeps a panel's width cap from squeezing its rows: once the styled rows
+// need more than the cap, the cap follows them.
+class WidthCapFollower : public QObject
+{
+public:
+    WidthCapFollower(QWidget *panel, int cap) : QObject(panel), panel(panel), cap(cap) { fit(); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == panel && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Polish))
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        const int need = panel->layout() ? panel->layout()->minimumSize().width() : 0;
+        const int width = std::max(cap, need);
+        if (panel->maximumWidth() != width)
+            panel->setMaximumWidth(width);
+    }
+
+    QWidget *panel;
+    int cap;
+};
+
+// Hides a header label while the header cannot hold it whole, so a cut
+// number never shows.
+class WholeOrHidden : public QObject
+{
+public:
+    WholeOrHidden(QWidget *header, QLabel *label) : QObject(header), header(header), label(label) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == header && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        QLayout *layout = header->layout();
+        if (!layout)
+            return;
+        int need = layout->minimumSize().width();
+        if (label->isHidden())
+            need += label->sizeHint().width() + layout->spacing();
+        const bool fits = header->width() >= need;
+        if (fits == label->isHidden())
+            label->setVisible(fits);
+    }
+
+    QWidget *header;
+    QLabel *label;
+};
 
 } // namespace
 
@@ -229,6 +289,10 @@ QWidget *HistroyPage::buildChartArea()
         label->setAlignment((i == 5 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom);
         headerLabels.append(label);
     }
+    // When the chart area is narrow the name gives way first, then the
+    // percentage, so the code, price, change and the whole date stay readable.
+    headerLabels[1]->setMinimumWidth(1);
+    stockHeader->installEventFilter(new WholeOrHidden(stockHeader, headerLabels[4]));
     headerLabels[1]->setContentsMargins(0, 0, 0, 3);
     headerLabels[3]->setContentsMargins(0, 0, 0, 6);
     headerLabels[4]->setContentsMargins(0, 0, 0, 6);
@@ -415,6 +479,7 @@ QWidget *HistroyPage::buildEnergyPanel()
     bottom->addWidget(limitupRefillButton);
     bottom->addWidget(energyRebuildButton);
     column->addLayout(bottom);
+    energyPanel->installEventFilter(new WidthCapFollower(energyPanel, scaledPx(640)));
     return energyPanel;
 }
 

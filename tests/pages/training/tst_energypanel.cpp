@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTextEdit>
 #include <QTimer>
 #include <QPushButton>
@@ -249,6 +250,37 @@ private slots:
         QCOMPARE(codes(), second);
         QCOMPARE(lastSortColumn, 0);
         sortAscending = userSorted = false;
+    }
+
+    // A room narrower than its rows: the bottom buttons keep their whole
+    // labels inside the panel, and the header keeps the whole date.
+    void labelsStayWholeInANarrowRoom()
+    {
+        QVERIFY(RoomFixture::useSkin(1));
+        for (int width : {1280, 1500}) {
+            RoomFixture room;
+            QVERIFY(room.buildWithDays(30));
+            HistroyPage *page = room.page;
+            page->applyStoneRoomTheme();
+            page->updateStockHeader(QStringLiteral("600000"), QStringLiteral("浦发银行"), 10.69, 0.01, 0.09);
+            room.window->resize(width, 800);
+            room.window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(room.window.get()));
+            QApplication::processEvents();
+            const QString at = QStringLiteral("%1 wide").arg(width);
+            for (QPushButton *b : {page->previousYearButton, page->nextYearButton, page->previousDayButton,
+                                   page->nextDayButton, page->sentimentButton, page->limitupRefillButton,
+                                   page->energyRebuildButton}) {
+                const QString what = at + QStringLiteral(": ") + b->text();
+                QVERIFY2(b->width() >= b->fontMetrics().horizontalAdvance(b->text()) + 4, qPrintable(what));
+                const QRect inPanel(b->mapTo(page->energyPanel, QPoint()), b->size());
+                QVERIFY2(page->energyPanel->rect().contains(inPanel), qPrintable(what));
+            }
+            QLabel *date = page->headerLabels[5];
+            QVERIFY2(date->text().startsWith(QStringLiteral("2024年")), qPrintable(date->text()));
+            QVERIFY2(date->width() >= date->sizeHint().width(), qPrintable(at));
+        }
+        RoomFixture::useSkin(-1);
     }
 
     void dayButtonsAskTheShell()
