@@ -1,6 +1,7 @@
 #include "loginharness.h"
 
 #include "clock.h"
+#include "fakelogin.h"
 #include "globals.h"
 #include "loginwindow.h"
 #include "mainwindow.h"
@@ -16,26 +17,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
-
-namespace {
-
-// A test key of 26 bytes; the program ships none.
-const char *const keyHex = "a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a";
-
-QByteArray json(const QJsonObject &o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
-
-} // namespace
 
 LoginHarness::LoginHarness()
 {
@@ -49,16 +36,12 @@ LoginHarness::LoginHarness()
     account.listen();
     quotes.listen();
 
-    upgrade = QJsonObject{{"modeldate", "2024-01-04"}, {"updateinfo", QString(api.baseUrl() + "info")},
-                          {"updateurl", QString(api.baseUrl() + "pkg")}, {"newversion", 1}, {"repairevent", ""},
-                          {"announce", ""}, {"popmsg", ""}, {"klinesrv", "127.0.0.1"}};
-    loginPayload = QJsonObject{{"success", true},
-                               {"login_token", "tok-1"},
-                               {"userinfo", QJsonObject{{"username", "alice"}, {"role", 3}, {"mobile", QString()}}}};
+    upgrade = FakeLogin::upgradeEntry(api.baseUrl());
+    loginPayload = FakeLogin::loginPayload();
 
     tradeSettings->setValue("Setup/select", 1);
-    tradeSettings->setValue("Setup/loginkey", QString::fromLatin1(keyHex));
-    tradeSettings->setValue("Setup/lasttime", "2024-01-04");
+    tradeSettings->setValue("Setup/loginkey", QString::fromLatin1(FakeLogin::keyHex));
+    tradeSettings->setValue("Setup/lasttime", FakeLogin::modelDate);
     tradeSettings->setValue("Server/webapi", api.baseUrl());
     tradeSettings->setValue("Server/site", "https://site.example.net");
     tradeSettings->setValue("Server/accountport", account.port());
@@ -88,11 +71,7 @@ LoginHarness::~LoginHarness()
 
 void LoginHarness::serveRoutes()
 {
-    api.setRoute("api/modellist", 200, json(QJsonObject{{"upgrade", QJsonArray{upgrade}}}));
-    api.setRoute("api/login", 200, scrambledReply(loginPayload));
-    api.setRoute("api/set-online", 200, "{}");
-    api.setRoute("api/set-offline", 200, "{}");
-    api.setRoute("api/adjust-data", 200, R"({"adjust_data":{}})");
+    FakeLogin::serve(api, upgrade, loginPayload);
 }
 
 bool LoginHarness::build()
@@ -174,9 +153,5 @@ QLabel *LoginHarness::connectionLabel() const
 
 QByteArray LoginHarness::scrambledReply(const QJsonObject &payload)
 {
-    const QByteArray key = QByteArray::fromHex(keyHex);
-    QByteArray bytes = json(payload);
-    for (int i = 0; i < bytes.size(); ++i)
-        bytes[i] = char(bytes[i] ^ key[i % key.size()]);
-    return json(QJsonObject{{"data", QString::fromLatin1(bytes.toBase64())}});
+    return FakeLogin::scrambledReply(payload);
 }

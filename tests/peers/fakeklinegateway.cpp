@@ -1,5 +1,6 @@
 #include "fakeklinegateway.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QWebSocket>
 #include <QTest>
@@ -81,6 +82,27 @@ void FakeKlineGateway::setHistory(const QString &market, const QString &code, co
                                   const QJsonArray &bars)
 {
     history.insert(keyOf(market, code, period), bars);
+}
+
+void FakeKlineGateway::setDayHistory(const QString &market, const QString &code, const QVector<QDate> &days,
+                                     double firstClose)
+{
+    QJsonArray bars;
+    for (int i = 0; i < days.size(); ++i) {
+        const double c = firstClose + 0.01 * i;
+        bars.append(bar(market, code, QStringLiteral("1d"), QDateTime(days[i], QTime(0, 0)).toMSecsSinceEpoch(), c,
+                        c + 0.2, c - 0.2, c, 5000, 40000, true));
+    }
+    setHistory(market, code, QStringLiteral("1d"), bars);
+}
+
+QVector<QDate> FakeKlineGateway::weekdays(const QDate &first, int n)
+{
+    QVector<QDate> days;
+    for (QDate d = first; days.size() < n; d = d.addDays(1))
+        if (d.dayOfWeek() <= 5)
+            days << d;
+    return days;
 }
 
 QJsonObject FakeKlineGateway::bar(const QString &market, const QString &code, const QString &period,

@@ -4,6 +4,7 @@
 // that records every JSON message, answers "get" history requests for the
 // bars a test stores, pushes live bars and can drop its clients.
 
+#include <QDate>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -45,6 +46,12 @@ public:
     // While held, "get" requests are recorded and never answered (a reply
     // lost with the link).
     void setHoldHistory(bool hold) { holdHistory = hold; }
+    // Closed "1d" bars of market and code, one per day (starting at local
+    // midnight): closes from firstClose up a cent a day, high and low 0.2
+    // around the close, volume 5000, amount 40000.
+    void setDayHistory(const QString &market, const QString &code, const QVector<QDate> &days, double firstClose);
+    // n weekdays from first on.
+    static QVector<QDate> weekdays(const QDate &first, int n);
     // A gateway bar object with the keys the client reads.
     static QJsonObject bar(const QString &market, const QString &code, const QString &period, qint64 barStart,
                            double open, double high, double low, double close, double volume = 0, double amount = 0,

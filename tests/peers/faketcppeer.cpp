@@ -21,9 +21,9 @@ FakeTcpPeer::FakeTcpPeer(QObject *parent)
     });
 }
 
-bool FakeTcpPeer::listen()
+bool FakeTcpPeer::listen(quint16 port)
 {
-    return server.listen(QHostAddress::LocalHost, 0);
+    return server.listen(QHostAddress::LocalHost, port);
 }
 
 void FakeTcpPeer::close()

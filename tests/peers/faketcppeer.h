@@ -16,8 +16,8 @@ class FakeTcpPeer : public QObject
 public:
     explicit FakeTcpPeer(QObject *parent = nullptr);
 
-    // Listens on 127.0.0.1 and a free port.
-    bool listen();
+    // Listens on 127.0.0.1 and port (0: a free one).
+    bool listen(quint16 port = 0);
     void close();
     quint16 port() const;
 

@@ -87,9 +87,9 @@ FakeWebApi::~FakeWebApi()
     qDeleteAll(connections);
 }
 
-bool FakeWebApi::listen()
+bool FakeWebApi::listen(quint16 port)
 {
-    return server.listen(QHostAddress::LocalHost, 0);
+    return server.listen(QHostAddress::LocalHost, port);
 }
 
 bool FakeWebApi::listenTls(const QSslCertificate &certificate, const QSslKey &key,

@@ -78,7 +78,8 @@ public:
     explicit FakeWebApi(QObject *parent = nullptr);
     ~FakeWebApi() override;
 
-    bool listen();
+    // Listens on 127.0.0.1 and port (0: a free one).
+    bool listen(quint16 port = 0);
     // Listens for HTTPS: each connection presents certificate (followed by
     // chain) and key.
     bool listenTls(const QSslCertificate &certificate, const QSslKey &key,

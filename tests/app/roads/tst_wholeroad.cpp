@@ -74,11 +74,7 @@ qint64 dayStart(const QDate &d)
 // 120 weekdays of 600000 from 2024-01-02, closes 8.00, 8.01, …
 QVector<QDate> tradingDays()
 {
-    QVector<QDate> days;
-    for (QDate d(2024, 1, 2); days.size() < 120; d = d.addDays(1))
-        if (d.dayOfWeek() <= 5)
-            days << d;
-    return days;
+    return FakeKlineGateway::weekdays(QDate(2024, 1, 2), 120);
 }
 
 // True when a cell of the row shows the text, as the table view draws it.
@@ -99,14 +95,7 @@ public:
     {
         bars.listen();
         gateway.listen();
-        QJsonArray history;
-        const QVector<QDate> days = tradingDays();
-        for (int i = 0; i < days.size(); ++i) {
-            const double c = 8 + 0.01 * i;
-            history.append(FakeKlineGateway::bar("sh", "600000", "1d", dayStart(days[i]), c, c + 0.2, c - 0.2, c, 5000,
-                                                 40000, true));
-        }
-        gateway.setHistory("sh", "600000", "1d", history);
+        gateway.setDayHistory("sh", "600000", tradingDays(), 8);
         bars.setBars(51, 600000, 4, FakeBarServer::daySeries(QDate(2024, 1, 2), 120));
         tradeSettings->setValue("Server/barport", bars.port());
         tradeSettings->setValue("Server/gateway", "127.0.0.1");
