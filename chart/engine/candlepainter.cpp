@@ -1,5 +1,6 @@
 #include "candlepainter.h"
 
+#include "chartoverlaygeometry.h"
 #include "overlaypainter.h"
 
 #include <QBrush>
@@ -46,6 +47,17 @@ MarkStyle markAt(const QVector<BarColorMark> &marks, int i)
     }
     style.on = marked && style.color.isValid();
     return style;
+}
+
+// Bars whose records carry the same signs get the same mark.
+bool sameSigns(const QVector<BarColorMark> &marks, int a, int b)
+{
+    auto sign = [](const QVector<int> &v, int i) { return i < v.size() ? (v.at(i) > 0) - (v.at(i) < 0) : 0; };
+    for (const BarColorMark &mark : marks) {
+        if (sign(mark.marks, a) != sign(mark.marks, b))
+            return false;
+    }
+    return true;
 }
 
 // Pen and brush of the candle being drawn, set only when they change, so a
@@ -324,20 +336,30 @@ void drawCandles(QPainter &p, const KLineList &bars, int first, int end, const C
     // merge below only joins bars when they are narrower than a pixel.
     Candle c;
     bool pending = false;
-    for (int i = first; i < end; ++i) {
-        const ChartShow::KLineData &bar = bars.at(i);
-        if (!finitePrices(bar))
-            continue;
-        const int x = xs.indexToX(i);
-        const MarkStyle mark = anyMarks ? markAt(marks, i) : MarkStyle();
-        if (pending && mergeColumns && x == c.x && mark == c.mark) {
-            c.add(bar);
-            continue;
+    // The columns are found from the map a column at a time on dense frames,
+    // and a bar's mark is looked up only where some record's sign changes,
+    // so each bar costs a few compares.
+    const BarColumns columns(xs, first, end, mergeColumns);
+    int signsAt = -1; // the bar whose signs `mark` was built from
+    MarkStyle mark;
+    for (const BarColumns::Column &col : columns.columns()) {
+        for (int i = col.first; i < col.end; ++i) {
+            const ChartShow::KLineData &bar = bars.at(i);
+            if (!finitePrices(bar))
+                continue;
+            if (anyMarks && (signsAt < 0 || !sameSigns(marks, signsAt, i))) {
+                mark = markAt(marks, i);
+                signsAt = i;
+            }
+            if (pending && mergeColumns && col.x == c.x && mark == c.mark) {
+                c.add(bar);
+                continue;
+            }
+            if (pending)
+                drawCandle(p, ink, batch, c, halfBody, ys, fillWide, fillThin, rects);
+            c.start(bar, col.x, mark);
+            pending = true;
         }
-        if (pending)
-            drawCandle(p, ink, batch, c, halfBody, ys, fillWide, fillThin, rects);
-        c.start(bar, x, mark);
-        pending = true;
     }
     if (pending)
         drawCandle(p, ink, batch, c, halfBody, ys, fillWide, fillThin, rects);

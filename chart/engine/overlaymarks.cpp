@@ -103,7 +103,12 @@ QVector<bool> readableMarks(const QVector<PlacedMark> &marks, int lastBar, doubl
     QVector<int> order(marks.size());
     std::iota(order.begin(), order.end(), 0);
     auto rank = [&](int i) { return marks.at(i).barIndex == lastBar ? -1 : marks.at(i).barIndex; };
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rank(a) < rank(b); });
+    // Labels mostly come in bar order already: then only the last bar's move.
+    const auto rest = std::stable_partition(order.begin(), order.end(),
+                                            [&](int i) { return marks.at(i).barIndex == lastBar; });
+    auto byRank = [&](int a, int b) { return rank(a) < rank(b); };
+    if (!std::is_sorted(rest, order.end(), byRank))
+        std::stable_sort(rest, order.end(), byRank);
 
     PlacedBoxes placed(bounds);
     int left = 0;
