@@ -122,7 +122,7 @@ QToolButton *panelToggle(const QString &toolTip, const QColor &darkNormal)
 }
 
 // Keeps a panel's width cap from squeezing its rows: once the styled rows
-// need more than the cap, the cap follows them.
+// need more than the cap, the panel's minimum follows them past it.
 class WidthCapFollower : public QObject
 {
 public:
@@ -139,9 +139,9 @@ private:
     void fit()
     {
         const int need = panel->layout() ? panel->layout()->minimumSize().width() : 0;
-        const int width = std::max(cap, need);
-        if (panel->maximumWidth() != width)
-            panel->setMaximumWidth(width);
+        const int width = need > cap ? need : 0;
+        if (panel->minimumWidth() != width)
+            panel->setMinimumWidth(width);
     }
 
     QWidget *panel;
