@@ -52,6 +52,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -121,50 +122,46 @@ QToolButton *panelToggle(const QString &toolTip, const QColor &darkNormal)
     return t;
 }
 
-// Keeps a panel's width cap from squeezing its rows: once the styled rows
-// need more than the cap, the panel's minimum follows them past it.
-class WidthCapFollower : public QObject
+// Runs fit on the widget's resizes, layout changes and polish, and once now.
+class RefitOn : public QObject
 {
 public:
-    WidthCapFollower(QWidget *panel, int cap) : QObject(panel), panel(panel), cap(cap) { fit(); }
+    RefitOn(QWidget *widget, std::function<void()> fit) : QObject(widget), widget(widget), fit(std::move(fit))
+    {
+        widget->installEventFilter(this);
+        this->fit();
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == panel && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Polish))
+        const QEvent::Type type = event->type();
+        if (watched == widget && (type == QEvent::Resize || type == QEvent::LayoutRequest || type == QEvent::Polish))
             fit();
         return false;
     }
 
 private:
-    void fit()
-    {
+    QWidget *widget;
+    std::function<void()> fit;
+};
+
+// Keeps a panel's width cap from squeezing its rows: once the styled rows
+// need more than the cap, the panel's minimum follows them past it.
+void followRowsPastCap(QWidget *panel, int cap)
+{
+    new RefitOn(panel, [panel, cap] {
         const int need = panel->layout() ? panel->layout()->minimumSize().width() : 0;
         const int width = need > cap ? need : 0;
         if (panel->minimumWidth() != width)
             panel->setMinimumWidth(width);
-    }
-
-    QWidget *panel;
-    int cap;
-};
+    });
+}
 
 // Hides a header label while the header cannot hold it whole, so a cut
 // number never shows.
-class WholeOrHidden : public QObject
+void wholeOrHidden(QWidget *header, QLabel *label)
 {
-public:
-    WholeOrHidden(QWidget *header, QLabel *label) : QObject(header), header(header), label(label) {}
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == header && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
-            fit();
-        return false;
-    }
-
-private:
-    void fit()
-    {
+    new RefitOn(header, [header, label] {
         QLayout *layout = header->layout();
         if (!layout)
             return;
@@ -174,11 +171,8 @@ private:
         const bool fits = header->width() >= need;
         if (fits == label->isHidden())
             label->setVisible(fits);
-    }
-
-    QWidget *header;
-    QLabel *label;
-};
+    });
+}
 
 } // namespace
 
@@ -292,7 +286,6 @@ QWidget *HistroyPage::buildChartArea()
     // When the chart area is narrow the name gives way first, then the
     // percentage, so the code, price, change and the whole date stay readable.
     headerLabels[1]->setMinimumWidth(1);
-    stockHeader->installEventFilter(new WholeOrHidden(stockHeader, headerLabels[4]));
     headerLabels[1]->setContentsMargins(0, 0, 0, 3);
     headerLabels[3]->setContentsMargins(0, 0, 0, 6);
     headerLabels[4]->setContentsMargins(0, 0, 0, 6);
@@ -322,6 +315,7 @@ QWidget *HistroyPage::buildChartArea()
     header->addStretch();
     header->addWidget(headerLabels[5], 0, Qt::AlignBottom);
     header->addWidget(energyToggle, 0, Qt::AlignBottom);
+    wholeOrHidden(stockHeader, headerLabels[4]);
     updateStockHeader(QString(), QString(), 0, 0, 0);
     column->addWidget(stockHeader);
     column->addWidget(divider(QStringLiteral("stoneRoomPanelDivider")));
@@ -479,7 +473,7 @@ QWidget *HistroyPage::buildEnergyPanel()
     bottom->addWidget(limitupRefillButton);
     bottom->addWidget(energyRebuildButton);
     column->addLayout(bottom);
-    energyPanel->installEventFilter(new WidthCapFollower(energyPanel, scaledPx(640)));
+    followRowsPastCap(energyPanel, scaledPx(640));
     return energyPanel;
 }
 
