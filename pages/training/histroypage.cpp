@@ -150,7 +150,9 @@ private:
 void followRowsPastCap(QWidget *panel, int cap)
 {
     new RefitOn(panel, [panel, cap] {
-        const int need = panel->layout() ? panel->layout()->minimumSize().width() : 0;
+        // The frame's border lies outside the layout.
+        const QMargins frame = panel->contentsMargins();
+        const int need = panel->layout() ? panel->layout()->minimumSize().width() + frame.left() + frame.right() : 0;
         const int width = need > cap ? need : 0;
         if (panel->minimumWidth() != width)
             panel->setMinimumWidth(width);
@@ -645,6 +647,7 @@ QWidget *HistroyPage::buildSecretsPanel()
     tools->addWidget(fontSizeSpin);
     tools->addStretch();
     column->addLayout(tools);
+    followRowsPastCap(secretsPanel, scaledPx(320));
     return secretsPanel;
 }
 

@@ -244,6 +244,14 @@ private slots:
         QCOMPARE(subStart, poolDay.toString(Qt::ISODate));
         QTRY_COMPARE_WITH_TIMEOUT(sub->lastBarDate(), days.at(63).toString(Qt::ISODate), 10000);
         shot(room, QStringLiteral("4-room-replay"));
+        // The side panel's tab row (Velora室, three tabs, 探索研习库) is not squeezed.
+        QWidget *tabRow = nullptr;
+        for (auto *radio : room->findChildren<SmoothRadioButton *>())
+            if (radio->text() == QStringLiteral("悟道场"))
+                tabRow = radio->parentWidget();
+        QVERIFY(tabRow && tabRow->layout());
+        QVERIFY2(tabRow->width() >= tabRow->layout()->minimumSize().width(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(tabRow->width()).arg(tabRow->layout()->minimumSize().width())));
 
         // Realtime mode shows the gateway's live bar of the last day.
         auto *mode = room->findChild<QToolButton *>(QStringLiteral("stoneRoomModeButton"));
