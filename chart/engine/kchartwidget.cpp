@@ -573,6 +573,7 @@ void KChartWidget::setBarColorMarks(const QVector<BarColorMark> &marks)
 void KChartWidget::setTextLabels(const QVector<OverlayLabel> &labels)
 {
     overlayTexts = labels;
+    labelLayouts.clear();
     update();
 }
 

@@ -371,6 +371,19 @@ private:
     int skippedLabels = 0;
     int skippedTradeMarkers = 0;
     LabelFontCache labelFonts;
+    // What placing a text label needs that does not move with the view (its
+    // font, text width, leader and log price), one per label, kept while the
+    // labels, the fonts and the scaled sizes they were made with stay.
+    struct LabelLayout
+    {
+        int font = 0;
+        int width = 0;
+        int leaderLen = 0;
+        double ln = 0; // of the label's price, for a log axis
+    };
+    std::vector<LabelLayout> labelLayouts;
+    int labelLayoutsFonts = -1; // labelFonts' generation they were made in
+    QVector<QPair<int, int>> labelLayoutsSizes; // design -> scaled pixels they were made with
     SeriesPyramidCache seriesPyramids; // the drawn series' column extremes, across frames
     QColor lastDrawColor = Qt::white;
     int lastDrawWidth = 1;

@@ -446,7 +446,6 @@ void KChartWidget::paintOverlayTexts(QPainter &p, const PaintFrame &f)
     p.setClipRect(f.plotRect());
     LabelFontCache &fonts = labelFonts;
     fonts.useBase(p.font());
-    const int defaultSize = std::max(11, scaledPx(this, 11));
     // Design sizes scaled once each per paint.
     QVarLengthArray<QPair<int, int>, 8> scaled;
     auto scaledSize = [&](int design) {
@@ -457,10 +456,33 @@ void KChartWidget::paintOverlayTexts(QPainter &p, const PaintFrame &f)
         scaled.append({design, scaledPx(this, design)});
         return scaled.last().second;
     };
-    const int gap = std::max(4, scaledPx(this, 4));
-    const int defaultLeader = std::max(14, scaledPx(this, 14));
-    const int leaderGap = std::max(4, scaledPx(this, 4));
+    const int defaultSize = std::max(11, scaledSize(11));
+    const int gap = std::max(4, scaledSize(4));
+    const int defaultLeader = std::max(14, scaledSize(14));
+    const int leaderGap = gap;
     const int plotBottom = topMargin + f.plotHeight;
+
+    // Fonts, widths and leaders stay from frame to frame while the labels,
+    // the fonts and the scale do: every label is measured once, not on
+    // every scroll.
+    bool layoutsHold = labelLayouts.size() == size_t(overlayTexts.size()) && labelLayoutsFonts == fonts.generation();
+    for (int k = 0; layoutsHold && k < labelLayoutsSizes.size(); ++k)
+        layoutsHold = scaledSize(labelLayoutsSizes.at(k).first) == labelLayoutsSizes.at(k).second;
+    if (!layoutsHold) {
+        labelLayouts.resize(size_t(overlayTexts.size()));
+        for (int k = 0; k < overlayTexts.size(); ++k) {
+            const OverlayLabel &label = overlayTexts.at(k);
+            LabelLayout &at = labelLayouts[size_t(k)];
+            at.font = fonts.find(label.pixelSize < 1 ? defaultSize : scaledSize(label.pixelSize), label.bold);
+            at.width = fonts.width(at.font, label.text);
+            at.leaderLen = 0;
+            if (label.leader)
+                at.leaderLen = label.leaderLength < 1 ? defaultLeader : scaledSize(label.leaderLength);
+            at.ln = PriceAxisMap::lnOf(label.price);
+        }
+        labelLayoutsFonts = fonts.generation();
+        labelLayoutsSizes = QVector<QPair<int, int>>(scaled.begin(), scaled.end());
+    }
 
     // Where each label in view goes, in list order.
     struct Placed
@@ -476,18 +498,21 @@ void KChartWidget::paintOverlayTexts(QPainter &p, const PaintFrame &f)
     QVector<PlacedMark> boxes;
     placed.reserve(size_t(overlayTexts.size()));
     boxes.reserve(overlayTexts.size());
-    for (const OverlayLabel &label : overlayTexts) {
+    const bool logAxis = f.ys.logScale();
+    for (int k = 0; k < overlayTexts.size(); ++k) {
+        const OverlayLabel &label = overlayTexts.at(k);
         if (!f.inDataSlots(label.barIndex) || label.barIndex >= shownBars.size())
             continue;
-        const int font = fonts.find(label.pixelSize < 1 ? defaultSize : scaledSize(label.pixelSize), label.bold);
+        const LabelLayout &layout = labelLayouts[size_t(k)];
+        const int font = layout.font;
         const int ascent = fonts.ascent(font), descent = fonts.descent(font);
         const int x = f.xs.indexToX(label.barIndex);
-        const double yPrice = f.ys.priceToY(label.price);
+        const double yPrice = !std::isfinite(label.price) ? qQNaN()
+                              : logAxis                   ? f.ys.lnToY(layout.ln)
+                                                          : f.ys.priceToY(label.price);
         const int y = std::isfinite(yPrice) ? std::clamp(roundPixel(yPrice), topMargin, plotBottom) : topMargin;
-        const int tw = fonts.width(font, label.text);
-        int leaderLen = 0;
-        if (label.leader)
-            leaderLen = label.leaderLength < 1 ? defaultLeader : scaledSize(label.leaderLength);
+        const int tw = layout.width;
+        const int leaderLen = layout.leaderLen;
         const int textGap = label.leader ? leaderGap : 0;
         const int total = tw + leaderLen + textGap;
         int baseline = label.above ? y - gap : y + (ascent - descent) / 2;
