@@ -1,0 +1,115 @@
+#include "testmain.h"
+
+#include "chartfixtures.h"
+#include "kchartwidget.h"
+
+#include <QImage>
+#include <QTest>
+
+using ChartFixtures::randomWalk;
+
+namespace {
+
+// Labels of every shape the indicators make: above and below, bold, sized,
+// with and without a leader, a price that is not positive (the log axis'
+// floor) and one that is not finite.
+QVector<OverlayLabel> labelsOver(const KLineList &bars, const QString &mark)
+{
+    QVector<OverlayLabel> labels;
+    for (int i = 3; i < bars.size(); i += 7) {
+        OverlayLabel label;
+        label.barIndex = i;
+        label.price = i % 5 == 0 ? bars.at(i).low : bars.at(i).high;
+        label.text = mark + QString::number(i % 13);
+        label.color = i % 2 ? QColor(255, 80, 80) : QColor(0, 255, 255);
+        label.above = i % 5 != 0;
+        label.bold = i % 3 == 0;
+        label.pixelSize = i % 4 == 0 ? 15 : 0;
+        label.leader = i % 6 == 0;
+        label.leaderLength = i % 12 == 0 ? 20 : 0;
+        label.leftAligned = label.leader;
+        labels << label;
+    }
+    labels[5].price = -1;
+    labels[8].price = std::numeric_limits<double>::quiet_NaN();
+    return labels;
+}
+
+} // namespace
+
+// What a chart keeps from frame to frame to place its labels must never
+// draw what a new chart in the same state would not.
+class ChartFrameCachesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { qApp->setProperty("uiScale", QVariant()); }
+
+    void keptLabelPlacesFollowLabelsScaleAndFont()
+    {
+        const KLineList bars = randomWalk(3000);
+        QVector<OverlayLabel> labels = labelsOver(bars, QStringLiteral("顶"));
+        QFont font = QApplication::font();
+        auto setUp = [&](KChartWidget &chart) {
+            chart.resize(900, 500);
+            chart.setProperty("xPeriodId", 5);
+            chart.setFont(font);
+            chart.setBars(bars);
+            chart.setViewRange(0, bars.size());
+            chart.setTextLabels(labels);
+        };
+        auto same = [&](KChartWidget &kept) {
+            KChartWidget fresh;
+            setUp(fresh);
+            const QImage expected = fresh.grab().toImage();
+            const QImage got = kept.grab().toImage();
+            return got == expected && kept.lastSkippedLabels() == fresh.lastSkippedLabels();
+        };
+
+        KChartWidget kept;
+        setUp(kept);
+        kept.grab();
+        QVERIFY(kept.lastSkippedLabels() > 0); // crowded: the readable check matters
+        kept.setViewRange(2000, 400);
+        kept.grab();
+        kept.setViewRange(0, bars.size());
+        QVERIFY(same(kept));
+
+        // New labels with other texts, the same number of them.
+        labels = labelsOver(bars, QStringLiteral("底部"));
+        kept.setTextLabels(labels);
+        QVERIFY(same(kept));
+
+        // Another font for the chart: other widths.
+        font.setPixelSize(font.pixelSize() > 0 ? font.pixelSize() + 4 : 18);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+        kept.setFont(font);
+        QVERIFY(same(kept));
+
+        // The linear axis maps the same labels without their logarithms.
+        kept.setPriceScaleMode(0);
+        KChartWidget linear;
+        setUp(linear);
+        linear.setPriceScaleMode(0);
+        QCOMPARE(kept.grab().toImage(), linear.grab().toImage());
+
+        // Sizes scaled otherwise: other fonts and leaders. The rest of a
+        // chart made at another scale differs, so the labels are measured
+        // afresh on the same chart instead.
+        auto remeasured = [&] {
+            const QImage got = kept.grab().toImage();
+            const int skipped = kept.lastSkippedLabels();
+            kept.setTextLabels(QVector<OverlayLabel>(kept.textLabelList()));
+            return got == kept.grab().toImage() && skipped == kept.lastSkippedLabels();
+        };
+        kept.grab();
+        qApp->setProperty("uiScale", 1.5);
+        QVERIFY(remeasured());
+        qApp->setProperty("uiScale", QVariant());
+        QVERIFY(remeasured());
+    }
+};
+
+KELVANE_TEST(ChartFrameCachesTest)
+#include "tst_chartframecaches.moc"
