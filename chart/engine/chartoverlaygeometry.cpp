@@ -659,12 +659,36 @@ QVector<double> overlayLineValues(const OverlayLine &line, int barCount)
     return values;
 }
 
+namespace {
+
+// Whether text holds needle (lower case ASCII letters), ignoring ASCII case:
+// no other letter folds to these. Asked for every line on every frame, so a
+// plain loop rather than a general search.
+template <int N>
+bool holdsLetters(const QString &text, const char (&needle)[N])
+{
+    constexpr int n = N - 1;
+    const QChar *c = text.constData();
+    for (int i = 0; i + n <= text.size(); ++i) {
+        int k = 0;
+        while (k < n && (c[i + k].unicode() | 0x20) == ushort(needle[k]))
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool isWaveLine(const OverlayLine &line)
 {
-    if (line.name.contains(QStringLiteral("波浪")))
-        return true;
-    return line.id.contains(QLatin1String("wave"), Qt::CaseInsensitive)
-           || line.id.contains(QLatin1String("lang"), Qt::CaseInsensitive);
+    const QChar *c = line.name.constData();
+    for (int i = 0; i + 1 < line.name.size(); ++i) {
+        if (c[i].unicode() == 0x6CE2 && c[i + 1].unicode() == 0x6D6A) // 波浪
+            return true;
+    }
+    return holdsLetters(line.id, "wave") || holdsLetters(line.id, "lang");
 }
 
 QVector<QPointF> turningPoints(const QVector<QPointF> &run)
