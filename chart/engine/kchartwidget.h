@@ -384,6 +384,8 @@ private:
     std::vector<LabelLayout> labelLayouts;
     int labelLayoutsFonts = -1; // labelFonts' generation they were made in
     QVector<QPair<int, int>> labelLayoutsSizes; // design -> scaled pixels they were made with
+    std::vector<int> labelOrder; // the labels by bar, list order within a bar
+    std::vector<int> labelSlots; // per label, its place among this frame's placed labels, or -1
     SeriesPyramidCache seriesPyramids; // the drawn series' column extremes, across frames
     QColor lastDrawColor = Qt::white;
     int lastDrawWidth = 1;

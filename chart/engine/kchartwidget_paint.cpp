@@ -26,6 +26,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -482,6 +483,13 @@ void KChartWidget::paintOverlayTexts(QPainter &p, const PaintFrame &f)
         }
         labelLayoutsFonts = fonts.generation();
         labelLayoutsSizes = QVector<QPair<int, int>>(scaled.begin(), scaled.end());
+        // The readable check takes labels by bar: handed over in that order,
+        // it need not sort them on every frame.
+        labelOrder.resize(size_t(overlayTexts.size()));
+        std::iota(labelOrder.begin(), labelOrder.end(), 0);
+        std::stable_sort(labelOrder.begin(), labelOrder.end(), [&](int a, int b) {
+            return overlayTexts.at(a).barIndex < overlayTexts.at(b).barIndex;
+        });
     }
 
     // Where each label in view goes, in list order.
@@ -499,10 +507,12 @@ void KChartWidget::paintOverlayTexts(QPainter &p, const PaintFrame &f)
     placed.reserve(size_t(overlayTexts.size()));
     boxes.reserve(overlayTexts.size());
     const bool logAxis = f.ys.logScale();
-    for (int k = 0; k < overlayTexts.size(); ++k) {
+    labelSlots.assign(size_t(overlayTexts.size()), -1);
+    for (const int k : labelOrder) {
         const OverlayLabel &label = overlayTexts.at(k);
         if (!f.inDataSlots(label.barIndex) || label.barIndex >= shownBars.size())
             continue;
+        labelSlots[size_t(k)] = int(placed.size());
         const LabelLayout &layout = labelLayouts[size_t(k)];
         const int font = layout.font;
         const int ascent = fonts.ascent(font), descent = fonts.descent(font);
@@ -529,10 +539,11 @@ void KChartWidget::paintOverlayTexts(QPainter &p, const PaintFrame &f)
     QColor currentInk;
     bool inkSet = false;
     const int leaderWidth = std::max(1, scaledPx(this, 1));
-    for (size_t i = 0; i < placed.size(); ++i) {
-        if (!drawn.at(int(i)))
+    // Drawn in list order: where labels of one bar overlap, the later is on top.
+    for (const int i : labelSlots) {
+        if (i < 0 || !drawn.at(i))
             continue;
-        const Placed &at = placed[i];
+        const Placed &at = placed[size_t(i)];
         const OverlayLabel &label = *at.label;
         const QColor color = label.color.isValid() ? label.color : QColor(Qt::white);
         if (label.leader && at.leaderLen > 0) {
