@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "chartfixtures.h"
+#include "chartoverlaygeometry.h"
 #include "kchartwidget.h"
 
 #include <QImage>
@@ -37,14 +38,39 @@ QVector<OverlayLabel> labelsOver(const KLineList &bars, const QString &mark)
 
 } // namespace
 
-// What a chart keeps from frame to frame to place its labels must never
-// draw what a new chart in the same state would not.
+// What a chart keeps from frame to frame, or asks cheaply on every frame,
+// must never draw what a new chart in the same state would not.
 class ChartFrameCachesTest : public QObject
 {
     Q_OBJECT
 
 private slots:
     void cleanup() { qApp->setProperty("uiScale", QVariant()); }
+
+    // Told apart on every frame with a plain scan: it must answer as the
+    // general case-folding search does.
+    void waveLinesAreToldByNameOrId_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("id");
+        for (const char *id : {"wave_line-1", "X_WaVe", "quorra_LANG", "lAnG", "wav", "w_ave", "langwav", "",
+                               "\uff57ave", "WAV E", "slan", "ma5"})
+            QTest::newRow(id) << QString() << QString::fromUtf8(id);
+        for (const char *name : {"艾略特波浪", "波浪", "波 浪", "浪波", "波", "均线"})
+            QTest::newRow(name) << QString::fromUtf8(name) << QStringLiteral("ma");
+    }
+    void waveLinesAreToldByNameOrId()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, id);
+        OverlayLine line;
+        line.name = name;
+        line.id = id;
+        const bool expected = name.contains(QStringLiteral("波浪"))
+                              || id.contains(QLatin1String("wave"), Qt::CaseInsensitive)
+                              || id.contains(QLatin1String("lang"), Qt::CaseInsensitive);
+        QCOMPARE(isWaveLine(line), expected);
+    }
 
     void keptLabelPlacesFollowLabelsScaleAndFont()
     {
