@@ -535,6 +535,7 @@ QString KChartWidget::priceText(double price)
 void KChartWidget::setExRightsEvents(const QVector<XdxrEvent> &events)
 {
     exRightsEvents = events;
+    exRightsBars.clear();
     update();
 }
 

@@ -317,6 +317,11 @@ private:
     KLineList forwardBars;
     KLineList backwardBars;
     QVector<XdxrEvent> exRightsEvents;
+    // Per event, the bar it marks in the whole of exRightsBarsOf (-1: none),
+    // kept while the events and the bars stay; the shallow copy of the bars
+    // tells: any change to shownBars detaches it from the copy.
+    std::vector<int> exRightsBars;
+    KLineList exRightsBarsOf;
     QVector<TradeMarker> tradeMarkers;
     QString watermarkCode;
     QString watermarkName;

@@ -719,12 +719,22 @@ void KChartWidget::paintExRightsMarkers(QPainter &p, const PaintFrame &f)
     const int y = height() - bottomMargin - 10;
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 224));
-    // Each event finds its bar among those in view by bisection, so the cost
-    // follows the events and the window, not the history loaded.
+    // Each event finds its bar by bisection once per bar list; a frame only
+    // asks whether that bar is in view, which is the bar the bisection among
+    // the bars in view finds.
+    const int n = shownBars.size();
+    if (exRightsBars.size() != size_t(exRightsEvents.size()) || !exRightsBarsOf.isSharedWith(shownBars)
+        || exRightsBarsOf.size() != n) {
+        exRightsBars.resize(size_t(exRightsEvents.size()));
+        for (int k = 0; k < exRightsEvents.size(); ++k)
+            exRightsBars[size_t(k)] = exRightsBarForEvent(exRightsEvents.at(k), shownBars, 0, n - 1);
+        exRightsBarsOf = shownBars;
+    }
+    const int first = std::max(0, f.firstData);
+    const int last = f.lastData < 0 || f.lastData >= n ? n - 1 : f.lastData;
     QVector<QRect> marks;
-    for (const XdxrEvent &event : exRightsEvents) {
-        const int i = exRightsBarForEvent(event, shownBars, f.firstData, f.lastData);
-        if (i >= 0)
+    for (const int i : exRightsBars) {
+        if (i >= first && i <= last)
             marks.append(QRect(f.xs.indexToX(i) - 4, y, 8, 8));
     }
     p.drawRects(marks);
