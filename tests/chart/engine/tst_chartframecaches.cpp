@@ -72,6 +72,63 @@ private slots:
         QCOMPARE(isWaveLine(line), expected);
     }
 
+    // Ex-rights marks found once per bar list: every window shows the marks
+    // a new chart shows, on weekends and before the first bar too, and new
+    // bars or events are looked up again.
+    void keptExRightsBarsFollowWindowBarsAndEvents()
+    {
+        KLineList bars = ChartFixtures::dayBars(400);
+        QVector<XdxrEvent> events;
+        for (const char *date : {"2019-12-01", "2020-01-02", "2020-02-08", "2020-03-17", "2020-06-06", "2021-05-20",
+                                 "2030-01-01"}) {
+            XdxrEvent e;
+            e.date = QString::fromLatin1(date);
+            e.cashDividend = 1;
+            events << e;
+        }
+        auto setUp = [&](KChartWidget &chart, int start, int count) {
+            chart.resize(700, 400);
+            chart.setProperty("xPeriodId", 5);
+            chart.setBars(bars);
+            chart.setExRightsEvents(events);
+            chart.setViewRange(start, count);
+        };
+        KChartWidget kept;
+        setUp(kept, 0, bars.size());
+        kept.grab();
+        const QPair<int, int> windows[] = {{0, 400}, {0, 40}, {30, 60}, {2, 27}, {27, 1}, {50, 200}, {54, 100}, {320, 80}};
+        for (const auto &w : windows) {
+            kept.setViewRange(w.first, w.second);
+            // Only the events the search among the bars in view places.
+            const QVector<XdxrEvent> all = events;
+            events.clear();
+            for (const XdxrEvent &e : all) {
+                if (exRightsBarForEvent(e, bars, w.first, w.first + w.second - 1) >= 0)
+                    events << e;
+            }
+            KChartWidget fresh;
+            setUp(fresh, w.first, w.second);
+            events = all;
+            QVERIFY2(kept.grab().toImage() == fresh.grab().toImage(), qPrintable(QString::number(w.first)));
+        }
+
+        // Later bars, then other events, on the kept chart.
+        bars = ChartFixtures::dayBars(400, QDate(2020, 3, 2));
+        kept.setBars(bars);
+        kept.setViewRange(0, 200);
+        {
+            KChartWidget fresh;
+            setUp(fresh, 0, 200);
+            QCOMPARE(kept.grab().toImage(), fresh.grab().toImage());
+        }
+        events[0].date = QStringLiteral("2020-03-05");
+        events[2].date = QStringLiteral("2020-07-01");
+        kept.setExRightsEvents(events);
+        KChartWidget fresh;
+        setUp(fresh, 0, 200);
+        QCOMPARE(kept.grab().toImage(), fresh.grab().toImage());
+    }
+
     void keptLabelPlacesFollowLabelsScaleAndFont()
     {
         const KLineList bars = randomWalk(3000);
