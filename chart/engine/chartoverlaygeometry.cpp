@@ -40,9 +40,11 @@ struct RunBuilder
     void add(double x, double y) { run.append(QPointF(x, clampPixel(y))); }
     void end()
     {
+        // Handed over, not shared: clearing a shared run would copy it first.
         if (run.size() > 1)
-            runs.append(run);
-        run.clear();
+            runs.append(std::move(run)); // leaves run empty
+        else
+            run.clear();
     }
 };
 
