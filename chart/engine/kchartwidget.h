@@ -390,7 +390,7 @@ private:
     int labelLayoutsFonts = -1; // labelFonts' generation they were made in
     QVector<QPair<int, int>> labelLayoutsSizes; // design -> scaled pixels they were made with
     std::vector<int> labelOrder; // the labels by bar, list order within a bar
-    std::vector<int> labelSlots; // per label, its place among this frame's placed labels, or -1
+    std::vector<int> labelSlots; // per label in view, its place among this frame's placed labels
     SeriesPyramidCache seriesPyramids; // the drawn series' column extremes, across frames
     QColor lastDrawColor = Qt::white;
     int lastDrawWidth = 1;

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QImage>
 #include <QStringList>
+#include <QtAlgorithms>
 #include <QVarLengthArray>
 #include <QPainter>
 #include <QPainterPath>
@@ -502,17 +503,30 @@ void KChartWidget::paintOverlayTexts(QPainter &p, const PaintFrame &f)
         int leaderLen;
         QPoint text;
     };
+    // The labels in view are one stretch of the labels by bar: a long
+    // history's labels outside it are not visited.
+    const int lastInView = std::min(f.lastData, shownBars.size() - 1);
+    const auto inViewBegin = std::partition_point(labelOrder.begin(), labelOrder.end(), [&](int k) {
+        return overlayTexts.at(k).barIndex < f.firstData;
+    });
+    const auto inViewEnd = std::partition_point(inViewBegin, labelOrder.end(), [&](int k) {
+        return overlayTexts.at(k).barIndex <= lastInView;
+    });
+    const int inView = int(inViewEnd - inViewBegin);
     std::vector<Placed> placed;
     QVector<PlacedMark> boxes;
-    placed.reserve(size_t(overlayTexts.size()));
-    boxes.reserve(overlayTexts.size());
+    placed.reserve(size_t(inView));
+    boxes.reserve(inView);
+    labelSlots.resize(size_t(overlayTexts.size()));
+    // Which labels are in view, one bit each by list position, to draw them
+    // in list order.
+    std::vector<quint64> listed((size_t(overlayTexts.size()) + 63) / 64, 0);
     const bool logAxis = f.ys.logScale();
-    labelSlots.assign(size_t(overlayTexts.size()), -1);
-    for (const int k : labelOrder) {
+    for (auto it = inViewBegin; it != inViewEnd; ++it) {
+        const int k = *it;
         const OverlayLabel &label = overlayTexts.at(k);
-        if (!f.inDataSlots(label.barIndex) || label.barIndex >= shownBars.size())
-            continue;
         labelSlots[size_t(k)] = int(placed.size());
+        listed[size_t(k) / 64] |= quint64(1) << (k % 64);
         const LabelLayout &layout = labelLayouts[size_t(k)];
         const int font = layout.font;
         const int ascent = fonts.ascent(font), descent = fonts.descent(font);
@@ -540,23 +554,26 @@ void KChartWidget::paintOverlayTexts(QPainter &p, const PaintFrame &f)
     bool inkSet = false;
     const int leaderWidth = std::max(1, scaledPx(this, 1));
     // Drawn in list order: where labels of one bar overlap, the later is on top.
-    for (const int i : labelSlots) {
-        if (i < 0 || !drawn.at(i))
-            continue;
-        const Placed &at = placed[size_t(i)];
-        const OverlayLabel &label = *at.label;
-        const QColor color = label.color.isValid() ? label.color : QColor(Qt::white);
-        if (label.leader && at.leaderLen > 0) {
-            p.setPen(QPen(QBrush(color), leaderWidth, Qt::DashLine, Qt::FlatCap, Qt::BevelJoin));
-            p.drawLine(at.left, at.y, at.left + at.leaderLen, at.y);
-            inkSet = false;
+    for (size_t word = 0; word < listed.size(); ++word) {
+        for (quint64 bits = listed[word]; bits != 0; bits &= bits - 1) {
+            const int i = labelSlots[word * 64 + size_t(qCountTrailingZeroBits(bits))];
+            if (!drawn.at(i))
+                continue;
+            const Placed &at = placed[size_t(i)];
+            const OverlayLabel &label = *at.label;
+            const QColor color = label.color.isValid() ? label.color : QColor(Qt::white);
+            if (label.leader && at.leaderLen > 0) {
+                p.setPen(QPen(QBrush(color), leaderWidth, Qt::DashLine, Qt::FlatCap, Qt::BevelJoin));
+                p.drawLine(at.left, at.y, at.left + at.leaderLen, at.y);
+                inkSet = false;
+            }
+            if (!inkSet || color != currentInk) {
+                p.setPen(color);
+                currentInk = color;
+                inkSet = true;
+            }
+            fonts.draw(p, at.font, at.text, label.text);
         }
-        if (!inkSet || color != currentInk) {
-            p.setPen(color);
-            currentInk = color;
-            inkSet = true;
-        }
-        fonts.draw(p, at.font, at.text, label.text);
     }
     p.restore();
 }
