@@ -159,6 +159,26 @@ private slots:
         kept.setViewRange(0, bars.size());
         QVERIFY(same(kept));
 
+        // A window draws exactly the labels of its own bars: a chart given
+        // only those draws the same.
+        const QPair<int, int> windows[] = {{1005, 300}, {0, 50}, {2950, 50}, {1235, 21}, {18, 200}};
+        for (const auto &w : windows) {
+            kept.setViewRange(w.first, w.second);
+            const QVector<OverlayLabel> all = labels;
+            labels.clear();
+            for (const OverlayLabel &label : all) {
+                if (label.barIndex >= w.first && label.barIndex < w.first + w.second)
+                    labels << label;
+            }
+            KChartWidget own;
+            setUp(own);
+            own.setViewRange(w.first, w.second);
+            labels = all;
+            QVERIFY2(kept.grab().toImage() == own.grab().toImage(), qPrintable(QString::number(w.first)));
+            QCOMPARE(kept.lastSkippedLabels(), own.lastSkippedLabels());
+        }
+        kept.setViewRange(0, bars.size());
+
         // New labels with other texts, the same number of them.
         labels = labelsOver(bars, QStringLiteral("底部"));
         kept.setTextLabels(labels);
