@@ -194,17 +194,20 @@ double legValue(const OverlayLeg &leg, int i)
     return leg.startPrice + (leg.endPrice - leg.startPrice) * (i - leg.startIndex) / span;
 }
 
+// A line of one leg (a segment or an axis) is that leg, held whole, where it
+// touches bars lo .. hi.
+bool soleLegPiece(const OverlayLeg &leg, int lo, int hi, LegPiece &piece)
+{
+    if (leg.startIndex < 0 || leg.startIndex >= leg.endIndex || leg.endIndex < lo || leg.startIndex > hi)
+        return false;
+    piece = {leg.startIndex, leg.endIndex, &leg};
+    return true;
+}
+
 // The stretches of the legs that touch bars lo .. hi, in bar order, each bar
 // held by the last leg written over it.
 QVector<LegPiece> legPieces(const QVector<OverlayLeg> &legs, int lo, int hi)
 {
-    if (legs.size() == 1) {
-        // A segment or an axis: one leg, held whole.
-        const OverlayLeg &leg = legs.first();
-        if (leg.startIndex < 0 || leg.startIndex >= leg.endIndex || leg.endIndex < lo || leg.startIndex > hi)
-            return {};
-        return {{leg.startIndex, leg.endIndex, &leg}};
-    }
     QVector<const OverlayLeg *> touching;
     bool ordered = true;
     for (const OverlayLeg &leg : legs) {
@@ -540,7 +543,15 @@ QVector<QVector<QPointF>> legRuns(const QVector<OverlayLeg> &legs, const BarColu
     };
     int k = 0;
     int lastBar = -2;
-    for (const LegPiece &piece : legPieces(legs, lo, hi)) {
+    // Thousands of segments and axes are lines of one leg: no list for them.
+    LegPiece sole;
+    const bool single = legs.size() == 1;
+    const bool hasSole = single && soleLegPiece(legs.first(), lo, hi, sole);
+    const QVector<LegPiece> pieces = single ? QVector<LegPiece>() : legPieces(legs, lo, hi);
+    const LegPiece *const piecesBegin = single ? &sole : pieces.cbegin();
+    const LegPiece *const piecesEnd = single ? &sole + (hasSole ? 1 : 0) : pieces.cend();
+    for (const LegPiece *it = piecesBegin; it != piecesEnd; ++it) {
+        const LegPiece &piece = *it;
         const int a = std::max(piece.a, lo), b = std::min(piece.b, hi);
         if (a > b)
             continue;
