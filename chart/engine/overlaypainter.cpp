@@ -1,6 +1,7 @@
 #include "overlaypainter.h"
 
 #include "chartoverlaygeometry.h"
+#include "pixelfill.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -522,6 +523,26 @@ void appendUprightLine(QVector<QRect> &out, double x, double y1, double y2, doub
     addBoxRect(x - h, x + h, std::min(y1, y2) - h, std::max(y1, y2) + h, out);
 }
 
+namespace {
+
+// Fills a line's pixel runs in its pen's brush, the painter left as it was.
+void fillRuns(QPainter &p, const QVector<QRect> &rects, const QPen &pen)
+{
+    const QBrush brush = p.brush();
+    PixelFill fill(p);
+    if (fill.direct() && pen.brush().style() == Qt::SolidPattern) {
+        fill.fill(rects, pen.color());
+        return;
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(pen.brush());
+    p.drawRects(rects);
+    p.setBrush(brush);
+    p.setPen(pen);
+}
+
+} // namespace
+
 void drawPolylines(QPainter &p, const QVector<QVector<QPointF>> &runs, bool dense)
 {
     if (runs.isEmpty())
@@ -530,22 +551,12 @@ void drawPolylines(QPainter &p, const QVector<QVector<QPointF>> &runs, bool dens
     if (dense && pen.style() == Qt::SolidLine && pen.widthF() >= 2 && pen.capStyle() == Qt::SquareCap
         && pen.joinStyle() == Qt::BevelJoin && !p.testRenderHint(QPainter::Antialiasing)
         && p.transform().isIdentity()) {
-        const QBrush brush = p.brush();
-        p.setPen(Qt::NoPen);
-        p.setBrush(pen.brush());
-        p.drawRects(strokeSpans(runs, pen.widthF()));
-        p.setBrush(brush);
-        p.setPen(pen);
+        fillRuns(p, strokeSpans(runs, pen.widthF()), pen);
     } else if (dense && pen.style() == Qt::SolidLine && pen.widthF() <= 1 && pen.capStyle() == Qt::SquareCap
                && pen.brush().style() == Qt::SolidPattern && pen.color().alpha() == 255 && paintsWholePixels(p)) {
         // An opaque ink: pixels two steps share look the same drawn once.
         const QRect bounds = p.transform().inverted().mapRect(QRect(0, 0, p.device()->width(), p.device()->height()));
-        const QBrush brush = p.brush();
-        p.setPen(Qt::NoPen);
-        p.setBrush(pen.brush());
-        p.drawRects(thinLineSpans(runs, bounds));
-        p.setBrush(brush);
-        p.setPen(pen);
+        fillRuns(p, thinLineSpans(runs, bounds), pen);
     } else if (runs.size() == 1) {
         p.drawPolyline(runs.first().constData(), runs.first().size());
     } else {
@@ -599,11 +610,16 @@ void drawBandFill(QPainter &p, const OverlayBand &band, int startIndex, int visi
     int current = 0;
     std::vector<Span> pixels;
     QVector<QRect> rects;
+    PixelFill fill(p);
     const auto flush = [&] {
         for (const Span &s : pixels)
             rects.append(QRect(s.x, s.top, 1, s.bottom - s.top + 1));
-        if (!rects.isEmpty())
-            p.drawRects(rects);
+        if (!rects.isEmpty()) {
+            if (fill.direct())
+                fill.fill(rects, current < 0 ? negative.color() : positive.color());
+            else
+                p.drawRects(rects);
+        }
         pixels.clear();
         rects.clear();
     };
