@@ -63,37 +63,44 @@ std::pair<double, double> extentOf(const QPointF *corners, int count, qreal (QPo
     return {low, high};
 }
 
-// Adds the pixels whose centres lie inside a convex polygon, one span per
-// pixel column it crosses.
+// Adds the pixels whose centres lie inside a convex polygon (at most eight
+// corners), one span per pixel column it crosses. A dense 2-px line makes
+// thousands a frame, so each edge's differences are taken once; the row at a
+// column centre is computed as a.y + (c - a.x) * dy / dx all the same, so
+// the pixels do not depend on how many columns a polygon crosses.
 void addConvex(const QPointF *corners, int count, std::vector<Span> &out)
 {
-    const auto [left, right] = extentOf(corners, count, &QPointF::x);
+    struct Edge
+    {
+        double ax, ay, by, dx, dy, low, high;
+    };
+    Edge edges[8];
+    count = std::min(count, 8);
+    double left = corners[0].x(), right = left;
+    for (int k = 0; k < count; ++k) {
+        const QPointF &a = corners[k];
+        const QPointF &b = corners[k + 1 < count ? k + 1 : 0];
+        edges[k] = {a.x(), a.y(), b.y(), b.x() - a.x(), b.y() - a.y(), std::min(a.x(), b.x()), std::max(a.x(), b.x())};
+        left = std::min(left, a.x());
+        right = std::max(right, a.x());
+    }
     for (int i = firstColumn(left), last = lastColumn(right); i <= last; ++i) {
         const double c = i + 0.5;
-        double top = 0, bottom = 0;
-        bool any = false;
+        double top = std::numeric_limits<double>::infinity(), bottom = -top;
         for (int k = 0; k < count; ++k) {
-            const QPointF &a = corners[k];
-            const QPointF &b = corners[(k + 1) % count];
-            if ((c < a.x() && c < b.x()) || (c > a.x() && c > b.x()))
+            const Edge &e = edges[k];
+            if (c < e.low || c > e.high)
                 continue;
-            double y0, y1;
-            if (a.x() == b.x()) {
-                y0 = a.y();
-                y1 = b.y();
+            if (e.dx == 0) {
+                top = std::min(top, std::min(e.ay, e.by));
+                bottom = std::max(bottom, std::max(e.ay, e.by));
             } else {
-                y0 = y1 = a.y() + (c - a.x()) * (b.y() - a.y()) / (b.x() - a.x());
-            }
-            if (!any) {
-                top = std::min(y0, y1);
-                bottom = std::max(y0, y1);
-                any = true;
-            } else {
-                top = std::min({top, y0, y1});
-                bottom = std::max({bottom, y0, y1});
+                const double y = e.ay + (c - e.ax) * e.dy / e.dx;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
             }
         }
-        if (!any)
+        if (top > bottom)
             continue;
         const int r0 = firstRow(top), r1 = lastRow(bottom);
         if (r1 >= r0)
@@ -137,6 +144,10 @@ void addConvexRows(const QPointF *corners, int count, QVector<QRect> &out)
 
 QPointF unit(const QPointF &v)
 {
+    // Most steps of a dense line are upright: their direction needs no
+    // hypot (which gives |y| there, so the result is the same).
+    if (v.x() == 0 && v.y() != 0)
+        return QPointF(0, v.y() > 0 ? 1 : -1);
     const double len = std::hypot(v.x(), v.y());
     return len > 0 ? v / len : QPointF();
 }
