@@ -129,7 +129,21 @@ void PixelFill::fill(const QRect *rects, int count, const QColor &color)
             continue;
         const qint64 width = right - left + 1;
         uchar *line = m_bits + top * m_stride + left * 4;
-        for (qint64 y = top; y <= bottom; ++y, line += m_stride) {
+        uchar *const end = line + (bottom - top + 1) * m_stride;
+        if (width == 1) {
+            // Most runs of a dense chart: one pixel down each row.
+            if (inverse == 0) {
+                for (; line != end; line += m_stride)
+                    *reinterpret_cast<uint *>(line) = argb;
+            } else {
+                for (; line != end; line += m_stride) {
+                    auto *px = reinterpret_cast<uint *>(line);
+                    *px = argb + byteMul(*px, inverse);
+                }
+            }
+            continue;
+        }
+        for (; line != end; line += m_stride) {
             auto *px = reinterpret_cast<uint *>(line);
             if (inverse == 0) {
                 std::fill(px, px + width, argb);
