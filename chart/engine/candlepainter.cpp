@@ -2,6 +2,7 @@
 
 #include "chartoverlaygeometry.h"
 #include "overlaypainter.h"
+#include "pixelfill.h"
 
 #include <QBrush>
 #include <QPainter>
@@ -112,15 +113,16 @@ private:
     const QBrush m_downBrush;
 };
 
-// Filled rectangles of one colour after another, drawn in one call per run
-// of a colour: the same pixels in the same order as one fillRect each, for a
-// fraction of the painter's set-up per rectangle.
+// Filled rectangles of one colour after another, filled per run of a colour
+// (written into the image where PixelFill can): the same pixels in the same
+// order as one fillRect each, for a fraction of the painter's set-up per
+// rectangle.
 class RectBatch
 {
 public:
     RectBatch(QPainter &p, CandleInk &ink)
-        : m_p(p)
-        , m_ink(ink)
+        : m_ink(ink)
+        , m_fill(p)
     {
     }
     void fill(const QRect &r, const QColor &color)
@@ -134,16 +136,15 @@ public:
     {
         if (m_rects.isEmpty())
             return;
-        m_p.setPen(Qt::NoPen);
-        m_p.setBrush(m_color);
-        m_p.drawRects(m_rects);
+        m_fill.fill(m_rects, m_color);
         m_rects.clear();
-        m_ink.reset();
+        if (!m_fill.direct())
+            m_ink.reset();
     }
 
 private:
-    QPainter &m_p;
     CandleInk &m_ink;
+    PixelFill m_fill;
     QColor m_color;
     QVector<QRect> m_rects;
 };

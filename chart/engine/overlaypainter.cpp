@@ -1,6 +1,7 @@
 #include "overlaypainter.h"
 
 #include "chartoverlaygeometry.h"
+#include "pixelfill.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -62,37 +63,44 @@ std::pair<double, double> extentOf(const QPointF *corners, int count, qreal (QPo
     return {low, high};
 }
 
-// Adds the pixels whose centres lie inside a convex polygon, one span per
-// pixel column it crosses.
+// Adds the pixels whose centres lie inside a convex polygon (at most eight
+// corners), one span per pixel column it crosses. A dense 2-px line makes
+// thousands a frame, so each edge's differences are taken once; the row at a
+// column centre is computed as a.y + (c - a.x) * dy / dx all the same, so
+// the pixels do not depend on how many columns a polygon crosses.
 void addConvex(const QPointF *corners, int count, std::vector<Span> &out)
 {
-    const auto [left, right] = extentOf(corners, count, &QPointF::x);
+    struct Edge
+    {
+        double ax, ay, by, dx, dy, low, high;
+    };
+    Edge edges[8];
+    count = std::min(count, 8);
+    double left = corners[0].x(), right = left;
+    for (int k = 0; k < count; ++k) {
+        const QPointF &a = corners[k];
+        const QPointF &b = corners[k + 1 < count ? k + 1 : 0];
+        edges[k] = {a.x(), a.y(), b.y(), b.x() - a.x(), b.y() - a.y(), std::min(a.x(), b.x()), std::max(a.x(), b.x())};
+        left = std::min(left, a.x());
+        right = std::max(right, a.x());
+    }
     for (int i = firstColumn(left), last = lastColumn(right); i <= last; ++i) {
         const double c = i + 0.5;
-        double top = 0, bottom = 0;
-        bool any = false;
+        double top = std::numeric_limits<double>::infinity(), bottom = -top;
         for (int k = 0; k < count; ++k) {
-            const QPointF &a = corners[k];
-            const QPointF &b = corners[(k + 1) % count];
-            if ((c < a.x() && c < b.x()) || (c > a.x() && c > b.x()))
+            const Edge &e = edges[k];
+            if (c < e.low || c > e.high)
                 continue;
-            double y0, y1;
-            if (a.x() == b.x()) {
-                y0 = a.y();
-                y1 = b.y();
+            if (e.dx == 0) {
+                top = std::min(top, std::min(e.ay, e.by));
+                bottom = std::max(bottom, std::max(e.ay, e.by));
             } else {
-                y0 = y1 = a.y() + (c - a.x()) * (b.y() - a.y()) / (b.x() - a.x());
-            }
-            if (!any) {
-                top = std::min(y0, y1);
-                bottom = std::max(y0, y1);
-                any = true;
-            } else {
-                top = std::min({top, y0, y1});
-                bottom = std::max({bottom, y0, y1});
+                const double y = e.ay + (c - e.ax) * e.dy / e.dx;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
             }
         }
-        if (!any)
+        if (top > bottom)
             continue;
         const int r0 = firstRow(top), r1 = lastRow(bottom);
         if (r1 >= r0)
@@ -136,6 +144,10 @@ void addConvexRows(const QPointF *corners, int count, QVector<QRect> &out)
 
 QPointF unit(const QPointF &v)
 {
+    // Most steps of a dense line are upright: their direction needs no
+    // hypot (which gives |y| there, so the result is the same).
+    if (v.x() == 0 && v.y() != 0)
+        return QPointF(0, v.y() > 0 ? 1 : -1);
     const double len = std::hypot(v.x(), v.y());
     return len > 0 ? v / len : QPointF();
 }
@@ -522,6 +534,26 @@ void appendUprightLine(QVector<QRect> &out, double x, double y1, double y2, doub
     addBoxRect(x - h, x + h, std::min(y1, y2) - h, std::max(y1, y2) + h, out);
 }
 
+namespace {
+
+// Fills a line's pixel runs in its pen's brush, the painter left as it was.
+void fillRuns(QPainter &p, const QVector<QRect> &rects, const QPen &pen)
+{
+    const QBrush brush = p.brush();
+    PixelFill fill(p);
+    if (fill.direct() && pen.brush().style() == Qt::SolidPattern) {
+        fill.fill(rects, pen.color());
+        return;
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(pen.brush());
+    p.drawRects(rects);
+    p.setBrush(brush);
+    p.setPen(pen);
+}
+
+} // namespace
+
 void drawPolylines(QPainter &p, const QVector<QVector<QPointF>> &runs, bool dense)
 {
     if (runs.isEmpty())
@@ -530,22 +562,12 @@ void drawPolylines(QPainter &p, const QVector<QVector<QPointF>> &runs, bool dens
     if (dense && pen.style() == Qt::SolidLine && pen.widthF() >= 2 && pen.capStyle() == Qt::SquareCap
         && pen.joinStyle() == Qt::BevelJoin && !p.testRenderHint(QPainter::Antialiasing)
         && p.transform().isIdentity()) {
-        const QBrush brush = p.brush();
-        p.setPen(Qt::NoPen);
-        p.setBrush(pen.brush());
-        p.drawRects(strokeSpans(runs, pen.widthF()));
-        p.setBrush(brush);
-        p.setPen(pen);
+        fillRuns(p, strokeSpans(runs, pen.widthF()), pen);
     } else if (dense && pen.style() == Qt::SolidLine && pen.widthF() <= 1 && pen.capStyle() == Qt::SquareCap
                && pen.brush().style() == Qt::SolidPattern && pen.color().alpha() == 255 && paintsWholePixels(p)) {
         // An opaque ink: pixels two steps share look the same drawn once.
         const QRect bounds = p.transform().inverted().mapRect(QRect(0, 0, p.device()->width(), p.device()->height()));
-        const QBrush brush = p.brush();
-        p.setPen(Qt::NoPen);
-        p.setBrush(pen.brush());
-        p.drawRects(thinLineSpans(runs, bounds));
-        p.setBrush(brush);
-        p.setPen(pen);
+        fillRuns(p, thinLineSpans(runs, bounds), pen);
     } else if (runs.size() == 1) {
         p.drawPolyline(runs.first().constData(), runs.first().size());
     } else {
@@ -599,11 +621,16 @@ void drawBandFill(QPainter &p, const OverlayBand &band, int startIndex, int visi
     int current = 0;
     std::vector<Span> pixels;
     QVector<QRect> rects;
+    PixelFill fill(p);
     const auto flush = [&] {
         for (const Span &s : pixels)
             rects.append(QRect(s.x, s.top, 1, s.bottom - s.top + 1));
-        if (!rects.isEmpty())
-            p.drawRects(rects);
+        if (!rects.isEmpty()) {
+            if (fill.direct())
+                fill.fill(rects, current < 0 ? negative.color() : positive.color());
+            else
+                p.drawRects(rects);
+        }
         pixels.clear();
         rects.clear();
     };
