@@ -376,6 +376,7 @@ private:
     int skippedLabels = 0;
     int skippedTradeMarkers = 0;
     LabelFontCache labelFonts;
+    ShapedTextCache shapedTexts; // the axis, price and notice texts
     // What placing a text label needs that does not move with the view (its
     // font, text width, leader and log price), one per label, kept while the
     // labels, the fonts and the scaled sizes they were made with stay.

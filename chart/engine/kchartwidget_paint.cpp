@@ -323,7 +323,7 @@ void KChartWidget::paintLastPrice(QPainter &p, const PaintFrame &f)
     p.setFont(font);
     p.setPen(lastPriceColor);
     const int baseline = std::max(topMargin + 10, std::min(roundPixel(y), topMargin + f.plotHeight) - 2);
-    p.drawText(QPoint(leftMargin + 2, baseline), QString::number(lastPrice, 'f', 2));
+    shapedTexts.draw(p, p.font(), QPoint(leftMargin + 2, baseline), QString::number(lastPrice, 'f', 2));
     p.restore();
 }
 
@@ -368,7 +368,7 @@ void KChartWidget::paintExtremeLabel(QPainter &p, const PaintFrame &f, int index
         p.drawLine(end, lineY, X, Y);
         p.drawLine(X, Y, right ? X - arrow : X + arrow, Y);
         p.drawLine(X, Y, X, Y + arrow);
-        p.drawText(QPoint(textX, baseline), text);
+        shapedTexts.draw(p, p.font(), QPoint(textX, baseline), text);
         return;
     }
 
@@ -388,7 +388,7 @@ void KChartWidget::paintExtremeLabel(QPainter &p, const PaintFrame &f, int index
     p.drawLine(start, Y, end, Y);
     p.drawLine(start, Y, start + toward, Y - arrow);
     p.drawLine(start, Y, start + toward, Y + arrow);
-    p.drawText(QPoint(textX, baseline), text);
+    shapedTexts.draw(p, p.font(), QPoint(textX, baseline), text);
 }
 
 void KChartWidget::paintOverlayFills(QPainter &p, const PaintFrame &f)
@@ -722,7 +722,7 @@ void KChartWidget::paintNotice(QPainter &p, const PaintFrame &)
     const QPoint at(leftMargin + 3, topMargin + 3);
     p.fillRect(QRect(at, QSize(fm.horizontalAdvance(noticeText), fm.height())), Qt::black);
     p.setPen(QColor(200, 200, 200));
-    p.drawText(QPoint(at.x(), at.y() + fm.ascent()), noticeText);
+    shapedTexts.draw(p, p.font(), QPoint(at.x(), at.y() + fm.ascent()), noticeText);
     p.restore();
 }
 
@@ -783,8 +783,8 @@ void KChartWidget::paintPriceAxis(QPainter &p, const PaintFrame &f)
         p.setPen(axisPen);
         p.drawLine(A, y, A + scaledPx(this, 3), y);
         p.setPen(labelPen);
-        p.drawText(QPoint(A + scaledPx(this, 5), y + (fm.ascent() - fm.descent()) / 2),
-                   QString::number(tick, 'f', 2));
+        shapedTexts.draw(p, p.font(), QPoint(A + scaledPx(this, 5), y + (fm.ascent() - fm.descent()) / 2),
+                         QString::number(tick, 'f', 2));
     }
 
     if (crosshairOn && crosshairIndex >= 0 && crosshairX >= 0 && crosshairY >= topMargin

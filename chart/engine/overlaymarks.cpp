@@ -179,18 +179,50 @@ void LabelFontCache::draw(QPainter &p, int i, const QPoint &at, const QString &t
     Text &entry = text(i, t);
     if (!entry.shaped) {
         entry.shaped = true;
-        QTextLayout layout(t, m_fonts[size_t(i)].font);
-        layout.beginLayout();
-        const QTextLine line = layout.createLine();
-        layout.endLayout();
-        entry.glyphs = layout.glyphRuns();
-        for (QGlyphRun &run : entry.glyphs) {
-            QVector<QPointF> positions = run.positions();
-            for (QPointF &pos : positions)
-                pos.ry() -= line.ascent();
-            run.setPositions(positions);
-        }
+        entry.glyphs = shapedOnBaseline(t, m_fonts[size_t(i)].font);
     }
     for (const QGlyphRun &run : qAsConst(entry.glyphs))
+        p.drawGlyphRun(at, run);
+}
+
+QList<QGlyphRun> shapedOnBaseline(const QString &text, const QFont &font, QPaintDevice *device)
+{
+    QTextLayout layout(text, font, device);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QList<QGlyphRun> glyphs = layout.glyphRuns();
+    for (QGlyphRun &run : glyphs) {
+        QVector<QPointF> positions = run.positions();
+        for (QPointF &pos : positions)
+            pos.ry() -= line.ascent();
+        run.setPositions(positions);
+    }
+    return glyphs;
+}
+
+void ShapedTextCache::draw(QPainter &p, const QFont &font, const QPoint &at, const QString &text)
+{
+    QPaintDevice *device = p.device();
+    const int dpiX = device ? device->logicalDpiX() : 0;
+    const int dpiY = device ? device->logicalDpiY() : 0;
+    auto entry = std::find_if(m_fonts.begin(), m_fonts.end(), [&](const Entry &e) {
+        return e.dpiX == dpiX && e.dpiY == dpiY && e.font == font && e.font.resolve() == font.resolve();
+    });
+    if (entry == m_fonts.end()) {
+        // Fonts change with the UI scale and the theme: keep only the recent ones.
+        if (m_fonts.size() >= 16)
+            m_fonts.clear();
+        m_fonts.push_back({font, dpiX, dpiY, {}});
+        entry = m_fonts.end() - 1;
+    }
+    auto it = entry->texts.find(text);
+    if (it == entry->texts.end()) {
+        // Prices come and go as the chart scrolls: keep the memory bounded.
+        if (entry->texts.size() >= 1024)
+            entry->texts.clear();
+        it = entry->texts.insert(text, shapedOnBaseline(text, font, device));
+    }
+    for (const QGlyphRun &run : qAsConst(it.value()))
         p.drawGlyphRun(at, run);
 }

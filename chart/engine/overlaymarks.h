@@ -12,6 +12,31 @@
 #include <vector>
 
 class QPainter;
+class QPaintDevice;
+
+// The glyphs of text in font, laid out as on device (its resolution sizes a
+// font given in points; none means the screen's), placed on a baseline at y = 0.
+QList<QGlyphRun> shapedOnBaseline(const QString &text, const QFont &font, QPaintDevice *device = nullptr);
+
+// Texts drawn at a baseline point, shaped once per font and text and kept
+// from paint to paint: the same pixels as QPainter::drawText with that font,
+// in the painter's pen. The axis, price and notice texts of a chart repeat
+// from frame to frame; shaping them costs more than drawing their glyphs.
+class ShapedTextCache
+{
+public:
+    void draw(QPainter &p, const QFont &font, const QPoint &at, const QString &text);
+
+private:
+    struct Entry
+    {
+        QFont font;
+        int dpiX;
+        int dpiY;
+        QHash<QString, QList<QGlyphRun>> texts;
+    };
+    std::vector<Entry> m_fonts;
+};
 
 // Which marks of one overlay layer (text labels, trade markers) are drawn
 // when bars crowd together. A mark that would cover part of a mark already

@@ -3,8 +3,10 @@
 #include "chartfixtures.h"
 #include "chartoverlaygeometry.h"
 #include "kchartwidget.h"
+#include "overlaymarks.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
 using ChartFixtures::randomWalk;
@@ -127,6 +129,105 @@ private slots:
         KChartWidget fresh;
         setUp(fresh, 0, 200);
         QCOMPARE(kept.grab().toImage(), fresh.grab().toImage());
+    }
+
+    // Kept glyphs must draw what drawText draws: fonts in pixels and in points
+    // (sized by the device's resolution), bold, spaced, and texts of several
+    // scripts, each drawn twice so the second comes from what was kept.
+    void shapedTextsDrawAsDrawText()
+    {
+        QFont pixels(QStringLiteral("JetBrains Mono"));
+        pixels.setPixelSize(10);
+        QFont points(QStringLiteral("JetBrains Mono"));
+        points.setPointSizeF(13.5);
+        points.setWeight(QFont::Bold);
+        QFont spaced = QApplication::font();
+        spaced.setPixelSize(15);
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+        const QString texts[] = {QStringLiteral("3128.40"), QStringLiteral("-0.05"),
+                                 QStringLiteral("数据 loading… ä"), QString()};
+        ShapedTextCache cache;
+        for (const int dotsPerMeter : {3780, 5670}) { // 96 and 144 dpi
+            for (const QFont &font : {pixels, points, spaced}) {
+                for (const QString &text : texts) {
+                    QImage expected(160, 40, QImage::Format_ARGB32_Premultiplied);
+                    expected.setDotsPerMeterX(dotsPerMeter);
+                    expected.setDotsPerMeterY(dotsPerMeter);
+                    expected.fill(QColor(20, 20, 30));
+                    QImage got = expected;
+                    {
+                        QPainter p(&expected);
+                        p.setFont(font);
+                        p.setPen(QColor(200, 180, 40));
+                        p.drawText(QPoint(3, 25), text);
+                        p.drawText(QPoint(7, 31), text);
+                    }
+                    {
+                        QPainter p(&got);
+                        p.setFont(font);
+                        p.setPen(QColor(200, 180, 40));
+                        cache.draw(p, p.font(), QPoint(3, 25), text);
+                        cache.draw(p, p.font(), QPoint(7, 31), text);
+                    }
+                    QVERIFY2(got == expected, qPrintable(QStringLiteral("%1 %2 %3")
+                                                             .arg(dotsPerMeter)
+                                                             .arg(font.toString(), text)));
+                }
+            }
+        }
+    }
+
+    // The axis, last price, extreme and notice texts kept between frames
+    // must follow their texts, the chart's font and the UI scale.
+    void keptTextsFollowTextFontAndScale()
+    {
+        const KLineList bars = randomWalk(600);
+        QFont font = QApplication::font();
+        QString notice = QStringLiteral("加载中 1/3");
+        auto setUp = [&](KChartWidget &chart, int start) {
+            chart.resize(900, 500);
+            chart.setProperty("xPeriodId", 5);
+            chart.setProperty("xRealtimeRequestMode", true);
+            chart.setFont(font);
+            chart.setBars(bars);
+            chart.setViewRange(start, 200);
+            chart.setNoticeText(notice);
+            chart.setCrosshair(start + 50, bars.at(start + 50).close, chart.indexToX(start + 50), 240);
+        };
+        auto same = [&](KChartWidget &kept, int start) {
+            KChartWidget fresh;
+            setUp(fresh, start);
+            return kept.grab().toImage() == fresh.grab().toImage();
+        };
+
+        KChartWidget kept;
+        setUp(kept, 400);
+        kept.grab();
+        // Other prices on the axis and at the extremes.
+        kept.setViewRange(100, 200);
+        kept.setCrosshair(150, bars.at(150).close, kept.indexToX(150), 240);
+        QVERIFY(same(kept, 100));
+        kept.setViewRange(400, 200);
+        kept.setCrosshair(450, bars.at(450).close, kept.indexToX(450), 240);
+        QVERIFY(same(kept, 400));
+
+        notice = QStringLiteral("加载中 2/3");
+        kept.setNoticeText(notice);
+        QVERIFY(same(kept, 400));
+
+        font.setPixelSize(font.pixelSize() > 0 ? font.pixelSize() + 4 : 18);
+        font.setWeight(QFont::Bold);
+        kept.setFont(font);
+        QVERIFY(same(kept, 400));
+
+        // Another UI scale scales the texts' sizes. A chart set up at another
+        // scale differs elsewhere, so the fresh one is set up first.
+        KChartWidget scaled;
+        setUp(scaled, 400);
+        qApp->setProperty("uiScale", 1.5);
+        QCOMPARE(kept.grab().toImage(), scaled.grab().toImage());
+        qApp->setProperty("uiScale", QVariant());
+        QVERIFY(same(kept, 400));
     }
 
     void keptLabelPlacesFollowLabelsScaleAndFont()
