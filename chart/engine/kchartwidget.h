@@ -329,7 +329,7 @@ private:
     StockWatermarkStyle watermarkStyle;
     QImage watermarkImage; // the watermark as last drawn, and what it was drawn from
     QString watermarkKey;
-    QRect watermarkInk; // the part of watermarkImage that is not clear, in its pixels
+    QVector<QRect> watermarkInk; // the parts of watermarkImage that are not clear, in its pixels
     // startIndex, visibleCount, rightBlankBars and limitIndex.
     ChartViewWindow window;
     int crosshairY = -1;

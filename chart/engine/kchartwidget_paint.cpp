@@ -50,30 +50,6 @@ bool legsMeet(const QVector<OverlayLeg> &legs, qint64 first, qint64 last)
     return false;
 }
 
-// The smallest rectangle holding every pixel of a premultiplied image that is
-// not fully clear.
-QRect inkedRect(const QImage &image)
-{
-    int left = image.width(), right = -1, top = -1, bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        int x = 0;
-        while (x < image.width() && row[x] == 0)
-            ++x;
-        if (x == image.width())
-            continue;
-        if (top < 0)
-            top = y;
-        bottom = y;
-        left = std::min(left, x);
-        int last = image.width() - 1;
-        while (row[last] == 0)
-            --last;
-        right = std::max(right, last);
-    }
-    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
 } // namespace
 
 // What every layer of one paint reads: the maps and colours of this frame.
@@ -246,13 +222,18 @@ void KChartWidget::paintWatermark(QPainter &p, const PaintFrame &f)
             wp.drawText(QRect(0, y, box.width(), secondaryHeight), Qt::AlignCenter, secondary);
         }
         wp.end();
-        watermarkInk = inkedRect(watermarkImage);
+        // Bands of 32 rows parted at gaps of 48 columns leave about half of
+        // the letters' rectangle out in a few dozen pieces. A picture at
+        // another pixel ratio is blended whole, so that no piece lands
+        // between pixels.
+        const bool whole = ratio != 1.0;
+        watermarkInk = inkedPieces(watermarkImage, whole ? watermarkImage.height() : 32,
+                                   whole ? watermarkImage.width() : 48);
     }
-    // Only the letters' own rectangle is blended: the rest of the picture is
-    // clear and would cost a pass over the whole plot.
-    if (!watermarkInk.isEmpty())
-        p.drawImage(QPointF(box.topLeft()) + QPointF(watermarkInk.topLeft()) / ratio, watermarkImage,
-                    QRectF(watermarkInk));
+    // Only the pieces with ink are blended: the rest of the picture is clear
+    // and would cost a pass over the whole plot.
+    for (const QRect &piece : qAsConst(watermarkInk))
+        p.drawImage(QPointF(box.topLeft()) + QPointF(piece.topLeft()) / ratio, watermarkImage, QRectF(piece));
 }
 
 void KChartWidget::paintCandles(QPainter &p, const PaintFrame &f)

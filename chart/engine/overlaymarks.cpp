@@ -226,3 +226,44 @@ void ShapedTextCache::draw(QPainter &p, const QFont &font, const QPoint &at, con
     for (const QGlyphRun &run : qAsConst(it.value()))
         p.drawGlyphRun(at, run);
 }
+
+QVector<QRect> inkedPieces(const QImage &image, int bandRows, int minGap)
+{
+    QVector<QRect> pieces;
+    const int w = image.width();
+    std::vector<int> top(static_cast<size_t>(w)), bottom(static_cast<size_t>(w));
+    for (int y0 = 0; y0 < image.height(); y0 += bandRows) {
+        const int y1 = std::min(image.height(), y0 + bandRows);
+        std::fill(top.begin(), top.end(), -1);
+        for (int y = y0; y < y1; ++y) {
+            const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < w; ++x) {
+                if (row[x] != 0) {
+                    if (top[size_t(x)] < 0)
+                        top[size_t(x)] = y;
+                    bottom[size_t(x)] = y;
+                }
+            }
+        }
+        int x = 0;
+        while (x < w) {
+            if (top[size_t(x)] < 0) {
+                ++x;
+                continue;
+            }
+            int first = x, last = x, upper = top[size_t(x)], lower = bottom[size_t(x)];
+            for (int clear = 0; x < w && clear < minGap; ++x) {
+                if (top[size_t(x)] < 0) {
+                    ++clear;
+                    continue;
+                }
+                clear = 0;
+                last = x;
+                upper = std::min(upper, top[size_t(x)]);
+                lower = std::max(lower, bottom[size_t(x)]);
+            }
+            pieces.append(QRect(QPoint(first, upper), QPoint(last, lower)));
+        }
+    }
+    return pieces;
+}

@@ -11,8 +11,16 @@
 
 #include <vector>
 
+class QImage;
 class QPainter;
 class QPaintDevice;
+
+// Rectangles, apart from each other, that together hold every pixel of a
+// premultiplied image that is not fully clear: per band of bandRows rows, the
+// stretches of columns with ink, parted where at least minGap columns are
+// clear. Large letters leave much of their bounding rectangle clear; blending
+// a clear pixel changes nothing but still costs a read of it.
+QVector<QRect> inkedPieces(const QImage &image, int bandRows, int minGap);
 
 // The glyphs of text in font, laid out as on device (its resolution sizes a
 // font given in points; none means the screen's), placed on a baseline at y = 0.

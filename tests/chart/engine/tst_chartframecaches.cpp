@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
+
 using ChartFixtures::randomWalk;
 
 namespace {
@@ -128,6 +130,74 @@ private slots:
         kept.setExRightsEvents(events);
         KChartWidget fresh;
         setUp(fresh, 0, 200);
+        QCOMPARE(kept.grab().toImage(), fresh.grab().toImage());
+    }
+
+    // The watermark is blended in pieces that leave its clear parts out:
+    // apart from each other, holding every inked pixel, and blending to
+    // exactly what the whole picture blends to.
+    void watermarkPiecesBlendAsTheWholePicture()
+    {
+        QImage mark(700, 300, QImage::Format_ARGB32_Premultiplied);
+        mark.fill(Qt::transparent);
+        {
+            QPainter p(&mark);
+            QFont font = QApplication::font();
+            font.setPixelSize(120);
+            font.setWeight(QFont::Bold);
+            p.setFont(font);
+            p.setPen(QColor(245, 245, 245, 120));
+            p.drawText(QRect(0, 20, 700, 140), Qt::AlignCenter, QStringLiteral("贵州茅台"));
+            font.setPixelSize(70);
+            p.setFont(font);
+            p.drawText(QRect(0, 180, 700, 90), Qt::AlignCenter, QStringLiteral("600519"));
+        }
+        // Stray ink at the corners and alone in a band.
+        for (const QPoint &at : {QPoint(0, 0), QPoint(699, 299), QPoint(350, 290)})
+            mark.setPixel(at, qRgba(40, 40, 40, 40));
+
+        const QVector<QRect> pieces = inkedPieces(mark, 32, 48);
+        QVERIFY(pieces.size() > 1);
+        for (int i = 0; i < pieces.size(); ++i) {
+            for (int j = i + 1; j < pieces.size(); ++j)
+                QVERIFY(!pieces[i].intersects(pieces[j]));
+        }
+        for (int y = 0; y < mark.height(); ++y) {
+            for (int x = 0; x < mark.width(); ++x) {
+                if (mark.pixel(x, y) != 0)
+                    QVERIFY(std::any_of(pieces.begin(), pieces.end(), [&](const QRect &r) { return r.contains(x, y); }));
+            }
+        }
+
+        QImage whole(760, 340, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x)
+                whole.setPixel(x, y, qRgb((x * 7) & 255, (y * 13) & 255, (x * y) & 255));
+        }
+        QImage inPieces = whole;
+        {
+            QPainter p(&whole);
+            p.drawImage(QPoint(30, 20), mark);
+        }
+        {
+            QPainter p(&inPieces);
+            for (const QRect &piece : pieces)
+                p.drawImage(QPointF(QPoint(30, 20) + piece.topLeft()), mark, QRectF(piece));
+        }
+        QVERIFY(inPieces == whole);
+
+        // A chart's kept watermark follows its text.
+        const KLineList bars = randomWalk(200);
+        auto chartOf = [&](KChartWidget &chart, const QString &code, const QString &name) {
+            chart.resize(900, 500);
+            chart.setBars(bars);
+            chart.setWatermarkText(code, name);
+        };
+        KChartWidget kept, fresh;
+        chartOf(kept, QStringLiteral("600519"), QStringLiteral("贵州茅台"));
+        kept.grab();
+        kept.setWatermarkText(QStringLiteral("000001"), QStringLiteral("平安银行"));
+        chartOf(fresh, QStringLiteral("000001"), QStringLiteral("平安银行"));
         QCOMPARE(kept.grab().toImage(), fresh.grab().toImage());
     }
 
