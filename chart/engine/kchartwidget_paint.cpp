@@ -329,7 +329,7 @@ void KChartWidget::paintExtremeLabel(QPainter &p, const PaintFrame &f, int index
     const int Y = roundPixel(f.ys.priceToY(price));
     const QString text = QString::number(price, 'f', 2);
     const QFontMetrics fm(p.font());
-    const int tw = fm.horizontalAdvance(text);
+    const int tw = shapedTexts.width(p, p.font(), text);
     const int mid = (leftMargin + f.plotRight) / 2;
     const int gap = scaledPx(this, 4);
     const int arrow = std::max(2, scaledPx(this, 3));
@@ -701,7 +701,7 @@ void KChartWidget::paintNotice(QPainter &p, const PaintFrame &)
     p.setFont(font);
     const QFontMetrics fm(font);
     const QPoint at(leftMargin + 3, topMargin + 3);
-    p.fillRect(QRect(at, QSize(fm.horizontalAdvance(noticeText), fm.height())), Qt::black);
+    p.fillRect(QRect(at, QSize(shapedTexts.width(p, font, noticeText), fm.height())), Qt::black);
     p.setPen(QColor(200, 200, 200));
     shapedTexts.draw(p, p.font(), QPoint(at.x(), at.y() + fm.ascent()), noticeText);
     p.restore();

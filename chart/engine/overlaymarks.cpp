@@ -201,7 +201,7 @@ QList<QGlyphRun> shapedOnBaseline(const QString &text, const QFont &font, QPaint
     return glyphs;
 }
 
-void ShapedTextCache::draw(QPainter &p, const QFont &font, const QPoint &at, const QString &text)
+ShapedTextCache::Text &ShapedTextCache::text(QPainter &p, const QFont &font, const QString &text)
 {
     QPaintDevice *device = p.device();
     const int dpiX = device ? device->logicalDpiX() : 0;
@@ -217,14 +217,31 @@ void ShapedTextCache::draw(QPainter &p, const QFont &font, const QPoint &at, con
         entry = m_fonts.end() - 1;
     }
     auto it = entry->texts.find(text);
-    if (it == entry->texts.end()) {
-        // Prices come and go as the chart scrolls: keep the memory bounded.
-        if (entry->texts.size() >= 1024)
-            entry->texts.clear();
-        it = entry->texts.insert(text, shapedOnBaseline(text, font, device));
+    if (it != entry->texts.end())
+        return it.value();
+    // Prices come and go as the chart scrolls: keep the memory bounded.
+    if (entry->texts.size() >= 1024)
+        entry->texts.clear();
+    return entry->texts[text];
+}
+
+void ShapedTextCache::draw(QPainter &p, const QFont &font, const QPoint &at, const QString &t)
+{
+    Text &entry = text(p, font, t);
+    if (!entry.shaped) {
+        entry.shaped = true;
+        entry.glyphs = shapedOnBaseline(t, font, p.device());
     }
-    for (const QGlyphRun &run : qAsConst(it.value()))
+    for (const QGlyphRun &run : qAsConst(entry.glyphs))
         p.drawGlyphRun(at, run);
+}
+
+int ShapedTextCache::width(QPainter &p, const QFont &font, const QString &t)
+{
+    Text &entry = text(p, font, t);
+    if (entry.width < 0)
+        entry.width = QFontMetrics(font).horizontalAdvance(t);
+    return entry.width;
 }
 
 QVector<QRect> inkedPieces(const QImage &image, int bandRows, int minGap)

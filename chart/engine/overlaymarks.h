@@ -28,21 +28,31 @@ QList<QGlyphRun> shapedOnBaseline(const QString &text, const QFont &font, QPaint
 
 // Texts drawn at a baseline point, shaped once per font and text and kept
 // from paint to paint: the same pixels as QPainter::drawText with that font,
-// in the painter's pen. The axis, price and notice texts of a chart repeat
-// from frame to frame; shaping them costs more than drawing their glyphs.
+// in the painter's pen, and the same widths as QFontMetrics. The axis, price
+// and notice texts of a chart repeat from frame to frame; shaping them costs
+// more than drawing their glyphs.
 class ShapedTextCache
 {
 public:
     void draw(QPainter &p, const QFont &font, const QPoint &at, const QString &text);
+    // QFontMetrics(font).horizontalAdvance(text), for a font of p's device.
+    int width(QPainter &p, const QFont &font, const QString &text);
 
 private:
+    struct Text
+    {
+        int width = -1;
+        bool shaped = false;
+        QList<QGlyphRun> glyphs;
+    };
     struct Entry
     {
         QFont font;
         int dpiX;
         int dpiY;
-        QHash<QString, QList<QGlyphRun>> texts;
+        QHash<QString, Text> texts;
     };
+    Text &text(QPainter &p, const QFont &font, const QString &text);
     std::vector<Entry> m_fonts;
 };
 

@@ -201,9 +201,10 @@ private slots:
         QCOMPARE(kept.grab().toImage(), fresh.grab().toImage());
     }
 
-    // Kept glyphs must draw what drawText draws: fonts in pixels and in points
-    // (sized by the device's resolution), bold, spaced, and texts of several
-    // scripts, each drawn twice so the second comes from what was kept.
+    // Kept glyphs must draw what drawText draws and measure what QFontMetrics
+    // measures: fonts in pixels and in points (sized by the device's
+    // resolution), bold, spaced, and texts of several scripts, each drawn
+    // twice so the second comes from what was kept.
     void shapedTextsDrawAsDrawText()
     {
         QFont pixels(QStringLiteral("JetBrains Mono"));
@@ -242,6 +243,10 @@ private slots:
                     QVERIFY2(got == expected, qPrintable(QStringLiteral("%1 %2 %3")
                                                              .arg(dotsPerMeter)
                                                              .arg(font.toString(), text)));
+                    QPainter p(&got);
+                    p.setFont(font);
+                    QCOMPARE(cache.width(p, p.font(), text), QFontMetrics(p.font()).horizontalAdvance(text));
+                    QCOMPARE(cache.width(p, font, text), QFontMetrics(font).horizontalAdvance(text));
                 }
             }
         }
