@@ -22,24 +22,34 @@ struct Span
     int bottom; // last row
 };
 
+// int(std::floor(v)), without the library's floor for the values of a chart:
+// that is a dozen instructions where SSE 4.1 is not assumed.
+int floorToInt(double v)
+{
+    if (!(std::abs(v) < 1e9))
+        return int(std::floor(v));
+    const int i = int(v);
+    return i - (v < i ? 1 : 0);
+}
+
 // Pixel columns whose centres lie in (left, right], pixel rows whose
 // centres lie in (top, bottom]: how the painter's rasterizer decides pixel
 // centres on an edge.
 int firstColumn(double left)
 {
-    return int(std::floor(left - 0.5)) + 1;
+    return floorToInt(left - 0.5) + 1;
 }
 int lastColumn(double right)
 {
-    return int(std::floor(right - 0.5));
+    return floorToInt(right - 0.5);
 }
 int firstRow(double top)
 {
-    return int(std::floor(top - 0.5)) + 1;
+    return floorToInt(top - 0.5) + 1;
 }
 int lastRow(double bottom)
 {
-    return int(std::floor(bottom - 0.5));
+    return floorToInt(bottom - 0.5);
 }
 
 // Spans in the order they come, sorted and joined afterwards (columnRuns).
@@ -47,6 +57,7 @@ struct SpanList
 {
     std::vector<Span> spans;
     void add(int x, int top, int bottom) { spans.push_back({x, top, bottom}); }
+    bool covers(int, int, int, int) const { return false; }
 };
 
 // The runs of pixels down each column of a known range of columns, joined as
@@ -80,6 +91,17 @@ public:
         } else {
             m_extra.push_back({x, top, bottom});
         }
+    }
+
+    // Rows top .. bottom of columns first .. last are all in runs already.
+    bool covers(int first, int last, int top, int bottom) const
+    {
+        for (qint64 x = first; x <= last; ++x) {
+            const size_t k = size_t(x - m_first);
+            if (k >= m_top.size() || m_top[k] > top || m_bottom[k] < bottom)
+                return false;
+        }
+        return true;
     }
 
     // Column by column, each column's runs by first row.
@@ -215,7 +237,7 @@ void addConvex(const QPointF *corners, int count, Out &out)
     constexpr int MaxColumns = 8;
     constexpr double Margin = 1e-6, Reach = 1e7; // rounding stays far below the margin within the reach
     count = std::min(count, 8);
-    double left = corners[0].x(), right = left;
+    double left = corners[0].x(), right = left, top = corners[0].y(), bottom = top;
     for (int k = 0; k < count; ++k) {
         const QPointF &a = corners[k];
         if (!(std::abs(a.x()) < Reach && std::abs(a.y()) < Reach)) {
@@ -224,9 +246,15 @@ void addConvex(const QPointF *corners, int count, Out &out)
         }
         left = std::min(left, a.x());
         right = std::max(right, a.x());
+        top = std::min(top, a.y());
+        bottom = std::max(bottom, a.y());
     }
     const int first = firstColumn(left), last = lastColumn(right);
     if (last < first)
+        return;
+    // Most bevels of a dense line, and some steps, fall on pixels the line
+    // has already: their corners' rows (widened past any rounding) tell.
+    if (out.covers(first, last, firstRow(top - Margin), lastRow(bottom + Margin)))
         return;
     if (last - first >= MaxColumns) {
         addConvexExact(corners, count, out);
@@ -247,21 +275,21 @@ void addConvex(const QPointF *corners, int count, Out &out)
             if (i != std::floor(i) || i < first || i > last)
                 continue;
             const int at = int(i) - first;
-            high[at] = std::min(high[at], int(std::floor(std::min(ay, b.y()) - 0.5)));
-            low[at] = std::max(low[at], int(std::floor(std::max(ay, b.y()) - 0.5)));
+            high[at] = std::min(high[at], floorToInt(std::min(ay, b.y()) - 0.5));
+            low[at] = std::max(low[at], floorToInt(std::max(ay, b.y()) - 0.5));
             continue;
         }
         // Centres c with min(ax, bx) <= c <= max(ax, bx), as the exact walk takes them.
-        const int i0 = std::max(first, int(std::ceil(std::min(ax, b.x()) - 0.5)));
-        const int i1 = std::min(last, int(std::floor(std::max(ax, b.x()) - 0.5)));
+        const int i0 = std::max(first, -floorToInt(0.5 - std::min(ax, b.x())));
+        const int i1 = std::min(last, floorToInt(std::max(ax, b.x()) - 0.5));
         const double slope = dy / dx;
         for (int i = i0; i <= i1; ++i) {
             const double y = ay + (i + 0.5 - ax) * slope - 0.5;
-            const double f = std::floor(y);
+            const int f = floorToInt(y);
             close |= y - f < Margin || y - f > 1 - Margin;
             const int at = i - first;
-            high[at] = std::min(high[at], int(f));
-            low[at] = std::max(low[at], int(f));
+            high[at] = std::min(high[at], f);
+            low[at] = std::max(low[at], f);
         }
     }
     if (close) {
@@ -329,35 +357,44 @@ template<typename Out>
 void addPolyline(const QVector<QPointF> &input, double h, Out &out, bool exact = false)
 {
     // Zero-length steps have no direction: drop repeated points.
-    QVector<QPointF> pts;
-    pts.reserve(input.size());
+    // Plain vectors: a QVector's [] checks for sharing on every read.
+    std::vector<QPointF> pts;
+    pts.reserve(size_t(input.size()));
     for (const QPointF &p : input) {
-        if (pts.isEmpty() || pts.last() != p)
-            pts.append(p);
+        if (pts.empty() || pts.back() != p)
+            pts.push_back(p);
     }
     if (pts.size() < 2)
         return;
-    const int n = pts.size();
-    QVector<QPointF> dirs(n - 1);
+    const int n = int(pts.size());
+    std::vector<QPointF> dirs(size_t(n - 1));
     for (int k = 0; k + 1 < n; ++k)
         dirs[k] = unit(pts[k + 1] - pts[k]);
 
-    for (int k = 0; k + 1 < n; ++k) {
-        // Square caps: the polyline's ends reach half the width further.
-        QPointF a = pts[k], b = pts[k + 1];
-        if (k == 0)
-            a -= dirs[k] * h;
-        if (k + 2 == n)
-            b += dirs[k] * h;
-        if (a.x() == b.x()) {
-            // Upright steps (most of a dense line) need no slopes.
-            addBox(a.x() - h, a.x() + h, std::min(a.y(), b.y()), std::max(a.y(), b.y()), out);
-        } else if (a.y() == b.y()) {
-            addBox(std::min(a.x(), b.x()), std::max(a.x(), b.x()), a.y() - h, a.y() + h, out);
-        } else {
-            const QPointF off = leftOf(dirs[k]) * h;
-            const QPointF rect[4] = {a + off, b + off, b - off, a - off};
-            exact ? addConvexExact(rect, 4, out) : addConvex(rect, 4, out);
+    // Upright and level steps first, then the slanted ones, then the bevels:
+    // the pixels are the same in any order, and a piece that falls on
+    // pixels already covered is skipped without being walked.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int k = 0; k + 1 < n; ++k) {
+            // Square caps: the polyline's ends reach half the width further.
+            QPointF a = pts[k], b = pts[k + 1];
+            if (k == 0)
+                a -= dirs[k] * h;
+            if (k + 2 == n)
+                b += dirs[k] * h;
+            const bool straight = a.x() == b.x() || a.y() == b.y();
+            if (straight != (pass == 0))
+                continue;
+            if (a.x() == b.x()) {
+                // Upright steps (most of a dense line) need no slopes.
+                addBox(a.x() - h, a.x() + h, std::min(a.y(), b.y()), std::max(a.y(), b.y()), out);
+            } else if (a.y() == b.y()) {
+                addBox(std::min(a.x(), b.x()), std::max(a.x(), b.x()), a.y() - h, a.y() + h, out);
+            } else {
+                const QPointF off = leftOf(dirs[k]) * h;
+                const QPointF rect[4] = {a + off, b + off, b - off, a - off};
+                exact ? addConvexExact(rect, 4, out) : addConvex(rect, 4, out);
+            }
         }
     }
     for (int k = 1; k + 1 < n; ++k) {
