@@ -819,8 +819,8 @@ void drawBandFill(QPainter &p, const OverlayBand &band, int startIndex, int visi
     // convex polygon (or two triangles meeting at a crossing) between
     // upright sides, so its pixels are one run down each column it crosses:
     // filled as rectangles they need none of the rasterizer's set-up per
-    // piece. The rectangles keep the pieces' order and each is blended on
-    // its own, so a pixel two pieces share shows as it did.
+    // piece or its blend per row. The rectangles keep the pieces' order and
+    // each is blended on its own, so a pixel two pieces share shows as it did.
     const bool spans = fillPixels && paintsWholePixels(p);
     const QBrush positive(bandRegimeColor(band, 1)), negative(bandRegimeColor(band, -1));
     int current = 0;
@@ -846,9 +846,7 @@ void drawBandFill(QPainter &p, const OverlayBand &band, int startIndex, int visi
             p.setBrush(colour < 0 ? negative : positive);
             current = colour;
         }
-        // A piece over several columns costs the rasterizer no more than
-        // its rows; one within a column costs it its set-up.
-        if (spans && piece.polygon.boundingRect().width() <= 1) {
+        if (spans) {
             addFilledPolygon(piece.polygon, pixels);
         } else {
             flush();
