@@ -133,6 +133,13 @@ KELVANE_BENCH("chart.scroll")
                       .arg(times.at(times.size() / 2), 0, 'f', 3)
                       .arg(times.at(times.size() * 95 / 100), 0, 'f', 3));
     Bench::report(QStringLiteral("the same, first frame after the overlays are set"), firstFrame, "ms");
+    // The slowest frame of the path, on its own: the whole history in view.
+    const Bench::Timing whole = Bench::measure([&] {
+        chart.setViewRange(0, n);
+        chart.render(&frame);
+    });
+    Bench::report(QStringLiteral("the same, whole history in view, one frame"), whole.median, "ms",
+                  QStringLiteral("median of %1; fastest %2 ms").arg(Bench::runs()).arg(whole.fastest, 0, 'f', 3));
     Bench::report(QStringLiteral("the same, column pyramids of the series drawn"),
                   double(chart.seriesPyramidBytes()) / 1024.0, "KiB",
                   QStringLiteral("%1 built over the run").arg(chart.seriesPyramidBuilds()));

@@ -214,17 +214,20 @@ double legValue(const OverlayLeg &leg, int i)
     return leg.startPrice + (leg.endPrice - leg.startPrice) * (i - leg.startIndex) / span;
 }
 
+// A line of one leg (a segment or an axis) is that leg, held whole, where it
+// touches bars lo .. hi.
+bool soleLegPiece(const OverlayLeg &leg, int lo, int hi, LegPiece &piece)
+{
+    if (leg.startIndex < 0 || leg.startIndex >= leg.endIndex || leg.endIndex < lo || leg.startIndex > hi)
+        return false;
+    piece = {leg.startIndex, leg.endIndex, &leg};
+    return true;
+}
+
 // The stretches of the legs that touch bars lo .. hi, in bar order, each bar
 // held by the last leg written over it.
 QVector<LegPiece> legPieces(const QVector<OverlayLeg> &legs, int lo, int hi)
 {
-    if (legs.size() == 1) {
-        // A segment or an axis: one leg, held whole.
-        const OverlayLeg &leg = legs.first();
-        if (leg.startIndex < 0 || leg.startIndex >= leg.endIndex || leg.endIndex < lo || leg.startIndex > hi)
-            return {};
-        return {{leg.startIndex, leg.endIndex, &leg}};
-    }
     QVector<const OverlayLeg *> touching;
     bool ordered = true;
     for (const OverlayLeg &leg : legs) {
@@ -560,7 +563,15 @@ QVector<QVector<QPointF>> legRuns(const QVector<OverlayLeg> &legs, const BarColu
     };
     int k = 0;
     int lastBar = -2;
-    for (const LegPiece &piece : legPieces(legs, lo, hi)) {
+    // Thousands of segments and axes are lines of one leg: no list for them.
+    LegPiece sole;
+    const bool single = legs.size() == 1;
+    const bool hasSole = single && soleLegPiece(legs.first(), lo, hi, sole);
+    const QVector<LegPiece> pieces = single ? QVector<LegPiece>() : legPieces(legs, lo, hi);
+    const LegPiece *const piecesBegin = single ? &sole : pieces.cbegin();
+    const LegPiece *const piecesEnd = single ? &sole + (hasSole ? 1 : 0) : pieces.cend();
+    for (const LegPiece *it = piecesBegin; it != piecesEnd; ++it) {
+        const LegPiece &piece = *it;
         const int a = std::max(piece.a, lo), b = std::min(piece.b, hi);
         if (a > b)
             continue;
@@ -681,12 +692,36 @@ QVector<double> overlayLineValues(const OverlayLine &line, int barCount)
     return values;
 }
 
+namespace {
+
+// Whether text holds needle (lower case ASCII letters), ignoring ASCII case:
+// no other letter folds to these. Asked for every line on every frame, so a
+// plain loop rather than a general search.
+template <int N>
+bool holdsLetters(const QString &text, const char (&needle)[N])
+{
+    constexpr int n = N - 1;
+    const QChar *c = text.constData();
+    for (int i = 0; i + n <= text.size(); ++i) {
+        int k = 0;
+        while (k < n && (c[i + k].unicode() | 0x20) == ushort(needle[k]))
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool isWaveLine(const OverlayLine &line)
 {
-    if (line.name.contains(QStringLiteral("波浪")))
-        return true;
-    return line.id.contains(QLatin1String("wave"), Qt::CaseInsensitive)
-           || line.id.contains(QLatin1String("lang"), Qt::CaseInsensitive);
+    const QChar *c = line.name.constData();
+    for (int i = 0; i + 1 < line.name.size(); ++i) {
+        if (c[i].unicode() == 0x6CE2 && c[i + 1].unicode() == 0x6D6A) // 波浪
+            return true;
+    }
+    return holdsLetters(line.id, "wave") || holdsLetters(line.id, "lang");
 }
 
 QVector<QPointF> turningPoints(const QVector<QPointF> &run)

@@ -535,6 +535,7 @@ QString KChartWidget::priceText(double price)
 void KChartWidget::setExRightsEvents(const QVector<XdxrEvent> &events)
 {
     exRightsEvents = events;
+    exRightsBars.clear();
     update();
 }
 
@@ -573,6 +574,7 @@ void KChartWidget::setBarColorMarks(const QVector<BarColorMark> &marks)
 void KChartWidget::setTextLabels(const QVector<OverlayLabel> &labels)
 {
     overlayTexts = labels;
+    labelLayouts.clear();
     update();
 }
 

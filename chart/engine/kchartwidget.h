@@ -317,6 +317,11 @@ private:
     KLineList forwardBars;
     KLineList backwardBars;
     QVector<XdxrEvent> exRightsEvents;
+    // Per event, the bar it marks in the whole of exRightsBarsOf (-1: none),
+    // kept while the events and the bars stay; the shallow copy of the bars
+    // tells: any change to shownBars detaches it from the copy.
+    std::vector<int> exRightsBars;
+    KLineList exRightsBarsOf;
     QVector<TradeMarker> tradeMarkers;
     QString watermarkCode;
     QString watermarkName;
@@ -371,6 +376,21 @@ private:
     int skippedLabels = 0;
     int skippedTradeMarkers = 0;
     LabelFontCache labelFonts;
+    // What placing a text label needs that does not move with the view (its
+    // font, text width, leader and log price), one per label, kept while the
+    // labels, the fonts and the scaled sizes they were made with stay.
+    struct LabelLayout
+    {
+        int font = 0;
+        int width = 0;
+        int leaderLen = 0;
+        double ln = 0; // of the label's price, for a log axis
+    };
+    std::vector<LabelLayout> labelLayouts;
+    int labelLayoutsFonts = -1; // labelFonts' generation they were made in
+    QVector<QPair<int, int>> labelLayoutsSizes; // design -> scaled pixels they were made with
+    std::vector<int> labelOrder; // the labels by bar, list order within a bar
+    std::vector<int> labelSlots; // per label in view, its place among this frame's placed labels
     SeriesPyramidCache seriesPyramids; // the drawn series' column extremes, across frames
     QColor lastDrawColor = Qt::white;
     int lastDrawWidth = 1;

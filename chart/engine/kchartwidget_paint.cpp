@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QImage>
 #include <QStringList>
+#include <QtAlgorithms>
 #include <QVarLengthArray>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -446,7 +448,6 @@ void KChartWidget::paintOverlayTexts(QPainter &p, const PaintFrame &f)
     p.setClipRect(f.plotRect());
     LabelFontCache &fonts = labelFonts;
     fonts.useBase(p.font());
-    const int defaultSize = std::max(11, scaledPx(this, 11));
     // Design sizes scaled once each per paint.
     QVarLengthArray<QPair<int, int>, 8> scaled;
     auto scaledSize = [&](int design) {
@@ -457,10 +458,40 @@ void KChartWidget::paintOverlayTexts(QPainter &p, const PaintFrame &f)
         scaled.append({design, scaledPx(this, design)});
         return scaled.last().second;
     };
-    const int gap = std::max(4, scaledPx(this, 4));
-    const int defaultLeader = std::max(14, scaledPx(this, 14));
-    const int leaderGap = std::max(4, scaledPx(this, 4));
+    const int defaultSize = std::max(11, scaledSize(11));
+    const int gap = std::max(4, scaledSize(4));
+    const int defaultLeader = std::max(14, scaledSize(14));
+    const int leaderGap = gap;
     const int plotBottom = topMargin + f.plotHeight;
+
+    // Fonts, widths and leaders stay from frame to frame while the labels,
+    // the fonts and the scale do: every label is measured once, not on
+    // every scroll.
+    bool layoutsHold = labelLayouts.size() == size_t(overlayTexts.size()) && labelLayoutsFonts == fonts.generation();
+    for (int k = 0; layoutsHold && k < labelLayoutsSizes.size(); ++k)
+        layoutsHold = scaledSize(labelLayoutsSizes.at(k).first) == labelLayoutsSizes.at(k).second;
+    if (!layoutsHold) {
+        labelLayouts.resize(size_t(overlayTexts.size()));
+        for (int k = 0; k < overlayTexts.size(); ++k) {
+            const OverlayLabel &label = overlayTexts.at(k);
+            LabelLayout &at = labelLayouts[size_t(k)];
+            at.font = fonts.find(label.pixelSize < 1 ? defaultSize : scaledSize(label.pixelSize), label.bold);
+            at.width = fonts.width(at.font, label.text);
+            at.leaderLen = 0;
+            if (label.leader)
+                at.leaderLen = label.leaderLength < 1 ? defaultLeader : scaledSize(label.leaderLength);
+            at.ln = PriceAxisMap::lnOf(label.price);
+        }
+        labelLayoutsFonts = fonts.generation();
+        labelLayoutsSizes = QVector<QPair<int, int>>(scaled.begin(), scaled.end());
+        // The readable check takes labels by bar: handed over in that order,
+        // it need not sort them on every frame.
+        labelOrder.resize(size_t(overlayTexts.size()));
+        std::iota(labelOrder.begin(), labelOrder.end(), 0);
+        std::stable_sort(labelOrder.begin(), labelOrder.end(), [&](int a, int b) {
+            return overlayTexts.at(a).barIndex < overlayTexts.at(b).barIndex;
+        });
+    }
 
     // Where each label in view goes, in list order.
     struct Placed
@@ -472,22 +503,40 @@ void KChartWidget::paintOverlayTexts(QPainter &p, const PaintFrame &f)
         int leaderLen;
         QPoint text;
     };
+    // The labels in view are one stretch of the labels by bar: a long
+    // history's labels outside it are not visited.
+    const int lastInView = std::min(f.lastData, shownBars.size() - 1);
+    const auto inViewBegin = std::partition_point(labelOrder.begin(), labelOrder.end(), [&](int k) {
+        return overlayTexts.at(k).barIndex < f.firstData;
+    });
+    const auto inViewEnd = std::partition_point(inViewBegin, labelOrder.end(), [&](int k) {
+        return overlayTexts.at(k).barIndex <= lastInView;
+    });
+    const int inView = int(inViewEnd - inViewBegin);
     std::vector<Placed> placed;
     QVector<PlacedMark> boxes;
-    placed.reserve(size_t(overlayTexts.size()));
-    boxes.reserve(overlayTexts.size());
-    for (const OverlayLabel &label : overlayTexts) {
-        if (!f.inDataSlots(label.barIndex) || label.barIndex >= shownBars.size())
-            continue;
-        const int font = fonts.find(label.pixelSize < 1 ? defaultSize : scaledSize(label.pixelSize), label.bold);
+    placed.reserve(size_t(inView));
+    boxes.reserve(inView);
+    labelSlots.resize(size_t(overlayTexts.size()));
+    // Which labels are in view, one bit each by list position, to draw them
+    // in list order.
+    std::vector<quint64> listed((size_t(overlayTexts.size()) + 63) / 64, 0);
+    const bool logAxis = f.ys.logScale();
+    for (auto it = inViewBegin; it != inViewEnd; ++it) {
+        const int k = *it;
+        const OverlayLabel &label = overlayTexts.at(k);
+        labelSlots[size_t(k)] = int(placed.size());
+        listed[size_t(k) / 64] |= quint64(1) << (k % 64);
+        const LabelLayout &layout = labelLayouts[size_t(k)];
+        const int font = layout.font;
         const int ascent = fonts.ascent(font), descent = fonts.descent(font);
         const int x = f.xs.indexToX(label.barIndex);
-        const double yPrice = f.ys.priceToY(label.price);
+        const double yPrice = !std::isfinite(label.price) ? qQNaN()
+                              : logAxis                   ? f.ys.lnToY(layout.ln)
+                                                          : f.ys.priceToY(label.price);
         const int y = std::isfinite(yPrice) ? std::clamp(roundPixel(yPrice), topMargin, plotBottom) : topMargin;
-        const int tw = fonts.width(font, label.text);
-        int leaderLen = 0;
-        if (label.leader)
-            leaderLen = label.leaderLength < 1 ? defaultLeader : scaledSize(label.leaderLength);
+        const int tw = layout.width;
+        const int leaderLen = layout.leaderLen;
         const int textGap = label.leader ? leaderGap : 0;
         const int total = tw + leaderLen + textGap;
         int baseline = label.above ? y - gap : y + (ascent - descent) / 2;
@@ -504,23 +553,27 @@ void KChartWidget::paintOverlayTexts(QPainter &p, const PaintFrame &f)
     QColor currentInk;
     bool inkSet = false;
     const int leaderWidth = std::max(1, scaledPx(this, 1));
-    for (size_t i = 0; i < placed.size(); ++i) {
-        if (!drawn.at(int(i)))
-            continue;
-        const Placed &at = placed[i];
-        const OverlayLabel &label = *at.label;
-        const QColor color = label.color.isValid() ? label.color : QColor(Qt::white);
-        if (label.leader && at.leaderLen > 0) {
-            p.setPen(QPen(QBrush(color), leaderWidth, Qt::DashLine, Qt::FlatCap, Qt::BevelJoin));
-            p.drawLine(at.left, at.y, at.left + at.leaderLen, at.y);
-            inkSet = false;
+    // Drawn in list order: where labels of one bar overlap, the later is on top.
+    for (size_t word = 0; word < listed.size(); ++word) {
+        for (quint64 bits = listed[word]; bits != 0; bits &= bits - 1) {
+            const int i = labelSlots[word * 64 + size_t(qCountTrailingZeroBits(bits))];
+            if (!drawn.at(i))
+                continue;
+            const Placed &at = placed[size_t(i)];
+            const OverlayLabel &label = *at.label;
+            const QColor color = label.color.isValid() ? label.color : QColor(Qt::white);
+            if (label.leader && at.leaderLen > 0) {
+                p.setPen(QPen(QBrush(color), leaderWidth, Qt::DashLine, Qt::FlatCap, Qt::BevelJoin));
+                p.drawLine(at.left, at.y, at.left + at.leaderLen, at.y);
+                inkSet = false;
+            }
+            if (!inkSet || color != currentInk) {
+                p.setPen(color);
+                currentInk = color;
+                inkSet = true;
+            }
+            fonts.draw(p, at.font, at.text, label.text);
         }
-        if (!inkSet || color != currentInk) {
-            p.setPen(color);
-            currentInk = color;
-            inkSet = true;
-        }
-        fonts.draw(p, at.font, at.text, label.text);
     }
     p.restore();
 }
@@ -683,12 +736,22 @@ void KChartWidget::paintExRightsMarkers(QPainter &p, const PaintFrame &f)
     const int y = height() - bottomMargin - 10;
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 224));
-    // Each event finds its bar among those in view by bisection, so the cost
-    // follows the events and the window, not the history loaded.
+    // Each event finds its bar by bisection once per bar list; a frame only
+    // asks whether that bar is in view, which is the bar the bisection among
+    // the bars in view finds.
+    const int n = shownBars.size();
+    if (exRightsBars.size() != size_t(exRightsEvents.size()) || !exRightsBarsOf.isSharedWith(shownBars)
+        || exRightsBarsOf.size() != n) {
+        exRightsBars.resize(size_t(exRightsEvents.size()));
+        for (int k = 0; k < exRightsEvents.size(); ++k)
+            exRightsBars[size_t(k)] = exRightsBarForEvent(exRightsEvents.at(k), shownBars, 0, n - 1);
+        exRightsBarsOf = shownBars;
+    }
+    const int first = std::max(0, f.firstData);
+    const int last = f.lastData < 0 || f.lastData >= n ? n - 1 : f.lastData;
     QVector<QRect> marks;
-    for (const XdxrEvent &event : exRightsEvents) {
-        const int i = exRightsBarForEvent(event, shownBars, f.firstData, f.lastData);
-        if (i >= 0)
+    for (const int i : exRightsBars) {
+        if (i >= first && i <= last)
             marks.append(QRect(f.xs.indexToX(i) - 4, y, 8, 8));
     }
     p.drawRects(marks);

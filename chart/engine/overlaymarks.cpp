@@ -9,78 +9,79 @@
 
 namespace {
 
-// The boxes placed so far, found by the grid cells they touch.
+// The boxes placed so far, found by the grid cells they touch. Each cell
+// holds a chain of its boxes in one shared list, so placing thousands of
+// marks allocates nothing per cell.
 class PlacedBoxes
 {
 public:
     // Cells of about a label's size, at most 256 each way (boxes far off
     // share the edge cells).
-    explicit PlacedBoxes(const QRect &bounds)
+    PlacedBoxes(const QRect &bounds, int expected)
         : m_bounds(bounds)
         , m_cellWidth(std::max(32, bounds.width() / 256 + 1))
         , m_cellHeight(std::max(16, bounds.height() / 256 + 1))
         , m_columns(std::max(1, (bounds.width() + m_cellWidth - 1) / m_cellWidth))
         , m_rows(std::max(1, (bounds.height() + m_cellHeight - 1) / m_cellHeight))
-        , m_cells(size_t(m_columns) * size_t(m_rows))
+        , m_heads(size_t(m_columns) * size_t(m_rows), -1)
     {
+        m_links.reserve(size_t(expected) * 2);
     }
 
     // Whether box overlaps a placed box of another bar.
     bool covers(const QRect &box, int bar, const QVector<PlacedMark> &marks) const
     {
-        bool hit = false;
-        visit(box, [&](const QVector<int> &cell) {
-            for (int k : cell) {
-                if (marks.at(k).barIndex != bar && marks.at(k).box.intersects(box)) {
-                    hit = true;
-                    return false;
+        const Cells c = cellsOf(box);
+        for (int r = c.r0; r <= c.r1; ++r) {
+            for (int col = c.c0; col <= c.c1; ++col) {
+                for (int k = m_heads[cell(r, col)]; k >= 0; k = m_links[size_t(k)].next) {
+                    const PlacedMark &m = marks.at(m_links[size_t(k)].mark);
+                    if (m.barIndex != bar && m.box.intersects(box))
+                        return true;
                 }
             }
-            return true;
-        });
-        return hit;
+        }
+        return false;
     }
 
     void place(const QRect &box, int index)
     {
-        visit(box, [&](QVector<int> &cell) {
-            cell.append(index);
-            return true;
-        });
-    }
-
-private:
-    template <typename Cells, typename F>
-    static void visitCells(Cells &cells, const PlacedBoxes &g, const QRect &box, F f)
-    {
-        const int c0 = std::clamp((box.left() - g.m_bounds.left()) / g.m_cellWidth, 0, g.m_columns - 1);
-        const int c1 = std::clamp((box.right() - g.m_bounds.left()) / g.m_cellWidth, 0, g.m_columns - 1);
-        const int r0 = std::clamp((box.top() - g.m_bounds.top()) / g.m_cellHeight, 0, g.m_rows - 1);
-        const int r1 = std::clamp((box.bottom() - g.m_bounds.top()) / g.m_cellHeight, 0, g.m_rows - 1);
-        for (int r = r0; r <= r1; ++r) {
-            for (int c = c0; c <= c1; ++c) {
-                if (!f(cells[size_t(r) * size_t(g.m_columns) + size_t(c)]))
-                    return;
+        const Cells c = cellsOf(box);
+        for (int r = c.r0; r <= c.r1; ++r) {
+            for (int col = c.c0; col <= c.c1; ++col) {
+                int &head = m_heads[cell(r, col)];
+                m_links.push_back({index, head});
+                head = int(m_links.size()) - 1;
             }
         }
     }
-    template <typename F>
-    void visit(const QRect &box, F f) const
+
+private:
+    struct Cells
     {
-        visitCells(m_cells, *this, box, f);
-    }
-    template <typename F>
-    void visit(const QRect &box, F f)
+        int c0, c1, r0, r1;
+    };
+    struct Link
     {
-        visitCells(m_cells, *this, box, f);
+        int mark;
+        int next; // the cell's previous link, -1 at its end
+    };
+    Cells cellsOf(const QRect &box) const
+    {
+        return {std::clamp((box.left() - m_bounds.left()) / m_cellWidth, 0, m_columns - 1),
+                std::clamp((box.right() - m_bounds.left()) / m_cellWidth, 0, m_columns - 1),
+                std::clamp((box.top() - m_bounds.top()) / m_cellHeight, 0, m_rows - 1),
+                std::clamp((box.bottom() - m_bounds.top()) / m_cellHeight, 0, m_rows - 1)};
     }
+    size_t cell(int r, int c) const { return size_t(r) * size_t(m_columns) + size_t(c); }
 
     QRect m_bounds;
     int m_cellWidth;
     int m_cellHeight;
     int m_columns;
     int m_rows;
-    std::vector<QVector<int>> m_cells;
+    std::vector<int> m_heads;
+    std::vector<Link> m_links;
 };
 
 } // namespace
@@ -110,7 +111,7 @@ QVector<bool> readableMarks(const QVector<PlacedMark> &marks, int lastBar, doubl
     if (!std::is_sorted(rest, order.end(), byRank))
         std::stable_sort(rest, order.end(), byRank);
 
-    PlacedBoxes placed(bounds);
+    PlacedBoxes placed(bounds, marks.size());
     int left = 0;
     for (int i : order) {
         const PlacedMark &m = marks.at(i);
@@ -136,6 +137,7 @@ void LabelFontCache::useBase(const QFont &base)
     m_base = base;
     m_hasBase = true;
     m_fonts.clear();
+    ++m_generation;
 }
 
 int LabelFontCache::find(int pixelSize, bool bold)

@@ -39,6 +39,9 @@ class LabelFontCache
 public:
     // Starts over when the painter's font is no longer base.
     void useBase(const QFont &base);
+    // Counts the times it started over: font indices from another
+    // generation mean other fonts.
+    int generation() const { return m_generation; }
     // The font of base with the given pixel size and weight: an index for
     // the calls below.
     int find(int pixelSize, bool bold);
@@ -70,5 +73,6 @@ private:
     Text &text(int i, const QString &text);
     QFont m_base;
     bool m_hasBase = false;
+    int m_generation = 0;
     std::vector<Entry> m_fonts;
 };

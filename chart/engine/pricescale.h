@@ -65,8 +65,18 @@ public:
             return m_offset;
         // The ends of the range divide to exactly 1 and 0: their rows are
         // whole.
-        const double f = m_log ? (std::log(price > 0 ? price : LogPriceFloor) - m_lnBottom) / m_lnSpan
-                               : (price - m_bottom) / (m_top - m_bottom);
+        const double f = m_log ? (lnOf(price) - m_lnBottom) / m_lnSpan : (price - m_bottom) / (m_top - m_bottom);
+        return (1.0 - f) * m_height + m_offset;
+    }
+    // What a log axis maps a price from, so that a price drawn on every frame
+    // is taken its logarithm once: on a log axis, priceToY(price) is exactly
+    // lnToY(lnOf(price)) for a finite price.
+    static double lnOf(double price) { return std::log(price > 0 ? price : LogPriceFloor); }
+    double lnToY(double ln) const
+    {
+        if (m_flat)
+            return m_offset;
+        const double f = (ln - m_lnBottom) / m_lnSpan;
         return (1.0 - f) * m_height + m_offset;
     }
     // A plot height of 0 or less maps every y to the bottom price.
