@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -31,21 +32,40 @@ struct SeriesRule
     }
 };
 
-// Collects the runs of a polyline, dropping runs of one point.
-struct RunBuilder
+// Collects the runs of a polyline, dropping runs of one point. The points
+// gather in a buffer kept from frame to frame; each run is then copied out
+// once at its size, with no growing on the way.
+class RunBuilder
 {
+public:
     QVector<QVector<QPointF>> runs;
-    QVector<QPointF> run;
 
-    void add(double x, double y) { run.append(QPointF(x, clampPixel(y))); }
+    RunBuilder()
+    {
+        m_run.swap(scratch());
+        m_run.clear();
+    }
+    ~RunBuilder() { m_run.swap(scratch()); }
+    RunBuilder(const RunBuilder &) = delete;
+    RunBuilder &operator=(const RunBuilder &) = delete;
+
+    void add(double x, double y) { m_run.push_back(QPointF(x, clampPixel(y))); }
     void end()
     {
-        // Handed over, not shared: clearing a shared run would copy it first.
-        if (run.size() > 1)
-            runs.append(std::move(run)); // leaves run empty
-        else
-            run.clear();
+        if (m_run.size() > 1)
+            runs.append(QVector<QPointF>(m_run.cbegin(), m_run.cend()));
+        m_run.clear();
     }
+
+private:
+    // A builder inside another (none today) would start with an empty one.
+    static std::vector<QPointF> &scratch()
+    {
+        thread_local std::vector<QPointF> points;
+        return points;
+    }
+
+    std::vector<QPointF> m_run;
 };
 
 // The taken values of one pixel column between two breaks, kept as their

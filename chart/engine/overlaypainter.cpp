@@ -22,34 +22,151 @@ struct Span
     int bottom; // last row
 };
 
+// int(std::floor(v)), without the library's floor for the values of a chart:
+// that is a dozen instructions where SSE 4.1 is not assumed.
+int floorToInt(double v)
+{
+    if (!(std::abs(v) < 1e9))
+        return int(std::floor(v));
+    const int i = int(v);
+    return i - (v < i ? 1 : 0);
+}
+
 // Pixel columns whose centres lie in (left, right], pixel rows whose
 // centres lie in (top, bottom]: how the painter's rasterizer decides pixel
 // centres on an edge.
 int firstColumn(double left)
 {
-    return int(std::floor(left - 0.5)) + 1;
+    return floorToInt(left - 0.5) + 1;
 }
 int lastColumn(double right)
 {
-    return int(std::floor(right - 0.5));
+    return floorToInt(right - 0.5);
 }
 int firstRow(double top)
 {
-    return int(std::floor(top - 0.5)) + 1;
+    return floorToInt(top - 0.5) + 1;
 }
 int lastRow(double bottom)
 {
-    return int(std::floor(bottom - 0.5));
+    return floorToInt(bottom - 0.5);
 }
 
+// Spans in the order they come, sorted and joined afterwards (columnRuns).
+struct SpanList
+{
+    std::vector<Span> spans;
+    void add(int x, int top, int bottom) { spans.push_back({x, top, bottom}); }
+    bool covers(int, int, int, int) const { return false; }
+};
+
+// The runs of pixels down each column of a known range of columns, joined as
+// the spans come: the spans of a connected line mostly touch the one run kept
+// for their column, so few wait to be sorted at the end.
+class ColumnUnion
+{
+public:
+    void reset(int first, int last)
+    {
+        m_first = first;
+        m_top.assign(size_t(last - first + 1), std::numeric_limits<int>::max());
+        m_bottom.assign(m_top.size(), std::numeric_limits<int>::min());
+        m_extra.clear();
+    }
+
+    void add(int x, int top, int bottom)
+    {
+        const size_t k = size_t(qint64(x) - m_first);
+        if (k >= m_top.size()) {
+            m_extra.push_back({x, top, bottom});
+            return;
+        }
+        int &t = m_top[k], &b = m_bottom[k];
+        if (t > b) {
+            t = top;
+            b = bottom;
+        } else if (qint64(top) <= qint64(b) + 1 && qint64(bottom) + 1 >= qint64(t)) {
+            t = std::min(t, top);
+            b = std::max(b, bottom);
+        } else {
+            m_extra.push_back({x, top, bottom});
+        }
+    }
+
+    // Rows top .. bottom of columns first .. last are all in runs already.
+    bool covers(int first, int last, int top, int bottom) const
+    {
+        for (qint64 x = first; x <= last; ++x) {
+            const size_t k = size_t(x - m_first);
+            if (k >= m_top.size() || m_top[k] > top || m_bottom[k] < bottom)
+                return false;
+        }
+        return true;
+    }
+
+    // Column by column, each column's runs by first row.
+    QVector<QRect> take()
+    {
+        QVector<QRect> rects;
+        rects.reserve(int(m_top.size() + m_extra.size()));
+        std::sort(m_extra.begin(), m_extra.end(),
+                  [](const Span &a, const Span &b) { return a.x != b.x ? a.x < b.x : a.top < b.top; });
+        auto extra = m_extra.cbegin();
+        const auto emitExtra = [&](int x, Span *kept) {
+            // The column's kept run joined with its waiting spans, by first row.
+            std::vector<Span> &all = m_column;
+            all.clear();
+            while (extra != m_extra.cend() && extra->x == x)
+                all.push_back(*extra++);
+            if (kept)
+                all.insert(std::upper_bound(all.begin(), all.end(), *kept,
+                                            [](const Span &a, const Span &b) { return a.top < b.top; }),
+                           *kept);
+            joinColumn(all.data(), all.data() + all.size(), rects);
+        };
+        while (extra != m_extra.cend() && extra->x < m_first)
+            emitExtra(extra->x, nullptr);
+        for (size_t k = 0; k < m_top.size(); ++k) {
+            const int x = int(m_first + qint64(k));
+            const bool has = m_top[k] <= m_bottom[k];
+            if (extra != m_extra.cend() && extra->x == x) {
+                Span kept{x, m_top[k], m_bottom[k]};
+                emitExtra(x, has ? &kept : nullptr);
+            } else if (has) {
+                rects.append(QRect(x, m_top[k], 1, m_bottom[k] - m_top[k] + 1));
+            }
+        }
+        while (extra != m_extra.cend())
+            emitExtra(extra->x, nullptr);
+        return rects;
+    }
+
+    // Spans of one column sorted by first row, joined where they overlap or touch.
+    static void joinColumn(Span *begin, Span *end, QVector<QRect> &rects)
+    {
+        for (Span *k = begin; k < end;) {
+            Span s = *k++;
+            while (k < end && k->top <= s.bottom + 1)
+                s.bottom = std::max(s.bottom, (k++)->bottom);
+            rects.append(QRect(s.x, s.top, 1, s.bottom - s.top + 1));
+        }
+    }
+
+private:
+    qint64 m_first = 0;
+    std::vector<int> m_top, m_bottom;
+    std::vector<Span> m_extra, m_column;
+};
+
 // The pixels of an upright rectangle.
-void addBox(double left, double right, double top, double bottom, std::vector<Span> &out)
+template<typename Out>
+void addBox(double left, double right, double top, double bottom, Out &out)
 {
     const int r0 = firstRow(top), r1 = lastRow(bottom);
     if (r1 < r0)
         return;
     for (int i = firstColumn(left), last = lastColumn(right); i <= last; ++i)
-        out.push_back({i, r0, r1});
+        out.add(i, r0, r1);
 }
 
 // The least and greatest coordinate of the corners along one axis.
@@ -68,7 +185,8 @@ std::pair<double, double> extentOf(const QPointF *corners, int count, qreal (QPo
 // thousands a frame, so each edge's differences are taken once; the row at a
 // column centre is computed as a.y + (c - a.x) * dy / dx all the same, so
 // the pixels do not depend on how many columns a polygon crosses.
-void addConvex(const QPointF *corners, int count, std::vector<Span> &out)
+template<typename Out>
+void addConvexExact(const QPointF *corners, int count, Out &out)
 {
     struct Edge
     {
@@ -104,7 +222,84 @@ void addConvex(const QPointF *corners, int count, std::vector<Span> &out)
             continue;
         const int r0 = firstRow(top), r1 = lastRow(bottom);
         if (r1 >= r0)
-            out.push_back({i, r0, r1});
+            out.add(i, r0, r1);
+    }
+}
+
+
+// The same pixels as addConvexExact, found edge by edge with each edge's
+// slope multiplied rather than divided at every column. A row then differs
+// only where a centre lies within rounding of a row boundary; a polygon with
+// such a centre (rare, and checked with a wide margin) goes the exact way.
+template<typename Out>
+void addConvex(const QPointF *corners, int count, Out &out)
+{
+    constexpr int MaxColumns = 8;
+    constexpr double Margin = 1e-6, Reach = 1e7; // rounding stays far below the margin within the reach
+    count = std::min(count, 8);
+    double left = corners[0].x(), right = left, top = corners[0].y(), bottom = top;
+    for (int k = 0; k < count; ++k) {
+        const QPointF &a = corners[k];
+        if (!(std::abs(a.x()) < Reach && std::abs(a.y()) < Reach)) {
+            addConvexExact(corners, count, out);
+            return;
+        }
+        left = std::min(left, a.x());
+        right = std::max(right, a.x());
+        top = std::min(top, a.y());
+        bottom = std::max(bottom, a.y());
+    }
+    const int first = firstColumn(left), last = lastColumn(right);
+    if (last < first)
+        return;
+    // Most bevels of a dense line, and some steps, fall on pixels the line
+    // has already: their corners' rows (widened past any rounding) tell.
+    if (out.covers(first, last, firstRow(top - Margin), lastRow(bottom + Margin)))
+        return;
+    if (last - first >= MaxColumns) {
+        addConvexExact(corners, count, out);
+        return;
+    }
+    // floor(y - 0.5) of the least and greatest y at each column centre.
+    int high[MaxColumns], low[MaxColumns];
+    std::fill(high, high + MaxColumns, std::numeric_limits<int>::max());
+    std::fill(low, low + MaxColumns, std::numeric_limits<int>::min());
+    bool close = false;
+    for (int k = 0; k < count; ++k) {
+        const QPointF &a = corners[k];
+        const QPointF &b = corners[k + 1 < count ? k + 1 : 0];
+        const double ax = a.x(), ay = a.y(), dx = b.x() - ax, dy = b.y() - ay;
+        if (dx == 0) {
+            // Upright: only a column whose centre lies on it.
+            const double i = ax - 0.5;
+            if (i != std::floor(i) || i < first || i > last)
+                continue;
+            const int at = int(i) - first;
+            high[at] = std::min(high[at], floorToInt(std::min(ay, b.y()) - 0.5));
+            low[at] = std::max(low[at], floorToInt(std::max(ay, b.y()) - 0.5));
+            continue;
+        }
+        // Centres c with min(ax, bx) <= c <= max(ax, bx), as the exact walk takes them.
+        const int i0 = std::max(first, -floorToInt(0.5 - std::min(ax, b.x())));
+        const int i1 = std::min(last, floorToInt(std::max(ax, b.x()) - 0.5));
+        const double slope = dy / dx;
+        for (int i = i0; i <= i1; ++i) {
+            const double y = ay + (i + 0.5 - ax) * slope - 0.5;
+            const int f = floorToInt(y);
+            close |= y - f < Margin || y - f > 1 - Margin;
+            const int at = i - first;
+            high[at] = std::min(high[at], f);
+            low[at] = std::max(low[at], f);
+        }
+    }
+    if (close) {
+        addConvexExact(corners, count, out);
+        return;
+    }
+    for (int i = first; i <= last; ++i) {
+        const int r0 = high[i - first] + 1, r1 = low[i - first];
+        if (high[i - first] != std::numeric_limits<int>::max() && r1 >= r0)
+            out.add(i, r0, r1);
     }
 }
 
@@ -158,38 +353,48 @@ QPointF leftOf(const QPointF &d)
     return QPointF(-d.y(), d.x());
 }
 
-void addPolyline(const QVector<QPointF> &input, double h, std::vector<Span> &out)
+template<typename Out>
+void addPolyline(const QVector<QPointF> &input, double h, Out &out, bool exact = false)
 {
     // Zero-length steps have no direction: drop repeated points.
-    QVector<QPointF> pts;
-    pts.reserve(input.size());
+    // Plain vectors: a QVector's [] checks for sharing on every read.
+    std::vector<QPointF> pts;
+    pts.reserve(size_t(input.size()));
     for (const QPointF &p : input) {
-        if (pts.isEmpty() || pts.last() != p)
-            pts.append(p);
+        if (pts.empty() || pts.back() != p)
+            pts.push_back(p);
     }
     if (pts.size() < 2)
         return;
-    const int n = pts.size();
-    QVector<QPointF> dirs(n - 1);
+    const int n = int(pts.size());
+    std::vector<QPointF> dirs(size_t(n - 1));
     for (int k = 0; k + 1 < n; ++k)
         dirs[k] = unit(pts[k + 1] - pts[k]);
 
-    for (int k = 0; k + 1 < n; ++k) {
-        // Square caps: the polyline's ends reach half the width further.
-        QPointF a = pts[k], b = pts[k + 1];
-        if (k == 0)
-            a -= dirs[k] * h;
-        if (k + 2 == n)
-            b += dirs[k] * h;
-        if (a.x() == b.x()) {
-            // Upright steps (most of a dense line) need no slopes.
-            addBox(a.x() - h, a.x() + h, std::min(a.y(), b.y()), std::max(a.y(), b.y()), out);
-        } else if (a.y() == b.y()) {
-            addBox(std::min(a.x(), b.x()), std::max(a.x(), b.x()), a.y() - h, a.y() + h, out);
-        } else {
-            const QPointF off = leftOf(dirs[k]) * h;
-            const QPointF rect[4] = {a + off, b + off, b - off, a - off};
-            addConvex(rect, 4, out);
+    // Upright and level steps first, then the slanted ones, then the bevels:
+    // the pixels are the same in any order, and a piece that falls on
+    // pixels already covered is skipped without being walked.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int k = 0; k + 1 < n; ++k) {
+            // Square caps: the polyline's ends reach half the width further.
+            QPointF a = pts[k], b = pts[k + 1];
+            if (k == 0)
+                a -= dirs[k] * h;
+            if (k + 2 == n)
+                b += dirs[k] * h;
+            const bool straight = a.x() == b.x() || a.y() == b.y();
+            if (straight != (pass == 0))
+                continue;
+            if (a.x() == b.x()) {
+                // Upright steps (most of a dense line) need no slopes.
+                addBox(a.x() - h, a.x() + h, std::min(a.y(), b.y()), std::max(a.y(), b.y()), out);
+            } else if (a.y() == b.y()) {
+                addBox(std::min(a.x(), b.x()), std::max(a.x(), b.x()), a.y() - h, a.y() + h, out);
+            } else {
+                const QPointF off = leftOf(dirs[k]) * h;
+                const QPointF rect[4] = {a + off, b + off, b - off, a - off};
+                exact ? addConvexExact(rect, 4, out) : addConvex(rect, 4, out);
+            }
         }
     }
     for (int k = 1; k + 1 < n; ++k) {
@@ -200,57 +405,57 @@ void addPolyline(const QVector<QPointF> &input, double h, std::vector<Span> &out
             continue;
         const double side = cross > 0 ? -h : h;
         const QPointF bevel[3] = {pts[k], pts[k] + leftOf(d1) * side, pts[k] + leftOf(d2) * side};
-        addConvex(bevel, 3, out);
+        exact ? addConvexExact(bevel, 3, out) : addConvex(bevel, 3, out);
     }
 }
 
 // Spans joined into runs down each pixel column, column by column.
-QVector<QRect> columnRuns(const std::vector<Span> &spans)
+QVector<QRect> columnRuns(std::vector<Span> &spans)
 {
     QVector<QRect> rects;
     if (spans.empty())
         return rects;
-    // By column (a counting sort: the columns are few), then by first row.
-    int minX = spans.front().x, maxX = minX;
-    for (const Span &s : spans) {
-        minX = std::min(minX, s.x);
-        maxX = std::max(maxX, s.x);
-    }
-    QVector<int> starts(maxX - minX + 2, 0);
-    for (const Span &s : spans)
-        ++starts[s.x - minX + 1];
-    for (int i = 1; i < starts.size(); ++i)
-        starts[i] += starts[i - 1];
-    std::vector<Span> sorted(spans.size());
-    QVector<int> next = starts;
-    for (const Span &s : spans)
-        sorted[size_t(next[s.x - minX]++)] = s;
-    rects.reserve(maxX - minX + 1);
-    for (int c = 0; c + 1 < starts.size(); ++c) {
-        Span *begin = sorted.data() + starts[c], *end = sorted.data() + starts[c + 1];
-        std::sort(begin, end, [](const Span &a, const Span &b) { return a.top < b.top; });
-        for (Span *k = begin; k < end;) {
-            Span s = *k++;
-            while (k < end && k->top <= s.bottom + 1)
-                s.bottom = std::max(s.bottom, (k++)->bottom);
-            rects.append(QRect(s.x, s.top, 1, s.bottom - s.top + 1));
-        }
+    std::sort(spans.begin(), spans.end(),
+              [](const Span &a, const Span &b) { return a.x != b.x ? a.x < b.x : a.top < b.top; });
+    for (auto k = spans.begin(); k != spans.end();) {
+        auto end = k;
+        while (end != spans.end() && end->x == k->x)
+            ++end;
+        ColumnUnion::joinColumn(&*k, &*k + (end - k), rects);
+        k = end;
     }
     return rects;
 }
 
 } // namespace
 
-QVector<QRect> strokeSpans(const QVector<QVector<QPointF>> &polylines, double width)
+QVector<QRect> strokeSpans(const QVector<QVector<QPointF>> &polylines, double width, bool byPiece)
 {
-    std::vector<Span> spans;
-    int points = 0;
+    const double h = width / 2;
+    if (!byPiece) {
+        double left = std::numeric_limits<double>::infinity(), right = -left;
+        for (const QVector<QPointF> &line : polylines) {
+            for (const QPointF &p : line) {
+                left = std::min(left, p.x());
+                right = std::max(right, p.x());
+            }
+        }
+        // Caps, the width and the bevels reach less than 2h + 2 columns past
+        // the points; a span past that only waits to be sorted.
+        const double reach = 2 * h + 2;
+        if (std::isfinite(left - reach) && std::isfinite(right + reach) && right - left < (1 << 22)) {
+            // Kept from frame to frame: a frame strokes a few lines.
+            thread_local ColumnUnion runs;
+            runs.reset(int(std::floor(left - reach)), int(std::ceil(right + reach)));
+            for (const QVector<QPointF> &line : polylines)
+                addPolyline(line, h, runs);
+            return runs.take();
+        }
+    }
+    SpanList spans;
     for (const QVector<QPointF> &line : polylines)
-        points += line.size();
-    spans.reserve(size_t(points) * 6);
-    for (const QVector<QPointF> &line : polylines)
-        addPolyline(line, width / 2, spans);
-    return columnRuns(spans);
+        addPolyline(line, h, spans, byPiece);
+    return columnRuns(spans.spans);
 }
 
 namespace {
@@ -585,7 +790,7 @@ namespace {
 // The pixels QPainter::drawPolygon fills for a convex polygon between
 // upright sides: its corners go to the rasterizer in 1/64 pixels, cut
 // towards zero.
-void addFilledPolygon(const QPolygonF &polygon, std::vector<Span> &out)
+void addFilledPolygon(const QPolygonF &polygon, SpanList &out)
 {
     QPointF corners[8];
     const int count = std::min(polygon.size(), 8);
@@ -614,16 +819,16 @@ void drawBandFill(QPainter &p, const OverlayBand &band, int startIndex, int visi
     // convex polygon (or two triangles meeting at a crossing) between
     // upright sides, so its pixels are one run down each column it crosses:
     // filled as rectangles they need none of the rasterizer's set-up per
-    // piece. The rectangles keep the pieces' order and each is blended on
-    // its own, so a pixel two pieces share shows as it did.
+    // piece or its blend per row. The rectangles keep the pieces' order and
+    // each is blended on its own, so a pixel two pieces share shows as it did.
     const bool spans = fillPixels && paintsWholePixels(p);
     const QBrush positive(bandRegimeColor(band, 1)), negative(bandRegimeColor(band, -1));
     int current = 0;
-    std::vector<Span> pixels;
+    SpanList pixels;
     QVector<QRect> rects;
     PixelFill fill(p);
     const auto flush = [&] {
-        for (const Span &s : pixels)
+        for (const Span &s : pixels.spans)
             rects.append(QRect(s.x, s.top, 1, s.bottom - s.top + 1));
         if (!rects.isEmpty()) {
             if (fill.direct())
@@ -631,7 +836,7 @@ void drawBandFill(QPainter &p, const OverlayBand &band, int startIndex, int visi
             else
                 p.drawRects(rects);
         }
-        pixels.clear();
+        pixels.spans.clear();
         rects.clear();
     };
     for (const BandFillPiece &piece : bandFillPieces(band, startIndex, visibleCount, xs, ys, merged)) {
@@ -641,9 +846,7 @@ void drawBandFill(QPainter &p, const OverlayBand &band, int startIndex, int visi
             p.setBrush(colour < 0 ? negative : positive);
             current = colour;
         }
-        // A piece over several columns costs the rasterizer no more than
-        // its rows; one within a column costs it its set-up.
-        if (spans && piece.polygon.boundingRect().width() <= 1) {
+        if (spans) {
             addFilledPolygon(piece.polygon, pixels);
         } else {
             flush();

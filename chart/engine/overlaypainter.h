@@ -48,7 +48,11 @@ bool paintsWholePixels(const QPainter &p);
 // segment's rectangle (widened by the caps at both ends of a polyline) or
 // one bevel triangle at a turn. Centres on the left or top edge of a piece
 // count as outside, as the painter's rasterizer counts them.
-QVector<QRect> strokeSpans(const QVector<QVector<QPointF>> &polylines, double width);
+//
+// The runs come column by column, each column's by first row. byPiece finds
+// them piece by piece and sorts them afterwards: the same runs, slower; a
+// test's reference.
+QVector<QRect> strokeSpans(const QVector<QVector<QPointF>> &polylines, double width, bool byPiece = false);
 
 // The pixels drawPolyline covers with an opaque one-pixel pen (square caps,
 // no antialiasing), as runs down each pixel column, for the part of the
