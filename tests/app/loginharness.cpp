@@ -50,15 +50,20 @@ LoginHarness::LoginHarness()
     tradeSettings->sync();
 }
 
-LoginHarness::~LoginHarness()
+void resetProgramLook()
 {
-    mainWindow.reset();
     StockSqlMng::closeDatabase();
-    MarketDataCenter::resetInstance();
     Clock::pin(QDateTime());
     qApp->setStyleSheet(QString());
     applySkinColors(1);
     publishUiScale(1.0, 1.0);
+}
+
+LoginHarness::~LoginHarness()
+{
+    mainWindow.reset();
+    resetProgramLook();
+    MarketDataCenter::resetInstance();
     for (const char *key : {"Setup/select", "Setup/loginkey", "Server/webapi", "Server/site", "Server/accountport",
                             "Server/quoteport", "Server/barport", "Data/AdjustLastUpdateDate"})
         tradeSettings->remove(QLatin1String(key));

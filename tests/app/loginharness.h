@@ -29,6 +29,11 @@ class MainWindow;
 class QLabel;
 class QPushButton;
 
+// Puts back what a built main window changes for the whole program: the
+// stock database closed, the clock unpinned, no style sheet, the default
+// skin and scale.
+void resetProgramLook();
+
 class LoginHarness
 {
 public:

@@ -7,6 +7,7 @@
 // earlier windows removed first.
 
 #include "clock.h"
+#include "loginharness.h"
 #include "globals.h"
 #include "mainwindow.h"
 #include "scriptedprompts.h"
@@ -70,11 +71,7 @@ public:
     ~FrameFixture()
     {
         window.reset();
-        StockSqlMng::closeDatabase();
-        Clock::pin(QDateTime());
-        qApp->setStyleSheet(QString());
-        applySkinColors(1);
-        publishUiScale(1.0, 1.0);
+        resetProgramLook();
         tradeSettings->remove(QStringLiteral("MainWindow"));
         tradeSettings->sync();
     }

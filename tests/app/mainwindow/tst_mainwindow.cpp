@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "clock.h"
+#include "loginharness.h"
 #include "datafile.h"
 #include "debugcapture.h"
 #include "fakewebapi.h"
@@ -76,11 +77,7 @@ public:
     ~ShellFixture()
     {
         window.reset();
-        StockSqlMng::closeDatabase();
-        Clock::pin(QDateTime());
-        qApp->setStyleSheet(QString());
-        applySkinColors(1);
-        publishUiScale(1.0, 1.0);
+        resetProgramLook();
         tradeSettings->remove("Setup/select");
     }
 
