@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <vector>
@@ -96,8 +97,9 @@ struct ColumnExtremes
 // Appends the points of one column's extremes to the run. The map is
 // monotonic, so when the lowest and highest value have rows the rule takes,
 // every value between does; otherwise the values go one by one.
-void addColumn(RunBuilder &out, const ColumnExtremes &c, int x, const QVector<double> *values,
-               const PriceAxisMap &ys, const SeriesRule &rule)
+template <class Rows>
+void addColumn(RunBuilder &out, const ColumnExtremes &c, int x, const QVector<double> *values, const Rows &ys,
+               const SeriesRule &rule)
 {
     if (c.count == 0)
         return;
@@ -136,6 +138,28 @@ void addColumn(RunBuilder &out, const ColumnExtremes &c, int x, const QVector<do
         out.add(x, pt.y);
     }
 }
+
+// The axis map with the last price it mapped kept: a flat leg drawn bar by
+// bar (a centre's axis) maps one price at every bar, and takes its logarithm
+// once. Prices are matched by their bits, so the rows are priceToY's own.
+class RepeatRows
+{
+public:
+    explicit RepeatRows(const PriceAxisMap &ys) : m_ys(ys) {}
+    double priceToY(double price) const
+    {
+        if (std::memcmp(&price, &m_price, sizeof price) != 0) {
+            m_price = price;
+            m_y = m_ys.priceToY(price);
+        }
+        return m_y;
+    }
+
+private:
+    const PriceAxisMap &m_ys;
+    mutable double m_price = qQNaN();
+    mutable double m_y = qQNaN();
+};
 
 // Columns of fewer bars are cheaper to read than to look up.
 constexpr int PyramidColumnBars = 8;
@@ -555,9 +579,10 @@ QVector<QVector<QPointF>> legRuns(const QVector<OverlayLeg> &legs, const BarColu
     ColumnExtremes c;
     int current = -1; // the column c collects
     const SeriesRule rule;
+    const RepeatRows rows(ys);
     auto flush = [&] {
         if (current >= 0)
-            addColumn(out, c, cols.at(current).x, nullptr, ys, rule);
+            addColumn(out, c, cols.at(current).x, nullptr, rows, rule);
         c = ColumnExtremes();
         current = -1;
     };
