@@ -40,14 +40,23 @@ QPen plainPen(const QColor &color, int width = 1, Qt::PenStyle style = Qt::Solid
 
 const QString ChartFontFamily = QStringLiteral("JetBrains Mono");
 
-// Some leg reaches into the bars first .. last.
-bool legsMeet(const QVector<OverlayLeg> &legs, qint64 first, qint64 last)
+// Whether some leg reaches into the bars first .. last, and the bars of
+// first .. last the legs span (from, to).
+bool legsMeet(const QVector<OverlayLeg> &legs, int first, qint64 last, int &from, int &to)
 {
+    qint64 lo = last + 1, hi = qint64(first) - 1;
     for (const OverlayLeg &leg : legs) {
-        if (std::max(leg.startIndex, leg.endIndex) >= first && std::min(leg.startIndex, leg.endIndex) <= last)
-            return true;
+        const int a = std::min(leg.startIndex, leg.endIndex), b = std::max(leg.startIndex, leg.endIndex);
+        if (b >= first && a <= last) {
+            lo = std::min<qint64>(lo, a);
+            hi = std::max<qint64>(hi, b);
+        }
     }
-    return false;
+    if (lo > hi)
+        return false;
+    from = int(std::max<qint64>(lo, first));
+    to = int(std::min(hi, last));
+    return true;
 }
 
 } // namespace
@@ -412,11 +421,24 @@ void KChartWidget::paintOverlayLines(QPainter &p, const PaintFrame &f)
             batchWidth = width;
             batchStyle = line.penStyle;
         }
-        // Chan records over a long history are mostly lines of a leg or two
-        // far from the view: those cost a range test, not a pass.
-        if (line.values.isEmpty() && !legsMeet(line.legs, first, last))
-            continue;
-        batch += overlayLineRuns(line, f.columns(), f.barByBar(), f.ys, &seriesPyramids);
+        if (line.penStyle == Qt::SolidLine) {
+            // Chan records over a long history are mostly lines of a leg or
+            // two far from the view: those cost a range test, not a pass.
+            int from, to;
+            if (line.values.isEmpty() && !legsMeet(line.legs, first, last, from, to))
+                continue;
+            batch += overlayLineRuns(line, f.columns(), f.columns(), f.ys, &seriesPyramids);
+        } else if (line.values.isEmpty()) {
+            // A dashed line of legs (a centre's axis) is drawn bar by bar:
+            // only over the bars its legs span, not the whole view.
+            int from, to;
+            if (!legsMeet(line.legs, first, last, from, to))
+                continue;
+            const BarColumns span(f.xs, from, to + 1, false);
+            batch += overlayLineRuns(line, span, span, f.ys, &seriesPyramids);
+        } else {
+            batch += overlayLineRuns(line, f.columns(), f.barByBar(), f.ys, &seriesPyramids);
+        }
     }
     flush();
 }

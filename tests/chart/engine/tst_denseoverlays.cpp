@@ -367,6 +367,52 @@ private slots:
             QVERIFY(legRuns(legs, 0, 10, ChartXMap(0, 100, 0, 10), ys).first().contains(QPointF(45, 60)));
     }
 
+    // A line of legs drawn bar by bar over only the bars its legs span is the
+    // line drawn over the whole view, and both are the line of its series,
+    // on a log axis too: flat legs (centre axes) map one price at every bar,
+    // prices at or below 0 share the axis' floor, and 0 and -0 are both
+    // prices the map takes.
+    void legsOverTheirSpanDrawAsOverTheView()
+    {
+        const QVector<QVector<OverlayLeg>> cases{
+            {{40, 12.5, 90, 12.5}},
+            {{40, 12.5, 90, 30}},
+            {{10, 0.0, 20, 0.0}, {20, -0.0, 30, -0.0}, {30, -3, 40, 5}},
+            {{0, 10, 6, 14}, {6, 14, 12, 9}, {12, 9, 18, 9}, {18, 9, 30, 20}, {35, 20, 50, 20}},
+            {{20, 11, 60, 11}, {30, 15, 40, 15}},
+            {{150, 11, 190, 11}},
+        };
+        const int n = 200;
+        for (bool log : {true, false}) {
+            const PriceAxisMap ys(40, 1, 300, 10, log);
+            for (const QVector<OverlayLeg> &legs : cases) {
+                OverlayLine line;
+                line.legs = legs;
+                const QVector<double> series = overlayLineValues(line, n);
+                const struct
+                {
+                    int width, start, count;
+                } windows[] = {{400, 25, 100}, {20, 0, n}};
+                for (const auto &w : windows) {
+                    const ChartXMap xs(0, w.width, w.start, w.count);
+                    const int start = w.start, end = std::min(n, start + w.count);
+                    int from = end, to = start - 1;
+                    for (const OverlayLeg &leg : legs) {
+                        from = std::min(from, std::max(start, leg.startIndex));
+                        to = std::max(to, std::min(end - 1, leg.endIndex));
+                    }
+                    const BarColumns view(xs, start, end, false);
+                    const QVector<QVector<QPointF>> runs = legRuns(legs, view, ys);
+                    QCOMPARE(runs, lineRuns(series, view, ys));
+                    if (from <= to)
+                        QCOMPARE(legRuns(legs, BarColumns(xs, from, to + 1, false), ys), runs);
+                    else
+                        QVERIFY(runs.isEmpty());
+                }
+            }
+        }
+    }
+
     // A fill drawn without the pieces where bars share a pixel column looks
     // the same as with all of them, with slots wide or narrower than a pixel,
     // states that change at crossings and without, and gaps; the pieces left
