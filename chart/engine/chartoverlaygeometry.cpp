@@ -565,13 +565,44 @@ QVector<QVector<QPointF>> legRuns(const QVector<OverlayLeg> &legs, int startInde
                    ys);
 }
 
-QVector<QVector<QPointF>> legRuns(const QVector<OverlayLeg> &legs, const BarColumns &columns, const PriceAxisMap &ys)
+namespace {
+
+// The columns of a BarColumns list.
+struct ListedColumns
+{
+    const QVector<BarColumns::Column> &cols;
+
+    int size() const { return cols.size(); }
+    const BarColumns::Column &at(int j) const { return cols.at(j); }
+    // The first column from k on that holds bar a or a later one.
+    int firstEndingAfter(int k, int a) const
+    {
+        return int(std::partition_point(cols.begin() + k, cols.end(),
+                                        [a](const BarColumns::Column &col) { return col.end <= a; })
+                   - cols.begin());
+    }
+};
+
+// Bars from .. from + count - 1, each its own column at its slot's x: what
+// BarColumns(xs, from, from + count, false) lists, without the list.
+struct SlotColumns
+{
+    const ChartXMap &xs;
+    int from = 0;
+    int count = 0;
+
+    int size() const { return count; }
+    BarColumns::Column at(int j) const { return {xs.indexToX(from + j), from + j, from + j + 1}; }
+    int firstEndingAfter(int k, int a) const { return std::max(k, std::min(count, a - from)); }
+};
+
+template <class Columns>
+QVector<QVector<QPointF>> legRunsOver(const QVector<OverlayLeg> &legs, const Columns &cols, const PriceAxisMap &ys)
 {
     RunBuilder out;
-    const QVector<BarColumns::Column> &cols = columns.columns();
-    if (cols.isEmpty() || legs.isEmpty())
+    if (cols.size() == 0 || legs.isEmpty())
         return out.runs;
-    const int lo = cols.first().first, hi = cols.last().end - 1;
+    const int lo = cols.at(0).first, hi = cols.at(cols.size() - 1).end - 1;
     // Each piece adds its value at the first and last bar it has in each
     // column: a straight piece has its extremes there, and the bars either
     // side of a column's edge give the step to the next column, as the
@@ -614,9 +645,7 @@ QVector<QVector<QPointF>> legRuns(const QVector<OverlayLeg> &legs, const BarColu
         // A line of one short leg (a segment) starts far into the columns:
         // look its column up rather than walk there.
         if (cols.at(k).end <= a)
-            k = int(std::partition_point(cols.begin() + k, cols.end(),
-                                         [a](const BarColumns::Column &col) { return col.end <= a; })
-                    - cols.begin());
+            k = cols.firstEndingAfter(k, a);
         for (int j = k; j < cols.size() && cols.at(j).first <= b; ++j) {
             if (j != current) {
                 flush();
@@ -631,6 +660,40 @@ QVector<QVector<QPointF>> legRuns(const QVector<OverlayLeg> &legs, const BarColu
     flush();
     out.end();
     return out.runs;
+}
+
+} // namespace
+
+QVector<QVector<QPointF>> legRuns(const QVector<OverlayLeg> &legs, const BarColumns &columns, const PriceAxisMap &ys)
+{
+    return legRunsOver(legs, ListedColumns{columns.columns()}, ys);
+}
+
+QVector<QVector<QPointF>> legRunsBarByBar(const QVector<OverlayLeg> &legs, const ChartXMap &xs, int from, int to,
+                                          const PriceAxisMap &ys)
+{
+    if (to < from)
+        return {};
+    if (legs.size() == 1) {
+        // A flat leg (a centre's axis) has the same price, so the same row,
+        // at every bar: each bar's slot gets that row, as the walk would
+        // give it one by one.
+        const OverlayLeg &leg = legs.first();
+        LegPiece piece;
+        if (std::memcmp(&leg.startPrice, &leg.endPrice, sizeof(double)) == 0 && std::isfinite(leg.startPrice)
+            && soleLegPiece(leg, from, to, piece)) {
+            const int a = std::max(piece.a, from), b = std::min(piece.b, to);
+            RunBuilder out;
+            const double y = ys.priceToY(legValue(leg, a));
+            if (a > b || !SeriesRule().takesY(y))
+                return out.runs;
+            for (int i = a; i <= b; ++i)
+                out.add(xs.indexToX(i), y);
+            out.end();
+            return out.runs;
+        }
+    }
+    return legRunsOver(legs, SlotColumns{xs, from, to - from + 1}, ys);
 }
 
 QVector<QVector<QPointF>> waveRuns(const QVector<double> &values, const BarColumns &columns, const PriceAxisMap &ys)
@@ -691,20 +754,32 @@ QVector<QVector<QPointF>> waveRuns(const QVector<double> &values, const BarColum
     return out.runs;
 }
 
+namespace {
+
+QVector<QVector<QPointF>> turnsOf(QVector<QVector<QPointF>> runs)
+{
+    for (QVector<QPointF> &run : runs)
+        run = turningPoints(run);
+    return runs;
+}
+
+} // namespace
+
 QVector<QVector<QPointF>> overlayLineRuns(const OverlayLine &line, const BarColumns &merged,
                                           const BarColumns &perBar, const PriceAxisMap &ys, SeriesPyramidCache *pyramids)
 {
     const bool wave = isWaveLine(line);
     const BarColumns &columns = line.penStyle == Qt::SolidLine ? merged : perBar;
-    if (line.values.isEmpty()) {
-        QVector<QVector<QPointF>> runs = legRuns(line.legs, columns, ys);
-        if (wave) {
-            for (QVector<QPointF> &run : runs)
-                run = turningPoints(run);
-        }
-        return runs;
-    }
+    if (line.values.isEmpty())
+        return wave ? turnsOf(legRuns(line.legs, columns, ys)) : legRuns(line.legs, columns, ys);
     return wave ? waveRuns(line.values, columns, ys) : lineRuns(line.values, columns, ys, pyramids);
+}
+
+QVector<QVector<QPointF>> patternedLegLineRuns(const OverlayLine &line, const ChartXMap &xs, int from, int to,
+                                               const PriceAxisMap &ys)
+{
+    QVector<QVector<QPointF>> runs = legRunsBarByBar(line.legs, xs, from, to, ys);
+    return isWaveLine(line) ? turnsOf(std::move(runs)) : runs;
 }
 
 QVector<double> overlayLineValues(const OverlayLine &line, int barCount)

@@ -104,6 +104,10 @@ QVector<QVector<QPointF>> bandLineRuns(const QVector<double> &values, const BarC
 QVector<QVector<QPointF>> legRuns(const QVector<OverlayLeg> &legs, int startIndex, int visibleCount,
                                   const ChartXMap &xs, const PriceAxisMap &ys, bool mergeColumns = true);
 QVector<QVector<QPointF>> legRuns(const QVector<OverlayLeg> &legs, const BarColumns &columns, const PriceAxisMap &ys);
+// The same over bars from .. to, one column per bar (BarColumns(xs, from,
+// to + 1, false)), without listing the columns.
+QVector<QVector<QPointF>> legRunsBarByBar(const QVector<OverlayLeg> &legs, const ChartXMap &xs, int from, int to,
+                                          const PriceAxisMap &ys);
 // The runs of a wave series reduced to their turning points (as
 // turningPoints does on lineRuns bar by bar), then merged by pixel column:
 // the turns are found on the prices, so only the points kept are mapped.
@@ -115,6 +119,10 @@ QVector<QVector<QPointF>> waveRuns(const QVector<double> &values, const BarColum
 QVector<QVector<QPointF>> overlayLineRuns(const OverlayLine &line, const BarColumns &merged,
                                           const BarColumns &perBar, const PriceAxisMap &ys,
                                           SeriesPyramidCache *pyramids = nullptr);
+// What overlayLineRuns gives a dashed or dotted line of legs, over the bars
+// from .. to of the view that its legs span: a column per bar, unlisted.
+QVector<QVector<QPointF>> patternedLegLineRuns(const OverlayLine &line, const ChartXMap &xs, int from, int to,
+                                               const PriceAxisMap &ys);
 // The value of a line at every bar (NaN for none), whichever way it is given.
 QVector<double> overlayLineValues(const OverlayLine &line, int barCount);
 

@@ -434,8 +434,7 @@ void KChartWidget::paintOverlayLines(QPainter &p, const PaintFrame &f)
             int from, to;
             if (!legsMeet(line.legs, first, last, from, to))
                 continue;
-            const BarColumns span(f.xs, from, to + 1, false);
-            batch += overlayLineRuns(line, span, span, f.ys, &seriesPyramids);
+            batch += patternedLegLineRuns(line, f.xs, from, to, f.ys);
         } else {
             batch += overlayLineRuns(line, f.columns(), f.barByBar(), f.ys, &seriesPyramids);
         }

@@ -367,11 +367,12 @@ private slots:
             QVERIFY(legRuns(legs, 0, 10, ChartXMap(0, 100, 0, 10), ys).first().contains(QPointF(45, 60)));
     }
 
-    // A line of legs drawn bar by bar over only the bars its legs span is the
-    // line drawn over the whole view, and both are the line of its series,
-    // on a log axis too: flat legs (centre axes) map one price at every bar,
-    // prices at or below 0 share the axis' floor, and 0 and -0 are both
-    // prices the map takes.
+    // A line of legs drawn bar by bar over only the bars its legs span, with
+    // or without a list of columns, is the line drawn over the whole view,
+    // and all are the line of its series, on a log axis too: flat legs
+    // (centre axes) map one price at every bar, prices at or below 0 share
+    // the axis' floor, 0 and -0 are both prices the map takes, and a flat leg
+    // past the rows the map gives, or without a price, draws nothing.
     void legsOverTheirSpanDrawAsOverTheView()
     {
         const QVector<QVector<OverlayLeg>> cases{
@@ -381,6 +382,9 @@ private slots:
             {{0, 10, 6, 14}, {6, 14, 12, 9}, {12, 9, 18, 9}, {18, 9, 30, 20}, {35, 20, 50, 20}},
             {{20, 11, 60, 11}, {30, 15, 40, 15}},
             {{150, 11, 190, 11}},
+            {{30, 1e308, 60, 1e308}},
+            {{30, NaN, 60, NaN}},
+            {{-5, 12, 60, 12}},
         };
         const int n = 200;
         for (bool log : {true, false}) {
@@ -404,10 +408,13 @@ private slots:
                     const BarColumns view(xs, start, end, false);
                     const QVector<QVector<QPointF>> runs = legRuns(legs, view, ys);
                     QCOMPARE(runs, lineRuns(series, view, ys));
-                    if (from <= to)
+                    QCOMPARE(legRunsBarByBar(legs, xs, start, end - 1, ys), runs);
+                    if (from <= to) {
                         QCOMPARE(legRuns(legs, BarColumns(xs, from, to + 1, false), ys), runs);
-                    else
+                        QCOMPARE(legRunsBarByBar(legs, xs, from, to, ys), runs);
+                    } else {
                         QVERIFY(runs.isEmpty());
+                    }
                 }
             }
         }
