@@ -683,14 +683,17 @@ QVector<QVector<QPointF>> legRunsBarByBar(const QVector<OverlayLeg> &legs, const
         if (std::memcmp(&leg.startPrice, &leg.endPrice, sizeof(double)) == 0 && std::isfinite(leg.startPrice)
             && soleLegPiece(leg, from, to, piece)) {
             const int a = std::max(piece.a, from), b = std::min(piece.b, to);
-            RunBuilder out;
+            if (a >= b) // a run of one point is dropped
+                return {};
             const double y = ys.priceToY(legValue(leg, a));
-            if (a > b || !SeriesRule().takesY(y))
-                return out.runs;
+            if (!SeriesRule().takesY(y))
+                return {};
+            QVector<QPointF> run(b - a + 1);
+            QPointF *point = run.data();
+            const double row = clampPixel(y);
             for (int i = a; i <= b; ++i)
-                out.add(xs.indexToX(i), y);
-            out.end();
-            return out.runs;
+                *point++ = QPointF(xs.indexToX(i), row);
+            return {run};
         }
     }
     return legRunsOver(legs, SlotColumns{xs, from, to - from + 1}, ys);
