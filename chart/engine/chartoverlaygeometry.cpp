@@ -249,31 +249,44 @@ bool soleLegPiece(const OverlayLeg &leg, int lo, int hi, LegPiece &piece)
 }
 
 // The stretches of the legs that touch bars lo .. hi, in bar order, each bar
-// held by the last leg written over it.
-QVector<LegPiece> legPieces(const QVector<OverlayLeg> &legs, int lo, int hi)
+// held by the last leg written over it. The list is the caller's, kept from
+// frame to frame: a Chan stroke line has thousands of legs.
+void legPieces(const QVector<OverlayLeg> &legs, int lo, int hi, std::vector<LegPiece> &pieces)
 {
-    QVector<const OverlayLeg *> touching;
+    pieces.clear();
+    const auto touches = [lo, hi](const OverlayLeg &leg) {
+        return !(leg.startIndex < 0 || leg.startIndex >= leg.endIndex || leg.endIndex < lo || leg.startIndex > hi);
+    };
     bool ordered = true;
+    const OverlayLeg *previous = nullptr;
     for (const OverlayLeg &leg : legs) {
-        if (leg.startIndex < 0 || leg.startIndex >= leg.endIndex || leg.endIndex < lo || leg.startIndex > hi)
+        if (!touches(leg))
             continue;
-        if (!touching.isEmpty() && leg.startIndex < touching.last()->endIndex)
+        if (previous && leg.startIndex < previous->endIndex) {
             ordered = false;
-        touching.append(&leg);
+            break;
+        }
+        previous = &leg;
     }
-    QVector<LegPiece> pieces;
-    pieces.reserve(touching.size());
     if (ordered) {
         // The usual zig-zag: each leg starts where the previous one ended or
         // later; a shared end bar belongs to the later leg.
-        for (int k = 0; k < touching.size(); ++k) {
-            const OverlayLeg *leg = touching.at(k);
-            int b = leg->endIndex;
-            if (k + 1 < touching.size() && touching.at(k + 1)->startIndex == b)
-                --b;
-            pieces.append({leg->startIndex, b, leg});
+        const OverlayLeg *held = nullptr;
+        for (const OverlayLeg &leg : legs) {
+            if (!touches(leg))
+                continue;
+            if (held)
+                pieces.push_back({held->startIndex, leg.startIndex == held->endIndex ? held->endIndex - 1 : held->endIndex, held});
+            held = &leg;
         }
-        return pieces;
+        if (held)
+            pieces.push_back({held->startIndex, held->endIndex, held});
+        return;
+    }
+    QVector<const OverlayLeg *> touching;
+    for (const OverlayLeg &leg : legs) {
+        if (touches(leg))
+            touching.append(&leg);
     }
     // Overlapping legs: from the last written back, each takes the bars no
     // later leg holds.
@@ -289,7 +302,7 @@ QVector<LegPiece> legPieces(const QVector<OverlayLeg> &legs, int lo, int hi)
             it = held.lower_bound(from);
             const int gapEnd = it == held.end() ? to : std::min(to, it->first - 1);
             if (gapEnd >= from)
-                pieces.append({from, gapEnd, leg});
+                pieces.push_back({from, gapEnd, leg});
             if (it == held.end() || it->first > to)
                 break;
             from = it->second + 1;
@@ -307,7 +320,6 @@ QVector<LegPiece> legPieces(const QVector<OverlayLeg> &legs, int lo, int hi)
         held[mergedFrom] = mergedTo;
     }
     std::sort(pieces.begin(), pieces.end(), [](const LegPiece &x, const LegPiece &y) { return x.a < y.a; });
-    return pieces;
 }
 
 } // namespace
@@ -623,9 +635,11 @@ QVector<QVector<QPointF>> legRunsOver(const QVector<OverlayLeg> &legs, const Col
     LegPiece sole;
     const bool single = legs.size() == 1;
     const bool hasSole = single && soleLegPiece(legs.first(), lo, hi, sole);
-    const QVector<LegPiece> pieces = single ? QVector<LegPiece>() : legPieces(legs, lo, hi);
-    const LegPiece *const piecesBegin = single ? &sole : pieces.cbegin();
-    const LegPiece *const piecesEnd = single ? &sole + (hasSole ? 1 : 0) : pieces.cend();
+    thread_local std::vector<LegPiece> pieces;
+    if (!single)
+        legPieces(legs, lo, hi, pieces);
+    const LegPiece *const piecesBegin = single ? &sole : pieces.data();
+    const LegPiece *const piecesEnd = single ? &sole + (hasSole ? 1 : 0) : pieces.data() + pieces.size();
     for (const LegPiece *it = piecesBegin; it != piecesEnd; ++it) {
         const LegPiece &piece = *it;
         const int a = std::max(piece.a, lo), b = std::min(piece.b, hi);
