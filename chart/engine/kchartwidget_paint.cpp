@@ -40,8 +40,17 @@ QPen plainPen(const QColor &color, int width = 1, Qt::PenStyle style = Qt::Solid
 
 const QString ChartFontFamily = QStringLiteral("JetBrains Mono");
 
-// Whether some leg reaches into the bars first .. last, and the bars of
-// first .. last the legs span (from, to).
+// Some leg reaches into the bars first .. last.
+bool legsMeet(const QVector<OverlayLeg> &legs, qint64 first, qint64 last)
+{
+    for (const OverlayLeg &leg : legs) {
+        if (std::max(leg.startIndex, leg.endIndex) >= first && std::min(leg.startIndex, leg.endIndex) <= last)
+            return true;
+    }
+    return false;
+}
+
+// The same, with the bars of first .. last the legs span (from .. to).
 bool legsMeet(const QVector<OverlayLeg> &legs, int first, qint64 last, int &from, int &to)
 {
     qint64 lo = last + 1, hi = qint64(first) - 1;
@@ -424,8 +433,7 @@ void KChartWidget::paintOverlayLines(QPainter &p, const PaintFrame &f)
         if (line.penStyle == Qt::SolidLine) {
             // Chan records over a long history are mostly lines of a leg or
             // two far from the view: those cost a range test, not a pass.
-            int from, to;
-            if (line.values.isEmpty() && !legsMeet(line.legs, first, last, from, to))
+            if (line.values.isEmpty() && !legsMeet(line.legs, first, last))
                 continue;
             batch += overlayLineRuns(line, f.columns(), f.columns(), f.ys, &seriesPyramids);
         } else if (line.values.isEmpty()) {
