@@ -357,10 +357,9 @@ template<typename Out>
 void addPolyline(const QVector<QPointF> &input, double h, Out &out, bool exact = false)
 {
     // Zero-length steps have no direction: drop repeated points.
-    // Plain vectors: a QVector's [] checks for sharing on every read. They
-    // are kept from line to line: a frame strokes thousands of short ones.
-    thread_local std::vector<QPointF> pts, dirs;
-    pts.clear();
+    // Plain vectors: a QVector's [] checks for sharing on every read.
+    std::vector<QPointF> pts;
+    pts.reserve(size_t(input.size()));
     for (const QPointF &p : input) {
         if (pts.empty() || pts.back() != p)
             pts.push_back(p);
@@ -368,7 +367,7 @@ void addPolyline(const QVector<QPointF> &input, double h, Out &out, bool exact =
     if (pts.size() < 2)
         return;
     const int n = int(pts.size());
-    dirs.resize(size_t(n - 1));
+    std::vector<QPointF> dirs(size_t(n - 1));
     for (int k = 0; k + 1 < n; ++k)
         dirs[k] = unit(pts[k + 1] - pts[k]);
 
