@@ -790,14 +790,23 @@ namespace {
 // The pixels QPainter::drawPolygon fills for a convex polygon between
 // upright sides: its corners go to the rasterizer in 1/64 pixels, cut
 // towards zero.
-void addFilledPolygon(const QPolygonF &polygon, SpanList &out)
+template<typename Out>
+void addFilledPolygon(const QPointF *polygon, int count, Out &out)
 {
     QPointF corners[8];
-    const int count = std::min(polygon.size(), 8);
+    count = std::min(count, 8);
     for (int k = 0; k < count; ++k)
-        corners[k] = QPointF(std::round(polygon.at(k).x() * 64) / 64.0, std::round(polygon.at(k).y() * 64) / 64.0);
+        corners[k] = QPointF(std::round(polygon[k].x() * 64) / 64.0, std::round(polygon[k].y() * 64) / 64.0);
     addConvex(corners, count, out);
 }
+
+// Pixel runs straight into the rectangles a fill takes, in the order they come.
+struct RectList
+{
+    QVector<QRect> &rects;
+    void add(int x, int top, int bottom) { rects.append(QRect(x, top, 1, bottom - top + 1)); }
+    bool covers(int, int, int, int) const { return false; }
+};
 
 } // namespace
 
@@ -824,22 +833,40 @@ void drawBandFill(QPainter &p, const OverlayBand &band, int startIndex, int visi
     const bool spans = fillPixels && paintsWholePixels(p);
     const QBrush positive(bandRegimeColor(band, 1)), negative(bandRegimeColor(band, -1));
     int current = 0;
-    SpanList pixels;
     QVector<QRect> rects;
+    RectList pixels{rects};
     PixelFill fill(p);
     const auto flush = [&] {
-        for (const Span &s : pixels.spans)
-            rects.append(QRect(s.x, s.top, 1, s.bottom - s.top + 1));
         if (!rects.isEmpty()) {
             if (fill.direct())
                 fill.fill(rects, current < 0 ? negative.color() : positive.color());
             else
                 p.drawRects(rects);
         }
-        pixels.spans.clear();
         rects.clear();
     };
-    for (const BandFillPiece &piece : bandFillPieces(band, startIndex, visibleCount, xs, ys, merged)) {
+    if (spans && merged && band.isBox()) {
+        // The pieces of a box lie side by side on whole columns at the same
+        // rows and share no pixel: one rectangle of the columns they tile.
+        QPointF area[4];
+        if (!bandBoxArea(band, startIndex, visibleCount, xs, ys, area))
+            return;
+        p.setBrush(positive);
+        current = 1;
+        QPointF rounded[4];
+        for (int k = 0; k < 4; ++k)
+            rounded[k] = QPointF(area[k].x(), std::round(area[k].y() * 64) / 64.0);
+        const auto [top, bottom] = extentOf(rounded, 4, &QPointF::y);
+        const QRect r(QPoint(firstColumn(area[0].x()), firstRow(top)), QPoint(lastColumn(area[1].x()), lastRow(bottom)));
+        if (r.isValid())
+            rects.append(r);
+        flush();
+        return;
+    }
+    // Kept between frames: a dense frame has a piece per pixel column.
+    thread_local std::vector<BandFillCorners> pieces;
+    bandFillCorners(band, startIndex, visibleCount, xs, ys, merged, pieces);
+    for (const BandFillCorners &piece : pieces) {
         const int colour = piece.regime < 0 ? -1 : 1;
         if (colour != current) {
             flush();
@@ -847,10 +874,10 @@ void drawBandFill(QPainter &p, const OverlayBand &band, int startIndex, int visi
             current = colour;
         }
         if (spans) {
-            addFilledPolygon(piece.polygon, pixels);
+            addFilledPolygon(piece.corners, piece.count, pixels);
         } else {
             flush();
-            p.drawPolygon(piece.polygon);
+            p.drawPolygon(piece.corners, piece.count);
         }
     }
     flush();
