@@ -224,6 +224,60 @@ private slots:
         }
     }
 
+    // Bands drawn in one go, boxes of one colour filled together, paint
+    // what they paint one by one: overlapping translucent boxes of one and
+    // of two colours around a two-colour fill, on painters that write the
+    // image, blend through the painter, or fill polygons.
+    void bandsTogetherAreTheBandsOneByOne()
+    {
+        QRandomGenerator random(77015);
+        const int bars = 2000;
+        QVector<OverlayBand> bands;
+        OverlayBand series;
+        for (int i = 0; i < bars; ++i) {
+            series.upper << 10 + std::sin(i * 0.01) * 4 + random.bounded(0.5);
+            series.lower << 10 + std::cos(i * 0.013) * 3;
+            series.states << (i % 50 < 25 ? 1 : -1);
+        }
+        series.colorPositive = QColor(255, 80, 80, 60);
+        series.colorNegative = QColor(80, 200, 80, 60);
+        for (int k = 0; k < 40; ++k) {
+            if (k == 20)
+                bands << series;
+            OverlayBand box;
+            box.boxStart = int(random.bounded(bars));
+            box.boxEnd = box.boxStart + 1 + int(random.bounded(300));
+            box.boxUpper = 6 + random.bounded(8.0);
+            box.boxLower = box.boxUpper - random.bounded(3.0);
+            box.colorPositive = k % 3 ? QColor(0, 107, 190, 70) : QColor(200, 107, 0, 90);
+            bands << box;
+        }
+        for (int painter = 0; painter < 4; ++painter) {
+            for (const auto &[start, count] : {std::pair{0, bars}, std::pair{700, 400}, std::pair{-30, 150}}) {
+                const ChartXMap xs(5, 395, start, count);
+                const PriceAxisMap ys(16, 4, 200, 10, true);
+                const auto drawn = [&](bool together) {
+                    QImage image(400, 220, QImage::Format_ARGB32_Premultiplied);
+                    image.fill(QColor(30, 60, 90));
+                    QPainter p(&image);
+                    if (painter == 1)
+                        p.translate(3, -2);
+                    if (painter == 2)
+                        p.setOpacity(0.5);
+                    p.setRenderHint(QPainter::Antialiasing, painter == 3);
+                    if (together) {
+                        drawBandFills(p, bands, start, count, xs, ys);
+                    } else {
+                        for (const OverlayBand &band : bands)
+                            drawBandFill(p, band, start, count, xs, ys);
+                    }
+                    return image;
+                };
+                QCOMPARE(drawn(true), drawn(false));
+            }
+        }
+    }
+
     void regimeColours()
     {
         OverlayBand band;
