@@ -1,8 +1,5 @@
 #include "seriespyramid.h"
 
-#include <QtAlgorithms>
-
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -81,14 +78,16 @@ bool SeriesPyramid::extremes(const QVector<double> &values, int a, int b, int &l
         if (v[hi] > v[high])
             high = hi;
     };
-    const int top = m_low.size() - 1;
     int i = a;
     while (i < b) {
-        // The largest aligned block that starts at i and ends by b: aligned
-        // to the trailing zero bits of i, no longer than b - i.
-        const int fits = 31 - int(qCountLeadingZeroBits(quint32(b - i)));
-        const int aligned = i == 0 ? 31 : int(qCountTrailingZeroBits(quint32(i)));
-        const int level = std::min(std::min(fits, aligned) - BaseShift, top);
+        // The largest aligned block that starts at i and ends by b.
+        int level = -1;
+        for (int k = 0; k < m_low.size(); ++k) {
+            const int shift = k + BaseShift;
+            if ((i & ((1 << shift) - 1)) != 0 || i + (1 << shift) > b)
+                break;
+            level = k;
+        }
         if (level < 0) {
             if (!takes(v[i]))
                 return false;
@@ -97,10 +96,10 @@ bool SeriesPyramid::extremes(const QVector<double> &values, int a, int b, int &l
             continue;
         }
         const int block = i >> (level + BaseShift);
-        const qint32 lo = m_low.at(level).constData()[block];
+        const qint32 lo = m_low[level][block];
         if (lo < 0)
             return false;
-        take(lo, m_high.at(level).constData()[block]);
+        take(lo, m_high[level][block]);
         i += 1 << (level + BaseShift);
     }
     return true;
