@@ -7,17 +7,15 @@
 #include <numeric>
 #include <vector>
 
-namespace {
-
 // The boxes placed so far, found by the grid cells they touch. Each cell
 // holds a chain of its boxes in one shared list, so placing thousands of
 // marks allocates nothing per cell.
-class PlacedBoxes
+class MarkPlacer::Grid
 {
 public:
     // Cells of about a label's size, at most 256 each way (boxes far off
-    // share the edge cells).
-    PlacedBoxes(const QRect &bounds, int expected)
+    // share the edge cells, which keeps every overlap in a shared cell).
+    Grid(const QRect &bounds, int expected)
         : m_bounds(bounds)
         , m_cellWidth(std::max(32, bounds.width() / 256 + 1))
         , m_cellHeight(std::max(16, bounds.height() / 256 + 1))
@@ -26,17 +24,18 @@ public:
         , m_heads(size_t(m_columns) * size_t(m_rows), -1)
     {
         m_links.reserve(size_t(expected) * 2);
+        m_boxes.reserve(size_t(expected));
     }
 
     // Whether box overlaps a placed box of another bar.
-    bool covers(const QRect &box, int bar, const QVector<PlacedMark> &marks) const
+    bool covers(const QRect &box, int bar) const
     {
         const Cells c = cellsOf(box);
         for (int r = c.r0; r <= c.r1; ++r) {
             for (int col = c.c0; col <= c.c1; ++col) {
                 for (int k = m_heads[cell(r, col)]; k >= 0; k = m_links[size_t(k)].next) {
-                    const PlacedMark &m = marks.at(m_links[size_t(k)].mark);
-                    if (m.barIndex != bar && m.box.intersects(box))
+                    const Placed &m = m_boxes[size_t(m_links[size_t(k)].box)];
+                    if (m.bar != bar && m.box.intersects(box))
                         return true;
                 }
             }
@@ -44,8 +43,10 @@ public:
         return false;
     }
 
-    void place(const QRect &box, int index)
+    void place(const QRect &box, int bar)
     {
+        const int index = int(m_boxes.size());
+        m_boxes.push_back({box, bar});
         const Cells c = cellsOf(box);
         for (int r = c.r0; r <= c.r1; ++r) {
             for (int col = c.c0; col <= c.c1; ++col) {
@@ -63,8 +64,13 @@ private:
     };
     struct Link
     {
-        int mark;
+        int box;
         int next; // the cell's previous link, -1 at its end
+    };
+    struct Placed
+    {
+        QRect box;
+        int bar;
     };
     Cells cellsOf(const QRect &box) const
     {
@@ -82,9 +88,34 @@ private:
     int m_rows;
     std::vector<int> m_heads;
     std::vector<Link> m_links;
+    std::vector<Placed> m_boxes;
 };
 
-} // namespace
+MarkPlacer::MarkPlacer(const QRect &bounds, int lastBar, double slotWidth, int expected)
+    : m_grid(new Grid(bounds, expected))
+    , m_lastBar(lastBar)
+    , m_slotWidth(slotWidth)
+{
+}
+
+MarkPlacer::~MarkPlacer()
+{
+    delete m_grid;
+}
+
+bool MarkPlacer::place(const QRect &box, int bar)
+{
+    if (box.isEmpty())
+        return true;
+    // The last bar's marks, and marks no wider than a slot, always show.
+    const bool protectedMark = bar == m_lastBar || box.width() <= m_slotWidth;
+    if (!protectedMark && m_grid->covers(box, bar)) {
+        ++m_skipped;
+        return false;
+    }
+    m_grid->place(box, bar);
+    return true;
+}
 
 QVector<bool> readableMarks(const QVector<PlacedMark> &marks, int lastBar, double slotWidth, int *skipped)
 {
@@ -111,22 +142,11 @@ QVector<bool> readableMarks(const QVector<PlacedMark> &marks, int lastBar, doubl
     if (!std::is_sorted(rest, order.end(), byRank))
         std::stable_sort(rest, order.end(), byRank);
 
-    PlacedBoxes placed(bounds, marks.size());
-    int left = 0;
-    for (int i : order) {
-        const PlacedMark &m = marks.at(i);
-        if (m.box.isEmpty())
-            continue;
-        const bool protectedMark = m.barIndex == lastBar || m.box.width() <= slotWidth;
-        if (!protectedMark && placed.covers(m.box, m.barIndex, marks)) {
-            drawn[i] = false;
-            ++left;
-            continue;
-        }
-        placed.place(m.box, i);
-    }
+    MarkPlacer placer(bounds, lastBar, slotWidth, marks.size());
+    for (int i : order)
+        drawn[i] = placer.place(marks.at(i).box, marks.at(i).barIndex);
     if (skipped)
-        *skipped = left;
+        *skipped = placer.skipped();
     return drawn;
 }
 

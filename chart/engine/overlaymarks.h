@@ -74,6 +74,29 @@ struct PlacedMark
 // marks left out.
 QVector<bool> readableMarks(const QVector<PlacedMark> &marks, int lastBar, double slotWidth, int *skipped = nullptr);
 
+// The same choice made mark by mark, for a layer that hands its marks over
+// in that order already (the last bar's first, then by bar): a mark is
+// judged as it comes, so a layer spends nothing more on the marks left out.
+class MarkPlacer
+{
+public:
+    // Boxes are found by cells over bounds; boxes outside it still count.
+    MarkPlacer(const QRect &bounds, int lastBar, double slotWidth, int expected = 0);
+    ~MarkPlacer();
+    MarkPlacer(const MarkPlacer &) = delete;
+    MarkPlacer &operator=(const MarkPlacer &) = delete;
+    // Whether a mark with this box for this bar is drawn.
+    bool place(const QRect &box, int bar);
+    int skipped() const { return m_skipped; }
+
+private:
+    class Grid;
+    Grid *m_grid;
+    int m_lastBar;
+    double m_slotWidth;
+    int m_skipped = 0;
+};
+
 // The fonts of a chart's text labels, each with its metrics, and the widths
 // and shaped glyphs of the texts drawn in it, kept from paint to paint:
 // shaping a text costs more than drawing its glyphs from the glyph cache.
