@@ -24,7 +24,6 @@
 #include <QtDebug>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -668,11 +667,6 @@ void KChartWidget::paintTradeMarkers(QPainter &p, const PaintFrame &f)
         else
             ordered = it.value().intersects(inView[i].box);
     }
-    auto corners = [](const QPoint &tip, bool sell) {
-        const int x = tip.x(), y = tip.y();
-        const int base = sell ? y - 7 : y + 7;
-        return std::array<QPointF, 3>{QPointF(x, y), QPointF(x - 5, base), QPointF(x + 5, base)};
-    };
     const QColor sellColor(0, 255, 0), buyColor(255, 0, 0);
     p.save();
     p.setClipRect(f.plotRect());
@@ -682,31 +676,16 @@ void KChartWidget::paintTradeMarkers(QPainter &p, const PaintFrame &f)
             if (!drawn[i])
                 continue;
             p.setBrush(inView[i].sell ? sellColor : buyColor);
-            const QPoint &tip = inView[i].tip;
-            const int base = inView[i].sell ? tip.y() - 7 : tip.y() + 7;
-            p.drawPolygon(QPolygon({tip, QPoint(tip.x() - 5, base), QPoint(tip.x() + 5, base)}));
+            p.drawPolygon(markerTriangle(inView[i].tip, inView[i].sell));
         }
     } else {
-        QPainterPath sellPath, buyPath;
-        sellPath.setFillRule(Qt::WindingFill);
-        buyPath.setFillRule(Qt::WindingFill);
+        QVector<QPoint> sellTips, buyTips;
         for (size_t i = 0; i < inView.size(); ++i) {
-            if (!drawn[i])
-                continue;
-            // As addPolygon would: a move to the first corner, a line to each other.
-            QPainterPath &path = inView[i].sell ? sellPath : buyPath;
-            const auto c = corners(inView[i].tip, inView[i].sell);
-            path.moveTo(c[0]);
-            path.lineTo(c[1]);
-            path.lineTo(c[2]);
+            if (drawn[i])
+                (inView[i].sell ? sellTips : buyTips).append(inView[i].tip);
         }
-        for (const bool sell : {true, false}) {
-            const QPainterPath &path = sell ? sellPath : buyPath;
-            if (path.isEmpty())
-                continue;
-            p.setBrush(sell ? sellColor : buyColor);
-            p.drawPath(path);
-        }
+        fillMarkerTriangles(p, sellTips, true, sellColor);
+        fillMarkerTriangles(p, buyTips, false, buyColor);
     }
     p.restore();
 }

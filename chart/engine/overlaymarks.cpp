@@ -1,6 +1,9 @@
 #include "overlaymarks.h"
 
+#include "pixelfill.h"
+
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -27,20 +30,29 @@ public:
         m_boxes.reserve(size_t(expected));
     }
 
-    // Whether box overlaps a placed box of another bar.
-    bool covers(const QRect &box, int bar) const
+    // A placed box of another bar that box overlaps, or -1.
+    int cover(const QRect &box, int bar) const
     {
+        // Crowded marks mostly fall on one that covered the marks just
+        // before them: those are asked first.
+        for (int k : m_recent) {
+            if (k >= 0 && covers(k, box, bar))
+                return k;
+        }
         const Cells c = cellsOf(box);
         for (int r = c.r0; r <= c.r1; ++r) {
             for (int col = c.c0; col <= c.c1; ++col) {
                 for (int k = m_heads[cell(r, col)]; k >= 0; k = m_links[size_t(k)].next) {
-                    const Placed &m = m_boxes[size_t(m_links[size_t(k)].box)];
-                    if (m.bar != bar && m.box.intersects(box))
-                        return true;
+                    const int placed = m_links[size_t(k)].box;
+                    if (covers(placed, box, bar)) {
+                        m_recent[m_nextRecent] = placed;
+                        m_nextRecent = (m_nextRecent + 1) % RecentCount;
+                        return placed;
+                    }
                 }
             }
         }
-        return false;
+        return -1;
     }
 
     void place(const QRect &box, int bar)
@@ -80,7 +92,15 @@ private:
                 std::clamp((box.bottom() - m_bounds.top()) / m_cellHeight, 0, m_rows - 1)};
     }
     size_t cell(int r, int c) const { return size_t(r) * size_t(m_columns) + size_t(c); }
+    bool covers(int placed, const QRect &box, int bar) const
+    {
+        const Placed &m = m_boxes[size_t(placed)];
+        return m.bar != bar && m.box.intersects(box);
+    }
 
+    static constexpr int RecentCount = 4;
+    mutable int m_recent[RecentCount] = {-1, -1, -1, -1};
+    mutable int m_nextRecent = 0;
     QRect m_bounds;
     int m_cellWidth;
     int m_cellHeight;
@@ -109,7 +129,7 @@ bool MarkPlacer::place(const QRect &box, int bar)
         return true;
     // The last bar's marks, and marks no wider than a slot, always show.
     const bool protectedMark = bar == m_lastBar || box.width() <= m_slotWidth;
-    if (!protectedMark && m_grid->covers(box, bar)) {
+    if (!protectedMark && m_grid->cover(box, bar) >= 0) {
         ++m_skipped;
         return false;
     }
@@ -303,4 +323,79 @@ QVector<QRect> inkedPieces(const QImage &image, int bandRows, int minGap)
         }
     }
     return pieces;
+}
+
+QPolygon markerTriangle(const QPoint &tip, bool sell)
+{
+    const int x = tip.x(), y = tip.y();
+    const int base = sell ? y - 7 : y + 7;
+    return QPolygon({QPoint(x, y), QPoint(x - 5, base), QPoint(x + 5, base)});
+}
+
+namespace {
+
+// The pixels the rasterizer fills for one marker, as rectangles relative to
+// its tip: whole-pixel offsets move them unchanged.
+QVector<QRect> markerRows(bool sell)
+{
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QPoint tip(16, 16);
+    {
+        QPainter q(&image);
+        q.setPen(Qt::NoPen);
+        q.setBrush(Qt::black);
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.addPolygon(markerTriangle(tip, sell));
+        q.drawPath(path);
+    }
+    QVector<QRect> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width();) {
+            if (line[x] == 0) {
+                ++x;
+                continue;
+            }
+            const int first = x;
+            while (x < image.width() && line[x] != 0)
+                ++x;
+            rows.append(QRect(first - tip.x(), y - tip.y(), x - first, 1));
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+void fillMarkerTriangles(QPainter &p, const QVector<QPoint> &tips, bool sell, const QColor &color)
+{
+    if (tips.isEmpty())
+        return;
+    PixelFill fill(p);
+    if (fill.direct() && color.alpha() == 255) {
+        static const QVector<QRect> sellRows = markerRows(true), buyRows = markerRows(false);
+        const QVector<QRect> &shape = sell ? sellRows : buyRows;
+        QVector<QRect> rects;
+        rects.reserve(tips.size() * shape.size());
+        for (const QPoint &tip : tips) {
+            for (const QRect &row : shape)
+                rects.append(row.translated(tip));
+        }
+        fill.fill(rects, color);
+        return;
+    }
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (const QPoint &tip : tips) {
+        // As addPolygon would: a move to the tip, a line to each other corner.
+        const int base = sell ? tip.y() - 7 : tip.y() + 7;
+        path.moveTo(tip);
+        path.lineTo(tip.x() - 5, base);
+        path.lineTo(tip.x() + 5, base);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(path);
 }

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -355,6 +356,55 @@ private slots:
             QCOMPARE(readableMarks(marks, lastBar, slot, &skipped), expected);
             QCOMPARE(skipped, int(std::count(expected.cbegin(), expected.cend(), false)));
             QCOMPARE(placer.skipped(), skipped);
+        }
+    }
+
+    // Trade markers written as rows of pixels must be what the painter's
+    // path fill gives: at random places, cut by the image's edges and by a
+    // clip, on an offset painter, and through the path where the painter
+    // cannot take rows (antialiasing, a translucent colour).
+    void markerTrianglesFillAsThePainterFillsThem()
+    {
+        QRandomGenerator rng(1414);
+        for (int round = 0; round < 120; ++round) {
+            const bool sell = round % 2;
+            QVector<QPoint> tips;
+            QVector<QRect> boxes;
+            for (int i = 0; i < 60; ++i) {
+                const QPoint tip(rng.bounded(-20, 140), rng.bounded(-20, 110));
+                const QRect box = sell ? QRect(tip.x() - 5, tip.y() - 7, 11, 8) : QRect(tip.x() - 5, tip.y(), 11, 8);
+                if (std::none_of(boxes.cbegin(), boxes.cend(), [&](const QRect &b) { return b.intersects(box); })) {
+                    tips << tip;
+                    boxes << box;
+                }
+            }
+            const QImage::Format format = round % 3 == 0 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+            const QRect clip(rng.bounded(-5, 40), rng.bounded(-5, 30), rng.bounded(20, 140), rng.bounded(20, 110));
+            const QPoint offset(rng.bounded(-9, 10), rng.bounded(-9, 10));
+            const bool smooth = round % 7 == 3;
+            const QColor color = round % 11 == 5 ? QColor(255, 0, 0, 120) : QColor(0, 255, 0);
+            auto paint = [&](bool rows) {
+                QImage image(120, 90, format);
+                image.fill(QColor(20, 30, 40));
+                QPainter p(&image);
+                p.setRenderHint(QPainter::Antialiasing, smooth);
+                p.translate(offset);
+                if (round % 4)
+                    p.setClipRect(clip);
+                if (rows) {
+                    fillMarkerTriangles(p, tips, sell, color);
+                } else {
+                    QPainterPath path;
+                    path.setFillRule(Qt::WindingFill);
+                    for (const QPoint &tip : qAsConst(tips))
+                        path.addPolygon(markerTriangle(tip, sell));
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(color);
+                    p.drawPath(path);
+                }
+                return image;
+            };
+            QVERIFY2(paint(true) == paint(false), qPrintable(QString::number(round)));
         }
     }
 
