@@ -621,17 +621,15 @@ void KChartWidget::paintTradeMarkers(QPainter &p, const PaintFrame &f)
 {
     if (tradeMarkers.isEmpty())
         return;
-    // Markers come in any order: the readable check takes them by bar.
     struct Marker
     {
         QRect box;
         QPoint tip;
         int bar;
-        int listed;
         bool sell;
     };
     std::vector<Marker> inView;
-    bool byBar = true;
+    QVector<PlacedMark> boxes;
     for (const TradeMarker &marker : tradeMarkers) {
         QPoint tip;
         if (!tradeMarkerTip(marker, f.xs, f.ys, &tip))
@@ -639,27 +637,17 @@ void KChartWidget::paintTradeMarkers(QPainter &p, const PaintFrame &f)
         const bool sell = marker.side != 0;
         // Sells point down at the high, buys up at the low.
         const QRect box = sell ? QRect(tip.x() - 5, tip.y() - 7, 11, 8) : QRect(tip.x() - 5, tip.y(), 11, 8);
-        byBar = byBar && (inView.empty() || inView.back().bar <= marker.barIndex);
-        inView.push_back({box, tip, marker.barIndex, int(inView.size()), sell});
+        inView.push_back({box, tip, marker.barIndex, sell});
+        boxes.append({box, marker.barIndex});
     }
-    const int lastBar = shownBars.size() - 1;
-    auto rank = [&](const Marker &m) { return m.bar == lastBar ? -1 : m.bar; };
-    std::vector<Marker> order = inView;
-    const auto rest = std::stable_partition(order.begin(), order.end(), [&](const Marker &m) { return m.bar == lastBar; });
-    if (!byBar)
-        std::stable_sort(rest, order.end(), [&](const Marker &a, const Marker &b) { return rank(a) < rank(b); });
-    MarkPlacer readable(rect(), lastBar, f.xs.slotWidth(), int(order.size()));
-    std::vector<bool> drawn(inView.size(), false);
-    for (const Marker &m : order)
-        drawn[size_t(m.listed)] = readable.place(m.box, m.bar);
-    skippedTradeMarkers = readable.skipped();
+    const QVector<bool> drawn = readableMarks(boxes, shownBars.size() - 1, f.xs.slotWidth(), &skippedTradeMarkers);
 
     // The drawn triangles of different bars never overlap, so each side is
     // one path; triangles of one bar that overlap keep their list order.
     bool ordered = false;
     QHash<int, QRect> boxOfBar;
     for (size_t i = 0; i < inView.size() && !ordered; ++i) {
-        if (!drawn[i])
+        if (!drawn.at(int(i)))
             continue;
         auto it = boxOfBar.find(inView[i].bar);
         if (it == boxOfBar.end())
@@ -673,7 +661,7 @@ void KChartWidget::paintTradeMarkers(QPainter &p, const PaintFrame &f)
     p.setPen(Qt::NoPen);
     if (ordered) {
         for (size_t i = 0; i < inView.size(); ++i) {
-            if (!drawn[i])
+            if (!drawn.at(int(i)))
                 continue;
             p.setBrush(inView[i].sell ? sellColor : buyColor);
             p.drawPolygon(markerTriangle(inView[i].tip, inView[i].sell));
@@ -681,7 +669,7 @@ void KChartWidget::paintTradeMarkers(QPainter &p, const PaintFrame &f)
     } else {
         QVector<QPoint> sellTips, buyTips;
         for (size_t i = 0; i < inView.size(); ++i) {
-            if (drawn[i])
+            if (drawn.at(int(i)))
                 (inView[i].sell ? sellTips : buyTips).append(inView[i].tip);
         }
         fillMarkerTriangles(p, sellTips, true, sellColor);
