@@ -522,19 +522,18 @@ void KChartWidget::paintOverlayTexts(QPainter &p, const PaintFrame &f)
     });
     const int inView = int(inViewEnd - inViewBegin);
     std::vector<Placed> placed;
-    QVector<PlacedMark> boxes;
-    placed.reserve(size_t(inView));
-    boxes.reserve(inView);
+    placed.reserve(size_t(std::min(inView, 4096)));
     labelSlots.resize(size_t(overlayTexts.size()));
-    // Which labels are in view, one bit each by list position, to draw them
+    // Which labels are drawn, one bit each by list position, to draw them
     // in list order.
     std::vector<quint64> listed((size_t(overlayTexts.size()) + 63) / 64, 0);
     const bool logAxis = f.ys.logScale();
-    for (auto it = inViewBegin; it != inViewEnd; ++it) {
-        const int k = *it;
+    // Judged as they are placed, the last bar's first, then by bar: a label
+    // that cannot be read costs its box and no more.
+    const int lastBar = shownBars.size() - 1;
+    MarkPlacer readable(rect(), lastBar, f.xs.slotWidth(), std::min(inView, 4096));
+    auto placeLabel = [&](int k) {
         const OverlayLabel &label = overlayTexts.at(k);
-        labelSlots[size_t(k)] = int(placed.size());
-        listed[size_t(k) / 64] |= quint64(1) << (k % 64);
         const LabelLayout &layout = labelLayouts[size_t(k)];
         const int font = layout.font;
         const int ascent = fonts.ascent(font), descent = fonts.descent(font);
@@ -553,10 +552,21 @@ void KChartWidget::paintOverlayTexts(QPainter &p, const PaintFrame &f)
         QRect box(left + leaderLen + textGap, baseline - ascent, tw, ascent + descent);
         if (label.leader && leaderLen > 0)
             box |= QRect(left, y, leaderLen, 1);
+        if (!readable.place(box, label.barIndex))
+            return;
+        labelSlots[size_t(k)] = int(placed.size());
+        listed[size_t(k) / 64] |= quint64(1) << (k % 64);
         placed.push_back({&label, font, y, left, leaderLen, QPoint(left + leaderLen + textGap, baseline)});
-        boxes.append({box, label.barIndex});
-    }
-    const QVector<bool> drawn = readableMarks(boxes, shownBars.size() - 1, f.xs.slotWidth(), &skippedLabels);
+    };
+    // The last bar's labels close the stretch by bar.
+    auto lastBarsBegin = inViewEnd;
+    while (lastBarsBegin != inViewBegin && overlayTexts.at(*(lastBarsBegin - 1)).barIndex == lastBar)
+        --lastBarsBegin;
+    for (auto it = lastBarsBegin; it != inViewEnd; ++it)
+        placeLabel(*it);
+    for (auto it = inViewBegin; it != lastBarsBegin; ++it)
+        placeLabel(*it);
+    skippedLabels = readable.skipped();
 
     QColor currentInk;
     bool inkSet = false;
@@ -565,8 +575,6 @@ void KChartWidget::paintOverlayTexts(QPainter &p, const PaintFrame &f)
     for (size_t word = 0; word < listed.size(); ++word) {
         for (quint64 bits = listed[word]; bits != 0; bits &= bits - 1) {
             const int i = labelSlots[word * 64 + size_t(qCountTrailingZeroBits(bits))];
-            if (!drawn.at(i))
-                continue;
             const Placed &at = placed[size_t(i)];
             const OverlayLabel &label = *at.label;
             const QColor color = label.color.isValid() ? label.color : QColor(Qt::white);
@@ -640,66 +648,59 @@ void KChartWidget::paintTradeMarkers(QPainter &p, const PaintFrame &f)
 {
     if (tradeMarkers.isEmpty())
         return;
+    struct Marker
+    {
+        QRect box;
+        QPoint tip;
+        int bar;
+        bool sell;
+    };
+    std::vector<Marker> inView;
     QVector<PlacedMark> boxes;
-    QVector<QPoint> tips;
-    QVector<bool> sells;
     for (const TradeMarker &marker : tradeMarkers) {
         QPoint tip;
         if (!tradeMarkerTip(marker, f.xs, f.ys, &tip))
             continue;
         const bool sell = marker.side != 0;
         // Sells point down at the high, buys up at the low.
-        boxes.append({sell ? QRect(tip.x() - 5, tip.y() - 7, 11, 8) : QRect(tip.x() - 5, tip.y(), 11, 8),
-                      marker.barIndex});
-        tips.append(tip);
-        sells.append(sell);
+        const QRect box = sell ? QRect(tip.x() - 5, tip.y() - 7, 11, 8) : QRect(tip.x() - 5, tip.y(), 11, 8);
+        inView.push_back({box, tip, marker.barIndex, sell});
+        boxes.append({box, marker.barIndex});
     }
     const QVector<bool> drawn = readableMarks(boxes, shownBars.size() - 1, f.xs.slotWidth(), &skippedTradeMarkers);
 
     // The drawn triangles of different bars never overlap, so each side is
     // one path; triangles of one bar that overlap keep their list order.
     bool ordered = false;
-    QHash<int, QRect> byBar;
-    for (int i = 0; i < boxes.size() && !ordered; ++i) {
-        if (!drawn.at(i))
+    QHash<int, QRect> boxOfBar;
+    for (size_t i = 0; i < inView.size() && !ordered; ++i) {
+        if (!drawn.at(int(i)))
             continue;
-        auto it = byBar.find(boxes.at(i).barIndex);
-        if (it == byBar.end())
-            byBar.insert(boxes.at(i).barIndex, boxes.at(i).box);
+        auto it = boxOfBar.find(inView[i].bar);
+        if (it == boxOfBar.end())
+            boxOfBar.insert(inView[i].bar, inView[i].box);
         else
-            ordered = it.value().intersects(boxes.at(i).box);
+            ordered = it.value().intersects(inView[i].box);
     }
-    auto triangle = [](const QPoint &tip, bool sell) {
-        const int x = tip.x(), y = tip.y();
-        const int base = sell ? y - 7 : y + 7;
-        return QPolygon({QPoint(x, y), QPoint(x - 5, base), QPoint(x + 5, base)});
-    };
     const QColor sellColor(0, 255, 0), buyColor(255, 0, 0);
     p.save();
     p.setClipRect(f.plotRect());
     p.setPen(Qt::NoPen);
     if (ordered) {
-        for (int i = 0; i < boxes.size(); ++i) {
-            if (!drawn.at(i))
+        for (size_t i = 0; i < inView.size(); ++i) {
+            if (!drawn.at(int(i)))
                 continue;
-            p.setBrush(sells.at(i) ? sellColor : buyColor);
-            p.drawPolygon(triangle(tips.at(i), sells.at(i)));
+            p.setBrush(inView[i].sell ? sellColor : buyColor);
+            p.drawPolygon(markerTriangle(inView[i].tip, inView[i].sell));
         }
     } else {
-        QPainterPath sellPath, buyPath;
-        sellPath.setFillRule(Qt::WindingFill);
-        buyPath.setFillRule(Qt::WindingFill);
-        for (int i = 0; i < boxes.size(); ++i) {
-            if (drawn.at(i))
-                (sells.at(i) ? sellPath : buyPath).addPolygon(triangle(tips.at(i), sells.at(i)));
+        QVector<QPoint> sellTips, buyTips;
+        for (size_t i = 0; i < inView.size(); ++i) {
+            if (drawn.at(int(i)))
+                (inView[i].sell ? sellTips : buyTips).append(inView[i].tip);
         }
-        for (const bool sell : {true, false}) {
-            const QPainterPath &path = sell ? sellPath : buyPath;
-            if (path.isEmpty())
-                continue;
-            p.setBrush(sell ? sellColor : buyColor);
-            p.drawPath(path);
-        }
+        fillMarkerTriangles(p, sellTips, true, sellColor);
+        fillMarkerTriangles(p, buyTips, false, buyColor);
     }
     p.restore();
 }

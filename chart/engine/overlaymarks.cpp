@@ -1,23 +1,24 @@
 #include "overlaymarks.h"
 
+#include "pixelfill.h"
+
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <numeric>
 #include <vector>
 
-namespace {
-
 // The boxes placed so far, found by the grid cells they touch. Each cell
 // holds a chain of its boxes in one shared list, so placing thousands of
 // marks allocates nothing per cell.
-class PlacedBoxes
+class MarkPlacer::Grid
 {
 public:
     // Cells of about a label's size, at most 256 each way (boxes far off
-    // share the edge cells).
-    PlacedBoxes(const QRect &bounds, int expected)
+    // share the edge cells, which keeps every overlap in a shared cell).
+    Grid(const QRect &bounds, int expected)
         : m_bounds(bounds)
         , m_cellWidth(std::max(32, bounds.width() / 256 + 1))
         , m_cellHeight(std::max(16, bounds.height() / 256 + 1))
@@ -26,26 +27,38 @@ public:
         , m_heads(size_t(m_columns) * size_t(m_rows), -1)
     {
         m_links.reserve(size_t(expected) * 2);
+        m_boxes.reserve(size_t(expected));
     }
 
-    // Whether box overlaps a placed box of another bar.
-    bool covers(const QRect &box, int bar, const QVector<PlacedMark> &marks) const
+    // A placed box of another bar that box overlaps, or -1.
+    int cover(const QRect &box, int bar) const
     {
+        // Crowded marks mostly fall on one that covered the marks just
+        // before them: those are asked first.
+        for (int k : m_recent) {
+            if (k >= 0 && covers(k, box, bar))
+                return k;
+        }
         const Cells c = cellsOf(box);
         for (int r = c.r0; r <= c.r1; ++r) {
             for (int col = c.c0; col <= c.c1; ++col) {
                 for (int k = m_heads[cell(r, col)]; k >= 0; k = m_links[size_t(k)].next) {
-                    const PlacedMark &m = marks.at(m_links[size_t(k)].mark);
-                    if (m.barIndex != bar && m.box.intersects(box))
-                        return true;
+                    const int placed = m_links[size_t(k)].box;
+                    if (covers(placed, box, bar)) {
+                        m_recent[m_nextRecent] = placed;
+                        m_nextRecent = (m_nextRecent + 1) % RecentCount;
+                        return placed;
+                    }
                 }
             }
         }
-        return false;
+        return -1;
     }
 
-    void place(const QRect &box, int index)
+    void place(const QRect &box, int bar)
     {
+        const int index = int(m_boxes.size());
+        m_boxes.push_back({box, bar});
         const Cells c = cellsOf(box);
         for (int r = c.r0; r <= c.r1; ++r) {
             for (int col = c.c0; col <= c.c1; ++col) {
@@ -63,8 +76,13 @@ private:
     };
     struct Link
     {
-        int mark;
+        int box;
         int next; // the cell's previous link, -1 at its end
+    };
+    struct Placed
+    {
+        QRect box;
+        int bar;
     };
     Cells cellsOf(const QRect &box) const
     {
@@ -74,7 +92,15 @@ private:
                 std::clamp((box.bottom() - m_bounds.top()) / m_cellHeight, 0, m_rows - 1)};
     }
     size_t cell(int r, int c) const { return size_t(r) * size_t(m_columns) + size_t(c); }
+    bool covers(int placed, const QRect &box, int bar) const
+    {
+        const Placed &m = m_boxes[size_t(placed)];
+        return m.bar != bar && m.box.intersects(box);
+    }
 
+    static constexpr int RecentCount = 4;
+    mutable int m_recent[RecentCount] = {-1, -1, -1, -1};
+    mutable int m_nextRecent = 0;
     QRect m_bounds;
     int m_cellWidth;
     int m_cellHeight;
@@ -82,9 +108,34 @@ private:
     int m_rows;
     std::vector<int> m_heads;
     std::vector<Link> m_links;
+    std::vector<Placed> m_boxes;
 };
 
-} // namespace
+MarkPlacer::MarkPlacer(const QRect &bounds, int lastBar, double slotWidth, int expected)
+    : m_grid(new Grid(bounds, expected))
+    , m_lastBar(lastBar)
+    , m_slotWidth(slotWidth)
+{
+}
+
+MarkPlacer::~MarkPlacer()
+{
+    delete m_grid;
+}
+
+bool MarkPlacer::place(const QRect &box, int bar)
+{
+    if (box.isEmpty())
+        return true;
+    // The last bar's marks, and marks no wider than a slot, always show.
+    const bool protectedMark = bar == m_lastBar || box.width() <= m_slotWidth;
+    if (!protectedMark && m_grid->cover(box, bar) >= 0) {
+        ++m_skipped;
+        return false;
+    }
+    m_grid->place(box, bar);
+    return true;
+}
 
 QVector<bool> readableMarks(const QVector<PlacedMark> &marks, int lastBar, double slotWidth, int *skipped)
 {
@@ -111,22 +162,11 @@ QVector<bool> readableMarks(const QVector<PlacedMark> &marks, int lastBar, doubl
     if (!std::is_sorted(rest, order.end(), byRank))
         std::stable_sort(rest, order.end(), byRank);
 
-    PlacedBoxes placed(bounds, marks.size());
-    int left = 0;
-    for (int i : order) {
-        const PlacedMark &m = marks.at(i);
-        if (m.box.isEmpty())
-            continue;
-        const bool protectedMark = m.barIndex == lastBar || m.box.width() <= slotWidth;
-        if (!protectedMark && placed.covers(m.box, m.barIndex, marks)) {
-            drawn[i] = false;
-            ++left;
-            continue;
-        }
-        placed.place(m.box, i);
-    }
+    MarkPlacer placer(bounds, lastBar, slotWidth, marks.size());
+    for (int i : order)
+        drawn[i] = placer.place(marks.at(i).box, marks.at(i).barIndex);
     if (skipped)
-        *skipped = left;
+        *skipped = placer.skipped();
     return drawn;
 }
 
@@ -283,4 +323,79 @@ QVector<QRect> inkedPieces(const QImage &image, int bandRows, int minGap)
         }
     }
     return pieces;
+}
+
+QPolygon markerTriangle(const QPoint &tip, bool sell)
+{
+    const int x = tip.x(), y = tip.y();
+    const int base = sell ? y - 7 : y + 7;
+    return QPolygon({QPoint(x, y), QPoint(x - 5, base), QPoint(x + 5, base)});
+}
+
+namespace {
+
+// The pixels the rasterizer fills for one marker, as rectangles relative to
+// its tip: whole-pixel offsets move them unchanged.
+QVector<QRect> markerRows(bool sell)
+{
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QPoint tip(16, 16);
+    {
+        QPainter q(&image);
+        q.setPen(Qt::NoPen);
+        q.setBrush(Qt::black);
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.addPolygon(markerTriangle(tip, sell));
+        q.drawPath(path);
+    }
+    QVector<QRect> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width();) {
+            if (line[x] == 0) {
+                ++x;
+                continue;
+            }
+            const int first = x;
+            while (x < image.width() && line[x] != 0)
+                ++x;
+            rows.append(QRect(first - tip.x(), y - tip.y(), x - first, 1));
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+void fillMarkerTriangles(QPainter &p, const QVector<QPoint> &tips, bool sell, const QColor &color)
+{
+    if (tips.isEmpty())
+        return;
+    PixelFill fill(p);
+    if (fill.direct() && color.alpha() == 255) {
+        static const QVector<QRect> sellRows = markerRows(true), buyRows = markerRows(false);
+        const QVector<QRect> &shape = sell ? sellRows : buyRows;
+        QVector<QRect> rects;
+        rects.reserve(tips.size() * shape.size());
+        for (const QPoint &tip : tips) {
+            for (const QRect &row : shape)
+                rects.append(row.translated(tip));
+        }
+        fill.fill(rects, color);
+        return;
+    }
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (const QPoint &tip : tips) {
+        // As addPolygon would: a move to the tip, a line to each other corner.
+        const int base = sell ? tip.y() - 7 : tip.y() + 7;
+        path.moveTo(tip);
+        path.lineTo(tip.x() - 5, base);
+        path.lineTo(tip.x() + 5, base);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(path);
 }

@@ -5,6 +5,7 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QList>
+#include <QPolygon>
 #include <QRect>
 #include <QString>
 #include <QVector>
@@ -73,6 +74,40 @@ struct PlacedMark
 // drawn[i] tells whether marks[i] is drawn; skipped (when given) counts the
 // marks left out.
 QVector<bool> readableMarks(const QVector<PlacedMark> &marks, int lastBar, double slotWidth, int *skipped = nullptr);
+
+// The same choice made mark by mark, for a layer that hands its marks over
+// in that order already (the last bar's first, then by bar): a mark is
+// judged as it comes, so a layer spends nothing more on the marks left out.
+class MarkPlacer
+{
+public:
+    // Boxes are found by cells over bounds; boxes outside it still count.
+    MarkPlacer(const QRect &bounds, int lastBar, double slotWidth, int expected = 0);
+    ~MarkPlacer();
+    MarkPlacer(const MarkPlacer &) = delete;
+    MarkPlacer &operator=(const MarkPlacer &) = delete;
+    // Whether a mark with this box for this bar is drawn.
+    bool place(const QRect &box, int bar);
+    int skipped() const { return m_skipped; }
+
+private:
+    class Grid;
+    Grid *m_grid;
+    int m_lastBar;
+    double m_slotWidth;
+    int m_skipped = 0;
+};
+
+// A trade marker: a triangle 11 pixels wide and 7 high with its tip at tip,
+// pointing down (a sell, above the bar) or up (a buy, below it).
+QPolygon markerTriangle(const QPoint &tip, bool sell);
+// Fills the markers with these tips in color, as QPainter::drawPath fills
+// one winding path of their triangles. Their 11 x 8 boxes must be apart.
+// Where PixelFill writes straight into the image and color is opaque, each
+// triangle is written as the rows of pixels the rasterizer fills for it
+// (found once, by filling one triangle with QPainter); elsewhere the path
+// is drawn. Leaves the painter without a pen and its brush changed.
+void fillMarkerTriangles(QPainter &p, const QVector<QPoint> &tips, bool sell, const QColor &color);
 
 // The fonts of a chart's text labels, each with its metrics, and the widths
 // and shaped glyphs of the texts drawn in it, kept from paint to paint:

@@ -7,9 +7,13 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 using ChartFixtures::randomWalk;
 
@@ -303,6 +307,105 @@ private slots:
         QCOMPARE(kept.grab().toImage(), scaled.grab().toImage());
         qApp->setProperty("uiScale", QVariant());
         QVERIFY(same(kept, 400));
+    }
+
+    // The placer finds placed boxes by grid cells; the choice must be the
+    // plain one of comparing each mark with every mark kept so far, also for
+    // boxes beyond the grid's bounds, empty boxes and marks of one bar.
+    void placedMarksAreTheOnesAPlainSearchKeeps()
+    {
+        QRandomGenerator rng(77);
+        for (int round = 0; round < 200; ++round) {
+            const QRect bounds(rng.bounded(-50, 50), rng.bounded(-50, 50), rng.bounded(1, 400), rng.bounded(1, 300));
+            const int lastBar = rng.bounded(0, 40);
+            const double slot = rng.bounded(6.0);
+            const int n = rng.bounded(1, 120);
+            QVector<PlacedMark> marks;
+            int bar = 0;
+            for (int i = 0; i < n; ++i) {
+                bar += rng.bounded(0, 2);
+                const int w = rng.bounded(0, 14), h = rng.bounded(0, 12);
+                const QRect box(rng.bounded(-150, 550), rng.bounded(-150, 450), w, h);
+                marks.append({box, i % 11 == 0 ? lastBar : bar});
+            }
+            // The plain search, in the placer's order: the last bar's first,
+            // then by bar.
+            std::vector<int> order(size_t(marks.size()));
+            std::iota(order.begin(), order.end(), 0);
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+                auto rank = [&](int i) { return marks.at(i).barIndex == lastBar ? -1 : marks.at(i).barIndex; };
+                return rank(a) < rank(b);
+            });
+            QVector<bool> expected(marks.size(), true);
+            std::vector<int> kept;
+            MarkPlacer placer(bounds, lastBar, slot);
+            for (int i : order) {
+                const PlacedMark &m = marks.at(i);
+                if (!m.box.isEmpty()) {
+                    const bool free = m.barIndex == lastBar || m.box.width() <= slot
+                                      || std::none_of(kept.begin(), kept.end(), [&](int k) {
+                                             return marks.at(k).barIndex != m.barIndex && marks.at(k).box.intersects(m.box);
+                                         });
+                    expected[i] = free;
+                    if (free)
+                        kept.push_back(i);
+                }
+                QCOMPARE(placer.place(m.box, m.barIndex), expected.at(i));
+            }
+            int skipped = -1;
+            QCOMPARE(readableMarks(marks, lastBar, slot, &skipped), expected);
+            QCOMPARE(skipped, int(std::count(expected.cbegin(), expected.cend(), false)));
+            QCOMPARE(placer.skipped(), skipped);
+        }
+    }
+
+    // Trade markers written as rows of pixels must be what the painter's
+    // path fill gives: at random places, cut by the image's edges and by a
+    // clip, on an offset painter, and through the path where the painter
+    // cannot take rows (antialiasing, a translucent colour).
+    void markerTrianglesFillAsThePainterFillsThem()
+    {
+        QRandomGenerator rng(1414);
+        for (int round = 0; round < 120; ++round) {
+            const bool sell = round % 2;
+            QVector<QPoint> tips;
+            QVector<QRect> boxes;
+            for (int i = 0; i < 60; ++i) {
+                const QPoint tip(rng.bounded(-20, 140), rng.bounded(-20, 110));
+                const QRect box = sell ? QRect(tip.x() - 5, tip.y() - 7, 11, 8) : QRect(tip.x() - 5, tip.y(), 11, 8);
+                if (std::none_of(boxes.cbegin(), boxes.cend(), [&](const QRect &b) { return b.intersects(box); })) {
+                    tips << tip;
+                    boxes << box;
+                }
+            }
+            const QImage::Format format = round % 3 == 0 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+            const QRect clip(rng.bounded(-5, 40), rng.bounded(-5, 30), rng.bounded(20, 140), rng.bounded(20, 110));
+            const QPoint offset(rng.bounded(-9, 10), rng.bounded(-9, 10));
+            const bool smooth = round % 7 == 3;
+            const QColor color = round % 11 == 5 ? QColor(255, 0, 0, 120) : QColor(0, 255, 0);
+            auto paint = [&](bool rows) {
+                QImage image(120, 90, format);
+                image.fill(QColor(20, 30, 40));
+                QPainter p(&image);
+                p.setRenderHint(QPainter::Antialiasing, smooth);
+                p.translate(offset);
+                if (round % 4)
+                    p.setClipRect(clip);
+                if (rows) {
+                    fillMarkerTriangles(p, tips, sell, color);
+                } else {
+                    QPainterPath path;
+                    path.setFillRule(Qt::WindingFill);
+                    for (const QPoint &tip : qAsConst(tips))
+                        path.addPolygon(markerTriangle(tip, sell));
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(color);
+                    p.drawPath(path);
+                }
+                return image;
+            };
+            QVERIFY2(paint(true) == paint(false), qPrintable(QString::number(round)));
+        }
     }
 
     void keptLabelPlacesFollowLabelsScaleAndFont()
