@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -125,12 +127,14 @@ public:
         , m_fill(p)
     {
     }
-    void fill(const QRect &r, const QColor &color)
+    void fill(const QRect &r, const QColor &color) { rectsIn(color).append(r); }
+    // The rectangles still to fill, to append those of one colour to.
+    QVector<QRect> &rectsIn(const QColor &color)
     {
         if (color != m_color)
             flush();
         m_color = color;
-        m_rects.append(r);
+        return m_rects;
     }
     void flush()
     {
@@ -190,14 +194,14 @@ struct Candle
 // the painter's general stroker, several times the cost of the candle's
 // pixels. Filled as the rectangles of those pixels instead, it looks the same.
 bool fillWideMark(RectBatch &batch, const Candle &c, double x, double yHigh, double yLow, double bodyTop,
-                  double bodyBottom, int halfBody, QVector<QRect> &rects)
+                  double bodyBottom, int halfBody)
 {
     if (halfBody == 0 && bodyTop == bodyBottom)
         return false; // the outline of a point
-    rects.clear();
+    if (c.bars > 1 && yHigh == yLow)
+        return false; // a line without length has a cap of its own
+    QVector<QRect> &rects = batch.rectsIn(c.mark.color);
     if (c.bars > 1) {
-        if (yHigh == yLow)
-            return false; // a line without length has a cap of its own
         appendUprightLine(rects, x, yHigh, yLow, c.mark.width);
     } else {
         if (yHigh < bodyTop)
@@ -206,8 +210,6 @@ bool fillWideMark(RectBatch &batch, const Candle &c, double x, double yHigh, dou
             appendUprightLine(rects, x, bodyBottom, yLow, c.mark.width);
     }
     appendOutlinedRect(rects, QRectF(x - halfBody, bodyTop, 2 * halfBody, bodyBottom - bodyTop), c.mark.width);
-    for (const QRect &r : qAsConst(rects))
-        batch.fill(r, c.mark.color);
     return true;
 }
 
@@ -270,18 +272,57 @@ bool fillThinCandle(RectBatch &batch, const Candle &c, const ThinInk &ink, int x
     return true;
 }
 
-void drawCandle(QPainter &p, CandleInk &ink, RectBatch &batch, const Candle &c, int halfBody, const PriceAxisMap &ys,
-                bool fillWide, const CandleColors *fillThin, QVector<QRect> &rects)
+// Rows of the candles' prices. On a log axis the prices of one frame repeat
+// (a random walk in cents crosses the same prices again and again), so each
+// price's logarithm is kept in a small table for the frame, keyed by the
+// price's bits: the same rows as priceToY, without a logarithm for most.
+class CandleRows
+{
+public:
+    explicit CandleRows(const PriceAxisMap &ys)
+        : m_ys(ys)
+    {
+        if (ys.logScale())
+            m_slots.assign(Slots, Slot{});
+    }
+    // The row of a finite price, clamped as the painter takes it.
+    double y(float price)
+    {
+        if (m_slots.empty())
+            return clampPixel(m_ys.priceToY(price));
+        quint32 bits;
+        std::memcpy(&bits, &price, sizeof bits);
+        Slot &slot = m_slots[(bits ^ (bits >> 13)) & (Slots - 1)];
+        if (slot.bits != bits) {
+            slot.bits = bits;
+            slot.ln = PriceAxisMap::lnOf(price);
+        }
+        return clampPixel(m_ys.lnToY(slot.ln));
+    }
+
+private:
+    static constexpr quint32 Slots = 4096;
+    struct Slot
+    {
+        quint32 bits = 0xffffffffu; // a NaN: no finite price has these bits
+        double ln = 0;
+    };
+    const PriceAxisMap &m_ys;
+    std::vector<Slot> m_slots;
+};
+
+void drawCandle(QPainter &p, CandleInk &ink, RectBatch &batch, const Candle &c, int halfBody, CandleRows &rows,
+                bool fillWide, const CandleColors *fillThin)
 {
     // Candles are not clipped: clamped rows keep far-off prices within what
     // the painter handles without changing what shows.
     const double x = c.x;
-    const double yHigh = clampPixel(ys.priceToY(c.high));
-    const double yLow = clampPixel(ys.priceToY(c.low));
-    const double bodyTop = clampPixel(ys.priceToY(c.bodyHigh));
-    const double bodyBottom = clampPixel(ys.priceToY(c.bodyLow));
+    const double yHigh = rows.y(c.high);
+    const double yLow = rows.y(c.low);
+    const double bodyTop = rows.y(c.bodyHigh);
+    const double bodyBottom = rows.y(c.bodyLow);
     if (fillWide && c.mark.on && c.mark.width > 1 && c.mark.color.alpha() == 255
-        && fillWideMark(batch, c, x, yHigh, yLow, bodyTop, bodyBottom, halfBody, rects))
+        && fillWideMark(batch, c, x, yHigh, yLow, bodyTop, bodyBottom, halfBody))
         return;
     if (fillThin && (!c.mark.on || c.mark.width == 1)
         && fillThinCandle(batch, c, thinInkOf(c, *fillThin), c.x, yHigh, yLow, bodyTop, bodyBottom, halfBody))
@@ -310,10 +351,11 @@ void drawCandle(QPainter &p, CandleInk &ink, RectBatch &batch, const Candle &c, 
     p.drawRect(QRectF(x - halfBody, bodyTop, 2 * halfBody, bodyBottom - bodyTop));
 }
 
+// A sum in double of four floats overflows nowhere: it is finite exactly
+// when each of them is.
 bool finitePrices(const ChartShow::KLineData &bar)
 {
-    return std::isfinite(bar.open) && std::isfinite(bar.high) && std::isfinite(bar.low)
-           && std::isfinite(bar.close);
+    return std::isfinite(double(bar.open) + bar.high + bar.low + bar.close);
 }
 
 } // namespace
@@ -331,7 +373,7 @@ void drawCandles(QPainter &p, const KLineList &bars, int first, int end, const C
     const bool pixelExact = fillPixels && paintsWholePixels(p);
     const bool fillWide = anyMarks && pixelExact;
     const CandleColors *fillThin = pixelExact ? &colors : nullptr;
-    QVector<QRect> rects;
+    CandleRows rows(ys);
     RectBatch batch(p, ink);
     // Slots of a pixel or more give every bar a column of its own, so the
     // merge below only joins bars when they are narrower than a pixel.
@@ -348,22 +390,26 @@ void drawCandles(QPainter &p, const KLineList &bars, int first, int end, const C
             const ChartShow::KLineData &bar = bars.at(i);
             if (!finitePrices(bar))
                 continue;
+            // A bar with the signs of the bar before it has its mark, which
+            // is that of the candle it went into.
+            bool newMark = false;
             if (anyMarks && (signsAt < 0 || !sameSigns(marks, signsAt, i))) {
                 mark = markAt(marks, i);
                 signsAt = i;
+                newMark = true;
             }
-            if (pending && mergeColumns && col.x == c.x && mark == c.mark) {
+            if (pending && mergeColumns && col.x == c.x && (!newMark || mark == c.mark)) {
                 c.add(bar);
                 continue;
             }
             if (pending)
-                drawCandle(p, ink, batch, c, halfBody, ys, fillWide, fillThin, rects);
+                drawCandle(p, ink, batch, c, halfBody, rows, fillWide, fillThin);
             c.start(bar, col.x, mark);
             pending = true;
         }
     }
     if (pending)
-        drawCandle(p, ink, batch, c, halfBody, ys, fillWide, fillThin, rects);
+        drawCandle(p, ink, batch, c, halfBody, rows, fillWide, fillThin);
     batch.flush();
     p.setBrush(Qt::NoBrush);
 }
