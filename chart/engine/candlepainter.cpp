@@ -52,12 +52,16 @@ MarkStyle markAt(const QVector<BarColorMark> &marks, int i)
     return style;
 }
 
+int signAt(const QVector<int> &v, int i)
+{
+    return i < v.size() ? (v.at(i) > 0) - (v.at(i) < 0) : 0;
+}
+
 // Bars whose records carry the same signs get the same mark.
 bool sameSigns(const QVector<BarColorMark> &marks, int a, int b)
 {
-    auto sign = [](const QVector<int> &v, int i) { return i < v.size() ? (v.at(i) > 0) - (v.at(i) < 0) : 0; };
     for (const BarColorMark &mark : marks) {
-        if (sign(mark.marks, a) != sign(mark.marks, b))
+        if (signAt(mark.marks, a) != signAt(mark.marks, b))
             return false;
     }
     return true;
@@ -384,6 +388,9 @@ void drawCandles(QPainter &p, const KLineList &bars, int first, int end, const C
     // so each bar costs a few compares.
     const BarColumns columns(xs, first, end, mergeColumns);
     int signsAt = -1; // the bar whose signs `mark` was built from
+    // One record, the usual case: a bar's signs are one value.
+    const QVector<int> *single = marks.size() == 1 ? &marks.front().marks : nullptr;
+    int singleSign = 0;
     MarkStyle mark;
     for (const BarColumns::Column &col : columns.columns()) {
         for (int i = col.first; i < col.end; ++i) {
@@ -393,10 +400,18 @@ void drawCandles(QPainter &p, const KLineList &bars, int first, int end, const C
             // A bar with the signs of the bar before it has its mark, which
             // is that of the candle it went into.
             bool newMark = false;
-            if (anyMarks && (signsAt < 0 || !sameSigns(marks, signsAt, i))) {
+            if (anyMarks) {
+                if (single) {
+                    const int sign = signAt(*single, i);
+                    newMark = signsAt < 0 || sign != singleSign;
+                    singleSign = sign;
+                } else {
+                    newMark = signsAt < 0 || !sameSigns(marks, signsAt, i);
+                }
+            }
+            if (newMark) {
                 mark = markAt(marks, i);
                 signsAt = i;
-                newMark = true;
             }
             if (pending && mergeColumns && col.x == c.x && (!newMark || mark == c.mark)) {
                 c.add(bar);
