@@ -255,22 +255,23 @@ bool fillThinCandle(RectBatch &batch, const Candle &c, const ThinInk &ink, int x
     if (bottom == top + 1)
         return false;
     const int left = x - halfBody, right = x + halfBody;
+    QVector<QRect> &pen = batch.rectsIn(ink.pen);
     if (c.bars > 1) {
-        batch.fill(QRect(QPoint(x, int(std::floor(yHigh))), QPoint(x, int(std::floor(yLow)))), ink.pen);
+        pen.append(QRect(QPoint(x, int(std::floor(yHigh))), QPoint(x, int(std::floor(yLow)))));
     } else {
         if (yHigh < bodyTop)
-            batch.fill(QRect(QPoint(x, int(std::floor(yHigh))), QPoint(x, top)), ink.pen);
+            pen.append(QRect(QPoint(x, int(std::floor(yHigh))), QPoint(x, top)));
         if (yLow > bodyBottom)
-            batch.fill(QRect(QPoint(x, bottom), QPoint(x, int(std::floor(yLow)))), ink.pen);
+            pen.append(QRect(QPoint(x, bottom), QPoint(x, int(std::floor(yLow)))));
     }
     if (bottom - top < 2 || (ink.body.isValid() && ink.body == ink.pen)) {
-        batch.fill(QRect(QPoint(left, top), QPoint(right, bottom)), ink.pen);
+        pen.append(QRect(QPoint(left, top), QPoint(right, bottom)));
         return true;
     }
-    batch.fill(QRect(QPoint(left, top), QPoint(right, top)), ink.pen);
-    batch.fill(QRect(QPoint(left, bottom), QPoint(right, bottom)), ink.pen);
-    batch.fill(QRect(QPoint(left, top + 1), QPoint(left, bottom - 1)), ink.pen);
-    batch.fill(QRect(QPoint(right, top + 1), QPoint(right, bottom - 1)), ink.pen);
+    pen.append(QRect(QPoint(left, top), QPoint(right, top)));
+    pen.append(QRect(QPoint(left, bottom), QPoint(right, bottom)));
+    pen.append(QRect(QPoint(left, top + 1), QPoint(left, bottom - 1)));
+    pen.append(QRect(QPoint(right, top + 1), QPoint(right, bottom - 1)));
     if (ink.body.isValid() && right - left > 1)
         batch.fill(QRect(QPoint(left + 1, top + 1), QPoint(right - 1, bottom - 1)), ink.body);
     return true;
