@@ -4,8 +4,10 @@
 #include "pixelfill.h"
 
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -775,6 +777,113 @@ void appendUprightLine(QVector<QRect> &out, double x, double y1, double y2, doub
 
 namespace {
 
+// Pixels x0 .. x1 of one row, joined to the run before when they touch it.
+void addRowRun(QVector<QRect> &out, qint64 x0, qint64 x1, qint64 row)
+{
+    if (!out.isEmpty()) {
+        QRect &last = out.last();
+        if (last.top() == row && last.left() <= x0 && x0 <= qint64(last.right()) + 1) {
+            if (x1 > last.right())
+                last.setRight(int(x1));
+            return;
+        }
+    }
+    out.append(QRect(int(x0), int(row), int(x1 - x0 + 1), 1));
+}
+
+// One level polyline, left to right, as the rasterizer strokes it with a
+// dash pattern: each step covers the columns whose centres lie between its
+// ends (half a pixel more at the polyline's ends), so it starts on the column
+// after the last one the step before covered. The pattern starts anew with each polyline and moves on
+// by the columns a step covers, each column taking the pattern at its
+// centre. Coordinates in 26.6 fixed point, cut towards zero.
+void addLevelDashes(const QPointF *points, int count, double dx, qint64 row, const std::vector<int> &pattern,
+                    int patternLength, bool asPolyline, QVector<QRect> &out)
+{
+    const auto fixed = [dx](double x) { return qint64((x + dx) * 64); };
+    qint64 phase = 0; // 1/64 pixels into the pattern
+    qint64 from = fixed(points[0].x());
+    for (int k = 1; k < count; ++k) {
+        const qint64 to = fixed(points[k].x());
+        qint64 a1 = from, a2 = to;
+        if (k == 1)
+            a1 -= 32;
+        if (k + 1 == count)
+            a2 += 32;
+        const qint64 a = (a1 + 32) >> 6, end = (a2 + 32) >> 6;
+        // drawPolyline keeps the start of a step that covers no column for
+        // the next one: points closer than a pixel do not lose the columns
+        // between them. A path moves on.
+        if (from == to || a == end) {
+            if (!asPolyline)
+                from = to;
+            continue;
+        }
+        from = to;
+        qint64 offset = (phase + 32) % patternLength;
+        phase = (phase + (end - a) * 64) % patternLength;
+        size_t dash = 0;
+        while (offset >= pattern[dash])
+            ++dash;
+        for (qint64 x = a; x < end; ++x) {
+            // Even dashes are drawn, odd ones are gaps. A column moves the
+            // pattern on by at most one dash, also past a shorter one.
+            if (!(dash & 1))
+                addRowRun(out, x, x, row);
+            offset += 64;
+            if (offset >= pattern[dash] && ++dash == pattern.size())
+                dash = 0;
+            offset %= patternLength;
+        }
+    }
+}
+
+} // namespace
+
+QVector<QRect> levelDashSpans(const QVector<QVector<QPointF>> &polylines, const QVector<qreal> &dashes,
+                              const QRectF &bounds, QPoint deviceOffset, bool asPolyline, QVector<int> *others)
+{
+    QVector<QRect> out;
+    std::vector<int> pattern;
+    int length = 0;
+    for (qreal d : dashes) {
+        if (!(d >= 0 && d < 1e6)) {
+            pattern.clear();
+            break;
+        }
+        length += int(std::max(1.0, d * 64));
+        pattern.push_back(length);
+    }
+    const double left = bounds.left(), right = bounds.right(), top = bounds.top(), bottom = bounds.bottom();
+    for (int n = 0; n < polylines.size(); ++n) {
+        const QVector<QPointF> &line = polylines.at(n);
+        bool level = !pattern.empty() && line.size() >= 2;
+        const double y = level ? line.first().y() : 0;
+        level = level && y >= top && y <= bottom;
+        // Left to right within the bounds: the last point decides the right.
+        double x = left;
+        for (int k = 0; level && k < line.size(); ++k) {
+            const QPointF &at = line.at(k);
+            level = at.y() == y && at.x() >= x;
+            x = at.x();
+        }
+        level = level && x <= right;
+        if (!level) {
+            if (others)
+                others->append(n);
+            continue;
+        }
+        const qint64 row = qint64((y + deviceOffset.y()) * 64) >> 6;
+        const int before = out.size();
+        addLevelDashes(line.constData(), line.size(), deviceOffset.x(), row, pattern, length, asPolyline, out);
+        for (int k = before; k < out.size(); ++k)
+            out[k].translate(-deviceOffset);
+    }
+    return out;
+}
+
+namespace {
+
 // Fills a line's pixel runs in its pen's brush, the painter left as it was.
 void fillRuns(QPainter &p, const QVector<QRect> &rects, const QPen &pen)
 {
@@ -793,6 +902,41 @@ void fillRuns(QPainter &p, const QVector<QRect> &rects, const QPen &pen)
 
 } // namespace
 
+namespace {
+
+// A dashed pen the rasterizer draws one pixel wide with its own stepping
+// rasterizer, in an opaque ink on a painter offset by whole pixels.
+bool dashedThinPen(const QPainter &p, const QPen &pen)
+{
+    const QTransform &t = p.deviceTransform();
+    return pen.style() > Qt::SolidLine && pen.style() <= Qt::CustomDashLine && (pen.widthF() == 1 || pen.widthF() == 0)
+           && pen.dashOffset() == 0 && pen.capStyle() == Qt::SquareCap && pen.brush().style() == Qt::SolidPattern
+           && pen.color().alpha() == 255 && p.opacity() == 1 && paintsWholePixels(p) && t.type() <= QTransform::TxTranslate
+           && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy()) && std::abs(t.dx()) < (1 << 20)
+           && std::abs(t.dy()) < (1 << 20);
+}
+
+// Where lines are sure not to be cut to the device, in the painter's
+// coordinates: the painter's device, the engine's (an image a widget is
+// rendered into) and the system clip, whichever is smallest.
+QRectF strokerBounds(const QPainter &p)
+{
+    const QTransform &t = p.deviceTransform();
+    QRect device(0, 0, p.device()->width(), p.device()->height());
+    device = p.transform().inverted().mapRect(device);
+    const QPoint offset(int(t.dx()), int(t.dy()));
+    if (QPaintEngine *engine = p.paintEngine()) {
+        if (QPaintDevice *target = engine->paintDevice())
+            device &= QRect(0, 0, target->width(), target->height()).translated(-offset);
+        const QRegion system = engine->systemClip();
+        if (!system.isEmpty())
+            device &= system.boundingRect().translated(-offset);
+    }
+    return QRectF(device);
+}
+
+} // namespace
+
 void drawPolylines(QPainter &p, const QVector<QVector<QPointF>> &runs, bool dense)
 {
     if (runs.isEmpty())
@@ -807,6 +951,21 @@ void drawPolylines(QPainter &p, const QVector<QVector<QPointF>> &runs, bool dens
         // An opaque ink: pixels two steps share look the same drawn once.
         const QRect bounds = p.transform().inverted().mapRect(QRect(0, 0, p.device()->width(), p.device()->height()));
         fillRuns(p, thinLineSpans(runs, bounds), pen);
+    } else if (dashedThinPen(p, pen)) {
+        // Level runs (the centre lines) are filled; the painter dashes the
+        // rest as it would have.
+        const QTransform &t = p.deviceTransform();
+        const QPoint offset(int(t.dx()), int(t.dy()));
+        QVector<int> others;
+        fillRuns(p, levelDashSpans(runs, pen.dashPattern(), strokerBounds(p), offset, runs.size() == 1, &others), pen);
+        if (others.size() == 1 && runs.size() == 1) {
+            p.drawPolyline(runs.first().constData(), runs.first().size());
+        } else if (!others.isEmpty()) {
+            QPainterPath path;
+            for (int n : others)
+                path.addPolygon(QPolygonF(runs.at(n)));
+            p.drawPath(path);
+        }
     } else if (runs.size() == 1) {
         p.drawPolyline(runs.first().constData(), runs.first().size());
     } else {

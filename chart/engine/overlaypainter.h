@@ -4,6 +4,7 @@
 #include "chartviewwindow.h"
 #include "pricescale.h"
 
+#include <QPoint>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
@@ -20,7 +21,8 @@ class QPainter;
 // instead of stroking: the stroker's outline of thousands of short steps
 // costs milliseconds a line. A solid one-pixel pen in an opaque ink with
 // square caps fills the runs thinLineSpans finds, on a painter that paints
-// whole pixels.
+// whole pixels. A dashed one-pixel pen in an opaque ink fills the dashes of
+// the level runs levelDashSpans takes.
 void drawPolylines(QPainter &p, const QVector<QVector<QPointF>> &runs, bool dense);
 
 // Fills a band over the slots in view piece by piece (bandFillPieces);
@@ -68,3 +70,15 @@ QVector<QRect> thinLineSpans(const QVector<QVector<QPointF>> &polylines, const Q
 void appendOutlinedRect(QVector<QRect> &out, const QRectF &rect, double width);
 // The same for QPainter::drawLine from (x, y1) to (x, y2), y1 != y2.
 void appendUprightLine(QVector<QRect> &out, double x, double y1, double y2, double width);
+
+// The pixels drawPath (asPolyline: drawPolyline) covers with an opaque
+// one-pixel pen of this dash pattern (square caps, no antialiasing) along
+// level polylines, as runs along rows: each polyline whose points share one
+// row, go left to right and lie within bounds (where the rasterizer does not
+// cut a line to the device) is drawn; the indexes of the others go to
+// others, for the painter to draw. deviceOffset: the painter's translation
+// to the device, in whole pixels; the rasterizer rounds in the device's
+// coordinates. Thousands of dotted centre lines cost a fraction of the
+// dashing stroker's time so.
+QVector<QRect> levelDashSpans(const QVector<QVector<QPointF>> &polylines, const QVector<qreal> &dashes,
+                              const QRectF &bounds, QPoint deviceOffset, bool asPolyline, QVector<int> *others);
