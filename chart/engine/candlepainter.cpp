@@ -157,6 +157,13 @@ private:
     QVector<QRect> m_rects;
 };
 
+// A sum in double of four floats overflows nowhere: it is finite exactly
+// when each of them is.
+bool finitePrices(const ChartShow::KLineData &bar)
+{
+    return std::isfinite(double(bar.open) + bar.high + bar.low + bar.close);
+}
+
 // One candle to draw: one bar, or the bars of one pixel column that share a
 // colour mark.
 struct Candle
@@ -192,7 +199,37 @@ struct Candle
         bodyLow = std::min(bodyLow, std::min(bar.open, bar.close));
         ++bars;
     }
+    // Adds the bars from .. end - 1 of the candle's column that have the
+    // sign of its bars (under a single record; any, without marks), in
+    // one tight loop; returns the first that has not.
+    int addRun(const ChartShow::KLineData *all, int from, int end, const QVector<int> *single, int sign);
 };
+
+int Candle::addRun(const ChartShow::KLineData *all, int from, int end, const QVector<int> *single, int sign)
+{
+    float c = close, h = high, l = low, top = bodyHigh, bottom = bodyLow;
+    int count = bars, i = from;
+    for (; i < end; ++i) {
+        const ChartShow::KLineData &bar = all[i];
+        if (!finitePrices(bar))
+            continue;
+        if (single && signAt(*single, i) != sign)
+            break;
+        c = bar.close;
+        h = std::max(h, bar.high);
+        l = std::min(l, bar.low);
+        top = std::max(top, std::max(bar.open, bar.close));
+        bottom = std::min(bottom, std::min(bar.open, bar.close));
+        ++count;
+    }
+    close = c;
+    high = h;
+    low = l;
+    bodyHigh = top;
+    bodyLow = bottom;
+    bars = count;
+    return i;
+}
 
 // A marked candle in an opaque ink and a pen wider than a pixel goes through
 // the painter's general stroker, several times the cost of the candle's
@@ -356,12 +393,6 @@ void drawCandle(QPainter &p, CandleInk &ink, RectBatch &batch, const Candle &c, 
     p.drawRect(QRectF(x - halfBody, bodyTop, 2 * halfBody, bodyBottom - bodyTop));
 }
 
-// A sum in double of four floats overflows nowhere: it is finite exactly
-// when each of them is.
-bool finitePrices(const ChartShow::KLineData &bar)
-{
-    return std::isfinite(double(bar.open) + bar.high + bar.low + bar.close);
-}
 
 } // namespace
 
@@ -416,12 +447,14 @@ void drawCandles(QPainter &p, const KLineList &bars, int first, int end, const C
             }
             if (pending && mergeColumns && col.x == c.x && (!newMark || mark == c.mark)) {
                 c.add(bar);
-                continue;
+            } else {
+                if (pending)
+                    drawCandle(p, ink, batch, c, halfBody, rows, fillWide, fillThin);
+                c.start(bar, col.x, mark);
+                pending = true;
             }
-            if (pending)
-                drawCandle(p, ink, batch, c, halfBody, rows, fillWide, fillThin);
-            c.start(bar, col.x, mark);
-            pending = true;
+            if (mergeColumns && (single || !anyMarks))
+                i = c.addRun(bars.constData(), i + 1, col.end, single, singleSign) - 1;
         }
     }
     if (pending)
