@@ -190,18 +190,9 @@ struct Candle
         bodyLow = std::min(bar.open, bar.close);
         bars = 1;
     }
-    void add(const ChartShow::KLineData &bar)
-    {
-        close = bar.close;
-        high = std::max(high, bar.high);
-        low = std::min(low, bar.low);
-        bodyHigh = std::max(bodyHigh, std::max(bar.open, bar.close));
-        bodyLow = std::min(bodyLow, std::min(bar.open, bar.close));
-        ++bars;
-    }
     // Adds the bars from .. end - 1 of the candle's column that have the
-    // sign of its bars (under a single record; any, without marks), in
-    // one tight loop; returns the first that has not.
+    // sign of its bars (under a single record; any, without one), in one
+    // tight loop; returns the first that has not.
     int addRun(const ChartShow::KLineData *all, int from, int end, const QVector<int> *single, int sign);
 };
 
@@ -446,7 +437,7 @@ void drawCandles(QPainter &p, const KLineList &bars, int first, int end, const C
                 signsAt = i;
             }
             if (pending && mergeColumns && col.x == c.x && (!newMark || mark == c.mark)) {
-                c.add(bar);
+                c.addRun(bars.constData(), i, i + 1, nullptr, 0);
             } else {
                 if (pending)
                     drawCandle(p, ink, batch, c, halfBody, rows, fillWide, fillThin);
