@@ -381,19 +381,27 @@ struct FillStep
 
 // The steps of a box band in view: the quadrilaterals its series would
 // give, from bar boxStart to boxEnd at its two prices.
-void addBoxPieces(const OverlayBand &band, int startIndex, int visibleCount, const ChartXMap &xs,
-                  const PriceAxisMap &ys, bool skipShared, QVector<BandFillPiece> &pieces)
+// The steps first .. end - 1 of a box band in view; false when none.
+bool boxSteps(const OverlayBand &band, int startIndex, int visibleCount, int &first, qint64 &end)
 {
-    const int first = std::max({band.boxStart + 1, startIndex, 1});
-    const qint64 end = std::min<qint64>(qint64(band.boxEnd) + 1, qint64(startIndex) + visibleCount);
-    if (first >= end || !std::isfinite(band.boxUpper) || !std::isfinite(band.boxLower))
+    first = std::max({band.boxStart + 1, startIndex, 1});
+    end = std::min<qint64>(qint64(band.boxEnd) + 1, qint64(startIndex) + visibleCount);
+    return first < end && std::isfinite(band.boxUpper) && std::isfinite(band.boxLower);
+}
+
+void addBoxPieces(const OverlayBand &band, int startIndex, int visibleCount, const ChartXMap &xs,
+                  const PriceAxisMap &ys, bool skipShared, std::vector<BandFillCorners> &pieces)
+{
+    int first;
+    qint64 end;
+    if (!boxSteps(band, startIndex, visibleCount, first, end))
         return;
     const double top = clampPixel(ys.priceToY(band.boxUpper)), bottom = clampPixel(ys.priceToY(band.boxLower));
     int x0 = xs.indexToX(first - 1);
     for (qint64 e = first; e < end; ++e) {
         const int x1 = xs.indexToX(int(e));
         if (!skipShared || x1 != x0)
-            pieces.append({QPolygonF({QPointF(x0, top), QPointF(x1, top), QPointF(x1, bottom), QPointF(x0, bottom)}), 1});
+            pieces.push_back({{QPointF(x0, top), QPointF(x1, top), QPointF(x1, bottom), QPointF(x0, bottom)}, 4, 1});
         x0 = x1;
     }
 }
@@ -412,24 +420,24 @@ void walkFillSteps(const OverlayBand &band, int startIndex, int visibleCount, co
     if (first.isEmpty() || second.isEmpty())
         return;
     auto stateAt = [&](int i) { return i >= 0 && i < states.size() ? states.at(i) : 0; };
+    auto finiteStep = [&](int e) {
+        return std::isfinite(first.at(e - 1)) && std::isfinite(first.at(e)) && std::isfinite(second.at(e - 1))
+               && std::isfinite(second.at(e));
+    };
 
     const qint64 end = std::min<qint64>(std::min(first.size(), second.size()), qint64(startIndex) + visibleCount);
     int prev = 0;
     const int firstStep = std::max(startIndex, 1);
-    int xPrev = xs.indexToX(firstStep - 1);
     FillStep f;
     int mapped = -1; // the bar whose rows f.p1 and f.q1 hold
     auto rowOf = [&](double price) { return clampPixel(ys.priceToY(price)); };
-    for (qint64 step = firstStep; step < end; ++step) {
-        const int e = int(step);
-        const int x0 = xPrev;
-        const int x1 = xs.indexToX(e);
-        xPrev = x1;
+    // The step from bar e - 1 at x0 to bar e at x1.
+    auto step = [&](int e, int x0, int x1) {
         const double a0 = first.at(e - 1), a1 = first.at(e);
         const double b0 = second.at(e - 1), b1 = second.at(e);
-        if (!std::isfinite(a0) || !std::isfinite(a1) || !std::isfinite(b0) || !std::isfinite(b1)) {
+        if (!finiteStep(e)) {
             prev = 0;
-            continue;
+            return;
         }
         // The state of the step, and the state it starts from.
         int c = stateAt(e);
@@ -446,7 +454,7 @@ void walkFillSteps(const OverlayBand &band, int startIndex, int visibleCount, co
             s = c;
         prev = c;
         if (skipShared && x0 == x1)
-            continue;
+            return;
 
         // The step before ended on this step's first bar: its rows are known.
         if (mapped == e - 1) {
@@ -474,29 +482,96 @@ void walkFillSteps(const OverlayBand &band, int startIndex, int visibleCount, co
             f.cross = f.p0 + t * (f.p1 - f.p0);
         }
         onStep(f);
+    };
+    if (!skipShared) {
+        int xPrev = xs.indexToX(firstStep - 1);
+        for (qint64 e = firstStep; e < end; ++e) {
+            const int x1 = xs.indexToX(int(e));
+            step(int(e), xPrev, x1);
+            xPrev = x1;
+        }
+        return;
+    }
+    if (end <= firstStep)
+        return;
+    // The state after steps from + 1 .. to, given the state after step from.
+    // Steps within a column only carry the state on, and a step's state
+    // rests on the one before only where it and its first bar have none:
+    // read backwards, the last step of a column mostly decides it alone.
+    auto carried = [&](int from, int to, int before) {
+        bool defaulted = false; // a later step takes 1 where this gives 0
+        for (int k = to; k > from; --k) {
+            if (!finiteStep(k))
+                return defaulted ? 1 : 0;
+            if (const int c = stateAt(k))
+                return c;
+            if (const int c = stateAt(k - 1))
+                return c;
+            defaulted = true;
+        }
+        return defaulted && before == 0 ? 1 : before;
+    };
+    // Only the first step into each pixel column has width.
+    const BarColumns columns(xs, firstStep - 1, int(end));
+    int known = firstStep - 1; // the step whose state prev holds
+    int xPrev = 0;
+    for (const BarColumns::Column &column : columns.columns()) {
+        if (column.first > known) {
+            prev = carried(known, column.first - 1, prev);
+            step(column.first, xPrev, column.x);
+            known = column.first;
+        }
+        xPrev = column.x;
     }
 }
 
 } // namespace
 
+void bandFillCorners(const OverlayBand &band, int startIndex, int visibleCount, const ChartXMap &xs,
+                     const PriceAxisMap &ys, bool skipShared, std::vector<BandFillCorners> &out)
+{
+    out.clear();
+    if (band.isBox()) {
+        addBoxPieces(band, startIndex, visibleCount, xs, ys, skipShared, out);
+        return;
+    }
+    walkFillSteps(band, startIndex, visibleCount, xs, ys, skipShared, [&](const FillStep &f) {
+        if (f.split) {
+            out.push_back({{f.p0, f.cross, f.q0}, 3, f.from});
+            out.push_back({{f.cross, f.p1, f.q1}, 3, f.state});
+        } else {
+            out.push_back({{f.p0, f.p1, f.q1, f.q0}, 4, f.state});
+        }
+    });
+}
+
+bool bandBoxArea(const OverlayBand &band, int startIndex, int visibleCount, const ChartXMap &xs,
+                 const PriceAxisMap &ys, QPointF corners[4])
+{
+    int first;
+    qint64 end;
+    if (!band.isBox() || !boxSteps(band, startIndex, visibleCount, first, end))
+        return false;
+    const int x0 = xs.indexToX(first - 1), x1 = xs.indexToX(int(end - 1));
+    if (x0 == x1)
+        return false;
+    const double top = clampPixel(ys.priceToY(band.boxUpper)), bottom = clampPixel(ys.priceToY(band.boxLower));
+    corners[0] = QPointF(x0, top);
+    corners[1] = QPointF(x1, top);
+    corners[2] = QPointF(x1, bottom);
+    corners[3] = QPointF(x0, bottom);
+    return true;
+}
+
 QVector<BandFillPiece> bandFillPieces(const OverlayBand &band, int startIndex, int visibleCount,
                                       const ChartXMap &xs, const PriceAxisMap &ys, bool skipShared)
 {
+    std::vector<BandFillCorners> corners;
+    bandFillCorners(band, startIndex, visibleCount, xs, ys, skipShared, corners);
     QVector<BandFillPiece> pieces;
-    if (band.isBox()) {
-        addBoxPieces(band, startIndex, visibleCount, xs, ys, skipShared, pieces);
-        return pieces;
-    }
-    walkFillSteps(
-        band, startIndex, visibleCount, xs, ys, skipShared,
-        [&](const FillStep &f) {
-            if (f.split) {
-                pieces.append({QPolygonF({f.p0, f.cross, f.q0}), f.from});
-                pieces.append({QPolygonF({f.cross, f.p1, f.q1}), f.state});
-            } else {
-                pieces.append({QPolygonF({f.p0, f.p1, f.q1, f.q0}), f.state});
-            }
-        });
+    pieces.reserve(int(corners.size()));
+    for (const BandFillCorners &c : corners)
+        pieces.append({QPolygonF(QVector<QPointF>(c.corners, c.corners + c.count)), c.regime});
     return pieces;
 }
 

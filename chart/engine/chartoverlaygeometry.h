@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVector>
 
+#include <vector>
+
 class SeriesPyramidCache;
 
 // The geometry and texts of the chart's overlay layers as plain functions, so
@@ -72,6 +74,21 @@ struct BandFillPiece
 // pixels, which a translucent fill shows a little darker, as it always has.
 QVector<BandFillPiece> bandFillPieces(const OverlayBand &band, int startIndex, int visibleCount,
                                       const ChartXMap &xs, const PriceAxisMap &ys, bool skipShared = false);
+// The same pieces as their corners (3 or 4), into a buffer the caller keeps
+// from frame to frame: no allocation per piece.
+struct BandFillCorners
+{
+    QPointF corners[4];
+    int count = 0;
+    int regime = 1;
+};
+void bandFillCorners(const OverlayBand &band, int startIndex, int visibleCount, const ChartXMap &xs,
+                     const PriceAxisMap &ys, bool skipShared, std::vector<BandFillCorners> &out);
+// A box band's pieces with skipShared lie side by side at its two rows: the
+// quadrilateral they tile, from its first piece's left side to its last
+// piece's right side. False when the box has no piece.
+bool bandBoxArea(const OverlayBand &band, int startIndex, int visibleCount, const ChartXMap &xs,
+                 const PriceAxisMap &ys, QPointF corners[4]);
 // Positive (and 0) states fill with colorPositive, negative ones with
 // colorNegative; an invalid colour falls back to a translucent default.
 QColor bandRegimeColor(const OverlayBand &band, int regime);

@@ -378,9 +378,7 @@ void KChartWidget::paintOverlayFills(QPainter &p, const PaintFrame &f)
         return;
     p.save();
     p.setClipRect(f.plotRect());
-    p.setPen(Qt::NoPen);
-    for (const OverlayBand &band : overlayFills)
-        drawBandFill(p, band, window.startIndex, window.visibleCount, f.xs, f.ys);
+    drawBandFills(p, overlayFills, window.startIndex, window.visibleCount, f.xs, f.ys);
     p.restore();
 }
 

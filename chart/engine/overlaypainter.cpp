@@ -983,14 +983,23 @@ namespace {
 // The pixels QPainter::drawPolygon fills for a convex polygon between
 // upright sides: its corners go to the rasterizer in 1/64 pixels, cut
 // towards zero.
-void addFilledPolygon(const QPolygonF &polygon, SpanList &out)
+template<typename Out>
+void addFilledPolygon(const QPointF *polygon, int count, Out &out)
 {
     QPointF corners[8];
-    const int count = std::min(polygon.size(), 8);
+    count = std::min(count, 8);
     for (int k = 0; k < count; ++k)
-        corners[k] = QPointF(std::round(polygon.at(k).x() * 64) / 64.0, std::round(polygon.at(k).y() * 64) / 64.0);
+        corners[k] = QPointF(std::round(polygon[k].x() * 64) / 64.0, std::round(polygon[k].y() * 64) / 64.0);
     addConvex(corners, count, out);
 }
+
+// Pixel runs straight into the rectangles a fill takes, in the order they come.
+struct RectList
+{
+    QVector<QRect> &rects;
+    void add(int x, int top, int bottom) { rects.append(QRect(x, top, 1, bottom - top + 1)); }
+    bool covers(int, int, int, int) const { return false; }
+};
 
 } // namespace
 
@@ -1001,50 +1010,109 @@ bool paintsWholePixels(const QPainter &p)
            && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
 }
 
+namespace {
+
+// Fills bands one after another. A brush per colour, set when the colour
+// changes. Each piece is a convex polygon (or two triangles meeting at a
+// crossing) between upright sides, so its pixels are one run down each
+// column it crosses: filled as rectangles they need none of the
+// rasterizer's set-up per piece or its blend per row. The rectangles keep
+// the pieces' order (and the bands') and each is blended on its own, so a
+// pixel two pieces share shows as it did; runs of one colour, across bands
+// too, go to the image in one call.
+class BandFiller
+{
+public:
+    BandFiller(QPainter &p, bool merged, bool fillPixels)
+        : m_p(p), m_merged(merged), m_spans(fillPixels && paintsWholePixels(p)), m_fill(p)
+    {
+        p.setPen(Qt::NoPen);
+    }
+    ~BandFiller() { flush(); }
+    BandFiller(const BandFiller &) = delete;
+    BandFiller &operator=(const BandFiller &) = delete;
+
+    void add(const OverlayBand &band, int startIndex, int visibleCount, const ChartXMap &xs, const PriceAxisMap &ys)
+    {
+        // Chan centres over a long history are mostly boxes far from the view.
+        if (band.isBox()
+            && (band.boxEnd < startIndex || qint64(band.boxStart) + 1 >= qint64(startIndex) + visibleCount))
+            return;
+        if (m_spans && m_merged && band.isBox()) {
+            // The pieces of a box lie side by side on whole columns at the
+            // same rows and share no pixel: one rectangle of the columns
+            // they tile.
+            QPointF area[4];
+            if (!bandBoxArea(band, startIndex, visibleCount, xs, ys, area))
+                return;
+            use(bandRegimeColor(band, 1));
+            QPointF rounded[4];
+            for (int k = 0; k < 4; ++k)
+                rounded[k] = QPointF(area[k].x(), std::round(area[k].y() * 64) / 64.0);
+            const auto [top, bottom] = extentOf(rounded, 4, &QPointF::y);
+            const QRect r(QPoint(firstColumn(area[0].x()), firstRow(top)),
+                          QPoint(lastColumn(area[1].x()), lastRow(bottom)));
+            if (r.isValid())
+                m_rects.append(r);
+            return;
+        }
+        // Kept between frames: a dense frame has a piece per pixel column.
+        thread_local std::vector<BandFillCorners> pieces;
+        bandFillCorners(band, startIndex, visibleCount, xs, ys, m_merged, pieces);
+        RectList pixels{m_rects};
+        for (const BandFillCorners &piece : pieces) {
+            use(bandRegimeColor(band, piece.regime < 0 ? -1 : 1));
+            if (m_spans) {
+                addFilledPolygon(piece.corners, piece.count, pixels);
+            } else {
+                flush();
+                m_p.drawPolygon(piece.corners, piece.count);
+            }
+        }
+    }
+
+private:
+    void use(const QColor &color)
+    {
+        if (m_any && color == m_color)
+            return;
+        flush();
+        m_p.setBrush(color);
+        m_color = color;
+        m_any = true;
+    }
+    void flush()
+    {
+        if (m_rects.isEmpty())
+            return;
+        if (m_fill.direct())
+            m_fill.fill(m_rects, m_color);
+        else
+            m_p.drawRects(m_rects);
+        m_rects.clear();
+    }
+
+    QPainter &m_p;
+    const bool m_merged;
+    const bool m_spans;
+    PixelFill m_fill;
+    QVector<QRect> m_rects;
+    QColor m_color;
+    bool m_any = false;
+};
+
+} // namespace
+
 void drawBandFill(QPainter &p, const OverlayBand &band, int startIndex, int visibleCount, const ChartXMap &xs,
                   const PriceAxisMap &ys, bool merged, bool fillPixels)
 {
-    p.setPen(Qt::NoPen);
-    // Chan centres over a long history are mostly boxes far from the view.
-    if (band.isBox() && (band.boxEnd < startIndex || qint64(band.boxStart) + 1 >= qint64(startIndex) + visibleCount))
-        return;
-    // A brush per colour, set when the colour changes. Each piece is a
-    // convex polygon (or two triangles meeting at a crossing) between
-    // upright sides, so its pixels are one run down each column it crosses:
-    // filled as rectangles they need none of the rasterizer's set-up per
-    // piece or its blend per row. The rectangles keep the pieces' order and
-    // each is blended on its own, so a pixel two pieces share shows as it did.
-    const bool spans = fillPixels && paintsWholePixels(p);
-    const QBrush positive(bandRegimeColor(band, 1)), negative(bandRegimeColor(band, -1));
-    int current = 0;
-    SpanList pixels;
-    QVector<QRect> rects;
-    PixelFill fill(p);
-    const auto flush = [&] {
-        for (const Span &s : pixels.spans)
-            rects.append(QRect(s.x, s.top, 1, s.bottom - s.top + 1));
-        if (!rects.isEmpty()) {
-            if (fill.direct())
-                fill.fill(rects, current < 0 ? negative.color() : positive.color());
-            else
-                p.drawRects(rects);
-        }
-        pixels.spans.clear();
-        rects.clear();
-    };
-    for (const BandFillPiece &piece : bandFillPieces(band, startIndex, visibleCount, xs, ys, merged)) {
-        const int colour = piece.regime < 0 ? -1 : 1;
-        if (colour != current) {
-            flush();
-            p.setBrush(colour < 0 ? negative : positive);
-            current = colour;
-        }
-        if (spans) {
-            addFilledPolygon(piece.polygon, pixels);
-        } else {
-            flush();
-            p.drawPolygon(piece.polygon);
-        }
-    }
-    flush();
+    BandFiller(p, merged, fillPixels).add(band, startIndex, visibleCount, xs, ys);
+}
+
+void drawBandFills(QPainter &p, const QVector<OverlayBand> &bands, int startIndex, int visibleCount,
+                   const ChartXMap &xs, const PriceAxisMap &ys)
+{
+    BandFiller filler(p, true, true);
+    for (const OverlayBand &band : bands)
+        filler.add(band, startIndex, visibleCount, xs, ys);
 }

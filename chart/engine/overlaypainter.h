@@ -33,6 +33,10 @@ void drawPolylines(QPainter &p, const QVector<QVector<QPointF>> &runs, bool dens
 // fills polygons, as the reference for a test.
 void drawBandFill(QPainter &p, const OverlayBand &band, int startIndex, int visibleCount, const ChartXMap &xs,
                   const PriceAxisMap &ys, bool merged = true, bool fillPixels = true);
+// The bands one after another, as drawBandFill draws each, merged and
+// filled as runs of pixels where it may.
+void drawBandFills(QPainter &p, const QVector<OverlayBand> &bands, int startIndex, int visibleCount,
+                   const ChartXMap &xs, const PriceAxisMap &ys);
 
 // The painter fills shapes by pixel centres without antialiasing, blends
 // with SourceOver and is offset by whole pixels only: shapes filled as

@@ -3,9 +3,13 @@
 #include "chartfixtures.h"
 #include "chartoverlaygeometry.h"
 #include "embeddedfonts.h"
+#include "overlaypainter.h"
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <cmath>
@@ -120,6 +124,158 @@ private slots:
         QCOMPARE(pieces.size(), 2); // the two steps touching the gap are skipped
         QCOMPARE(pieces.at(0).regime, -1); // from the state of the step's start
         QCOMPARE(pieces.at(1).regime, 1);  // after a gap the state starts again at 1
+    }
+
+    // Leaving out the steps without width walks the pixel columns, not the
+    // bars: the pieces are still those of the steps with width, bar by bar,
+    // with the states carried through runs of no state, gaps and ties.
+    void mergedFillPiecesAreTheStepsWithWidth_data()
+    {
+        QTest::addColumn<int>("bars");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("count");
+        QTest::newRow("wide slots") << 40 << 400 << 0 << 40;
+        QTest::newRow("three bars to a pixel") << 1200 << 400 << 0 << 1200;
+        QTest::newRow("fifty to a pixel, cut on both sides") << 30000 << 600 << 1000 << 25000;
+        QTest::newRow("window before the first bar") << 3000 << 300 << -700 << 3000;
+        QTest::newRow("window past the last bar") << 3000 << 300 << 900 << 4000;
+    }
+    void mergedFillPiecesAreTheStepsWithWidth()
+    {
+        QFETCH(int, bars);
+        QFETCH(int, width);
+        QFETCH(int, start);
+        QFETCH(int, count);
+        QRandomGenerator random(7700 + bars);
+        const ChartXMap xs(10, width, start, count);
+        const PriceAxisMap ys(30, 1, 300, 10, true);
+        for (int round = 0; round < 12; ++round) {
+            OverlayBand band;
+            double a, b = 10;
+            int state = 0;
+            for (int i = 0; i < bars; ++i) {
+                // Crossings at most steps, so the state a step starts from shows.
+                b = std::clamp(b + random.bounded(2.0) - 1, 2.0, 28.0);
+                a = b + random.bounded(0.6) - 0.3;
+                // Long runs of no state, and of gaps, across many columns.
+                if (random.bounded(round < 3 ? 40 : 400) == 0)
+                    state = int(random.bounded(3)) - 1;
+                const bool gap = random.bounded(round % 3 == 0 ? 20 : 3000) == 0 || (round == 5 && i % 977 < 120);
+                band.upper << (gap ? NaN : (random.bounded(50) == 0 ? b : a));
+                band.lower << b;
+                band.states << (random.bounded(4) == 0 ? state : 0);
+            }
+            if (round == 4)
+                band.states.resize(bars / 2);
+            // The steps bar by bar: a quadrilateral, or two triangles meeting
+            // at a crossing; only those whose two bars have columns of their own.
+            const QVector<BandFillPiece> all = bandFillPieces(band, start, count, xs, ys);
+            QVector<BandFillPiece> expected;
+            for (int k = 0; k < all.size();) {
+                const int n = all.at(k).polygon.size() == 4 ? 1 : 2;
+                QVERIFY(k + n <= all.size());
+                if (all.at(k).polygon.at(0).x() != all.at(k + n - 1).polygon.at(1).x())
+                    expected << all.mid(k, n);
+                k += n;
+            }
+            const QVector<BandFillPiece> merged = bandFillPieces(band, start, count, xs, ys, true);
+            QCOMPARE(merged.size(), expected.size());
+            for (int k = 0; k < merged.size(); ++k) {
+                QCOMPARE(merged.at(k).polygon, expected.at(k).polygon);
+                QCOMPARE(merged.at(k).regime, expected.at(k).regime);
+            }
+        }
+    }
+
+    // A centre's box filled as one rectangle paints what its pieces filled
+    // one by one paint: cut by the window, upside down, flat, between pixel
+    // rows, reaching off the image, on slots wider and narrower than a pixel.
+    void boxFillIsItsPiecesPixels()
+    {
+        QRandomGenerator random(77014);
+        for (int round = 0; round < 300; ++round) {
+            const int bars = round % 2 ? 40 : 3000;
+            const int start = int(random.bounded(bars + 200)) - 100, count = 20 + int(random.bounded(bars));
+            const ChartXMap xs(5, 395, start, count);
+            const PriceAxisMap ys(20, 0, 200, 10, round % 3 == 0);
+            OverlayBand box;
+            box.boxStart = int(random.bounded(bars));
+            box.boxEnd = box.boxStart + 1 + int(random.bounded(bars / 2));
+            box.boxUpper = random.bounded(26.0) - 3;
+            box.boxLower = round % 7 == 0 ? box.boxUpper : random.bounded(26.0) - 3;
+            box.colorPositive = QColor(0, 107, 190, round % 5 == 0 ? 255 : 70);
+            OverlayBand series = box; // the same steps as a series of one value per bar
+            series.boxStart = series.boxEnd = -1;
+            series.upper = QVector<double>(box.boxEnd + 1, NaN);
+            series.lower = series.upper;
+            for (int i = box.boxStart; i <= box.boxEnd; ++i) {
+                series.upper[i] = box.boxUpper;
+                series.lower[i] = box.boxLower;
+            }
+            const auto drawn = [&](const OverlayBand &band) {
+                QImage image(400, 220, QImage::Format_ARGB32_Premultiplied);
+                image.fill(QColor(30, 60, 90));
+                QPainter p(&image);
+                drawBandFill(p, band, start, count, xs, ys);
+                return image;
+            };
+            QCOMPARE(drawn(box), drawn(series));
+        }
+    }
+
+    // Bands drawn in one go, boxes of one colour filled together, paint
+    // what they paint one by one: overlapping translucent boxes of one and
+    // of two colours around a two-colour fill, on painters that write the
+    // image, blend through the painter, or fill polygons.
+    void bandsTogetherAreTheBandsOneByOne()
+    {
+        QRandomGenerator random(77015);
+        const int bars = 2000;
+        QVector<OverlayBand> bands;
+        OverlayBand series;
+        for (int i = 0; i < bars; ++i) {
+            series.upper << 10 + std::sin(i * 0.01) * 4 + random.bounded(0.5);
+            series.lower << 10 + std::cos(i * 0.013) * 3;
+            series.states << (i % 50 < 25 ? 1 : -1);
+        }
+        series.colorPositive = QColor(255, 80, 80, 60);
+        series.colorNegative = QColor(80, 200, 80, 60);
+        for (int k = 0; k < 40; ++k) {
+            if (k == 20)
+                bands << series;
+            OverlayBand box;
+            box.boxStart = int(random.bounded(bars));
+            box.boxEnd = box.boxStart + 1 + int(random.bounded(300));
+            box.boxUpper = 6 + random.bounded(8.0);
+            box.boxLower = box.boxUpper - random.bounded(3.0);
+            box.colorPositive = k % 3 ? QColor(0, 107, 190, 70) : QColor(200, 107, 0, 90);
+            bands << box;
+        }
+        for (int painter = 0; painter < 4; ++painter) {
+            for (const auto &[start, count] : {std::pair{0, bars}, std::pair{700, 400}, std::pair{-30, 150}}) {
+                const ChartXMap xs(5, 395, start, count);
+                const PriceAxisMap ys(16, 4, 200, 10, true);
+                const auto drawn = [&](bool together) {
+                    QImage image(400, 220, QImage::Format_ARGB32_Premultiplied);
+                    image.fill(QColor(30, 60, 90));
+                    QPainter p(&image);
+                    if (painter == 1)
+                        p.translate(3, -2);
+                    if (painter == 2)
+                        p.setOpacity(0.5);
+                    p.setRenderHint(QPainter::Antialiasing, painter == 3);
+                    if (together) {
+                        drawBandFills(p, bands, start, count, xs, ys);
+                    } else {
+                        for (const OverlayBand &band : bands)
+                            drawBandFill(p, band, start, count, xs, ys);
+                    }
+                    return image;
+                };
+                QCOMPARE(drawn(true), drawn(false));
+            }
+        }
     }
 
     void regimeColours()
