@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -50,12 +52,16 @@ MarkStyle markAt(const QVector<BarColorMark> &marks, int i)
     return style;
 }
 
+int signAt(const QVector<int> &v, int i)
+{
+    return i < v.size() ? (v.at(i) > 0) - (v.at(i) < 0) : 0;
+}
+
 // Bars whose records carry the same signs get the same mark.
 bool sameSigns(const QVector<BarColorMark> &marks, int a, int b)
 {
-    auto sign = [](const QVector<int> &v, int i) { return i < v.size() ? (v.at(i) > 0) - (v.at(i) < 0) : 0; };
     for (const BarColorMark &mark : marks) {
-        if (sign(mark.marks, a) != sign(mark.marks, b))
+        if (signAt(mark.marks, a) != signAt(mark.marks, b))
             return false;
     }
     return true;
@@ -125,12 +131,14 @@ public:
         , m_fill(p)
     {
     }
-    void fill(const QRect &r, const QColor &color)
+    void fill(const QRect &r, const QColor &color) { rectsIn(color).append(r); }
+    // The rectangles still to fill, to append those of one colour to.
+    QVector<QRect> &rectsIn(const QColor &color)
     {
         if (color != m_color)
             flush();
         m_color = color;
-        m_rects.append(r);
+        return m_rects;
     }
     void flush()
     {
@@ -148,6 +156,13 @@ private:
     QColor m_color;
     QVector<QRect> m_rects;
 };
+
+// A sum in double of four floats overflows nowhere: it is finite exactly
+// when each of them is.
+bool finitePrices(const ChartShow::KLineData &bar)
+{
+    return std::isfinite(double(bar.open) + bar.high + bar.low + bar.close);
+}
 
 // One candle to draw: one bar, or the bars of one pixel column that share a
 // colour mark.
@@ -175,29 +190,50 @@ struct Candle
         bodyLow = std::min(bar.open, bar.close);
         bars = 1;
     }
-    void add(const ChartShow::KLineData &bar)
-    {
-        close = bar.close;
-        high = std::max(high, bar.high);
-        low = std::min(low, bar.low);
-        bodyHigh = std::max(bodyHigh, std::max(bar.open, bar.close));
-        bodyLow = std::min(bodyLow, std::min(bar.open, bar.close));
-        ++bars;
-    }
+    // Adds the bars from .. end - 1 of the candle's column that have the
+    // sign of its bars (under a single record; any, without one), in one
+    // tight loop; returns the first that has not.
+    int addRun(const ChartShow::KLineData *all, int from, int end, const QVector<int> *single, int sign);
 };
+
+int Candle::addRun(const ChartShow::KLineData *all, int from, int end, const QVector<int> *single, int sign)
+{
+    float c = close, h = high, l = low, top = bodyHigh, bottom = bodyLow;
+    int count = bars, i = from;
+    for (; i < end; ++i) {
+        const ChartShow::KLineData &bar = all[i];
+        if (!finitePrices(bar))
+            continue;
+        if (single && signAt(*single, i) != sign)
+            break;
+        c = bar.close;
+        h = std::max(h, bar.high);
+        l = std::min(l, bar.low);
+        top = std::max(top, std::max(bar.open, bar.close));
+        bottom = std::min(bottom, std::min(bar.open, bar.close));
+        ++count;
+    }
+    close = c;
+    high = h;
+    low = l;
+    bodyHigh = top;
+    bodyLow = bottom;
+    bars = count;
+    return i;
+}
 
 // A marked candle in an opaque ink and a pen wider than a pixel goes through
 // the painter's general stroker, several times the cost of the candle's
 // pixels. Filled as the rectangles of those pixels instead, it looks the same.
 bool fillWideMark(RectBatch &batch, const Candle &c, double x, double yHigh, double yLow, double bodyTop,
-                  double bodyBottom, int halfBody, QVector<QRect> &rects)
+                  double bodyBottom, int halfBody)
 {
     if (halfBody == 0 && bodyTop == bodyBottom)
         return false; // the outline of a point
-    rects.clear();
+    if (c.bars > 1 && yHigh == yLow)
+        return false; // a line without length has a cap of its own
+    QVector<QRect> &rects = batch.rectsIn(c.mark.color);
     if (c.bars > 1) {
-        if (yHigh == yLow)
-            return false; // a line without length has a cap of its own
         appendUprightLine(rects, x, yHigh, yLow, c.mark.width);
     } else {
         if (yHigh < bodyTop)
@@ -206,8 +242,6 @@ bool fillWideMark(RectBatch &batch, const Candle &c, double x, double yHigh, dou
             appendUprightLine(rects, x, bodyBottom, yLow, c.mark.width);
     }
     appendOutlinedRect(rects, QRectF(x - halfBody, bodyTop, 2 * halfBody, bodyBottom - bodyTop), c.mark.width);
-    for (const QRect &r : qAsConst(rects))
-        batch.fill(r, c.mark.color);
     return true;
 }
 
@@ -249,39 +283,79 @@ bool fillThinCandle(RectBatch &batch, const Candle &c, const ThinInk &ink, int x
     if (bottom == top + 1)
         return false;
     const int left = x - halfBody, right = x + halfBody;
+    QVector<QRect> &pen = batch.rectsIn(ink.pen);
     if (c.bars > 1) {
-        batch.fill(QRect(QPoint(x, int(std::floor(yHigh))), QPoint(x, int(std::floor(yLow)))), ink.pen);
+        pen.append(QRect(QPoint(x, int(std::floor(yHigh))), QPoint(x, int(std::floor(yLow)))));
     } else {
         if (yHigh < bodyTop)
-            batch.fill(QRect(QPoint(x, int(std::floor(yHigh))), QPoint(x, top)), ink.pen);
+            pen.append(QRect(QPoint(x, int(std::floor(yHigh))), QPoint(x, top)));
         if (yLow > bodyBottom)
-            batch.fill(QRect(QPoint(x, bottom), QPoint(x, int(std::floor(yLow)))), ink.pen);
+            pen.append(QRect(QPoint(x, bottom), QPoint(x, int(std::floor(yLow)))));
     }
     if (bottom - top < 2 || (ink.body.isValid() && ink.body == ink.pen)) {
-        batch.fill(QRect(QPoint(left, top), QPoint(right, bottom)), ink.pen);
+        pen.append(QRect(QPoint(left, top), QPoint(right, bottom)));
         return true;
     }
-    batch.fill(QRect(QPoint(left, top), QPoint(right, top)), ink.pen);
-    batch.fill(QRect(QPoint(left, bottom), QPoint(right, bottom)), ink.pen);
-    batch.fill(QRect(QPoint(left, top + 1), QPoint(left, bottom - 1)), ink.pen);
-    batch.fill(QRect(QPoint(right, top + 1), QPoint(right, bottom - 1)), ink.pen);
+    pen.append(QRect(QPoint(left, top), QPoint(right, top)));
+    pen.append(QRect(QPoint(left, bottom), QPoint(right, bottom)));
+    pen.append(QRect(QPoint(left, top + 1), QPoint(left, bottom - 1)));
+    pen.append(QRect(QPoint(right, top + 1), QPoint(right, bottom - 1)));
     if (ink.body.isValid() && right - left > 1)
         batch.fill(QRect(QPoint(left + 1, top + 1), QPoint(right - 1, bottom - 1)), ink.body);
     return true;
 }
 
-void drawCandle(QPainter &p, CandleInk &ink, RectBatch &batch, const Candle &c, int halfBody, const PriceAxisMap &ys,
-                bool fillWide, const CandleColors *fillThin, QVector<QRect> &rects)
+// Rows of the candles' prices. On a log axis the prices of one frame repeat
+// (a random walk in cents crosses the same prices again and again), so each
+// price's logarithm is kept in a small table for the frame, keyed by the
+// price's bits: the same rows as priceToY, without a logarithm for most.
+class CandleRows
+{
+public:
+    explicit CandleRows(const PriceAxisMap &ys)
+        : m_ys(ys)
+    {
+        if (ys.logScale())
+            m_slots.assign(Slots, Slot{});
+    }
+    // The row of a finite price, clamped as the painter takes it.
+    double y(float price)
+    {
+        if (m_slots.empty())
+            return clampPixel(m_ys.priceToY(price));
+        quint32 bits;
+        std::memcpy(&bits, &price, sizeof bits);
+        Slot &slot = m_slots[(bits ^ (bits >> 13)) & (Slots - 1)];
+        if (slot.bits != bits) {
+            slot.bits = bits;
+            slot.ln = PriceAxisMap::lnOf(price);
+        }
+        return clampPixel(m_ys.lnToY(slot.ln));
+    }
+
+private:
+    static constexpr quint32 Slots = 4096;
+    struct Slot
+    {
+        quint32 bits = 0xffffffffu; // a NaN: no finite price has these bits
+        double ln = 0;
+    };
+    const PriceAxisMap &m_ys;
+    std::vector<Slot> m_slots;
+};
+
+void drawCandle(QPainter &p, CandleInk &ink, RectBatch &batch, const Candle &c, int halfBody, CandleRows &rows,
+                bool fillWide, const CandleColors *fillThin)
 {
     // Candles are not clipped: clamped rows keep far-off prices within what
     // the painter handles without changing what shows.
     const double x = c.x;
-    const double yHigh = clampPixel(ys.priceToY(c.high));
-    const double yLow = clampPixel(ys.priceToY(c.low));
-    const double bodyTop = clampPixel(ys.priceToY(c.bodyHigh));
-    const double bodyBottom = clampPixel(ys.priceToY(c.bodyLow));
+    const double yHigh = rows.y(c.high);
+    const double yLow = rows.y(c.low);
+    const double bodyTop = rows.y(c.bodyHigh);
+    const double bodyBottom = rows.y(c.bodyLow);
     if (fillWide && c.mark.on && c.mark.width > 1 && c.mark.color.alpha() == 255
-        && fillWideMark(batch, c, x, yHigh, yLow, bodyTop, bodyBottom, halfBody, rects))
+        && fillWideMark(batch, c, x, yHigh, yLow, bodyTop, bodyBottom, halfBody))
         return;
     if (fillThin && (!c.mark.on || c.mark.width == 1)
         && fillThinCandle(batch, c, thinInkOf(c, *fillThin), c.x, yHigh, yLow, bodyTop, bodyBottom, halfBody))
@@ -310,11 +384,6 @@ void drawCandle(QPainter &p, CandleInk &ink, RectBatch &batch, const Candle &c, 
     p.drawRect(QRectF(x - halfBody, bodyTop, 2 * halfBody, bodyBottom - bodyTop));
 }
 
-bool finitePrices(const ChartShow::KLineData &bar)
-{
-    return std::isfinite(bar.open) && std::isfinite(bar.high) && std::isfinite(bar.low)
-           && std::isfinite(bar.close);
-}
 
 } // namespace
 
@@ -331,7 +400,7 @@ void drawCandles(QPainter &p, const KLineList &bars, int first, int end, const C
     const bool pixelExact = fillPixels && paintsWholePixels(p);
     const bool fillWide = anyMarks && pixelExact;
     const CandleColors *fillThin = pixelExact ? &colors : nullptr;
-    QVector<QRect> rects;
+    CandleRows rows(ys);
     RectBatch batch(p, ink);
     // Slots of a pixel or more give every bar a column of its own, so the
     // merge below only joins bars when they are narrower than a pixel.
@@ -342,28 +411,45 @@ void drawCandles(QPainter &p, const KLineList &bars, int first, int end, const C
     // so each bar costs a few compares.
     const BarColumns columns(xs, first, end, mergeColumns);
     int signsAt = -1; // the bar whose signs `mark` was built from
+    // One record, the usual case: a bar's signs are one value.
+    const QVector<int> *single = marks.size() == 1 ? &marks.front().marks : nullptr;
+    int singleSign = 0;
     MarkStyle mark;
     for (const BarColumns::Column &col : columns.columns()) {
         for (int i = col.first; i < col.end; ++i) {
             const ChartShow::KLineData &bar = bars.at(i);
             if (!finitePrices(bar))
                 continue;
-            if (anyMarks && (signsAt < 0 || !sameSigns(marks, signsAt, i))) {
+            // A bar with the signs of the bar before it has its mark, which
+            // is that of the candle it went into.
+            bool newMark = false;
+            if (anyMarks) {
+                if (single) {
+                    const int sign = signAt(*single, i);
+                    newMark = signsAt < 0 || sign != singleSign;
+                    singleSign = sign;
+                } else {
+                    newMark = signsAt < 0 || !sameSigns(marks, signsAt, i);
+                }
+            }
+            if (newMark) {
                 mark = markAt(marks, i);
                 signsAt = i;
             }
-            if (pending && mergeColumns && col.x == c.x && mark == c.mark) {
-                c.add(bar);
-                continue;
+            if (pending && mergeColumns && col.x == c.x && (!newMark || mark == c.mark)) {
+                c.addRun(bars.constData(), i, i + 1, nullptr, 0);
+            } else {
+                if (pending)
+                    drawCandle(p, ink, batch, c, halfBody, rows, fillWide, fillThin);
+                c.start(bar, col.x, mark);
+                pending = true;
             }
-            if (pending)
-                drawCandle(p, ink, batch, c, halfBody, ys, fillWide, fillThin, rects);
-            c.start(bar, col.x, mark);
-            pending = true;
+            if (mergeColumns && (single || !anyMarks))
+                i = c.addRun(bars.constData(), i + 1, col.end, single, singleSign) - 1;
         }
     }
     if (pending)
-        drawCandle(p, ink, batch, c, halfBody, ys, fillWide, fillThin, rects);
+        drawCandle(p, ink, batch, c, halfBody, rows, fillWide, fillThin);
     batch.flush();
     p.setBrush(Qt::NoBrush);
 }

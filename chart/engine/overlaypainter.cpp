@@ -726,8 +726,42 @@ void appendOutlinedRect(QVector<QRect> &out, const QRectF &rect, double width)
             {{right, bottom}, {right + h, bottom}, {right, bottom + h}},
             {{left, bottom}, {left, bottom + h}, {left - h, bottom}},
         };
-        for (const auto &corner : corners)
-            addConvexRows(corner, 3, out);
+        // Each bevel's rows as addConvexRows finds them: of its three edges
+        // the one along the outline is level and never counts, the upright
+        // one crosses every row at its own x (which the division gives
+        // exactly), so a row costs one division for the slanted edge.
+        struct Bevel
+        {
+            QPointF uprightFrom, uprightTo, slantFrom, slantTo;
+        };
+        const Bevel bevels[4] = {
+            {{left, top - h}, {left, top}, {left - h, top}, {left, top - h}},
+            {{right, top}, {right, top - h}, {right, top - h}, {right + h, top}},
+            {{right, bottom + h}, {right, bottom}, {right + h, bottom}, {right, bottom + h}},
+            {{left, bottom}, {left, bottom + h}, {left, bottom + h}, {left - h, bottom}},
+        };
+        auto crosses = [](double c, const QPointF &a, const QPointF &b) {
+            return !((c < a.y() && c < b.y()) || (c > a.y() && c > b.y()) || a.y() == b.y());
+        };
+        for (const Bevel &b : bevels) {
+            const double y0 = b.uprightFrom.y(), y1 = b.uprightTo.y();
+            for (int row = firstRow(std::min(y0, y1)), last = lastRow(std::max(y0, y1)); row <= last; ++row) {
+                const double c = row + 0.5;
+                const bool upright = crosses(c, b.uprightFrom, b.uprightTo);
+                const bool slant = crosses(c, b.slantFrom, b.slantTo);
+                if (!upright && !slant)
+                    continue;
+                const double ux = b.uprightFrom.x();
+                const double sx = slant ? b.slantFrom.x()
+                                              + (c - b.slantFrom.y()) * (b.slantTo.x() - b.slantFrom.x())
+                                                    / (b.slantTo.y() - b.slantFrom.y())
+                                        : ux;
+                const int first = firstColumn(upright ? std::min(ux, sx) : sx);
+                const int end = lastColumn(upright ? std::max(ux, sx) : sx);
+                if (first <= end)
+                    out.append(QRect(first, row, end - first + 1, 1));
+            }
+        }
     } else if (r.height() > 0) {
         addBoxRect(left - h, left + h, top, bottom, out);
     } else if (r.width() > 0) {

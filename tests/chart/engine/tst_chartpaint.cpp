@@ -225,6 +225,47 @@ private slots:
         }
     }
 
+    // Each candle reaches from the row of its high to the row of its low as
+    // the price map places them, on both scales: hundreds of distinct
+    // prices, so rows kept per price for a frame must be the right price's.
+    void candleRowsAreThePriceMapsRows_data()
+    {
+        QTest::addColumn<bool>("logScale");
+        QTest::newRow("log") << true;
+        QTest::newRow("linear") << false;
+    }
+    void candleRowsAreThePriceMapsRows()
+    {
+        QFETCH(bool, logScale);
+        const int n = 200;
+        const KLineList bars = randomWalk(n);
+        double top = 0, bottom = 1e9;
+        for (const ChartShow::KLineData &b : bars) {
+            top = std::max(top, double(b.high));
+            bottom = std::min(bottom, double(b.low));
+        }
+        const ChartXMap xs(50, 850, 0, n); // 4 px a slot
+        const PriceAxisMap ys(top * 1.01, bottom * 0.99, 380, 10, logScale);
+        QImage image(900, 400, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        {
+            QPainter p(&image);
+            drawCandles(p, bars, 0, n, xs, ys, xs.halfBodyWidth(), {Qt::red, QColor(0, 255, 255), Qt::white}, {});
+        }
+        for (int i = 0; i < n; ++i) {
+            const int x = xs.indexToX(i);
+            int first = -1, last = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                if (image.pixel(x, y) != qRgb(0, 0, 0)) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                }
+            }
+            QCOMPARE(first, int(std::floor(ys.priceToY(bars.at(i).high))));
+            QCOMPARE(last, int(std::floor(ys.priceToY(bars.at(i).low))));
+        }
+    }
+
     // Three bars in one column, falling then rising: one rising candle from
     // the first open (10) to the last close (12), wick from 13 down to 8.
     void aPixelColumnIsOneCandle()
