@@ -257,32 +257,28 @@ void legPieces(const QVector<OverlayLeg> &legs, int lo, int hi, std::vector<LegP
     const auto touches = [lo, hi](const OverlayLeg &leg) {
         return !(leg.startIndex < 0 || leg.startIndex >= leg.endIndex || leg.endIndex < lo || leg.startIndex > hi);
     };
+    // The usual zig-zag, in one pass: each leg starts where the previous one
+    // ended or later; a shared end bar belongs to the later leg.
+    const OverlayLeg *owner = nullptr;
     bool ordered = true;
-    const OverlayLeg *previous = nullptr;
     for (const OverlayLeg &leg : legs) {
         if (!touches(leg))
             continue;
-        if (previous && leg.startIndex < previous->endIndex) {
-            ordered = false;
-            break;
+        if (owner) {
+            if (leg.startIndex < owner->endIndex) {
+                ordered = false;
+                break;
+            }
+            pieces.push_back({owner->startIndex, leg.startIndex == owner->endIndex ? owner->endIndex - 1 : owner->endIndex, owner});
         }
-        previous = &leg;
+        owner = &leg;
     }
     if (ordered) {
-        // The usual zig-zag: each leg starts where the previous one ended or
-        // later; a shared end bar belongs to the later leg.
-        const OverlayLeg *held = nullptr;
-        for (const OverlayLeg &leg : legs) {
-            if (!touches(leg))
-                continue;
-            if (held)
-                pieces.push_back({held->startIndex, leg.startIndex == held->endIndex ? held->endIndex - 1 : held->endIndex, held});
-            held = &leg;
-        }
-        if (held)
-            pieces.push_back({held->startIndex, held->endIndex, held});
+        if (owner)
+            pieces.push_back({owner->startIndex, owner->endIndex, owner});
         return;
     }
+    pieces.clear();
     QVector<const OverlayLeg *> touching;
     for (const OverlayLeg &leg : legs) {
         if (touches(leg))
