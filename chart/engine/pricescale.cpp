@@ -82,40 +82,25 @@ void VisibleBarRange::use(const KLineList &bars)
 // Taking a block's extreme in place of its bars gives the same value: a
 // price replaces the running one only when strictly beyond it, so both keep
 // the first of equal extremes and pass over NaN.
-double VisibleBarRange::highest(const KLineList &bars, int first, int last)
+double VisibleBarRange::extreme(const KLineList &bars, int first, int last, bool high)
 {
+    const auto scan = high ? visibleHighest : visibleLowest;
+    const auto beyond = [high](double v, double best) { return high ? v > best : v < best; };
     first = std::max(0, first);
     last = std::min(last, bars.size() - 1);
     if (last - first < 2 * BlockBars)
-        return visibleHighest(bars, first, last);
+        return scan(bars, first, last);
     use(bars);
+    const QVector<double> &blocks = high ? m_high : m_low;
     const int b0 = (first + BlockBars - 1) / BlockBars;
     const int b1 = (last + 1) / BlockBars; // blocks b0 .. b1-1 lie inside
-    double top = visibleHighest(bars, first, b0 * BlockBars - 1);
+    double best = scan(bars, first, b0 * BlockBars - 1);
     for (int b = b0; b < b1; ++b) {
-        if (m_high[b] > top)
-            top = m_high[b];
+        if (beyond(blocks[b], best))
+            best = blocks[b];
     }
-    const double tail = visibleHighest(bars, b1 * BlockBars, last);
-    return tail > top ? tail : top;
-}
-
-double VisibleBarRange::lowest(const KLineList &bars, int first, int last)
-{
-    first = std::max(0, first);
-    last = std::min(last, bars.size() - 1);
-    if (last - first < 2 * BlockBars)
-        return visibleLowest(bars, first, last);
-    use(bars);
-    const int b0 = (first + BlockBars - 1) / BlockBars;
-    const int b1 = (last + 1) / BlockBars;
-    double bottom = visibleLowest(bars, first, b0 * BlockBars - 1);
-    for (int b = b0; b < b1; ++b) {
-        if (m_low[b] < bottom)
-            bottom = m_low[b];
-    }
-    const double tail = visibleLowest(bars, b1 * BlockBars, last);
-    return tail < bottom ? tail : bottom;
+    const double tail = scan(bars, b1 * BlockBars, last);
+    return beyond(tail, best) ? tail : best;
 }
 
 PriceRange widenPriceRange(double top, double bottom, bool logScale)

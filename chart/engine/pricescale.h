@@ -32,13 +32,14 @@ double visibleLowest(const KLineList &bars, int first, int last);
 class VisibleBarRange
 {
 public:
-    double highest(const KLineList &bars, int first, int last);
-    double lowest(const KLineList &bars, int first, int last);
+    double highest(const KLineList &bars, int first, int last) { return extreme(bars, first, last, true); }
+    double lowest(const KLineList &bars, int first, int last) { return extreme(bars, first, last, false); }
     int builds() const { return m_builds; }
 
 private:
     static constexpr int BlockBars = 64;
     void use(const KLineList &bars);
+    double extreme(const KLineList &bars, int first, int last, bool high);
     KLineList m_bars;
     QVector<double> m_high; // per block, as visibleHighest finds it
     QVector<double> m_low;
