@@ -1,8 +1,5 @@
 #include "seriespyramid.h"
 
-#include <QtAlgorithms>
-
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -81,16 +78,15 @@ bool SeriesPyramid::extremes(const QVector<double> &values, int a, int b, int &l
         if (v[hi] > v[high])
             high = hi;
     };
-    const int top = m_low.size() - 1 + BaseShift;
     int i = a;
     while (i < b) {
-        // The largest aligned block that starts at i and ends by b: as
-        // aligned as i's low zero bits allow, as long as b - i's top bit.
+        // The largest aligned block that starts at i and ends by b.
         int level = -1;
-        if ((i & ((1 << BaseShift) - 1)) == 0 && b - i >= (1 << BaseShift)) {
-            const int aligned = i == 0 ? top : int(qCountTrailingZeroBits(quint32(i)));
-            const int fits = 31 - int(qCountLeadingZeroBits(quint32(b - i)));
-            level = std::min({aligned, fits, top}) - BaseShift;
+        for (int k = 0; k < m_low.size(); ++k) {
+            const int shift = k + BaseShift;
+            if ((i & ((1 << shift) - 1)) != 0 || i + (1 << shift) > b)
+                break;
+            level = k;
         }
         if (level < 0) {
             if (!takes(v[i]))
