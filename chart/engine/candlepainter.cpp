@@ -200,11 +200,13 @@ int Candle::addRun(const ChartShow::KLineData *all, int from, int end, const QVe
 {
     float c = close, h = high, l = low, top = bodyHigh, bottom = bodyLow;
     int count = bars, i = from;
+    const int *signs = single ? single->constData() : nullptr;
+    const int signed_ = single ? single->size() : 0;
     for (; i < end; ++i) {
         const ChartShow::KLineData &bar = all[i];
         if (!finitePrices(bar))
             continue;
-        if (single && signAt(*single, i) != sign)
+        if (signs && (i < signed_ ? (signs[i] > 0) - (signs[i] < 0) : 0) != sign)
             break;
         c = bar.close;
         h = std::max(h, bar.high);

@@ -257,32 +257,28 @@ void legPieces(const QVector<OverlayLeg> &legs, int lo, int hi, std::vector<LegP
     const auto touches = [lo, hi](const OverlayLeg &leg) {
         return !(leg.startIndex < 0 || leg.startIndex >= leg.endIndex || leg.endIndex < lo || leg.startIndex > hi);
     };
+    // The usual zig-zag, in one pass: each leg starts where the previous one
+    // ended or later; a shared end bar belongs to the later leg.
+    const OverlayLeg *owner = nullptr;
     bool ordered = true;
-    const OverlayLeg *previous = nullptr;
     for (const OverlayLeg &leg : legs) {
         if (!touches(leg))
             continue;
-        if (previous && leg.startIndex < previous->endIndex) {
-            ordered = false;
-            break;
+        if (owner) {
+            if (leg.startIndex < owner->endIndex) {
+                ordered = false;
+                break;
+            }
+            pieces.push_back({owner->startIndex, leg.startIndex == owner->endIndex ? owner->endIndex - 1 : owner->endIndex, owner});
         }
-        previous = &leg;
+        owner = &leg;
     }
     if (ordered) {
-        // The usual zig-zag: each leg starts where the previous one ended or
-        // later; a shared end bar belongs to the later leg.
-        const OverlayLeg *held = nullptr;
-        for (const OverlayLeg &leg : legs) {
-            if (!touches(leg))
-                continue;
-            if (held)
-                pieces.push_back({held->startIndex, leg.startIndex == held->endIndex ? held->endIndex - 1 : held->endIndex, held});
-            held = &leg;
-        }
-        if (held)
-            pieces.push_back({held->startIndex, held->endIndex, held});
+        if (owner)
+            pieces.push_back({owner->startIndex, owner->endIndex, owner});
         return;
     }
+    pieces.clear();
     QVector<const OverlayLeg *> touching;
     for (const OverlayLeg &leg : legs) {
         if (touches(leg))
@@ -322,6 +318,25 @@ void legPieces(const QVector<OverlayLeg> &legs, int lo, int hi, std::vector<LegP
     std::sort(pieces.begin(), pieces.end(), [](const LegPiece &x, const LegPiece &y) { return x.a < y.a; });
 }
 
+// Bars per pixel column as the slot width gives it, for slots narrower
+// than a pixel.
+int columnGuess(const ChartXMap &xs)
+{
+    return std::max(1, int(1.0 / xs.slotWidth()));
+}
+
+// The end of the column bar i (at x) starts, before end: the guess is off by
+// a bar or two at most, and the map decides, as x never moves left.
+int columnEnd(const ChartXMap &xs, int i, int x, int end, int perColumn)
+{
+    int j = int(std::min<qint64>(qint64(i) + perColumn, end));
+    while (j > i + 1 && xs.indexToX(j - 1) != x)
+        --j;
+    while (j < end && xs.indexToX(j) == x)
+        ++j;
+    return j;
+}
+
 } // namespace
 
 BarColumns::BarColumns(const ChartXMap &xs, int first, int end, bool merge)
@@ -334,14 +349,10 @@ BarColumns::BarColumns(const ChartXMap &xs, int first, int end, bool merge)
         // Column by column: a column's bars end where x first moves on. The
         // guess from the slot width is off by a bar or two at most, and the
         // map decides, so the columns are those of the walk below.
-        const int perColumn = std::max(1, int(1.0 / xs.slotWidth()));
+        const int perColumn = columnGuess(xs);
         for (int i = first; i < end;) {
             const int x = xs.indexToX(i);
-            int j = int(std::min<qint64>(qint64(i) + perColumn, end));
-            while (j > i + 1 && xs.indexToX(j - 1) != x)
-                --j;
-            while (j < end && xs.indexToX(j) == x)
-                ++j;
+            const int j = columnEnd(xs, i, x, end, perColumn);
             m_columns.append({x, i, j});
             if (j - i > 1)
                 m_merges = true;
@@ -780,8 +791,21 @@ QVector<QVector<QPointF>> legRunsBarByBar(const QVector<OverlayLeg> &legs, const
             QVector<QPointF> run(b - a + 1);
             QPointF *point = run.data();
             const double row = clampPixel(y);
-            for (int i = a; i <= b; ++i)
-                *point++ = QPointF(xs.indexToX(i), row);
+            if (xs.slotWidth() >= 1.0 || !(xs.slotWidth() > 0)) {
+                for (int i = a; i <= b; ++i)
+                    *point++ = QPointF(xs.indexToX(i), row);
+                return {run};
+            }
+            // Bars sharing a pixel column share their point: one look-up
+            // per column.
+            const int perColumn = columnGuess(xs);
+            for (int i = a; i <= b;) {
+                const int x = xs.indexToX(i);
+                const int j = columnEnd(xs, i, x, b + 1, perColumn);
+                std::fill(point, point + (j - i), QPointF(x, row));
+                point += j - i;
+                i = j;
+            }
             return {run};
         }
     }
@@ -823,25 +847,29 @@ QVector<QVector<QPointF>> waveRuns(const QVector<double> &values, const BarColum
         current = -1;
         out.end();
     };
+    const double *v = values.constData();
     for (int i = lo; i < end;) {
-        if (!std::isfinite(values.at(i))) {
+        if (!std::isfinite(v[i])) {
             ++i;
             continue;
         }
-        int last = i;
-        while (last + 1 < end && std::isfinite(values.at(last + 1)))
-            ++last;
-        // A run i .. last: its first point, its turns and its last point.
+        // A run of finite values from i on, in one pass: its first point,
+        // its turns and its last point. Each step's direction is taken once,
+        // as the way out of one bar and then the way into the next.
         add(i);
-        for (int m = i + 1; m < last; ++m) {
-            const int in = direction(m), outDir = direction(m + 1);
-            if (in != 0 && (outDir == 0 || outDir != in))
-                add(m);
+        int m = i + 1;
+        if (m < end && std::isfinite(v[m])) {
+            int in = direction(m);
+            for (; m + 1 < end && std::isfinite(v[m + 1]); ++m) {
+                const int outDir = direction(m + 1);
+                if (in != 0 && (outDir == 0 || outDir != in))
+                    add(m);
+                in = outDir;
+            }
+            add(m);
         }
-        if (last > i)
-            add(last);
         endRun();
-        i = last + 1;
+        i = m + 1;
     }
     return out.runs;
 }

@@ -238,6 +238,7 @@ void addConvex(const QPointF *corners, int count, Out &out)
 {
     constexpr int MaxColumns = 8;
     constexpr double Margin = 1e-6, Reach = 1e7; // rounding stays far below the margin within the reach
+    constexpr double Shift = 1 << 25; // above the reach, below 2^26: sums round to 2^-28
     count = std::min(count, 8);
     double left = corners[0].x(), right = left, top = corners[0].y(), bottom = top;
     for (int k = 0; k < count; ++k) {
@@ -286,9 +287,16 @@ void addConvex(const QPointF *corners, int count, Out &out)
         const int i1 = std::min(last, floorToInt(std::max(ax, b.x()) - 0.5));
         const double slope = dy / dx;
         for (int i = i0; i <= i1; ++i) {
-            const double y = ay + (i + 0.5 - ax) * slope - 0.5;
-            const int f = floorToInt(y);
-            close |= y - f < Margin || y - f > 1 - Margin;
+            // y lies between the edge's ends, so y + Shift is positive and
+            // its truncation is floor(y) + Shift without floor's checks. The
+            // sum rounds by at most 2^-28: that moves the floor only for a y
+            // that close below a whole row, and shifts the fraction by as
+            // little; either way the margin sends the polygon the exact way.
+            const double t = ay + (i + 0.5 - ax) * slope - 0.5 + Shift;
+            const int s = int(t);
+            const double fraction = t - s;
+            close |= fraction < Margin || fraction > 1 - Margin;
+            const int f = s - int(Shift);
             const int at = i - first;
             high[at] = std::min(high[at], f);
             low[at] = std::max(low[at], f);

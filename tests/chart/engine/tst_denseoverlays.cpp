@@ -244,6 +244,45 @@ private slots:
         }
     }
 
+    // A wave keeps, of each run of finite values, its first point, the
+    // points where its direction turns or goes flat, and its last point:
+    // runs of one and two values, flat stretches, gaps and runs cut by the
+    // window included.
+    void waveRunsKeepTheTurns()
+    {
+        quint32 seed = 11;
+        auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+        const PriceAxisMap ys(20, 0, 400, 0, false);
+        for (int round = 0; round < 40; ++round) {
+            QVector<double> values(120);
+            for (double &v : values) {
+                const quint32 r = next() >> 24;
+                v = r < 30 ? NaN : double(r % 5) + 2; // gaps and many ties
+            }
+            const int start = int(next() % 20), end = 100 + int(next() % 21);
+            const ChartXMap xs(0, (end - start) * 3, start, end - start);
+            QVector<QVector<QPointF>> want;
+            for (int i = start; i < end;) {
+                int last = i;
+                while (last < end && std::isfinite(values.at(last)))
+                    ++last;
+                QVector<QPointF> run;
+                for (int m = i; m < last; ++m) {
+                    const bool kept = m == i || m == last - 1 || [&] {
+                        const double in = values.at(m) - values.at(m - 1), out = values.at(m + 1) - values.at(m);
+                        return in != 0 && (out == 0 || (out > 0) != (in > 0));
+                    }();
+                    if (kept)
+                        run << QPointF(xs.indexToX(m), ys.priceToY(values.at(m)));
+                }
+                if (run.size() > 1)
+                    want << run;
+                i = last + 1;
+            }
+            QCOMPARE(waveRuns(values, BarColumns(xs, start, end, false), ys), want);
+        }
+    }
+
     // Columns found column by column are those of a walk over every bar, at
     // slot widths that do and do not divide the plot, from any first bar.
     void columnsAreFoundAsTheWalkFindsThem()
@@ -396,7 +435,7 @@ private slots:
                 const struct
                 {
                     int width, start, count;
-                } windows[] = {{400, 25, 100}, {20, 0, n}};
+                } windows[] = {{400, 25, 100}, {20, 0, n}, {23, 3, 190}};
                 for (const auto &w : windows) {
                     const ChartXMap xs(0, w.width, w.start, w.count);
                     const int start = w.start, end = std::min(n, start + w.count);

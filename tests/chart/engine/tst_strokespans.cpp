@@ -18,6 +18,7 @@ enum Shape {
     Sparse,    // long slanted steps over many columns
     Crossing,  // several lines over the same columns, some drawn right to left
     Far,       // points far outside any image
+    NearCentres, // as OnCentres, the rows a few billionths or just under the rounding margin off
 };
 
 QVector<QVector<QPointF>> randomLines(Shape shape, QRandomGenerator &rng)
@@ -38,7 +39,8 @@ QVector<QVector<QPointF>> randomLines(Shape shape, QRandomGenerator &rng)
                 }
                 x += 1;
                 break;
-            case OnCentres: {
+            case OnCentres:
+            case NearCentres: {
                 // Steps of rational directions from quarter pixels: slanted
                 // edges then meet pixel centres' rows exactly.
                 static const QPointF steps[] = {{3, 4}, {4, 3}, {3, -4}, {4, -3}, {8, 6}, {6, -8}, {0, 1.5}, {0, -2}, {2.5, 0}};
@@ -46,6 +48,10 @@ QVector<QVector<QPointF>> randomLines(Shape shape, QRandomGenerator &rng)
                 if (c == 0)
                     line << QPointF(x + rng.bounded(4) / 4.0, y + rng.bounded(4) / 4.0);
                 line << line.last() + step;
+                if (shape == NearCentres) {
+                    static const double nudges[] = {-3e-9, -1e-9, -4e-10, 4e-10, 1e-9, 3e-9, -9.9e-7, 9.9e-7};
+                    line.last().ry() += nudges[rng.bounded(int(std::size(nudges)))];
+                }
                 break;
             }
             case Sparse:
@@ -122,6 +128,7 @@ private slots:
         QTest::newRow("dense, 3 px") << int(Dense) << 3.0;
         QTest::newRow("on pixel centres, 2 px") << int(OnCentres) << 2.0;
         QTest::newRow("on pixel centres, 4 px") << int(OnCentres) << 4.0;
+        QTest::newRow("near pixel centres, 2 px") << int(NearCentres) << 2.0;
         QTest::newRow("sparse, 2 px") << int(Sparse) << 2.0;
         QTest::newRow("crossing lines, 2 px") << int(Crossing) << 2.0;
         QTest::newRow("far outside, 2 px") << int(Far) << 2.0;
