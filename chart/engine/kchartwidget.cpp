@@ -461,7 +461,7 @@ double KChartWidget::priceTop() const
 {
     const int first = window.startIndex;
     const int last = first + window.dataSlotCount() - 1;
-    const double top = visibleHighest(shownBars, first, last);
+    const double top = visibleBarRange.highest(shownBars, first, last);
     return widenTopByDrawings(top, first, std::min(last, shownBars.size() - 1));
 }
 
@@ -469,7 +469,7 @@ double KChartWidget::priceBottom() const
 {
     const int first = window.startIndex;
     const int last = first + window.dataSlotCount() - 1;
-    const double bottom = visibleLowest(shownBars, first, last);
+    const double bottom = visibleBarRange.lowest(shownBars, first, last);
     return widenBottomByDrawings(bottom, first, std::min(last, shownBars.size() - 1));
 }
 

@@ -393,6 +393,7 @@ private:
     std::vector<int> labelOrder; // the labels by bar, list order within a bar
     std::vector<int> labelSlots; // per label in view, its place among this frame's placed labels
     SeriesPyramidCache seriesPyramids; // the drawn series' column extremes, across frames
+    mutable VisibleBarRange visibleBarRange; // shownBars' high and low per 64 bars, across frames
     QColor lastDrawColor = Qt::white;
     int lastDrawWidth = 1;
     int lastDrawPenStyle = Qt::SolidLine;

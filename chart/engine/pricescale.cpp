@@ -63,6 +63,46 @@ double visibleLowest(const KLineList &bars, int first, int last)
     return bottom;
 }
 
+void VisibleBarRange::use(const KLineList &bars)
+{
+    if (m_bars.isSharedWith(bars) && m_bars.size() == bars.size())
+        return;
+    ++m_builds;
+    m_bars = bars;
+    const int blocks = bars.size() / BlockBars;
+    m_high.resize(blocks);
+    m_low.resize(blocks);
+    for (int b = 0; b < blocks; ++b) {
+        const int first = b * BlockBars;
+        m_high[b] = visibleHighest(bars, first, first + BlockBars - 1);
+        m_low[b] = visibleLowest(bars, first, first + BlockBars - 1);
+    }
+}
+
+// Taking a block's extreme in place of its bars gives the same value: a
+// price replaces the running one only when strictly beyond it, so both keep
+// the first of equal extremes and pass over NaN.
+double VisibleBarRange::extreme(const KLineList &bars, int first, int last, bool high)
+{
+    const auto scan = high ? visibleHighest : visibleLowest;
+    const auto beyond = [high](double v, double best) { return high ? v > best : v < best; };
+    first = std::max(0, first);
+    last = std::min(last, bars.size() - 1);
+    if (last - first < 2 * BlockBars)
+        return scan(bars, first, last);
+    use(bars);
+    const QVector<double> &blocks = high ? m_high : m_low;
+    const int b0 = (first + BlockBars - 1) / BlockBars;
+    const int b1 = (last + 1) / BlockBars; // blocks b0 .. b1-1 lie inside
+    double best = scan(bars, first, b0 * BlockBars - 1);
+    for (int b = b0; b < b1; ++b) {
+        if (beyond(blocks[b], best))
+            best = blocks[b];
+    }
+    const double tail = scan(bars, b1 * BlockBars, last);
+    return beyond(tail, best) ? tail : best;
+}
+
 PriceRange widenPriceRange(double top, double bottom, bool logScale)
 {
     if (!logScale) {

@@ -24,6 +24,28 @@ constexpr double NoPriceBottom = 1000000000.0;
 double visibleHighest(const KLineList &bars, int first, int last);
 double visibleLowest(const KLineList &bars, int first, int last);
 
+// The same answers from the highest high and lowest low of every block of 64
+// bars, kept for one bar list from frame to frame: a view of the whole
+// history reads a block per 64 bars instead of every bar. The list is known by
+// its data: a shallow copy keeps its buffer alive and unchanged, so a list
+// that was changed or replaced is a new buffer and the blocks are built anew.
+class VisibleBarRange
+{
+public:
+    double highest(const KLineList &bars, int first, int last) { return extreme(bars, first, last, true); }
+    double lowest(const KLineList &bars, int first, int last) { return extreme(bars, first, last, false); }
+    int builds() const { return m_builds; }
+
+private:
+    static constexpr int BlockBars = 64;
+    void use(const KLineList &bars);
+    double extreme(const KLineList &bars, int first, int last, bool high);
+    KLineList m_bars;
+    QVector<double> m_high; // per block, as visibleHighest finds it
+    QVector<double> m_low;
+    int m_builds = 0;
+};
+
 struct PriceRange
 {
     double top = 0;

@@ -12,6 +12,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -312,6 +314,38 @@ private slots:
     // The placer finds placed boxes by grid cells; the choice must be the
     // plain one of comparing each mark with every mark kept so far, also for
     // boxes beyond the grid's bounds, empty boxes and marks of one bar.
+    // Random lists with NaN, infinite, signed-zero and tied prices, asked
+    // over random stretches (some past either end): the same value, sign of
+    // zero included, as reading every bar. A changed list is built anew.
+    void visibleRangeFromBlocksIsTheBarsRange()
+    {
+        QRandomGenerator rng(77);
+        VisibleBarRange range;
+        const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity(), 0.0f, -0.0f, 5.0f, -1e10f, 1e10f};
+        const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+        for (int round = 0; round < 60; ++round) {
+            KLineList bars(rng.bounded(1, 2000));
+            for (ChartShow::KLineData &bar : bars) {
+                const bool special = rng.bounded(10) == 0;
+                bar.high = special ? specials[rng.bounded(8)] : float(rng.bounded(20));
+                bar.low = rng.bounded(10) == 0 ? specials[rng.bounded(8)] : float(rng.bounded(20));
+            }
+            const int builds = range.builds();
+            for (int ask = 0; ask < 40; ++ask) {
+                const int first = rng.bounded(-50, bars.size() + 10);
+                const int last = first + rng.bounded(-5, bars.size() + 200);
+                QVERIFY2(same(range.highest(bars, first, last), visibleHighest(bars, first, last)),
+                         qPrintable(QStringLiteral("round %1: %2..%3").arg(round).arg(first).arg(last)));
+                QVERIFY(same(range.lowest(bars, first, last), visibleLowest(bars, first, last)));
+            }
+            QVERIFY(range.builds() <= builds + 1);
+            const KLineList kept = bars;
+            bars[rng.bounded(bars.size())].high = 1e9f; // a write detaches: a new buffer
+            QCOMPARE(range.highest(bars, 0, bars.size() - 1), visibleHighest(bars, 0, bars.size() - 1));
+        }
+    }
+
     void placedMarksAreTheOnesAPlainSearchKeeps()
     {
         QRandomGenerator rng(77);
