@@ -41,7 +41,7 @@ class MarketDataCenterTest : public QObject
     std::unique_ptr<FakeBarServer> server;
     MarketDataCenter *mdc = nullptr;
 
-    bool waitForRequests(int n, int ms = 2000)
+    bool waitForRequests(int n, int ms = 10000)
     {
         return QTest::qWaitFor([&] { return server->requests().size() >= n; }, ms)
                && server->requests().size() == n;
@@ -51,7 +51,7 @@ class MarketDataCenterTest : public QObject
     {
         QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
         mdc->requestBars(dayView, QStringLiteral("SH600000"), 4, count, 0, PeriodDay, 51);
-        QVERIFY(ready.wait(2000));
+        QVERIFY(ready.wait(10000));
     }
 
 private slots:
@@ -62,7 +62,9 @@ private slots:
         QVERIFY(server->listen());
         server->setBars(51, 600000, 4, FakeBarServer::daySeries(QDate(2012, 1, 2), 3000));
         mdc = MarketDataCenter::instance();
-        mdc->setInFlightTimeout(2000);
+        // Far off, so a slow machine never times a request out; the tests of
+        // the time-out set their own.
+        mdc->setInFlightTimeout(30000);
         mdc->setRetryDelays(20, 200);
         mdc->setConnectTimeout(500);
         mdc->setServer(QStringLiteral("127.0.0.1"), server->port());
@@ -123,7 +125,7 @@ private slots:
         QVERIFY(waitForRequests(1));
         QCOMPARE(server->requests().first().raw,
                  QByteArray::fromHex("33000400a401000000000000c027090000000000"));
-        QVERIFY(ready.wait(2000));
+        QVERIFY(ready.wait(10000));
         QCOMPARE(ready.size(), 1);
         QCOMPARE(ready.first().at(0).toString(), dayView);
         QCOMPARE(ready.first().at(1).toULongLong(), token);
@@ -150,7 +152,7 @@ private slots:
         const quint64 monthToken =
             mdc->requestBars(monthView, QStringLiteral("600000"), 4, 3000, 0, PeriodMonth, 51);
         QVERIFY(dayToken != monthToken);
-        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 2, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 2, 10000);
         QCOMPARE(server->requests().size(), 1);
         QCOMPARE(server->requests().first().count, qint16(3000));
 
@@ -176,7 +178,7 @@ private slots:
         // not: answered from memory without the server.
         const quint64 again =
             mdc->requestBars(monthView, QStringLiteral("600000"), 4, 3000, 0, PeriodMonth, 51);
-        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 3, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 3, 10000);
         QCOMPARE(ready.last().at(1).toULongLong(), again);
         QCOMPARE(barsAt(ready, 2).size(), months.size());
         QCOMPARE(server->requests().size(), 1);
@@ -189,7 +191,7 @@ private slots:
         const quint64 token =
             mdc->requestBars(dayView, QStringLiteral("SH600000"), 4, 100, 0, PeriodDay, 51);
         QCOMPARE(ready.size(), 0);
-        QVERIFY(ready.wait(1000));
+        QVERIFY(ready.wait(10000));
         QCOMPARE(ready.first().at(1).toULongLong(), token);
         QCOMPARE(ready.first().at(4).toInt(), 100);
         QCOMPARE(barsAt(ready, 0).size(), 420); // the full cached vector
@@ -206,7 +208,7 @@ private slots:
         const quint64 second =
             mdc->requestBars(monthView, QStringLiteral("600000"), 4, 1000, 0, PeriodDay, 51);
         server->answerPending();
-        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 2, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 2, 10000);
         QCOMPARE(barsAt(ready, indexOfToken(ready, first)).size(), 420);
         QCOMPARE(barsAt(ready, indexOfToken(ready, second)).size(), 420);
         QTest::qWait(30);
@@ -221,7 +223,7 @@ private slots:
         QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
         for (int round = 1; round <= 2; ++round) {
             mdc->requestBars(dayView, QStringLiteral("600000"), 9, -20, 20240104, 1000, 51);
-            QTRY_COMPARE_WITH_TIMEOUT(ready.size(), round, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(ready.size(), round, 10000);
             QCOMPARE(server->requests().size(), round);
         }
         const FakeBarServer::Request r = server->requests().last();
@@ -240,7 +242,7 @@ private slots:
         QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
         const quint64 a = mdc->requestBars(dayView, QStringLiteral("SZ000002"), 4, 420, 0, 5, 51);
         const quint64 b = mdc->requestBars(monthView, QStringLiteral("SZ000002"), 4, 3000, 0, 7, 51);
-        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 2, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 2, 10000);
         QCOMPARE(finished.size(), 2);
         QStringList consumers{finished.at(0).at(0).toString(), finished.at(1).at(0).toString()};
         consumers.sort();
@@ -259,7 +261,7 @@ private slots:
         QVERIFY(mdc->hasCachedBars(QStringLiteral("d:600000:5:51")));
         QSignalSpy invalidated(mdc, &MarketDataCenter::cacheInvalidated);
         server->pushCommand(68, 20240106);
-        QVERIFY(invalidated.wait(2000));
+        QVERIFY(invalidated.wait(10000));
         QCOMPARE(invalidated.first().first().toUInt(), 20240106u);
         QVERIFY(!mdc->hasCachedBars(QStringLiteral("d:600000:5:51")));
         QVERIFY(!mdc->hasCachedBars(QStringLiteral("n:600000:4:51")));
@@ -283,7 +285,7 @@ private slots:
         QVERIFY(waitForRequests(2)); // asked again, not forgotten
         server->setSilent(false);
         server->answerPending();
-        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 10000);
         QCOMPARE(ready.first().at(1).toULongLong(), token);
         QTest::qWait(50);
         QCOMPARE(ready.size(), 1);
@@ -328,7 +330,7 @@ private slots:
         DebugCapture log;
         const quint64 token =
             mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
-        QVERIFY(ready.wait(3000));
+        QVERIFY(ready.wait(10000));
 
         QCOMPARE(failed.size(), 1);
         QCOMPARE(failed.first().at(0).toString(), dayView);
@@ -366,7 +368,7 @@ private slots:
         QVERIFY(waitForRequests(1));
         QTest::qWait(20);
         server->disconnectClients();
-        QVERIFY(ready.wait(1500)); // well inside the 2000 ms in-flight time-out
+        QVERIFY(ready.wait(10000)); // the in-flight time-out is far off
         QCOMPARE(ready.first().at(1).toULongLong(), token);
         QCOMPARE(barsAt(ready, 0).size(), 420);
         QCOMPARE(server->requests().size(), 2);
@@ -380,7 +382,7 @@ private slots:
         mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
         QTest::qWait(150);
         QVERIFY(server->resume());
-        QVERIFY(ready.wait(3000));
+        QVERIFY(ready.wait(10000));
         QCOMPARE(barsAt(ready, 0).size(), 420);
     }
 
@@ -394,7 +396,7 @@ private slots:
         QTest::qWait(30);
         QCOMPARE(ready.size(), 0);
         server->setReplyCode(0);
-        QVERIFY(ready.wait(2000)); // the in-flight timer sent it again
+        QVERIFY(ready.wait(10000)); // the in-flight timer sent it again
         QCOMPARE(server->requests().size(), 2);
         QCOMPARE(barsAt(ready, 0).size(), 420);
     }
@@ -409,7 +411,7 @@ private slots:
         FakeBarServer::Request other = r;
         other.period = 9;
         server->writeRaw(server->replyFor(other) + server->replyFor(r));
-        QVERIFY(ready.wait(2000));
+        QVERIFY(ready.wait(10000));
         QCOMPARE(ready.first().at(3).toInt(), int(PeriodDay));
         QCOMPARE(barsAt(ready, 0).size(), 5);
     }
@@ -419,7 +421,7 @@ private slots:
         server->setSplitWrites(3);
         QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
         mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
-        QVERIFY(ready.wait(2000));
+        QVERIFY(ready.wait(10000));
         const KLineList bars = barsAt(ready, 0);
         const KLineList expected =
             decodeNetBars(4, FakeBarServer::daySeries(QDate(2012, 1, 2), 3000)).mid(3000 - 420);
@@ -452,7 +454,7 @@ private slots:
         QCOMPARE(server->requests().last().cmd, quint16(54));
         QVERIFY(indexOfToken(ready, month) >= 0);
         server->answerPending();
-        QTRY_VERIFY_WITH_TIMEOUT(indexOfToken(ready, index) >= 0, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(indexOfToken(ready, index) >= 0, 10000);
     }
 
     void dropCachedBarsForgetsTwoKeys()

@@ -20,11 +20,11 @@ class NetClientTest : public QObject
     {
         QSignalSpy connected(client.get(), &NetClient::connected);
         client->connectToServer(QStringLiteral("127.0.0.1"), server->port());
-        return connected.wait(2000);
+        return connected.wait(10000);
     }
     bool waitForRequests(int n)
     {
-        return QTest::qWaitFor([&] { return server->requests().size() >= n; }, 2000)
+        return QTest::qWaitFor([&] { return server->requests().size() >= n; }, 10000)
                && server->requests().size() == n;
     }
 
@@ -106,7 +106,7 @@ private slots:
         client->sendRequest(600000, 4, 420, 0, 51);
         if (merge > 1)
             client->sendRequest(1, 4, 420, 0, 54);
-        QTRY_COMPARE_WITH_TIMEOUT(data.size(), merge, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(data.size(), merge, 10000);
         QCOMPARE(data.at(0).at(0).toUInt(), 600000u);
         QCOMPARE(data.at(0).at(1).value<short>(), short(4));
         QCOMPARE(data.at(0).at(2).toByteArray(), a);
@@ -123,7 +123,7 @@ private slots:
         QSignalSpy finished(client.get(), &NetClient::historyLoadFinished);
         QSignalSpy commands(client.get(), &NetClient::commandReceived);
         const QByteArray good = FakeBarServer::daySeries(QDate(2024, 1, 2), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(server->connectionCount(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(server->connectionCount(), 1, 10000);
         // No data; no data yet a payload (consumed all the same); a server
         // command; an unknown reply with a payload; then a good reply.
         server->writeRaw(FakeBarServer::header(51, 4, 0, 0, 600000, 0)
@@ -131,7 +131,7 @@ private slots:
                          + FakeBarServer::header(52, 68, 0, 20240105, 0, 0)
                          + FakeBarServer::header(99, 4, 1, 0, 5, 40) + QByteArray(40, '\x01')
                          + FakeBarServer::header(51, 4, 1, 0, 600000, 32) + good);
-        QTRY_COMPARE_WITH_TIMEOUT(data.size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(data.size(), 1, 10000);
         QCOMPARE(data.first().at(2).toByteArray(), good);
         QCOMPARE(finished.size(), 2);
         QCOMPARE(finished.at(0).at(0).toUInt(), 600000u);
@@ -150,17 +150,17 @@ private slots:
         QVERIFY(link());
         QSignalSpy errors(client.get(), &NetClient::errorOccurred);
         QSignalSpy data(client.get(), &NetClient::dataReceived);
-        QTRY_COMPARE_WITH_TIMEOUT(server->connectionCount(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(server->connectionCount(), 1, 10000);
         server->writeRaw(FakeBarServer::header(51, 4, 1, 0, 600000, 0x7fffffff)
                          + QByteArray(64, '\0'));
-        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 10000);
         QVERIFY(errors.first().first().toString().startsWith(QLatin1String("Reply too long")));
         QVERIFY(!client->isConnected());
         // The next request opens a new link and reads cleanly.
         const QByteArray bars = FakeBarServer::daySeries(QDate(2024, 1, 2), 2);
         server->setBars(51, 600000, 4, bars);
         client->sendRequest(600000, 4, 2, 0, 51);
-        QTRY_COMPARE_WITH_TIMEOUT(data.size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(data.size(), 1, 10000);
         QCOMPARE(data.first().at(2).toByteArray(), bars);
         QCOMPARE(server->connectionCount(), 2);
     }
@@ -170,15 +170,15 @@ private slots:
         QVERIFY(link());
         QSignalSpy data(client.get(), &NetClient::dataReceived);
         QSignalSpy gone(client.get(), &NetClient::disconnected);
-        QTRY_COMPARE_WITH_TIMEOUT(server->connectionCount(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(server->connectionCount(), 1, 10000);
         server->writeRaw(FakeBarServer::header(51, 4, 3, 0, 600001, 96) + QByteArray(40, '\0'));
         QTest::qWait(50);
         server->disconnectClients();
-        QVERIFY(gone.wait(2000));
+        QVERIFY(gone.wait(10000));
         const QByteArray bars = FakeBarServer::daySeries(QDate(2024, 1, 2), 2);
         server->setBars(51, 600000, 4, bars);
         client->sendRequest(600000, 4, 2, 0, 51);
-        QTRY_COMPARE_WITH_TIMEOUT(data.size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(data.size(), 1, 10000);
         QCOMPARE(data.first().at(0).toUInt(), 600000u);
         QCOMPARE(data.first().at(2).toByteArray(), bars);
     }
@@ -196,9 +196,9 @@ private slots:
         QCOMPARE(server->connectionCount(), 1);
 
         client->connectToServer(QStringLiteral("127.0.0.2"), server->port());
-        QVERIFY(connected.wait(2000));
+        QVERIFY(connected.wait(10000));
         client->sendRequest(600000, 4, 1, 0, 51);
-        QTRY_COMPARE_WITH_TIMEOUT(second.requests().size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(second.requests().size(), 1, 10000);
         QCOMPARE(server->requests().size(), 0);
     }
 
@@ -208,13 +208,13 @@ private slots:
         QSignalSpy errors(client.get(), &NetClient::errorOccurred);
         client->connectToServer(QStringLiteral("127.0.0.1"), server->port());
         client->sendRequest(600000, 4, 1, 0, 51);
-        QVERIFY(errors.wait(2000));
+        QVERIFY(errors.wait(10000));
         QVERIFY(!errors.first().first().toString().isEmpty());
         // The pending request went with the failure: a new link carries nothing.
         QVERIFY(server->resume());
         QSignalSpy connected(client.get(), &NetClient::connected);
         client->connectToServer(QStringLiteral("127.0.0.1"), server->port());
-        QVERIFY(connected.wait(2000));
+        QVERIFY(connected.wait(10000));
         QTest::qWait(30);
         QCOMPARE(server->requests().size(), 0);
     }

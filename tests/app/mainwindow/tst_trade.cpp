@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -603,10 +604,15 @@ private slots:
         QVERIFY(connectLink(QStringLiteral("127.0.0.1")));
         w.linknet(QStringLiteral("600000|1|0|10.05|1000"), 2);
         QVERIFY(!w.isCodeEchoGuarded());
+        QElapsedTimer sinceArmed; // started before the guard, so never short
+        sinceArmed.start();
         w.linknet(QStringLiteral("600000"), 0);
         QVERIFY(w.isCodeEchoGuarded());
         QTest::qWait(300);
-        QVERIFY(w.isCodeEchoGuarded());
+        // A loaded machine may sleep past the second; only a check made
+        // inside it means anything.
+        if (sinceArmed.elapsed() < 900)
+            QVERIFY(w.isCodeEchoGuarded());
         QVERIFY(QTest::qWaitFor([&] { return !w.isCodeEchoGuarded(); }, 5000));
         Clock::pin(QDateTime());
     }

@@ -83,13 +83,12 @@ private slots:
             applySkinColors(skin);
             w.changeskin(skinStyleSheetPath(skin));
             room->applyStoneRoomTheme();
-            QTest::qWait(200);
             // The items follow the new skin by themselves.
-            const QVariant folder = tree->topLevelItem(0)->child(0)->data(0, Qt::ForegroundRole);
+            const auto folder = [tree] { return tree->topLevelItem(0)->child(0)->data(0, Qt::ForegroundRole); };
             if (skin == 0)
-                QVERIFY(!folder.isValid());
+                QTRY_VERIFY(!folder().isValid());
             else
-                QCOMPARE(folder.value<QBrush>().color(), QColor(0x3e, 0xa6, 0xff));
+                QTRY_COMPARE(folder().value<QBrush>().color(), QColor(0x3e, 0xa6, 0xff));
             QWidget *panel = tree->parentWidget()->parentWidget()->parentWidget();
             QVERIFY(panel->grab().save(
                 QDir(shots).filePath(QStringLiteral("74-follow-%1.png").arg(QLatin1String(names[skin])))));

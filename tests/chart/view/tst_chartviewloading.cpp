@@ -439,7 +439,7 @@ private slots:
         const ChartShow::KLineData tick =
             IntakeFixtures::dayBar(QDate::fromString(series.last().date, Qt::ISODate).addDays(3), 30);
         v->upsertBar(tick);
-        QTest::qWait(200); // past the settle time
+        QTRY_VERIFY(v->settleElapsed); // the settle time passed without history
         QCOMPARE(v->barCount(), 0);
         server->answerPending();
         QTRY_COMPARE(v->barCount(), 421);
@@ -461,7 +461,7 @@ private slots:
         v->restartRealtimeWait();
         v->requestBars(0);
         QVERIFY(waitForRequests(1));
-        QTest::qWait(120);
+        QTRY_VERIFY(v->settleElapsed);
         server->answerPending();
         QTRY_COMPARE(v->barCount(), 420);
         QVERIFY(!v->waitingForRealtime);

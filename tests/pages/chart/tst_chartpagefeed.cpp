@@ -97,7 +97,7 @@ class ChartPageFeedGatewayTest : public QObject
     }
     bool waitForOps(const QStringList &expected)
     {
-        if (!gw->waitForMessages(expected.size()))
+        if (!gw->waitForMessages(expected.size(), 10000))
             qWarning() << "got" << opsOf(gw->messages());
         return opsOf(gw->messages()) == expected;
     }
@@ -239,6 +239,7 @@ private slots:
         gw->dropClients();
         QTRY_VERIFY(!feed->gatewayClient()->isConnected());
         QTRY_VERIFY(feed->gatewayClient()->isConnected());
+        QTRY_VERIFY_WITH_TIMEOUT(opsOf(gw->messages()).endsWith(QStringLiteral("sub sz|000001|5m")), 10000);
         const QStringList again = settledOps();
         QVERIFY2(again.endsWith(QStringLiteral("sub sz|000001|5m")), qPrintable(again.join(", ")));
         QVERIFY2(again.contains(QStringLiteral("get sz|000001|5m")), qPrintable(again.join(", ")));
@@ -249,6 +250,7 @@ private slots:
         gw->clearMessages();
         wjfRealtimeEnabled = true;
         feed->applyRealtimeSource();
+        QVERIFY(waitForOps({QStringLiteral("unsub sz|000001|5m")}));
         QCOMPARE(settledOps(), QStringList{QStringLiteral("unsub sz|000001|5m")});
         QVERIFY(feed->gatewaySubscriptions().isEmpty());
     }
@@ -362,6 +364,7 @@ private slots:
         QVERIFY(waitForOps({"get sh|600000|1d"}));
         feed->setActive(false);
         feed->applyRealtimeSource();
+        QVERIFY(waitForOps({"get sh|600000|1d", "unsub sh|600000|1d"}));
         QCOMPARE(settledOps(), (QStringList{"get sh|600000|1d", "unsub sh|600000|1d"}));
         feed->setActive(true);
         feed->applyRealtimeSource();

@@ -199,7 +199,7 @@ class MarketChartGatewayTest : public QObject
     }
     bool waitForOps(const QStringList &expected)
     {
-        if (!gw->waitForMessages(expected.size()))
+        if (!gw->waitForMessages(expected.size(), 10000))
             qWarning() << "got" << opsOf(gw->messages());
         QTest::qWait(50); // nothing more comes
         const QStringList got = opsOf(gw->messages());

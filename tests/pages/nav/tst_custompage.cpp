@@ -189,9 +189,8 @@ private slots:
         emit page->horizontalSplitter()->splitterMoved(400, 1);
         page->verticalSplitter()->setSizes({150, 450});
         emit page->verticalSplitter()->splitterMoved(150, 1);
-        QTest::qWait(500);
+        QTRY_COMPARE(tradeSettings->value(QStringLiteral("Custom/listscalev2")).toString(), QStringLiteral("0.25,0.75"));
         QVERIFY(!tradeSettings->contains(QStringLiteral("Custom/listscaleh2")));
-        QCOMPARE(tradeSettings->value(QStringLiteral("Custom/listscalev2")).toString(), QStringLiteral("0.25,0.75"));
     }
 
     void missingFileWarns()

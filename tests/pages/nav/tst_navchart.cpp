@@ -10,6 +10,7 @@
 #include "testmain.h"
 
 #include <QAction>
+#include <QDate>
 #include <QLabel>
 #include <QToolBar>
 #include <QReadLocker>
@@ -183,23 +184,29 @@ private slots:
 
     void sameStockOnlyRefreshesTheHeader()
     {
+        // The first request is answered; the header shows the answer's last
+        // close before the test goes on, so no late answer can overwrite it.
+        gateway->setDayHistory(QStringLiteral("sh"), QStringLiteral("600000"),
+                               FakeKlineGateway::weekdays(QDate(2024, 1, 2), 3), 30.00);
         auto page = makeChartPage();
         QVERIFY(page);
         page->setStock(QStringLiteral("600000"), QString(), QString());
         QCOMPARE(page->currentName(), QStringLiteral("浦发银行"));
-        QVERIFY(gateway->waitForClients(1, 10000));
-        QTRY_VERIFY_WITH_TIMEOUT(!gateway->messagesWithOp(QStringLiteral("get")).isEmpty(), 10000);
-        QTest::qWait(200);
+        QTRY_COMPARE_WITH_TIMEOUT(page->headerLabels().at(2)->text(), QStringLiteral("30.02"), 10000);
         gateway->clearMessages();
         emit page->chartView()->latestDailyChanged(QStringLiteral("nav_main"), QStringLiteral("600000"),
                                                    QStringLiteral("浦发银行"), 12.0, 0, 0);
         QCOMPARE(page->headerLabels().at(2)->text(), QStringLiteral("12.00"));
         // A name passed along is replaced by the stock list's.
         page->setStock(QStringLiteral("600000"), QStringLiteral("别名"), QString());
-        QTest::qWait(300);
-        QVERIFY(gateway->messagesWithOp(QStringLiteral("get")).isEmpty());
         // The latest close is dropped until the next daily quote.
         QCOMPARE(page->headerLabels().at(2)->text(), QStringLiteral("11.55"));
+        // No request for the same stock: the minute view's request, sent
+        // after it on the same link, is the first the gateway gets.
+        page->onKeyWizardSearch(QStringLiteral("1分钟"), QString(), QString(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!gateway->messagesWithOp(QStringLiteral("get")).isEmpty(), 10000);
+        QCOMPARE(gateway->messagesWithOp(QStringLiteral("get")).first().value(QLatin1String("period")).toString(),
+                 QStringLiteral("1m"));
     }
 
     void unknownCodeKeepsTheName()
