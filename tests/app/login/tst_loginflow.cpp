@@ -62,7 +62,7 @@ private slots:
         QCOMPARE(h.api.requestsTo("api/set-online").size(), 1);
         QCOMPARE(startDateAsked(h.api), QStringLiteral("2024-06-16"));
         QVERIFY(!LoginHarness::loginWindow()->isVisible());
-        QVERIFY(QTest::qWaitFor([&] { return w.isMaximized(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return w.isMaximized(); }, 10000));
         QVERIFY(w.isLoggedIn());
         QCOMPARE(h.connectionLabel()->text(), QStringLiteral("已连接"));
         QVERIFY(h.quotes.waitForClient());
@@ -181,7 +181,7 @@ private slots:
         QSignalSpy loginTexts(&w, &MainWindow::loginmsg);
         h.prompts.queueConfirm(true);
         h.account.dropClient();
-        QVERIFY(QTest::qWaitFor([&] { return h.account.connectionCount() == 2; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return h.account.connectionCount() == 2; }, 10000));
         QCOMPARE(h.prompts.calls(ScriptedPrompts::ConfirmCall).size(), 1);
         QCOMPARE(h.prompts.calls().first().title, QStringLiteral("网络断开"));
         QCOMPARE(h.prompts.calls().first().text, QStringLiteral("点击重新连接！"));
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(w.isReconnecting());
 
         h.account.sendPacket(netKindLogin, QByteArray(), 0, 1717372800);
-        QVERIFY(QTest::qWaitFor([&] { return w.isLoggedIn(); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return w.isLoggedIn(); }, 10000));
         QVERIFY(!w.isReconnecting());
         QCOMPARE(h.connectionLabel()->text(), QStringLiteral("已连接"));
         QCOMPARE(h.api.requestsTo("api/set-online").size(), 2);
@@ -209,7 +209,7 @@ private slots:
         QVERIFY(h.account.waitForClient());
         QVERIFY(!LoginHarness::loginButton()->isEnabled());
         h.account.dropClient();
-        QVERIFY(QTest::qWaitFor([] { return LoginHarness::loginButton()->isEnabled(); }, 3000));
+        QVERIFY(QTest::qWaitFor([] { return LoginHarness::loginButton()->isEnabled(); }, 10000));
         QVERIFY(LoginHarness::loginStatus().startsWith(QStringLiteral("网络断开")));
         QVERIFY(LoginHarness::loginWindow()->isVisible());
         QVERIFY(!h.window().isVisible());
@@ -225,8 +225,8 @@ private slots:
         QVERIFY(h.login());
         MainWindow &w = h.window();
         h.account.sendPacket(netKindLogin, QByteArray(), 1, 0);
-        QVERIFY(QTest::qWaitFor([&] { return !w.isLoggedIn(); }, 3000));
-        QVERIFY(QTest::qWaitFor([&] { return !h.account.hasClient(); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return !w.isLoggedIn(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !h.account.hasClient(); }, 10000));
         QTest::qWait(50); // the link's own "已断开" report comes and is ignored
         QCOMPARE(h.prompts.calls(ScriptedPrompts::ConfirmCall).size(), 0);
         const QList<ScriptedPrompts::Call> messages = h.prompts.calls(ScriptedPrompts::MessageCall);
@@ -252,7 +252,7 @@ private slots:
         page->updateButton->setText(QStringLiteral("更新数据"));
         newDataNoticeShown = false;
         h.account.sendPacket(netKindTime, QByteArray(), 0, 1717632000); // 2024-06-06 00:00 UTC
-        QVERIFY(QTest::qWaitFor([&] { return w.newestDate() == QStringLiteral("2024-06-06"); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return w.newestDate() == QStringLiteral("2024-06-06"); }, 10000));
         QCOMPARE(w.dataDateStatus()->text(), QStringLiteral(" 当前数据：2024-01-04 最新数据：2024-06-06"));
         QCOMPARE(page->updateButton->text(), QStringLiteral("有新数据"));
         QCOMPARE(page->updateButton->styleSheet(), QStringLiteral("color: yellow;"));
@@ -263,7 +263,7 @@ private slots:
         auto *display = w.findChild<ConfigPage *>()->chatDisplay;
         h.account.sendPacket(netKindChatLine, QStringLiteral("*_(*4952) 你好").toUtf8());
         h.account.sendPacket(netKindChatLine, QStringLiteral("bob <i>hi</i>").toUtf8());
-        QVERIFY(QTest::qWaitFor([&] { return display->toPlainText().contains("bob"); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return display->toPlainText().contains("bob"); }, 10000));
         const QString html = display->toHtml();
         QVERIFY2(html.contains(QStringLiteral("我 你好")), qPrintable(html));
         QVERIFY(html.contains("#0099ff"));

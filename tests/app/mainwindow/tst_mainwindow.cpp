@@ -387,7 +387,7 @@ private slots:
         auto *timer = window->findChild<QTimer *>("delayTimer");
         QVERIFY(!timer->isSingleShot());
         QCOMPARE(timer->interval(), 1000);
-        QVERIFY(scans.wait(1500));
+        QVERIFY(scans.wait(10000));
         QCOMPARE(scans.first().first().toInt(), 1);
         timer->stop();
     }

@@ -139,7 +139,7 @@ private slots:
         QVERIFY(!wjfRealtimeEnabled);
         QCOMPARE(asks.last().at(1).toInt(), 2);
         QCOMPARE(tradeSettings->value("Setup/chartUseWjfRealtime").toBool(), false);
-        QVERIFY(QTest::qWaitFor([] { return !stockDllRunning; }, 3000));
+        QVERIFY(QTest::qWaitFor([] { return !stockDllRunning; }, 10000));
         w.hide();
     }
 

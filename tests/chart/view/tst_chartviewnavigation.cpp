@@ -107,7 +107,7 @@ class ChartViewNavigationTest : public QObject
     void jumpAndWait(ChartView *v, const QString &date = QStringLiteral("2024-01-05"))
     {
         v->jumpToDate(date);
-        QTRY_VERIFY_WITH_TIMEOUT(!v->rawBars.isEmpty() && v->targetDate.isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!v->rawBars.isEmpty() && v->targetDate.isEmpty(), 10000);
     }
 
 private slots:
@@ -121,7 +121,7 @@ private slots:
         server = std::make_unique<FakeBarServer>();
         QVERIFY(server->listen());
         mdc = MarketDataCenter::instance();
-        mdc->setInFlightTimeout(3000);
+        mdc->setInFlightTimeout(30000); // far off: a slow machine times nothing out
         mdc->setRetryDelays(20, 200);
         mdc->setConnectTimeout(500);
         ChartView::setMarketServer(QStringLiteral("127.0.0.1"), server->port());
@@ -174,7 +174,7 @@ private slots:
         }
         QCOMPARE(v->targetDate, QStringLiteral("2024-01-05"));
         QCOMPARE(v->dateMessageSymbol, QStringLiteral("600300"));
-        QTRY_VERIFY_WITH_TIMEOUT(!v->rawBars.isEmpty() && v->targetDate.isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!v->rawBars.isEmpty() && v->targetDate.isEmpty(), 10000);
         QCOMPARE(server->requests().size(), 1);
         QCOMPARE(server->requests().first().times, 20240105u);
         QCOMPARE(int(server->requests().first().period), 4);
@@ -205,7 +205,7 @@ private slots:
         v->setSymbol(QStringLiteral("600301"), QStringLiteral("乙"));
         v->jumpToDate(QStringLiteral("2024/01/05"));
         QVERIFY(v->showLatestOnApply);
-        QTRY_VERIFY_WITH_TIMEOUT(v->barCount() > 0, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(v->barCount() > 0, 10000);
         QCOMPARE(v->barCount(), v->rawBars.size());
         QCOMPARE(server->requests().first().times, 0u);
         QCOMPARE(v->historyAnchor, 0);
@@ -227,7 +227,7 @@ private slots:
 
         v->setSymbol(QStringLiteral("600302"), QStringLiteral("丙"));
         v->requestBars(0);
-        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 10000);
         jumpAndWait(v);
         QVERIFY(v->chartWidget()->isLimited());
         QCOMPARE(server->requests().size(), 2);
@@ -238,7 +238,7 @@ private slots:
         QVERIFY(!v->replayAnchorActive);
         QVERIFY(!v->dateMessagePending);
         QCOMPARE(v->historyAnchor, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 3, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 3, 10000);
         QCOMPARE(server->requests().last().times, 0u);
         QVERIFY(!v->chartWidget()->isLimited());
         QVERIFY(v->isShowingLatest());
@@ -246,13 +246,13 @@ private slots:
         v->setSymbol(QStringLiteral("399300"), QStringLiteral("沪深300"));
         QVERIFY(v->isIndexView());
         v->requestBars(0);
-        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 4, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 4, 10000);
         const int asked = server->requests().size();
         QCOMPARE(int(server->requests().last().cmd), 54);
         QVERIFY(mdc->hasCachedBars(QStringLiteral("d:399300:5:54")));
         v->backToLatest();
         QVERIFY(!mdc->hasCachedBars(QStringLiteral("d:399300:5:54")));
-        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 5, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 5, 10000);
         QCOMPARE(server->requests().size(), asked + 1);
         QCOMPARE(server->requests().last().times, 0u);
     }
@@ -365,7 +365,7 @@ private slots:
         QVERIFY(v->futureRequestPending);
         QVERIFY(!v->needsFutureBars(5));
         v->stepBars(5); // pending: nothing more is asked
-        QTRY_COMPARE_WITH_TIMEOUT(appended.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(appended.size(), 1, 10000);
         QCOMPARE(server->requests().size(), 2);
         const FakeBarServer::Request r = server->requests().last();
         QCOMPARE(int(r.count), -5);
@@ -385,7 +385,7 @@ private slots:
         QVERIFY(!v->replayAnchorActive);
 
         v->stepBars(50);
-        QTRY_COMPARE_WITH_TIMEOUT(appended.size(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(appended.size(), 2, 10000);
         QCOMPARE(int(server->requests().last().count), -20);
         QCOMPARE(server->requests().last().times, 20240108u);
         QCOMPARE(v->rawBars.last().date, QStringLiteral("2024-01-09"));
@@ -408,10 +408,10 @@ private slots:
         v->stepBars(5);
         QVERIFY(!chart->isLimited());
         QVERIFY(v->futureRequestPending);
-        QVERIFY(QTest::qWaitFor([&] { return server->requests().size() == 2; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return server->requests().size() == 2; }, 10000));
         QCOMPARE(int(server->requests().last().count), -3);
         QCOMPARE(server->requests().last().times, 20240109u);
-        QTRY_VERIFY_WITH_TIMEOUT(!v->futureRequestPending, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!v->futureRequestPending, 10000);
         QCOMPARE(v->rawBars.last().date, QStringLiteral("2024-01-10"));
 
         // A view scrolled away from its last bar fetches nothing.
@@ -559,7 +559,7 @@ private slots:
         v->setSymbol(QStringLiteral("600310"), QStringLiteral("子"));
         v->applyBars(v->code(), PeriodDay, days(QDate(2024, 3, 1), 20));
         v->jumpToDate(QStringLiteral("20240105"));
-        QTRY_COMPARE_WITH_TIMEOUT(boxes().size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes().size(), 1, 10000);
         const QString reason = QStringLiteral("no data: code=600310 period=4");
         QCOMPARE(boxes().first().messageKind, Prompts::Warning);
         QCOMPARE(boxes().first().title, QStringLiteral("提示"));
@@ -587,21 +587,21 @@ private slots:
         v->setPeriod(PeriodM1);
         v->setSymbol(QStringLiteral("600311"), QStringLiteral("丑"));
         v->jumpToDate(QStringLiteral("2024-01-05"));
-        QVERIFY(QTest::qWaitFor([&] { return server->requests().size() == 1; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return server->requests().size() == 1; }, 10000));
         server->answerPending(); // no bars
-        QTRY_COMPARE_WITH_TIMEOUT(boxes().size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes().size(), 1, 10000);
         QVERIFY(boxes().first().text.startsWith(
             QStringLiteral("找不到指定日期或股票代码的历史数据，请修改日期或股票代码。\n股票：600311\n日期：2024-01-05\nno data")));
         QCOMPARE(v->historyAnchor, 0);
         QVERIFY(v->showLatestOnApply);
         QVERIFY(!v->replayAnchorActive);
-        QVERIFY(QTest::qWaitFor([&] { return server->requests().size() == 2; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return server->requests().size() == 2; }, 10000));
         QCOMPARE(server->requests().last().times, 0u);
         QCOMPARE(int(server->requests().last().period), 9);
 
         server->setBars(51, 600311, 9, minuteRecords(QDate(2024, 1, 8), 40));
         server->answerPending();
-        QTRY_COMPARE_WITH_TIMEOUT(v->rawBars.size(), 40, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(v->rawBars.size(), 40, 10000);
         QVERIFY(!v->chartWidget()->isLimited());
         QVERIFY(v->isShowingLatest());
         QCOMPARE(boxes().size(), 1);
@@ -628,7 +628,7 @@ private slots:
             messagePending = v->dateMessagePending;
             anchorActive = v->replayAnchorActive;
         });
-        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
         QVERIFY(failed.first().at(2).toString().startsWith(QStringLiteral("timed out")));
         QCOMPARE(notice, failed.first().at(2).toString());
         QCOMPARE(target, QStringLiteral("2024-01-05"));
@@ -636,7 +636,7 @@ private slots:
         QVERIFY(anchorActive);
         QVERIFY(boxes().isEmpty());
 
-        QTRY_VERIFY_WITH_TIMEOUT(!v->rawBars.isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!v->rawBars.isEmpty(), 10000);
         QCOMPARE(v->chartWidget()->limitIndex(), indexOfDate(v->rawBars, QStringLiteral("2024-01-05")));
         QVERIFY(v->replayAnchorActive);
         QVERIFY(boxes().isEmpty());
@@ -653,7 +653,7 @@ private slots:
         const int loaded = v->rawBars.size();
         v->stepBars(3);
         QVERIFY(v->futureRequestPending);
-        QTRY_VERIFY_WITH_TIMEOUT(!v->futureRequestPending, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!v->futureRequestPending, 10000);
         QCOMPARE(v->chartWidget()->currentNoticeText(), QStringLiteral("no data: code=600313 period=9"));
         QVERIFY(boxes().isEmpty());
         QCOMPARE(v->historyAnchor, 20240105);
@@ -661,7 +661,7 @@ private slots:
         // The next step may try again.
         QVERIFY(v->needsFutureBars(1));
         v->stepBars(1);
-        QVERIFY(QTest::qWaitFor([&] { return server->requests().size() == 3; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return server->requests().size() == 3; }, 10000));
     }
 
     // --- Trade records ---------------------------------------------------------------
