@@ -1,8 +1,10 @@
 #include "chartview.h"
 #include "custompage.h"
+#include "fakebarserver.h"
 #include "fakeklinegateway.h"
 #include "fakelinkpeer.h"
 #include "globals.h"
+#include "marketdatacenter.h"
 #include "navtesthelpers.h"
 #include "serverendpoints.h"
 #include "stocktable.h"
@@ -27,6 +29,9 @@ class TestNavChart : public QObject
 
     std::unique_ptr<FakeBrowsers> browsers;
     std::unique_ptr<FakeKlineGateway> gateway;
+    // The chart's own bar server: it knows no stock, so the header shows only
+    // what the gateway sends, whatever else listens on this machine.
+    std::unique_ptr<FakeBarServer> barServer;
 
     std::unique_ptr<CustomPage> makeChartPage()
     {
@@ -51,6 +56,10 @@ private slots:
     {
         installNavStockTable();
         browsers = std::make_unique<FakeBrowsers>();
+        MarketDataCenter::resetInstance();
+        barServer = std::make_unique<FakeBarServer>();
+        QVERIFY(barServer->listen());
+        ChartView::setMarketServer(QStringLiteral("127.0.0.1"), barServer->port());
         gateway = std::make_unique<FakeKlineGateway>();
         QVERIFY(gateway->listen());
         marketServerHost = QStringLiteral("ws://127.0.0.1/gw");
@@ -67,6 +76,8 @@ private slots:
     {
         browsers.reset();
         gateway.reset();
+        MarketDataCenter::resetInstance();
+        barServer.reset();
         marketServerHost.clear();
         serverEndpoints = ServerEndpoints();
         web2ChartEnabled = false;
