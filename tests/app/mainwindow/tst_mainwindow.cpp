@@ -527,14 +527,20 @@ private slots:
         MainWindow &w = f.build();
         QSignalSpy done(&w, &MainWindow::shutDownFinished);
         bool shutDownAtClick = true;
-        QTimer::singleShot(200, [&] {
+        bool clicked = false;
+        // Clicked when the request arrives, so always before its answer.
+        QObject::connect(&f.api, &FakeWebApi::requestReceived, &w, [&](const FakeWebApi::Request &r) {
+            if (r.path != QStringLiteral("/api/modellist") || clicked)
+                return;
+            clicked = true;
             shutDownAtClick = w.isShutDown();
             ShellFixture::loginWindow()->findChild<QPushButton *>("pushButton_close")->click();
         });
         // The first turn of the loop runs the start-up request, which waits
         // in its own loop; the click comes while it waits.
         QTest::qWait(0);
-        QTRY_COMPARE(done.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 15000);
+        QVERIFY(clicked);
         QVERIFY(!shutDownAtClick);
         QVERIFY(w.isShutDown());
         QVERIFY(w.threadLog().endsWith("stop driverThread"));

@@ -215,11 +215,10 @@ private slots:
         h->api.setRoute("api/limituplist=2024-01-04", 200, limitupList("600000", "浦发银行", "银行"), 1500);
         h->onBuilt = [this](MainWindow &w) {
             status = std::make_unique<QSignalSpy>(&w, &MainWindow::loginmsg);
-            QObject::connect(&w, &MainWindow::loginmsg, &w, [](const QString &text) {
-                if (text.startsWith(QStringLiteral("正在补充涨历史数据")))
-                    QTimer::singleShot(200, [] {
-                        LoginHarness::loginWindow()->findChild<QPushButton *>("pushButton_skipUpdate")->click();
-                    });
+            // Skipped when the slow day's request arrives, so always before its answer.
+            QObject::connect(&h->api, &FakeWebApi::requestReceived, &w, [](const FakeWebApi::Request &r) {
+                if (r.target.contains("limituplist=2024-01-04"))
+                    LoginHarness::loginWindow()->findChild<QPushButton *>("pushButton_skipUpdate")->click();
             });
         };
         QVERIFY(h->build(QStringLiteral("已跳过自动更新，可直接登录")));
@@ -241,10 +240,11 @@ private slots:
         h->api.setRoute("api/limituplist=2024-01-04", 200, limitupList("600000", "浦发银行", "银行"), 1000);
         bool closed = false;
         h->onBuilt = [&](MainWindow &w) {
-            QObject::connect(&w, &MainWindow::loginmsg, &w, [&w, &closed](const QString &text) {
-                if (text.startsWith(QStringLiteral("正在补充涨历史数据")) && !closed) {
+            // Closed when the slow day's request arrives, so always before its answer.
+            QObject::connect(&h->api, &FakeWebApi::requestReceived, &w, [&w, &closed](const FakeWebApi::Request &r) {
+                if (r.target.contains("limituplist=2024-01-04") && !closed) {
                     closed = true;
-                    QTimer::singleShot(200, &w, [&w] { w.close(); });
+                    QTimer::singleShot(0, &w, [&w] { w.close(); });
                 }
             });
         };
@@ -405,7 +405,7 @@ private slots:
             if (second >= 0 || !request.path.contains("2024-01-03"))
                 return;
             second = 2;
-            QTimer::singleShot(100, &w, [&] {
+            QTimer::singleShot(0, &w, [&] {
                 w.progress()->closeButton()->click();
                 const bool hidden = !w.progress()->isVisible();
                 second = w.startLimitupRefill(false);
@@ -413,7 +413,7 @@ private slots:
             });
         });
         QVERIFY(w.startLimitupRefill(false));
-        QVERIFY(QTest::qWaitFor([&] { return second == 0 || second == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return second == 0 || second == 1; }, 15000));
         QCOMPARE(second, 0);
         QVERIFY(shownAgain);
         QVERIFY(QTest::qWaitFor([&] { return w.progress()->label()->text().contains("已全部完成"); }, 15000));
