@@ -2,7 +2,8 @@
 # the CTest entries (one per class) that CTest reads at test time.
 #   EXE  the test program   LIB  its library   OUT  the file to write
 #   ENV  environment for every entry, entries separated by "|"
-#   TIMEOUT  seconds one class may take (120 when not given)
+#   TIMEOUT  seconds one class may take (600 when not given: the classes
+#            that build the main window take over 120 s on two busy cores)
 execute_process(COMMAND ${EXE} --list-classes
                 OUTPUT_VARIABLE _out RESULT_VARIABLE _rc ERROR_VARIABLE _err)
 if(NOT _rc EQUAL 0)
@@ -11,7 +12,7 @@ endif()
 string(REPLACE "\n" ";" _classes "${_out}")
 string(REPLACE "|" ";" _env "${ENV}")
 if(NOT TIMEOUT)
-  set(TIMEOUT 120)
+  set(TIMEOUT 600)
 endif()
 set(_text "")
 foreach(_cls ${_classes})

@@ -601,7 +601,9 @@ private slots:
         QVERIFY(api->waitForRequests(1));
         hosted.reset();
         v = nullptr;
-        QTest::qWait(300);
+        // The answer had its chance: it went out (or its request was dropped).
+        QTRY_COMPARE_WITH_TIMEOUT(api->inFlight(), 0, 10000);
+        QTest::qWait(50);
         QVERIFY(messages(*prompts).isEmpty());
         QCOMPARE(storedRows(), 0);
     }
