@@ -40,7 +40,8 @@ QStringList listCodes(const StockPtrList &list)
     return codes(list);
 }
 
-QString currentCode(const FightModel *model, const QTableView *view)
+// The name shown in the view's current row; empty when none is current.
+QString currentName(const FightModel *model, const QTableView *view)
 {
     const QModelIndex index = view->currentIndex();
     return index.isValid() ? model->index(index.row(), 1).data().toString() : QString();
@@ -229,8 +230,9 @@ private slots:
         if (scene == "upper")
             page.upperLeftView->setCurrentIndex(page.upperLeftModel->index(0, 0)); // 600001
 
-        QCOMPARE(currentCode(page.lowerRightModel, page.lowerRightView), shown);
-        QCOMPARE(page.lowerRightNameLabel->text(), shown.isEmpty() ? QString() : QStringLiteral("股") + shown);
+        const QString name = shown.isEmpty() ? QString() : QStringLiteral("股") + shown;
+        QCOMPARE(currentName(page.lowerRightModel, page.lowerRightView), name);
+        QCOMPARE(page.lowerRightNameLabel->text(), name);
         if (scene == "upper")
             page.reversalBox->click();
         else
@@ -253,13 +255,13 @@ private slots:
         page.refreshTables();
         QVERIFY(!page.lowerLeftView->currentIndex().isValid());
         QVERIFY(page.lowerLeftNameLabel->text().isEmpty());
-        pressKey(page.lowerLeftView, Qt::Key_Home);
-        QVERIFY(!loaded("600002")->monitorMark && !loaded("600003")->monitorMark);
-        QCOMPARE(listCodes(fightTrendList), QStringList({"600001", "600003"}));
         page.lowerExecuteBox->click();
         QVERIFY(!page.lowerExecuteBox->isChecked());
         for (const Stock *s : stockList)
             QVERIFY(!s->fightExecute1);
+        pressKey(page.lowerLeftView, Qt::Key_Home);
+        QVERIFY(!loaded("600002")->monitorMark && !loaded("600003")->monitorMark);
+        QCOMPARE(listCodes(fightTrendList), QStringList({"600001", "600003"}));
     }
 
     // Emptying the lower-left table by Delete leaves no selected stock.
