@@ -9,6 +9,7 @@
 #include "globals.h"
 #include "marketdelegates.h"
 #include "marketlists.h"
+#include "markettables.h"
 #include "marketstate.h"
 #include "roomhelpers.h"
 #include "smoothradiobutton.h"
@@ -548,11 +549,14 @@ void MarketPage::refreshIndustryLinks()
 
 void MarketPage::refreshLists()
 {
-    const int conceptRow = conceptTable->currentIndex().row();
-    const int industryRow = industryTable->currentIndex().row();
+    // The same stocks stay current, wherever the refill put their rows.
+    const Stock *concept = stockAtViewRow(conceptModel, conceptTable->currentIndex());
+    const Stock *industry = stockAtViewRow(industryModel, industryTable->currentIndex());
     conceptModel->setRows(conceptStockList);
     industryModel->setRows(industryStockList);
     setRowSignalsConnected(false);
+    const int conceptRow = viewRowOfStock(conceptModel, concept);
+    const int industryRow = viewRowOfStock(industryModel, industry);
     conceptTable->setCurrentIndex(conceptRow >= 0 ? conceptModel->index(conceptRow, 0) : QModelIndex());
     industryTable->setCurrentIndex(industryRow >= 0 ? industryModel->index(industryRow, 0) : QModelIndex());
     setRowSignalsConnected(true);
@@ -578,11 +582,14 @@ void MarketPage::showListContextMenu(QTableView *table, const QPoint &pos)
         return;
     table->selectRow(index.row());
     table->setCurrentIndex(index);
+    // The stock is taken now: the list may be refilled while the menu is open.
+    QString code, name;
+    if (!favoriteOfRow(table, index.row(), code, name))
+        return;
     QMenu menu(this);
     QAction *add = menu.addAction(QStringLiteral("添加到自选"));
-    const int row = index.row();
     if (menu.exec(table->viewport()->mapToGlobal(pos)) == add)
-        addRowToFavorites(table, row);
+        emit addToFavoritePoolRequested(code, name);
 }
 
 QString MarketPage::nameWithoutBoardCount(const QString &text)
@@ -596,14 +603,20 @@ QString MarketPage::nameWithoutBoardCount(const QString &text)
     return number ? name.left(blank).trimmed() : name;
 }
 
-void MarketPage::addRowToFavorites(QTableView *table, int row)
+bool MarketPage::favoriteOfRow(const QTableView *table, int row, QString &code, QString &name)
 {
     if (!table || !table->model())
-        return;
+        return false;
     const QModelIndex cell = table->model()->index(row, 1);
-    const QString code = cell.data(Qt::ToolTipRole).toString().trimmed();
-    const QString name = nameWithoutBoardCount(cell.data(Qt::DisplayRole).toString());
-    if (!code.isEmpty() && !name.isEmpty())
+    code = cell.data(Qt::ToolTipRole).toString().trimmed();
+    name = nameWithoutBoardCount(cell.data(Qt::DisplayRole).toString());
+    return !code.isEmpty() && !name.isEmpty();
+}
+
+void MarketPage::addRowToFavorites(QTableView *table, int row)
+{
+    QString code, name;
+    if (favoriteOfRow(table, row, code, name))
         emit addToFavoritePoolRequested(code, name);
 }
 

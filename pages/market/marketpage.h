@@ -14,8 +14,8 @@
 // industryStockList, which the main window fills when the page asks
 // (getconceptlinks, getindustrylinks, hotconceptlinks, hotindustrylinks).
 // Choosing a row in one table asks for the other table's list, then sends
-// the code over the local link (telltdx). A periodic refreshLists restores
-// the current rows silently.
+// the code over the local link (telltdx). A periodic refreshLists makes the
+// same stocks current again silently, wherever their rows went.
 //
 // GUI thread only.
 
@@ -202,6 +202,9 @@ private:
     void onIndustryLinkRowChanged(const QModelIndex &current);
     void chooseStock(Stock *stock, bool fromConceptTable);
     void showListContextMenu(QTableView *table, const QPoint &pos);
+    // Code and name of a row as addRowToFavorites takes them; false when
+    // the row names no stock.
+    static bool favoriteOfRow(const QTableView *table, int row, QString &code, QString &name);
     void setRowSignalsConnected(bool connected);
     void onRightTabChanged(int index) { rightTabIndex = index; }
 

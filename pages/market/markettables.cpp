@@ -1,6 +1,7 @@
 #include "markettables.h"
 
 #include "globals.h"
+#include "limituprowmodel.h"
 #include "stockrowmodel.h"
 #include "stocktable.h"
 
@@ -29,6 +30,37 @@ void restoreRowQuietly(QTableView *view, int row, bool &quiet)
     else
         selection->clear();
     quiet = false;
+}
+
+int viewRowOfStock(const StockRowModel *model, const Stock *stock)
+{
+    for (int r = 0; stock && r < model->rowCount(); ++r)
+        if (stockAtViewRow(model, model->index(r, 0)) == stock)
+            return r;
+    return -1;
+}
+
+bool restoreStockQuietly(QTableView *view, const StockRowModel *model, const Stock *stock, bool &quiet)
+{
+    const int row = viewRowOfStock(model, stock);
+    restoreRowQuietly(view, row, quiet);
+    return row >= 0;
+}
+
+QString codeAtLimitupRow(const LimitupRowModel *model, int viewRow)
+{
+    const int row = viewRow < 0 ? -1 : model->sourceRow(viewRow);
+    return row < 0 ? QString() : model->rows()[size_t(row)].code;
+}
+
+bool restoreCodeQuietly(QTableView *view, const LimitupRowModel *model, const QString &code, bool &quiet)
+{
+    int row = -1;
+    for (int r = 0; !code.isEmpty() && r < model->rowCount() && row < 0; ++r)
+        if (codeAtLimitupRow(model, r) == code)
+            row = r;
+    restoreRowQuietly(view, row, quiet);
+    return row >= 0;
 }
 
 QCheckBox *makeSurfaceCheck(const QString &text, QWidget *parent)

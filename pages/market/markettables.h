@@ -6,6 +6,7 @@
 
 #include "tablesort.h" // the shared header-sort state
 
+class LimitupRowModel;
 class QCheckBox;
 class QModelIndex;
 class StockRowModel;
@@ -23,6 +24,16 @@ int marketPx(double n);
 // page's row handler, which returns while quiet is set, sends nothing. A
 // row outside the model leaves no current row.
 void restoreRowQuietly(QTableView *view, int row, bool &quiet);
+// After a refill: makes the row that shows stock current, quietly as above,
+// so a refresh keeps the stock the user chose rather than its row number.
+// False (and no current row) when the model no longer shows it.
+bool restoreStockQuietly(QTableView *view, const StockRowModel *model, const Stock *stock, bool &quiet);
+// The view row that shows stock; -1 when none does.
+int viewRowOfStock(const StockRowModel *model, const Stock *stock);
+// The same for the limit-up row models, whose rows name their stock by
+// code: the code of a view row (empty for none), and the restore by code.
+QString codeAtLimitupRow(const LimitupRowModel *model, int viewRow);
+bool restoreCodeQuietly(QTableView *view, const LimitupRowModel *model, const QString &code, bool &quiet);
 
 // The stock a view row of the model shows (mapped through the shown rows),
 // or nullptr for an invalid index or a row not shown.

@@ -359,8 +359,9 @@ public:
     // block "bbc" on the newest data day, after a question; all in one
     // transaction, so a failure keeps the old pool whole.
     void updateReservePool();
-    // 删除股票 (the last clicked leaf) and 删除策略池 (the current pool with
-    // everything below it; a stock leaf is refused).
+    // 删除股票 (the leaf the menu opened on; run outside a menu, the current
+    // item) and 删除策略池 (the current pool with everything below it; a
+    // stock leaf is refused).
     void deleteClickedStock();
     void deleteCurrentPool();
 
@@ -493,6 +494,10 @@ private:
     QPersistentModelIndex lastCurrentIndex;
     qint64 suppressClickUntil = 0; // ms since the epoch, 0 for none
     CustomTreeWidgetItem *lastClickedItem = nullptr;
+    // The node the open menu was opened on (under the mouse, else the
+    // current item), taken when it opened; invalid once it left the tree.
+    QPersistentModelIndex menuTarget;
+    bool menuTargetTaken = false;
 
     // The stock whose note could not be read (table and row), which
     // updateStockPlan must not overwrite.

@@ -92,8 +92,16 @@ void Favorites::buildContextMenu()
     connect(this, &QWidget::customContextMenuRequested, this, &Favorites::popMenu);
 }
 
-void Favorites::popMenu(const QPoint &)
+// A menu entry that names a stock acts on the node the menu opened on, never
+// on one clicked earlier: a search may have made another leaf current with
+// the tree's signals blocked, and the tree may change while the menu is open.
+void Favorites::popMenu(const QPoint &pos)
 {
+    QTreeWidgetItem *target = itemAt(pos);
+    if (!target)
+        target = currentItem();
+    menuTarget = QPersistentModelIndex(indexFromItem(target, 0));
+    menuTargetTaken = target != nullptr;
     auto *node = treeNode(currentItem());
     markColorMenu->menuAction()->setVisible(node != nullptr);
     const QString colour = node && !node->markColor.isEmpty() ? node->markColor : QStringLiteral("default");
@@ -105,9 +113,12 @@ void Favorites::popMenu(const QPoint &)
         font.setBold(on);
         it.key()->setFont(font);
     }
-    // The chosen entry runs on what is current once the menu has closed.
+    // The chosen entry runs on what is current once the menu has closed;
+    // 删除股票 on the node the menu opened on.
     if (QAction *chosen = ChartMenus::runMenu(treeMenu, QCursor::pos()))
         onTreeMenuClicked(chosen);
+    menuTargetTaken = false;
+    menuTarget = QPersistentModelIndex();
 }
 
 void Favorites::markCurrentItem()
@@ -315,7 +326,15 @@ void Favorites::updateReservePool()
 
 void Favorites::deleteClickedStock()
 {
-    auto *leaf = containsNode(lastClickedItem) ? lastClickedItem : nullptr;
+    CustomTreeWidgetItem *leaf = nullptr;
+    if (!menuTargetTaken) {
+        leaf = treeNode(currentItem());
+    } else if (menuTarget.isValid()) {
+        leaf = treeNode(itemFromIndex(menuTarget));
+    } else {
+        qInfo().noquote() << QStringLiteral("删除股票：菜单所指的节点已不在树中，未删除");
+        return;
+    }
     if (!leaf || !leaf->isStock) {
         Prompts::instance().warning(this, QStringLiteral("失败"), QStringLiteral("当前节点不是战法票！"));
         markCurrentItem();

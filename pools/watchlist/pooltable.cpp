@@ -6,6 +6,7 @@
 #include "tablestyle.h"
 
 #include <QHeaderView>
+#include <QSet>
 #include <QStyle>
 #include <QTableWidget>
 
@@ -327,6 +328,24 @@ bool selectPoolCode(QTableWidget *table, const QString &code)
     return false;
 }
 
+int poolRowOfCode(const QTableWidget *table, const QString &code)
+{
+    for (int row = 0; table && !code.isEmpty() && row < table->rowCount(); ++row)
+        if (poolCodeAt(table, row) == code)
+            return row;
+    return -1;
+}
+
+void keepPoolCodeCurrent(QTableWidget *table, const QString &code)
+{
+    if (!table || code.isEmpty() || selectPoolCode(table, code))
+        return;
+    const QSignalBlocker quiet(table);
+    table->clearSelection();
+    table->setCurrentItem(nullptr);
+    table->viewport()->update();
+}
+
 bool movePoolTableRow(QTableWidget *table, int from, int to)
 {
     const int rows = table->rowCount();
@@ -361,8 +380,35 @@ QStringList takePageOrder(const QTableWidget *table, int first, QStringList &cod
     }
     for (int j = 0; j < rows.size() && first + j < codes.size(); ++j)
         codes[first + j] = rows.at(j);
-    if (fileCodes.size() < codes.size())
-        return codes;
-    std::copy(codes.begin(), codes.end(), fileCodes.begin());
-    return fileCodes;
+    // The view's copy may be stale (another view wrote the file since): the
+    // order goes onto the file as it is now.
+    return orderOntoFile(codes, fileCodes);
+}
+
+QStringList orderOntoFile(const QStringList &order, const QStringList &fileCodes)
+{
+    QStringList file;
+    QSet<QString> inFile;
+    for (const QString &raw : fileCodes) {
+        const QString code = raw.trimmed();
+        if (!code.isEmpty() && !inFile.contains(code)) {
+            inFile.insert(code);
+            file.append(code);
+        }
+    }
+    QStringList sequence;
+    QSet<QString> named;
+    for (const QString &raw : order) {
+        const QString code = raw.trimmed();
+        if (inFile.contains(code) && !named.contains(code)) {
+            named.insert(code);
+            sequence.append(code);
+        }
+    }
+    int next = 0;
+    for (QString &code : file) {
+        if (named.contains(code))
+            code = sequence.at(next++);
+    }
+    return file;
 }

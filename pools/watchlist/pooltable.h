@@ -44,12 +44,26 @@ QString poolStockName(const QString &code);
 // shows it.
 bool selectPoolCode(QTableWidget *table, const QString &code);
 
+// The first row showing code; -1 when none does.
+int poolRowOfCode(const QTableWidget *table, const QString &code);
+
+// After the rows changed under it: the stock that was current is current
+// again (quietly) where it now shows; when no row shows it, no row is
+// current, so that a key never acts on the stock that took its place.
+void keepPoolCodeCurrent(QTableWidget *table, const QString &code);
+
 // Moves a row to an insertion position (to > row count: the end), quietly.
 // False when nothing moves (to = from or from + 1, from out of range).
 bool movePoolTableRow(QTableWidget *table, int from, int to);
 
 // Writes the table's row order (trimmed codes, empty ones and repeats left
-// out) into codes from first on, and returns the pool file's codes with
-// codes laid over their start: the codes beyond the load limit keep their
-// places.
+// out) into codes from first on, and returns the pool file's codes (as the
+// file is now) with that order applied: see orderOntoFile.
 QStringList takePageOrder(const QTableWidget *table, int first, QStringList &codes, QStringList fileCodes);
+
+// The file's codes, repeats left out, with the codes that order names put
+// in order's sequence into the places they hold in the file. Codes the file
+// does not hold (removed meanwhile by another view) are not brought back;
+// codes order does not name (added meanwhile, or beyond the load limit)
+// keep their places.
+QStringList orderOntoFile(const QStringList &order, const QStringList &fileCodes);

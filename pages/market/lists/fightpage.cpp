@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -50,13 +51,9 @@ QCheckBox *makeTipCheck(const QString &text, const QString &tip, QWidget *parent
     return box;
 }
 
-// The first entry of list with the code of the stock at that database id.
-StockPtrList::iterator entryOfId(StockPtrList &list, int id)
+void noTarget(const char *what)
 {
-    const Stock *selected = stockOfId(id);
-    if (!selected)
-        return list.end();
-    return std::find_if(list.begin(), list.end(), [&](const Stock *s) { return s->code == selected->code; });
+    qInfo().noquote() << QStringLiteral("买点监控：%1没有选中的股票，未执行").arg(QString::fromUtf8(what));
 }
 
 } // namespace
@@ -139,7 +136,6 @@ FightPage::FightPage(QWidget *parent)
 
     lowerLeftView->installEventFilter(this);
     lowerRightView->installEventFilter(this);
-    selectedStockId = -1;
 
     connect(reversalBox, &QCheckBox::stateChanged, this, [this](int state) { onReversalArmToggled(state != 0); });
     connect(lowerExecuteBox, &QCheckBox::stateChanged, this, [this](int state) { onExecuteArmToggled(state != 0); });
@@ -215,18 +211,22 @@ void FightPage::showUpperListChoice(int index)
 {
     if (index == 2)
         loadReservePool();
-    if (index >= 0 && index <= 2)
-        setLeftRows(upperLeftModel, index);
-    upperLeftModel->setSource(index);
+    refill(upperLeftView, [&] {
+        if (index >= 0 && index <= 2)
+            setLeftRows(upperLeftModel, index);
+        upperLeftModel->setSource(index);
+    });
 }
 
 void FightPage::showLowerListChoice(int index)
 {
     if (index == 2)
         loadReservePool();
-    if (index >= 0 && index <= 2)
-        setLeftRows(lowerLeftModel, index);
-    lowerLeftModel->setSource(index);
+    refill(lowerLeftView, [&] {
+        if (index >= 0 && index <= 2)
+            setLeftRows(lowerLeftModel, index);
+        lowerLeftModel->setSource(index);
+    });
 }
 
 void FightPage::loadReservePool()
@@ -247,13 +247,17 @@ void FightPage::loadReservePool()
     reservePool = std::move(pool);
 }
 
+void FightPage::refill(QTableView *view, const std::function<void()> &fill)
+{
+    Stock *shown = currentStock(view);
+    fill();
+    if (!restoreStockQuietly(view, modelOf(view), shown, quiet) && shown)
+        forgetStock(view);
+}
+
 void FightPage::refreshTables()
 {
-    const auto refresh = [this](QTableView *view, const std::function<void()> &fill) {
-        rememberedRow = view->currentIndex().row();
-        fill();
-        restoreRowQuietly(view, rememberedRow, quiet);
-    };
+    const auto refresh = [this](QTableView *view, const std::function<void()> &fill) { refill(view, fill); };
     refresh(upperLeftView, [this] {
         if (upperSelector->currentIndex() == 2)
             upperLeftModel->setRows(reservePool);
@@ -300,6 +304,10 @@ void FightPage::ClearKelvaneView()
         upperLeftModel->setRows(reservePool);
     if (lowerSelector->currentIndex() == 2)
         lowerLeftModel->setRows(reservePool);
+    // The refills left no row current: no label names a stock.
+    for (QTableView *view : {upperLeftView, lowerLeftView, lowerRightView})
+        if (!view->currentIndex().isValid())
+            forgetStock(view);
 }
 
 void FightPage::zbready(const QString &name, int kind)
@@ -321,15 +329,15 @@ void FightPage::zbready(const QString &name, int kind)
         break;
     }
     if (upperSelector->currentIndex() != 2)
-        setLeftRows(upperLeftModel, upperSelector->currentIndex());
+        refill(upperLeftView, [this] { setLeftRows(upperLeftModel, upperSelector->currentIndex()); });
     if (lowerSelector->currentIndex() != 2)
-        setLeftRows(lowerLeftModel, lowerSelector->currentIndex());
+        refill(lowerLeftView, [this] { setLeftRows(lowerLeftModel, lowerSelector->currentIndex()); });
 }
 
 void FightPage::fqready(const QString &name)
 {
     Q_UNUSED(name)
-    setListRows(lowerRightModel, fightReversalList);
+    refill(lowerRightView, [this] { setListRows(lowerRightModel, fightReversalList); });
 }
 
 void FightPage::sortselfstock(int id)
@@ -343,7 +351,7 @@ void FightPage::sortselfstock(int id)
     }
     // Shown at once where the pool is shown; another list stays as it is.
     if (upperSelector->currentIndex() == 2)
-        upperLeftModel->setRows(reservePool);
+        refill(upperLeftView, [this] { upperLeftModel->setRows(reservePool); });
 }
 
 void FightPage::StopFallFound(Stock *stock)
@@ -359,11 +367,38 @@ void FightPage::StopFallFound(Stock *stock)
 
 // --- rows made current -----------------------------------------------------------
 
-QString FightPage::selectStock(Stock *stock)
+FightModel *FightPage::modelOf(const QTableView *view) const
 {
-    QReadLocker lock(&stockTableLock);
-    selectedStockId = stock->id;
-    return stock->code;
+    if (view == upperLeftView)
+        return upperLeftModel;
+    if (view == upperRightView)
+        return upperRightModel;
+    if (view == lowerRightView)
+        return lowerRightModel;
+    return lowerLeftModel;
+}
+
+Stock *FightPage::currentStock(const QTableView *view) const
+{
+    return stockAtViewRow(modelOf(view), view->currentIndex());
+}
+
+void FightPage::forgetStock(const QTableView *view)
+{
+    QLabel *label = view == upperLeftView   ? upperLeftNameLabel
+                    : view == lowerLeftView  ? lowerLeftNameLabel
+                    : view == lowerRightView ? lowerRightNameLabel
+                                             : nullptr;
+    QCheckBox *box = view == upperLeftView   ? upperExecuteBox
+                     : view == lowerLeftView  ? lowerExecuteBox
+                     : view == lowerRightView ? reversalBox
+                                              : nullptr;
+    if (label)
+        label->clear();
+    if (box) {
+        const QSignalBlocker block(box);
+        box->setChecked(false);
+    }
 }
 
 void FightPage::announce(const QString &code)
@@ -377,11 +412,11 @@ void FightPage::onUpperLeftRowChanged(const QModelIndex &current)
     Stock *s = quiet ? nullptr : stockAtViewRow(upperLeftModel, current);
     if (!s)
         return;
-    const QString code = selectStock(s);
-    QString name, mode;
+    QString code, name, mode;
     bool armed = false;
     {
         QReadLocker lock(&stockTableLock);
+        code = s->code;
         name = s->name;
         mode = s->fightmode;
         armed = s->fightExecute1;
@@ -397,11 +432,11 @@ void FightPage::onUpperLeftRowChanged(const QModelIndex &current)
 
 void FightPage::showLowerStock(Stock *s, QCheckBox *box, bool Stock::*armed, QLabel *label)
 {
-    const QString code = selectStock(s);
-    QString name;
+    QString code, name;
     bool on = false;
     {
         QReadLocker lock(&stockTableLock);
+        code = s->code;
         name = s->name;
         on = s->*armed;
     }
@@ -434,30 +469,46 @@ void FightPage::onUpperRightRowChanged(const QModelIndex &current)
 
 // --- boxes -----------------------------------------------------------------------
 
+// Boxes and keys act on the current row of their own table as it is now,
+// never on a stock remembered from an earlier click: the lists refresh under
+// the user, and the automatic buy reads these marks.
+Stock *FightPage::armingTarget(QCheckBox *box, const QTableView *view, bool checked)
+{
+    Stock *s = currentStock(view);
+    if (!s) {
+        const QSignalBlocker block(box);
+        box->setChecked(!checked);
+        noTarget(box == reversalBox ? "峰回路转" : "执行");
+    }
+    return s;
+}
+
 void FightPage::onReversalArmToggled(bool checked)
 {
-    QWriteLocker lock(&stockTableLock);
-    if (Stock *s = stockOfId(selectedStockId))
+    if (Stock *s = armingTarget(reversalBox, lowerRightView, checked)) {
+        QWriteLocker lock(&stockTableLock);
         s->fightExecute2 = checked;
+    }
 }
 
 void FightPage::onExecuteArmToggled(bool checked)
 {
-    QWriteLocker lock(&stockTableLock);
-    if (Stock *s = stockOfId(selectedStockId))
+    if (Stock *s = armingTarget(lowerExecuteBox, lowerLeftView, checked)) {
+        QWriteLocker lock(&stockTableLock);
         s->fightExecute1 = checked;
+    }
 }
 
 void FightPage::onMarketFilterToggled(bool checked)
 {
     fightMarketFilterOn = checked;
-    setLeftRows(lowerLeftModel, lowerSelector->currentIndex());
+    refill(lowerLeftView, [this] { setLeftRows(lowerLeftModel, lowerSelector->currentIndex()); });
 }
 
 void FightPage::onStopFallFilterToggled(bool checked)
 {
     fightStopFallFilterOn = checked;
-    setLeftRows(lowerLeftModel, lowerSelector->currentIndex());
+    refill(lowerLeftView, [this] { setLeftRows(lowerLeftModel, lowerSelector->currentIndex()); });
 }
 
 void FightPage::sortByHeader(StockPtrList &list, FightModel *model, QTableView *view, int column)
@@ -468,7 +519,7 @@ void FightPage::sortByHeader(StockPtrList &list, FightModel *model, QTableView *
         QMutexLocker listLock(&fightListsMutex);
         sortStocksByColumn(list, column, ascending);
     }
-    setListRows(model, list);
+    refill(view, [&] { setListRows(model, list); });
     view->viewport()->update();
 }
 
@@ -488,7 +539,7 @@ bool FightPage::eventFilter(QObject *watched, QEvent *event)
 
 void FightPage::toggleArming(QCheckBox *box)
 {
-    // The box's handler stores the new state on the selected stock.
+    // The box's handler stores the new state on its table's current stock.
     box->setChecked(!box->isChecked());
 }
 
@@ -496,11 +547,18 @@ void FightPage::lowerRightKey(int key)
 {
     switch (key) {
     case Qt::Key_Delete: {
+        Stock *current = currentStock(lowerRightView);
+        if (!current) {
+            noTarget("删除");
+            return;
+        }
         QWriteLocker tableLock(&stockTableLock);
         QMutexLocker listLock(&fightListsMutex);
-        const auto it = entryOfId(fightReversalList, selectedStockId);
-        if (it == fightReversalList.end())
+        const auto it = std::find(fightReversalList.begin(), fightReversalList.end(), current);
+        if (it == fightReversalList.end()) {
+            noTarget("删除");
             return;
+        }
         Stock *s = *it;
         fightReversalList.erase(it);
         fightRemovedList.push_back(s);
@@ -536,14 +594,21 @@ void FightPage::lowerLeftKey(int key)
         return;
     if (key != Qt::Key_Delete && key != Qt::Key_Home && key != Qt::Key_Enter && key != Qt::Key_Space)
         return;
+    Stock *current = currentStock(lowerLeftView);
+    if (!current) {
+        noTarget("按键");
+        return;
+    }
     StockPtrList &list = choice == 0 ? fightTrendList : fightStrikeList;
     StockPtrList rows;
     {
         QWriteLocker tableLock(&stockTableLock);
         QMutexLocker listLock(&fightListsMutex);
-        const auto it = entryOfId(list, selectedStockId);
-        if (it == list.end())
+        const auto it = std::find(list.begin(), list.end(), current);
+        if (it == list.end()) {
+            noTarget("按键");
             return;
+        }
         Stock *s = *it;
         QMutexLocker pinLock(&strengthListMutex);
         switch (key) {
@@ -568,8 +633,8 @@ void FightPage::lowerLeftKey(int key)
     const int oldRow = lowerLeftView->currentIndex().row();
     lowerLeftModel->setRows(std::move(rows));
     if (lowerLeftModel->rowCount() == 0) {
-        selectedStockId = -1;
         lowerLeftView->selectionModel()->clear();
+        forgetStock(lowerLeftView);
         return;
     }
     lowerLeftView->setCurrentIndex(lowerLeftModel->index(std::max(0, std::min(oldRow, lowerLeftModel->rowCount() - 1)), 0));

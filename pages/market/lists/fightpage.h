@@ -15,7 +15,9 @@
 // 2 备标池 (reservePool).
 //
 // A row the user makes current sends getconcept_industry, then telltdx; a
-// refresh keeps each table's current row number without sending it.
+// refresh keeps each table's current stock (wherever its row went) without
+// sending it, and when the stock left the table no row stays current and
+// the table's name label and box are cleared.
 //
 // GUI thread only. fightLists are read and edited under fightListsMutex and
 // the models get copies; stock flags are written under stockTableLock for
@@ -26,6 +28,8 @@
 
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -65,9 +69,8 @@ public:
     // stock. The caller runs and deletes it.
     FightAlertDialog *alertDialogFor(const QModelIndex &index);
 
-    // Database id of the stock last made current in the upper-left,
-    // lower-left or lower-right table; -1 when none.
-    int selectedStockId = -1;
+    // The stock of the view's current row as it is now; nullptr when none.
+    Stock *currentStock(const QTableView *view) const;
 
     QLabel *lowerRightNameLabel = nullptr;
     QLabel *upperLeftNameLabel = nullptr;
@@ -127,8 +130,14 @@ private:
     void onLowerLeftRowChanged(const QModelIndex &current);
     void onLowerRightRowChanged(const QModelIndex &current);
     void onUpperRightRowChanged(const QModelIndex &current);
-    // Records the stock as selected; its code.
-    QString selectStock(Stock *stock);
+    FightModel *modelOf(const QTableView *view) const;
+    // Runs fill, which sets the view's rows, keeping the current stock.
+    void refill(QTableView *view, const std::function<void()> &fill);
+    // The table's stock left it at a refresh: its label and box are emptied.
+    void forgetStock(const QTableView *view);
+    // The stock the box arms: the current one of its table. With none the
+    // box goes back quietly and the log says why.
+    Stock *armingTarget(QCheckBox *box, const QTableView *view, bool checked);
     // A lower table's stock made current: its arming into box (quietly),
     // its name into label, then the code sent.
     void showLowerStock(Stock *stock, QCheckBox *box, bool Stock::*armed, QLabel *label);
@@ -138,6 +147,5 @@ private:
     void toggleArming(QCheckBox *box);
     void sortByHeader(StockPtrList &list, FightModel *model, QTableView *view, int column);
 
-    int rememberedRow = -1;
     bool quiet = false;
 };

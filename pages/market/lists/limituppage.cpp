@@ -16,6 +16,7 @@
 #include "tablestyle.h"
 
 #include <QCheckBox>
+#include <QDebug>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -285,18 +286,23 @@ void LimitUpPage::showLastDayRows()
 
 void LimitUpPage::refreshLimitupBoard()
 {
-    rememberedRow = limitupView->currentIndex().row();
+    const QString shown = codeAtLimitupRow(boardModel, limitupView->currentIndex().row());
     setBoardRows();
     limitupView->viewport()->update();
-    restoreRowQuietly(limitupView, rememberedRow, quiet);
+    restoreCodeQuietly(limitupView, boardModel, shown, quiet);
 }
 
 void LimitUpPage::refreshStrengthBoard()
 {
-    rememberedRow = strengthView->currentIndex().row();
+    const Stock *shown = currentStrengthStock();
     setStrengthRows();
     strengthView->viewport()->update();
-    restoreRowQuietly(strengthView, rememberedRow, quiet);
+    restoreStockQuietly(strengthView, strengthModel, shown, quiet);
+}
+
+Stock *LimitUpPage::currentStrengthStock() const
+{
+    return stockAtViewRow(strengthModel, strengthView->currentIndex());
 }
 
 void LimitUpPage::reloadStrengthBoard()
@@ -399,7 +405,6 @@ void LimitUpPage::onStrengthRowChanged(const QModelIndex &current)
     QString code;
     {
         QReadLocker lock(&stockTableLock);
-        selectedStrengthStock = s->id;
         code = s->code;
     }
     emit getconcept_industry(code);
@@ -448,19 +453,20 @@ void LimitUpPage::rebuildAndSortStrengthList()
 
 // --- strength board keys -------------------------------------------------------
 
+// A key acts on the row highlighted now, never on the stock clicked last:
+// the board refreshes and re-sorts every few seconds under the user.
 void LimitUpPage::applyStrengthKey(int key)
 {
     if (key != Qt::Key_Delete && key != Qt::Key_Space && key != Qt::Key_Home && key != Qt::Key_Enter)
         return;
+    const Stock *current = currentStrengthStock();
     QReadLocker tableLock(&stockTableLock);
-    const Stock *selected = stockOfId(selectedStrengthStock);
-    if (!selected)
-        return;
     QMutexLocker listLock(&strengthListMutex);
-    const auto it = std::find_if(strengthList.begin(), strengthList.end(),
-                                 [&](const Stock *s) { return s->code == selected->code; });
-    if (it == strengthList.end())
+    const auto it = current ? std::find(strengthList.begin(), strengthList.end(), current) : strengthList.end();
+    if (it == strengthList.end()) {
+        qInfo().noquote() << QStringLiteral("强势股：没有选中的股票，按键未执行");
         return;
+    }
     Stock *s = *it;
     switch (key) {
     case Qt::Key_Delete:

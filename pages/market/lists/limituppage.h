@@ -6,8 +6,8 @@
 // strengthList (strengthlist.h) with its range, move-out bound, filters,
 // keys and help. A row the user makes current sends getconcept_industry,
 // then telltdx, with the code. The page fetches nothing: the main window
-// tells it when to refresh, and a refresh keeps the current row number
-// without sending it again.
+// tells it when to refresh, and a refresh keeps the current stock (wherever
+// its row went, or no current row once it left) without sending it again.
 //
 // GUI thread only. Lists other threads write are copied under their guard
 // (todayLimitupMutex, strengthListMutex) before a model gets them.
@@ -35,7 +35,7 @@ class LimitUpPage : public QWidget
 public:
     explicit LimitUpPage(QWidget *parent = nullptr);
 
-    // Refill a board from its list keeping the current row number, quietly.
+    // Refill a board from its list keeping the current stock, quietly.
     void refreshLimitupBoard();
     void refreshStrengthBoard();
     // Refills the strength board, leaving the selection alone.
@@ -78,9 +78,9 @@ public:
     QTableView *limitupView = nullptr;
     RealPriceModel *strengthModel = nullptr;
 
-    // Database id of the stock last made current on the strength board; -1
-    // until one was.
-    int selectedStrengthId() const { return selectedStrengthStock; }
+    // The stock of the strength board's current row as it is now; nullptr
+    // when no row is current.
+    Stock *currentStrengthStock() const;
 
 signals:
     void getconcept_industry(const QString &code);
@@ -106,12 +106,10 @@ private:
     void showLastDayRows();
     void setBoardRows();
     void setStrengthRows();
-    // Space, Home, keypad Enter and Delete on the selected strength stock.
+    // Space, Home, keypad Enter and Delete on the current strength stock.
     void applyStrengthKey(int key);
     void readRangeSettings();
     void writeRangeSetting();
 
-    int rememberedRow = -1;
-    int selectedStrengthStock = -1;
     bool quiet = false; // a refresh restores a row
 };

@@ -395,11 +395,12 @@ void ModelViewModel::setLadderRows()
 
 void ModelViewModel::refreshTables()
 {
+    // Each table keeps its current stock, wherever its row went.
     for (int n = 1; n <= 4; ++n) {
         QTableView *view = modelTables[size_t(n - 1)];
-        const int row = view->currentIndex().row();
+        const Stock *shown = stockAtViewRow(models[size_t(n - 1)], view->currentIndex());
         setSlotRows(n);
-        restoreRowQuietly(view, row, quiet);
+        restoreStockQuietly(view, models[size_t(n - 1)], shown, quiet);
     }
     {
         QReadLocker lock(&stockTableLock);
@@ -411,9 +412,9 @@ void ModelViewModel::refreshTables()
             row.atLimitUp = s->atLimitUp;
         }
     }
-    const int row = toplistView->currentIndex().row();
+    const QString shown = codeAtLimitupRow(toplistModel, toplistView->currentIndex().row());
     setLadderRows();
-    restoreRowQuietly(toplistView, row, quiet);
+    restoreCodeQuietly(toplistView, toplistModel, shown, quiet);
 }
 
 void ModelViewModel::saveSelectedModels()

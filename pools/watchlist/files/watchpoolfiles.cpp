@@ -2,6 +2,7 @@
 
 #include "globalfavoritepanel.h"
 #include "globals.h"
+#include "poolfilenotice.h"
 #include "watchpoolkeys.h"
 
 #include <QDir>
@@ -92,6 +93,7 @@ QStringList loadPoolFile(const QString &blockName, int maxCount)
 
 bool savePoolFile(const QString &blockName, const QStringList &codes)
 {
+    const PoolFileNotice notice(blockName); // every open view of the pool reloads after the write
     QDir().mkpath(GlobalFavoritePanel::poolsDirPath());
     QSaveFile file(poolFilePath(blockName));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))

@@ -44,7 +44,8 @@ QStringList loadPoolFile(const QString &blockName, int maxCount);
 // Rewrites the pool file with the codes: each trimmed, written once, as its
 // tdxBlockLine; codes without one are skipped. The file is replaced whole
 // (written aside and renamed), so false, when the file cannot be written,
-// leaves its old content. Creates the folder when missing.
+// leaves its old content. Creates the folder when missing. Announced to the
+// open views through PoolFileNotifier (poolfilenotice.h).
 bool savePoolFile(const QString &blockName, const QStringList &codes);
 
 // "qrfav_" + cleanPoolName(displayName), with "_2", "_3" … appended while a

@@ -3,6 +3,7 @@
 #include "pooltable.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,11 +39,20 @@ void FavoritePoolTableWidget::setDropTarget(FavoritePoolTableWidget *table, int 
     dropTarget = table;
 }
 
+int FavoritePoolTableWidget::pressedRowNow() const
+{
+    const int row = poolRowOfCode(this, pressCode);
+    if (row < 0)
+        qInfo().noquote() << QStringLiteral("拖动的股票%1已不在本页，未移动").arg(pressCode);
+    return row;
+}
+
 void FavoritePoolTableWidget::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         pressPos = event->pos();
         pressRow = rowAt(event->pos().y());
+        pressCode = poolCodeAt(this, pressRow);
         dropRow = -1;
         if (dropTarget)
             dropTarget->setIndicatorRow(-1);
@@ -87,9 +97,9 @@ void FavoritePoolTableWidget::mouseMoveEvent(QMouseEvent *event)
     }
 
     // Left the panel: the row becomes a stock drag.
-    const int row = pressRow;
+    const int row = pressedRowNow();
     QPointer<FavoritePoolTableWidget> self(this);
-    if (onDragOut)
+    if (onDragOut && row >= 0)
         onDragOut(this, row);
     if (!self)
         return;
@@ -101,9 +111,9 @@ void FavoritePoolTableWidget::mouseMoveEvent(QMouseEvent *event)
 
 void FavoritePoolTableWidget::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && dragging && pressRow >= 0 && pressRow < rowCount()) {
+    if (event->button() == Qt::LeftButton && dragging && pressRow >= 0) {
         QPointer<FavoritePoolTableWidget> target = dropTarget;
-        const int from = pressRow;
+        const int from = pressedRowNow();
         const int to = dropRow;
         if (target)
             target->setIndicatorRow(-1);
@@ -112,11 +122,12 @@ void FavoritePoolTableWidget::mouseReleaseEvent(QMouseEvent *event)
         pressRow = dropRow = -1;
         dragging = false;
         QPointer<FavoritePoolTableWidget> self(this);
-        // Released over the panel but over no table: nothing moves.
-        if (target && target != this) {
+        // Released over the panel but over no table, or the stock gone from
+        // the page: nothing moves.
+        if (from >= 0 && target && target != this) {
             if (onRowDroppedOnTable)
                 onRowDroppedOnTable(this, from, target, to);
-        } else if (target == this) {
+        } else if (from >= 0 && target == this) {
             moveRowWithin(from, to);
         }
         if (!self)

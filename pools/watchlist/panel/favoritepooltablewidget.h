@@ -13,7 +13,10 @@
 // land.
 //
 // The table keeps only gesture state and reports through the callbacks,
-// which the panel fills; an empty callback is skipped. GUI thread only.
+// which the panel fills; an empty callback is skipped. A row drag carries
+// the stock it started on: the rows may re-sort while the button is held,
+// so the row reported is where that stock shows at the drop (nothing
+// happens when it no longer shows). GUI thread only.
 class FavoritePoolTableWidget : public QTableWidget
 {
     Q_OBJECT
@@ -53,9 +56,13 @@ protected:
 private:
     void setIndicatorRow(int row);
     void moveRowWithin(int from, int to);
+    // The row that shows the pressed stock now; -1, with a line in the log,
+    // when none does.
+    int pressedRowNow() const;
 
     QPoint pressPos;
     int pressRow = -1;
+    QString pressCode;
     int dropRow = -1;
     int indicator = -1;
     bool dragging = false;

@@ -7,6 +7,7 @@
 #include "favoritepooltablewidget.h"
 #include "favoriteverticalpoollabel.h"
 #include "globals.h"
+#include "poolfilenotice.h"
 #include "poolscale.h"
 #include "pooltable.h"
 #include "iconresources.h"
@@ -39,6 +40,10 @@ GlobalFavoritePanel::GlobalFavoritePanel(QWidget *parent)
     initIconResources();
     setObjectName(QStringLiteral("globalFavoritePanel"));
     setProperty("xGlobalFavoritePanel", true);
+    // Whoever wrote the pool file (this panel, the side pop-up, an import),
+    // the column shows the file as it is now.
+    connect(&PoolFileNotifier::instance(), &PoolFileNotifier::poolFileChanged, this,
+            [this](const QString &blockName) { refreshPoolPage(indexOfBlockName(blockName)); });
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -291,6 +296,7 @@ void GlobalFavoritePanel::refreshPoolPage(int pool)
     r.page = std::clamp(r.page, 0, pageCount(pool) - 1);
     const int rows = std::min(rowsPerPage(pool), std::max(0, int(r.codes.size()) - firstRowOfPage(pool)));
     FavoritePoolTableWidget *table = r.table;
+    const QString shown = poolCodeAt(table, table->currentRow());
     {
         // Rows come and go with the page: that makes no row current.
         const QSignalBlocker quiet(table);
@@ -298,6 +304,8 @@ void GlobalFavoritePanel::refreshPoolPage(int pool)
     }
     // Fills every cell, making the missing items.
     fillPoolQuotes(pool);
+    // The current row follows its stock, never its row number.
+    keepPoolCodeCurrent(table, shown);
     table->resizeColumnsToContents();
     table->setColumnWidth(5, poolScaled(88, 120));
 }
@@ -347,8 +355,9 @@ void GlobalFavoritePanel::fillPoolQuotes(int pool)
         sortPoolByPct(pool);
     }
     fillPoolQuoteRows(table, r.codes, first, rows);
-    if (sort && !keptCode.isEmpty())
-        selectCode(pool, keptCode);
+    // A stock sorted off the page leaves no row current.
+    if (sort)
+        keepPoolCodeCurrent(table, keptCode);
 }
 
 void GlobalFavoritePanel::refreshVisibleQuotes()

@@ -119,8 +119,12 @@ public:
     int indexOfBlockName(const QString &blockName) const;
     // to is an insertion position in the current order; widths stay in place.
     void movePoolColumn(int from, int to);
-    // 顶置 / 放到最后 (the last position that still loads).
+    // 顶置 / 放到最后 (the last position that still loads) of the stock the
+    // row shows now.
     bool moveStockToEdge(int pool, int row, bool toEnd);
+    // The same for a code taken earlier (a menu's); false, with a line in
+    // the log, when the pool no longer holds it.
+    bool moveCodeToEdge(int pool, const QString &code, bool toEnd);
     // The target file is written first: a failed source write leaves a copy
     // in both pools, never in none.
     bool moveStockToPool(int source, int row, int target, int targetRow);
@@ -135,7 +139,10 @@ public:
     // 股票已存在 / the limit warning / refused when the file cannot hold it.
     bool addCodeToPool(int pool, const QString &code);
     void promptAddStock();
+    // Removes the stock of the active pool's current row, as it is now.
     void removeSelectedStock();
+    // Removes every line of code from the pool file.
+    bool removeStock(int pool, const QString &code);
     // Writes the reordered page back into the codes and the file.
     bool applyPageOrder(int pool);
     void pageBy(int pool, int delta);

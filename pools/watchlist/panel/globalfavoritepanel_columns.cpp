@@ -15,6 +15,7 @@
 #include "watchpoolkeys.h"
 
 #include <QBoxLayout>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -241,23 +242,33 @@ bool GlobalFavoritePanel::moveStockToEdge(int pool, int row, bool toEnd)
 {
     if (!validPool(pool) || !pools.at(pool).table || row < 0 || row >= pools.at(pool).table->rowCount())
         return false;
-    WatchPoolRecord &r = pools[pool];
-    const int at = firstRowOfPage(pool) + row;
-    const QString code = at < r.codes.size() ? r.codes.at(at).trimmed() : QString();
-    if (code.isEmpty())
+    return moveCodeToEdge(pool, poolCodeAt(pools.at(pool).table, row), toEnd);
+}
+
+bool GlobalFavoritePanel::moveCodeToEdge(int pool, const QString &stockCode, bool toEnd)
+{
+    const QString code = stockCode.trimmed();
+    if (!validPool(pool) || !pools.at(pool).table || code.isEmpty())
         return false;
+    WatchPoolRecord &r = pools[pool];
     QStringList list = loadPoolFile(r.blockName, 0);
     const int found = list.indexOf(code);
-    if (found < 0)
+    if (found < 0) {
+        qInfo().noquote() << QStringLiteral("自选池%1已没有%2，未移动").arg(r.displayName, code);
         return false;
+    }
     list.removeAt(found);
     if (toEnd) // the last place that still loads, not the end of the file
         list.insert(std::min(std::max(0, maxLoadCount() - 1), int(list.size())), code);
     else
         list.prepend(code);
-    if (!savePoolFile(r.blockName, list))
+    const QString block = r.blockName;
+    if (!savePoolFile(block, list))
         return false;
-    r.page = toEnd ? std::max(0, pageCount(pool) - 1) : 0;
+    pool = indexOfBlockName(block);
+    if (!validPool(pool))
+        return true;
+    pools[pool].page = toEnd ? std::max(0, pageCount(pool) - 1) : 0;
     refreshPoolPage(pool);
     selectCode(pool, code);
     return true;
@@ -271,16 +282,18 @@ bool GlobalFavoritePanel::moveStockToPool(int source, int row, int target, int t
     const WatchPoolRecord &from = pools.at(source);
     if (row < 0 || row >= from.table->rowCount())
         return false;
-    const int at = firstRowOfPage(source) + row;
-    const QString code = at < from.codes.size() ? from.codes.at(at).trimmed() : QString();
+    // The stock the row shows now (the drag found its row by its code).
+    const QString code = poolCodeAt(from.table, row);
     if (code.isEmpty())
         return false;
     const QString sourceBlock = from.blockName;
     const QString targetBlock = pools.at(target).blockName;
     QStringList sourceList = loadPoolFile(sourceBlock, 0);
     QStringList targetList = loadPoolFile(targetBlock, 0);
-    if (!sourceList.contains(code))
+    if (!sourceList.contains(code)) {
+        qInfo().noquote() << QStringLiteral("自选池%1已没有%2，未移动").arg(from.displayName, code);
         return false;
+    }
 
     const auto arrived = [this, target] {
         markActivePool(target);

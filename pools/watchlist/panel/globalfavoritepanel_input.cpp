@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDebug>
 #include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -235,6 +236,9 @@ bool GlobalFavoritePanel::runBlockAction(const QAction *chosen)
     return true;
 }
 
+// A menu takes its pool and stock when it opens and acts on them when the
+// user chooses: quotes re-sort the rows, and other views rewrite the pool,
+// while the menu is open.
 void GlobalFavoritePanel::showRowMenu(int pool, int row, const QPoint &globalPos)
 {
     if (!validPool(pool) || !pools.at(pool).table || row < 0 || row >= pools.at(pool).table->rowCount())
@@ -243,6 +247,8 @@ void GlobalFavoritePanel::showRowMenu(int pool, int row, const QPoint &globalPos
     FavoritePoolTableWidget *table = pools.at(pool).table;
     table->setCurrentCell(row, 0);
     table->selectRow(row);
+    const QString block = pools.at(pool).blockName;
+    const QString code = poolCodeAt(table, row);
     QMenu menu(this);
     QAction *add = menu.addAction(QStringLiteral("新增股票"));
     QAction *remove = menu.addAction(QStringLiteral("删除股票"));
@@ -254,14 +260,21 @@ void GlobalFavoritePanel::showRowMenu(int pool, int row, const QPoint &globalPos
     QAction *chosen = ChartMenus::runMenu(&menu, globalPos);
     if (!chosen || runBlockAction(chosen))
         return;
-    if (chosen == add)
+    pool = indexOfBlockName(block);
+    if (!validPool(pool)) {
+        qInfo().noquote() << QStringLiteral("自选池%1已不在，未执行").arg(poolDisplayName(block));
+        return;
+    }
+    if (chosen == add) {
+        markActivePool(pool);
         promptAddStock();
-    else if (chosen == remove)
-        removeSelectedStock();
-    else if (chosen == top)
-        moveStockToEdge(pool, row, false);
-    else if (chosen == bottom)
-        moveStockToEdge(pool, row, true);
+    } else if (chosen == remove) {
+        removeStock(pool, code);
+    } else if (chosen == top) {
+        moveCodeToEdge(pool, code, false);
+    } else if (chosen == bottom) {
+        moveCodeToEdge(pool, code, true);
+    }
 }
 
 void GlobalFavoritePanel::showPoolMenu(int pool, const QPoint &globalPos)
@@ -335,16 +348,27 @@ void GlobalFavoritePanel::removeSelectedStock()
     const int row = table->currentRow();
     if (row < 0 || !table->item(row, 0))
         return;
-    const QString code = table->item(row, 0)->text().trimmed();
-    const QString block = pools.at(active).blockName;
+    removeStock(active, table->item(row, 0)->text().trimmed());
+}
+
+bool GlobalFavoritePanel::removeStock(int pool, const QString &code)
+{
+    if (!validPool(pool) || code.isEmpty())
+        return false;
+    const QString block = pools.at(pool).blockName;
     QStringList list = loadPoolFile(block, 0);
+    if (!list.contains(code)) {
+        qInfo().noquote() << QStringLiteral("自选池%1已没有%2，未删除").arg(pools.at(pool).displayName, code);
+        return false;
+    }
     list.removeAll(code);
     if (!savePoolFile(block, list)) {
         Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("移除股票失败"));
-        return;
+        return false;
     }
-    refreshPoolPage(active);
+    refreshPoolPage(indexOfBlockName(block));
     refreshWatchlistMarks();
+    return true;
 }
 
 bool GlobalFavoritePanel::applyPageOrder(int pool)

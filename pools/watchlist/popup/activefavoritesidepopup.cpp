@@ -6,6 +6,7 @@
 #include "globals.h"
 #include "iconresources.h"
 #include "kchartwidget_menu.h"
+#include "poolfilenotice.h"
 #include "poolscale.h"
 #include "pooltable.h"
 #include "prompts.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
+#include <QDebug>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -69,6 +71,7 @@ protected:
         if (event->button() == Qt::LeftButton) {
             pressPos = event->pos();
             pressRow = rowAt(event->pos().y());
+            pressCode = poolCodeAt(this, pressRow);
             dropRow = -1;
             dragging = false;
             viewport()->update();
@@ -101,13 +104,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         const bool moving = dragging && pressRow >= 0;
-        const int from = pressRow;
+        // The dragged stock, wherever the rows re-sorted it meanwhile.
+        const int from = moving ? poolRowOfCode(this, pressCode) : -1;
+        if (moving && from < 0)
+            qInfo().noquote() << QStringLiteral("拖动的股票%1已不在本页，未移动").arg(pressCode);
         const int to = dropRow;
         QTableWidget::mouseReleaseEvent(event);
         pressRow = dropRow = -1;
         dragging = false;
         viewport()->update();
-        if (moving && movePoolTableRow(this, from, to)) {
+        if (from >= 0 && movePoolTableRow(this, from, to)) {
             clearSelection();
             if (onRowsReordered)
                 onRowsReordered();
@@ -165,6 +171,7 @@ protected:
 private:
     QPoint pressPos;
     int pressRow = -1;
+    QString pressCode;
     int dropRow = -1;
     bool dragging = false;
 };
@@ -232,6 +239,14 @@ ActiveFavoriteSidePopup::ActiveFavoriteSidePopup(QWidget *parent)
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) { onHeaderClicked(section); });
     connect(header, &QHeaderView::customContextMenuRequested, this,
             [this, header](const QPoint &pos) { showHeaderMenu(header->mapToGlobal(pos)); });
+
+    // Whoever wrote the pool file (this pop-up, the panel, an import), the
+    // pop-up shows it as it is now and never writes an older copy back.
+    connect(&PoolFileNotifier::instance(), &PoolFileNotifier::poolFileChanged, this,
+            [this](const QString &blockName) {
+                if (!block.isEmpty() && blockName == block)
+                    reloadRows();
+            });
 
     updateTitle();
     applyFooterTheme();
@@ -348,6 +363,7 @@ void ActiveFavoriteSidePopup::reloadRows()
         codes = loadPoolFile(block, GlobalFavoritePanel::maxLoadCount());
         page = clampedPage();
         const int rows = std::min(rowsPerPage(), std::max(0, int(codes.size()) - firstRowOfPage()));
+        const QString shown = poolCodeAt(quoteTable, quoteTable->currentRow());
         {
             // Rows come and go with the page: that makes no row current.
             const QSignalBlocker quiet(quoteTable);
@@ -355,6 +371,8 @@ void ActiveFavoriteSidePopup::reloadRows()
         }
         // Fills every cell, making the missing items.
         fillQuoteRows();
+        // The current row follows its stock, never its row number.
+        keepPoolCodeCurrent(quoteTable, shown);
         quoteTable->resizeColumnsToContents();
         quoteTable->setColumnWidth(5, conceptWidth());
     }
@@ -389,7 +407,9 @@ void ActiveFavoriteSidePopup::fillQuoteRows()
         sortByChange();
     }
     fillPoolQuoteRows(quoteTable, codes, first, rows);
-    selectCode(keptCode);
+    // A stock sorted off the page leaves no row current.
+    if (sort)
+        keepPoolCodeCurrent(quoteTable, keptCode);
     quoteTable->setColumnWidth(5, conceptWidth());
     updateGeometry();
 }
@@ -515,9 +535,13 @@ void ActiveFavoriteSidePopup::showHeaderMenu(const QPoint &globalPos)
     fillQuoteRows();
 }
 
+// The menu takes the pool and the stock when it opens and acts on them:
+// the rows may re-sort, and the panel may rewrite the pool, meanwhile.
 void ActiveFavoriteSidePopup::showRowMenu(int row, const QPoint &globalPos)
 {
     selectRow(row);
+    const QString menuBlock = block;
+    const QString code = poolCodeAt(quoteTable, row);
     QMenu menu(this);
     QAction *add = menu.addAction(QStringLiteral("新增股票"));
     QAction *remove = menu.addAction(QStringLiteral("删除股票"));
@@ -527,17 +551,21 @@ void ActiveFavoriteSidePopup::showRowMenu(int row, const QPoint &globalPos)
     QAction *chosen = ChartMenus::runMenu(&menu, globalPos);
     if (!chosen)
         return;
+    if (block != menuBlock) {
+        qInfo().noquote() << QStringLiteral("悬浮自选池已换成%1，未执行").arg(display);
+        return;
+    }
     if (chosen == add) {
         QString text;
         if (Prompts::instance().getText(this, QStringLiteral("添加股票"), QStringLiteral("股票代码："), &text)
             && !text.trimmed().isEmpty())
             addStock(text.trimmed());
     } else if (chosen == remove) {
-        removeCurrentStock();
+        removeStock(code);
     } else if (chosen == top) {
-        moveStockToEdge(row, false);
+        moveCodeToEdge(code, false);
     } else if (chosen == bottom) {
-        moveStockToEdge(row, true);
+        moveCodeToEdge(code, true);
     }
 }
 
@@ -579,29 +607,43 @@ bool ActiveFavoriteSidePopup::addStock(const QString &code)
 
 void ActiveFavoriteSidePopup::removeCurrentStock()
 {
-    if (block.isEmpty() || !quoteTable)
-        return;
-    const QString code = poolCodeAt(quoteTable, quoteTable->currentRow());
-    if (code.isEmpty())
-        return;
+    if (quoteTable)
+        removeStock(poolCodeAt(quoteTable, quoteTable->currentRow()));
+}
+
+bool ActiveFavoriteSidePopup::removeStock(const QString &code)
+{
+    if (block.isEmpty() || !quoteTable || code.isEmpty())
+        return false;
     QStringList list = loadPoolFile(block, 0);
+    if (!list.contains(code)) {
+        qInfo().noquote() << QStringLiteral("自选池%1已没有%2，未删除").arg(display, code);
+        return false;
+    }
     list.removeAll(code);
     if (!savePoolFile(block, list))
-        return;
+        return false;
     quoteTable->clearSelection();
     emit poolContentChanged(block);
     reloadRows();
+    return true;
 }
 
 bool ActiveFavoriteSidePopup::moveStockToEdge(int row, bool toEnd)
 {
-    const QString code = poolCodeAt(quoteTable, row);
+    return moveCodeToEdge(poolCodeAt(quoteTable, row), toEnd);
+}
+
+bool ActiveFavoriteSidePopup::moveCodeToEdge(const QString &code, bool toEnd)
+{
     if (block.isEmpty() || code.isEmpty())
         return false;
     QStringList list = loadPoolFile(block, 0);
     const int found = list.indexOf(code);
-    if (found < 0)
+    if (found < 0) {
+        qInfo().noquote() << QStringLiteral("自选池%1已没有%2，未移动").arg(display, code);
         return false;
+    }
     list.removeAt(found);
     if (toEnd) // the last place that still loads, not the end of the file
         list.insert(std::min(std::max(0, GlobalFavoritePanel::maxLoadCount() - 1), int(list.size())), code);

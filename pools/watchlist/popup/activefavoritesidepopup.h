@@ -57,10 +57,16 @@ public:
     // A six-character code: 股票已存在, the limit warning, or refused
     // with the panel's warning when the file cannot hold it.
     bool addStock(const QString &code);
-    // Removes every line of the current row's code.
+    // Removes every line of the current row's code, as the row is now.
     void removeCurrentStock();
-    // 顶置 / 放到最后 (the last position that still loads).
+    // Removes every line of code; false, with a line in the log, when the
+    // pool no longer holds it.
+    bool removeStock(const QString &code);
+    // 顶置 / 放到最后 (the last position that still loads) of the stock the
+    // row shows now.
     bool moveStockToEdge(int row, bool toEnd);
+    // The same for a code taken earlier (a menu's).
+    bool moveCodeToEdge(const QString &code, bool toEnd);
 
 signals:
     void closeRequested();

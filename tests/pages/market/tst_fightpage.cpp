@@ -40,6 +40,22 @@ QStringList listCodes(const StockPtrList &list)
     return codes(list);
 }
 
+// The name shown in the view's current row; empty when none is current.
+QString currentName(const FightModel *model, const QTableView *view)
+{
+    const QModelIndex index = view->currentIndex();
+    return index.isValid() ? model->index(index.row(), 1).data().toString() : QString();
+}
+
+QStringList armedForReversal()
+{
+    QStringList out;
+    for (const Stock *s : stockList)
+        if (s->fightExecute2)
+            out << s->code;
+    return out;
+}
+
 } // namespace
 
 class FightPageTest : public QObject
@@ -68,7 +84,7 @@ private slots:
         QCOMPARE(page.objectName(), fightPageObjectName);
         QCOMPARE(page.upperSelector->currentIndex(), 2);
         QCOMPARE(page.lowerSelector->currentIndex(), 0);
-        QCOMPARE(page.selectedStockId, -1);
+        QVERIFY(!page.currentStock(page.lowerLeftView));
         QCOMPARE(column(page.upperLeftModel, 1).size(), 1); // the pool was read
         QCOMPARE(page.upperLeftModel->headerData(3, Qt::Horizontal).toString(), QStringLiteral("模型"));
         for (QCheckBox *box : page.findChildren<QCheckBox *>())
@@ -107,7 +123,7 @@ private slots:
 
         page.lowerLeftView->setCurrentIndex(page.lowerLeftModel->index(1, 0));
         QCOMPARE(sent.last().first().toString(), QStringLiteral("600002"));
-        QCOMPARE(page.selectedStockId, 2);
+        QCOMPARE(page.currentStock(page.lowerLeftView), loaded("600002"));
 
         // End arms the stock for execution and back.
         pressKey(page.lowerLeftView, Qt::Key_End);
@@ -146,7 +162,7 @@ private slots:
         // Lower right: Space toggles reversal arming, Delete moves out.
         page.lowerRightView->selectionModel()->clearCurrentIndex();
         page.lowerRightView->setCurrentIndex(page.lowerRightModel->index(0, 0)); // 600003
-        QCOMPARE(page.selectedStockId, 3);
+        QCOMPARE(page.currentStock(page.lowerRightView), loaded("600003"));
         pressKey(page.lowerRightView, Qt::Key_Space);
         QVERIFY(page.reversalBox->isChecked() && loaded("600003")->fightExecute2);
         pressKey(page.lowerRightView, Qt::Key_Delete);
@@ -167,6 +183,87 @@ private slots:
         QCOMPARE(page.lowerExecuteBox->isChecked(), !armed);
     }
 
+    // Space, a box click and Delete on the lower-right table act on the
+    // stock it highlights now: not on one made current in another table,
+    // and not on one the scanner took away or moved under the row.
+    void keysActOnTheShownStock_data()
+    {
+        QTest::addColumn<QString>("scene");
+        QTest::addColumn<QString>("shown");       // the lower right's current stock after the scene
+        QTest::addColumn<QStringList>("armed");   // armed for the reversal after the gesture
+        QTest::addColumn<QStringList>("remains"); // the reversal list after Delete
+        QTest::newRow("focus moved right") << "right" << "600004" << QStringList{"600004"} << QStringList{"600003"};
+        QTest::newRow("box after an upper click") << "upper" << "600004" << QStringList{"600004"}
+                                                  << QStringList{"600003"};
+        QTest::newRow("stock removed") << "removed" << "" << QStringList{} << QStringList{"600004"};
+        QTest::newRow("stock moved") << "moved" << "600004" << QStringList{"600004"}
+                                     << QStringList{"600005", "600003"};
+    }
+    void keysActOnTheShownStock()
+    {
+        QFETCH(QString, scene);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, armed);
+        QFETCH(QStringList, remains);
+        writeBlock("1600001\n");
+        setList(fightTrendList, {"600001", "600002"});
+        setList(fightReversalList, {"600003", "600004"});
+        FightPage page;
+        showWindow(&page);
+        page.refreshTables();
+        if (scene == "removed") {
+            page.lowerRightView->setCurrentIndex(page.lowerRightModel->index(0, 0)); // 600003
+            setList(fightReversalList, {"600004"});
+            page.refreshTables();
+        } else {
+            page.lowerRightView->setCurrentIndex(page.lowerRightModel->index(1, 0)); // 600004
+        }
+        if (scene == "moved") {
+            setList(fightReversalList, {"600005", "600003", "600004"});
+            page.refreshTables();
+        }
+        if (scene == "right") {
+            page.lowerLeftView->setFocus();
+            page.lowerLeftView->setCurrentIndex(page.lowerLeftModel->index(0, 0)); // 600001
+            pressKey(page.lowerLeftView, Qt::Key_Right);
+        }
+        if (scene == "upper")
+            page.upperLeftView->setCurrentIndex(page.upperLeftModel->index(0, 0)); // 600001
+
+        const QString name = shown.isEmpty() ? QString() : QStringLiteral("股") + shown;
+        QCOMPARE(currentName(page.lowerRightModel, page.lowerRightView), name);
+        QCOMPARE(page.lowerRightNameLabel->text(), name);
+        if (scene == "upper")
+            page.reversalBox->click();
+        else
+            pressKey(page.lowerRightView, Qt::Key_Space);
+        QCOMPARE(armedForReversal(), armed);
+        QCOMPARE(page.reversalBox->isChecked(), !armed.isEmpty());
+        pressKey(page.lowerRightView, Qt::Key_Delete);
+        QCOMPARE(listCodes(fightReversalList), remains);
+    }
+
+    // Keys on the lower-left table take its current stock; a box with no
+    // current stock in its table arms nothing and goes back.
+    void lowerLeftTargets()
+    {
+        setList(fightTrendList, {"600001", "600002", "600003"});
+        FightPage page;
+        page.refreshTables();
+        page.lowerLeftView->setCurrentIndex(page.lowerLeftModel->index(1, 0)); // 600002
+        setList(fightTrendList, {"600001", "600003"});
+        page.refreshTables();
+        QVERIFY(!page.lowerLeftView->currentIndex().isValid());
+        QVERIFY(page.lowerLeftNameLabel->text().isEmpty());
+        page.lowerExecuteBox->click();
+        QVERIFY(!page.lowerExecuteBox->isChecked());
+        for (const Stock *s : stockList)
+            QVERIFY(!s->fightExecute1);
+        pressKey(page.lowerLeftView, Qt::Key_Home);
+        QVERIFY(!loaded("600002")->monitorMark && !loaded("600003")->monitorMark);
+        QCOMPARE(listCodes(fightTrendList), QStringList({"600001", "600003"}));
+    }
+
     // Emptying the lower-left table by Delete leaves no selected stock.
     void emptiedTableForgetsTheStock()
     {
@@ -176,7 +273,7 @@ private slots:
         page.lowerLeftView->setCurrentIndex(page.lowerLeftModel->index(0, 0));
         pressKey(page.lowerLeftView, Qt::Key_Delete);
         QCOMPARE(page.lowerLeftModel->rowCount(), 0);
-        QCOMPARE(page.selectedStockId, -1);
+        QVERIFY(!page.currentStock(page.lowerLeftView));
         page.lowerExecuteBox->setChecked(true);
         QVERIFY(!loaded("600005")->fightExecute1);
     }
@@ -283,7 +380,7 @@ private slots:
         QVERIFY(page.upperExecuteBox->isChecked());
         QCOMPARE(page.upperLeftNameLabel->text(),
                  QStringLiteral("股600001 <b>买点模型：</b><font color='red'>&lt;b&gt;强浪&lt;/b&gt;</font>"));
-        QCOMPARE(page.selectedStockId, 1);
+        QCOMPARE(page.currentStock(page.upperLeftView), loaded("600001"));
     }
 };
 

@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(limitupBoardMode, 0);
         QCOMPARE(page.limitupView->objectName(), QStringLiteral("marketLimitupBoardView"));
         QCOMPARE(page.strengthView->objectName(), QStringLiteral("marketStrengthBoardView"));
-        QCOMPARE(page.selectedStrengthId(), -1);
+        QVERIFY(!page.currentStrengthStock());
     }
 
     // The range settings: lower first in the text, upper in the first box.
@@ -159,6 +159,58 @@ private slots:
             QCOMPARE(column(page.strengthModel, 1).size(), step.list.size());
         }
         QVERIFY(!loaded("600002")->monitorMark);
+    }
+
+    // A key acts on the row highlighted now: a refresh keeps the clicked
+    // stock highlighted wherever it moved, or none once it left; after 更新
+    // no row is current and a key does nothing.
+    void strengthKeysFollowTheShownStock_data()
+    {
+        QTest::addColumn<QString>("scene");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("shown"); // the highlighted stock before the key
+        QTest::addColumn<QStringList>("list");
+        QTest::addColumn<QString>("pinned");
+        QTest::newRow("row above dropped, Delete")
+            << "above" << int(Qt::Key_Delete) << "600002" << QStringList{"600003", "600004", "600005"} << "";
+        QTest::newRow("row above dropped, Home") << "above" << int(Qt::Key_Home) << "600002"
+                                                 << QStringList{"600002", "600003", "600004", "600005"} << "600002";
+        QTest::newRow("clicked stock dropped, Delete")
+            << "gone" << int(Qt::Key_Delete) << "" << QStringList{"600001", "600003", "600004", "600005"} << "";
+        QTest::newRow("after 更新, Space") << "update" << int(Qt::Key_Space) << ""
+                                         << QStringList{"600005", "600004", "600003", "600002", "600001"} << "";
+    }
+    void strengthKeysFollowTheShownStock()
+    {
+        QFETCH(QString, scene);
+        QFETCH(int, key);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, list);
+        QFETCH(QString, pinned);
+        installFive();
+        LimitUpPage page;
+        strengthLowerBound = 4.5f;
+        strengthUpperBound = 9.5f;
+        strengthMoveOutBound = 3.f;
+        sortAscending = false;
+        rebuildStrengthList();
+        page.refreshStrengthBoard();
+        page.strengthView->setCurrentIndex(page.strengthModel->index(1, 0)); // 600002
+        if (scene == "update") {
+            page.updateButton->click();
+        } else {
+            loaded(scene == "above" ? "600001" : "600002")->inc = 1.f;
+            scannerShare(570);
+            page.refreshStrengthBoard();
+        }
+        const QModelIndex current = page.strengthView->currentIndex();
+        QCOMPARE(current.isValid() ? page.strengthModel->index(current.row(), 1).data(Qt::ToolTipRole).toString()
+                                   : QString(),
+                 shown);
+        pressKey(page.strengthView, Qt::Key(key));
+        QCOMPARE(strengthCodes(), list);
+        for (const QString &code : list)
+            QCOMPARE(loaded(code)->monitorMark, code == pinned);
     }
 
     // 更新 rebuilds and sorts by change in the shared direction.
@@ -271,7 +323,8 @@ private slots:
         QCOMPARE(sent.last().first().toString(), expected.front().code);
     }
 
-    // A refresh keeps the row number quietly; a vanished row leaves none.
+    // A refresh keeps the current stock quietly wherever its row went; a
+    // stock that left leaves no current row.
     void quietRefresh()
     {
         dayLimitupRows = {row("600001", 5.f), row("600002", 9.f), row("600003", 7.f)};
@@ -280,9 +333,15 @@ private slots:
         page.limitupView->setCurrentIndex(page.boardModel->index(2, 0));
         QSignalSpy sent(&page, &LimitUpPage::telltdx);
         QSignalSpy asked(&page, &LimitUpPage::getconcept_industry);
-        dayLimitupRows[2].code = QStringLiteral("600009");
+        std::swap(dayLimitupRows[0], dayLimitupRows[2]);
         page.refreshLimitupBoard();
-        QCOMPARE(page.limitupView->currentIndex().row(), 2);
+        QCOMPARE(page.limitupView->currentIndex().row(), 0);
+        dayLimitupRows[0].code = QStringLiteral("600009");
+        page.refreshLimitupBoard();
+        QVERIFY(!page.limitupView->currentIndex().isValid());
+        page.limitupView->setCurrentIndex(page.boardModel->index(2, 0));
+        sent.clear();
+        asked.clear();
         dayLimitupRows.resize(1);
         page.refreshLimitupBoard();
         QVERIFY(!page.limitupView->currentIndex().isValid());

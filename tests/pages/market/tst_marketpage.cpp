@@ -7,6 +7,7 @@
 #include "marketlists.h"
 #include "marketpage.h"
 #include "markettablemodel.h"
+#include "menudriver.h"
 
 #include <QGridLayout>
 #include <QImage>
@@ -191,6 +192,56 @@ private slots:
         QVERIFY(order.isEmpty());
         QCOMPARE(page.conceptTable->currentIndex().row(), 1);
         QCOMPARE(page.industryTable->currentIndex().row(), 0);
+    }
+
+    // 添加到自选 adds the stock right-clicked, whatever the list became while
+    // the menu was open.
+    void menuAddsTheStockItOpenedOn_data()
+    {
+        QTest::addColumn<QStringList>("refill"); // the concept list while the menu is open
+        QTest::newRow("unchanged") << QStringList{"600001", "600002", "600003"};
+        QTest::newRow("refilled") << QStringList{"600004", "600006", "600005"};
+        QTest::newRow("emptied") << QStringList{};
+    }
+    void menuAddsTheStockItOpenedOn()
+    {
+        QFETCH(QStringList, refill);
+        MarketPage page;
+        page.refreshConceptLinks();
+        showWindow(&page);
+        QSignalSpy added(&page, &MarketPage::addToFavoritePoolRequested);
+        auto opened = std::make_shared<bool>(false);
+        MenuDriver::answerNextMenu(
+            QStringLiteral("添加到自选"),
+            [&] {
+                conceptStockList.clear();
+                for (const QString &code : refill)
+                    conceptStockList.push_back(loaded(code));
+                page.refreshConceptLinks();
+            },
+            opened);
+        const QRect cell = page.conceptTable->visualRect(page.conceptTable->model()->index(1, 1));
+        emit page.conceptTable->customContextMenuRequested(cell.center());
+        QVERIFY(*opened);
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.at(0), (QVariantList{QStringLiteral("600002"), QStringLiteral("股600002")}));
+    }
+
+    // A refresh makes the same stocks current, wherever their rows went.
+    void refreshKeepsTheCurrentStock()
+    {
+        MarketPage page;
+        page.refreshConceptLinks();
+        page.refreshIndustryLinks();
+        page.conceptTable->setCurrentIndex(page.conceptTable->model()->index(1, 1)); // 600002
+        page.industryTable->setCurrentIndex(page.industryTable->model()->index(0, 1)); // 600004
+        QSignalSpy tdx(&page, &MarketPage::telltdx);
+        conceptStockList = {loaded("600003"), loaded("600001"), loaded("600002")};
+        industryStockList = {loaded("600005")};
+        page.refreshLists();
+        QCOMPARE(page.conceptTable->currentIndex().row(), 2);
+        QVERIFY(!page.industryTable->currentIndex().isValid());
+        QCOMPARE(tdx.size(), 0);
     }
 
     void refreshWithoutCurrentRowsKeepsNone()

@@ -226,6 +226,10 @@ private slots:
         QSignalSpy asked(&page, &ModelViewModel::getconcept_industry);
         page.refreshTables();
         QCOMPARE(page.modelTables[3]->currentIndex().row(), 2);
+        // The stock stays current where its row went.
+        setSlot(4, {"600003", "600001", "600002"});
+        page.refreshTables();
+        QCOMPARE(page.modelTables[3]->currentIndex().row(), 0);
         setSlot(4, {"600001"});
         page.refreshTables();
         QVERIFY(!page.modelTables[3]->currentIndex().isValid());

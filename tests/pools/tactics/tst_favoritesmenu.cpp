@@ -233,11 +233,13 @@ private slots:
         FavHost host;
         ScriptedPrompts prompts;
         auto *leaf = find(host.tree, QStringLiteral("2024-05-07 平安银行"));
+        host.tree->setCurrentItem(leaf);
         host.tree->checkself(leaf, 0);
         QCOMPARE(host.tree->lastClickedNode(), leaf);
         run(host.tree, QStringLiteral("删除股票"));
         QCOMPARE(column("select code from Folder1"), QStringList({"600000"}));
         QVERIFY(!find(host.tree, QStringLiteral("2024-05-07 平安银行")));
+        host.tree->setCurrentItem(find(host.tree, QStringLiteral("池")));
         run(host.tree, QStringLiteral("删除股票"));
         QCOMPARE(messages(prompts), QStringList({"失败:当前节点不是战法票！"}));
 
@@ -256,6 +258,56 @@ private slots:
         QVERIFY(!tableExists(1));
         QVERIFY(!tableExists(2));
         QVERIFY(!QString::fromUtf8(readFile(treeFile())).contains(QStringLiteral("Name=\"池\"")));
+    }
+
+    // 删除股票 deletes the leaf the menu opened on: the one under the mouse,
+    // else the current one (a search makes its result current with the
+    // tree's signals blocked), never the leaf clicked before; a leaf gone
+    // while the menu was open deletes nothing.
+    void deleteStockTakesTheMenusLeaf_data()
+    {
+        QTest::addColumn<QString>("where"); // where the right click lands
+        QTest::addColumn<bool>("goneMeanwhile");
+        QTest::addColumn<QStringList>("rows"); // pool 1's rows afterwards
+        QTest::newRow("on the search result") << "result" << false << QStringList{"000001"};
+        QTest::newRow("below the items") << "empty" << false << QStringList{"000001"};
+        QTest::newRow("result gone meanwhile") << "result" << true << QStringList{"000001"};
+    }
+    void deleteStockTakesTheMenusLeaf()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, goneMeanwhile);
+        QFETCH(QStringList, rows);
+        FavHost host;
+        ScriptedPrompts prompts;
+        host.widget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.widget()));
+        host.tree->expandAll();
+        auto *clicked = find(host.tree, QStringLiteral("2024-05-07 平安银行"));
+        auto *result = find(host.tree, QStringLiteral("2024-05-06 浦发银行"));
+        host.tree->setCurrentItem(clicked);
+        host.tree->checkself(clicked, 0);
+        {
+            // What opening a search result does.
+            const QSignalBlocker quiet(host.tree);
+            host.tree->setCurrentItem(result);
+        }
+        const QPoint at = where == "result" ? host.tree->visualItemRect(result).center()
+                                            : QPoint(5, host.tree->viewport()->height() - 3);
+        QVERIFY(where != "empty" || !host.tree->itemAt(at));
+        ChartMenus::setMenuRunner([&](QMenu *menu, const QPoint &) -> QAction * {
+            if (goneMeanwhile) {
+                // A sync replaces the pool's leaves while the menu is open.
+                delete result;
+                exec(QStringLiteral("delete from Folder1 where code='600000'"));
+            }
+            return entry(menu, QStringLiteral("删除股票"));
+        });
+        host.tree->popMenu(at);
+        QCOMPARE(column("select code from Folder1"), rows);
+        QVERIFY(find(host.tree, QStringLiteral("2024-05-07 平安银行")));
+        QVERIFY(!find(host.tree, QStringLiteral("2024-05-06 浦发银行")));
+        QVERIFY(messages(prompts).isEmpty());
     }
 
     // The help page: the token-login address (token, then next) while logged

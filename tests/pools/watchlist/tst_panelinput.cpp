@@ -5,6 +5,7 @@
 #include "favoriteverticalpoollabel.h"
 #include "globals.h"
 #include "kchartwidget_menu.h"
+#include "pooltable.h"
 #include "scriptedprompts.h"
 
 #include <QContextMenuEvent>
@@ -24,11 +25,15 @@ struct MenuScript
 {
     QString choose;
     QStringList offered;
+    // Runs while the menu is open (a quote arriving under the mouse).
+    std::function<void()> meanwhile;
     ChartMenus::MenuRunner previous;
 
     MenuScript()
     {
         previous = ChartMenus::setMenuRunner([this](QMenu *menu, const QPoint &) -> QAction * {
+            if (meanwhile)
+                meanwhile();
             offered.clear();
             QAction *chosen = nullptr;
             for (QAction *a : menu->actions()) {
@@ -69,14 +74,16 @@ private slots:
         QTest::addColumn<int>("currentRow");
         QTest::addColumn<int>("activePool");
         QTest::addColumn<int>("codesLeft");
-        QTest::newRow("Delete removes the current stock") << int(Qt::Key_Delete) << 0 << 0 << 3 << 0 << 24;
+        // The stock that slides into the row is not the one the user chose.
+        QTest::newRow("Delete removes the current stock") << int(Qt::Key_Delete) << 0 << 0 << -1 << 0 << 24;
         QTest::newRow("Home: first page, row 0") << int(Qt::Key_Home) << 2 << 0 << 0 << 0 << 25;
         QTest::newRow("End: last page, last row") << int(Qt::Key_End) << 0 << 2 << 4 << 0 << 25;
         QTest::newRow("Left on the first pool stays") << int(Qt::Key_Left) << 0 << 0 << 3 << 0 << 25;
         QTest::newRow("Right: next pool") << int(Qt::Key_Right) << 0 << 0 << 3 << 1 << 25;
         QTest::newRow("Page Up on page 0 stays") << int(Qt::Key_PageUp) << 0 << 0 << 3 << 0 << 25;
-        QTest::newRow("Page Up") << int(Qt::Key_PageUp) << 2 << 1 << 3 << 0 << 25;
-        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << 0 << 1 << 3 << 0 << 25;
+        // Another page does not show the current stock: no row is current.
+        QTest::newRow("Page Up") << int(Qt::Key_PageUp) << 2 << 1 << -1 << 0 << 25;
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << 0 << 1 << -1 << 0 << 25;
         QTest::newRow("Page Down on the last page changes nothing") << int(Qt::Key_PageDown) << 2 << 2 << 3 << 0 << 25;
     }
     void keys()
@@ -117,6 +124,77 @@ private slots:
         QTest::keyClick(table, Qt::Key_Delete);
         QCOMPARE(loadPoolFile("qrfav_a", 0), QStringList{"000001"});
         QCOMPARE(columnTexts(table), QStringList{"000001"});
+    }
+
+    // With 自动涨幅排序 on, a quote re-sorts the rows in the middle of a
+    // gesture: a drag, a menu and a key still act on the stock the user
+    // chose, and a stock sorted off the page leaves no row current.
+    void gesturesSurviveAResort_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<QStringList>("poolA");
+        QTest::addColumn<QStringList>("poolB");
+        const QStringList b{"000001"};
+        QTest::newRow("drag onto another pool")
+            << "drag" << QStringList{"600000", "600002", "600003"} << QStringList{"000001", "600001"};
+        QTest::newRow("menu 顶置") << "top" << QStringList{"600002", "600000", "600001", "600003"} << b;
+        QTest::newRow("menu 放到最后") << "bottom" << QStringList{"600000", "600001", "600003", "600002"} << b;
+        QTest::newRow("menu 删除股票") << "delete" << QStringList{"600000", "600001", "600003"} << b;
+        QTest::newRow("sorted off the page, Delete")
+            << "key" << QStringList{"600000", "600001", "600002", "600003"} << b;
+    }
+    void gesturesSurviveAResort()
+    {
+        QFETCH(QString, gesture);
+        QFETCH(QStringList, poolA);
+        QFETCH(QStringList, poolB);
+        const QDateTime t0(QDate(2024, 3, 1), QTime(10, 0));
+        setStocks({{"600000", "A"}, {"600001", "B"}, {"600002", "C"}, {"600003", "D"}, {"000001", "E"}});
+        tradeSettings->setValue("MainWindow/FavoritePoolAutoSortByPct", true);
+        writePool("qrfav_a", codeRange(4));
+        writePool("qrfav_b", {"000001"});
+        auto panel = shownPanel(gesture == "key" ? 2 : 10);
+        QVERIFY(panel);
+        FavoritePoolTableWidget *table = tableOf(*panel, 0);
+        QCOMPARE(columnTexts(table).first(), QStringLiteral("600000"));
+        // A quote lifts 600003 to the top (and with it 600002 in the key
+        // case), a second after the user's last click.
+        const auto quoteArrives = [&] {
+            {
+                QWriteLocker lock(&stockTableLock);
+                stockMap.at("600003").inc = 9.f;
+                if (gesture == "key")
+                    stockMap.at("600002").inc = 8.f;
+            }
+            Clock::pin(t0.addSecs(1));
+            panel->fillPoolQuotes(0);
+        };
+        Clock::pin(t0);
+        if (gesture == "drag") {
+            FavoritePoolTableWidget *other = tableOf(*panel, 1);
+            const QPoint at(5, other->viewport()->height() - 3);
+            dragRow(table, 1, other->viewport(), at, false); // 600001, held over pool b
+            quoteArrives();
+            QCOMPARE(poolCodeAt(table, 1), QStringLiteral("600000"));
+            QWidget *vp = table->viewport();
+            sendMouse(vp, QEvent::MouseButtonRelease, vp->mapFromGlobal(other->viewport()->mapToGlobal(at)),
+                      Qt::LeftButton, Qt::NoButton);
+        } else if (gesture == "key") {
+            table->setFocus();
+            table->setCurrentCell(1, 0); // 600001
+            quoteArrives();              // page 0: 600003, 600002
+            QCOMPARE(table->currentRow(), -1);
+            QTest::keyClick(table, Qt::Key_Delete);
+        } else {
+            MenuScript menus;
+            menus.choose = gesture == "top" ? QStringLiteral("顶置")
+                           : gesture == "bottom" ? QStringLiteral("放到最后")
+                                                 : QStringLiteral("删除股票");
+            menus.meanwhile = quoteArrives;
+            panel->showRowMenu(0, 2, QPoint()); // 600002
+        }
+        QCOMPARE(loadPoolFile("qrfav_a", 0), poolA);
+        QCOMPARE(loadPoolFile("qrfav_b", 0), poolB);
     }
 
     void wheelTurnsPages()

@@ -6,9 +6,12 @@
 #include "dragpayloads.h"
 #include "kchartwidget_menu.h"
 #include "pooltable.h"
+#include "stocktable.h"
 #include "scriptedprompts.h"
 
+#include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QWriteLocker>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
@@ -268,6 +271,136 @@ private slots:
         // Beyond the load limit the file keeps its order.
         QCOMPARE(loadPoolFile(pool, 0), (QStringList{"600000", "600001", "600003", "600002", "600004", "600005"}));
         QCOMPARE(changed.size(), 1);
+    }
+
+    // With 自动涨幅排序 on, a quote re-sorts the rows in the middle of a
+    // gesture: the row drag, the row menu and Delete still act on the stock
+    // the user chose; a stock sorted off the page leaves no row current.
+    void gesturesSurviveAResort_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<QStringList>("file");
+        QTest::newRow("row drag") << "drag" << QStringList{"600001", "600003", "600000", "600002"};
+        QTest::newRow("menu 顶置") << "top" << QStringList{"600002", "600000", "600001", "600003"};
+        QTest::newRow("menu 删除股票") << "delete" << QStringList{"600000", "600001", "600003"};
+        QTest::newRow("sorted off the page, Delete") << "key" << QStringList{"600000", "600001", "600002", "600003"};
+    }
+    void gesturesSurviveAResort()
+    {
+        QFETCH(QString, gesture);
+        QFETCH(QStringList, file);
+        const QDateTime t0(QDate(2024, 3, 1), QTime(10, 0));
+        setStocks({{"600000", "A"}, {"600001", "B"}, {"600002", "C"}, {"600003", "D"}});
+        tradeSettings->setValue("MainWindow/FavoritePoolAutoSortByPct", true);
+        writePool(pool, codeRange(4));
+        Clock::pin(t0);
+        auto popup = shownPopup(gesture == "key" ? 2 : 5);
+        QVERIFY(popup);
+        QTableWidget *table = popup->table();
+        const auto quoteArrives = [&] {
+            {
+                QWriteLocker lock(&stockTableLock);
+                stockMap.at("600003").inc = 9.f;
+                if (gesture == "key")
+                    stockMap.at("600002").inc = 8.f;
+            }
+            Clock::pin(t0.addSecs(1));
+            popup->refreshQuotes();
+        };
+        QWidget *vp = table->viewport();
+        if (gesture == "drag") {
+            const QPoint press = rowCentre(table, 1); // 600001
+            sendMouse(vp, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+            sendMouse(vp, QEvent::MouseMove, press + QPoint(0, QApplication::startDragDistance() + 1), Qt::NoButton,
+                      Qt::LeftButton);
+            const QPoint top = rowCentre(table, 0) - QPoint(0, 5);
+            sendMouse(vp, QEvent::MouseMove, top, Qt::NoButton, Qt::LeftButton);
+            quoteArrives();
+            QCOMPARE(poolCodeAt(table, 1), QStringLiteral("600000"));
+            sendMouse(vp, QEvent::MouseButtonRelease, top, Qt::LeftButton, Qt::NoButton);
+        } else if (gesture == "key") {
+            table->setCurrentCell(1, 0); // 600001
+            quoteArrives();              // page 0: 600003, 600002
+            QCOMPARE(table->currentRow(), -1);
+            sendKey(table, Qt::Key_Delete);
+        } else {
+            const auto previous = ChartMenus::setMenuRunner([&](QMenu *menu, const QPoint &) -> QAction * {
+                quoteArrives();
+                const QString choose = gesture == "top" ? QStringLiteral("顶置") : QStringLiteral("删除股票");
+                for (QAction *a : menu->actions())
+                    if (a->text() == choose)
+                        return a;
+                return nullptr;
+            });
+            const QPoint at = rowCentre(table, 2); // 600002
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
+            QApplication::sendEvent(vp, &event);
+            ChartMenus::setMenuRunner(previous);
+        }
+        QCOMPARE(loadPoolFile(pool, 0), file);
+    }
+
+    // The panel and the pop-up show one pool: an edit in the panel reaches
+    // the pop-up at once, and a reorder in the pop-up goes onto the file as
+    // it is now, never its older copy.
+    void twoViewsOfOnePool_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QStringList>("shown"); // the pop-up's rows after the panel's edit
+        QTest::addColumn<QStringList>("file");  // after the pop-up's reorder
+        QTest::addColumn<QStringList>("other"); // the other pool's file at the end
+        QTest::newRow("moved in from another pool") << "move" << QStringList{"600000", "600001", "600002", "000001"}
+                                                    << QStringList{"600001", "600000", "600002", "000001"}
+                                                    << QStringList{};
+        QTest::newRow("deleted in the panel") << "delete" << QStringList{"600000", "600002"}
+                                              << QStringList{"600002", "600000"} << QStringList{"000001"};
+        QTest::newRow("顶置 in the panel") << "top" << QStringList{"600002", "600000", "600001"}
+                                          << QStringList{"600000", "600002", "600001"} << QStringList{"000001"};
+        QTest::newRow("added in the panel") << "add" << QStringList{"600000", "600001", "600002", "300750"}
+                                            << QStringList{"600001", "600000", "600002", "300750"}
+                                            << QStringList{"000001"};
+    }
+    void twoViewsOfOnePool()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, file);
+        QFETCH(QStringList, other);
+        writePool(pool, codeRange(3));
+        writePool("qrfav_其他", {"000001"});
+        auto panel = shownPanel(10);
+        QVERIFY(panel);
+        auto popup = shownPopup(5);
+        QVERIFY(popup);
+        const int mine = panel->indexOfBlockName(pool);
+        const int theirs = panel->indexOfBlockName("qrfav_其他");
+        QVERIFY(mine >= 0 && theirs >= 0);
+        if (edit == "move") {
+            QVERIFY(panel->moveStockToPool(theirs, 0, mine, 3));
+        } else if (edit == "delete") {
+            panel->markActivePool(mine);
+            tableOf(*panel, mine)->setCurrentCell(1, 0);
+            panel->removeSelectedStock();
+        } else if (edit == "top") {
+            QVERIFY(panel->moveStockToEdge(mine, 2, false));
+        } else {
+            QVERIFY(panel->addCodeToPool(mine, "300750"));
+        }
+        QCOMPARE(columnTexts(popup->table()), shown);
+        // The pop-up moves its row 1 to the top.
+        QTableWidget *table = popup->table();
+        QWidget *vp = table->viewport();
+        const QPoint press = rowCentre(table, 1);
+        sendMouse(vp, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(vp, QEvent::MouseMove, press + QPoint(0, QApplication::startDragDistance() + 1), Qt::NoButton,
+                  Qt::LeftButton);
+        const QPoint top = rowCentre(table, 0) - QPoint(0, 5);
+        sendMouse(vp, QEvent::MouseMove, top, Qt::NoButton, Qt::LeftButton);
+        sendMouse(vp, QEvent::MouseButtonRelease, top, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(loadPoolFile(pool, 0), file);
+        QCOMPARE(loadPoolFile("qrfav_其他", 0), other);
+        // And the panel shows what the pop-up wrote.
+        QCOMPARE(columnTexts(tableOf(*panel, mine)), file);
     }
 
     void ctrlPressActivatesThenAsksForAReplay()
