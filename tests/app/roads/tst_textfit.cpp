@@ -12,6 +12,7 @@
 #include "limituprow.h"
 #include "loginharness.h"
 #include "mainwindow.h"
+#include "skinsheet.h"
 #include "marketpage.h"
 #include "smoothradiobutton.h"
 #include "textfit.h"
@@ -173,6 +174,35 @@ private slots:
             QEXPECT_FAIL("", "At 1280 the room's chart, energy and secrets parts need more than the page has", Continue);
         QVERIFY2(crowded.isEmpty() && popupFaults.isEmpty(),
                  qPrintable(QStringLiteral("%1 in the room's parts (listed above)").arg(crowded.size() + popupFaults.size())));
+    }
+
+    // The status bar's date line holds both dates whole in every skin's font.
+    void statusDateReadsWhole()
+    {
+        LoginHarness road;
+        QVERIFY(road.build());
+        QVERIFY(road.login());
+        MainWindow &w = road.window();
+        sizeWindow(w, QSize(1280, 800));
+        QLabel *date = nullptr;
+        for (QLabel *label : w.statusBar()->findChildren<QLabel *>()) {
+            if (label->text().contains(QStringLiteral("当前数据")))
+                date = label;
+        }
+        QVERIFY(date);
+        const QString text = QStringLiteral(" 当前数据：2026-12-15 最新数据：2026-12-15");
+        date->setText(text);
+        for (int skin : {0, 1, 2}) {
+            applySkinColors(skin);
+            w.changeskin(skinStyleSheetPath(skin));
+            settle();
+            QVERIFY2(date->fontMetrics().horizontalAdvance(text) <= date->contentsRect().width(),
+                     qPrintable(QStringLiteral("skin %1: %2 > %3")
+                                    .arg(skin)
+                                    .arg(date->fontMetrics().horizontalAdvance(text))
+                                    .arg(date->contentsRect().width())));
+        }
+        applySkinColors(1);
     }
 };
 
