@@ -60,6 +60,8 @@ QDoubleSpinBox *makeBoundSpin(QWidget *parent)
     spin->setRange(-21, 21);
     spin->setDecimals(1);
     spin->setFixedSize(marketPx(50), marketPx(20));
+    // The styled padding and arrows leave too little of 50 px for "-21.0".
+    RowFit::fixedWidthFromText(spin, [spin] { return std::max(marketPx(50), spin->sizeHint().width()); });
     return spin;
 }
 
