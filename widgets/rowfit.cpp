@@ -35,6 +35,7 @@ public:
         case QEvent::Polish:
         case QEvent::FontChange:
         case QEvent::StyleChange:
+        case QEvent::Show:
             if (watched == widget)
                 fit();
             break;

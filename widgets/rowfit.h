@@ -16,8 +16,8 @@ class QWidget;
 
 namespace RowFit {
 
-// Runs fit on the widget's resizes, layout changes, polish and font or
-// style changes, and once now. The watcher lives as long as the widget.
+// Runs fit on the widget's resizes, layout changes, polish, show and font
+// or style changes, and once now. The watcher lives as long as the widget.
 void refitOn(QWidget *widget, std::function<void()> fit);
 
 // While the row (a widget with a box layout) is narrower than its layout

@@ -434,11 +434,10 @@ void MainWindow::fitIndexEntries()
         return;
     const QMargins margins = indexBar->layout()->contentsMargins();
     const int room = indexBar->width() - margins.left() - margins.right();
-    const int spacing = std::max(0, indexBar->layout()->spacing());
     int used = 0;
     for (QWidget *entry : indexEntries) {
         entry->show();
-        const int width = entry->sizeHint().width() + (used > 0 ? spacing : 0);
+        const int width = entry->sizeHint().width();
         if (used + width > room)
             entry->hide();
         else

@@ -206,6 +206,30 @@ void HistroyPage::setupUi()
     row->addWidget(buildEnergyPanel());
     row->addWidget(buildSecretsPanel());
     page->addWidget(content, 1);
+    // A room too narrow for the chart and both panels whole hides the
+    // secrets panel first, then the energy panel, while room is short; a
+    // panel the user collapsed stays so, one hidden for room comes back.
+    RowFit::refitOn(content, [this, content, row] {
+        if (!content->isVisible())
+            return;
+        const QMargins m = row->contentsMargins();
+        int room = content->width() - m.left() - m.right() - scaledPx(320);
+        const struct
+        {
+            QWidget *panel;
+            QToolButton *toggle;
+        } parts[] = {{energyPanel, energyToggle}, {secretsPanel, secretsToggle}};
+        for (const auto &p : parts) {
+            if (!p.panel || !p.toggle || p.toggle->isChecked())
+                continue;
+            const int need = p.panel->minimumWidth() + row->spacing();
+            const bool fits = need <= room;
+            if (fits)
+                room -= need;
+            if (p.panel->isHidden() == fits)
+                p.panel->setVisible(fits);
+        }
+    });
 
     panelShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+X")), this);
     panelShortcut->setContext(Qt::ApplicationShortcut);

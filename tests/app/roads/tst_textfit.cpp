@@ -169,9 +169,6 @@ private slots:
         for (const QString &f : faults + popupFaults + crowded)
             qWarning().noquote() << f;
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 cut or overlapping (listed above)").arg(faults.size())));
-        const bool narrow = size.width() < 1600;
-        if (narrow)
-            QEXPECT_FAIL("", "At 1280 the room's chart, energy and secrets parts need more than the page has", Continue);
         QVERIFY2(crowded.isEmpty() && popupFaults.isEmpty(),
                  qPrintable(QStringLiteral("%1 in the room's parts (listed above)").arg(crowded.size() + popupFaults.size())));
     }
