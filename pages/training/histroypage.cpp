@@ -457,6 +457,12 @@ QWidget *HistroyPage::buildEnergyPanel()
         spin->setSuffix(QStringLiteral("日"));
         spin->setMaximumSize(std::max(38, scaledPx(48)), sz.buttonHeight);
         spin->setFixedHeight(sz.buttonHeight);
+        // The styled arrows leave too little of the cap for "30日".
+        RowFit::refitOn(spin, [spin] {
+            const int maximum = std::max(std::max(38, scaledPx(48)), spin->sizeHint().width());
+            if (spin->maximumWidth() != maximum)
+                spin->setMaximumWidth(maximum);
+        });
         bottom->addWidget(spin);
     }
     energyModel->setHotDays(hotDaysSpin->value());
