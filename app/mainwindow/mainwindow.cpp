@@ -17,6 +17,7 @@
 #include "startup.h"
 #include "startupsettings.h"
 #include "startuptrace.h"
+#include "rowfit.h"
 #include "stocksqlmng.h"
 #include "threaddriver.h"
 #include "threadread.h"
@@ -380,6 +381,9 @@ void MainWindow::buildIndexBar()
         // switching (showStockOnCurrentPage).
     }
     layout->addStretch(1);
+    // The entries that do not fit are hidden (fitIndexEntries): the bar itself
+    // may get narrower than all four, so the labels right of it keep their room.
+    indexBar->setMinimumWidth(1);
     // The bar's width is known only once the status bar lays it out.
     indexBar->installEventFilter(this);
 }
@@ -398,9 +402,16 @@ void MainWindow::buildStatusLabels()
     announcementLinkLabel = new QLabel(this);
     announcementLinkLabel->setFixedWidth(260);
     dataDateLabel = new QLabel(this);
-    dataDateLabel->setFixedWidth(scaled(300));
     priceChangeLabel = new QLabel(this);
-    priceChangeLabel->setFixedWidth(scaled(62));
+    // Sized from the longest text each holds, in the font the skin gives it.
+    const auto holding = [](QLabel *label, const QString &longest) {
+        RowFit::fixedWidthFromText(label, [label, longest] {
+            const int frame = label->width() - label->contentsRect().width() + 2 * label->margin();
+            return label->fontMetrics().horizontalAdvance(longest) + frame + 2;
+        });
+    };
+    holding(dataDateLabel, QStringLiteral(" 当前数据：0000-00-00 最新数据：0000-00-00"));
+    holding(priceChangeLabel, QStringLiteral("*ST某某某某↑"));
     connectionLabel = new QLabel(QStringLiteral("未登录 "), this);
     helpLinkLabel = new QLabel(this);
     for (QLabel *label : {announcementLinkLabel, dataDateLabel, priceChangeLabel, connectionLabel})

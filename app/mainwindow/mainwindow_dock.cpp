@@ -75,6 +75,27 @@ void watchSplitterResize(MainWindow *window, QSplitter *splitter)
     }));
 }
 
+// Runs a function after each resize, move or show of the widget it watches.
+class PlaceHook : public QObject
+{
+public:
+    PlaceHook(QObject *parent, std::function<void()> onPlace)
+        : QObject(parent)
+        , onPlace(std::move(onPlace))
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show)
+            onPlace();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onPlace;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -108,6 +129,15 @@ void MainWindow::buildActiveFavoriteSide()
     connectFavoriteSidePopup();
     if (sideSplitter)
         watchSplitterResize(this, sideSplitter);
+    // The window gets its size before the host and the market page's left
+    // tabs are laid out: the tag follows them as they settle, so it stands
+    // in its place from the first show.
+    const auto follow = [this](QWidget *watched) {
+        watched->installEventFilter(new PlaceHook(watched, [this] { layoutActiveFavoriteSide(); }));
+    };
+    follow(sideHost);
+    if (marketPage && marketPage->leftTabStrip())
+        follow(marketPage->leftTabStrip());
     if (globalFavoritePanel) {
         activeFavoriteSideDockTag->setPoolName(globalFavoritePanel->activeDisplayName());
         layoutActiveFavoriteSide();

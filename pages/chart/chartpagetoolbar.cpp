@@ -7,6 +7,7 @@
 #include "floatingtoolbar.h"
 #include "globals.h"
 #include "kchartwidget_menu.h"
+#include "rowfit.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -152,10 +153,20 @@ void ChartPageToolBar::styleToolButtons()
 void ChartPageToolBar::sizePeriodButtons()
 {
     for (QAction *a : qAsConst(periodList)) {
-        if (QWidget *w = bar->widgetForAction(a)) {
-            w->setFixedSize(currentSizes.periodWidth, currentSizes.periodHeight);
-            // "M15" and "M60" need the whole narrow button: no side padding.
+        if (auto *w = qobject_cast<QToolButton *>(bar->widgetForAction(a))) {
+            w->setFixedHeight(currentSizes.periodHeight);
+            // "M15" and "M60" need the whole narrow button: no side padding,
+            // and wider than it in some fonts.
             w->setStyleSheet(QStringLiteral("QToolButton{padding-left:0px;padding-right:0px;}"));
+            const auto width = [this, w] {
+                return std::max(currentSizes.periodWidth, w->fontMetrics().horizontalAdvance(w->text()) + 4);
+            };
+            if (!w->property("xWidthFromText").toBool()) {
+                w->setProperty("xWidthFromText", true);
+                RowFit::fixedWidthFromText(w, width);
+            } else {
+                w->setFixedWidth(width());
+            }
         }
     }
 }

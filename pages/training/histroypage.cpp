@@ -15,6 +15,7 @@
 #include "pairview.h"
 #include "realstockdata.h"
 #include "roomhelpers.h"
+#include "rowfit.h"
 #include "scaledpx.h"
 #include "smoothradiobutton.h"
 #include "tablestyle.h"
@@ -94,6 +95,7 @@ QPushButton *button(const QString &text, const QString &objectName, const QSize 
     b->setObjectName(objectName);
     b->setMaximumSize(maximum);
     b->setFixedHeight(height);
+    RowFit::pushButtonHoldsText(b);
     return b;
 }
 
@@ -122,57 +124,23 @@ QToolButton *panelToggle(const QString &toolTip, const QColor &darkNormal)
     return t;
 }
 
-// Runs fit on the widget's resizes, layout changes and polish, and once now.
-class RefitOn : public QObject
-{
-public:
-    RefitOn(QWidget *widget, std::function<void()> fit) : QObject(widget), widget(widget), fit(std::move(fit))
-    {
-        widget->installEventFilter(this);
-        this->fit();
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const QEvent::Type type = event->type();
-        if (watched == widget && (type == QEvent::Resize || type == QEvent::LayoutRequest || type == QEvent::Polish))
-            fit();
-        return false;
-    }
-
-private:
-    QWidget *widget;
-    std::function<void()> fit;
-};
-
 // Keeps a panel's width cap from squeezing its rows: once the styled rows
 // need more than the cap, the panel's minimum follows them past it.
 void followRowsPastCap(QWidget *panel, int cap)
 {
-    new RefitOn(panel, [panel, cap] {
+    RowFit::refitOn(panel, [panel, cap] {
         // The frame's border lies outside the layout.
         const QMargins frame = panel->contentsMargins();
         const int need = panel->layout() ? panel->layout()->minimumSize().width() + frame.left() + frame.right() : 0;
-        const int width = need > cap ? need : 0;
-        if (panel->minimumWidth() != width)
-            panel->setMinimumWidth(width);
-    });
-}
-
-// Hides a header label while the header cannot hold it whole, so a cut
-// number never shows.
-void wholeOrHidden(QWidget *header, QLabel *label)
-{
-    new RefitOn(header, [header, label] {
-        QLayout *layout = header->layout();
-        if (!layout)
-            return;
-        int need = layout->minimumSize().width();
-        if (label->isHidden())
-            need += label->sizeHint().width() + layout->spacing();
-        const bool fits = header->width() >= need;
-        if (fits == label->isHidden())
-            label->setVisible(fits);
+        // Below what the rows need the panel would squeeze their texts; the
+        // chart area gives way instead.
+        if (panel->minimumWidth() != need)
+            panel->setMinimumWidth(need);
+        // A cap below the minimum would let the row lay the panel over its
+        // neighbour.
+        const int maximum = std::max(cap, need);
+        if (panel->maximumWidth() != maximum)
+            panel->setMaximumWidth(maximum);
     });
 }
 
@@ -238,6 +206,30 @@ void HistroyPage::setupUi()
     row->addWidget(buildEnergyPanel());
     row->addWidget(buildSecretsPanel());
     page->addWidget(content, 1);
+    // A room too narrow for the chart and both panels whole hides the
+    // secrets panel first, then the energy panel, while room is short; a
+    // panel the user collapsed stays so, one hidden for room comes back.
+    RowFit::refitOn(content, [this, content, row] {
+        if (!content->isVisible())
+            return;
+        const QMargins m = row->contentsMargins();
+        int room = content->width() - m.left() - m.right() - scaledPx(320);
+        const struct
+        {
+            QWidget *panel;
+            QToolButton *toggle;
+        } parts[] = {{energyPanel, energyToggle}, {secretsPanel, secretsToggle}};
+        for (const auto &p : parts) {
+            if (!p.panel || !p.toggle || p.toggle->isChecked())
+                continue;
+            const int need = p.panel->minimumWidth() + row->spacing();
+            const bool fits = need <= room;
+            if (fits)
+                room -= need;
+            if (p.panel->isHidden() == fits)
+                p.panel->setVisible(fits);
+        }
+    });
 
     panelShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+X")), this);
     panelShortcut->setContext(Qt::ApplicationShortcut);
@@ -286,8 +278,7 @@ QWidget *HistroyPage::buildChartArea()
         headerLabels.append(label);
     }
     // When the chart area is narrow the name gives way first, then the
-    // percentage, so the code, price, change and the whole date stay readable.
-    headerLabels[1]->setMinimumWidth(1);
+    // percentage, the change, the price and the date, so what stays is whole.
     headerLabels[1]->setContentsMargins(0, 0, 0, 3);
     headerLabels[3]->setContentsMargins(0, 0, 0, 6);
     headerLabels[4]->setContentsMargins(0, 0, 0, 6);
@@ -317,7 +308,10 @@ QWidget *HistroyPage::buildChartArea()
     header->addStretch();
     header->addWidget(headerLabels[5], 0, Qt::AlignBottom);
     header->addWidget(energyToggle, 0, Qt::AlignBottom);
-    wholeOrHidden(stockHeader, headerLabels[4]);
+    // The header gives way on its own: its labels do not hold the chart
+    // area wide.
+    stockHeader->setMinimumWidth(1);
+    RowFit::giveWayInOrder(stockHeader, {headerLabels[1], headerLabels[4], headerLabels[3], headerLabels[2], headerLabels[5]});
     updateStockHeader(QString(), QString(), 0, 0, 0);
     column->addWidget(stockHeader);
     column->addWidget(divider(QStringLiteral("stoneRoomPanelDivider")));
@@ -372,6 +366,7 @@ ColoredTableView *HistroyPage::buildPanelTable(const QString &objectName, QAbstr
     table->setModel(model);
     for (int c = 0; c < widths.size(); ++c)
         table->setColumnWidth(c, scaledPx(widths.at(c)));
+    RowFit::sectionsHoldTitles(table->horizontalHeader());
     return table;
 }
 
@@ -380,6 +375,7 @@ QWidget *HistroyPage::buildEnergyPanel()
     const RoomSizes sz;
     const QSize buttonMax(sz.buttonWidth, sz.buttonHeight);
     energyPanel = groupFrame();
+    energyPanel->setObjectName(QStringLiteral("stoneRoomEnergyPanel"));
     energyPanel->setMaximumWidth(scaledPx(640));
     auto *column = new QVBoxLayout(energyPanel);
     column->setContentsMargins(1, 1, 1, 1);
@@ -461,6 +457,12 @@ QWidget *HistroyPage::buildEnergyPanel()
         spin->setSuffix(QStringLiteral("日"));
         spin->setMaximumSize(std::max(38, scaledPx(48)), sz.buttonHeight);
         spin->setFixedHeight(sz.buttonHeight);
+        // The styled arrows leave too little of the cap for "30日".
+        RowFit::refitOn(spin, [spin] {
+            const int maximum = std::max(std::max(38, scaledPx(48)), spin->sizeHint().width());
+            if (spin->maximumWidth() != maximum)
+                spin->setMaximumWidth(maximum);
+        });
         bottom->addWidget(spin);
     }
     energyModel->setHotDays(hotDaysSpin->value());
@@ -471,10 +473,22 @@ QWidget *HistroyPage::buildEnergyPanel()
     limitupRefillButton = button(QStringLiteral("更新涨停"), QStringLiteral("redbutton"), wideMax, sz.buttonHeight);
     limitupRefillButton->setToolTip(QStringLiteral("补充历史涨停记录后，可再点【更新能量】生成完整能量流转列表。"));
     energyRebuildButton = button(QStringLiteral("更新能量"), QStringLiteral("redbutton"), wideMax, sz.buttonHeight);
-    bottom->addWidget(sentimentButton);
-    bottom->addWidget(limitupRefillButton);
-    bottom->addWidget(energyRebuildButton);
-    column->addLayout(bottom);
+    // A narrow panel puts these three on a line of their own.
+    auto *bottomHost = new QWidget;
+    auto *bottomLines = new QVBoxLayout(bottomHost);
+    bottomLines->setContentsMargins(0, 0, 0, 0);
+    bottomLines->setSpacing(scaledPx(3));
+    auto *bottomSecond = new QHBoxLayout;
+    bottomSecond->setContentsMargins(3, 0, 3, 3);
+    bottomSecond->setSpacing(scaledPx(6));
+    bottomSecond->addStretch();
+    const QList<QWidget *> updateGroup{sentimentButton, limitupRefillButton, energyRebuildButton};
+    for (QWidget *b : updateGroup)
+        bottom->addWidget(b);
+    bottomLines->addLayout(bottom);
+    bottomLines->addLayout(bottomSecond);
+    column->addWidget(bottomHost);
+    RowFit::wrapGroups(bottomHost, {bottom, bottomSecond}, {updateGroup});
     followRowsPastCap(energyPanel, scaledPx(640));
     return energyPanel;
 }
@@ -483,6 +497,7 @@ QWidget *HistroyPage::buildSecretsPanel()
 {
     const RoomSizes sz;
     secretsPanel = groupFrame();
+    secretsPanel->setObjectName(QStringLiteral("stoneRoomSecretsPanel"));
     secretsPanel->setMaximumWidth(scaledPx(320));
     auto *column = new QVBoxLayout(secretsPanel);
     column->setContentsMargins(0, 0, 0, 0);
@@ -634,6 +649,7 @@ QWidget *HistroyPage::buildSecretsPanel()
     boldButton->setMaximumSize(toolSize);
     for (QPushButton *b : {fontColorButton, backgroundButton, boldButton}) {
         b->setObjectName(QStringLiteral("redbutton"));
+        RowFit::pushButtonHoldsText(b);
         tools->addWidget(b);
     }
     auto *sizeLabel = new QLabel(QStringLiteral("字体："));

@@ -16,6 +16,7 @@
 #include "kchartwidget_menu.h"
 #include "pairview.h"
 #include "periodkeys.h"
+#include "rowfit.h"
 #include "scaledpx.h"
 #include "svgicons.h"
 
@@ -267,8 +268,12 @@ void HistroyPage::buildStoneRoomToolBar()
     updateReplayControls();
 
     for (QAction *action : qAsConst(periodActions)) {
-        if (QWidget *button = periodBar->widgetForAction(action)) {
-            button->setFixedSize(sz.toolWidth, sz.periodHeight);
+        if (auto *button = qobject_cast<QToolButton *>(periodBar->widgetForAction(action))) {
+            // "M15" and "M60" are wider than the narrow button in some fonts.
+            button->setFixedHeight(sz.periodHeight);
+            RowFit::fixedWidthFromText(button, [button, least = sz.toolWidth] {
+                return std::max(least, button->fontMetrics().horizontalAdvance(button->text()) + 4);
+            });
             // "M15" and "M60" need the whole narrow button.
             button->setStyleSheet(QStringLiteral("QToolButton{padding-left:0px;padding-right:0px;}"));
         }

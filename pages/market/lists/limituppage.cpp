@@ -8,6 +8,7 @@
 #include "marketstate.h"
 #include "markettables.h"
 #include "realpricemodel.h"
+#include "rowfit.h"
 #include "shortcuthelpdialog.h"
 #include "smoothradiobutton.h"
 #include "stocktable.h"
@@ -60,6 +61,8 @@ QDoubleSpinBox *makeBoundSpin(QWidget *parent)
     spin->setRange(-21, 21);
     spin->setDecimals(1);
     spin->setFixedSize(marketPx(50), marketPx(20));
+    // The styled padding and arrows leave too little of 50 px for "-21.0".
+    RowFit::fixedWidthFromText(spin, [spin] { return std::max(marketPx(50), spin->sizeHint().width()); });
     return spin;
 }
 
@@ -120,26 +123,37 @@ LimitUpPage::LimitUpPage(QWidget *parent)
         dialog.exec();
     });
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(todayRadio);
-    top->addWidget(yesterdayRadio);
-    top->addWidget(weekRadio);
-    top->addWidget(strongBox);
-    top->addStretch(1);
-    top->addWidget(energyBox);
-    top->addWidget(firstBoardBox);
-    top->addWidget(rangeLabel);
-    top->addWidget(upperSpin);
-    top->addWidget(lowerSpin);
-    top->addWidget(moveOutLabel);
-    top->addWidget(moveOutSpin);
-    top->addWidget(updateButton);
-    top->addWidget(helpButton);
+    // The top row: the boards' choice on the left, the strength board's
+    // filters and buttons on the right. A page too narrow for one line moves
+    // the filters, then the buttons, to lines of their own rather than
+    // squeezing a text.
+    auto *topBar = new QWidget(this);
+    topBar->setObjectName(QStringLiteral("limitUpTopBar"));
+    auto *lines = new QVBoxLayout(topBar);
+    lines->setContentsMargins(0, 0, 0, 0);
+    QList<QBoxLayout *> topLines;
+    for (int i = 0; i < 3; ++i) {
+        auto *line = new QHBoxLayout;
+        line->addStretch(1);
+        lines->addLayout(line);
+        topLines << line;
+    }
+    auto *top = topLines.first();
+    for (QWidget *w : {static_cast<QWidget *>(todayRadio), static_cast<QWidget *>(yesterdayRadio),
+                       static_cast<QWidget *>(weekRadio), static_cast<QWidget *>(strongBox)})
+        top->insertWidget(top->count() - 1, w);
+    const QList<QList<QWidget *>> groups{{energyBox, firstBoardBox, rangeLabel, upperSpin, lowerSpin},
+                                         {moveOutLabel, moveOutSpin, updateButton, helpButton}};
+    for (const QList<QWidget *> &group : groups) {
+        for (QWidget *w : group)
+            top->addWidget(w);
+    }
+    RowFit::wrapGroups(topBar, topLines, groups);
     auto *boards = new QHBoxLayout;
     boards->addWidget(limitupView);
     boards->addWidget(strengthView);
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
+    layout->addWidget(topBar);
     layout->addLayout(boards, 1);
     yesterdayRadio->setChecked(true);
 

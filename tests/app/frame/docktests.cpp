@@ -3,6 +3,7 @@
 #include "activefavoritesidedocktag.h"
 #include "activefavoritesidepopup.h"
 #include "globalfavoritepanel.h"
+#include "marketpage.h"
 #include "sizerules.h"
 #include "watchpoolfiles.h"
 
@@ -120,6 +121,28 @@ private slots:
         // Nothing was loaded or saved while closed.
         QVERIFY(!w.favoritePanel()->isLoaded());
         QVERIFY(!tradeSettings->contains("MainWindow/GlobalFavoriteVisible"));
+    }
+
+    // The tag is beside the market page's left tabs from the first show,
+    // not where the half-built window had it, at full height.
+    void tagSitsBesideTheLeftTabsFromTheFirstShow()
+    {
+        FrameFixture f;
+        MainWindow &w = f.buildShown(QSize(1280, 800));
+        ActiveFavoriteSideDockTag *tag = w.favoriteSideDockTag();
+        auto *market = w.findChild<MarketPage *>();
+        auto *host = w.findChild<QWidget *>(QStringLiteral("activeFavoriteSideHost"));
+        QVERIFY(tag && market && market->leftTabStrip() && host);
+        QWidget *central = w.centralWidget();
+        const auto expected = [&] {
+            QWidget *strip = market->leftTabStrip();
+            const int centreY = strip->mapTo(central, QPoint(0, strip->height() / 2)).y();
+            return SizeRules::dockTagRect(QRect(host->mapTo(central, QPoint(0, 0)), host->size()),
+                                          tag->preferredWidth(), tag->preferredHeight(), 0, true, centreY);
+        };
+        QTRY_COMPARE(tag->geometry(), expected());
+        QCOMPARE(tag->height(), tag->preferredHeight());
+        QVERIFY(tag->y() > 0);
     }
 
     void openingSizesLoadsAndSaves()

@@ -210,8 +210,12 @@ private slots:
         QCOMPARE(dialog->windowTitle(), QStringLiteral("设置"));
         const QList<QLabel *> labels = w.statusBar()->findChildren<QLabel *>("downstate");
         QCOMPARE(labels.at(0)->minimumWidth(), 260);
-        QCOMPARE(labels.at(1)->minimumWidth(), 450);
-        QCOMPARE(labels.at(2)->minimumWidth(), 93);
+        // The date and price labels are as wide as their longest texts need.
+        const QString dates = QStringLiteral(" 当前数据：0000-00-00 最新数据：0000-00-00");
+        QVERIFY(labels.at(1)->minimumWidth() >= labels.at(1)->fontMetrics().horizontalAdvance(dates));
+        QCOMPARE(labels.at(1)->minimumWidth(), labels.at(1)->maximumWidth());
+        QVERIFY(labels.at(2)->minimumWidth()
+                >= labels.at(2)->fontMetrics().horizontalAdvance(QStringLiteral("*ST某某某某↑")));
     }
 
     void narrowIndexBarHidesAWideEntryKeepsALaterNarrowOne()

@@ -27,6 +27,7 @@
 #include "pairview.h"
 #include "positionlist.h"
 #include "serverendpoints.h"
+#include "skinsheet.h"
 #include "smoothradiobutton.h"
 #include "stocksqlmng.h"
 #include "stocktable.h"
@@ -64,6 +65,56 @@ void shot(QWidget *widget, const QString &name)
         QTest::qWait(150); // let the last repaint land
         widget->grab().save(QDir(dir).filePath(QStringLiteral("76-%1.png").arg(name)));
     }
+}
+
+// With KELVANE_SHOTS naming a folder, every page (the market page with each
+// of its right tabs, the room also with the side pop-up open) at the
+// window's default size and at full HD, in each of the three skins:
+// 76-<size>-<skin>-<page>.png. The skin in use is put back after.
+void shotEveryPage(MainWindow &w, QTabWidget *tabs, MarketPage *market, HistroyPage *room)
+{
+    const QString dir = qEnvironmentVariable("KELVANE_SHOTS");
+    if (dir.isEmpty())
+        return;
+    const int skinBefore = skinIndex;
+    QWidget *pageBefore = tabs->currentWidget();
+    const int rightBefore = market->rightTabWidget->currentIndex();
+    const char *const skins[] = {"light", "dark", "gray"};
+    const auto save = [&](const QString &tag) {
+        QTest::qWait(150); // let the last repaint land
+        w.grab().save(QDir(dir).filePath(QStringLiteral("76-%1.png").arg(tag)));
+    };
+    for (const QSize &size : {QSize(1280, 800), QSize(1920, 1080)}) {
+        w.setWindowState(Qt::WindowNoState);
+        w.resize(size);
+        for (int skin = 0; skin < 3; ++skin) {
+            applySkinColors(skin);
+            w.changeskin(skinStyleSheetPath(skin));
+            const QString prefix = QStringLiteral("%1x%2-%3-").arg(size.width()).arg(size.height()).arg(QLatin1String(skins[skin]));
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                QWidget *page = tabs->currentWidget();
+                const QString name = QString::fromLatin1(page->metaObject()->className()).toLower();
+                if (page == market) {
+                    for (int r = 0; r < market->rightTabWidget->count(); ++r) {
+                        market->rightTabWidget->setCurrentIndex(r);
+                        save(prefix + name + QStringLiteral("-tab%1").arg(r + 1));
+                    }
+                    continue;
+                }
+                save(prefix + name);
+                if (page == room) {
+                    w.setActiveFavoriteSideExpanded(true);
+                    save(prefix + name + QStringLiteral("-sidepopup"));
+                    w.setActiveFavoriteSideExpanded(false);
+                }
+            }
+        }
+    }
+    applySkinColors(skinBefore);
+    w.changeskin(skinStyleSheetPath(skinBefore));
+    market->rightTabWidget->setCurrentIndex(rightBefore);
+    tabs->setCurrentWidget(pageBefore);
 }
 
 qint64 dayStart(const QDate &d)
@@ -284,6 +335,7 @@ private slots:
         QVERIFY(side->loadedCodes().contains(pufa));
         shot(&w, QStringLiteral("6-watchlist"));
         w.setActiveFavoriteSideExpanded(false);
+        shotEveryPage(w, road.tabs(), market, room);
 
         // --- 交易 ---------------------------------------------------------------
         FakeLinkPeer peer;

@@ -277,7 +277,11 @@ private slots:
         page.bar->applyTheme();
         QToolBar *bar = page.bar->toolBar();
         QCOMPARE(bar->iconSize(), QSize(icon, icon));
-        QCOMPARE(bar->widgetForAction(page.bar->periodActions().at(0))->size(), period);
+        // A period button is never narrower than its text.
+        auto *m1 = qobject_cast<QToolButton *>(bar->widgetForAction(page.bar->periodActions().at(0)));
+        QVERIFY(m1);
+        QCOMPARE(m1->size(),
+                 QSize(std::max(period.width(), m1->fontMetrics().horizontalAdvance(m1->text()) + 4), period.height()));
         auto *chanButton = qobject_cast<QToolButton *>(bar->widgetForAction(page.bar->chanAction()));
         QVERIFY(chanButton);
         QCOMPARE(chanButton->size(), tool);

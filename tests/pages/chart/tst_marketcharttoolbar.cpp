@@ -131,7 +131,9 @@ private slots:
         auto w = makeWindow();
         QToolBar *bar = w->periodBarWidget();
         auto *m1 = qobject_cast<QToolButton *>(bar->widgetForAction(w->periodActionList().first()));
-        QCOMPARE(m1->size(), period);
+        // A period button is never narrower than its text.
+        QCOMPARE(m1->size(),
+                 QSize(std::max(period.width(), m1->fontMetrics().horizontalAdvance(m1->text()) + 4), period.height()));
         QCOMPARE(m1->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
         QVERIFY(m1->icon().isNull());
         for (QAction *a : {w->intraday(), w->quadLayout(), w->draw(), w->roadLine(),

@@ -134,7 +134,8 @@ private slots:
         QCOMPARE(page->energyToggle->iconSize(), QSize(15, 15));
         QCOMPARE(page->energyToggle->size(), QSize(22, 22));
         QCOMPARE(page->mainHost->minimumHeight(), 114);
-        QCOMPARE(page->energyPanel->maximumWidth(), 608);
+        // The cap, or the width its rows need when that is more.
+        QCOMPARE(page->energyPanel->maximumWidth(), std::max(608, page->energyPanel->minimumWidth()));
         QCOMPARE(page->hisLimitupTable->columnWidth(9), 218);
         QCOMPARE(page->fontSizeSpin->maximumWidth(), 47);
     }

@@ -1,0 +1,282 @@
+#include "textfit.h"
+
+#include "globals.h"
+#include "smoothradiobutton.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QWidget>
+
+#include <cmath>
+
+namespace TextFit {
+
+namespace {
+
+// The part of the widget its parents leave on screen, in its own
+// coordinates.
+QRect shownRect(const QWidget *w)
+{
+    QRect r = w->rect();
+    QPoint offset;
+    const QWidget *p = w;
+    while (!p->isWindow() && p->parentWidget()) {
+        offset += p->pos();
+        p = p->parentWidget();
+        r &= p->rect().translated(-offset);
+    }
+    return r;
+}
+
+bool shown(const QWidget *w)
+{
+    if (!w->isVisible() || shownRect(w).isEmpty())
+        return false;
+    // A page of a stack under the current one is covered, not shown.
+    for (const QWidget *p = w; p && !p->isWindow(); p = p->parentWidget()) {
+        if (auto *stack = qobject_cast<const QStackedWidget *>(p->parentWidget())) {
+            if (stack->currentWidget() != p)
+                return false;
+        }
+    }
+    return true;
+}
+
+QString place(const QWidget *w)
+{
+    QStringList chain;
+    for (const QWidget *p = w->parentWidget(); p && chain.size() < 3; p = p->parentWidget()) {
+        const QString name = p->objectName();
+        chain << (name.isEmpty() ? QString::fromLatin1(p->metaObject()->className()) : name);
+    }
+    return chain.join(QLatin1Char('<'));
+}
+
+QString visibleText(QString text)
+{
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+int plainWidth(const QFontMetrics &fm, const QString &text)
+{
+    int widest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    return widest;
+}
+
+QString report(const QWidget *w, const QString &text, int need, int has)
+{
+    return QStringLiteral("%1 \"%2\" in %3: needs %4, has %5")
+        .arg(QString::fromLatin1(w->metaObject()->className()), text, place(w))
+        .arg(need)
+        .arg(has);
+}
+
+void checkLabel(const QLabel *label, QStringList &out)
+{
+    const QString text = label->text();
+    if (text.isEmpty() || label->wordWrap() || (label->pixmap() && !label->pixmap()->isNull()))
+        return;
+    int need = 0;
+    const bool rich = label->textFormat() == Qt::RichText
+                      || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    if (rich) {
+        QTextDocument doc;
+        doc.setDefaultFont(label->font());
+        doc.setDocumentMargin(0);
+        doc.setHtml(text);
+        need = int(std::ceil(doc.idealWidth()));
+    } else {
+        need = plainWidth(label->fontMetrics(), text);
+    }
+    QRect room = label->contentsRect().adjusted(label->margin(), 0, -label->margin(), 0);
+    room &= shownRect(label);
+    if (need > room.width() + 1)
+        out << report(label, text, need, room.width());
+}
+
+void checkPushButton(const QPushButton *button, QStringList &out)
+{
+    const QString text = visibleText(button->text());
+    if (text.isEmpty())
+        return;
+    QStyleOptionButton opt;
+    opt.initFrom(button);
+    opt.text = button->text();
+    opt.icon = button->icon();
+    opt.iconSize = button->iconSize();
+    if (button->isFlat())
+        opt.features |= QStyleOptionButton::Flat;
+    if (button->menu())
+        opt.features |= QStyleOptionButton::HasMenu;
+    QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
+    room &= shownRect(button);
+    int need = plainWidth(button->fontMetrics(), text);
+    if (!button->icon().isNull())
+        need += button->iconSize().width() + 4;
+    if (need > room.width() + 1)
+        out << report(button, text, need, room.width());
+}
+
+// A check box or radio button: indicator, gap, text. The style's size
+// hint is what it needs whole; the smooth radio button paints its text
+// after its own ring and gap.
+void checkIndicatorButton(const QAbstractButton *button, QStringList &out)
+{
+    const QString text = visibleText(button->text());
+    if (text.isEmpty())
+        return;
+    int need = button->sizeHint().width();
+    if (qobject_cast<const SmoothRadioButton *>(button)) {
+        const int iw = std::max(1, button->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button));
+        need = 1 + iw + std::max(6, int(6 * std::max(1.0, uiScaleFactor))) + plainWidth(button->fontMetrics(), text);
+    }
+    const int has = (button->rect() & shownRect(button)).width();
+    if (need > has + 1)
+        out << report(button, text, need, has);
+}
+
+void checkToolButton(const QToolButton *button, QStringList &out)
+{
+    if (button->toolButtonStyle() == Qt::ToolButtonIconOnly)
+        return;
+    const QString text = visibleText(button->text());
+    if (text.isEmpty())
+        return;
+    int need = plainWidth(button->fontMetrics(), text);
+    if (button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !button->icon().isNull())
+        need += button->iconSize().width() + 4;
+    const QRect room = button->contentsRect() & shownRect(button);
+    if (need > room.width() + 1)
+        out << report(button, text, need, room.width());
+}
+
+void checkTabBar(const QTabBar *bar, QStringList &out)
+{
+    const QRect clip = shownRect(bar);
+    for (int i = 0; i < bar->count(); ++i) {
+        if (!bar->isTabVisible(i))
+            continue;
+        const QString text = visibleText(bar->tabText(i));
+        const QRect room = bar->tabRect(i) & clip;
+        const int need = plainWidth(bar->fontMetrics(), text);
+        if (!text.isEmpty() && need > room.width() + 1)
+            out << report(bar, text, need, room.width());
+    }
+}
+
+void checkHeader(const QHeaderView *header, QStringList &out)
+{
+    if (header->orientation() != Qt::Horizontal || !header->model())
+        return;
+    const QRect clip = shownRect(header);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (header->isSectionHidden(logical) || header->sectionSize(logical) == 0)
+            continue;
+        const QString text = header->model()->headerData(logical, Qt::Horizontal).toString();
+        if (text.isEmpty())
+            continue;
+        const int x = header->sectionViewportPosition(logical);
+        const QRect whole(x, 0, header->sectionSize(logical), header->height());
+        // A section scrolled wholly or partly out of its table is not cut,
+        // only away: the table scrolls to it.
+        if ((whole & clip) != whole)
+            continue;
+        const QRect section = whole;
+        QFont font = header->font();
+        const QVariant f = header->model()->headerData(logical, Qt::Horizontal, Qt::FontRole);
+        if (f.canConvert<QFont>())
+            font = f.value<QFont>().resolve(font);
+        const int need = plainWidth(QFontMetrics(font), text);
+        if (need > section.width() - margin)
+            out << report(header, text, need, section.width() - margin);
+    }
+}
+
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The shown widgets a layout places, through its nested layouts.
+void collectShown(QLayout *layout, QList<QWidget *> &row)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *child = item->widget()) {
+            if (shown(child))
+                row << child;
+        } else if (QLayout *inner = item->layout()) {
+            collectShown(inner, row);
+        }
+    }
+}
+
+} // namespace
+
+QStringList cutTexts(QWidget *root)
+{
+    QStringList out;
+    QList<QWidget *> all = root->findChildren<QWidget *>();
+    all.prepend(root);
+    for (QWidget *w : qAsConst(all)) {
+        if (!shown(w))
+            continue;
+        if (auto *label = qobject_cast<QLabel *>(w))
+            checkLabel(label, out);
+        else if (auto *push = qobject_cast<QPushButton *>(w))
+            checkPushButton(push, out);
+        else if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w))
+            checkIndicatorButton(static_cast<QAbstractButton *>(w), out);
+        else if (auto *tool = qobject_cast<QToolButton *>(w))
+            checkToolButton(tool, out);
+        else if (auto *tabs = qobject_cast<QTabBar *>(w))
+            checkTabBar(tabs, out);
+        else if (auto *header = qobject_cast<QHeaderView *>(w))
+            checkHeader(header, out);
+    }
+    return out;
+}
+
+QStringList overlaps(QWidget *root)
+{
+    QStringList out;
+    QList<QWidget *> all = root->findChildren<QWidget *>();
+    all.prepend(root);
+    for (QWidget *w : qAsConst(all)) {
+        QLayout *layout = w->layout();
+        if (!shown(w) || !layout)
+            continue;
+        QList<QWidget *> row;
+        collectShown(layout, row);
+        for (int i = 0; i < row.size(); ++i) {
+            for (int j = i + 1; j < row.size(); ++j) {
+                if (row.at(i)->geometry().intersects(row.at(j)->geometry()))
+                    out << QStringLiteral("%1 %4 and %2 %5 overlap in %3")
+                               .arg(QString::fromLatin1(row.at(i)->metaObject()->className()),
+                                    QString::fromLatin1(row.at(j)->metaObject()->className()), place(row.at(i)),
+                                    rectText(row.at(i)->geometry()), rectText(row.at(j)->geometry()));
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace TextFit

@@ -1,0 +1,207 @@
+// Every page of the logged-in main window at the window's default size and
+// at full HD: no label, button, tab or header title is cut, and no two
+// widgets of a row lie over each other.
+
+#include "testmain.h"
+
+#include "activefavoritesidepopup.h"
+#include "globals.h"
+#include "histroypage.h"
+#include "limitupmodel.h"
+#include "limituppage.h"
+#include "limituprow.h"
+#include "loginharness.h"
+#include "mainwindow.h"
+#include "skinsheet.h"
+#include "marketpage.h"
+#include "smoothradiobutton.h"
+#include "textfit.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QStatusBar>
+#include <QTableView>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+// Lets every posted layout request and resize run until nothing is left.
+void settle()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+}
+
+// The shown window maximises itself on the next turn; the size is set after.
+void sizeWindow(MainWindow &w, const QSize &size)
+{
+    settle();
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(size);
+    settle();
+}
+
+// The rows a person reads on the page shown now: the status bar always,
+// and the named rows of the page.
+QStringList faultsOf(MainWindow &w, const QString &page, const QList<QWidget *> &rows)
+{
+    settle();
+    QStringList faults;
+    QList<QWidget *> roots = rows;
+    roots << w.statusBar();
+    for (QWidget *root : qAsConst(roots)) {
+        if (!root)
+            continue;
+        faults += TextFit::cutTexts(root);
+        faults += TextFit::overlaps(root);
+    }
+    for (QString &f : faults)
+        f.prepend(page + QStringLiteral(": "));
+    return faults;
+}
+
+QStringList roomCrowded(QWidget *room, const QString &page)
+{
+    QStringList faults;
+    QWidget *parts = room->findChild<QWidget *>(QStringLiteral("stoneRoomEnergyPanel"))->parentWidget();
+    const QList<QWidget *> frames{room->findChild<QWidget *>(QStringLiteral("stoneRoomEnergyPanel")),
+                                  room->findChild<QWidget *>(QStringLiteral("stoneRoomSecretsPanel"))};
+    for (QWidget *frame : frames) {
+        for (QWidget *other : parts->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (other != frame && other->isVisible() && frame->isVisible()
+                && other->geometry().intersects(frame->geometry()))
+                faults << page + QStringLiteral(": the room's parts overlap");
+        }
+    }
+    return faults;
+}
+
+QList<QWidget *> roomRows(QWidget *room)
+{
+    QList<QWidget *> rows;
+    for (const char *name : {"stoneRoomBanner", "stoneRoomStockHeader", "stoneRoomEnergyPanel", "stoneRoomSecretsPanel"})
+        rows << room->findChild<QWidget *>(QLatin1String(name));
+    return rows;
+}
+
+} // namespace
+
+class TextFitTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void everyPageReadsWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("default 1280x800") << QSize(1280, 800);
+        QTest::newRow("full HD") << QSize(1920, 1080);
+    }
+
+    void everyPageReadsWhole()
+    {
+        QFETCH(QSize, size);
+        LoginHarness road;
+        QVERIFY(road.build());
+        QVERIFY(road.login());
+        MainWindow &w = road.window();
+        sizeWindow(w, size);
+        QCOMPARE(w.size(), size);
+
+        // A day's board with a long reason, as the refill leaves it.
+        LimitupRow row;
+        row.code = QStringLiteral("600570");
+        row.name = QStringLiteral("恒生电子");
+        row.inc = 10.0f;
+        row.boards = QStringLiteral("首板");
+        dayLimitupRows = {row};
+
+        auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("mainTabWidget"));
+        QVERIFY(tabs);
+        auto *market = w.findChild<MarketPage *>();
+        auto *room = w.findChild<HistroyPage *>();
+        QVERIFY(market && room);
+        QStringList faults;
+        // The room's chart, energy and secrets parts side by side.
+        QStringList crowded;
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            const QString page = tabs->tabText(i);
+            if (tabs->currentWidget() == market) {
+                for (int r = 0; r < market->rightTabWidget->count(); ++r) {
+                    market->rightTabWidget->setCurrentIndex(r);
+                    QList<QWidget *> rows;
+                    LimitUpPage *limitUp = market->limitUpPage;
+                    if (market->rightTabWidget->currentWidget() == limitUp) {
+                        limitUp->yesterdayRadio->click();
+                        rows << limitUp->findChild<QWidget *>(QStringLiteral("limitUpTopBar"))
+                             << limitUp->limitupView->horizontalHeader() << limitUp->strengthView->horizontalHeader();
+                    }
+                    faults += faultsOf(w, page + QLatin1Char('/') + market->rightTabWidget->tabText(r), rows);
+                }
+            } else {
+                faults += faultsOf(w, page, tabs->currentWidget() == room ? roomRows(room) : QList<QWidget *>());
+                if (tabs->currentWidget() == room)
+                    crowded += roomCrowded(room, page);
+            }
+        }
+
+        // The room with a stock in its header and the side pop-up open.
+        tabs->setCurrentWidget(room);
+        auto *header = room->findChild<QWidget *>(QStringLiteral("stoneRoomStockHeader"));
+        QVERIFY(header);
+        const QList<QLabel *> labels = header->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(labels.size(), 6);
+        const char *const texts[] = {"600570", "恒生电子", "38.52", "-1.23", "(-3.09%)", "2026年12月15日"};
+        for (int i = 0; i < 6; ++i)
+            labels.at(i)->setText(QString::fromUtf8(texts[i]));
+        faults += faultsOf(w, QStringLiteral("Velora室 with a stock"), roomRows(room));
+        w.setActiveFavoriteSideExpanded(true);
+        QTRY_VERIFY(w.favoriteSidePopup()->isVisible());
+        const QString withPopup = QStringLiteral("Velora室 with the side pop-up");
+        const QStringList popupFaults = faultsOf(w, withPopup, roomRows(room) << w.favoriteSidePopup());
+        crowded += roomCrowded(room, withPopup);
+        w.setActiveFavoriteSideExpanded(false);
+        dayLimitupRows.clear();
+        for (const QString &f : faults + popupFaults + crowded)
+            qWarning().noquote() << f;
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 cut or overlapping (listed above)").arg(faults.size())));
+        QVERIFY2(crowded.isEmpty() && popupFaults.isEmpty(),
+                 qPrintable(QStringLiteral("%1 in the room's parts (listed above)").arg(crowded.size() + popupFaults.size())));
+    }
+
+    // The status bar's date line holds both dates whole in every skin's font.
+    void statusDateReadsWhole()
+    {
+        LoginHarness road;
+        QVERIFY(road.build());
+        QVERIFY(road.login());
+        MainWindow &w = road.window();
+        sizeWindow(w, QSize(1280, 800));
+        QLabel *date = nullptr;
+        for (QLabel *label : w.statusBar()->findChildren<QLabel *>()) {
+            if (label->text().contains(QStringLiteral("当前数据")))
+                date = label;
+        }
+        QVERIFY(date);
+        const QString text = QStringLiteral(" 当前数据：2026-12-15 最新数据：2026-12-15");
+        date->setText(text);
+        for (int skin : {0, 1, 2}) {
+            applySkinColors(skin);
+            w.changeskin(skinStyleSheetPath(skin));
+            settle();
+            QVERIFY2(date->fontMetrics().horizontalAdvance(text) <= date->contentsRect().width(),
+                     qPrintable(QStringLiteral("skin %1: %2 > %3")
+                                    .arg(skin)
+                                    .arg(date->fontMetrics().horizontalAdvance(text))
+                                    .arg(date->contentsRect().width())));
+        }
+        applySkinColors(1);
+    }
+};
+
+KELVANE_TEST(TextFitTest)
+#include "tst_textfit.moc"

@@ -1,0 +1,48 @@
+#pragma once
+
+// Rows of labels and buttons that stay readable however narrow their page
+// gets: a row refits on its resizes, layout changes and polish, and gives
+// way by a rule the page states (hide the least needed first, or move a
+// group to a second line), never by squeezing a text. GUI thread only.
+
+#include <QList>
+
+#include <functional>
+
+class QBoxLayout;
+class QHeaderView;
+class QPushButton;
+class QWidget;
+
+namespace RowFit {
+
+// Runs fit on the widget's resizes, layout changes, polish, show and font
+// or style changes, and once now. The watcher lives as long as the widget.
+void refitOn(QWidget *widget, std::function<void()> fit);
+
+// While the row (a widget with a box layout) is narrower than its layout
+// needs, hides the given widgets of it, first of the list first; shows them
+// again, last hidden first, as room comes back.
+void giveWayInOrder(QWidget *row, const QList<QWidget *> &order);
+
+// The groups follow the first line's own widgets while they fit the host's
+// width, each group whole and in order; a group that does not fit starts
+// the next line. lines are box layouts of the host, one more than there
+// are groups at most; a line left empty takes no room.
+void wrapGroups(QWidget *host, const QList<QBoxLayout *> &lines, const QList<QList<QWidget *>> &groups);
+
+// The widget's width is fixed to what need() says for the font it has now,
+// asked again whenever its font or style changes (style sheets set fonts at
+// polish), so a width measured for another font never cuts its text.
+void fixedWidthFromText(QWidget *widget, std::function<int()> need);
+
+// A push button never narrower than its text and padding need in the font
+// it has now: its minimum and maximum widths grow to that when they are
+// below it (a width cap set for another font or style stays otherwise).
+void pushButtonHoldsText(QPushButton *button);
+
+// Each section of the header at least as wide as its title needs; asked
+// again when the titles, the font or the style change.
+void sectionsHoldTitles(QHeaderView *header);
+
+} // namespace RowFit
