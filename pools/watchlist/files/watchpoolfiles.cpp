@@ -2,12 +2,13 @@
 
 #include "globalfavoritepanel.h"
 #include "globals.h"
+#include "savefile.h"
 #include "watchpoolkeys.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QDebug>
 #include <QSet>
 #include <QSettings>
 #include <QTextStream>
@@ -93,9 +94,6 @@ QStringList loadPoolFile(const QString &blockName, int maxCount)
 bool savePoolFile(const QString &blockName, const QStringList &codes)
 {
     QDir().mkpath(GlobalFavoritePanel::poolsDirPath());
-    QSaveFile file(poolFilePath(blockName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
     QSet<QString> written;
     QByteArray out;
     for (const QString &raw : codes) {
@@ -108,7 +106,12 @@ bool savePoolFile(const QString &blockName, const QStringList &codes)
         written.insert(code);
         out += line.toUtf8() + '\n';
     }
-    return file.write(out) == out.size() && file.commit();
+    QString error;
+    if (!writeFileWhole(poolFilePath(blockName), out, &error)) {
+        qWarning().noquote() << "pool file not saved:" << poolFilePath(blockName) << error;
+        return false;
+    }
+    return true;
 }
 
 QString uniqueBlockName(const QString &displayName, const QString &currentBlockName)
