@@ -2,6 +2,23 @@
 
 #include <QSaveFile>
 
+#include <cerrno>
+
+namespace {
+
+// A write cut short by the system (a size limit, a disk that fills in the
+// middle of a block) leaves Qt without a text of its own; the system's
+// error number still tells.
+QString reasonOf(const QSaveFile &file, int systemError)
+{
+    const QString text = file.errorString();
+    if (systemError != 0 && (text.isEmpty() || text == QLatin1String("Unknown error")))
+        return qt_error_string(systemError);
+    return text;
+}
+
+} // namespace
+
 bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error)
 {
     WholeFileWriter writer(path);
@@ -43,9 +60,10 @@ bool WholeFileWriter::write(const QByteArray &bytes)
         return false;
     if (bytes.isEmpty())
         return true;
+    errno = 0;
     const qint64 n = file->write(bytes);
     if (n != bytes.size())
-        return fail(file->errorString());
+        return fail(reasonOf(*file, errno));
     bytesWritten += n;
     return true;
 }
@@ -57,8 +75,9 @@ bool WholeFileWriter::commit()
         return false;
     }
     // commit() would swallow a failed flush; do it here and look.
+    errno = 0;
     if (!file->flush())
-        return fail(file->errorString());
+        return fail(reasonOf(*file, errno));
     if (file->size() != bytesWritten)
         return fail(QStringLiteral("short write (%1 of %2 bytes)").arg(file->size()).arg(bytesWritten));
     if (!file->commit()) {

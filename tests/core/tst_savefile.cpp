@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+
 using namespace TestSupport;
 
 namespace {
@@ -90,7 +92,7 @@ private slots:
             }
         }
         QVERIFY(!ok);
-        QVERIFY2(!error.isEmpty(), "a failure comes with its reason");
+        QCOMPARE(error, qt_error_string(EFBIG)); // the reason, also for a write cut short
         QCOMPARE(fileBytes(path), old);
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("pool.txt")});
     }
