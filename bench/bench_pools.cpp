@@ -1,11 +1,15 @@
 #include "bench.h"
 
+#include "customtreewidgetitem.h"
 #include "favorites.h"
 #include "favstore.h"
 #include "globals.h"
+#include "poolfiles.h"
+#include "scriptedprompts.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 
 #include <QElapsedTimer>
@@ -97,4 +101,64 @@ KELVANE_BENCH("pools.tree")
                   QStringLiteral("median; fastest %1 ms, %2 nodes, goal <= 300 ms")
                       .arg(times.front(), 0, 'f', 1)
                       .arg(items));
+}
+
+// Importing another user's tree file of 2,000 sub-pools (40 pools of 49
+// each) into a sub-pool: every new pool takes an id and the tree is saved.
+KELVANE_BENCH("pools.treeimport")
+{
+    const QString data = appDirPath + QStringLiteral("/data");
+    QDir().mkpath(data);
+    QVector<PoolTreeRecord> records;
+    records.append({0, false, QStringLiteral("导出"), QStringLiteral("说明"), {}, {}, {}, {}});
+    for (int p = 0; p < 40; ++p) {
+        records.append({1, false, QStringLiteral("战法%1").arg(p), QStringLiteral("战法说明%1").arg(p), {}, {}, {}, {}});
+        for (int s = 0; s < 49; ++s)
+            records.append({2, false, QStringLiteral("子池%1-%2").arg(p).arg(s), QStringLiteral("逻辑"), {}, {}, {}, {}});
+    }
+    const QString stPath = data + QStringLiteral("/bench.st");
+    {
+        QFile file(stPath);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(poolTreeFileBytes(records));
+    }
+    const qint64 fileBytes = QFileInfo(stPath).size();
+    ScriptedPrompts prompts;
+    std::vector<double> times;
+    int pools = 0;
+    for (int run = 0; run < 7; ++run) {
+        QFile::remove(data + QStringLiteral("/fav.sqlite3"));
+        QFile xml(data + QStringLiteral("/fav.xml"));
+        xml.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        xml.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MyTrainLib>\n"
+                  " <Folder Name=\"根\" Id=\"0\" Num=\"0\" Type=\"0\" Desc=\"\" MarkColor=\"\" Shared=\"0\" Expand=\"1\" "
+                  "Check=\"1\">\n  <Folder Name=\"目标\" Id=\"1\" Num=\"0\" Type=\"0\" Desc=\"\" MarkColor=\"\" "
+                  "Shared=\"0\" Expand=\"0\" Check=\"1\"/>\n </Folder>\n</MyTrainLib>\n");
+        xml.close();
+        openFavDatabase(data + QStringLiteral("/fav.sqlite3"));
+        auto tree = std::make_unique<Favorites>();
+        tacticPoolItem = nullptr;
+        for (QTreeWidgetItemIterator it(tree.get()); *it; ++it) {
+            if ((*it)->text(0) == QStringLiteral("目标"))
+                tacticPoolItem = static_cast<CustomTreeWidgetItem *>(*it);
+        }
+        prompts.queuePath(stPath);
+        QElapsedTimer timer;
+        timer.start();
+        tree->importStrategyFile();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        if (run >= 2) // warm-up
+            times.push_back(ms);
+        pools = 0;
+        for (QTreeWidgetItemIterator it(tree.get()); *it; ++it)
+            ++pools;
+        tacticPoolItem = nullptr;
+    }
+    std::sort(times.begin(), times.end());
+    Bench::report(QStringLiteral("import of a tree file with 2000 sub-pools"), times.at(times.size() / 2),
+                  QStringLiteral("ms"),
+                  QStringLiteral("median; fastest %1 ms, %2 KB file, %3 pools after, goal < 100 ms")
+                      .arg(times.front(), 0, 'f', 1)
+                      .arg(fileBytes / 1024)
+                      .arg(pools));
 }

@@ -1,7 +1,8 @@
 #include "min5tomin15.h"
 
+#include "savefile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -88,12 +89,5 @@ bool convertMin5FileToMin15(const QString &inputPath, const QString &outputPath,
         }
     }
 
-    QSaveFile out(outputPath);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(outData) != outData.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return writeFileWhole(outputPath, outData);
 }

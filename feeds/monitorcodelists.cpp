@@ -5,12 +5,12 @@
 
 #include "globals.h"
 #include "netcomm.h"
+#include "savefile.h"
 #include "stocktable.h"
 
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 #include <QWriteLocker>
 
 namespace {
@@ -30,9 +30,9 @@ double number(const QJsonObject &o, const char *key)
 // Replaces the file whole; false (with a debug line) when it cannot.
 bool writeWhole(const QString &path, const QByteArray &content)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        qDebug() << "Cannot write" << path << file.errorString();
+    QString error;
+    if (!writeFileWhole(path, content, &error)) {
+        qDebug() << "Cannot write" << path << error;
         return false;
     }
     return true;
@@ -185,8 +185,9 @@ bool Monitor::updateCodeListFiles()
     }
 
     const QString dir = appDirPath + QStringLiteral("/data/");
-    writeWhole(dir + QStringLiteral("code_list.txt"), codeList);
-    if (!writeWhole(dir + QStringLiteral("code.txt"), codeFile))
+    // Both files or a failure: a caller must not take half a list as done.
+    const bool listWritten = writeWhole(dir + QStringLiteral("code_list.txt"), codeList);
+    if (!writeWhole(dir + QStringLiteral("code.txt"), codeFile) || !listWritten)
         return false;
     daySnapshotStocks.swap(stocks);
     return true;

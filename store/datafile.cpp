@@ -2,6 +2,7 @@
 
 #include "globals.h"
 #include "limituprow.h"
+#include "savefile.h"
 #include "stocktable.h"
 
 #include <QDataStream>
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QReadLocker>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -38,17 +38,23 @@ bool copyThroughSaveFile(const QString &source, const QString &target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    WholeFileWriter out(target);
+    if (!out.open())
         return false;
     QByteArray chunk;
     while (!(chunk = in.read(1 << 16)).isEmpty()) {
-        if (out.write(chunk) != chunk.size())
-            return false;  // the temporary file is dropped, target untouched
+        if (!out.write(chunk))
+            break;
     }
-    if (in.error() != QFileDevice::NoError)
+    if (in.error() != QFileDevice::NoError) {
+        out.cancel();
         return false;
-    return out.commit();
+    }
+    if (!out.commit()) {
+        qDebug() << "Cannot copy" << source << "to" << target << out.errorString();
+        return false;
+    }
+    return true;
 }
 
 // The row of a row file for one record, or false when the record is left
@@ -179,12 +185,15 @@ bool DataFile::writeTactics()
             lines << ids.join(QLatin1Char(','));
         }
     }
-    QSaveFile file(dataFilePath(QStringLiteral("tactics.txt")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
+    QByteArray bytes;
     for (const QString &line : lines)
-        file.write(line.toLatin1() + '\n');
-    return file.commit();
+        bytes += line.toLatin1() + '\n';
+    QString error;
+    if (!writeFileWhole(dataFilePath(QStringLiteral("tactics.txt")), bytes, &error)) {
+        qDebug() << "Cannot write tactics.txt:" << error;
+        return false;
+    }
+    return true;
 }
 
 // --- pool files --------------------------------------------------------------
@@ -219,14 +228,9 @@ bool DataFile::writePoolFile(const QString &text, const QString &day, const QStr
     if (path.isEmpty())
         return false;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qDebug() << "Failed to open file for writing: " << file.errorString();
-        return false;
-    }
-    file.write(encodePoolText(text));
-    if (!file.commit()) {
-        qDebug() << "Failed to open file for writing: " << file.errorString();
+    QString error;
+    if (!writeFileWhole(path, encodePoolText(text), &error)) {
+        qDebug() << "Failed to write" << path << error;
         return false;
     }
     return true;
@@ -339,14 +343,9 @@ bool DataFile::writeTellInfo(const QString &text)
 {
     const QString dir = tellInfoDirPath();
     QDir().mkpath(dir);
-    QSaveFile file(dir + QStringLiteral("/tellinfo.txt"));
-    if (!file.open(QIODevice::WriteOnly)) {
-        qDebug() << "无法打开文件：" << file.errorString();
-        return false;
-    }
-    file.write(text.trimmed().toUtf8());
-    if (!file.commit()) {
-        qDebug() << "无法打开文件：" << file.errorString();
+    QString error;
+    if (!writeFileWhole(dir + QStringLiteral("/tellinfo.txt"), text.trimmed().toUtf8(), &error)) {
+        qDebug() << "无法写入文件：" << error;
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "datafile.h"
 #include "globals.h"
+#include "savefile.h"
 #include "stocksqlmng.h"
 #include "stocktable.h"
 
@@ -14,7 +15,6 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QReadLocker>
-#include <QSaveFile>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -93,14 +93,9 @@ QString quotedName(QString name)
 
 bool writeWhole(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qDebug() << "Failed to open file for writing: " << path << file.errorString();
-        return false;
-    }
-    file.write(bytes);
-    if (!file.commit()) {
-        qDebug() << "Failed to write file: " << path << file.errorString();
+    QString error;
+    if (!writeFileWhole(path, bytes, &error)) {
+        qDebug() << "Failed to write file: " << path << error;
         return false;
     }
     return true;

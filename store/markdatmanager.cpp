@@ -1,9 +1,10 @@
 #include "markdatmanager.h"
 
+#include "savefile.h"
 #include "tdxtext.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QDebug>
 #include <QTextCodec>
 
 #include <algorithm>
@@ -192,10 +193,10 @@ bool MarkDatManager::save()
     QByteArray bytes;
     for (const Line &l : out)
         bytes += l.bytes + l.end;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    QString error;
+    if (!writeFileWhole(path, bytes, &error)) {
+        qDebug() << "Cannot write" << path << error;
         return false;
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    }
+    return true;
 }

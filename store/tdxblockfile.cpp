@@ -2,10 +2,11 @@
 
 #include "globals.h"
 #include "stockcode.h"
+#include "savefile.h"
 #include "tdxtext.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QDebug>
 
 namespace {
 
@@ -38,11 +39,12 @@ QByteArray blockLine(const QString &code)
 // The whole file through a temporary one, so a failed write keeps the old.
 bool saveBlockBytes(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    QString error;
+    if (!writeFileWhole(path, bytes, &error)) {
+        qDebug() << "Cannot write" << path << error;
         return false;
-    file.write(bytes);
-    return file.commit();
+    }
+    return true;
 }
 
 } // namespace

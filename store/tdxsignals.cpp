@@ -3,12 +3,12 @@
 #include "globals.h"
 #include "stocksqlmng.h"
 #include "stocktable.h"
+#include "savefile.h"
 #include "tdxtext.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QReadLocker>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextCodec>
@@ -84,11 +84,12 @@ bool writeTdxSignalsFile(const QList<QStringList> &rows)
         text += fields.join(QLatin1Char('|'));
         text += QLatin1Char('\n');
     }
-    QSaveFile file(tdxSignalsFilePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    QString error;
+    if (!writeFileWhole(tdxSignalsFilePath(), gbkCodec()->fromUnicode(text), &error)) {
+        qDebug() << "Cannot write" << tdxSignalsFilePath() << error;
         return false;
-    file.write(gbkCodec()->fromUnicode(text));
-    return file.commit();
+    }
+    return true;
 }
 
 bool importTdxSignals(StockSqlMng &mng)

@@ -1,5 +1,6 @@
 #include "httpdownload.h"
 
+#include "savefile.h"
 #include "serverendpoints.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QNetworkRequest>
 #include <QProgressBar>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSslConfiguration>
 #include <QtDebug>
 
@@ -113,8 +113,8 @@ void HttpDownLoad::begin(const QUrl &url)
         qDebug() << "文件夹创建失败！";
     path = folder + QLatin1Char('/') + name;
 
-    file = std::make_unique<QSaveFile>(path);
-    if (!file->open(QIODevice::WriteOnly)) {
+    file = std::make_unique<WholeFileWriter>(path);
+    if (!file->open()) {
         qDebug().noquote() << "Upgrade package cannot be written:" << path << file->errorString();
         file.reset();
         fail(QString());
@@ -152,7 +152,7 @@ void HttpDownLoad::httpReadyRead()
     // A redirect's own body is no part of the package.
     if (replyIsRedirect())
         return;
-    if (file->write(bytes) != bytes.size()) {
+    if (!file->write(bytes)) {
         qDebug().noquote() << "Upgrade package write failed:" << path << file->errorString();
         fail(downloadFailedText);
         return;
@@ -162,7 +162,7 @@ void HttpDownLoad::httpReadyRead()
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const qint64 expected = length.isValid() ? length.toLongLong() : -1;
     if (expected != 0)
-        updateDataReadProgress(file->pos(), expected);
+        updateDataReadProgress(file->written(), expected);
 }
 
 void HttpDownLoad::updateDataReadProgress(qlonglong bytesRead, qlonglong totalBytes)

@@ -30,7 +30,7 @@ class QLabel;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QProgressBar;
-class QSaveFile;
+class WholeFileWriter;
 
 class HttpDownLoad : public QObject
 {
@@ -78,7 +78,7 @@ private:
 
     std::unique_ptr<QNetworkAccessManager> network;
     QPointer<QNetworkReply> reply;
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<WholeFileWriter> file;
     QString folder;
     QString path;
     std::unique_ptr<QLabel> ownLabel;

@@ -10,6 +10,7 @@
 #include "monitor.h"
 #include "netcomm.h"
 #include "realstockdata.h"
+#include "savefile.h"
 #include "startupsettings.h"
 #include "stocksqlmng.h"
 #include "threaddriver.h"
@@ -19,7 +20,6 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
@@ -158,11 +158,12 @@ bool MainWindow::appendTradeJournal()
             return false;
         old.close();
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    file.write(bytes);
     for (const QString &line : qAsConst(tradeJournal))
-        file.write(line.toUtf8() + '\n');
-    return file.commit();
+        bytes += line.toUtf8() + '\n';
+    QString error;
+    if (!writeFileWhole(path, bytes, &error)) {
+        qWarning().noquote() << "tradelog.txt not written:" << error;
+        return false;
+    }
+    return true;
 }

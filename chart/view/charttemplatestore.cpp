@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "globals.h"
+#include "savefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -123,13 +123,12 @@ bool writeTemplateIndex(const QJsonObject &index, QString *error)
 {
     if (!ensureTemplatesDir(error))
         return false;
-    QSaveFile file(templateIndexPath());
-    if (!file.open(QIODevice::WriteOnly)) {
+    WholeFileWriter file(templateIndexPath());
+    if (!file.open()) {
         setError(error, QStringLiteral("无法写入模板索引：") + file.errorString());
         return false;
     }
-    file.write(QJsonDocument(index).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
+    if (!file.write(QJsonDocument(index).toJson(QJsonDocument::Indented)) || !file.commit()) {
         setError(error, QStringLiteral("无法提交模板索引：") + file.errorString());
         return false;
     }
@@ -215,8 +214,8 @@ bool writeTemplateFile(const QString &viewId, const QString &templateId, const Q
         return false;
     if (!ensureTemplatesDir(error))
         return false;
-    QSaveFile file(templateFilePath(viewId, templateId));
-    if (!file.open(QIODevice::WriteOnly)) {
+    WholeFileWriter file(templateFilePath(viewId, templateId));
+    if (!file.open()) {
         setError(error, QStringLiteral("无法写入模板文件：") + file.errorString());
         return false;
     }
@@ -229,8 +228,7 @@ bool writeTemplateFile(const QString &viewId, const QString &templateId, const Q
         object.insert(QStringLiteral("createdAt"), formatTemplateTime(createdAt));
     if (updatedAt.isValid())
         object.insert(QStringLiteral("updatedAt"), formatTemplateTime(updatedAt));
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
+    if (!file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) || !file.commit()) {
         setError(error, QStringLiteral("无法提交模板文件：") + file.errorString());
         return false;
     }

@@ -3,7 +3,6 @@
 #include "customtreewidgetitem.h"
 #include "globals.h"
 #include "prompts.h"
-#include "stocksqlmng.h"
 #include "treeicons.h"
 
 #include <QHeaderView>
@@ -223,7 +222,14 @@ void Favorites::onItemChanged(QTreeWidgetItem *item, int column)
     auto *node = treeNode(item);
     if (!node || node->isStock)
         return;
-    node->name = node->text(0);
+    // A typed or pasted name is cleaned like any other; setText comes back
+    // here with the clean text.
+    const QString clean = xmlSafeText(node->text(0));
+    if (clean != node->text(0)) {
+        node->setText(0, clean);
+        return;
+    }
+    node->name = clean;
     // Only a change of the check flag itself goes down the branch: an icon
     // or text change must not overwrite the sub-pools' stored flags.
     if (column == 1)
@@ -240,24 +246,53 @@ void Favorites::setCheckStateRecursive(QTreeWidgetItem *item, Qt::CheckState sta
         setCheckStateRecursive(node->child(i), state);
 }
 
-int Favorites::nextNodeId()
+void Favorites::gatherNodeIds(NodeIds &ids) const
 {
-    nodeIdScratch.clear();
     forEachNode(invisibleRootItem(), [&](QTreeWidgetItem *item) {
         auto *node = treeNode(item);
         if (node && !node->isStock)
-            nodeIdScratch << QString::number(node->id);
+            ids.used.insert(node->id);
     });
-    QSqlQuery query(favDb);
-    for (int id = 0;; ++id) {
-        if (nodeIdScratch.contains(QString::number(id)))
+    // A table left behind by a pool that is gone would show its rows in the
+    // new pool.
+    if (favDb.isOpen()) {
+        QSqlQuery query(favDb);
+        if (query.exec(QStringLiteral("select name from sqlite_master where type='table'"))) {
+            while (query.next())
+                ids.tables.insert(query.value(0).toString());
+        }
+    }
+}
+
+int Favorites::takeNodeId(NodeIds &ids)
+{
+    for (int id = ids.next;; ++id) {
+        if (ids.used.contains(id) || ids.tables.contains(poolTableName(id)))
             continue;
-        // A table left behind by a pool that is gone would show its rows in
-        // the new pool.
-        if (favDb.isOpen() && StockSqlMng::tableExists(query, poolTableName(id)))
-            continue;
+        ids.used.insert(id);
+        ids.next = id + 1;
         return id;
     }
+}
+
+int Favorites::nextNodeId()
+{
+    if (nodeIdBatch)
+        return takeNodeId(*nodeIdBatch);
+    NodeIds ids;
+    gatherNodeIds(ids);
+    return takeNodeId(ids);
+}
+
+void Favorites::beginNodeIdBatch()
+{
+    nodeIdBatch = std::make_unique<NodeIds>();
+    gatherNodeIds(*nodeIdBatch);
+}
+
+void Favorites::endNodeIdBatch()
+{
+    nodeIdBatch.reset();
 }
 
 QString Favorites::poolPath(const QTreeWidgetItem *item)

@@ -34,10 +34,13 @@
 #include <QJsonObject>
 #include <QPersistentModelIndex>
 #include <QPoint>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTreeWidget>
+
+#include <memory>
 
 class CustomTreeWidgetItem;
 class QDataStream;
@@ -92,6 +95,10 @@ public:
     // The smallest id no pool holds whose table does not exist either, so a
     // new pool never shows an old pool's rows.
     int nextNodeId();
+    // While a batch runs (an import that only adds pools), the ids and the
+    // table names are gathered once instead of at every new pool.
+    void beginNodeIdBatch();
+    void endNodeIdBatch();
     // "根策略池/子策略池": the names from the top down.
     static QString poolPath(const QTreeWidgetItem *item);
     // Move the current node among its siblings: one place, or to the first
@@ -118,12 +125,16 @@ public:
     void loadTreeXml(const QString &path);
     // Writes every pool (stock leaves are in the store) through a save file,
     // so a failed write keeps the old file whole. False when it could not be
-    // written; the first failure of a run shows one warning.
+    // written; every failure shows a warning with the reason. A document
+    // its own reader would refuse is never written.
     bool saveTreeXml(const QString &path);
     // saveTreeXml(treeFilePath()).
     bool saveTree();
-    // Lets the next failed save warn again (tests).
-    static void resetSaveFailureWarning();
+    // text with every character XML 1.0 cannot hold (control characters
+    // other than tab and line breaks, U+FFFE, U+FFFF, lone surrogates)
+    // replaced by U+FFFD, so names from files and servers cannot make the
+    // tree file unreadable.
+    static QString xmlSafeText(const QString &text);
 
     // ---- pool tables (favorites_store.cpp) ----
 
@@ -423,9 +434,9 @@ protected:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
 
-    // Seams for tests: the tree file's bytes onto the save file (false makes
-    // the save fail), and running a dialog modally.
-    virtual bool writeTreeBytes(QIODevice *file, const QByteArray &bytes);
+    // Seams for tests: the tree file written whole (false, with the reason,
+    // keeps the old file), and running a dialog modally.
+    virtual bool writeTreeBytes(const QString &path, const QByteArray &bytes, QString *error);
     virtual int execDialog(QDialog *dialog);
     // Runs a drag the tree started (move only) and waits for its end.
     virtual Qt::DropAction execDrag(QDrag *drag);
@@ -509,7 +520,15 @@ private:
     bool treeFileLoadFailed = false;
     QString unreadableTreeFile;
 
-    QStringList nodeIdScratch;
+    struct NodeIds
+    {
+        QSet<int> used;
+        QSet<QString> tables;
+        int next = 0; // no free id below it
+    };
+    void gatherNodeIds(NodeIds &ids) const;
+    static int takeNodeId(NodeIds &ids);
+    std::unique_ptr<NodeIds> nodeIdBatch;
     DataFile dataFile;
 };
 

@@ -8,19 +8,41 @@
 #include "customtreewidgetitem.h"
 #include "globals.h"
 #include "prompts.h"
+#include "savefile.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
-bool saveFailureWarned = false;
+bool isXmlChar(uint c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
 
 } // namespace
+
+QString Favorites::xmlSafeText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+        } else if (isXmlChar(c.unicode()) && !c.isSurrogate()) {
+            out += c;
+        } else {
+            out += QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return out;
+}
 
 QString Favorites::treeFilePath()
 {
@@ -34,24 +56,17 @@ bool Favorites::saveTree()
     return saveTreeXml(treeFilePath());
 }
 
-void Favorites::resetSaveFailureWarning()
-{
-    saveFailureWarned = false;
-}
-
 void Favorites::warnSaveFailure(const QString &path, const QString &error)
 {
+    // Every time: each failed save is a change the file does not hold.
     qWarning() << "tactic-pool tree not saved:" << path << error;
-    if (saveFailureWarned)
-        return;
-    saveFailureWarned = true;
     Prompts::instance().warning(this, QStringLiteral("保存失败"),
                                 QStringLiteral("策略池文件无法保存：%1\n%2").arg(QDir::toNativeSeparators(path), error));
 }
 
-bool Favorites::writeTreeBytes(QIODevice *file, const QByteArray &bytes)
+bool Favorites::writeTreeBytes(const QString &path, const QByteArray &bytes, QString *error)
 {
-    return file->write(bytes) == bytes.size();
+    return writeFileWhole(path, bytes, error);
 }
 
 void Favorites::writeNodeElement(QDomDocument &doc, QDomElement &parent, QTreeWidgetItem *item) const
@@ -60,18 +75,18 @@ void Favorites::writeNodeElement(QDomDocument &doc, QDomElement &parent, QTreeWi
     if (!node || node->isStock)
         return;
     QDomElement e = doc.createElement(node->kind.isEmpty() ? QStringLiteral("Folder") : node->kind);
-    e.setAttribute(QStringLiteral("Name"), node->name);
+    e.setAttribute(QStringLiteral("Name"), xmlSafeText(node->name));
     e.setAttribute(QStringLiteral("Id"), QString::number(node->id));
     e.setAttribute(QStringLiteral("Num"), QString::number(node->num));
     e.setAttribute(QStringLiteral("Type"), QStringLiteral("0"));
-    e.setAttribute(QStringLiteral("Desc"), node->desc);
-    e.setAttribute(QStringLiteral("MarkColor"), node->markColor);
+    e.setAttribute(QStringLiteral("Desc"), xmlSafeText(node->desc));
+    e.setAttribute(QStringLiteral("MarkColor"), xmlSafeText(node->markColor));
     const bool shared = node->data(0, SharedRole).toBool();
     e.setAttribute(QStringLiteral("Shared"), shared ? QStringLiteral("1") : QStringLiteral("0"));
     if (shared) {
-        e.setAttribute(QStringLiteral("ShareId"), node->data(0, ShareIdRole).toString());
-        e.setAttribute(QStringLiteral("ShareTitle"), node->data(0, ShareTitleRole).toString());
-        e.setAttribute(QStringLiteral("ShareSummary"), node->data(0, ShareSummaryRole).toString());
+        e.setAttribute(QStringLiteral("ShareId"), xmlSafeText(node->data(0, ShareIdRole).toString()));
+        e.setAttribute(QStringLiteral("ShareTitle"), xmlSafeText(node->data(0, ShareTitleRole).toString()));
+        e.setAttribute(QStringLiteral("ShareSummary"), xmlSafeText(node->data(0, ShareSummaryRole).toString()));
     }
     e.setAttribute(QStringLiteral("Expand"), node->expanded ? QStringLiteral("1") : QStringLiteral("0"));
     e.setAttribute(QStringLiteral("Check"),
@@ -104,19 +119,17 @@ bool Favorites::saveTreeXml(const QString &path)
     for (int i = 0; i < topLevelItemCount(); ++i)
         writeNodeElement(doc, root, topLevelItem(i));
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        warnSaveFailure(path, file.errorString());
+    const QByteArray bytes = doc.toString(1).toUtf8();
+    // What the next start could not read is not written: the old file stays.
+    QDomDocument check;
+    QString parseError;
+    if (!check.setContent(bytes, &parseError)) {
+        warnSaveFailure(path, QStringLiteral("内容无法读回：%1").arg(parseError));
         return false;
     }
-    if (!writeTreeBytes(&file, doc.toString(1).toUtf8())) {
-        const QString error = file.errorString();
-        file.cancelWriting();
+    QString error;
+    if (!writeTreeBytes(path, bytes, &error)) {
         warnSaveFailure(path, error);
-        return false;
-    }
-    if (!file.commit()) {
-        warnSaveFailure(path, file.errorString());
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "diskfull.h"
 #include "min5tomin15.h"
 
 #include <QFile>
@@ -106,6 +107,22 @@ private slots:
         const QString noFolder = dir.filePath(QStringLiteral("Min15/a.t15"));
         QVERIFY(!convertMin5FileToMin15(in, noFolder, bars));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Min15"))));
+    }
+
+    void fullDiskKeepsTheOldOutput()
+    {
+        QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("in.lc5"));
+        QByteArray data;
+        for (int i = 0; i < 6; ++i)
+            data += lcRecord(2024, quint16(575 + 5 * i), 10, 11, 9, 10.5f, 1000, 100);
+        QVERIFY(writeFile(in, data));
+        const QByteArray old = lcRecord(2023, 585, 1, 2, 1, 2, 3, 4);
+        QVector<LcBar> bars;
+        const auto r = TestSupport::writerKeepsOldFile(TestSupport::DiskFull::SizeLimit,
+                                                       dir.filePath(QStringLiteral("out/out.lc15")), old,
+                                                       [&] { return convertMin5FileToMin15(in, dir.filePath(QStringLiteral("out/out.lc15")), bars); });
+        QVERIFY2(r.fault.isEmpty(), qPrintable(r.fault));
     }
 };
 KELVANE_TEST(Min5ToMin15Test)

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "diskfull.h"
 #include "fakewebapi.h"
 #include "globals.h"
 #include "monitor.h"
@@ -227,6 +228,28 @@ private slots:
         QCOMPARE(readFile(dir + "code.txt"), QByteArray("old\n"));
         // Nothing to rename after.
         QVERIFY(daySnapshotStocks.empty());
+    }
+
+    // A disk that fills while the lists are written keeps both old files.
+    void codeListFullDiskKeepsFiles_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("size limit, code list") << int(TestSupport::DiskFull::SizeLimit) << "code_list.txt";
+        QTest::newRow("size limit, code file") << int(TestSupport::DiskFull::SizeLimit) << "code.txt";
+    }
+    void codeListFullDiskKeepsFiles()
+    {
+        QFETCH(int, how);
+        QFETCH(QString, name);
+        const QJsonArray list{QJsonObject{{"code", "600000"}, {"name", "浦发银行"}, {"py", "PFYH"},
+                                          {"price", 10}, {"industry", "银行"}}};
+        api->setRoute(QStringLiteral("api/getlist"), 200, jsonBytes(list));
+        Monitor m;
+        const auto r = TestSupport::writerKeepsOldFile(TestSupport::DiskFull(how),
+                                                       appDirPath + QStringLiteral("/data/") + name, "old\n",
+                                                       [&] { return m.updateCodeListFiles(); });
+        QVERIFY2(r.fault.isEmpty(), qPrintable(r.fault));
     }
 
     void newStocks()

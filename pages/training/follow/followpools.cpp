@@ -3,6 +3,7 @@
 #include "followroles.h"
 #include "globals.h"
 #include "prompts.h"
+#include "savefile.h"
 #include "treeicons.h"
 #include "webapiclient.h"
 #include "webapistate.h"
@@ -14,7 +15,6 @@
 #include <QJsonDocument>
 #include <QMenu>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtDebug>
@@ -118,14 +118,16 @@ bool writeFollowCache(const FollowCacheState &state)
 {
     if (state.writeBlocked || state.path.isEmpty())
         return false;
-    QSaveFile file(state.path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     QJsonObject root;
     root.insert(QStringLiteral("items"), state.items);
     root.insert(QStringLiteral("pools"), state.pools);
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
-    return file.commit();
+    QString error;
+    if (!writeFileWhole(state.path, QJsonDocument(root).toJson(QJsonDocument::Compact), &error)) {
+        // Not shown: the tree in memory goes on, the old cache stays whole.
+        qWarning().noquote() << "follow cache not written:" << state.path << error;
+        return false;
+    }
+    return true;
 }
 
 QIcon makeTintedIcon(const QString &svgPath, const QColor &colour, const QSize &size)
@@ -205,6 +207,12 @@ void FollowPools::onFollowsReply(bool ok, const QJsonObject &json, const QString
     syncButton->setText(syncButtonText);
     if (!ok) {
         Prompts::instance().warning(dialogParent, QStringLiteral("提示"), QStringLiteral("同步失败：%1").arg(error));
+        return;
+    }
+    // Without its list the reply is no answer: the tree and the cache stay.
+    if (!json.value(QStringLiteral("items")).isArray()) {
+        Prompts::instance().warning(dialogParent, QStringLiteral("提示"),
+                                    QStringLiteral("同步失败：%1").arg(WebApiClient::unreadableReplyText()));
         return;
     }
     QJsonArray items;

@@ -61,6 +61,11 @@ QUrl WebApiClient::strategySquareUrl()
     return url;
 }
 
+QString WebApiClient::unreadableReplyText()
+{
+    return QStringLiteral("服务器返回的数据无法识别");
+}
+
 void WebApiClient::sendApiRequest(const QUrl &url, const QByteArray &method, const QJsonObject &body,
                                   const ApiReplyCallback &callback)
 {
@@ -110,13 +115,16 @@ void WebApiClient::finishApiReply(QNetworkReply *reply, QTimer *timer, const Api
     // An aborted reply is closed and has nothing to read.
     const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    const QJsonObject json =
-        parseError.error == QJsonParseError::NoError && document.isObject() ? document.object() : QJsonObject();
+    const bool isObject = parseError.error == QJsonParseError::NoError && document.isObject();
+    const QJsonObject json = isObject ? document.object() : QJsonObject();
     reply->deleteLater();
     if (timedOut)
         callback(false, json, status, QStringLiteral("timeout"));
     else if (reply->error() != QNetworkReply::NoError)
         callback(false, json, status, reply->errorString());
+    else if (status >= 200 && status <= 299 && !body.trimmed().isEmpty() && !isObject)
+        // A portal page or a cut-off reply is no answer: never an empty list.
+        callback(false, json, status, unreadableReplyText());
     else
         callback(status >= 200 && status <= 299, json, status, QString());
 }

@@ -10,7 +10,9 @@
 // The token travels only to an https address or to http on this machine;
 // a request that would carry it anywhere else is refused (callback with
 // ok false, status 0) and nothing is sent. TLS checks stay on and redirects
-// are not followed.
+// are not followed. A success status whose body is not a JSON object (a
+// portal's page, a cut-off reply) is a failure with unreadableReplyText();
+// an empty body (204) is a success with an empty object.
 //
 // GUI thread only.
 
@@ -55,6 +57,9 @@ public:
     // Starts a request and returns at once; callback runs later.
     void sendApiRequest(const QUrl &url, const QByteArray &method, const QJsonObject &body,
                         const ApiReplyCallback &callback);
+
+    // "服务器返回的数据无法识别".
+    static QString unreadableReplyText();
 
     // How long a request may take; tests shorten it.
     void setTimeout(int ms) { timeoutMs = ms; }

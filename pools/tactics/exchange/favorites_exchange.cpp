@@ -411,6 +411,8 @@ bool Favorites::importPoolTree(QDataStream &in, bool withTrades)
     int pools = 0;
     int stocks = 0;
     bool failed = false;
+    // A large tree adds thousands of pools; their ids come from one look.
+    beginNodeIdBatch();
     for (const PoolTreeRecord &r : qAsConst(records)) {
         // The exported pool itself merges into the current one.
         if (r.level <= 0)
@@ -437,12 +439,14 @@ bool Favorites::importPoolTree(QDataStream &in, bool withTrades)
             break;
         }
         created << sub;
-        sub->name = r.name;
-        sub->desc = r.desc;
-        sub->setText(0, r.name);
+        // Another user's file: its texts must not make fav.xml unreadable.
+        sub->name = xmlSafeText(r.name);
+        sub->desc = xmlSafeText(r.desc);
+        sub->setText(0, sub->name);
         stack << sub;
         ++pools;
     }
+    endNodeIdBatch();
     if (!finishImport(failed, created))
         return true;
     for (CustomTreeWidgetItem *p : qAsConst(changed))

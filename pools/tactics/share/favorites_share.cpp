@@ -298,19 +298,22 @@ void Favorites::sharePool()
     const ShareAnswer answer = shareRequest(this, QStringLiteral("api/shares"), "POST", shareRequestBody(pool, input));
     if (answer.treeGone)
         return;
+    const QString noShareId = QStringLiteral("分享失败：服务端未返回share_id");
     if (!answer.ok) {
-        prompts.warning(this, kTitle, QStringLiteral("分享失败，请查看权限或者网络。"));
+        // A success status whose body is unreadable brought no share id.
+        const bool unreadable = answer.status >= 200 && answer.status <= 299;
+        prompts.warning(this, kTitle, unreadable ? noShareId : QStringLiteral("分享失败，请查看权限或者网络。"));
         return;
     }
     const QString shareId = shareIdText(answer.reply.value(QStringLiteral("share_id")));
     if (shareId.isEmpty()) {
-        prompts.warning(this, kTitle, QStringLiteral("分享失败：服务端未返回share_id"));
+        prompts.warning(this, kTitle, noShareId);
         return;
     }
     if ((pool = poolById(poolId))) {
-        pool->setData(0, ShareIdRole, shareId);
-        pool->setData(0, ShareTitleRole, input.title);
-        pool->setData(0, ShareSummaryRole, input.summary);
+        pool->setData(0, ShareIdRole, xmlSafeText(shareId));
+        pool->setData(0, ShareTitleRole, xmlSafeText(input.title));
+        pool->setData(0, ShareSummaryRole, xmlSafeText(input.summary));
         pool->setData(0, SharedRole, true);
         pool->setData(0, ShareDirtyRole, false);
         updateItemIcon(pool, iconSize());
@@ -342,7 +345,8 @@ void Favorites::syncSharedPool()
         if (!current.ok || !current.reply.contains(key.first))
             continue;
         const QString text = current.reply.value(key.first).toString();
-        pool->setData(0, key.second, text);
+        // The server's texts go into fav.xml: nothing XML cannot hold.
+        pool->setData(0, key.second, xmlSafeText(text));
         body.insert(key.first, text);
     }
     body.insert(QStringLiteral("pool_json"), buildPoolJson(pool));

@@ -57,5 +57,11 @@ bool sendShareRequest(const QString &url, const QByteArray &method, const QJsonO
         return false;
     }
     delete answer;
-    return status >= 200 && status <= 299;
+    const bool success = status >= 200 && status <= 299;
+    // A portal's page or a cut-off reply is no answer, whatever its status.
+    if (success && !received.trimmed().isEmpty() && !doc.isObject()) {
+        error = QStringLiteral("服务器返回的数据无法识别");
+        return false;
+    }
+    return success;
 }

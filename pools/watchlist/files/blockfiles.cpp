@@ -2,11 +2,11 @@
 
 #include "lightfiledialog.h"
 #include "prompts.h"
+#include "savefile.h"
 #include "watchpoolfiles.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
 namespace {
@@ -73,12 +73,6 @@ bool exportBlockFile(const QString &path, const QStringList &codes, bool ths, QS
         error->clear();
     if (written)
         *written = 0;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        if (error)
-            *error = QStringLiteral("无法写入文件：%1").arg(file.errorString());
-        return false;
-    }
     QSet<QString> done;
     QByteArray out;
     int count = 0;
@@ -94,13 +88,12 @@ bool exportBlockFile(const QString &path, const QStringList &codes, bool ths, QS
         ++count;
     }
     // Nothing to write: the chosen file stays as it was.
-    if (count == 0) {
-        file.cancelWriting();
+    if (count == 0)
         return false;
-    }
-    if (file.write(out) != out.size() || !file.commit()) {
+    QString reason;
+    if (!writeFileWhole(path, out, &reason)) {
         if (error)
-            *error = QStringLiteral("无法写入文件：%1").arg(file.errorString());
+            *error = QStringLiteral("无法写入文件：%1").arg(reason);
         return false;
     }
     if (written)

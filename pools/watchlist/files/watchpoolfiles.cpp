@@ -3,12 +3,13 @@
 #include "globalfavoritepanel.h"
 #include "globals.h"
 #include "poolfilenotice.h"
+#include "savefile.h"
 #include "watchpoolkeys.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QDebug>
 #include <QSet>
 #include <QSettings>
 #include <QTextStream>
@@ -95,9 +96,6 @@ bool savePoolFile(const QString &blockName, const QStringList &codes)
 {
     const PoolFileNotice notice(blockName); // every open view of the pool reloads after the write
     QDir().mkpath(GlobalFavoritePanel::poolsDirPath());
-    QSaveFile file(poolFilePath(blockName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
     QSet<QString> written;
     QByteArray out;
     for (const QString &raw : codes) {
@@ -110,7 +108,12 @@ bool savePoolFile(const QString &blockName, const QStringList &codes)
         written.insert(code);
         out += line.toUtf8() + '\n';
     }
-    return file.write(out) == out.size() && file.commit();
+    QString error;
+    if (!writeFileWhole(poolFilePath(blockName), out, &error)) {
+        qWarning().noquote() << "pool file not saved:" << poolFilePath(blockName) << error;
+        return false;
+    }
+    return true;
 }
 
 QString uniqueBlockName(const QString &displayName, const QString &currentBlockName)

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "diskfull.h"
 #include "fakewebapi.h"
 #include "httpdownload.h"
 #include "serverendpoints.h"
@@ -226,6 +227,37 @@ private slots:
         QCOMPARE(bar.value(), bar.maximum());
         QCOMPARE(folderEntries(), QStringList{QStringLiteral("pkg.zip")});
         QTest::qWait(20);
+        QCOMPARE(finished.size(), 1);
+    }
+
+    // The disk fills while the package arrives: the download fails and an
+    // older package of that name stays as it was.
+    void fullDiskKeepsTheOlderPackage_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<int>("size");
+        QTest::newRow("size limit, package within the write buffer") << int(TestSupport::DiskFull::SizeLimit) << 400;
+        QTest::newRow("size limit, large package") << int(TestSupport::DiskFull::SizeLimit) << 300000;
+        QTest::newRow("full tmpfs") << int(TestSupport::DiskFull::Tmpfs) << 300000;
+    }
+    void fullDiskKeepsTheOlderPackage()
+    {
+        QFETCH(int, how);
+        QFETCH(int, size);
+        FakeWebApi::Route route;
+        route.contentType = "application/octet-stream";
+        route.body = package(size);
+        web.setRoute(QStringLiteral("/storage/upgrade/pkg.zip"), route);
+        const QString target = QDir(folder->path()).filePath(QStringLiteral("pkg.zip"));
+        auto d = trusting(pki);
+        QSignalSpy finished(d.get(), &HttpDownLoad::downloadFinished);
+        const auto r = TestSupport::writerKeepsOldFile(TestSupport::DiskFull(how), target, "older", [&] {
+            d->startDownload(QUrl(url(QStringLiteral("/storage/upgrade/pkg.zip"))), folder->path());
+            return (!finished.isEmpty() || finished.wait(30000)) && finished.first().first().toBool();
+        });
+        if (r.skipped)
+            QSKIP("no small tmpfs on this machine");
+        QVERIFY2(r.fault.isEmpty(), qPrintable(r.fault));
         QCOMPARE(finished.size(), 1);
     }
 

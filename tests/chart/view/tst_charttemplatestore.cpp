@@ -2,6 +2,7 @@
 
 #include "charttemplatestore.h"
 #include "clock.h"
+#include "diskfull.h"
 #include "globals.h"
 
 #include <QDir>
@@ -289,6 +290,40 @@ private slots:
         QVERIFY(!deleteTemplateFile(v, QString(), &error));
         QVERIFY(!readTemplateIndex(nullptr, &error));
         QVERIFY(error.isEmpty());
+    }
+
+    // A disk that fills keeps the index and the template file as they were
+    // and says why.
+    void fullDiskKeepsBothFiles_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("size limit") << int(TestSupport::DiskFull::SizeLimit);
+        QTest::newRow("full tmpfs") << int(TestSupport::DiskFull::Tmpfs);
+    }
+    void fullDiskKeepsBothFiles()
+    {
+        QFETCH(int, how);
+        const QString v = QStringLiteral("main");
+        QString error;
+        QVERIFY(ensureTemplatesDir(&error));
+        const QByteArray oldIndex = R"({"version":1,"views":{}})";
+        auto r = TestSupport::writerKeepsOldFile(TestSupport::DiskFull(how), templateIndexPath(), oldIndex, [&] {
+            QJsonObject views{{v, QJsonArray{QJsonObject{{"templateId", IdA}, {"name", "甲"}}}}};
+            return writeTemplateIndex(QJsonObject{{"version", 1}, {"views", views}}, &error);
+        });
+        if (r.skipped)
+            QSKIP("no small tmpfs on this machine");
+        QVERIFY2(r.fault.isEmpty(), qPrintable(r.fault));
+        QVERIFY2(error.startsWith(QStringLiteral("无法提交模板索引：")) && error.size() > 9, qPrintable(error));
+
+        QDir(templatesDirPath()).removeRecursively();
+        QVERIFY(ensureTemplatesDir(&error));
+        r = TestSupport::writerKeepsOldFile(TestSupport::DiskFull(how), templateFilePath(v, IdA), "{\"old\":1}", [&] {
+            return writeTemplateFile(v, IdA, QStringLiteral("甲"), QJsonObject{{"k", "a state longer than the limit"}},
+                                     Pinned, Pinned, &error);
+        });
+        QVERIFY2(r.fault.isEmpty(), qPrintable(r.fault));
+        QVERIFY2(error.startsWith(QStringLiteral("无法提交模板文件：")) && error.size() > 9, qPrintable(error));
     }
 
     void anEscapingIdReachesNoFileOutsideTheFolder()

@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "desktopservices.h"
+#include "diskfull.h"
 #include "fakewebapi.h"
 #include "followpools.h"
 #include "followroles.h"
@@ -147,8 +148,14 @@ private slots:
         QTest::addColumn<QString>("error"); // "*": any non-empty text
         QTest::newRow("204 with an empty body is a success") << 204 << QByteArray() << 0 << true << QByteArray("{}")
                                                             << QString();
-        QTest::newRow("200 that is not an object: empty object") << 200 << QByteArray("[1,2]") << 0 << true
-                                                                << QByteArray("{}") << QString();
+        QTest::newRow("200 that is not an object is no answer")
+            << 200 << QByteArray("[1,2]") << 0 << false << QByteArray("{}") << QStringLiteral("服务器返回的数据无法识别");
+        QTest::newRow("200 with a portal's page is no answer")
+            << 200 << QByteArray("<html><body>登录 Wi-Fi</body></html>") << 0 << false << QByteArray("{}")
+            << QStringLiteral("服务器返回的数据无法识别");
+        QTest::newRow("200 with cut-off JSON is no answer")
+            << 200 << QByteArray("{\"items\":[{\"share_id\":\"A\"") << 0 << false << QByteArray("{}")
+            << QStringLiteral("服务器返回的数据无法识别");
         QTest::newRow("404 keeps its status and body") << 404 << QByteArray("{\"error\":\"gone\"}") << 0 << false
                                                       << QByteArray("{\"error\":\"gone\"}") << QStringLiteral("*");
         QTest::newRow("late answer is a time-out") << 200 << QByteArray("{}") << 2000 << false << QByteArray("{}")
@@ -409,6 +416,55 @@ private slots:
         QVERIFY(prompts.calls().first().text.startsWith(QStringLiteral("同步失败：")));
         QCOMPARE(tab.tree.topLevelItemCount(), 2);
         QCOMPARE(readCache(), file);
+    }
+
+    // A success status with a body that is not the list: the tree and the
+    // cache file stay as they were and the user hears why.
+    void unreadableSyncKeepsTreeAndCache_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("portal page") << QByteArray("<!DOCTYPE html><html><title>Portal</title></html>");
+        QTest::newRow("cut-off JSON") << QByteArray("{\"items\":[{\"share_id\":\"B\",\"ti");
+        QTest::newRow("object without items") << QByteArray("{\"message\":\"ok\"}");
+        QTest::newRow("empty body") << QByteArray();
+    }
+    void unreadableSyncKeepsTreeAndCache()
+    {
+        QFETCH(QByteArray, body);
+        LoginScope login(api.baseUrl(), QStringLiteral("t"));
+        ScriptedPrompts prompts;
+        writeCache({{"items", QJsonArray{share("A")}}, {"pools", QJsonObject{{"A", samplePool()}}}});
+        const QByteArray before = TestSupport::fileBytes(cachePath());
+        Tab tab(cachePath());
+        QCOMPARE(tab.tree.topLevelItemCount(), 1);
+        api.setRoute(QStringLiteral("/api/my/follows"), 200, body);
+        tab.button.click();
+        QTRY_COMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
+        QCOMPARE(prompts.calls().first().text, QStringLiteral("同步失败：服务器返回的数据无法识别"));
+        QVERIFY(tab.button.isEnabled());
+        QCOMPARE(tab.tree.topLevelItemCount(), 1);
+        QVERIFY(tab.top(0)->data(0, FollowRole::Loaded).toBool());
+        QCOMPARE(TestSupport::fileBytes(cachePath()), before);
+    }
+
+    void fullDiskKeepsTheCache_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("size limit") << int(TestSupport::DiskFull::SizeLimit);
+        QTest::newRow("full tmpfs") << int(TestSupport::DiskFull::Tmpfs);
+    }
+    void fullDiskKeepsTheCache()
+    {
+        QFETCH(int, how);
+        const QString path = TestSupport::programDir() + QStringLiteral("/cache/follow_cache.json");
+        FollowCacheState state;
+        state.path = path;
+        state.items = QJsonArray{share("A"), share("B")};
+        const auto r = TestSupport::writerKeepsOldFile(TestSupport::DiskFull(how), path, R"({"items":[],"pools":{}})",
+                                                       [&] { return writeFollowCache(state); });
+        if (r.skipped)
+            QSKIP("no small tmpfs on this machine");
+        QVERIFY2(r.fault.isEmpty(), qPrintable(r.fault));
     }
 
     // 同步此策略池 drops the cached pool and asks again even when loaded; a

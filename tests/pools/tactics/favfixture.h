@@ -4,12 +4,12 @@
 // file in the test's program folder.
 
 #include "customtreewidgetitem.h"
+#include "diskfull.h"
 #include "favorites.h"
 
 #include <QDialog>
 #include <QDrag>
 #include <QMap>
-#include <QIODevice>
 #include <QMimeData>
 #include <QString>
 #include <QStringList>
@@ -78,12 +78,14 @@ protected:
 
     int execDialog(QDialog *dialog) override { return onDialog ? onDialog(dialog) : 0; }
 
-    bool writeTreeBytes(QIODevice *file, const QByteArray &bytes) override
+    // With failWriteAfter set, the tree file is written on a disk that is
+    // full after that many bytes.
+    bool writeTreeBytes(const QString &path, const QByteArray &bytes, QString *error) override
     {
         if (failWriteAfter < 0)
-            return Favorites::writeTreeBytes(file, bytes);
-        file->write(bytes.left(failWriteAfter));
-        return false;
+            return Favorites::writeTreeBytes(path, bytes, error);
+        TestSupport::FileSizeLimit limit{rlim_t(failWriteAfter)};
+        return Favorites::writeTreeBytes(path, bytes, error);
     }
 };
 

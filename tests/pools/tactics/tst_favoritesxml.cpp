@@ -48,7 +48,6 @@ private slots:
         for (const QString &bad : QDir(TestSupport::programDir() + QStringLiteral("/data"))
                                       .entryList({QStringLiteral("fav.xml.bad-*")}))
             QFile::remove(TestSupport::programDir() + QStringLiteral("/data/") + bad);
-        Favorites::resetSaveFailureWarning();
         tacticPoolItem = nullptr;
     }
     void cleanup()
@@ -183,8 +182,61 @@ private slots:
         QCOMPARE(readFile(aside), broken);
     }
 
-    // A write that fails midway (a full disk, a kill) leaves the old file
-    // whole, and the user hears of it once per run.
+    // Texts XML cannot hold, as an imported tree file or the share server
+    // may bring them: the file written stays readable at the next start and
+    // shows a visible replacement where the bad character was.
+    void namesXmlCannotHold_data()
+    {
+        QTest::addColumn<QString>("bad");
+        QTest::newRow("U+FFFE") << QString(QChar(0xFFFE));
+        QTest::newRow("U+FFFF") << QString(QChar(0xFFFF));
+        QTest::newRow("control character") << QString(QChar(0x01));
+        QTest::newRow("escape") << QString(QChar(0x1B));
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800));
+    }
+    void namesXmlCannotHold()
+    {
+        QFETCH(QString, bad);
+        writeTreeFile(treeXml(pool(0, QStringLiteral("根"), pool(1, QStringLiteral("子")))));
+        openStore();
+        const QString shown = QStringLiteral("名") + QChar(QChar::ReplacementCharacter) + QStringLiteral("字");
+        {
+            ScriptedPrompts prompts;
+            FavHost host;
+            auto *sub = find(host.tree, QStringLiteral("子"));
+            sub->name = QStringLiteral("名") + bad + QStringLiteral("字");
+            sub->desc = bad;
+            sub->setData(0, SharedRole, true);
+            sub->setData(0, ShareTitleRole, bad);
+            sub->setData(0, ShareSummaryRole, QString(bad + bad));
+            QVERIFY(host.tree->saveTree());
+            QVERIFY(prompts.calls().isEmpty());
+            // A name typed or pasted into the editor is cleaned at once.
+            sub->setText(0, QStringLiteral("改") + bad);
+            QCOMPARE(sub->text(0), QStringLiteral("改") + QChar(QChar::ReplacementCharacter));
+            QCOMPARE(sub->name, sub->text(0));
+            sub->name = QStringLiteral("名") + bad + QStringLiteral("字");
+        }
+        ScriptedPrompts prompts;
+        FavHost again;
+        QVERIFY2(prompts.calls().isEmpty(), "the file written is read back without complaint");
+        QVERIFY(QDir(TestSupport::programDir() + QStringLiteral("/data")).entryList({"fav.xml.bad-*"}).isEmpty());
+        auto *sub = find(again.tree, shown);
+        QVERIFY(sub);
+        QCOMPARE(sub->desc, QString(QChar(QChar::ReplacementCharacter)));
+        QCOMPARE(sub->data(0, ShareSummaryRole).toString(), QString(2, QChar(QChar::ReplacementCharacter)));
+    }
+
+    void xmlSafeTextKeepsWhatXmlHolds()
+    {
+        const QString good = QStringLiteral("策略\t\n\r<&>\"") + QString::fromUcs4(U"\U0001F600") + QChar(0xFFFD);
+        QCOMPARE(Favorites::xmlSafeText(good), good);
+        QCOMPARE(Favorites::xmlSafeText(QString(QChar(0xDC00)) + QStringLiteral("a") + QChar(0x7F)),
+                 QString(QChar(0xFFFD)) + QStringLiteral("a") + QChar(0x7F));
+    }
+
+    // A write that fails midway (a full disk) leaves the old file whole, and
+    // the user hears of it, with the reason, every time.
     void failedWriteKeepsOldFile()
     {
         const QByteArray old = treeXml(pool(0, QStringLiteral("旧")));
@@ -197,8 +249,13 @@ private slots:
         QVERIFY(!host.tree->saveTree());
         QCOMPARE(readFile(treeFile()), old);
         QVERIFY(!host.tree->saveTree());
-        QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
-        QCOMPARE(prompts.calls().first().title, QStringLiteral("保存失败"));
+        QCOMPARE(readFile(treeFile()), old);
+        const auto warnings = prompts.calls(ScriptedPrompts::MessageCall);
+        QCOMPARE(warnings.size(), 2);
+        for (const auto &w : warnings) {
+            QCOMPARE(w.title, QStringLiteral("保存失败"));
+            QVERIFY2(w.text.contains(QStringLiteral("File too large")), qPrintable(w.text));
+        }
         host.tree->failWriteAfter = -1;
         QVERIFY(host.tree->saveTree());
         QVERIFY(readFile(treeFile()).contains("Name=\"新\""));

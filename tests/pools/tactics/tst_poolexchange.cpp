@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QDomDocument>
 #include <QTest>
 #include <QTextEdit>
 #include <QtEndian>
@@ -518,6 +519,39 @@ private slots:
     }
 
     // A store failure in the middle of a tree import leaves nothing behind.
+    // Another user's tree file: names XML cannot hold arrive cleaned, and
+    // the new pools take the smallest free ids, past a table left behind.
+    void treeImportCleansNamesAndTakesFreeIds()
+    {
+        FavHost host;
+        ScriptedPrompts prompts;
+        QVERIFY(Favorites::ensurePoolTable(favDb, poolTableName(6)));
+        const QString bad = QString(QChar(0xFFFF)) + QChar(0x01);
+        const QString shown = QString(2, QChar(QChar::ReplacementCharacter));
+        const QVector<PoolTreeRecord> records = {
+            {0, false, QStringLiteral("导出"), {}, {}, {}, {}, {}},
+            {1, false, QStringLiteral("甲") + bad, QStringLiteral("说明") + bad, {}, {}, {}, {}},
+            {2, false, QStringLiteral("丁"), {}, {}, {}, {}, {}},
+            {1, false, QStringLiteral("丙"), {}, {}, {}, {}, {}},
+        };
+        const QString path = writeFile(QStringLiteral("bad.st"), poolTreeFileBytes(records));
+        tacticPoolItem = find(host.tree, QStringLiteral("目标"));
+        prompts.queuePath(path);
+        host.tree->importStrategyFile();
+        QCOMPARE(messages(prompts).last(), QStringLiteral("完成:成功导入3个策略池节点和0只股票"));
+        auto *first = find(host.tree, QStringLiteral("甲") + shown);
+        QVERIFY(first);
+        QCOMPARE(first->name, QStringLiteral("甲") + shown);
+        QCOMPARE(first->desc, QStringLiteral("说明") + shown);
+        QCOMPARE(first->id, 5);
+        QCOMPARE(childTexts(first), QStringList{QStringLiteral("丁")});
+        QCOMPARE(find(host.tree, QStringLiteral("丁"))->id, 7);
+        QCOMPARE(find(host.tree, QStringLiteral("丙"))->id, 8);
+        // The file written is one the next start reads.
+        QDomDocument doc;
+        QVERIFY(doc.setContent(readFile(treeFile())));
+    }
+
     void treeImportRollsBack()
     {
         FavHost host;

@@ -200,9 +200,11 @@ private slots:
         QCOMPARE(post.header("Authorization"), QByteArray("Bearer t1"));
         QCOMPARE(post.body, QJsonDocument(body).toJson(QJsonDocument::Compact));
 
-        // A reply that is no object leaves the output alone; no token, no
-        // Authorization header; GET carries no body.
-        QVERIFY(sendShareRequest(url, "GET", body, QByteArray(), out, status, error));
+        // A success reply that is no object is no answer and leaves the
+        // output alone; no token, no Authorization header; GET carries no body.
+        QVERIFY(!sendShareRequest(url, "GET", body, QByteArray(), out, status, error));
+        QCOMPARE(error, QStringLiteral("服务器返回的数据无法识别"));
+        error.clear();
         QCOMPARE(out, QJsonObject({{QStringLiteral("a"), 1}}));
         QCOMPARE(api->lastRequest().header("Authorization"), QByteArray());
         QVERIFY(api->lastRequest().body.isEmpty());

@@ -1,6 +1,8 @@
 #include "testmain.h"
 #include "watchlistfixture.h"
 
+#include "blockfiles.h"
+#include "diskfull.h"
 #include "globals.h"
 
 using namespace WatchlistTest;
@@ -76,6 +78,36 @@ private slots:
         QVERIFY(QDir().mkpath(poolFilePath("qrfav_w")));
         QVERIFY(!savePoolFile("qrfav_w", {"000001"}));
         QVERIFY(QFileInfo(poolFilePath("qrfav_w")).isDir());
+    }
+
+    // A disk that fills while a pool (40 codes) or an exported block file is
+    // written: the call fails with its reason and the old file stays whole.
+    void fullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<bool>("block");
+        QTest::newRow("pool file, size limit") << int(TestSupport::DiskFull::SizeLimit) << false;
+        QTest::newRow("pool file, full tmpfs") << int(TestSupport::DiskFull::Tmpfs) << false;
+        QTest::newRow("block export, size limit") << int(TestSupport::DiskFull::SizeLimit) << true;
+        QTest::newRow("block export, full tmpfs") << int(TestSupport::DiskFull::Tmpfs) << true;
+    }
+    void fullDiskKeepsTheOldFile()
+    {
+        QFETCH(int, how);
+        QFETCH(bool, block);
+        QStringList codes;
+        for (int i = 0; i < 40; ++i)
+            codes << QStringLiteral("6000%1").arg(i, 2, 10, QLatin1Char('0'));
+        const QString path = block ? TestSupport::programDir() + QStringLiteral("/tdx/ZXG.blk") : poolFilePath("qrfav_full");
+        QString error;
+        const auto r = TestSupport::writerKeepsOldFile(TestSupport::DiskFull(how), path, "1600000\n0000001\n", [&] {
+            return block ? exportBlockFile(path, codes, false, &error, nullptr) : savePoolFile("qrfav_full", codes);
+        });
+        if (r.skipped)
+            QSKIP("no small tmpfs for this folder here");
+        QVERIFY2(r.fault.isEmpty(), qPrintable(r.fault));
+        if (block)
+            QVERIFY2(error.startsWith(QStringLiteral("无法写入文件：")) && error.size() > 7, qPrintable(error));
     }
 
     void names_data()

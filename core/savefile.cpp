@@ -1,0 +1,110 @@
+#include "savefile.h"
+
+#include <QSaveFile>
+
+#include <cerrno>
+
+namespace {
+
+// A write cut short by the system (a size limit, a disk that fills in the
+// middle of a block) leaves Qt without a text of its own; the system's
+// error number still tells.
+QString reasonOf(const QSaveFile &file, int systemError)
+{
+    const QString text = file.errorString();
+    if (systemError != 0 && (text.isEmpty() || text == QLatin1String("Unknown error")))
+        return qt_error_string(systemError);
+    return text;
+}
+
+} // namespace
+
+bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error)
+{
+    WholeFileWriter writer(path);
+    const bool ok = writer.open() && writer.write(bytes) && writer.commit();
+    if (error)
+        *error = ok ? QString() : writer.errorString();
+    return ok;
+}
+
+WholeFileWriter::WholeFileWriter(const QString &path)
+    : filePath(path)
+{
+}
+
+WholeFileWriter::~WholeFileWriter()
+{
+    cancel();
+}
+
+bool WholeFileWriter::isOpen() const
+{
+    return file && file->isOpen();
+}
+
+bool WholeFileWriter::open()
+{
+    cancel();
+    reason.clear();
+    bytesWritten = 0;
+    file = std::make_unique<QSaveFile>(filePath);
+    if (!file->open(QIODevice::WriteOnly))
+        return fail(file->errorString());
+    return true;
+}
+
+bool WholeFileWriter::write(const QByteArray &bytes)
+{
+    if (!isOpen() || !reason.isEmpty())
+        return false;
+    if (bytes.isEmpty())
+        return true;
+    errno = 0;
+    const qint64 n = file->write(bytes);
+    if (n != bytes.size())
+        return fail(reasonOf(*file, errno));
+    bytesWritten += n;
+    return true;
+}
+
+bool WholeFileWriter::commit()
+{
+    if (!isOpen() || !reason.isEmpty()) {
+        cancel();
+        return false;
+    }
+    // commit() would swallow a failed flush; do it here and look.
+    errno = 0;
+    if (!file->flush())
+        return fail(reasonOf(*file, errno));
+    if (file->size() != bytesWritten)
+        return fail(QStringLiteral("short write (%1 of %2 bytes)").arg(file->size()).arg(bytesWritten));
+    if (!file->commit()) {
+        const QString why = file->errorString();
+        file.reset();
+        reason = why.isEmpty() ? QStringLiteral("cannot replace %1").arg(filePath) : why;
+        return false;
+    }
+    file.reset();
+    return true;
+}
+
+void WholeFileWriter::cancel()
+{
+    if (!file)
+        return;
+    if (file->isOpen()) {
+        // A cancelled commit removes the temporary file at once.
+        file->cancelWriting();
+        file->commit();
+    }
+    file.reset();
+}
+
+bool WholeFileWriter::fail(const QString &why)
+{
+    reason = why.isEmpty() ? QStringLiteral("write failed") : why;
+    cancel();
+    return false;
+}

@@ -1,0 +1,142 @@
+#include "testmain.h"
+
+#include "diskfull.h"
+#include "savefile.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+
+using namespace TestSupport;
+
+namespace {
+
+QByteArray pattern(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char('a' + i % 26);
+    return bytes;
+}
+
+} // namespace
+
+class SaveFileTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void replacesTheFileWhole()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pool.txt"));
+        QVERIFY(writeFileWhole(path, "old\n"));
+        QString error = QStringLiteral("stale");
+        QVERIFY(writeFileWhole(path, "new content\n", &error));
+        QCOMPARE(error, QString());
+        QCOMPARE(fileBytes(path), QByteArray("new content\n"));
+        QVERIFY(writeFileWhole(path, QByteArray()));
+        QCOMPARE(fileBytes(path), QByteArray());
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("pool.txt")});
+    }
+
+    void missingFolderIsAReason()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("no/such/folder/x.txt"));
+        QString error;
+        QVERIFY(!writeFileWhole(path, "x", &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFile::exists(path));
+    }
+
+    // The size limit of the process: a write past it fails with EFBIG.
+    // Contents below and above the write buffer (16 KiB), a limit inside the
+    // content and one at zero; each through the one call and in pieces.
+    void fileSizeLimitKeepsTheOldFile_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("piece"); // 0: one call
+        QTest::newRow("buffered content, limit inside it") << 16 << 400 << 0;
+        QTest::newRow("buffered content, nothing may be written") << 0 << 400 << 0;
+        QTest::newRow("content beyond the buffer") << 20000 << 100000 << 0;
+        QTest::newRow("streamed in small pieces") << 16 << 400 << 7;
+        QTest::newRow("streamed in large pieces") << 20000 << 100000 << 30000;
+    }
+    void fileSizeLimitKeepsTheOldFile()
+    {
+        QFETCH(int, limit);
+        QFETCH(int, size);
+        QFETCH(int, piece);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pool.txt"));
+        const QByteArray old = "600000\n600001\n";
+        QVERIFY(writeFileWhole(path, old));
+        const QByteArray content = pattern(size);
+
+        bool ok = true;
+        QString error;
+        {
+            FileSizeLimit guard{rlim_t(limit)};
+            QVERIFY(guard.isActive());
+            if (piece == 0) {
+                ok = writeFileWhole(path, content, &error);
+            } else {
+                WholeFileWriter writer(path);
+                ok = writer.open();
+                for (int at = 0; ok && at < content.size(); at += piece)
+                    ok = writer.write(content.mid(at, piece));
+                ok = writer.commit() && ok;
+                error = writer.errorString();
+            }
+        }
+        QVERIFY(!ok);
+        QCOMPARE(error, qt_error_string(EFBIG)); // the reason, also for a write cut short
+        QCOMPARE(fileBytes(path), old);
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("pool.txt")});
+    }
+
+    // A file system that is really full (ENOSPC).
+    void fullFileSystemKeepsTheOldFile()
+    {
+        SmallTmpfs disk(64);
+        if (!disk.isMounted())
+            QSKIP("this machine does not allow mounting a small tmpfs");
+        const QString path = disk.path() + QStringLiteral("/pool.txt");
+        const QByteArray old = pattern(1000);
+        QVERIFY(writeFileWhole(path, old));
+        QString error;
+        QVERIFY(!writeFileWhole(path, pattern(200 * 1024), &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(fileBytes(path), old);
+        QCOMPARE(filesIn(disk.path()), QStringList{QStringLiteral("pool.txt")});
+        // Once there is room again the same call succeeds.
+        QVERIFY(writeFileWhole(path, pattern(2000), &error));
+        QCOMPARE(fileBytes(path), pattern(2000));
+    }
+
+    void cancelledWriterLeavesNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pkg.zip"));
+        QVERIFY(writeFileWhole(path, "old"));
+        {
+            WholeFileWriter writer(path);
+            QVERIFY(writer.open());
+            QVERIFY(writer.write("half"));
+            writer.cancel();
+            QVERIFY(!writer.commit());
+        }
+        {
+            WholeFileWriter writer(path);
+            QVERIFY(writer.open());
+            QVERIFY(writer.write("dropped with the writer"));
+        }
+        QCOMPARE(fileBytes(path), QByteArray("old"));
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("pkg.zip")});
+    }
+};
+KELVANE_TEST(SaveFileTest)
+
+#include "tst_savefile.moc"
