@@ -8,6 +8,30 @@ namespace {
 
 const QString timeFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 
+// A price with at most `decimals` decimals, trimmed; a price that would
+// round to "0" keeps decimals up to its first digit, since the grammar
+// refuses a price of 0 and a fund or bond can trade that low.
+QString priceText(double price, int decimals)
+{
+    QString text = trimmedNumber(price, decimals);
+    for (int d = decimals + 1; text == QLatin1String("0") && d <= 20; ++d)
+        text = trimmedNumber(price, d);
+    if (text == QLatin1String("0"))
+        text = QString::number(price, 'g', 6);
+    return text;
+}
+
+// A name joined into "code|name|trades" must not add a field or a line.
+QString lineField(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c == QLatin1Char('|') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
 } // namespace
 
 TradesTextParse parseTradesText(const QString &text)
@@ -78,7 +102,7 @@ QString tradesErrorText(const TradesTextParse &parse)
 
 QString formatTradesPrice(double price)
 {
-    return trimmedNumber(price, 2);
+    return priceText(price, 2);
 }
 
 bool normalizeTradesText(const QString &text, QString &normalized, QString &error)
@@ -109,14 +133,14 @@ QStringList formatTradeRecords(const BrokerTradeBook &book)
                 const auto totals = minute->constFind(side);
                 if (totals == minute->cend() || totals->quantity <= 0)
                     continue;
-                const QString price = trimmedNumber(totals->amount / double(totals->quantity), 3);
+                const QString price = priceText(totals->amount / double(totals->quantity), 3);
                 records << QStringLiteral("%1|%2|%3|%4")
                                .arg(QString(QLatin1Char(side)), minute.key().toString(timeFormat), price)
                                .arg(totals->quantity);
             }
         }
         if (!records.isEmpty())
-            lines << QStringLiteral("%1|%2|%3").arg(stock.key(), stock->name, records.join(QLatin1Char(',')));
+            lines << QStringLiteral("%1|%2|%3").arg(stock.key(), lineField(stock->name), records.join(QLatin1Char(',')));
     }
     return lines;
 }
