@@ -8,17 +8,20 @@ namespace {
 
 const QString timeFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 
-// A price with at most `decimals` decimals, trimmed; a price that would
-// round to "0" keeps decimals up to its first digit, since the grammar
-// refuses a price of 0 and a fund or bond can trade that low.
+// A price with at most `decimals` decimals, trimmed. A price under half the
+// last decimal would print as "0", which the grammar refuses, and funds and
+// bonds trade that low: it keeps six significant digits instead. Printing
+// the printed text again gives the same text.
 QString priceText(double price, int decimals)
 {
-    QString text = trimmedNumber(price, decimals);
-    for (int d = decimals + 1; text == QLatin1String("0") && d <= 20; ++d)
-        text = trimmedNumber(price, d);
-    if (text == QLatin1String("0"))
-        text = QString::number(price, 'g', 6);
-    return text;
+    const double half = 0.5 * std::pow(10.0, -decimals);
+    if (!(price < half))
+        return trimmedNumber(price, decimals);
+    const int exponent = int(std::floor(std::log10(price)));
+    const QString small = trimmedNumber(price, qBound(decimals + 1, 5 - exponent, 400));
+    // Six digits may round up to half the last decimal: then it is a normal price.
+    const double value = small.toDouble();
+    return value < half ? small : trimmedNumber(value, decimals);
 }
 
 // A name joined into "code|name|trades" must not add a field or a line.

@@ -43,7 +43,9 @@ private slots:
         QTest::newRow("price under half a cent keeps its digit")
             << QStringLiteral("b|2024-03-01 09:31|0.004|100,s|2024-03-01 09:32|0.0049|100,b|2024-03-01 09:33|0.00001|1")
             << true
-            << QStringLiteral("b|2024-03-01 09:31|0.004|100,s|2024-03-01 09:32|0.005|100,b|2024-03-01 09:33|0.00001|1");
+            << QStringLiteral("b|2024-03-01 09:31|0.004|100,s|2024-03-01 09:32|0.0049|100,b|2024-03-01 09:33|0.00001|1");
+        QTest::newRow("six digits rounding up to half a cent")
+            << QStringLiteral("b|2024-03-01 09:31|0.0049999999|1") << true << QStringLiteral("b|2024-03-01 09:31|0.01|1");
         QTest::newRow("time with seconds") << QStringLiteral("b|2024-03-01 09:31:00|10|1") << false
                                            << time.arg(1).arg(QStringLiteral("b|2024-03-01 09:31:00|10|1"));
         QTest::newRow("date without time") << QStringLiteral("b|2024-03-01|10|1") << false
@@ -83,7 +85,8 @@ private slots:
     // Whatever price the parser takes, the normaliser's text is taken again.
     void normalizedPricesReadBack()
     {
-        for (double price : {1e-300, 1e-9, 0.0004, 0.004999, 0.005, 0.01, 1.0 / 3, 10.996, 123456.789, 1e15}) {
+        for (double price : {1e-300, 1e-9, 0.0004, 0.004999, 0.0049999999, 0.005, 0.01, 1.0 / 3, 10.996,
+                             123456.789, 1e15}) {
             const QString input = QStringLiteral("b|2024-03-01 09:31|%1|1").arg(QString::number(price, 'g', 17));
             QString normalized;
             QString error;
@@ -91,6 +94,9 @@ private slots:
             const TradesTextParse parse = parseTradesText(normalized);
             QVERIFY2(parse.ok(), qPrintable(normalized));
             QVERIFY2(parse.records.first().price > 0, qPrintable(normalized));
+            QString again;
+            QVERIFY(normalizeTradesText(normalized, again, error));
+            QCOMPARE(again, normalized);
         }
     }
 
