@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <mutex>
 
 class QSettings;
 
@@ -36,13 +37,13 @@ public:
 
     T value() const
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         return stored;
     }
     operator T() const { return value(); }
     void set(const T &v)
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         stored = v;
     }
     LockedValue &operator=(const T &v)
@@ -54,7 +55,8 @@ public:
     bool isEmpty() const { return value().isEmpty(); }
 
 private:
-    mutable QMutex mutex;
+    // A pthread mutex, which thread checkers see (QMutex's futex they do not).
+    mutable std::mutex mutex;
     T stored {};
 };
 
