@@ -17,14 +17,14 @@ QSettings *chartSettings = nullptr;
 
 QString currentDataDate;
 int thirdProgramEnabled = 0;
-int starMarketEnabled = 0;
+std::atomic<int> starMarketEnabled{0};
 int tipSoundEnabled = 0;
 QString shownPopupId;
 QString linkServerIp;
 bool tdxMarkSyncEnabled = false;
 std::atomic<bool> progressClosedByUser{false};
 QString tdxDirPath;
-QString quoteDriverDirPath;
+LockedValue<QString> quoteDriverDirPath;
 int limitIncPercent = 0;
 int downIncPercent = 0;
 int ladderMinBoards = 0;

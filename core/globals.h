@@ -4,7 +4,8 @@
 // empty (colours invalid), and live until the process ends. They are set on
 // the GUI thread at start-up (by the login window and the main window's
 // settings loader) and read everywhere; values that worker threads also touch
-// say so and name their guard.
+// say so and name their guard (an atomic, a lock, or the queued signal that
+// hands the value over). A value that says nothing is the GUI thread's.
 //
 // Some values carry the name this code base gave them first; the comment
 // names the other spelling where one is in use elsewhere.
@@ -19,8 +20,45 @@
 #include <QStringList>
 
 #include <atomic>
+#include <mutex>
 
 class QSettings;
+
+// A value that one thread writes while another reads it: every read copies
+// it and every write replaces it under the value's own lock, so a reader
+// never sees a text half freed by a writer.
+template<typename T>
+class LockedValue
+{
+public:
+    LockedValue() = default;
+    LockedValue(const LockedValue &) = delete;
+    LockedValue &operator=(const LockedValue &) = delete;
+
+    T value() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return stored;
+    }
+    operator T() const { return value(); }
+    void set(const T &v)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stored = v;
+    }
+    LockedValue &operator=(const T &v)
+    {
+        set(v);
+        return *this;
+    }
+    void clear() { set(T()); }
+    bool isEmpty() const { return value().isEmpty(); }
+
+private:
+    // A pthread mutex, which thread checkers see (QMutex's futex they do not).
+    mutable std::mutex mutex;
+    T stored {};
+};
 
 // The application's folder; every path under <appdir>/data starts with it.
 // Empty until the start-up sets it: code that runs earlier builds no path
@@ -65,21 +103,27 @@ QString dataFilePath(const QString &name);
 // features that own a key later change key and mirror together.
 extern QString currentDataDate;     // Setup/lasttime (also named lastDataDate): date of the local data, "yyyy-MM-dd"
 extern int thirdProgramEnabled;     // Setup/thirdprograme: 1 = the 网际风 interface is on
-extern int starMarketEnabled;       // Setup/openkc (also named starBoardEnabled): 1 lets STAR-market stocks into lists
+// Setup/openkc (also named starBoardEnabled): 1 lets STAR-market stocks into
+// lists. Written by the settings page, read by the scanner: atomic.
+extern std::atomic<int> starMarketEnabled;
 extern int tipSoundEnabled;         // Setup/tipsound: 1 = a sound with each incoming chat line
 extern QString shownPopupId;        // Setup/popmsg: id of the last announcement pop-up shown
 extern QString linkServerIp;        // Setup/linksrvip: address of the LAN link server
 extern bool tdxMarkSyncEnabled;     // Setup/tdxmark: the tag update writes 通达信's mark file
 extern QString tdxDirPath;          // Path/thirdPath1, with a trailing "/"
-extern QString quoteDriverDirPath;  // Path/thirdPath2, the 网际风 folder
+// Path/thirdPath2, the 网际风 folder. Picked on the settings page, read by
+// the 网际风 thread each time the channel starts: locked.
+extern LockedValue<QString> quoteDriverDirPath;
 extern int limitIncPercent;         // Custom/limitinc (also named modelIncUpperBound, modelIncUpper)
 extern int downIncPercent;          // Custom/downinc (also named modelIncLowerBound, modelIncLower)
 extern int ladderMinBoards;         // Custom/boardmax
 extern bool web2ChartEnabled;       // Custom/web2chart: plug-in window 2 shows the navigation chart
 extern bool lanLinkEnabled;         // no key: the LAN link is switched on
 extern int plugStyle;               // Custom/plugstyle: navigation page layout 1, 2 or 3 (the page reads it)
-// The trading assistant's model export.
-extern bool tdxBlockExportEnabled;  // Custom/writetothird equals tdxBlockExportValue: the export writes 通达信 blocks
+// The trading assistant's model export. Custom/writetothird equals
+// tdxBlockExportValue: the export writes 通达信 blocks. Set at start-up only,
+// before the scanner thread starts; the scanner's export reads it.
+extern bool tdxBlockExportEnabled;
 // Set by the settings page when it changes the source of plug-in window 1,
 // 2 or 3; the navigation page clears one after it loaded the new source.
 extern bool customWeb1Changed;

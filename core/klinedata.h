@@ -31,6 +31,16 @@ using KLineList = QVector<ChartShow::KLineData>;
 Q_DECLARE_METATYPE(ChartShow::KLineData)
 Q_DECLARE_METATYPE(KLineList)
 
+// The years a minute key can hold (seven bits from 1990). Every source drops
+// a minute bar dated outside them when it takes the bar in: its key would
+// wrap onto another year (1975 would sort as 2103).
+constexpr int firstMinuteKeyYear = 1990;
+constexpr int lastMinuteKeyYear = 1990 + 0x7f;
+constexpr bool isMinuteKeyYear(int year)
+{
+    return year >= firstMinuteKeyYear && year <= lastMinuteKeyYear;
+}
+
 // Packs a calendar date the way minute time keys carry it.
 quint16 packBarDate(int year, int month, int day);
 // The minute-bar time key of a date and minutes since midnight.

@@ -120,7 +120,7 @@ void writeCloseTimeSettings(const QString &fixedAmountText)
         return;
     s->setValue(QStringLiteral("Setup/lasttime"), currentDataDate);
     s->setValue(QStringLiteral("Path/thirdPath1"), tdxDirPath);
-    s->setValue(QStringLiteral("Path/thirdPath2"), quoteDriverDirPath);
+    s->setValue(QStringLiteral("Path/thirdPath2"), quoteDriverDirPath.value());
     s->setValue(QStringLiteral("Custom/limitinc"), QString::number(limitIncPercent));
     s->setValue(QStringLiteral("Custom/downinc"), QString::number(downIncPercent));
     s->setValue(QStringLiteral("Custom/fixedAmount"), fixedAmountText);

@@ -5,6 +5,7 @@
 #include "globals.h"
 #include "stocktable.h"
 
+#include <QDebug>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWriteLocker>
@@ -60,12 +61,15 @@ MarketInfo::MarketInfo(QObject *parent)
     : QObject(parent)
     , socket(new QTcpSocket(this))
     , refreshTimer(new QTimer(this))
+    , reconnectTimer(new QTimer(this))
 {
     qRegisterMetaType<tools>("tools");
     buffer.resize(kBufferRoom);
     driverIds.reserve(int(kReadChunk / recordSize));
     refreshTimer->setSingleShot(true);
     connect(refreshTimer, &QTimer::timeout, this, &MarketInfo::onRefreshTimer);
+    reconnectTimer->setSingleShot(true);
+    connect(reconnectTimer, &QTimer::timeout, this, &MarketInfo::reconnect);
     connect(socket, &QTcpSocket::connected, this, &MarketInfo::onConnected);
     connect(socket, &QTcpSocket::disconnected, this, &MarketInfo::onDisconnected);
     connect(socket, &QTcpSocket::readyRead, this, &MarketInfo::onSocketReadyRead);
@@ -78,7 +82,12 @@ void MarketInfo::connectServer()
         disconnectServer();
         return;
     }
+    // Dropping the old link on purpose arms no retry.
+    linkWanted = false;
+    reconnectTimer->stop();
     socket->abort();
+    reconnectAttempt = 0;
+    linkWanted = true;
     // Bytes of an earlier link would be taken for the head of this one.
     clearBuffer();
     socket->connectToHost(marketServerHost, serverPort, QIODevice::ReadWrite,
@@ -89,10 +98,47 @@ void MarketInfo::connectServer()
 
 void MarketInfo::disconnectServer()
 {
+    linkWanted = false;
+    reconnectTimer->stop();
     refreshTimer->stop();
     pending = false;
     clearBuffer();
     socket->abort();
+}
+
+void MarketInfo::setReconnectDelays(int firstMs, int maxMs)
+{
+    reconnectDelayMs = qMax(1, firstMs);
+    maxReconnectDelayMs = qMax(reconnectDelayMs, maxMs);
+}
+
+int MarketInfo::reconnectDelay(int attempt, int firstMs, int maxMs)
+{
+    qint64 delay = qMax(1, firstMs);
+    for (int i = 0; i < attempt && delay < maxMs; ++i)
+        delay *= 2;
+    return int(qMin<qint64>(delay, qMax(firstMs, maxMs)));
+}
+
+void MarketInfo::scheduleReconnect()
+{
+    if (!linkWanted || wjfRealtimeEnabled || reconnectTimer->isActive())
+        return;
+    const int delay = reconnectDelay(reconnectAttempt, reconnectDelayMs, maxReconnectDelayMs);
+    if (reconnectAttempt < 64)
+        ++reconnectAttempt;
+    qDebug() << "Quote stream down; trying again in" << delay << "ms";
+    reconnectTimer->start(delay);
+}
+
+void MarketInfo::reconnect()
+{
+    if (!linkWanted || wjfRealtimeEnabled)
+        return;
+    clearBuffer();
+    // No wait here: the outcome arrives through the socket's signals.
+    socket->connectToHost(marketServerHost, serverPort, QIODevice::ReadWrite,
+                          QAbstractSocket::AnyIPProtocol);
 }
 
 void MarketInfo::onConnected()
@@ -101,14 +147,16 @@ void MarketInfo::onConnected()
         disconnectServer();
         return;
     }
+    reconnectAttempt = 0;
     pending = false;
 }
 
 void MarketInfo::onSocketStateChange(QAbstractSocket::SocketState socketState)
 {
-    if (socketState == QAbstractSocket::UnconnectedState)
+    if (socketState == QAbstractSocket::UnconnectedState) {
         emit netinfo(linkReport, QStringLiteral("行情服务器已断开"), 8);
-    else if (socketState == QAbstractSocket::ConnectedState)
+        scheduleReconnect();
+    } else if (socketState == QAbstractSocket::ConnectedState)
         emit netinfo(linkReport, QStringLiteral("行情服务器已连接"), 2);
 }
 

@@ -32,6 +32,13 @@
 // time. wjfRealtimeEnabled and marketIsOpen are read as they stand (atomic);
 // marketServerHost is read when connectServer runs, after the GUI thread
 // has set it. Call the setters before the object is moved, or on its thread.
+//
+// A link that drops or cannot be made while it is wanted (from connectServer
+// until disconnectServer, or until the 网际风 switch takes over) is tried
+// again after a wait that starts at the first reconnect delay and doubles
+// with every failed try up to the cap; a link that comes up starts the
+// waits over. Every drop reports "行情服务器已断开" at once, so frozen prices
+// never look live.
 
 #include "tools.h"
 
@@ -55,6 +62,8 @@ public:
     static constexpr quint32 maxPayloadLength = 0x100000; // 1 MiB
     static constexpr int headerSize = 12;
     static constexpr int recordSize = 12;
+    static constexpr int defaultReconnectDelayMs = 1000;
+    static constexpr int defaultMaxReconnectDelayMs = 30000;
 
     explicit MarketInfo(QObject *parent = nullptr);
 
@@ -66,6 +75,11 @@ public:
     // The least time between two realDataFinished, measured on Clock::now().
     void setRefreshInterval(int ms) { refreshIntervalMs = qMax(0, ms); }
     int refreshInterval() const { return refreshIntervalMs; }
+    // The wait before the first try after a drop, and the cap of the waits.
+    void setReconnectDelays(int firstMs, int maxMs);
+    // The wait before try number attempt (0 the first after a drop):
+    // firstMs doubled attempt times, never above maxMs.
+    static int reconnectDelay(int attempt, int firstMs, int maxMs);
 
     // Runs bytes through the frame reader as if they had come in on the
     // socket, applies every good frame they complete and returns how many
@@ -76,11 +90,14 @@ public slots:
     // With the 网际风 switch on, does what disconnectServer does. Otherwise
     // drops any connection and connects to marketServerHost on the quote
     // port, waiting up to the connect time-out; a later success still shows
-    // through netinfo(). A failed or dropped link stays down until asked again.
+    // through netinfo(). From now on the link is wanted: a failed or dropped
+    // link is tried again (see above).
     void connectServer();
-    // Stops the refresh, forgets what was pending and received, and aborts.
+    // Stops the refresh and the retries, forgets what was pending and
+    // received, and aborts. The link stays down until asked again.
     void disconnectServer();
     void onConnected();
+    // Nothing of its own: the state change reports the drop and arms the retry.
     void onDisconnected() {}
     void onSocketReadyRead();
     void onSocketStateChange(QAbstractSocket::SocketState socketState);
@@ -110,9 +127,12 @@ private:
     void markForRefresh();
     int msUntilRefresh() const;
     void onRefreshTimer();
+    void scheduleReconnect();
+    void reconnect();
 
     QTcpSocket *socket = nullptr;
     QTimer *refreshTimer = nullptr; // single shot, armed while a refresh is pending
+    QTimer *reconnectTimer = nullptr; // single shot, armed while a retry waits
     // Bytes of the link not yet read as frames: buffer[bufferBegin, bufferEnd).
     // Bytes are read where they lie; only an unread tail is ever moved.
     QByteArray buffer;
@@ -123,5 +143,9 @@ private:
     quint16 serverPort = defaultPort;
     int connectTimeoutMs = defaultConnectTimeoutMs;
     int refreshIntervalMs = defaultRefreshIntervalMs;
+    int reconnectDelayMs = defaultReconnectDelayMs;
+    int maxReconnectDelayMs = defaultMaxReconnectDelayMs;
+    int reconnectAttempt = 0; // failed tries since the link was last up
+    bool linkWanted = false;  // between connectServer and disconnectServer
     bool pending = false; // a good frame was applied since the last realDataFinished
 };

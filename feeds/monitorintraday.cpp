@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDebug>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTime>
 
@@ -149,12 +150,13 @@ void Monitor::requestIntraday(const QString &code, bool isIndex)
 
 QByteArray Monitor::intradayRequestBody() const
 {
-    QJsonObject request;
-    request.insert(QStringLiteral("code"), klineCode.isEmpty() ? QStringLiteral("000001") : klineCode);
-    request.insert(QStringLiteral("period"), 8);
-    request.insert(QStringLiteral("start"), 0);
-    request.insert(QStringLiteral("numbers"), maxIntradayBars);
-    return QJsonDocument(request).toJson(QJsonDocument::Compact);
+    // The server reads this exact text; QJsonObject would sort the members.
+    // The code goes through the JSON writer so a quote in it stays a string.
+    const QString code = klineCode.isEmpty() ? QStringLiteral("000001") : klineCode;
+    const QByteArray array = QJsonDocument(QJsonArray{code}).toJson(QJsonDocument::Compact);
+    const QByteArray quotedCode = array.mid(1, array.size() - 2); // without "[" and "]"
+    return QByteArrayLiteral("{\"code\":") + quotedCode + QByteArrayLiteral(",\"period\":8,\"start\":0,\"numbers\":")
+           + QByteArray::number(maxIntradayBars) + '}';
 }
 
 std::vector<ChartShow::KLineData> Monitor::intradayBars(bool isIndex)

@@ -103,7 +103,7 @@ bool RealStockData::loadStockDll(QString *reason)
 {
     if (m_library.isLoaded())
         return true;
-    const QString path = StockDllLibrary::pathIn(quoteDriverDirPath);
+    const QString path = StockDllLibrary::pathIn(quoteDriverDirPath.value());
     switch (m_library.load(path)) {
     case StockDllLibrary::Loaded:
         return true;

@@ -7,6 +7,7 @@
 #include "stocktable.h"
 #include "volumetotal.h"
 
+#include <QDebug>
 #include <QMutexLocker>
 #include <QReadLocker>
 #include <QWriteLocker>
@@ -130,10 +131,14 @@ public:
     {
     }
 
-    ChartShow::KLineData make(const StockDllBar &record)
+    // keyable (when given) is false for a bar whose minute key cannot hold
+    // its year.
+    ChartShow::KLineData make(const StockDllBar &record, bool *keyable = nullptr)
     {
         int raw = 0; // seconds since local midnight
         const LocalDays::Day &date = days.find(record.time, raw);
+        if (keyable)
+            *keyable = dayBar || isMinuteKeyYear(date.year);
         int minutes = raw / 60; // of t, the bar's time
         if (minuteBar && raw >= (9 * 60 + 15) * 60 && raw < (9 * 60 + 31) * 60)
             minutes = 9 * 60 + 31;
@@ -197,6 +202,11 @@ void appendQuoteToMinuteBars(Stock &stock, qint64 quoteTime, double open, double
     Q_UNUSED(low)
     const QDateTime local = QDateTime::fromSecsSinceEpoch(quoteTime);
     const QDateTime barTime = minuteBarEndTime(local);
+    if (!isMinuteKeyYear(barTime.date().year())) {
+        qDebug() << "Stock.dll quote dropped from the minute bars: its time" << quoteTime
+                 << "does not fit a minute key" << stock.code;
+        return;
+    }
     const qint64 key = packMinuteKey(barTime);
     const float p = float(price);
 
@@ -264,8 +274,14 @@ void applyStockDllBarAnswer(const QString &kind, const QString &code, const char
     QVector<ChartShow::KLineData> bars;
     bars.reserve(recordCount);
     BarMaker maker(kind, code);
-    for (int i = 0; i < recordCount; ++i)
-        bars.append(maker.make(StockDllBar::fromBytes(records + i * StockDllBar::size)));
+    for (int i = 0; i < recordCount; ++i) {
+        bool keyable = true;
+        const ChartShow::KLineData bar = maker.make(StockDllBar::fromBytes(records + i * StockDllBar::size), &keyable);
+        if (keyable)
+            bars.append(bar);
+        else
+            qDebug() << "Stock.dll bar dropped: its date" << bar.date << "does not fit a minute key" << code << kind;
+    }
 
     bool emitBars = false;
     if (period == QLatin1String("1m")) {

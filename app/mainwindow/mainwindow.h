@@ -308,6 +308,9 @@ public slots:
     void showmain();
     void netready();
     void shownetinfo(tools type, const QString &info, int kinds);
+    // The quote stream's state: a drop shows its text on the status bar
+    // until the stream is back, so frozen prices never pass for live ones.
+    void showQuoteStreamInfo(tools type, const QString &info, int kinds);
     void sendchats(const QString &text);
 
     // Settings page (mainwindow_config.cpp).

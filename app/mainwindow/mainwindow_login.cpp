@@ -144,6 +144,16 @@ void MainWindow::shownetinfo(tools type, const QString &info, int kinds)
     }
 }
 
+void MainWindow::showQuoteStreamInfo(tools type, const QString &info, int kinds)
+{
+    if (type != linkReport || closing || shutDown)
+        return;
+    if (kinds == 8 && !wjfRealtimeEnabled)
+        statusBar()->showMessage(info);
+    else if (kinds == 2 || kinds == 8)
+        statusBar()->clearMessage();
+}
+
 void MainWindow::onLinkLost(const QString &info)
 {
     connectionLabel->setText(info);

@@ -220,6 +220,7 @@ void MainWindow::connectLinksAndLogin()
     connect(quoteStreamThread, &QThread::finished, marketInfo, &QObject::deleteLater);
     connect(marketInfo, &MarketInfo::realDataFinished, this, &MainWindow::showtable);
     connect(marketInfo, &MarketInfo::priceDriver, this, &MainWindow::pricechange);
+    connect(marketInfo, &MarketInfo::netinfo, this, &MainWindow::showQuoteStreamInfo);
     connect(this, &MainWindow::marketServerConnectRequested, marketInfo, &MarketInfo::connectServer);
     connect(this, &MainWindow::marketServerDisconnectRequested, marketInfo, &MarketInfo::disconnectServer);
     connect(accountLink, &netcomm::netready, this, &MainWindow::netready);

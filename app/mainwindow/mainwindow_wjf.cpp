@@ -36,7 +36,7 @@ QString MainWindow::checkQuoteProgram() const
 {
     if (thirdProgramEnabled != 1)
         return QStringLiteral("行情接口未启动");
-    if (!QFileInfo(StockDllLibrary::pathIn(quoteDriverDirPath)).isFile())
+    if (!QFileInfo(StockDllLibrary::pathIn(quoteDriverDirPath.value())).isFile())
         return QStringLiteral("行情接口启动失败");
     const QString wanted = quoteProgramName().trimmed().toLower();
     const QStringList running = ProcessProbe::instance().runningExecutableNames();

@@ -205,7 +205,9 @@ private:
     // trailing "/" goes to the program-wide value and the edit.
     void chooseTdxDir();
     void chooseDriverDir();
-    void chooseFolderInto(QString *value, QLineEdit *edit);
+    // The folder the user picked, with a trailing "/", shown in edit; empty
+    // when cancelled.
+    QString chooseFolderFor(QLineEdit *edit);
     // 启动: switching on needs Stock.dll in the driver folder; switching off
     // also turns the 网际风 realtime source off.
     void setThirdPartyProgramEnabled(bool on);

@@ -256,8 +256,9 @@ void ConfigPage::buildMarketPage(QVBoxLayout *page)
     page->addStretch();
 
     connect(starCheck, &QCheckBox::stateChanged, this, [](int state) {
-        starMarketEnabled = state != Qt::Unchecked ? 1 : 0;
-        writeTrade(QStringLiteral("Setup/openkc"), QString::number(starMarketEnabled));
+        const int on = state != Qt::Unchecked ? 1 : 0;
+        starMarketEnabled = on;
+        writeTrade(QStringLiteral("Setup/openkc"), QString::number(on));
     });
     connect(poolSpin, QOverload<int>::of(&QSpinBox::valueChanged), this, &ConfigPage::setFavoritePoolLoadLimit);
     connect(tdxMarkCheck, &QCheckBox::toggled, this, [](bool on) {

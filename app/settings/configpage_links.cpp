@@ -173,35 +173,39 @@ void ConfigPage::buildLinkPage(QVBoxLayout *page)
 void ConfigPage::fillLinkValues()
 {
     tdxDirEdit->setText(tdxDirPath);
-    driverDirEdit->setText(quoteDriverDirPath);
+    driverDirEdit->setText(quoteDriverDirPath.value());
 }
 
 void ConfigPage::chooseTdxDir()
 {
-    chooseFolderInto(&tdxDirPath, tdxDirEdit);
+    const QString path = chooseFolderFor(tdxDirEdit);
+    if (!path.isEmpty())
+        tdxDirPath = path;
 }
 
 void ConfigPage::chooseDriverDir()
 {
-    chooseFolderInto(&quoteDriverDirPath, driverDirEdit);
+    const QString path = chooseFolderFor(driverDirEdit);
+    if (!path.isEmpty())
+        quoteDriverDirPath = path;
 }
 
-void ConfigPage::chooseFolderInto(QString *value, QLineEdit *edit)
+QString ConfigPage::chooseFolderFor(QLineEdit *edit)
 {
     const QString folder = getExistingDirectoryLight(this, QStringLiteral("Select Directory"), QString(),
                                                      QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (folder.isEmpty())
-        return;
+        return QString();
     // The readers append file names straight to the folder.
     const QString path = withTrailingSlash(folder);
     Prompts::instance().information(this, QStringLiteral("选择目录"), QStringLiteral("选中目录为: ") + path);
-    *value = path;
     edit->setText(path);
+    return path;
 }
 
 void ConfigPage::setThirdPartyProgramEnabled(bool on)
 {
-    if (on && !QFileInfo(StockDllLibrary::pathIn(quoteDriverDirPath)).isFile()) {
+    if (on && !QFileInfo(StockDllLibrary::pathIn(quoteDriverDirPath.value())).isFile()) {
         Prompts::instance().warning(this, QStringLiteral("提示"),
                                     QStringLiteral("当前第三方行情接口目录下无法找到行情驱动程序"));
         const QSignalBlocker block(thirdProgramCheck);

@@ -29,8 +29,8 @@ QVector<TradeMarker> tradeMarkersForBars(const QVector<TradeMark> &marks, int pe
         const QDate day = at.date();
         int index = -1;
         if (minutes) {
-            if (day.year() < 1990)
-                continue;
+            if (!isMinuteKeyYear(day.year()))
+                continue; // its key would wrap onto another year
             const qint64 key = minuteTimeKey(day.year(), day.month(), day.day(), 0)
                                + minuteBucketEnd(at.time().hour() * 60 + at.time().minute(), barMinutes);
             index = barTimeToIndex(bars, key);

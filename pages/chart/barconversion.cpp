@@ -9,6 +9,7 @@
 #include "stocktable.h"
 #include "volumetotal.h"
 
+#include <QDebug>
 #include <QHash>
 #include <QReadLocker>
 #include <QTime>
@@ -283,7 +284,17 @@ bool isUsableGatewayBar(const KlineGatewayClient::WsBar &bar)
         if (!std::isfinite(p) || p < 0)
             return false;
     }
-    return bar.barStart > 0;
+    if (bar.barStart <= 0)
+        return false;
+    if (parsePeriodCode(bar.period).isMinute()) {
+        // The year the key is built from: that of the bar's end (wsBarToKLine).
+        const int year = LocalTime::fromEpoch(bucketEndMsecs(bar.period, bar.barStart) / 1000).date.year();
+        if (!isMinuteKeyYear(year)) {
+            qDebug() << "Gateway bar dropped: year" << year << "does not fit a minute key" << bar.code << bar.period;
+            return false;
+        }
+    }
+    return true;
 }
 
 KLineList gatewayBarsToKLines(const QVector<KlineGatewayClient::WsBar> &bars, bool isIndex)

@@ -6,6 +6,7 @@
 #include "stocktable.h"
 #include "volumetotal.h"
 
+#include <QDebug>
 #include <QReadLocker>
 
 #include <algorithm>
@@ -92,6 +93,10 @@ void applyQuoteTick(ChartPageState &state, qint64 epochSecs, double price, doubl
         return;
 
     const PeriodCode period = parsePeriodCode(state.period);
+    if (period.isMinute() && !isMinuteKeyYear(t.date.year())) {
+        qDebug() << "Quote tick dropped: year" << t.date.year() << "does not fit a minute key";
+        return;
+    }
     const qint64 key = barKeyForMoment(period, t.date, t.secs);
     if (!state.bars.isEmpty() && key == state.lastKey) {
         ChartShow::KLineData &bar = state.bars.last();

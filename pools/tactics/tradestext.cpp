@@ -8,6 +8,33 @@ namespace {
 
 const QString timeFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 
+// A price with at most `decimals` decimals, trimmed. A price under half the
+// last decimal would print as "0", which the grammar refuses, and funds and
+// bonds trade that low: it keeps six significant digits instead. Printing
+// the printed text again gives the same text.
+QString priceText(double price, int decimals)
+{
+    const double half = 0.5 * std::pow(10.0, -decimals);
+    if (!(price < half))
+        return trimmedNumber(price, decimals);
+    const int exponent = int(std::floor(std::log10(price)));
+    const QString small = trimmedNumber(price, qBound(decimals + 1, 5 - exponent, 400));
+    // Six digits may round up to half the last decimal: then it is a normal price.
+    const double value = small.toDouble();
+    return value < half ? small : trimmedNumber(value, decimals);
+}
+
+// A name joined into "code|name|trades" must not add a field or a line.
+QString lineField(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c == QLatin1Char('|') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
 } // namespace
 
 TradesTextParse parseTradesText(const QString &text)
@@ -78,7 +105,7 @@ QString tradesErrorText(const TradesTextParse &parse)
 
 QString formatTradesPrice(double price)
 {
-    return trimmedNumber(price, 2);
+    return priceText(price, 2);
 }
 
 bool normalizeTradesText(const QString &text, QString &normalized, QString &error)
@@ -109,14 +136,14 @@ QStringList formatTradeRecords(const BrokerTradeBook &book)
                 const auto totals = minute->constFind(side);
                 if (totals == minute->cend() || totals->quantity <= 0)
                     continue;
-                const QString price = trimmedNumber(totals->amount / double(totals->quantity), 3);
+                const QString price = priceText(totals->amount / double(totals->quantity), 3);
                 records << QStringLiteral("%1|%2|%3|%4")
                                .arg(QString(QLatin1Char(side)), minute.key().toString(timeFormat), price)
                                .arg(totals->quantity);
             }
         }
         if (!records.isEmpty())
-            lines << QStringLiteral("%1|%2|%3").arg(stock.key(), stock->name, records.join(QLatin1Char(',')));
+            lines << QStringLiteral("%1|%2|%3").arg(stock.key(), lineField(stock->name), records.join(QLatin1Char(',')));
     }
     return lines;
 }

@@ -55,7 +55,8 @@ QString tradesErrorText(const TradesTextParse &parse);
 bool normalizeTradesText(const QString &text, QString &normalized, QString &error);
 
 // Price as the canonical form prints it: two decimals, trailing zeros and
-// point removed (10.5, 12).
+// point removed (10.5, 12). A price under half a cent keeps six significant
+// digits (0.0049), so the text is never the refused "0".
 QString formatTradesPrice(double price);
 
 // The summed broker trades of one import, by six-character code.
@@ -77,5 +78,6 @@ using BrokerTradeBook = QMap<QString, BrokerStockTrades>;
 // One line "code|name|trades" per stock with at least one record whose
 // summed quantity is positive, in ascending code order; within a minute the
 // buy comes before the sell; prices are the average with at most three
-// decimals.
+// decimals (an average under half a tenth of a cent keeps six significant
+// digits); "|" and line breaks in a name become blanks.
 QStringList formatTradeRecords(const BrokerTradeBook &book);

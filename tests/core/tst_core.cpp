@@ -284,6 +284,40 @@ private slots:
         Clock::pin(QDateTime());
         QVERIFY(!Clock::isPinned());
     }
+
+    // The settings page writes these while a worker reads them (the scanner
+    // the STAR switch, the 网际风 thread the folder as the channel starts):
+    // a reader sees one whole value or the other, never a text being freed.
+    void valuesWorkersReadWhileTheGuiWrites()
+    {
+        const QString a = QStringLiteral("/opt/wjf/first-folder-with-a-long-name/");
+        const QString b = QStringLiteral("/home/user/another/网际风/");
+        quoteDriverDirPath = a;
+        starMarketEnabled = 0;
+        std::atomic<bool> stop{false};
+        std::atomic<int> torn{0};
+        std::atomic<int> reads{0};
+        std::thread worker([&] {
+            while (!stop) {
+                const QString seen = quoteDriverDirPath;
+                const int star = starMarketEnabled;
+                if ((seen != a && seen != b) || (star != 0 && star != 1))
+                    ++torn;
+                ++reads;
+            }
+        });
+        for (int i = 0; i < 20000 || reads < 1000; ++i) {
+            // A fresh text each time: the one it replaces is freed.
+            const QString &next = (i % 2) ? a : b;
+            quoteDriverDirPath = QString(next.constData(), next.size());
+            starMarketEnabled = i % 2;
+        }
+        stop = true;
+        worker.join();
+        QCOMPARE(torn.load(), 0);
+        quoteDriverDirPath.clear();
+        starMarketEnabled = 0;
+    }
 };
 KELVANE_TEST(GlobalsTest)
 

@@ -81,10 +81,10 @@ private slots:
         const StartupValues v = readStartupSettings();
         QCOMPARE(skinIndex, 1);
         QCOMPARE(tipSoundEnabled, 1);
-        for (const QString *text : std::initializer_list<const QString *>{&currentDataDate, &tdxDirPath, &quoteDriverDirPath, &shownPopupId, &linkServerIp,
-                                    &v.installedVersionText})
-            QVERIFY(text->isEmpty());
-        for (int n : {thirdProgramEnabled, starMarketEnabled, limitIncPercent, downIncPercent, ladderMinBoards})
+        for (const QString &text : {currentDataDate, tdxDirPath, quoteDriverDirPath.value(), shownPopupId, linkServerIp,
+                                    v.installedVersionText})
+            QVERIFY(text.isEmpty());
+        for (int n : {thirdProgramEnabled, int(starMarketEnabled), limitIncPercent, downIncPercent, ladderMinBoards})
             QCOMPARE(n, 0);
         for (bool b : {bool(wjfRealtimeEnabled), tdxMarkSyncEnabled, web2ChartEnabled, lanLinkEnabled,
                        v.tdxChartDriveEnabled, tdxBlockExportEnabled})
@@ -119,14 +119,14 @@ private slots:
         QCOMPARE(skinIndex, 0);
         QCOMPARE(thirdProgramEnabled, 1);
         QVERIFY(wjfRealtimeEnabled);
-        QCOMPARE(starMarketEnabled, 1);
+        QCOMPARE(int(starMarketEnabled), 1);
         QCOMPARE(tipSoundEnabled, 0);
         QCOMPARE(shownPopupId, QStringLiteral("42"));
         QCOMPARE(linkServerIp, QStringLiteral("192.168.1.9"));
         QVERIFY(v.tdxChartDriveEnabled);
         QVERIFY(tdxMarkSyncEnabled);
         QCOMPARE(tdxDirPath, QStringLiteral("D:/tdx/"));
-        QCOMPARE(quoteDriverDirPath, QStringLiteral("D:/wjf/"));
+        QCOMPARE(quoteDriverDirPath.value(), QStringLiteral("D:/wjf/"));
         QCOMPARE(v.installedVersionText, QStringLiteral("1.5"));
         QCOMPARE(limitIncPercent, 7);
         QCOMPARE(downIncPercent, 0);

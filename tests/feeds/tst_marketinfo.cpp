@@ -496,22 +496,64 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return rx->driverIds == Ids{2}; }));
     }
 
-    void linkReportsAndStaysDownAfterADrop()
+    void reconnectWaitsDoubleUpToTheCap()
     {
+        const QList<int> waits = {0, 1, 2, 3, 4, 5, 40, 1000};
+        QList<int> got;
+        for (int attempt : waits)
+            got << MarketInfo::reconnectDelay(attempt, 1000, 30000);
+        QCOMPARE(got, QList<int>({1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000}));
+        QCOMPARE(MarketInfo::reconnectDelay(3, 50, 120), 120);
+    }
+
+    // A cut stream says so at once and comes back by itself, also when the
+    // server stays away for a few tries.
+    void droppedLinkReportsAndReconnects()
+    {
+        const int fastFirst = 20;
+        const int fastCap = 80;
+        QMetaObject::invokeMethod(info, [target = info, fastFirst, fastCap] {
+            target->setReconnectDelays(fastFirst, fastCap);
+        }, Qt::BlockingQueuedConnection);
         QVERIFY(connectLink());
         QCOMPARE(rx->infos.last(), qMakePair(QStringLiteral("行情服务器已连接"), 2));
+        rx->infos.clear();
         server->dropClient();
         QVERIFY(QTest::qWaitFor([&] { return rx->sawInfo(8); }));
-        QCOMPARE(rx->infos.last(), qMakePair(QStringLiteral("行情服务器已断开"), 8));
-        QTest::qWait(100);
-        QCOMPARE(server->connectionCount(), 1); // no reconnection of its own
-        QVERIFY(!rx->reporters.isEmpty());
+        QCOMPARE(rx->infos.first(), qMakePair(QStringLiteral("行情服务器已断开"), 8));
+        QVERIFY(QTest::qWaitFor([&] { return server->connectionCount() == 2 && rx->sawInfo(2); }));
+        server->sendFrame(q(3));
+        QVERIFY(QTest::qWaitFor([&] { return rx->driverIds.contains(3); }));
+
+        // The server goes away: the tries fail and go on.
+        const quint16 port = server->port();
+        server->dropClient();
+        server->close();
+        rx->infos.clear();
+        QVERIFY(QTest::qWaitFor([&] { return rx->infos.count(qMakePair(QStringLiteral("行情服务器已断开"), 8)) >= 4; }));
+        QVERIFY(!rx->sawInfo(2));
+        QVERIFY(server->listen(port));
+        QVERIFY(QTest::qWaitFor([&] { return server->connectionCount() == 3 && rx->sawInfo(2); }));
         for (int who : rx->reporters)
             QCOMPARE(who, int(linkReport));
 
-        QVERIFY(connectLink());
+        // Asked to stop, it stays down.
         invoke(&MarketInfo::disconnectServer);
         QVERIFY(QTest::qWaitFor([&] { return !server->hasClient(); }));
+        QTest::qWait(4 * fastCap);
+        QCOMPARE(server->connectionCount(), 3);
+    }
+
+    void noRetryOnceTheOtherSourceTakesOver()
+    {
+        QMetaObject::invokeMethod(info, [target = info] { target->setReconnectDelays(20, 20); },
+                                  Qt::BlockingQueuedConnection);
+        QVERIFY(connectLink());
+        wjfRealtimeEnabled = true;
+        server->dropClient();
+        QVERIFY(QTest::qWaitFor([&] { return rx->sawInfo(8); }));
+        QTest::qWait(200);
+        QCOMPARE(server->connectionCount(), 1);
     }
 
     void tableReloadWhileStreaming()

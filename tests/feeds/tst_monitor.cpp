@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "clock.h"
 #include "fakewebapi.h"
 #include "globals.h"
 #include "modellist.h"
@@ -8,6 +9,7 @@
 #include "webapitestsupport.h"
 
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -190,6 +192,70 @@ private slots:
         QCOMPARE(r.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
         QCOMPARE(r.body, body);
         QCOMPARE(r.form().queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded), user);
+    }
+
+    // Every request whose body the server reads as fixed text, byte for
+    // byte: a peer that matches the text refuses anything else (JSON
+    // members in another order included).
+    void everyFixedRequestBody_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("arg"); // intraday code, else the user name
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("login") << int(webKindLogin) << QStringLiteral("张三") << "/api/login" << QByteArray("POST")
+                               << QByteArray("credentials=RA5jMF1/PWheC3tsXU6/6NjIoraGkmJ+TlLI2Kg%3D"
+                                             "&signature=H8K7ucdqZS+DRRfQeiddXN/fxdBZW8OcT1I+J4lg0Q0%3D"
+                                             "&timestamp=1700000000");
+        QTest::newRow("intraday stock") << int(webKindIntradayBars) << "600000" << "/api/stockkline"
+                                        << QByteArray("POST")
+                                        << QByteArray(R"({"code":"600000","period":8,"start":0,"numbers":240})");
+        QTest::newRow("intraday index without code")
+            << int(webKindIntradayBars) << "" << "/api/indexkline" << QByteArray("POST")
+            << QByteArray(R"({"code":"000001","period":8,"start":0,"numbers":240})");
+        QTest::newRow("intraday code escaped") << int(webKindIntradayBars) << "60\"0\\1" << "/api/stockkline"
+                                               << QByteArray("POST")
+                                               << QByteArray("{\"code\":\"60\\\"0\\\\1\",\"period\":8,\"start\":0,\"numbers\":240}");
+        QTest::newRow("online") << int(webKindSetOnline) << "trader01" << "/api/set-online" << QByteArray("POST")
+                                << QByteArray("username=trader01");
+        QTest::newRow("offline") << int(webKindSetOffline) << "trader01" << "/api/set-offline"
+                                 << QByteArray("POST") << QByteArray("username=trader01");
+        QTest::newRow("today's limit-ups") << int(webKindTodayLimitups) << "" << "/api/limitup"
+                                           << QByteArray("GET") << QByteArray();
+        QTest::newRow("model list") << int(webKindModelList) << "" << "/api/modellist" << QByteArray("GET")
+                                    << QByteArray();
+        QTest::newRow("short codes") << int(webKindShortCodes) << "" << "/api/getlist" << QByteArray("GET")
+                                     << QByteArray();
+    }
+    void everyFixedRequestBody()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, arg);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        api->setRoute(path, 200, R"({"data":[]})");
+        loginUserName = arg;
+        loginPassword = QStringLiteral("pw100000xyzabcdefghijk");
+        // The login body is signed with a key and the time; both pinned.
+        tradeSettings->setValue(QStringLiteral("Setup/loginkey"),
+                                QStringLiteral("a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a"));
+        Clock::pin(QDateTime::fromSecsSinceEpoch(1700000000));
+        Monitor m;
+        tradeSettings->remove(QStringLiteral("Setup/loginkey"));
+        if (kind == webKindIntradayBars && path.endsWith(QLatin1String("indexkline")))
+            m.requestIntradayIndexKline(arg);
+        else if (kind == webKindIntradayBars)
+            m.requestIntradayStockKline(arg);
+        else
+            m.getdatas(kind);
+        Clock::pin(QDateTime());
+        QCOMPARE(api->requests().size(), 1);
+        const FakeWebApi::Request r = api->lastRequest();
+        QCOMPARE(r.method, method);
+        QCOMPARE(r.path, path);
+        QCOMPARE(r.body, body);
     }
 
     void progressOnlyForTheRealList()

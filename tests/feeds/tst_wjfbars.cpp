@@ -123,11 +123,11 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QDateTime>("from");
         QTest::newRow("five minutes over three days") << "5分钟线" << QDateTime(QDate(2024, 3, 7), QTime(12, 0));
-        // Shanghai kept summer time 1986-1991: 1988-04-17 had 23 hours and
-        // 1988-09-11 had 25.
-        QTest::newRow("five minutes into summer time") << "5分钟线" << QDateTime(QDate(1988, 4, 16), QTime(12, 0));
-        QTest::newRow("five minutes out of summer time") << "5分钟线" << QDateTime(QDate(1988, 9, 10), QTime(12, 0));
-        QTest::newRow("one minute into summer time") << "1分钟线" << QDateTime(QDate(1988, 4, 16), QTime(12, 0));
+        // Shanghai kept summer time 1986-1991: 1990-04-15 had 23 hours and
+        // 1990-09-16 had 25.
+        QTest::newRow("five minutes into summer time") << "5分钟线" << QDateTime(QDate(1990, 4, 14), QTime(12, 0));
+        QTest::newRow("five minutes out of summer time") << "5分钟线" << QDateTime(QDate(1990, 9, 15), QTime(12, 0));
+        QTest::newRow("one minute into summer time") << "1分钟线" << QDateTime(QDate(1990, 4, 14), QTime(12, 0));
     }
     void answerBarsFollowTheLocalClock()
     {
@@ -157,6 +157,36 @@ private slots:
             if (kind == QLatin1String("5分钟线"))
                 QCOMPARE(list.at(i).time, local.toString(QStringLiteral("HH:mm")));
         }
+    }
+
+    // A minute key holds the years 1990-2117; a bar outside them would wrap
+    // onto another year and sort among the real ones.
+    void barsOutsideTheMinuteKeyYearsAreDropped()
+    {
+        QSignalSpy bars(realStockData, &RealStockData::chartHistoryReady);
+        markPending(QStringLiteral("SH600000"), QStringLiteral("5m"));
+        parse(barAnswer(QStringLiteral("5分钟线"), QStringLiteral("SH600000"),
+                        {{epoch(1975, 3, 7, 10, 5), 1, 1, 1, 1, 10, 1},
+                         {epoch(1989, 12, 29, 10, 5), 1, 1, 1, 1, 10, 1},
+                         {epoch(1990, 1, 2, 10, 5), 1, 1, 1, 2, 10, 1},
+                         {epoch(2024, 3, 8, 10, 5), 1, 1, 1, 3, 10, 1}}));
+        QCOMPARE(bars.size(), 1);
+        const KLineList list = bars.at(0).at(3).value<KLineList>();
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list.at(0).date, QStringLiteral("1990-01-02"));
+        QCOMPARE(list.at(1).date, QStringLiteral("2024-03-08"));
+        QVERIFY(list.at(0).timeKey < list.at(1).timeKey);
+
+        // Day keys hold any year.
+        markPending(QStringLiteral("SH600000"), QStringLiteral("1d"));
+        parse(barAnswer(QStringLiteral("日线"), QStringLiteral("SH600000"), {{epoch(1975, 3, 7, 0, 0), 1, 1, 1, 1, 10, 1}}));
+        QCOMPARE(bars.size(), 2);
+        QCOMPARE(bars.at(1).at(3).value<KLineList>().size(), 1);
+
+        // A quote of such a time makes no minute bar.
+        Stock s;
+        appendQuoteToMinuteBars(s, epoch(1975, 3, 7, 10, 5), 0, 0, 0, 10.f, 300, 3000);
+        QVERIFY(s.minuteBars.isEmpty());
     }
 
     void periodsOfBarKinds()

@@ -374,8 +374,11 @@ KLineList HistroyPage::intradayPayloadBars(const QString &dateKey, const QByteAr
     const int year = dateKey.leftRef(4).toInt(&ok1);
     const int month = dateKey.midRef(4, 2).toInt(&ok2);
     const int day = dateKey.midRef(6, 2).toInt(&ok3);
-    if (!ok1 || !ok2 || !ok3 || year < 1990 || month < 1 || month > 12 || day < 1 || day > 31)
+    if (!ok1 || !ok2 || !ok3 || !isMinuteKeyYear(year) || month < 1 || month > 12 || day < 1 || day > 31) {
+        if (ok1 && !isMinuteKeyYear(year))
+            qDebug() << "Intraday bars dropped: year" << year << "does not fit a minute key";
         return KLineList();
+    }
     const QDate date(year, month, day);
     if (!date.isValid())
         return KLineList();

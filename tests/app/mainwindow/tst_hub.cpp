@@ -195,6 +195,26 @@ private slots:
         QCOMPARE(sh.pct->text(), QStringLiteral("+1.50%"));
         QCOMPARE(sh.pct->styleSheet(), QStringLiteral("color: #f23645;"));
     }
+
+    // A cut stream must not leave the last prices looking live: the status
+    // bar says so at once, and the stream comes back by itself.
+    void cutQuoteStreamIsShownAndComesBack()
+    {
+        LoginHarness h;
+        QVERIFY(h.build());
+        QVERIFY(h.login());
+        QVERIFY(h.quotes.waitForClient());
+        QStatusBar *bar = h.window().statusBar();
+        QTRY_VERIFY(bar->currentMessage().isEmpty());
+        h.quotes.dropClient();
+        QTRY_COMPARE(bar->currentMessage(), QStringLiteral("行情服务器已断开"));
+        // The first retry comes after a second.
+        QTRY_COMPARE_WITH_TIMEOUT(h.quotes.connectionCount(), 2, 10000);
+        QTRY_VERIFY(bar->currentMessage().isEmpty());
+        const IndexEntry sh = indexEntry(h.window(), QStringLiteral("SH999999"));
+        h.quotes.sendFrame(FakeQuoteServer::indexRecord(60001, 150, 12345600, 3050.5f));
+        QVERIFY(QTest::qWaitFor([&] { return sh.price->text() == QStringLiteral("3050.50"); }, 10000));
+    }
 };
 
 // What a refresh redraws, the moved-stock label and the pages' requests.

@@ -114,8 +114,10 @@ private slots:
         QFETCH(bool, driver);
         QFETCH(QString, chosen);
         QFETCH(QString, stored);
-        QString &value = driver ? quoteDriverDirPath : tdxDirPath;
-        value = QStringLiteral("/before/");
+        if (driver)
+            quoteDriverDirPath = QStringLiteral("/before/");
+        else
+            tdxDirPath = QStringLiteral("/before/");
         ConfigPage page;
         ScriptedPrompts prompts;
         prompts.queuePath(chosen);
@@ -125,7 +127,7 @@ private slots:
         QCOMPARE(folderCalls.size(), 1);
         QCOMPARE(folderCalls.at(0).title, QStringLiteral("Select Directory"));
         QVERIFY(folderCalls.at(0).initial.isEmpty());
-        QCOMPARE(value, stored);
+        QCOMPARE(driver ? quoteDriverDirPath.value() : tdxDirPath, stored);
         QCOMPARE((driver ? page.driverDirEdit : page.tdxDirEdit)->text(), stored);
         const auto messages = prompts.calls(ScriptedPrompts::MessageCall);
         if (chosen.isEmpty()) {

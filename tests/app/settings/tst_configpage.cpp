@@ -192,7 +192,7 @@ private slots:
             // Texts stay texts ("0" is not false).
             QCOMPARE(stored.type(), c.value.type());
         }
-        QCOMPARE(starMarketEnabled, 0);
+        QCOMPARE(int(starMarketEnabled), 0);
         QVERIFY(tdxMarkSyncEnabled);
         QCOMPARE(tipSoundEnabled, 1);
     }

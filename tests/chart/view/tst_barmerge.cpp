@@ -230,9 +230,11 @@ private slots:
         QCOMPARE(markers.size(), 1);
         QCOMPARE(markers[0].barIndex, at1035 - 1); // the 10:30 bar
 
-        // Off the bars, undated and pre-1990 trades are left out.
+        // Off the bars, undated trades and trades outside the minute keys'
+        // years (1990-2117) are left out.
         QVERIFY(tradeMarkersForBars({trade(secsAt(2024, 1, 6, 10, 31), 0), trade(0, 0),
-                                     trade(secsAt(1989, 6, 1, 10, 31), 0)},
+                                     trade(secsAt(1989, 6, 1, 10, 31), 0), trade(secsAt(2118, 1, 3, 10, 31), 0),
+                                     trade(secsAt(2121, 1, 4, 10, 31), 0)},
                                     1, bars)
                     .isEmpty());
     }

@@ -307,6 +307,30 @@ private slots:
         QCOMPARE(k.close, 10.8f);
         QCOMPARE(k.amount, 1.5e6f);
     }
+    // A minute key holds the years 1990-2117; a bar outside them would wrap
+    // (1975 would sort as 2103). Day keys hold any year.
+    void gatewayBarsOutsideTheMinuteKeyYears_data()
+    {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("1975 minute") << "1m" << QDateTime(QDate(1975, 3, 7), QTime(10, 7)) << false;
+        QTest::newRow("last day before 1990") << "5m" << QDateTime(QDate(1989, 12, 29), QTime(14, 55)) << false;
+        QTest::newRow("first year") << "1m" << QDateTime(QDate(1990, 1, 2), QTime(9, 30)) << true;
+        QTest::newRow("last year") << "60m" << QDateTime(QDate(2117, 12, 31), QTime(14, 0)) << true;
+        QTest::newRow("after 2117") << "1m" << QDateTime(QDate(2118, 1, 3), QTime(9, 30)) << false;
+        QTest::newRow("1975 day") << "1d" << QDateTime(QDate(1975, 3, 7), QTime(0, 0)) << true;
+    }
+    void gatewayBarsOutsideTheMinuteKeyYears()
+    {
+        QFETCH(QString, period);
+        QFETCH(QDateTime, start);
+        QFETCH(bool, usable);
+        const WsBar bar = wsBar(period, start.toMSecsSinceEpoch());
+        QCOMPARE(isUsableGatewayBar(bar), usable);
+        QCOMPARE(gatewayBarsToKLines({bar}, false).size(), usable ? 1 : 0);
+    }
+
     void gatewayBarsThatCannotBeShownAreDropped()
     {
         const qint64 ms = msAt(2024, 3, 15, 10, 7);

@@ -235,6 +235,7 @@ private slots:
             << QStringList{QStringLiteral("2024-03-05 09:31 %1 931 0 0").arg(packed + 9 * 60 + 31)};
         QTest::newRow("bad month") << "20241305" << QByteArray(R"([{"minute":931}])") << QStringList();
         QTest::newRow("before 1990") << "19891231" << QByteArray(R"([{"minute":931}])") << QStringList();
+        QTest::newRow("after 2117") << "21180102" << QByteArray(R"([{"minute":931}])") << QStringList();
         QTest::newRow("not an array") << "20240305" << QByteArray(R"({"minute":931})") << QStringList();
         QTest::newRow("empty array") << "20240305" << QByteArray("[]") << QStringList();
     }

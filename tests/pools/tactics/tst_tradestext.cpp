@@ -38,6 +38,14 @@ private slots:
             << QStringLiteral("s|2024-03-01 09:31|12|1,b|2024-03-01 09:32|0.5|2");
         QTest::newRow("more decimals are rounded") << QStringLiteral("b|2024-03-01 09:31|10.996|1") << true
                                                    << QStringLiteral("b|2024-03-01 09:31|11|1");
+        // A fund or bond price under half a cent must not print as "0",
+        // which the same grammar refuses.
+        QTest::newRow("price under half a cent keeps its digit")
+            << QStringLiteral("b|2024-03-01 09:31|0.004|100,s|2024-03-01 09:32|0.0049|100,b|2024-03-01 09:33|0.00001|1")
+            << true
+            << QStringLiteral("b|2024-03-01 09:31|0.004|100,s|2024-03-01 09:32|0.0049|100,b|2024-03-01 09:33|0.00001|1");
+        QTest::newRow("six digits rounding up to half a cent")
+            << QStringLiteral("b|2024-03-01 09:31|0.0049999999|1") << true << QStringLiteral("b|2024-03-01 09:31|0.01|1");
         QTest::newRow("time with seconds") << QStringLiteral("b|2024-03-01 09:31:00|10|1") << false
                                            << time.arg(1).arg(QStringLiteral("b|2024-03-01 09:31:00|10|1"));
         QTest::newRow("date without time") << QStringLiteral("b|2024-03-01|10|1") << false
@@ -66,6 +74,30 @@ private slots:
         QCOMPARE(normalizeTradesText(input, normalized, error), ok);
         QCOMPARE(ok ? normalized : error, result);
         QCOMPARE(ok ? error : normalized, QStringLiteral("untouched"));
+        if (ok) {
+            // The canonical form reads back as itself.
+            QString again;
+            QVERIFY2(normalizeTradesText(normalized, again, error), qPrintable(error));
+            QCOMPARE(again, normalized);
+        }
+    }
+
+    // Whatever price the parser takes, the normaliser's text is taken again.
+    void normalizedPricesReadBack()
+    {
+        for (double price : {1e-300, 1e-9, 0.0004, 0.004999, 0.0049999999, 0.005, 0.01, 1.0 / 3, 10.996,
+                             123456.789, 1e15}) {
+            const QString input = QStringLiteral("b|2024-03-01 09:31|%1|1").arg(QString::number(price, 'g', 17));
+            QString normalized;
+            QString error;
+            QVERIFY2(normalizeTradesText(input, normalized, error), qPrintable(input));
+            const TradesTextParse parse = parseTradesText(normalized);
+            QVERIFY2(parse.ok(), qPrintable(normalized));
+            QVERIFY2(parse.records.first().price > 0, qPrintable(normalized));
+            QString again;
+            QVERIFY(normalizeTradesText(normalized, again, error));
+            QCOMPARE(again, normalized);
+        }
     }
 
     // The parser hands the reason to each reader, which words it.
@@ -100,6 +132,23 @@ private slots:
                                            "b|2024-03-01 10:05|10.667|300,s|2024-03-01 10:05|10|200"),
                         }));
         QVERIFY(formatTradeRecords(BrokerTradeBook()).isEmpty());
+    }
+
+    // The import line is "code|name|trades": a name must not add a field,
+    // and a tiny average must not print as a refused "0".
+    void formatRecordsKeepsTheLineReadable()
+    {
+        BrokerTradeBook book;
+        const QDateTime m1(QDate(2024, 3, 1), QTime(9, 31));
+        book[QStringLiteral("511990")].name = QStringLiteral("华宝|添益\r\nA");
+        book[QStringLiteral("511990")].minutes[m1]['b'] = {1000, 1000 * 0.0004};
+        const QStringList lines = formatTradeRecords(book);
+        QCOMPARE(lines, QStringList({QStringLiteral("511990|华宝 添益  A|b|2024-03-01 09:31|0.0004|1000")}));
+        const QString trades = lines.first().section(QLatin1Char('|'), 2);
+        QString normalized;
+        QString error;
+        QVERIFY2(normalizeTradesText(trades, normalized, error), qPrintable(error));
+        QCOMPARE(normalized, trades);
     }
 };
 
