@@ -207,16 +207,21 @@ bool StockSqlMng::closePosition(const PositionRecord &r, QString *error)
         setError(error, db.lastError().text());
         return false;
     }
+    bool ok = true;
     QString failure;
     {
         QSqlQuery query(db);
-        if (!execHistradeInsert(query, r) || !execPositionDelete(query, r.orderid))
+        if (!execHistradeInsert(query, r) || !execPositionDelete(query, r.orderid)) {
+            ok = false;
             failure = query.lastError().text();
+        }
         query.finish();
     }
-    if (failure.isEmpty() && !db.commit())
+    if (ok && !db.commit()) {
+        ok = false;
         failure = db.lastError().text();
-    if (!failure.isEmpty()) {
+    }
+    if (!ok) {
         qDebug() << "Closing position" << r.orderid << "failed:" << failure;
         db.rollback();
         setError(error, failure);
