@@ -102,7 +102,45 @@ int StockSqlMng::maxOrderId()
     return query.value(0).toInt();
 }
 
-bool StockSqlMng::insertPosition(const PositionRecord &r)
+namespace {
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+bool execHistradeInsert(QSqlQuery &query, const PositionRecord &r)
+{
+    query.prepare(QStringLiteral(
+        "INSERT INTO histrades (orderid, stockid, code, name, buyprice,sellprice, num, inc, tactics, "
+        "buytime, selltime, content, sellmode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    query.addBindValue(r.orderid);
+    query.addBindValue(r.stockid);
+    query.addBindValue(r.code);
+    query.addBindValue(r.name);
+    query.addBindValue(r.buyprice);
+    query.addBindValue(r.sellprice);
+    query.addBindValue(r.num);
+    query.addBindValue(r.inc);
+    query.addBindValue(r.tactics);
+    query.addBindValue(r.buytime);
+    query.addBindValue(r.selltime);
+    query.addBindValue(r.content);
+    query.addBindValue(r.sellmode);
+    return query.exec();
+}
+
+bool execPositionDelete(QSqlQuery &query, int orderid)
+{
+    query.prepare(QStringLiteral("DELETE FROM position WHERE orderid = :orderid"));
+    query.bindValue(QStringLiteral(":orderid"), orderid);
+    return query.exec();
+}
+
+} // namespace
+
+bool StockSqlMng::insertPosition(const PositionRecord &r, QString *error)
 {
     QSqlQuery query(database());
     query.prepare(QStringLiteral(
@@ -119,12 +157,13 @@ bool StockSqlMng::insertPosition(const PositionRecord &r)
     query.addBindValue(r.sellmode);
     if (!query.exec()) {
         qDebug() << "Error inserting record for code" << r.code << query.lastError().text();
+        setError(error, query.lastError().text());
         return false;
     }
     return true;
 }
 
-bool StockSqlMng::updatePosition(const PositionRecord &r)
+bool StockSqlMng::updatePosition(const PositionRecord &r, QString *error)
 {
     QSqlQuery query(database());
     const QString sql = QStringLiteral(
@@ -143,18 +182,49 @@ bool StockSqlMng::updatePosition(const PositionRecord &r)
     query.addBindValue(r.orderid);
     if (!query.exec()) {
         qDebug() << "Update failed: " << query.lastError().text() << " SQL: " << sql;
+        setError(error, query.lastError().text());
         return false;
     }
     return true;
 }
 
-bool StockSqlMng::deletePosition(int orderid)
+bool StockSqlMng::deletePosition(int orderid, QString *error)
 {
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("DELETE FROM position WHERE orderid = :orderid"));
-    query.bindValue(QStringLiteral(":orderid"), orderid);
-    if (!query.exec()) {
+    if (!execPositionDelete(query, orderid)) {
         qDebug() << "Error deleting records with specified conditions:" << query.lastError().text();
+        setError(error, query.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+bool StockSqlMng::closePosition(const PositionRecord &r, QString *error)
+{
+    QSqlDatabase db = database();
+    if (!db.transaction()) {
+        qDebug() << "Transaction failed:" << db.lastError().text();
+        setError(error, db.lastError().text());
+        return false;
+    }
+    bool ok = true;
+    QString failure;
+    {
+        QSqlQuery query(db);
+        if (!execHistradeInsert(query, r) || !execPositionDelete(query, r.orderid)) {
+            ok = false;
+            failure = query.lastError().text();
+        }
+        query.finish();
+    }
+    if (ok && !db.commit()) {
+        ok = false;
+        failure = db.lastError().text();
+    }
+    if (!ok) {
+        qDebug() << "Closing position" << r.orderid << "failed:" << failure;
+        db.rollback();
+        setError(error, failure);
         return false;
     }
     return true;
@@ -200,23 +270,7 @@ bool StockSqlMng::savePositionIncs()
 bool StockSqlMng::insertHistrade(const PositionRecord &r)
 {
     QSqlQuery query(database());
-    query.prepare(QStringLiteral(
-        "INSERT INTO histrades (orderid, stockid, code, name, buyprice,sellprice, num, inc, tactics, "
-        "buytime, selltime, content, sellmode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    query.addBindValue(r.orderid);
-    query.addBindValue(r.stockid);
-    query.addBindValue(r.code);
-    query.addBindValue(r.name);
-    query.addBindValue(r.buyprice);
-    query.addBindValue(r.sellprice);
-    query.addBindValue(r.num);
-    query.addBindValue(r.inc);
-    query.addBindValue(r.tactics);
-    query.addBindValue(r.buytime);
-    query.addBindValue(r.selltime);
-    query.addBindValue(r.content);
-    query.addBindValue(r.sellmode);
-    if (!query.exec()) {
+    if (!execHistradeInsert(query, r)) {
         qDebug() << "Error inserting record for code" << r.code << query.lastError().text();
         return false;
     }

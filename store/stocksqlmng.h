@@ -106,10 +106,14 @@ public:
     bool positionExists(int orderid);
     // The largest orderid; 0 for an empty table, -1 when the query fails.
     int maxOrderId();
-    bool insertPosition(const PositionRecord &r);
+    // The writers below put the database's message into *error on failure.
+    bool insertPosition(const PositionRecord &r, QString *error = nullptr);
     // Rewrites the row of r.orderid; inc is left alone.
-    bool updatePosition(const PositionRecord &r);
-    bool deletePosition(int orderid);
+    bool updatePosition(const PositionRecord &r, QString *error = nullptr);
+    bool deletePosition(int orderid, QString *error = nullptr);
+    // A sale: r goes into histrades and its position row goes, in one
+    // transaction; on failure neither happened.
+    bool closePosition(const PositionRecord &r, QString *error = nullptr);
     // Writes every position's inc back, row by row by orderid, as one unit:
     // a failing row or commit rolls it all back. True when it committed.
     bool savePositionIncs();

@@ -8,6 +8,7 @@
 
 #include <QMutexLocker>
 #include <QReadLocker>
+#include <QStringList>
 #include <QWriteLocker>
 
 #include <algorithm>
@@ -148,6 +149,7 @@ void ThreadDriver::buildPositionBars()
 void ThreadDriver::applySellRules()
 {
     std::vector<int> sold;
+    QStringList reports;
     {
         QWriteLocker tableLock(&stockTableLock);
         QMutexLocker lock(&positionRecordsMutex);
@@ -157,8 +159,16 @@ void ThreadDriver::applySellRules()
             if (p.state != 1)
                 continue;
             Stock *s = stockOfId(p.stockid);
-            // Without a stock or a price there is nothing to judge by.
-            if (!s || !(s->currentPrice > 0))
+            if (!s) {
+                if (!unjudgeable.contains(p.orderid)) {
+                    unjudgeable.insert(p.orderid);
+                    reports << QStringLiteral("持仓%1（%2 %3）的位置ID %4 找不到股票，无法判断卖出，请手动处理！")
+                                   .arg(QString::number(p.orderid), p.name, p.code, QString::number(p.stockid));
+                }
+                continue;
+            }
+            // Without a price there is nothing to judge by (yet).
+            if (!(s->currentPrice > 0))
                 continue;
             bool sell = false;
             switch (p.sellmode) {
@@ -175,6 +185,8 @@ void ThreadDriver::applySellRules()
             sold.push_back(p.orderid);
         }
     }
+    for (const QString &line : qAsConst(reports))
+        emit tradelog(line);
     for (int orderid : sold)
         emit selltrade(orderid);
 }

@@ -26,13 +26,16 @@
 // A sold position gets state 2, its sell time and its sell price (the
 // current price), and selltrade(orderid) is emitted once: the position is
 // no longer held, so later seconds skip it. A position whose stock is not
-// in the table, or has no price, is left alone.
+// in the table, or has no price, is left alone; a held one whose stock is
+// not in the table is named once per run through tradelog, since no rule
+// can ever judge it.
 //
 // Locks: stockTableLock (for write: the safe rule keeps
 // Stock::peakBuyOneAmount), then positionRecordsMutex; none is held while a
 // signal is emitted.
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class ThreadDriver : public QObject
@@ -51,8 +54,13 @@ signals:
     void askdata(const QString &request, int mode);
     // A position to sell: its state is 2 and its sell time now.
     void selltrade(int orderid);
+    // A line for the trade log.
+    void tradelog(const QString &line);
 
 private:
     void buildPositionBars();
     void applySellRules();
+
+    // Order ids already reported as not judgeable (driver thread only).
+    QSet<qint32> unjudgeable;
 };

@@ -28,6 +28,7 @@ struct Emission
     QString text;
     int number = 0;
     Stock *stock = nullptr;
+    QString code; // of a buy
 };
 
 // The settings and clock values one pass works with, read once.
@@ -125,7 +126,7 @@ private:
         const qint32 pos = stockPositionOfId(s.id);
         if (pos == StockIdNone)
             return;
-        out.push_back({kind, *lastTradeText, order ? int(pos) : -1});
+        out.push_back({kind, *lastTradeText, order ? int(pos) : -1, nullptr, s.code});
     }
     QString head(const Stock &s) const { return QStringLiteral("买入: %1 %2 ").arg(s.code, s.name); }
 
@@ -401,8 +402,8 @@ void ThreadRead::scanRealtimeSignals()
         switch (e.kind) {
         case Emission::Sound: emit sendsound(e.text, e.number); break;
         case Emission::SortSelf: emit sortselfstock(e.number); break;
-        case Emission::CustomBuy: emit custombuy(e.text, e.number); break;
-        case Emission::ShowTrades: emit showtrades(e.text, e.number); break;
+        case Emission::CustomBuy: emit custombuy(e.text, e.number, e.code); break;
+        case Emission::ShowTrades: emit showtrades(e.text, e.number, e.code); break;
         case Emission::ZbReady: emit zbready(e.text, e.number); break;
         case Emission::FqReady: emit fqready(e.text); break;
         case Emission::StopFall: emit StopFallFound(e.stock); break;

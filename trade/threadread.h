@@ -88,9 +88,10 @@ signals:
     void updatemodelwin(int window, int order);
     void updatemarket();
     void dealrealmodel(const QString &name, int kind); // declared, never raised
-    // A buy of 一剑封喉 or 峰回路转: the text and the stock's position in
-    // stockList (-1: a text only, no order).
-    void showtrades(const QString &tradeinfo, int pos);
+    // A buy of 一剑封喉 or 峰回路转: the text, the stock's position in
+    // stockList (-1: a text only, no order) and its code, so the receiver
+    // can tell when a reload moved another stock to that position.
+    void showtrades(const QString &tradeinfo, int pos, const QString &code);
     // The 峰回路转 list (fightLists[2]) changed; the stock's name.
     void fqready(const QString &name);
     // The 一剑封喉 or 顺势而为 list changed: 0 added by 顺势而为, 1 added to
@@ -100,8 +101,9 @@ signals:
     void sendsound(const QString &name, int kind);
     // An alert of the monitor's own settings: the stock's id.
     void sortselfstock(int id);
-    // A buy of the monitor's own settings: the text and the position.
-    void custombuy(const QString &tradeinfo, int pos);
+    // A buy of the monitor's own settings: the text, the position and the
+    // code, as showtrades.
+    void custombuy(const QString &tradeinfo, int pos, const QString &code);
     // A 顺势而为 find; the monitor appends it to fightLists[3].
     void StopFallFound(Stock *stock);
 

@@ -1,6 +1,7 @@
 #include "tradebox.h"
 
 #include "globals.h"
+#include "repeatguard.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -95,7 +96,7 @@ TradeBox::TradeBox(QWidget *parent)
             QPushButton *button = makeButton(text, 50, sheet, this);
             grid->addWidget(button, row, 1 + i);
             const auto type = TradeType(firstType + i);
-            connect(button, &QPushButton::clicked, this, [this, type] { emit tradenow(type, currentTrade); });
+            RepeatGuard::connectClicked(button, this, [this, type] { emit tradenow(type, currentTrade); });
         }
     }
 
@@ -104,7 +105,7 @@ TradeBox::TradeBox(QWidget *parent)
     connect(fillOnlyBox, &QCheckBox::stateChanged, this, &TradeBox::onCheckboxStateChanged);
     QPushButton *executeFill = makeButton(QStringLiteral("执行填单"), 60, QString(), this);
     grid->addWidget(executeFill, 0, 7);
-    connect(executeFill, &QPushButton::clicked, this, &TradeBox::exefill);
+    RepeatGuard::connectClicked(executeFill, this, [this] { emit exefill(); });
 
     auto *line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
@@ -113,10 +114,10 @@ TradeBox::TradeBox(QWidget *parent)
 
     QPushButton *cancel = makeButton(QStringLiteral("撤单"), 50, QString(), this);
     grid->addWidget(cancel, 2, 6);
-    connect(cancel, &QPushButton::clicked, this, &TradeBox::tradecancel);
+    RepeatGuard::connectClicked(cancel, this, [this] { emit tradecancel(); });
     QPushButton *fixed = makeButton(QStringLiteral("分仓"), 60, QString(), this);
     grid->addWidget(fixed, 2, 7);
-    connect(fixed, &QPushButton::clicked, this, &TradeBox::buyfixed);
+    RepeatGuard::connectClicked(fixed, this, [this] { emit buyfixed(); });
 
     QString path = defaultOrderToolCodeListPath;
     if (tradeSettings)

@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
+#include <cmath>
+
 namespace {
 
 const QString timeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
@@ -134,6 +136,10 @@ TradeDialog::TradeDialog(QWidget *parent)
     buttons->addWidget(fill);
     layout->addLayout(buttons);
 
+    // The code chooses the stock; the id only shows which one.
+    stockIdEdit->setReadOnly(true);
+    connect(codeEdit, &QLineEdit::textEdited, this, &TradeDialog::followCode);
+
     connect(confirm, &QPushButton::clicked, this, &TradeDialog::onConfirmButtonClicked);
     connect(cancel, &QPushButton::clicked, this, &TradeDialog::onCancelButtonClicked);
     connect(remove, &QPushButton::clicked, this, &TradeDialog::onDeleteButtonClicked);
@@ -159,55 +165,171 @@ void TradeDialog::setPosition(const PositionRecord &r)
         stateCombo->setCurrentIndex(r.state);
     buyTimeEdit->setDateTime(QDateTime::fromSecsSinceEpoch(r.buytime));
     sellTimeEdit->setDateTime(QDateTime::fromSecsSinceEpoch(r.selltime));
+    // The dialog belongs to this position: another id would overwrite or
+    // delete another position.
+    orderIdEdit->setReadOnly(true);
+    opened = r;
+    opened.bars.clear();
+    hasPosition = true;
+    shown = shownFields();
+}
+
+TradeDialog::Shown TradeDialog::shownFields() const
+{
+    Shown f;
+    f.name = nameEdit->text();
+    f.code = codeEdit->text();
+    f.buyPrice = buyPriceEdit->text();
+    f.stopPrice = stopPriceEdit->text();
+    f.num = numEdit->text();
+    f.profit = profitEdit->text();
+    f.tactics = tacticsEdit->text();
+    f.content = contentEdit->toPlainText();
+    f.buyTime = buyTimeEdit->dateTime();
+    f.sellTime = sellTimeEdit->dateTime();
+    f.sellMode = sellModeCombo->currentIndex();
+    f.state = stateCombo->currentIndex();
+    return f;
+}
+
+void TradeDialog::followCode(const QString &code)
+{
+    QReadLocker lock(&stockTableLock);
+    for (const Stock *s : stockList) {
+        if (s && s->code == code.trimmed()) {
+            stockIdEdit->setText(QString::number(s->id));
+            nameEdit->setText(s->name);
+            return;
+        }
+    }
+    stockIdEdit->clear();
 }
 
 int TradeDialog::collectPosition()
 {
-    // Ten digits that fit the stored 32-bit id; anything else would select
-    // another position (or none) by a silently changed number.
-    const QString idText = orderIdEdit->text();
-    bool idOk = false;
-    const qint32 orderid = idText.toInt(&idOk, 10);
-    if (idText.size() != 10 || !idOk) {
-        Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("订单号为空或者为非法订单号！"));
+    Prompts &prompts = Prompts::instance();
+    const QString tip = QStringLiteral("提示");
+    if (!hasPosition) {
+        prompts.warning(this, tip, QStringLiteral("订单号为空或者为非法订单号！"));
         return -1;
     }
+    const Shown now = shownFields();
 
-    PositionRecord r;
-    r.orderid = orderid;
-    r.stockid = stockIdEdit->text().toInt(nullptr, 10);
-    r.num = numEdit->text().toInt(nullptr, 10);
-    r.name = nameEdit->text();
-    r.code = codeEdit->text();
-    r.buyprice = buyPriceEdit->text().toFloat();
-    r.stopprice = stopPriceEdit->text().toFloat();
-    r.profit = profitEdit->text().toFloat();
-    // No price to compare with (no buy price, no stock): no change.
-    if (r.buyprice > 0) {
-        QReadLocker lock(&stockTableLock);
-        if (const Stock *s = stockOfId(r.stockid))
-            r.inc = (s->currentPrice - r.buyprice) / r.buyprice * 100;
-    }
-    r.buytime = buyTimeEdit->dateTime().toSecsSinceEpoch();
-    r.selltime = sellTimeEdit->dateTime().toSecsSinceEpoch();
-    r.sellmode = sellModeCombo->currentIndex();
-    r.state = stateCombo->currentIndex();
-    r.tactics = tacticsEdit->text();
-    r.content = contentEdit->toPlainText();
-
-    int index = -1;
+    // The stock: the one the code names, whose id the record keeps.
+    const QString code = now.code.trimmed();
+    qint32 stockid = 0;
+    QString stockName;
+    float currentPrice = 0;
+    bool found = false;
     {
-        QMutexLocker lock(&positionRecordsMutex);
-        for (size_t i = 0; i < positionRecords.size(); ++i) {
-            if (positionRecords[i].orderid == orderid) {
-                positionRecords[i] = r;
-                index = int(i);
+        QReadLocker lock(&stockTableLock);
+        for (const Stock *s : stockList) {
+            if (s && s->code == code) {
+                stockid = s->id;
+                stockName = s->name;
+                currentPrice = s->currentPrice;
+                found = true;
                 break;
             }
         }
     }
+    if (!found) {
+        // No rule could ever judge such a position, and a sale would go
+        // out under a code whose prices nobody knows.
+        prompts.warning(this, tip, QStringLiteral("代码%1找不到对应的股票，位置ID无效，不能保存！").arg(code));
+        return -1;
+    }
+
+    // A quantity: whole shares, more than none. A buy is whole hands; a
+    // held position may come down to an odd remainder (a part sold), never
+    // grow by one.
+    const bool held = now.state == 1;
+    bool numOk = false;
+    const qint32 num = now.num.trimmed().toInt(&numOk, 10);
+    if (!numOk || num <= 0) {
+        prompts.warning(this, tip, QStringLiteral("买入数量必须是大于0的整数！"));
+        return -1;
+    }
+    if (num != opened.num && num % 100 != 0 && !(held && num < opened.num)) {
+        prompts.warning(this, tip, QStringLiteral("买入数量必须是100股的整数倍！"));
+        return -1;
+    }
+    const auto price = [](const QString &text, float *out) {
+        bool ok = false;
+        const float value = text.trimmed().toFloat(&ok);
+        if (!ok || !(value >= 0) || !std::isfinite(value))
+            return false;
+        *out = value;
+        return true;
+    };
+    float buyprice = opened.buyprice;
+    float stopprice = opened.stopprice;
+    float profit = opened.profit;
+    if ((now.buyPrice != shown.buyPrice && !price(now.buyPrice, &buyprice))
+        || (now.stopPrice != shown.stopPrice && !price(now.stopPrice, &stopprice))) {
+        prompts.warning(this, tip, QStringLiteral("价格必须是不小于0的数字！"));
+        return -1;
+    }
+    if (now.profit != shown.profit)
+        profit = now.profit.toFloat();
+
+    int index = -1;
+    bool stateChanged = false;
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        for (size_t i = 0; i < positionRecords.size(); ++i) {
+            PositionRecord &r = positionRecords[i];
+            if (r.orderid != opened.orderid)
+                continue;
+            // Sold (or otherwise moved on) while the dialog was open: writing
+            // our state back would hold it again and sell it twice.
+            if (r.state != opened.state) {
+                stateChanged = true;
+                break;
+            }
+            if (code != shown.code || r.stockid != stockid) {
+                r.stockid = stockid;
+                r.code = code;
+                r.name = stockName;
+            }
+            if (now.name != shown.name)
+                r.name = now.name;
+            if (num != opened.num)
+                r.num = num;
+            if (now.buyPrice != shown.buyPrice)
+                r.buyprice = buyprice;
+            if (now.stopPrice != shown.stopPrice)
+                r.stopprice = stopprice;
+            if (now.profit != shown.profit)
+                r.profit = profit;
+            if (now.buyTime != shown.buyTime)
+                r.buytime = now.buyTime.toSecsSinceEpoch();
+            if (now.sellTime != shown.sellTime)
+                r.selltime = now.sellTime.toSecsSinceEpoch();
+            if (now.sellMode != shown.sellMode)
+                r.sellmode = now.sellMode;
+            if (now.state != shown.state)
+                r.state = now.state;
+            if (now.tactics != shown.tactics)
+                r.tactics = now.tactics;
+            if (now.content != shown.content)
+                r.content = now.content;
+            // No price to compare with (no buy price, no stock): no change.
+            r.inc = r.buyprice > 0 && currentPrice > 0 ? (currentPrice - r.buyprice) / r.buyprice * 100 : 0;
+            r.sellprice = 0;
+            r.rulePriceA = 0;
+            r.rulePriceB = 0;
+            r.bars.clear();
+            index = int(i);
+            break;
+        }
+    }
+    if (stateChanged) {
+        prompts.warning(this, tip, QStringLiteral("此持仓的状态已改变（可能已被卖出），修改未保存，请重新打开！"));
+        return -1;
+    }
     if (index < 0)
-        Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("找不到此订单号的持仓！"));
+        prompts.warning(this, tip, QStringLiteral("找不到此订单号的持仓！"));
     return index;
 }
 
@@ -229,7 +351,7 @@ void TradeDialog::onDeleteButtonClicked()
 {
     if (!Prompts::instance().confirm(this, QStringLiteral("删除"), QStringLiteral("确定要删除此订单吗?")))
         return;
-    emit delpositions(orderIdEdit->text().toInt(nullptr, 10));
+    emit delpositions(hasPosition ? opened.orderid : orderIdEdit->text().toInt(nullptr, 10));
     accept();
 }
 

@@ -5,9 +5,17 @@
 // held) or deletes it. It writes the record back itself and asks the shell,
 // through the trading page, to store it (savepositions) or delete it
 // (delpositions). It only updates positions that exist. GUI thread only.
+//
+// The dialog is not modal and the position driver may sell the position
+// while it is open, so it acts on the position it was opened for (the
+// order id is fixed), writes only the fields the user changed, and refuses
+// when the position changed state meanwhile. The code chooses the stock:
+// 位置ID and 名称 follow it, and a code that names no stock is refused, so
+// a position never names one stock by its code and another by its id.
 
 #include "positionrecord.h"
 
+#include <QDateTime>
 #include <QDialog>
 
 class QComboBox;
@@ -21,12 +29,14 @@ class TradeDialog : public QDialog
 public:
     explicit TradeDialog(QWidget *parent = nullptr);
 
-    // Fills the fields from record.
+    // Fills the fields from record and fixes its order id.
     void setPosition(const PositionRecord &record);
-    // Checks the fields and writes them over the position of that order id
-    // in positionRecords (sell price, trail and bars reset, change from the
-    // stock's current price). The position's index, or -1 after a warning
-    // (bad order id, no such position).
+    // Checks the fields and writes those the user changed over the
+    // position of the dialog's order id in positionRecords (sell price,
+    // trail and bars reset, change from the stock's current price). The
+    // position's index, or -1 after a warning (no position, a code that
+    // names no stock, a quantity no order can have, a bad price, the
+    // position gone or its state changed since the dialog opened).
     int collectPosition();
 
     QLineEdit *orderIdEdit = nullptr;
@@ -61,4 +71,22 @@ public slots:
     // Diagnostics only; nothing connects them.
     void onSellmodeSelected(int index);
     void onStateSelected(int index);
+
+private:
+    // The field texts as setPosition filled them: what the user changed is
+    // what differs from these.
+    struct Shown
+    {
+        QString name, code, buyPrice, stopPrice, num, profit, tactics, content;
+        QDateTime buyTime, sellTime;
+        int sellMode = -1;
+        int state = -1;
+    };
+    Shown shownFields() const;
+    // 位置ID and 名称 follow a code the user typed.
+    void followCode(const QString &code);
+
+    bool hasPosition = false;
+    PositionRecord opened;
+    Shown shown;
 };

@@ -1,9 +1,11 @@
 #include "tradepage.h"
 
+#include "clock.h"
 #include "desktopservices.h"
 #include "globals.h"
 #include "positionlist.h"
 #include "prompts.h"
+#include "repeatguard.h"
 #include "scaledpx.h"
 #include "smoothradiobutton.h"
 #include "stockcode.h"
@@ -47,10 +49,25 @@ void setColumnWidths(QTableView *view, const QVector<int> &widths)
         view->setColumnWidth(i, scaledPx(widths.at(i)));
 }
 
-QString refusedOrderLine(QString command)
+QString oneLine(QString command)
 {
-    command.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return QStringLiteral("代码无效，不下单：") + command;
+    return command.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+QString refusedOrderLine(const QString &command)
+{
+    return QStringLiteral("代码无效，不下单：") + oneLine(command);
+}
+
+// A signal command that buys or sells (side 0 or 1); a cancel (side 2) and
+// texts that are no signal command are not.
+bool isBuyOrSell(const QString &command)
+{
+    const QStringList parts = command.split(signalSeparator, Qt::KeepEmptyParts);
+    if (parts.size() < 3 || parts.at(1) != signalWord)
+        return false;
+    const QString side = parts.at(2).section(QLatin1Char('|'), 2, 2);
+    return side == QLatin1String("0") || side == QLatin1String("1");
 }
 
 } // namespace
@@ -146,21 +163,17 @@ TradePage::TradePage(QWidget *parent)
         tradeBox->show();
         tradeBox->raise();
     });
-    connect(cancelButton, &QPushButton::clicked, this, &TradePage::on_Ths_cancel_clicked);
-    connect(addButton, &QPushButton::clicked, this, &TradePage::doaddpositions);
+    RepeatGuard::connectClicked(cancelButton, this, [this] { on_Ths_cancel_clicked(); });
+    RepeatGuard::connectClicked(addButton, this, [this] { emit doaddpositions(); });
     connect(logButton, &QPushButton::clicked, this, &TradePage::openTradeLog);
 
     connect(positionView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
-                QString code;
-                {
-                    QMutexLocker lock(&positionRecordsMutex);
-                    if (current.isValid() && size_t(current.row()) < positionRecords.size())
-                        code = positionRecords[size_t(current.row())].code;
-                    else
-                        return;
-                }
-                emit telltdx(code);
+                // The row the user sees: positionRecords may have lost a
+                // position since the table was drawn, shifting its rows.
+                const std::vector<PositionRecord> &shown = positionModel->positions();
+                if (current.isValid() && size_t(current.row()) < shown.size())
+                    emit telltdx(shown[size_t(current.row())].code);
             });
     connect(positionView, &QTableView::doubleClicked, this, &TradePage::openPositionDialog);
     connect(historyView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -212,6 +225,8 @@ void TradePage::setRealTrade(bool on)
     // The count limits automatic buys per arming, so arming starts it anew.
     if (on)
         boughtCount = 0;
+    else
+        dropQueuedOrders(true);
     realTradeOn = on;
     if (tradeSettings)
         tradeSettings->setValue(QStringLiteral("Setup/realtrade"), on ? QStringLiteral("1") : QStringLiteral("0"));
@@ -229,9 +244,6 @@ void TradePage::openTradeLog()
 
 TradeDialog *TradePage::openPositionDialog(const QModelIndex &index)
 {
-    auto *dialog = new TradeDialog(this);
-    connect(dialog, &TradeDialog::savepositions, this, &TradePage::savepositions);
-    connect(dialog, &TradeDialog::delpositions, this, &TradePage::delpositions);
     const qint32 orderid = positionModel->index(index.row(), 1).data().toString().toInt(nullptr, 10);
     bool found = false;
     PositionRecord record;
@@ -245,8 +257,15 @@ TradeDialog *TradePage::openPositionDialog(const QModelIndex &index)
             }
         }
     }
-    if (found)
-        dialog->setPosition(record);
+    // Sold or deleted since the table was drawn: nothing to edit.
+    if (!found) {
+        Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("找不到此订单号的持仓！"));
+        return nullptr;
+    }
+    auto *dialog = new TradeDialog(this);
+    connect(dialog, &TradeDialog::savepositions, this, &TradePage::savepositions);
+    connect(dialog, &TradeDialog::delpositions, this, &TradePage::delpositions);
+    dialog->setPosition(record);
     dialog->show();
     return dialog;
 }
@@ -282,14 +301,42 @@ void TradePage::updateServer(const QString &command, int kind)
 {
     Q_UNUSED(kind)
     commandQueue << command;
+    queuedAtMs << Clock::now().toMSecsSinceEpoch();
+}
+
+void TradePage::dropQueuedOrders(bool all)
+{
+    const qint64 now = Clock::now().toMSecsSinceEpoch();
+    for (int i = 0; i < commandQueue.size();) {
+        const QString command = commandQueue.at(i);
+        const qint64 waited = i < queuedAtMs.size() ? now - queuedAtMs.at(i) : 0;
+        // A clock set back makes the wait negative: its age is unknown, so
+        // it is treated as stale.
+        const bool stale = waited < 0 || waited > qint64(maxOrderWaitSecs) * 1000;
+        if (!isBuyOrSell(command) || !(all || stale)) {
+            ++i;
+            continue;
+        }
+        commandQueue.removeAt(i);
+        if (i < queuedAtMs.size())
+            queuedAtMs.removeAt(i);
+        const QString line = all ? QStringLiteral("允许实盘已关闭，丢弃未发送的指令：") + oneLine(command)
+                                 : QStringLiteral("指令排队超过%1秒，价格已过时，丢弃：").arg(maxOrderWaitSecs)
+                                       + oneLine(command);
+        appendLog(line);
+        emit tradelog(line);
+    }
 }
 
 void TradePage::exectrades()
 {
     // Stopped while the step runs, so a slow step never overlaps the next.
     execTimer->stop();
+    dropQueuedOrders(false);
     if (!commandQueue.isEmpty()) {
         const QString command = commandQueue.takeFirst();
+        if (!queuedAtMs.isEmpty())
+            queuedAtMs.removeFirst();
         const QStringList parts = command.split(signalSeparator, Qt::KeepEmptyParts);
         if (parts.size() >= 3 && parts.at(1) == signalWord) {
             const QString &payload = parts.at(2);

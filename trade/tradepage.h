@@ -9,6 +9,11 @@
 // commandQueue in arrival order; while 启用转发 is ticked, execTimer takes one
 // every 200 ms and emits linknet(payload, 2). Commands queued while it is off
 // wait for it. Texts that are no signal command go to the log list.
+// A buy or sell is priced when it is queued, so a late one would reach the
+// market at an old price: one that waited longer than maxOrderWaitSecs (by
+// Clock::now) is dropped instead of sent, and switching 允许实盘 off drops
+// every queued buy and sell. A cancel and the log texts are never dropped.
+// Each dropped order is written to the log list and emitted as tradelog.
 //
 // The settings form: each control shows its key of config_trade.ini and
 // mirrors it in its variable (tradesettings.h). A stored value goes into the
@@ -63,13 +68,19 @@ public:
     // stock).
     QString limitOrderPrice(int side, float *price) const;
     // Opens a further order dialog (not modal) for the position of the
-    // order id shown in that row of the position table.
+    // order id shown in that row of the position table; nullptr, after a
+    // warning, when that position is gone.
     TradeDialog *openPositionDialog(const QModelIndex &index);
     // The control of a settings key of the form (Setup/realtrade,
     // Custom/fixedAmount and the Trade/* keys but the two radio pairs'),
     // or nullptr.
     QWidget *settingControl(const QString &key) const { return settingControls.value(key); }
 
+    // How long a queued buy or sell may wait for 启用转发, in seconds.
+    static constexpr int maxOrderWaitSecs = 10;
+
+    // Changed only through updateServer and the queue step: queuedAtMs
+    // holds the time each command was queued (Clock::now, ms).
     QStringList commandQueue;
     QTimer *execTimer = nullptr;
 
@@ -108,6 +119,8 @@ signals:
     void ClearKelvaneView();
     // Forwarded to the order box; the page never emits it itself.
     void updatecode();
+    // A line for the trade journal (a queued order dropped, and why).
+    void tradelog(const QString &line);
 
 public slots:
     // Queues a command; the number is not used.
@@ -130,6 +143,9 @@ private slots:
     void exectrades();
 
 private:
+    // Drops the queued buys and sells (all of them, or only those that
+    // waited too long), each with a log line giving the reason.
+    void dropQueuedOrders(bool all);
     void setForwarding(bool on);
     void setRealTrade(bool on);
     void openTradeLog();
@@ -138,4 +154,5 @@ private:
     void connectSettings();
 
     QHash<QString, QWidget *> settingControls;
+    QList<qint64> queuedAtMs;
 };

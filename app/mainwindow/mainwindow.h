@@ -228,9 +228,13 @@ signals:
     void updatecode();                   // currentTrade has a new code
     void updatepopwin();                 // the sentiment dialog redraws
 public slots:
-    void showtrades(const QString &tradeinfo, int pos);
-    void custombuy(const QString &tradeinfo, int pos);
+    // pos is the stock's place in stockList when the signal was raised and
+    // code its code then: a reload in between may have moved it.
+    void showtrades(const QString &tradeinfo, int pos, const QString &code);
+    void custombuy(const QString &tradeinfo, int pos, const QString &code);
     void selltrade(int orderid);
+    // A line for the trading page's log and the trade journal.
+    void tradeLog(const QString &line);
     void doaddpositions();
     void dodelpositions(int orderid);
     void dosavepositions(int row);

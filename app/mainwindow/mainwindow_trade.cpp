@@ -53,12 +53,9 @@ struct TradeStock
     bool alertBought = false;
 };
 
-bool stockAt(int pos, TradeStock *out)
+// Copies the stock; the caller holds the table lock.
+void copyStock(const Stock &s, TradeStock *out)
 {
-    QReadLocker lock(&stockTableLock);
-    if (pos < 0 || size_t(pos) >= stockList.size() || !stockList[size_t(pos)])
-        return false;
-    const Stock &s = *stockList[size_t(pos)];
     out->code = s.code;
     out->name = s.name;
     out->id = s.id;
@@ -67,18 +64,33 @@ bool stockAt(int pos, TradeStock *out)
     out->limitDownPrice = s.limitDownPrice;
     out->execute = s.fightExecute1 || s.fightExecute2;
     out->alertBought = alertBought(s);
+}
+
+// The stock at a stockList position, only while it still has the code the
+// signal was raised for: a reload between the scan and this slot moves
+// positions, and the order must not carry another stock's price.
+bool stockAt(int pos, const QString &code, TradeStock *out)
+{
+    QReadLocker lock(&stockTableLock);
+    if (pos < 0 || size_t(pos) >= stockList.size() || !stockList[size_t(pos)])
+        return false;
+    const Stock &s = *stockList[size_t(pos)];
+    if (s.code != code)
+        return false;
+    copyStock(s, out);
     return true;
 }
 
-bool stockOfDatabaseId(qint32 id, TradeStock *out)
+// The stock of a position: looked up and copied under one lock, and only
+// when it is the stock the position names (same id, same code).
+bool stockOfPosition(const PositionRecord &record, TradeStock *out)
 {
     QReadLocker lock(&stockTableLock);
-    const qint32 pos = stockPositionOfId(id);
-    if (pos == StockIdNone)
+    const Stock *s = stockOfId(record.stockid);
+    if (!s || s->id != record.stockid || s->code != record.code)
         return false;
-    lock.unlock();
-    // The table may be reloaded in between: look the position up afresh.
-    return stockAt(pos, out);
+    copyStock(*s, out);
+    return true;
 }
 
 } // namespace
@@ -86,6 +98,12 @@ bool stockOfDatabaseId(qint32 id, TradeStock *out)
 void MainWindow::tradeMessage(const QString &text)
 {
     tradePage->appendLog(text);
+}
+
+void MainWindow::tradeLog(const QString &line)
+{
+    tradeMessage(line);
+    tradeJournal << line;
 }
 
 void MainWindow::refreshPositionTable()
@@ -124,7 +142,7 @@ qint32 MainWindow::newOrderId(bool signalBuy)
     return qint32(std::min<qint64>(id, std::numeric_limits<qint32>::max()));
 }
 
-void MainWindow::showtrades(const QString &tradeinfo, int pos)
+void MainWindow::showtrades(const QString &tradeinfo, int pos, const QString &code)
 {
     tradeJournal << tradeinfo;
     tradeMessage(tradeinfo);
@@ -139,8 +157,10 @@ void MainWindow::showtrades(const QString &tradeinfo, int pos)
         return;
     }
     TradeStock stock;
-    if (!stockAt(pos, &stock))
-        return; // the table was reloaded under the signal
+    if (!stockAt(pos, code, &stock)) {
+        tradeLog(QStringLiteral("%1已不在原位置（股票表已重新载入），不执行买入！").arg(code));
+        return;
+    }
     // A stock without a price would give an order at 0 and an endless quantity.
     if (!(stock.currentPrice > 0)) {
         tradeMessage(QStringLiteral("%1当前价格无效，不执行买入！").arg(stock.name));
@@ -162,8 +182,6 @@ void MainWindow::showtrades(const QString &tradeinfo, int pos)
         tradeMessage(QStringLiteral("%1买入数量为0，请检查固定金额！").arg(stock.name));
         return;
     }
-    tradePage->updateServer(buySignalText(stock.code, buyPrice, quantity));
-
     PositionRecord record;
     record.orderid = newOrderId(true);
     record.stockid = stock.id;
@@ -175,7 +193,14 @@ void MainWindow::showtrades(const QString &tradeinfo, int pos)
     const QStringList parts = tradeinfo.split(QLatin1Char(' '), Qt::KeepEmptyParts);
     record.tactics = parts.size() >= 3 ? parts.at(2) : QStringLiteral("未知");
     record.content = tradeinfo;
-    stockSqlMng->insertPosition(record);
+    // Stored first: shares bought for a position that is not stored would
+    // be watched by nobody after a restart.
+    QString error;
+    if (!stockSqlMng->insertPosition(record, &error)) {
+        tradeLog(QStringLiteral("%1持仓记录保存失败（%2），不执行买入！").arg(stock.name, error));
+        return;
+    }
+    tradePage->updateServer(buySignalText(stock.code, buyPrice, quantity));
     {
         QMutexLocker lock(&positionRecordsMutex);
         positionRecords.push_back(record);
@@ -188,7 +213,7 @@ void MainWindow::showtrades(const QString &tradeinfo, int pos)
     emit playvoice(voice);
 }
 
-void MainWindow::custombuy(const QString &tradeinfo, int pos)
+void MainWindow::custombuy(const QString &tradeinfo, int pos, const QString &code)
 {
     tradeJournal << tradeinfo;
     tradeMessage(tradeinfo);
@@ -199,8 +224,10 @@ void MainWindow::custombuy(const QString &tradeinfo, int pos)
         return;
     }
     TradeStock stock;
-    if (!stockAt(pos, &stock))
+    if (!stockAt(pos, code, &stock)) {
+        tradeLog(QStringLiteral("%1已不在原位置（股票表已重新载入），不执行买入！").arg(code));
         return;
+    }
     if (!stock.alertBought) {
         tradeMessage(QStringLiteral("此票被手工过滤，不再执行！"));
         return;
@@ -233,10 +260,9 @@ void MainWindow::selltrade(int orderid)
         tradeMessage(QStringLiteral("找不到持仓单！"));
         return;
     }
-    TradeStock stock;
-    if (!stockOfDatabaseId(record.stockid, &stock)) {
-        // Nothing can be priced or sent: the position stays held (the driver
-        // sells held positions only) and the user is told.
+    // Nothing is sent and the position stays held (the driver sells held
+    // positions only), so the sale can run again or be settled by hand.
+    const auto keepHeld = [this, orderid] {
         {
             QMutexLocker lock(&positionRecordsMutex);
             for (PositionRecord &r : positionRecords) {
@@ -248,13 +274,32 @@ void MainWindow::selltrade(int orderid)
             }
         }
         refreshPositionTable();
-        tradeMessage(QStringLiteral("找不到%1 %2的股票数据，未能卖出，请手动处理！").arg(record.name, record.code));
+    };
+    TradeStock stock;
+    if (!stockOfPosition(record, &stock)) {
+        keepHeld();
+        tradeLog(QStringLiteral("找不到%1 %2的股票数据，未能卖出，请手动处理！").arg(record.name, record.code));
         return;
     }
     record.sellprice = stock.currentPrice;
+    // Priced by the stock sold, within its own limits.
     float orderPrice = float(double(stock.currentPrice) * 0.985);
     if (stock.limitDownPrice > orderPrice)
         orderPrice = stock.limitDownPrice;
+    if (stock.limitUpPrice > 0 && orderPrice > stock.limitUpPrice)
+        orderPrice = stock.limitUpPrice;
+    // A manual position may have no buy price: no change rather than inf.
+    record.inc = record.buyprice > 0 ? (record.sellprice - record.buyprice) / record.buyprice * 100.0f : 0.0f;
+
+    // Recorded before the order leaves: an order whose sale is not stored
+    // would be sent again for the same shares after a restart.
+    QString error;
+    if (!stockSqlMng->closePosition(record, &error)) {
+        keepHeld();
+        tradeLog(QStringLiteral("卖出%1 %2股的记录保存失败（%3），未下单，持仓保留，请重试或手动处理！")
+                     .arg(record.name, QString::number(record.num), error));
+        return;
+    }
 
     const QString time = clockText.isEmpty() ? Clock::now().toString(QStringLiteral("hh:mm:ss")) : clockText;
     const QString line = QStringLiteral("卖出%1 %2股 ").arg(record.name).arg(record.num) + time;
@@ -267,15 +312,19 @@ void MainWindow::selltrade(int orderid)
         tradeMessage(warning);
         tradeJournal << warning;
     }
-    // A manual position may have no buy price: no change rather than inf.
-    record.inc = record.buyprice > 0 ? (record.sellprice - record.buyprice) / record.buyprice * 100.0f : 0.0f;
 
     tradePage->histories.insert(tradePage->histories.begin(), record);
     tradePage->historyModel->setPositions(tradePage->histories);
-    stockSqlMng->insertHistrade(record);
 
     emit playvoice(QStringLiteral("卖出") + record.name);
-    dodelpositions(orderid);
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        const auto it = std::find_if(positionRecords.begin(), positionRecords.end(),
+                                     [orderid](const PositionRecord &r) { return r.orderid == orderid; });
+        if (it != positionRecords.end())
+            positionRecords.erase(it);
+    }
+    refreshPositionTable();
 }
 
 void MainWindow::doaddpositions()
@@ -283,7 +332,13 @@ void MainWindow::doaddpositions()
     PositionRecord record;
     record.orderid = newOrderId(false);
     record.buytime = Clock::now().toSecsSinceEpoch();
-    stockSqlMng->insertPosition(record);
+    // Only a stored position is shown: one that is not would vanish at the
+    // next start and take the user's edits with it.
+    QString error;
+    if (!stockSqlMng->insertPosition(record, &error)) {
+        tradeLog(QStringLiteral("新增持仓保存失败（%1）！").arg(error));
+        return;
+    }
     {
         QMutexLocker lock(&positionRecordsMutex);
         positionRecords.push_back(record);
@@ -293,6 +348,13 @@ void MainWindow::doaddpositions()
 
 void MainWindow::dodelpositions(int orderid)
 {
+    // The row first: a position kept in the file but gone from memory would
+    // come back, held, at the next start.
+    QString error;
+    if (!stockSqlMng->deletePosition(orderid, &error)) {
+        tradeLog(QStringLiteral("删除持仓%1失败（%2），持仓保留！").arg(QString::number(orderid), error));
+        return;
+    }
     {
         QMutexLocker lock(&positionRecordsMutex);
         const auto it = std::find_if(positionRecords.begin(), positionRecords.end(),
@@ -300,7 +362,6 @@ void MainWindow::dodelpositions(int orderid)
         if (it != positionRecords.end())
             positionRecords.erase(it);
     }
-    stockSqlMng->deletePosition(orderid);
     refreshPositionTable();
 }
 
@@ -315,8 +376,9 @@ void MainWindow::dosavepositions(int row)
             inRange = true;
         }
     }
-    if (inRange && stockSqlMng->positionExists(record.orderid))
-        stockSqlMng->updatePosition(record);
+    QString error;
+    if (inRange && stockSqlMng->positionExists(record.orderid) && !stockSqlMng->updatePosition(record, &error))
+        tradeLog(QStringLiteral("持仓%1保存失败（%2）！").arg(QString::number(record.orderid), error));
     refreshPositionTable();
 }
 

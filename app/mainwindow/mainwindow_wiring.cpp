@@ -260,6 +260,7 @@ void MainWindow::connectPageSignals()
     connect(threadRead, &ThreadRead::StopFallFound, fight, &FightPage::StopFallFound);
     connect(this, &MainWindow::commanddrv, threadDriver, &ThreadDriver::commanddrv);
     connect(threadDriver, &ThreadDriver::selltrade, this, &MainWindow::selltrade);
+    connect(threadDriver, &ThreadDriver::tradelog, this, &MainWindow::tradeLog);
     connect(realStockData, &RealStockData::priceDriver, this, &MainWindow::pricechange);
     connect(fight, &FightPage::getconcept_industry, this, &MainWindow::getconcept_industry);
     connect(limitUp, &LimitUpPage::getconcept_industry, this, &MainWindow::getconcept_industry);
@@ -274,6 +275,7 @@ void MainWindow::connectPageSignals()
     connect(tradePage, &TradePage::telltdx, this, tellLink);
     connect(navPage, &CustomPage::telltdx, this, tellLink);
     connect(tradePage, &TradePage::linknet, this, &MainWindow::sendTradePageLine);
+    connect(tradePage, &TradePage::tradelog, this, &MainWindow::addTradeJournalLine);
     connect(pools, &Favorites::linknet, this, &MainWindow::linknet);
     connect(marketPage, &MarketPage::popwincreate, this, &MainWindow::popwincreate);
     connect(ladder, &ModelViewModel::showtoplist, this, &MainWindow::showtoplist);

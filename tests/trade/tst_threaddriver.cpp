@@ -368,6 +368,33 @@ private slots:
         QCOMPARE(sold.size(), 1);
         QCOMPARE(sold.first().first().toInt(), 7);
     }
+
+    // A held position whose id names no stock can never be judged: the
+    // driver says so once per run, not every second, and sells nothing.
+    void unjudgeablePositionIsReportedOnce()
+    {
+        Stock s = TradeFixture::stock(1, QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        s.currentPrice = 9;
+        TradeFixture::install({s});
+        PositionRecord lost = held(2024060300, 99, 3);
+        lost.code = QStringLiteral("600999");
+        lost.name = QStringLiteral("退市股");
+        lost.stopprice = 50;
+        TradeFixture::setPositions({lost, held(2024060301, 99, 3, 0)});
+        ThreadDriver driver;
+        QSignalSpy sold(&driver, &ThreadDriver::selltrade);
+        QSignalSpy log(&driver, &ThreadDriver::tradelog);
+        for (int i = 0; i < 3; ++i)
+            driver.commanddrv(2);
+        QCOMPARE(sold.size(), 0);
+        QCOMPARE(log.size(), 1); // the submitted one is not judged anyway
+        const QString line = log.first().first().toString();
+        QVERIFY2(line.contains(QStringLiteral("2024060300")) && line.contains(QStringLiteral("600999"))
+                     && line.contains(QStringLiteral("无法判断")),
+                 qPrintable(line));
+        TradeFixture::setPositions({});
+        TradeFixture::clearTable();
+    }
 };
 KELVANE_TEST(SellRuleTest)
 

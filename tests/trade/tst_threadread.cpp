@@ -55,8 +55,14 @@ public:
     {
         connect(r, &ThreadRead::sendsound, this, [this](const QString &n, int k) { lines << QStringLiteral("sound %1 %2").arg(n).arg(k); });
         connect(r, &ThreadRead::sortselfstock, this, [this](int id) { lines << QStringLiteral("sort %1").arg(id); });
-        connect(r, &ThreadRead::custombuy, this, [this](const QString &t, int p) { lines << QStringLiteral("custombuy %1 %2").arg(p).arg(t); });
-        connect(r, &ThreadRead::showtrades, this, [this](const QString &t, int p) { lines << QStringLiteral("showtrades %1 %2").arg(p).arg(t); });
+        connect(r, &ThreadRead::custombuy, this, [this](const QString &t, int p, const QString &c) {
+            lines << QStringLiteral("custombuy %1 %2").arg(p).arg(t);
+            buyCodes << c;
+        });
+        connect(r, &ThreadRead::showtrades, this, [this](const QString &t, int p, const QString &c) {
+            lines << QStringLiteral("showtrades %1 %2").arg(p).arg(t);
+            buyCodes << c;
+        });
         connect(r, &ThreadRead::zbready, this, [this](const QString &n, int k) { lines << QStringLiteral("zbready %1 %2").arg(k).arg(n); });
         connect(r, &ThreadRead::fqready, this, [this](const QString &n) { lines << QStringLiteral("fqready %1").arg(n); });
         connect(r, &ThreadRead::StopFallFound, this, [this](Stock *s) { lines << QStringLiteral("stopfall %1").arg(s->code); });
@@ -67,6 +73,9 @@ public:
         out.swap(lines);
         return out;
     }
+
+    // The code each buy signal carries, in order.
+    QStringList buyCodes;
 
 private:
     QStringList lines;
@@ -370,6 +379,7 @@ private slots:
             s.circulation_value = 0;
         });
         QCOMPARE(scan(), QStringList{QStringLiteral("custombuy 0 买入: 600001 股票1 下破指定价格无条件买入")});
+        QCOMPARE(rec->buyCodes.last(), QStringLiteral("600001"));
         QCOMPARE(read(QStringLiteral("600001")).lastSampleVolume, 0); // stopped before the volume window
         QCOMPARE(read(QStringLiteral("600002")).lastSampleVolume, 500);
     }
@@ -569,6 +579,7 @@ private slots:
         edit(code, [](Stock &s) { s.currentPrice = 11; });
         const QString text = QStringLiteral("买入: 600003 股票3 峰回路转 11.00 突破左侧强分时浪1高点：11 6月03日 10:10:05") + suffix;
         QCOMPARE(scan(), (QStringList{QStringLiteral("showtrades %1 %2").arg(pos).arg(text), QStringLiteral("sound 股票3 4")}));
+        QCOMPARE(rec->buyCodes.last(), code); // the receiver checks the position still holds it
         QCOMPARE(reader->lastTradeText, text);
         QCOMPARE(scan(), QStringList());
     }

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "clock.h"
 #include "globals.h"
 #include "tcpclientsocket.h"
 #include "tradebox.h"
@@ -7,10 +8,15 @@
 #include "tradefixture.h"
 #include "tradepage.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 
@@ -27,6 +33,19 @@ QStringList logLines(const TradePage &page)
 void step(TradePage &page)
 {
     QVERIFY(QMetaObject::invokeMethod(&page, "exectrades"));
+}
+
+// What a double-click sends to a widget: press, release, double-click,
+// release.
+void doubleClick(QWidget *widget)
+{
+    const QPoint at = widget->rect().center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
 }
 
 } // namespace
@@ -162,6 +181,147 @@ private slots:
     }
 };
 KELVANE_TEST(OrderQueueTest)
+
+// A priced order is sent soon or not at all.
+class StaleOrderTest : public QObject
+{
+    Q_OBJECT
+    const QDateTime t0 = QDateTime(QDate(2024, 6, 3), QTime(10, 0));
+
+private slots:
+    void cleanup() { Clock::pin(QDateTime()); }
+
+    // Switching 允许实盘 off takes back every queued buy and sell; the cancel
+    // and a text for the log stay.
+    void realTradeOffDropsBuysAndSells()
+    {
+        Clock::pin(t0);
+        TradePage page;
+        page.realTradeBox->setChecked(true);
+        QSignalSpy journal(&page, &TradePage::tradelog);
+        const QString buy = buySignalText(QStringLiteral("600000"), 10.12, 1000);
+        const QString sell = sellSignalText(QStringLiteral("000001"), 9.5, 500);
+        page.updateServer(buy);
+        page.on_Ths_cancel_clicked();
+        page.updateServer(sell);
+        page.updateServer(QStringLiteral("只是提示"));
+
+        page.realTradeBox->setChecked(false);
+
+        QCOMPARE(page.commandQueue, (QStringList{cancelSignalText, QStringLiteral("只是提示")}));
+        const QStringList dropped = {QStringLiteral("允许实盘已关闭，丢弃未发送的指令：") + buy,
+                                     QStringLiteral("允许实盘已关闭，丢弃未发送的指令：") + sell};
+        QCOMPARE(logLines(page), dropped);
+        QCOMPARE(journal.size(), 2);
+        QCOMPARE(journal.at(1).at(0).toString(), dropped.at(1));
+    }
+
+    // A buy or sell that waited more than ten seconds is dropped when its
+    // turn comes; ten seconds exactly still goes, and so does a cancel of
+    // any age.
+    void ordersThatWaitedTooLongAreDropped()
+    {
+        Clock::pin(t0);
+        TradePage page;
+        QSignalSpy sent(&page, &TradePage::linknet);
+        QSignalSpy journal(&page, &TradePage::tradelog);
+        const QString oldBuy = buySignalText(QStringLiteral("600000"), 10.12, 1000);
+        page.updateServer(oldBuy);
+        page.on_Ths_cancel_clicked();
+        Clock::pin(t0.addMSecs(1));
+        page.updateServer(sellSignalText(QStringLiteral("000001"), 9.5, 500));
+        Clock::pin(t0.addMSecs(10001));
+
+        step(page);
+        step(page);
+        step(page);
+        page.execTimer->stop();
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(0).at(0).toString(), QStringLiteral("000000|1|2|0|0"));
+        QCOMPARE(sent.at(1).at(0).toString(), QStringLiteral("000001|1|1|9.50|500"));
+        const QString line = QStringLiteral("指令排队超过10秒，价格已过时，丢弃：") + oldBuy;
+        QCOMPARE(logLines(page), QStringList{line});
+        QCOMPARE(journal.size(), 1);
+        QCOMPARE(journal.at(0).at(0).toString(), line);
+        QVERIFY(page.commandQueue.isEmpty());
+    }
+};
+KELVANE_TEST(StaleOrderTest)
+
+// One gesture on an order button sends one order; the button's next
+// gesture sends again.
+class OneGestureTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Clock::pin(QDateTime(QDate(2024, 6, 3), QTime(10, 0)));
+        Stock a = TradeFixture::stock(1, QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        a.currentPrice = 10.00f;
+        a.limitUpPrice = 11.00f;
+        TradeFixture::install({a});
+        currentTrade.code = QStringLiteral("600000");
+    }
+    void cleanup()
+    {
+        Clock::pin(QDateTime());
+        currentTrade = Trade();
+        TradeFixture::clearTable();
+    }
+
+    void doubleClickIsOneOrder_data()
+    {
+        QTest::addColumn<QString>("where"); // "box" or "page"
+        QTest::addColumn<int>("row");        // in the box's grid
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("button"); // on the page, by its text
+        const char *names[2][5] = {{"全仓", "buy 1/2", "buy 1/3", "buy 1/4", "buy 1/5"},
+                                   {"核卖出", "sell 1/2", "sell 1/3", "sell 1/4", "sell 1/5"}};
+        for (int side = 0; side < 2; ++side) {
+            for (int i = 0; i < 5; ++i)
+                QTest::newRow(names[side][i]) << "box" << side * 2 << 1 + i << "";
+        }
+        QTest::newRow("执行填单") << "box" << 0 << 7 << "";
+        QTest::newRow("box 撤单") << "box" << 2 << 6 << "";
+        QTest::newRow("分仓") << "box" << 2 << 7 << "";
+        QTest::newRow("page 撤单") << "page" << 0 << 0 << "撤单";
+        QTest::newRow("手工新增") << "page" << 0 << 0 << "手工新增";
+    }
+    void doubleClickIsOneOrder()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, button);
+        TradePage page;
+        page.fixedAmountEdit->setText(QStringLiteral("10000"));
+        QAbstractButton *target = nullptr;
+        if (where == QLatin1String("box")) {
+            auto *grid = page.tradeBox->findChild<QGridLayout *>();
+            target = qobject_cast<QAbstractButton *>(grid->itemAtPosition(row, column)->widget());
+        } else {
+            for (QAbstractButton *b : page.findChildren<QAbstractButton *>()) {
+                if (b->text() == button && b->window() == &page)
+                    target = b;
+            }
+        }
+        QVERIFY(target);
+        QSignalSpy sent(&page, &TradePage::linknet);
+        QSignalSpy added(&page, &TradePage::doaddpositions);
+        const auto orders = [&] { return sent.size() + added.size() + page.commandQueue.size(); };
+
+        doubleClick(target);
+        QCOMPARE(orders(), 1);
+        target->click(); // at once again: still the same gesture
+        QCOMPARE(orders(), 1);
+
+        Clock::pin(Clock::now().addMSecs(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+        target->click();
+        QCOMPARE(orders(), 2);
+    }
+};
+KELVANE_TEST(OneGestureTest)
 
 // 分仓: a fixed-amount buy of the current stock at its limit price.
 class BuyFixedTest : public QObject

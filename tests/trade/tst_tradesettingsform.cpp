@@ -314,6 +314,11 @@ private slots:
         QCOMPARE(told.size(), 2);
         QCOMPARE(told.at(0).at(0).toString(), QStringLiteral("300750"));
         QCOMPARE(told.at(1).at(0).toString(), QStringLiteral("300750"));
+        // 600000 was sold, the table not yet redrawn: its row still names it.
+        TradeFixture::setPositions({b});
+        page.positionView->setCurrentIndex(page.positionModel->index(0, 2));
+        QCOMPARE(told.size(), 3);
+        QCOMPARE(told.at(2).at(0).toString(), QStringLiteral("600000"));
 
         emit page.historyView->doubleClicked(page.historyModel->index(0, 3));
         QCOMPARE(prompts->calls(ScriptedPrompts::MessageCall).last().text,

@@ -6,6 +6,7 @@
 #include "tradebox.h"
 #include "tradedialog.h"
 #include "tradefixture.h"
+#include "threaddriver.h"
 #include "tradepage.h"
 
 #include <QCheckBox>
@@ -247,40 +248,166 @@ private slots:
         QCOMPARE(dialog.incEdit->text(), QStringLiteral("0.00%"));
     }
 
-    // A refused order id keeps the dialog open with the user's edits.
-    void badOrderIdRefused_data()
+    // The dialog belongs to the position it was opened for: another id
+    // typed into the field neither overwrites nor deletes another one; a
+    // dialog without a position saves nothing.
+    void orderIdIsFixed()
     {
-        QTest::addColumn<QString>("orderid");
-        QTest::addColumn<QString>("warning");
-        const QString bad = QStringLiteral("订单号为空或者为非法订单号！");
-        QTest::newRow("9 digits") << "202405160" << bad;
-        QTest::newRow("11 digits") << "20240516000" << bad;
-        QTest::newRow("empty") << "" << bad;
-        QTest::newRow("10 characters, not a number") << "2024O51600" << bad;
-        QTest::newRow("10 digits beyond 32 bits") << "9999999999" << bad;
-        QTest::newRow("no such position") << "2024051601" << "找不到此订单号的持仓！";
+        TradeDialog dialog;
+        dialog.setPosition(TradeFixture::positions().at(1));
+        QVERIFY(dialog.orderIdEdit->isReadOnly());
+        QSignalSpy saved(&dialog, &TradeDialog::savepositions);
+        QSignalSpy deleted(&dialog, &TradeDialog::delpositions);
+        dialog.orderIdEdit->setText(QStringLiteral("2024051599"));
+        dialog.numEdit->setText(QStringLiteral("2000"));
+        QCOMPARE(dialog.collectPosition(), 1);
+        QCOMPARE(TradeFixture::positions().at(1).num, 2000);
+        QCOMPARE(TradeFixture::positions().at(0).num, 1000);
+        prompts->queueConfirm(true);
+        dialog.onDeleteButtonClicked();
+        QCOMPARE(deleted.at(0).at(0).toInt(), 2024051600);
+
+        TradeDialog empty;
+        empty.orderIdEdit->setText(QStringLiteral("2024051599"));
+        empty.codeEdit->setText(QStringLiteral("600000"));
+        empty.numEdit->setText(QStringLiteral("100"));
+        QCOMPARE(empty.collectPosition(), -1);
+        QCOMPARE(prompts->calls(ScriptedPrompts::MessageCall).last().text, QStringLiteral("订单号为空或者为非法订单号！"));
+        QCOMPARE(TradeFixture::positions().at(0).num, 1000);
     }
-    void badOrderIdRefused()
+
+    // What the dialog lets through: one stock by code and id, a quantity an
+    // order can have. A refused record keeps the dialog open with the
+    // user's edits and changes nothing.
+    void impossibleOrdersRefused_data()
     {
-        QFETCH(QString, orderid);
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("num");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("warning"); // empty: saved
+        QTest::addColumn<int>("stockid");     // saved
+        QTest::addColumn<int>("savedNum");
+        const QString noStock = QStringLiteral("找不到对应的股票，位置ID无效，不能保存！");
+        const QString notPositive = QStringLiteral("买入数量必须是大于0的整数！");
+        const QString notHands = QStringLiteral("买入数量必须是100股的整数倍！");
+        QTest::newRow("code corrected: the id follows") << "000001" << "1000" << 1 << "" << 8 << 1000;
+        QTest::newRow("code of no stock") << "600001" << "1000" << 1 << noStock << 0 << 0;
+        QTest::newRow("no code") << "" << "1000" << 0 << noStock << 0 << 0;
+        QTest::newRow("negative quantity") << "600000" << "-100" << 1 << notPositive << 0 << 0;
+        QTest::newRow("zero quantity") << "600000" << "0" << 0 << notPositive << 0 << 0;
+        QTest::newRow("quantity not a number") << "600000" << "1千" << 0 << notPositive << 0 << 0;
+        QTest::newRow("buy of an odd lot") << "600000" << "1050" << 0 << notHands << 0 << 0;
+        QTest::newRow("held grows by an odd lot") << "600000" << "1050" << 1 << notHands << 0 << 0;
+        QTest::newRow("held comes down to an odd remainder") << "600000" << "950" << 1 << "" << 7 << 950;
+        QTest::newRow("buy of whole hands") << "600000" << "2000" << 0 << "" << 7 << 2000;
+    }
+    void impossibleOrdersRefused()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, num);
+        QFETCH(int, state);
         QFETCH(QString, warning);
+        QFETCH(int, stockid);
+        QFETCH(int, savedNum);
+        Stock b = TradeFixture::stock(8, QStringLiteral("000001"), QStringLiteral("平安银行"));
+        b.currentPrice = 11;
+        TradeFixture::install({TradeFixture::read(QStringLiteral("600000")), b});
         const std::vector<PositionRecord> before = TradeFixture::positions();
         TradeDialog dialog;
         dialog.setPosition(before.at(1));
         QSignalSpy saved(&dialog, &TradeDialog::savepositions);
         dialog.show();
-        dialog.orderIdEdit->setText(orderid);
-        dialog.numEdit->setText(QStringLiteral("2000"));
+        dialog.codeEdit->setText(code);
+        dialog.numEdit->setText(num);
+        dialog.stateCombo->setCurrentIndex(state);
+        dialog.onConfirmButtonClicked();
+        const PositionRecord after = TradeFixture::positions().at(1);
+        if (!warning.isEmpty()) {
+            QCOMPARE(saved.size(), 0);
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(dialog.numEdit->text(), num);
+            const QList<ScriptedPrompts::Call> calls = prompts->calls(ScriptedPrompts::MessageCall);
+            QCOMPARE(calls.size(), 1);
+            QCOMPARE(calls.first().title, QStringLiteral("提示"));
+            QVERIFY2(calls.first().text.endsWith(warning), qPrintable(calls.first().text));
+            QCOMPARE(after.num, before.at(1).num);
+            QCOMPARE(after.code, before.at(1).code);
+            QCOMPARE(after.state, before.at(1).state);
+            return;
+        }
+        QCOMPARE(saved.size(), 1);
+        QVERIFY(prompts->calls().isEmpty());
+        QCOMPARE(after.stockid, stockid);
+        QCOMPARE(after.code, code);
+        if (code != before.at(1).code)
+            QCOMPARE(after.name, TradeFixture::read(code).name);
+        QCOMPARE(after.num, savedNum);
+        QCOMPARE(after.state, state);
+    }
+
+    // Typing a code shows the stock it names; the id is not typed.
+    void idFollowsTheCode()
+    {
+        TradeDialog dialog;
+        dialog.setPosition(TradeFixture::positions().at(1));
+        QVERIFY(dialog.stockIdEdit->isReadOnly());
+        dialog.codeEdit->clear();
+        QTest::keyClicks(dialog.codeEdit, QStringLiteral("60000"));
+        QVERIFY(dialog.stockIdEdit->text().isEmpty());
+        QTest::keyClicks(dialog.codeEdit, QStringLiteral("0"));
+        QCOMPARE(dialog.stockIdEdit->text(), QStringLiteral("7"));
+        QCOMPARE(dialog.nameEdit->text(), QStringLiteral("浦发银行"));
+    }
+
+    // Two dialogs on one position: each writes only what its user changed.
+    void onlyChangedFieldsAreWritten()
+    {
+        TradeDialog first;
+        TradeDialog second;
+        first.setPosition(TradeFixture::positions().at(1));
+        second.setPosition(TradeFixture::positions().at(1));
+        first.stopPriceEdit->setText(QStringLiteral("9.60"));
+        second.contentEdit->setPlainText(QStringLiteral("补仓"));
+        QCOMPARE(first.collectPosition(), 1);
+        QCOMPARE(second.collectPosition(), 1);
+        const PositionRecord r = TradeFixture::positions().at(1);
+        QCOMPARE(r.stopprice, 9.6f);
+        QCOMPARE(r.content, QStringLiteral("补仓"));
+        QVERIFY(prompts->calls().isEmpty());
+    }
+
+    // The driver sells the position while the dialog is open: 确认 must not
+    // make it held again (the driver would sell it a second time).
+    void driverSaleWhileOpenIsKept()
+    {
+        PositionRecord r = TradeFixture::positions().at(1);
+        r.state = 1;
+        r.sellmode = 3;
+        r.stopprice = 10.0f;
+        TradeFixture::setPositions({TradeFixture::positions().at(0), r});
+        TradeDialog dialog;
+        dialog.setPosition(r);
+        QSignalSpy saved(&dialog, &TradeDialog::savepositions);
+        dialog.show();
+        dialog.stopPriceEdit->setText(QStringLiteral("9.00"));
+
+        ThreadDriver driver;
+        QSignalSpy sells(&driver, &ThreadDriver::selltrade);
+        TradeFixture::edit(QStringLiteral("600000"), [](Stock &s) { s.currentPrice = 9.9f; });
+        driver.commanddrv(2);
+        QCOMPARE(sells.size(), 1);
+
         dialog.onConfirmButtonClicked();
         QCOMPARE(saved.size(), 0);
         QVERIFY(dialog.isVisible());
-        QCOMPARE(dialog.numEdit->text(), QStringLiteral("2000"));
         const QList<ScriptedPrompts::Call> calls = prompts->calls(ScriptedPrompts::MessageCall);
         QCOMPARE(calls.size(), 1);
-        QCOMPARE(calls.first().title, QStringLiteral("提示"));
-        QCOMPARE(calls.first().text, warning);
-        QCOMPARE(TradeFixture::positions().at(1).num, 1000);
-        QCOMPARE(TradeFixture::positions().at(1).sellprice, 9.0f);
+        QCOMPARE(calls.first().text, QStringLiteral("此持仓的状态已改变（可能已被卖出），修改未保存，请重新打开！"));
+        const PositionRecord after = TradeFixture::positions().at(1);
+        QCOMPARE(after.state, 2);
+        QCOMPARE(after.stopprice, 10.0f);
+        driver.commanddrv(2);
+        QCOMPARE(sells.size(), 1);
     }
 
     void fillFromCode()
@@ -342,6 +469,11 @@ private slots:
         prompts->queueConfirm(true);
         page.openPositionDialog(page.positionModel->index(0, 1))->onDeleteButtonClicked();
         QCOMPARE(deletes.at(0).at(0).toInt(), 2024051599);
+
+        // Gone since the table was drawn: no dialog, and the user is told.
+        TradeFixture::setPositions({});
+        QCOMPARE(page.openPositionDialog(page.positionModel->index(1, 4)), nullptr);
+        QCOMPARE(prompts->calls(ScriptedPrompts::MessageCall).last().text, QStringLiteral("找不到此订单号的持仓！"));
     }
 };
 KELVANE_TEST(TradeDialogTest)

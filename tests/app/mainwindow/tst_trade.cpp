@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QMutexLocker>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
 #include <QReadLocker>
@@ -74,6 +75,44 @@ QString lastMessage(TradePage *page)
 {
     return page->messageList->count() ? page->messageList->item(page->messageList->count() - 1)->text() : QString();
 }
+
+// Another connection holds the database file locked, as the database
+// worker can while it stores data; the program's own connection gives up
+// after a shortened busy time-out instead of SQLite's five seconds.
+class DatabaseLock
+{
+public:
+    explicit DatabaseLock(const QString &path)
+    {
+        own = StockSqlMng::database();
+        own.close();
+        own.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=100"));
+        own.open();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            if (db.open())
+                locked = QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        }
+    }
+    ~DatabaseLock()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        own.close();
+        own.setConnectOptions();
+        own.open();
+    }
+    bool locked = false;
+
+private:
+    const QString name = QStringLiteral("test_locker");
+    QSqlDatabase own;
+};
 
 } // namespace
 
@@ -156,7 +195,7 @@ private slots:
         page->realTradeBox->setChecked(realTrade);
         QSignalSpy voices(&h->window(), &MainWindow::playvoice);
 
-        h->window().showtrades(QStringLiteral("10:00 buy 龙头 x"), positionOf(QStringLiteral("600000")));
+        h->window().showtrades(QStringLiteral("10:00 buy 龙头 x"), positionOf(QStringLiteral("600000")), QStringLiteral("600000"));
 
         QCOMPARE(lastMessage(page), message);
         QCOMPARE(page->commandQueue, order.isEmpty() ? QStringList() : QStringList{order});
@@ -179,9 +218,9 @@ private slots:
         QCOMPARE(page->boughtCount, 0);
         const int pos = positionOf(QStringLiteral("600000"));
 
-        h->window().showtrades(QStringLiteral("10:00 信号"), pos);
+        h->window().showtrades(QStringLiteral("10:00 信号"), pos, QStringLiteral("600000"));
         QCOMPARE(page->boughtCount, 1);
-        h->window().showtrades(QStringLiteral("10:01 again x"), pos);
+        h->window().showtrades(QStringLiteral("10:01 again x"), pos, QStringLiteral("600000"));
         QCOMPARE(lastMessage(page), QStringLiteral("已超过买入总数0个股票的限制，不再执行操作！"));
         QCOMPARE(page->commandQueue.size(), 1);
 
@@ -201,7 +240,7 @@ private slots:
         QVERIFY(StockSqlMng().positionExists(2024060300));
 
         // A note (-1) is journalled and shown, nothing more.
-        h->window().showtrades(QStringLiteral("只是提示"), -1);
+        h->window().showtrades(QStringLiteral("只是提示"), -1, QString());
         QCOMPARE(lastMessage(page), QStringLiteral("只是提示"));
         QCOMPARE(h->window().tradeJournalLines().last(), QStringLiteral("只是提示"));
     }
@@ -214,10 +253,10 @@ private slots:
                                      "insert into position (orderid, stockid, buyprice, num, state, sellmode) "
                                      "values (2024060300, 2, 2.4, 100, 1, 0), (2024060301, 0, 0, 0, 0, 0)"));
         const int pos = positionOf(QStringLiteral("600000"));
-        h->window().showtrades(QStringLiteral("a b c"), pos);
+        h->window().showtrades(QStringLiteral("a b c"), pos, QStringLiteral("600000"));
         h->window().doaddpositions();
         tradeTotalBuy = 5;
-        h->window().showtrades(QStringLiteral("a b c"), pos); // boughtCount 1 → 2024060301 is taken
+        h->window().showtrades(QStringLiteral("a b c"), pos, QStringLiteral("600000")); // boughtCount 1 → 2024060301 is taken
         std::vector<qint32> ids;
         for (const PositionRecord &r : heldPositions())
             ids.push_back(r.orderid);
@@ -350,6 +389,117 @@ private slots:
         QVERIFY(lastMessage(page).contains(QStringLiteral("未能卖出")));
     }
 
+    // The stock table was reloaded between the scan and the slot: the
+    // position now holds another stock, and no order goes out for it.
+    void movedStockIsRefused()
+    {
+        const int pos = positionOf(QStringLiteral("600000"));
+        h->window().showtrades(QStringLiteral("10:00 buy 龙头 x"), pos, QStringLiteral("600004"));
+        QVERIFY(page->commandQueue.isEmpty());
+        QVERIFY(heldPositions().empty());
+        const QString refused = QStringLiteral("600004已不在原位置（股票表已重新载入），不执行买入！");
+        QCOMPARE(lastMessage(page), refused);
+        QCOMPARE(h->window().tradeJournalLines().last(), refused);
+        QSignalSpy voices(&h->window(), &MainWindow::playvoice);
+        h->window().custombuy(QStringLiteral("custom"), pos, QStringLiteral("600004"));
+        QCOMPARE(lastMessage(page), refused);
+        QCOMPARE(voices.size(), 0);
+    }
+
+    // A position whose code is not the code of the stock its id names is
+    // not sold under either: it stays held and the user is told.
+    void sellOfAnotherStockRefused()
+    {
+        page->forwardBox->setChecked(true);
+        PositionRecord r;
+        r.orderid = 2024060300;
+        r.stockid = 1; // 600000
+        r.code = QStringLiteral("000001");
+        r.name = QStringLiteral("平安银行");
+        r.num = 1000;
+        r.state = 2;
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            positionRecords.push_back(r);
+        }
+        h->window().selltrade(2024060300);
+        QVERIFY(page->commandQueue.isEmpty());
+        QVERIFY(page->histories.empty());
+        QCOMPARE(heldPositions().size(), size_t(1));
+        QCOMPARE(heldPositions().front().state, 1);
+        QVERIFY(lastMessage(page).contains(QStringLiteral("未能卖出")));
+    }
+
+    // A sale the database cannot record sends nothing, keeps the position
+    // held in memory and in the file, and says so; once the database is
+    // free the next sale goes through whole.
+    void sellWithDatabaseLocked()
+    {
+        page->forwardBox->setChecked(true);
+        setQuote(QStringLiteral("600000"), 11.0f, 12.1f, 9.0f);
+        PositionRecord r;
+        r.orderid = 2024060300;
+        r.stockid = 1;
+        r.code = QStringLiteral("600000");
+        r.name = QStringLiteral("浦发银行");
+        r.buyprice = 10;
+        r.num = 1000;
+        r.state = 1;
+        QVERIFY(StockSqlMng().insertPosition(r));
+        r.state = 2;
+        r.selltime = 1717380000;
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            positionRecords.push_back(r);
+        }
+        {
+            DatabaseLock lock(h->dbPath);
+            QVERIFY(lock.locked);
+            h->window().selltrade(2024060300);
+            QVERIFY(page->commandQueue.isEmpty());
+            QVERIFY(page->histories.empty());
+            const std::vector<PositionRecord> held = heldPositions();
+            QCOMPARE(held.size(), size_t(1));
+            QCOMPARE(held.front().state, 1);
+            const QString failed = lastMessage(page);
+            QVERIFY2(failed.startsWith(QStringLiteral("卖出浦发银行 1000股的记录保存失败")), qPrintable(failed));
+            QCOMPARE(h->window().tradeJournalLines().last(), failed);
+            QVERIFY(!h->window().tradeJournalLines().contains(QStringLiteral("卖出浦发银行 1000股 10:00:00")));
+        }
+        QCOMPARE(rowCount(QStringLiteral("position")), 1);
+        QCOMPARE(rowCount(QStringLiteral("histrades")), 0);
+
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            positionRecords.front().state = 2;
+        }
+        h->window().selltrade(2024060300);
+        QCOMPARE(page->commandQueue, QStringList{QStringLiteral("威特策略：信号：600000|1|1|10.84|1000")});
+        QVERIFY(heldPositions().empty());
+        QCOMPARE(rowCount(QStringLiteral("position")), 0);
+        QCOMPARE(rowCount(QStringLiteral("histrades")), 1);
+    }
+
+    // A buy whose position cannot be stored is not sent: nobody would
+    // watch those shares after a restart.
+    void buyWithDatabaseLocked()
+    {
+        {
+            DatabaseLock lock(h->dbPath);
+            QVERIFY(lock.locked);
+            h->window().showtrades(QStringLiteral("10:00 buy 龙头 x"), positionOf(QStringLiteral("600000")),
+                                   QStringLiteral("600000"));
+            QVERIFY(page->commandQueue.isEmpty());
+            QVERIFY(heldPositions().empty());
+            QCOMPARE(page->boughtCount, 0);
+            QVERIFY2(lastMessage(page).startsWith(QStringLiteral("浦发银行持仓记录保存失败")), qPrintable(lastMessage(page)));
+            h->window().doaddpositions();
+            QVERIFY(heldPositions().empty());
+            QVERIFY(lastMessage(page).startsWith(QStringLiteral("新增持仓保存失败")));
+        }
+        QCOMPARE(rowCount(QStringLiteral("position")), 0);
+    }
+
     // Custom buys go straight to the link as a type command.
     void customBuy()
     {
@@ -364,14 +514,14 @@ private slots:
         const int pos = positionOf(QStringLiteral("600000"));
 
         tradeBuyNums = 7; // outside 1..5: dropped silently
-        w.custombuy(QStringLiteral("custom 1"), pos);
+        w.custombuy(QStringLiteral("custom 1"), pos, QStringLiteral("600000"));
         setMarks(QStringLiteral("600000"), true, false);
         tradeBuyNums = 3;
-        w.custombuy(QStringLiteral("custom 2"), pos);
+        w.custombuy(QStringLiteral("custom 2"), pos, QStringLiteral("600000"));
         QCOMPARE(lastMessage(page), QStringLiteral("此票被手工过滤，不再执行！"));
         setMarks(QStringLiteral("600000"), true, true);
         QSignalSpy voices(&w, &MainWindow::playvoice);
-        w.custombuy(QStringLiteral("custom 3"), pos);
+        w.custombuy(QStringLiteral("custom 3"), pos, QStringLiteral("600000"));
         QCOMPARE(voices.size(), 1);
         // The trading page's fraction buttons send the same command.
         Trade trade;
@@ -420,6 +570,7 @@ private slots:
         peer = nullptr;
         lanLinkEnabled = false;
         linkServerIp.clear();
+        Clock::pin(QDateTime());
     }
 
     void linesGoOutUnterminated()
@@ -527,9 +678,12 @@ private slots:
             return qobject_cast<QAbstractButton *>(grid->itemAtPosition(row, column)->widget());
         };
         QVERIFY(connectLink(QStringLiteral("127.0.0.1")));
+        const QDateTime t0(QDate(2024, 6, 3), QTime(10, 0));
+        Clock::pin(t0);
         currentTrade = Trade();
         button(0, 1)->click();
         QCOMPARE(lastMessage(page), QStringLiteral("没有选中股票或者未连接通达信！"));
+        Clock::pin(t0.addSecs(1)); // the next click of 全仓 is a new gesture
 
         currentTrade.code = QStringLiteral("600000");
         emit w.updatecode();
@@ -570,6 +724,37 @@ private slots:
         QTest::qWait(250);
         QCOMPARE(peer->received(), expected);
         currentTrade = Trade();
+    }
+
+    // A buy or sell is priced when it is queued. Switching 允许实盘 off
+    // takes back what waits for 启用转发, and one that waited too long never
+    // leaves; the cancel and a fresh buy still go out, in order.
+    void staleOrdersNeverReachThePeer()
+    {
+        MainWindow &w = h->window();
+        TradePage *page = w.findChild<TradePage *>();
+        QVERIFY(connectLink(QStringLiteral("127.0.0.1")));
+        const QDateTime t0(QDate(2024, 6, 3), QTime(10, 0));
+        Clock::pin(t0);
+        page->realTradeBox->setChecked(true);
+        const QString oldBuy = buySignalText(QStringLiteral("600000"), 10.12, 1000);
+        page->updateServer(oldBuy);
+        page->realTradeBox->setChecked(false);
+        page->on_Ths_cancel_clicked();
+        const QString oldSell = sellSignalText(QStringLiteral("000001"), 9.5, 500);
+        page->updateServer(oldSell);
+        Clock::pin(t0.addSecs(11));
+        page->updateServer(buySignalText(QStringLiteral("600000"), 8.50, 1000));
+        page->forwardBox->setChecked(true);
+
+        const QByteArray expected = "ORDER|2|000000|1|2|0|0ORDER|2|600000|1|0|8.50|1000";
+        QVERIFY(peer->waitForReceived(expected.size()));
+        QTRY_VERIFY(page->commandQueue.isEmpty());
+        QCOMPARE(peer->received(), expected);
+        const QStringList journal = w.tradeJournalLines();
+        QVERIFY(journal.contains(QStringLiteral("允许实盘已关闭，丢弃未发送的指令：") + oldBuy));
+        QVERIFY(journal.contains(QStringLiteral("指令排队超过10秒，价格已过时，丢弃：") + oldSell));
+        page->forwardBox->setChecked(false);
     }
 
     // The scanner's sound line reaches the peer with "|", CR and LF replaced

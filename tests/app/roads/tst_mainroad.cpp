@@ -489,6 +489,7 @@ private slots:
             {trade, SIGNAL(dosavepositions(int))},
             {trade, SIGNAL(dodelpositions(int))},
             {trade, SIGNAL(doaddpositions())},
+            {trade, SIGNAL(tradelog(QString))},
             {trade, SIGNAL(ClearKelvaneView())},
             {&w, SIGNAL(updatecode())},
             {&w, SIGNAL(stockGenerated(QString,QString))},
