@@ -579,10 +579,7 @@ private slots:
         QCOMPARE(boxes().first().messageKind, Prompts::Warning);
         QCOMPARE(boxes().first().title, QStringLiteral("提示"));
         QCOMPARE(boxes().first().text,
-                 QStringLiteral("找不到指定日期或股票代码的历史数据，请修改日期或股票代码。
-股票：%1
-日期：2024-01-05
-")
+                 QStringLiteral("找不到指定日期或股票代码的历史数据，请修改日期或股票代码。\n股票：%1\n日期：2024-01-05\n")
                          .arg(code)
                      + reason);
         QCOMPARE(v->barCount(), 0);

@@ -168,7 +168,10 @@ private slots:
     {
         QTest::addColumn<QTime>("time");
         QTest::addColumn<QStringList>("labels");
-        const auto all = [](const char *label) { return QStringList(5, QString::fromLatin1(label)); };
+        const auto all = [](const char *label) {
+            const QString l = QString::fromLatin1(label);
+            return QStringList{l, l, l, l, l};
+        };
         QTest::newRow("09:14 before the auction") << QTime(9, 14) << all("");
         QTest::newRow("09:25 auction") << QTime(9, 25) << QStringList{"09:31", "09:35", "09:45", "10:00", "10:30"};
         QTest::newRow("09:30 open") << QTime(9, 30) << QStringList{"09:31", "09:35", "09:45", "10:00", "10:30"};
