@@ -99,7 +99,7 @@ bool readRowFile(const QString &day, const QString &name, std::vector<LimitupRow
                 rows.push_back(row);
         }
     }
-    sortLimitupRowsByColumn(rows, 3, true);
+    sortLimitupRowsByBoardCount(rows);
     return true;
 }
 

@@ -43,7 +43,11 @@ void sortBy(std::vector<LimitupRow> &rows, Key key, bool ascending)
 
 void sortLimitupRowsByColumn(std::vector<LimitupRow> &rows, int column, bool flag)
 {
-    const bool ranking = limitupBoardMode == 1;
+    sortLimitupRowsByColumn(rows, column, flag, limitupBoardMode == 1);
+}
+
+void sortLimitupRowsByColumn(std::vector<LimitupRow> &rows, int column, bool flag, bool ranking)
+{
     switch (column) {
     case 0: sortBy(rows, [](const LimitupRow &r) { return r.code; }, !flag); break;
     case 1: sortBy(rows, [](const LimitupRow &r) { return r.name; }, flag); break;
@@ -71,6 +75,11 @@ void sortLimitupRowsByColumn(std::vector<LimitupRow> &rows, int column, bool fla
     case 8: sortBy(rows, [](const LimitupRow &r) { return r.amount; }, flag); break;
     default: break;
     }
+}
+
+void sortLimitupRowsByBoardCount(std::vector<LimitupRow> &rows)
+{
+    sortLimitupRowsByColumn(rows, 3, true, false);
 }
 
 void parseLimitupBoards(const QString &boards, qint32 &dayCount, qint32 &boardCount)

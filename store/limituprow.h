@@ -69,6 +69,12 @@ extern QMutex todayLimitupMutex;
 // 3 price and 5 label, each descending with flag true. Other columns leave
 // the rows as they are.
 void sortLimitupRowsByColumn(std::vector<LimitupRow> &rows, int column, bool flag);
+// The same with the columns' meaning given: ranking true for the weekly
+// ranking's, false for the limit-up lists' (a table whose columns do not
+// follow the limit-up page passes its own).
+void sortLimitupRowsByColumn(std::vector<LimitupRow> &rows, int column, bool flag, bool ranking);
+// The ladder's order, most boards first, whatever the limit-up page shows.
+void sortLimitupRowsByBoardCount(std::vector<LimitupRow> &rows);
 
 // The counts of a streak text "<n>天<m>板" (m limit-ups within n days): a
 // text without "天", or parts that are no numbers, count 0. Both 0 is a

@@ -219,7 +219,7 @@ void StockSqlMng::loadLimitups(const QString &date)
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [](const LimitupRow &r) { return r.stockIndex == -1; }),
                rows.end());
-    sortLimitupRowsByColumn(rows, 3, true);
+    sortLimitupRowsByBoardCount(rows);
     limitupRows = std::move(rows);
 }
 

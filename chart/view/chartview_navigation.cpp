@@ -265,8 +265,14 @@ void ChartView::onBarsFailed(const QString &consumer, quint64 token, const QStri
     }
     targetDate.clear();
     targetAsLimit = false;
-    if (isMinutePeriod(m_periodId) && historyAnchor != 0) {
-        // A minute chart without its history falls back to the latest bars.
+    if (historyAnchor != 0 && !realtimeRequestMode) {
+        // A replay without the history of its date shows nothing: neither
+        // the bars it held nor the latest ones may stand for that date. The
+        // notice says why.
+        showLatestOnApply = false;
+        applyBars(m_code, m_periodId, KLineList());
+    } else if (isMinutePeriod(m_periodId) && historyAnchor != 0) {
+        // A live minute chart without its history falls back to the latest bars.
         showLatestOnApply = true;
         requestBars(0);
     } else {

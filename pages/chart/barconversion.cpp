@@ -180,9 +180,13 @@ int minuteBarEndMinute(int s)
         return MorningOpen + 1;
     if (s <= 41400) // 09:31:00-11:30:00
         return std::min(s / 60 + 1, MorningClose);
-    if (s >= 46800 && s <= 54000) // 13:00:00-15:00:00
-        return std::min(s / 60 + 1, AfternoonClose);
-    return s / 60; // lunch break and after the close
+    // No bar trades between the sessions or after them: a quote of the lunch
+    // break belongs to the morning's last bar, one after the close (the
+    // after-hours fixed-price trade) to the day's last, as the auction
+    // belongs to the first.
+    if (s < 46800)
+        return MorningClose;
+    return std::min(s / 60 + 1, AfternoonClose);
 }
 
 QDateTime minuteBarEndTimeFromOpen(const QDateTime &dt)
@@ -440,6 +444,38 @@ KLineList mergeKLineBars(const KLineList &existing, const KLineList &incoming)
         return a.timeKey < b.timeKey;
     };
     // Newer bars on the end are the common case: no sort needed then.
+    if (!std::is_sorted(result.cbegin(), result.cend(), byKey))
+        std::sort(result.begin(), result.end(), byKey);
+    return result;
+}
+
+KLineList mergeKLineBarsByBucket(const QString &period, const KLineList &existing, const KLineList &incoming)
+{
+    if (existing.isEmpty())
+        return incoming;
+    if (incoming.isEmpty())
+        return existing;
+    KLineList result = existing;
+    result.reserve(existing.size() + incoming.size());
+    QHash<qint64, int> positions;
+    positions.reserve(existing.size() + incoming.size());
+    for (int i = 0; i < result.size(); ++i)
+        positions.insert(bucketKeyOfBar(period, result.at(i)), i);
+    for (const ChartShow::KLineData &bar : incoming) {
+        const qint64 bucket = bucketKeyOfBar(period, bar);
+        const auto it = positions.constFind(bucket);
+        if (it == positions.constEnd()) {
+            positions.insert(bucket, result.size());
+            result.append(bar);
+        } else if (result.at(it.value()).timeKey <= bar.timeKey) {
+            // A bar that reaches a later day of its bucket (a week carried on
+            // by Wednesday's quotes) stays against one that ends before.
+            result[it.value()] = bar;
+        }
+    }
+    const auto byKey = [](const ChartShow::KLineData &a, const ChartShow::KLineData &b) {
+        return a.timeKey < b.timeKey;
+    };
     if (!std::is_sorted(result.cbegin(), result.cend(), byKey))
         std::sort(result.begin(), result.end(), byKey);
     return result;

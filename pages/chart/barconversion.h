@@ -63,11 +63,13 @@ qint64 bucketKeyOfBar(const QString &period, const ChartShow::KLineData &bar);
 
 // The end of the one-minute bar a moment belongs to, local time, seconds 0:
 // up to 09:30:59 (the auction included) the 09:31 bar; 09:31:00-11:30:00 and
-// 13:00:00-15:00:00 the next whole minute, at most 11:30 and 15:00; any
-// other moment its own minute.
+// 13:00:00-15:00:00 the next whole minute, at most 11:30 and 15:00; the
+// lunch break the 11:30 bar, after 15:00 the 15:00 bar. Every moment lands
+// in a bar of the sessions.
 QDateTime minuteBarEndTimeFromOpen(const QDateTime &dt);
 // The time key of the bar a live quote at dt belongs to: for a minute period
-// the end of its session bucket, otherwise bucketKeyOfDate.
+// the end of its session bucket (never a minute outside the sessions),
+// otherwise bucketKeyOfDate.
 qint64 barKeyForTime(const QString &period, const QDateTime &dt);
 // The end of the N-minute bar that starts at msecs (epoch ms), as epoch ms:
 // for "5m" "15m" "30m" "60m" only; any other period gives msecs back. Inside
@@ -110,6 +112,10 @@ KLineList adaptWjfBars(const KLineList &bars, const QString &source, const QStri
 // a later incoming bar of a key replaces an earlier one), sorted by key. An
 // empty side gives the other back as it is, unsorted.
 KLineList mergeKLineBars(const KLineList &existing, const KLineList &incoming);
+// The same by the bucket of period (bucketKeyOfBar): one bar per week to
+// year whatever day its key carries. Of two bars of a bucket the incoming
+// one replaces the held one unless the held one reaches a later day.
+KLineList mergeKLineBarsByBucket(const QString &period, const KLineList &existing, const KLineList &incoming);
 
 // --- Codes ---------------------------------------------------------------------
 

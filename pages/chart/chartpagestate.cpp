@@ -125,11 +125,16 @@ void fillChartPageState(ChartPageState &state, const QString &codeWithMarket, co
                         const QString &sourcePeriod, bool isIndex, const KLineList &shown, int received,
                         bool loadMore)
 {
-    state.code = codeWithMarket.trimmed().toUpper();
+    const QString code = codeWithMarket.trimmed().toUpper();
+    // An answer another view of the same source asked for reaches this one
+    // too: what the state holds beyond it stays (older bars loaded more,
+    // today's bar from the quotes).
+    const bool sameBars = !state.bars.isEmpty() && state.code == code && state.period == viewPeriod;
+    state.code = code;
     state.period = viewPeriod;
     state.sourcePeriod = sourcePeriod;
     state.isIndex = isIndex;
-    state.bars = loadMore ? mergeKLineBars(state.bars, shown) : shown;
+    state.bars = loadMore || sameBars ? mergeKLineBarsByBucket(viewPeriod, state.bars, shown) : shown;
     state.lastKey = state.bars.isEmpty() ? 0 : bucketKeyOfBar(state.period, state.bars.last());
     state.largestAnswer = std::max(state.largestAnswer, qint32(received));
     state.loadMorePending = false;

@@ -43,8 +43,10 @@ void applyQuoteTick(ChartPageState &state, qint64 epochSecs, double price, doubl
                     double cumulativeAmount);
 
 // Stores a history answer: code (trimmed, upper case), the view's period,
-// the answer's source period and the index flag; the bars become shown
-// (merged into the held ones after a load-more), lastKey follows the last
+// the answer's source period and the index flag; the bars become shown,
+// merged by bucket into the held ones after a load-more or when the state
+// holds bars of the same code and period already (an answer shared with
+// another view: the bars held beyond it stay); lastKey follows the last
 // bar, largestAnswer keeps the largest received, loadMorePending clears.
 // The running totals stay.
 void fillChartPageState(ChartPageState &state, const QString &codeWithMarket, const QString &viewPeriod,

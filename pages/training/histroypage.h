@@ -226,6 +226,7 @@ private:
     // anchored, else empty (the latest bars).
     QString replayDateOf(const QString &viewId) const;
     void switchKeepingDate(const QStringList &viewIds, int periodId);
+    bool copyMainAnchorToSub();
 
     // --- Replay (histroypage_replay.cpp) ---------------------------------------------
     PairView *targetView() const;
@@ -235,6 +236,9 @@ private:
     void applyAnchorRule(PairView *view, bool backward);
     bool followNeedsJump(PairView *follower, const QString &date);
     void subFollowsMain(bool refreshMarks);
+    void stepMainWithSub(int n);
+    bool standsAfter(const PairView *view, const QString &date) const;
+    void bringBackTo(PairView *view, const QString &date);
     void stepReplay(int n);
     void compareStep(int n, const QString &preferredViewId);
     void jumpToLatest();

@@ -208,6 +208,34 @@ private slots:
         QVERIFY(popularityRows.empty());
     }
 
+    // The ladders read from the day's files are in board-count order
+    // whatever the limit-up page shows (its weekly ranking sorts column 3
+    // by price, which these rows do not have).
+    void laddersInBoardOrderInEveryMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("limit-up lists shown") << 0;
+        QTest::newRow("weekly ranking shown") << 1;
+    }
+    void laddersInBoardOrderInEveryMode()
+    {
+        QFETCH(int, mode);
+        const QString day = QStringLiteral("2024-05-10");
+        // Written in rising order.
+        const QString rows = QStringLiteral("600000,2,1|000001,3,2|300750,5,3");
+        for (const char *name : {"toplist", "popularity"})
+            QVERIFY(DataFile::writePoolFile(rows, day, QString::fromLatin1(name)));
+        const QStringList ladder{"300750", "000001", "600000"};
+        limitupBoardMode = mode;
+        DataFile::readToplist(day);
+        QCOMPARE(codesOf(limitupRows), ladder);
+        for (int kind : {0, 1}) {
+            QVERIFY(DataFile::readPopularityRows(day, kind));
+            QCOMPARE(codesOf(popularityRows), ladder);
+        }
+        limitupBoardMode = 0;
+    }
+
     void tacticsLists()
     {
         {

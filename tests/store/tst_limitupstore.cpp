@@ -295,6 +295,42 @@ private slots:
         QVERIFY(limitupRows.empty());
     }
 
+    // The ladder is in board-count order whatever the limit-up page shows:
+    // its weekly ranking gives column 3 the meaning of price.
+    void ladderInBoardOrderInEveryMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("limit-up lists shown") << 0;
+        QTest::newRow("weekly ranking shown") << 1;
+    }
+    void ladderInBoardOrderInEveryMode()
+    {
+        QFETCH(int, mode);
+        StockSqlMng mng;
+        mng.loadStocks();
+        // Stored in rising order, the leader the cheapest.
+        const struct
+        {
+            Stored row;
+            double price;
+        } rows[] = {{{"600000.SS", "浦发银行", kDay3, at(kDay3, 9, 35), "2天2板", "金融"}, 30},
+                    {{"300750.SZ", "宁德时代", kDay3, at(kDay3, 9, 36), "3天3板", "电池"}, 20},
+                    {{"000001.SZ", "平安银行", kDay3, at(kDay3, 9, 37), "6天5板", "银行"}, 5}};
+        for (const auto &r : rows) {
+            const int id = store(r.row);
+            QVERIFY(id > 0);
+            QSqlQuery q(stockDb);
+            q.prepare(QStringLiteral("update limitups set price = ? where id = ?"));
+            q.addBindValue(r.price);
+            q.addBindValue(id);
+            QVERIFY(q.exec());
+        }
+        limitupBoardMode = mode;
+        mng.loadLimitups(kDay3);
+        limitupBoardMode = 0;
+        QCOMPARE(namesOf(limitupRows), (QStringList{"平安银行", "宁德时代", "浦发银行"}));
+    }
+
     void groupedDaySetsHotReasons()
     {
         int minute = 0;

@@ -155,11 +155,11 @@ void HistroyPage::reloadChartPair()
     PairView *sub = subView();
     if (viewMode == 0 || !sub)
         return;
+    bool force = false;
     if (viewMode == 1) {
+        force = sub->code() != main->code();
         sub->setSymbol(main->code(), main->name());
-        const QString anchor = anchorDates.value(mainViewId());
-        if (!anchor.isEmpty())
-            anchorDates.insert(subViewId(), anchor);
+        force = copyMainAnchorToSub() || force;
         if (!isValidPeriod(sub->periodId()))
             sub->setPeriod(PeriodM5);
     } else {
@@ -170,7 +170,23 @@ void HistroyPage::reloadChartPair()
             sub->setPeriod(main->periodId());
         }
     }
-    loadViewIfNeeded(subViewId(), false);
+    loadViewIfNeeded(subViewId(), force);
+}
+
+bool HistroyPage::copyMainAnchorToSub()
+{
+    const QString anchor = anchorDates.value(mainViewId());
+    if (anchor.isEmpty())
+        return false;
+    const QString old = anchorDates.value(subViewId());
+    anchorDates.insert(subViewId(), anchor);
+    const PairView *sub = subView();
+    if (realtimeMode || !sub)
+        return false;
+    // The second view was loaded for another date, or stands after this one
+    // (stepped on alone): it has to load again for the replay date.
+    const QString limit = StoneRoom::normalizeDateKey(anchor);
+    return StoneRoom::normalizeDateKey(old) != limit || StoneRoom::normalizeDateKey(sub->lastBarDate()) > limit;
 }
 
 void HistroyPage::loadViewIfNeeded(const QString &viewId, bool force)

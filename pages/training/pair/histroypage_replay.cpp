@@ -62,6 +62,27 @@ bool HistroyPage::followNeedsJump(PairView *follower, const QString &date)
     return !follower->scrollToDate(date) || follower->barCount() < followMinimumBars;
 }
 
+bool HistroyPage::standsAfter(const PairView *view, const QString &date) const
+{
+    if (!view || view->code().isEmpty() || date.isEmpty())
+        return false;
+    const QString limit = StoneRoom::normalizeDateKey(date);
+    const QString anchor = anchorDates.value(view->viewId());
+    // Without an anchor a view shows, or loads, the latest bars.
+    return anchor.isEmpty() || StoneRoom::normalizeDateKey(anchor) > limit
+           || StoneRoom::normalizeDateKey(view->lastBarDate()) > limit;
+}
+
+void HistroyPage::bringBackTo(PairView *view, const QString &date)
+{
+    // A replay never shows the user what came after its date, in either view.
+    if (realtimeMode || !standsAfter(view, date))
+        return;
+    anchorDates.insert(view->viewId(), date);
+    view->jumpToDate(date);
+    loadedViews.insert(view->viewId());
+}
+
 // --- Showing a stock at a date -----------------------------------------------------
 
 void HistroyPage::showStockAtDate(const QString &code, const QString &name, const QString &date)
@@ -93,6 +114,8 @@ void HistroyPage::showStockAtDateWith(const QString &code, const QString &name, 
             place(sub, main->code(), main->name());
         else if (viewMode == 2 && sub->code().isEmpty())
             place(sub, main->code(), main->name());
+        else if (viewMode == 2) // the other stock stays, at no later date
+            bringBackTo(target == main ? sub : main, date);
     }
     if (realtimeMode)
         switchRealtimeSource();
@@ -144,6 +167,8 @@ void HistroyPage::handleChartCommand(const QString &windowId, const ChartCmd &cm
             anchorDates.insert(view->viewId(), cmd.date);
             loadedViews.insert(view->viewId());
         }
+        if (viewMode == 2 && main && sub)
+            bringBackTo(target == main ? sub : main, cmd.date);
     } else if (cmd.command == QLatin1String("STEP_NEXT")) {
         if (mainOnDay) {
             const bool needMore = !realtimeMode && main->needsFutureBars(steps);
@@ -203,21 +228,7 @@ void HistroyPage::stepReplay(int n)
         PairView *main = mainView();
         if (!main || main->periodId() != PeriodDay)
             return;
-        PairView *sub = subView();
-        if (n > 0) {
-            const bool needMore = !realtimeMode && main->needsFutureBars(n);
-            main->stepBars(n);
-            applyAnchorRule(main, false);
-            if (!sub || needMore)
-                return;
-            subFollowsMain(false);
-            applyAnchorRule(sub, false);
-        } else {
-            main->stepBars(n);
-            applyAnchorRule(main, true);
-            if (sub)
-                subFollowsMain(false);
-        }
+        stepMainWithSub(n);
         return;
     }
     PairView *target = targetView();
@@ -225,6 +236,28 @@ void HistroyPage::stepReplay(int n)
         return;
     target->stepBars(n);
     applyAnchorRule(target, n < 0);
+}
+
+void HistroyPage::stepMainWithSub(int n)
+{
+    PairView *main = mainView();
+    if (!main)
+        return;
+    PairView *sub = subView();
+    if (n > 0) {
+        const bool needMore = !realtimeMode && main->needsFutureBars(n);
+        main->stepBars(n);
+        applyAnchorRule(main, false);
+        if (!sub || needMore)
+            return;
+        subFollowsMain(false);
+        applyAnchorRule(sub, false);
+    } else {
+        main->stepBars(n);
+        applyAnchorRule(main, true);
+        if (sub)
+            subFollowsMain(false);
+    }
 }
 
 void HistroyPage::compareStep(int n, const QString &preferredViewId)
@@ -333,8 +366,17 @@ void HistroyPage::onKeyWizardSearch(const QString &type, const QString &code, co
     if (type == QStringLiteral("最新")) {
         jumpToLatest();
     } else if (type == QStringLiteral("前一日") || type == QStringLiteral("后一日")) {
-        target->stepBars(type == QStringLiteral("前一日") ? -1 : 1);
-        applyAnchorRule(target, false);
+        // A step of the pair as the tool bar's, so the second view never
+        // stays on a later day than the one stepped.
+        const int n = type == QStringLiteral("前一日") ? -1 : 1;
+        if (viewMode == 2) {
+            compareStep(n, target->viewId());
+        } else if (viewMode == 1 && target == mainView()) {
+            stepMainWithSub(n);
+        } else {
+            target->stepBars(n);
+            applyAnchorRule(target, false);
+        }
     } else if (type == QStringLiteral("盘中更新")) {
         requestIntradayUpdate();
     } else if (period >= 0) {

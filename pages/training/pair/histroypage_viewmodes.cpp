@@ -128,30 +128,37 @@ void HistroyPage::setViewMode(int mode, bool save)
         PairView *sub = subView();
         if (chartService && main && sub) {
             if (mode == 1) {
+                // Loaded before for another stock or date (the main view went
+                // on alone while the room showed one view), it loads again.
+                const bool otherStock = sub->code() != main->code();
                 if (!main->code().isEmpty()) {
                     sub->setSymbol(main->code(), main->name());
                     refreshTradeMarkers(sub);
                 }
                 if (sub->periodId() < 0 || sub->periodId() > 9)
                     sub->setPeriod(PeriodM5);
-                const QString anchor = anchorDates.value(mainViewId());
-                if (!anchor.isEmpty())
-                    anchorDates.insert(subViewId(), anchor);
-                loadViewIfNeeded(subViewId(), false);
+                const bool moved = copyMainAnchorToSub();
+                loadViewIfNeeded(subViewId(), otherStock || moved);
             } else {
                 if (sub->code().isEmpty() && !main->code().isEmpty()) {
                     sub->setSymbol(main->code(), main->name());
                     refreshTradeMarkers(sub);
                 }
+                // The compared stock keeps its own, but never a later date
+                // than the replay's.
+                const QString replayDate = realtimeMode ? QString() : anchorDates.value(mainViewId());
+                const bool behind = standsAfter(sub, replayDate);
+                if (behind)
+                    anchorDates.insert(subViewId(), replayDate);
                 if (!periodSyncGuard) {
                     const bool changed = sub->periodId() != main->periodId();
                     {
                         GuardScope guard(periodSyncGuard);
                         sub->setPeriod(main->periodId());
                     }
-                    loadViewIfNeeded(subViewId(), changed);
+                    loadViewIfNeeded(subViewId(), changed || behind);
                 } else {
-                    loadViewIfNeeded(subViewId(), false);
+                    loadViewIfNeeded(subViewId(), behind);
                 }
             }
         }

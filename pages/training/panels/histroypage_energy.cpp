@@ -43,7 +43,9 @@ void HistroyPage::connectEnergyPanel()
 
 void HistroyPage::sortHisLimitupRows(int column)
 {
-    sortLimitupRowsByColumn(hisLimitupRows, column, toggleSharedSort(column));
+    // This table's columns stay those of the limit-up lists whatever the
+    // limit-up page shows.
+    sortLimitupRowsByColumn(hisLimitupRows, column, toggleSharedSort(column), false);
     refreshHisLimitupTable();
 }
 

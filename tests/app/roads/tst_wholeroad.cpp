@@ -294,6 +294,25 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(main->lastBarDate(), days.at(63).toString(Qt::ISODate), 10000);
         QCOMPARE(subStart, poolDay.toString(Qt::ISODate));
         QTRY_COMPARE_WITH_TIMEOUT(sub->lastBarDate(), days.at(63).toString(Qt::ISODate), 10000);
+        // Neither view ever shows a day after the replay date: the key
+        // wizard's 前一日 steps both, and the second view stepped past while
+        // the room showed one view comes back to it.
+        const auto bothAt = [&](int day) {
+            const QString date = days.at(day).toString(Qt::ISODate);
+            return main->lastBarDate() == date && sub->lastBarDate() == date;
+        };
+        for (int i = 0; i < 2; ++i)
+            room->onKeyWizardSearch(QStringLiteral("前一日"), QString(), QString(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(bothAt(61), 10000);
+        auto *single = room->findChild<QAction *>(QStringLiteral("stoneRoomSingleMode"));
+        auto *stepBack = room->findChild<QAction *>(QStringLiteral("stoneRoomStepBack"));
+        QVERIFY(single && stepBack);
+        single->trigger();
+        for (int i = 0; i < 3; ++i)
+            stepBack->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(main->lastBarDate(), days.at(58).toString(Qt::ISODate), 10000);
+        multi->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(bothAt(58), 10000);
         shot(room, QStringLiteral("4-room-replay"));
         // The side panel's tab row (Velora室, three tabs, 探索研习库) is not squeezed.
         QWidget *tabRow = nullptr;

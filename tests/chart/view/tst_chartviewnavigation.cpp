@@ -551,59 +551,45 @@ private slots:
 
     // --- Failures --------------------------------------------------------------------
 
-    // A day chart keeps what it shows; the box names code, date and reason.
-    void failedDateLoadOnADayChart()
+    // A dated load that fails in a replay shows nothing rather than bars of
+    // another date: neither the later bars the chart held nor the latest
+    // ones. The box names code, date and reason; the notice says why.
+    void failedDateLoadShowsNothing_data()
     {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("day chart") << int(PeriodDay) << "600310";
+        QTest::newRow("minute chart") << int(PeriodM1) << "600311";
+    }
+    void failedDateLoadShowsNothing()
+    {
+        QFETCH(int, period);
+        QFETCH(QString, code);
         HostedView h;
         ChartView *v = h.view;
-        v->setSymbol(QStringLiteral("600310"), QStringLiteral("子"));
-        v->applyBars(v->code(), PeriodDay, days(QDate(2024, 3, 1), 20));
+        v->setPeriod(period);
+        v->setSymbol(code, QStringLiteral("子"));
+        v->applyBars(code, period,
+                     period == PeriodDay ? days(QDate(2024, 3, 1), 20) : oneMinuteBars(QDate(2024, 3, 1), 571, 30));
+        QVERIFY(v->barCount() > 0);
         v->jumpToDate(QStringLiteral("20240105"));
         QTRY_COMPARE_WITH_TIMEOUT(boxes().size(), 1, 10000);
-        const QString reason = QStringLiteral("no data: code=600310 period=4");
+        const QString reason = v->chartWidget()->currentNoticeText();
+        QVERIFY2(reason.startsWith(QStringLiteral("no data")), qPrintable(reason));
         QCOMPARE(boxes().first().messageKind, Prompts::Warning);
         QCOMPARE(boxes().first().title, QStringLiteral("提示"));
         QCOMPARE(boxes().first().text,
-                 QStringLiteral("找不到指定日期或股票代码的历史数据，请修改日期或股票代码。\n股票：600310\n日期：2024-01-05\n")
+                 QStringLiteral("找不到指定日期或股票代码的历史数据，请修改日期或股票代码。\n股票：%1\n日期：2024-01-05\n")
+                         .arg(code)
                      + reason);
-        QCOMPARE(v->chartWidget()->currentNoticeText(), reason);
+        QCOMPARE(v->barCount(), 0);
+        QVERIFY(v->rawBars.isEmpty());
+        QVERIFY(v->lastBarDate().isEmpty());
         QVERIFY(!v->replayAnchorActive);
-        QVERIFY(v->replayAnchorDate.isEmpty());
         QVERIFY(!v->dateMessagePending);
         QVERIFY(v->targetDate.isEmpty());
-        QVERIFY(!v->showLatestOnApply);
-        QCOMPARE(v->barCount(), 20);
-        QTest::qWait(50);
+        QTest::qWait(50); // no request for the latest bars follows
         QCOMPARE(server->requests().size(), 1);
-        QCOMPARE(boxes().size(), 1);
-    }
-
-    // A minute chart without the history falls back to the latest bars.
-    void failedDateLoadOnAMinuteChart()
-    {
-        server->setSilent(true);
-        HostedView h;
-        ChartView *v = h.view;
-        v->setPeriod(PeriodM1);
-        v->setSymbol(QStringLiteral("600311"), QStringLiteral("丑"));
-        v->jumpToDate(QStringLiteral("2024-01-05"));
-        QVERIFY(QTest::qWaitFor([&] { return server->requests().size() == 1; }, 10000));
-        server->answerPending(); // no bars
-        QTRY_COMPARE_WITH_TIMEOUT(boxes().size(), 1, 10000);
-        QVERIFY(boxes().first().text.startsWith(
-            QStringLiteral("找不到指定日期或股票代码的历史数据，请修改日期或股票代码。\n股票：600311\n日期：2024-01-05\nno data")));
-        QCOMPARE(v->historyAnchor, 0);
-        QVERIFY(v->showLatestOnApply);
-        QVERIFY(!v->replayAnchorActive);
-        QVERIFY(QTest::qWaitFor([&] { return server->requests().size() == 2; }, 10000));
-        QCOMPARE(server->requests().last().times, 0u);
-        QCOMPARE(int(server->requests().last().period), 9);
-
-        server->setBars(51, 600311, 9, minuteRecords(QDate(2024, 1, 8), 40));
-        server->answerPending();
-        QTRY_COMPARE_WITH_TIMEOUT(v->rawBars.size(), 40, 10000);
-        QVERIFY(!v->chartWidget()->isLimited());
-        QVERIFY(v->isShowingLatest());
         QCOMPARE(boxes().size(), 1);
     }
 

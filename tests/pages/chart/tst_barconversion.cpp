@@ -143,10 +143,12 @@ private slots:
         QTest::newRow("whole minute starts the next bar") << QTime(10, 0, 0) << QTime(10, 1);
         QTest::newRow("last morning second") << QTime(11, 30, 0) << QTime(11, 30);
         QTest::newRow("after the morning close") << QTime(11, 30, 40) << QTime(11, 30);
-        QTest::newRow("lunch") << QTime(12, 10, 5) << QTime(12, 10);
+        QTest::newRow("lunch belongs to the morning's last bar") << QTime(12, 10, 5) << QTime(11, 30);
+        QTest::newRow("last lunch second") << QTime(12, 59, 59) << QTime(11, 30);
         QTest::newRow("afternoon open") << QTime(13, 0, 0) << QTime(13, 1);
         QTest::newRow("last afternoon minute") << QTime(14, 59, 59) << QTime(15, 0);
         QTest::newRow("after the close") << QTime(15, 0, 30) << QTime(15, 0);
+        QTest::newRow("after-hours trade") << QTime(15, 17) << QTime(15, 0);
     }
     void oneMinuteBarEnd()
     {
@@ -201,9 +203,9 @@ private slots:
         QCOMPARE(barKeyForTime(QStringLiteral("1m"), at(2024, 3, 15, 10, 6, 20)), key1007);
         // A five-minute view: 10:06:20 ends at 10:07, in the 10:10 bucket.
         QCOMPARE(barKeyForTime(QStringLiteral("5m"), at(2024, 3, 15, 10, 6, 20)), key1007 + 3);
-        // Outside the sessions the one-minute end stays, whatever N.
+        // Between the sessions a quote stays in the morning's last bar, whatever N.
         QCOMPARE(barKeyForTime(QStringLiteral("30m"), at(2024, 3, 15, 12, 10, 5)),
-                 minuteTimeKey(2024, 3, 15, 730));
+                 minuteTimeKey(2024, 3, 15, 690));
         // The auction and the first minutes share the 09:35 bar.
         QCOMPARE(barKeyForTime(QStringLiteral("5m"), at(2024, 3, 15, 9, 29, 40)), minuteTimeKey(2024, 3, 15, 575));
         QCOMPARE(barKeyForTime(QStringLiteral("5m"), at(2024, 3, 15, 9, 33, 10)), minuteTimeKey(2024, 3, 15, 575));

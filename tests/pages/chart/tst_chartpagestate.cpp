@@ -159,6 +159,85 @@ private slots:
         QCOMPARE(s.bars.last().amount, 150.f);
     }
 
+    // Every quote lands in a bar of the sessions: the auction in the first,
+    // the lunch break and the after-hours trade in the last bar before
+    // them, nothing before 09:15. Per row the quote's time and the label of
+    // the bar it lands in for 1, 5, 15, 30 and 60 minutes (empty: none).
+    // The day bar is the quote's day whatever the time.
+    void quotesStayInTheSessions_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QStringList>("labels");
+        const auto all = [](const char *label) {
+            const QString l = QString::fromLatin1(label);
+            return QStringList{l, l, l, l, l};
+        };
+        QTest::newRow("09:14 before the auction") << QTime(9, 14) << all("");
+        QTest::newRow("09:25 auction") << QTime(9, 25) << QStringList{"09:31", "09:35", "09:45", "10:00", "10:30"};
+        QTest::newRow("09:30 open") << QTime(9, 30) << QStringList{"09:31", "09:35", "09:45", "10:00", "10:30"};
+        QTest::newRow("11:29") << QTime(11, 29) << all("11:30");
+        QTest::newRow("11:30 close of the morning") << QTime(11, 30) << all("11:30");
+        QTest::newRow("11:45 lunch") << QTime(11, 45) << all("11:30");
+        QTest::newRow("12:59 lunch") << QTime(12, 59, 59) << all("11:30");
+        QTest::newRow("13:00 afternoon") << QTime(13, 0) << QStringList{"13:01", "13:05", "13:15", "13:30", "14:00"};
+        QTest::newRow("14:59") << QTime(14, 59) << all("15:00");
+        QTest::newRow("15:00 close") << QTime(15, 0) << all("15:00");
+        QTest::newRow("15:17 after-hours trade") << QTime(15, 17) << all("15:00");
+        QTest::newRow("15:31 evening") << QTime(15, 31) << all("15:00");
+    }
+    void quotesStayInTheSessions()
+    {
+        QFETCH(QTime, time);
+        QFETCH(QStringList, labels);
+        const QDate today(2024, 3, 15);
+        const QDate yesterday(2024, 3, 14);
+        const qint64 at = QDateTime(today, time).toSecsSinceEpoch();
+        const QStringList periods{"1m", "5m", "15m", "30m", "60m"};
+        for (int i = 0; i < periods.size(); ++i) {
+            const QString &p = periods.at(i);
+            ChartShow::KLineData held = makeFlatBar(p, QDateTime(yesterday, QTime(15, 0)), 10, 9, 90);
+            ChartPageState s = stateOf(p, {held});
+            applyQuoteTick(s, at, 10.5, 1000, 10000);
+            if (labels.at(i).isEmpty()) {
+                QCOMPARE(s.bars.size(), 1);
+                continue;
+            }
+            QCOMPARE(s.bars.size(), 2);
+            const QTime label = QTime::fromString(labels.at(i), QStringLiteral("HH:mm"));
+            QVERIFY2(s.bars.last().time == labels.at(i), qPrintable(p + QLatin1Char(' ') + s.bars.last().time));
+            QCOMPARE(s.bars.last().timeKey, minuteTimeKey(2024, 3, 15, label.hour() * 60 + label.minute()));
+            QCOMPARE(s.lastKey, s.bars.last().timeKey);
+        }
+        ChartPageState day = stateOf(QStringLiteral("1d"), {dayBar(yesterday, 10, 100)});
+        applyQuoteTick(day, at, 10.5, 1000, 10000);
+        QCOMPARE(day.bars.size(), time < QTime(9, 15) ? 1 : 2);
+        QCOMPARE(day.bars.last().timeKey, qint64(time < QTime(9, 15) ? 20240314 : 20240315));
+        QCOMPARE(day.bars.last().time, QStringLiteral("00:00"));
+    }
+
+    // Quotes between the sessions add to the last bar before them, as the
+    // auction adds to the first: the lunch to 11:30, the after-hours trade
+    // to 15:00, so the bars still sum to the day's totals.
+    void quotesBetweenTheSessionsFoldIntoTheLastBar()
+    {
+        ChartPageState s = stateOf(QStringLiteral("5m"));
+        applyQuoteTick(s, secs(2024, 3, 15, 11, 29, 30), 10.0, 1000, 10000);
+        applyQuoteTick(s, secs(2024, 3, 15, 11, 45, 0), 10.1, 1100, 11000);
+        applyQuoteTick(s, secs(2024, 3, 15, 12, 59, 0), 10.2, 1150, 11500);
+        QCOMPARE(s.bars.size(), 1);
+        QCOMPARE(s.bars.last().time, QStringLiteral("11:30"));
+        QCOMPARE(s.bars.last().volume, qint64(150));
+        QCOMPARE(s.bars.last().close, 10.2f);
+        applyQuoteTick(s, secs(2024, 3, 15, 14, 59, 50), 10.3, 1200, 12000);
+        applyQuoteTick(s, secs(2024, 3, 15, 15, 17, 0), 10.3, 1500, 15000);
+        applyQuoteTick(s, secs(2024, 3, 15, 15, 31, 0), 10.3, 1510, 15100);
+        QCOMPARE(s.bars.size(), 2);
+        QCOMPARE(s.bars.last().time, QStringLiteral("15:00"));
+        QCOMPARE(s.bars.last().hourMinute, 1500);
+        QCOMPARE(s.bars.last().volume, qint64(360));
+        QCOMPARE(s.bars.last().amount, 3600.f);
+    }
+
     // The market window's seed of today's bar starts without volume; its
     // quotes add what trades after it.
     void windowSeedStartsWithoutVolume()
@@ -197,6 +276,81 @@ private slots:
         QCOMPARE(s.largestAnswer, 420);
         QVERIFY(!s.loadMorePending);
         QCOMPARE(s.lastKey, qint64(20240307));
+    }
+
+    // A week to year bar carries the date of its latest quote; a load-more
+    // answer that ends before that quote holds the same bar under its own
+    // last day. One bar per bucket stays, the one that reaches further.
+    void loadMoreKeepsOneBarPerBucket_data()
+    {
+        QTest::addColumn<QString>("period");
+        QTest::newRow("week") << "1w";
+        QTest::newRow("month") << "1mon";
+        QTest::newRow("quarter") << "1q";
+        QTest::newRow("year") << "1y";
+        QTest::newRow("day") << "1d";
+    }
+    void loadMoreKeepsOneBarPerBucket()
+    {
+        QFETCH(QString, period);
+        const QDate tuesday(2024, 1, 16);
+        const auto daysUpTo = [](const QDate &first, const QDate &last) {
+            KLineList out;
+            for (QDate d = first; d <= last; d = d.addDays(1)) {
+                if (d.dayOfWeek() <= 5)
+                    out.append(dayBar(d, 10, 100));
+            }
+            return out;
+        };
+        const KLineList first = daysUpTo(QDate(2023, 11, 1), tuesday);
+        ChartPageState s;
+        fillChartPageState(s, QStringLiteral("SH600000"), period, QStringLiteral("1d"), false,
+                           adaptWjfBars(first, QStringLiteral("1d"), period), first.size(), false);
+        // Wednesday's quote (or the stock table's seed) moves the bar on.
+        applyQuoteTick(s, secs(2024, 1, 17, 10, 0), 10.5, 1000, 10000);
+        QCOMPARE(s.bars.last().close, 10.5f);
+
+        s.loadMorePending = true;
+        const KLineList more = daysUpTo(QDate(2022, 6, 1), tuesday);
+        fillChartPageState(s, QStringLiteral("SH600000"), period, QStringLiteral("1d"), false,
+                           adaptWjfBars(more, QStringLiteral("1d"), period), more.size(), true);
+        QVector<qint64> buckets;
+        for (const ChartShow::KLineData &b : qAsConst(s.bars))
+            buckets.append(bucketKeyOfBar(period, b));
+        for (int i = 1; i < buckets.size(); ++i)
+            QVERIFY2(buckets.at(i - 1) < buckets.at(i), qPrintable(QString::number(buckets.at(i))));
+        QCOMPARE(s.bars.last().close, 10.5f);
+        QCOMPARE(s.bars.last().date, QStringLiteral("2024-01-17"));
+        QCOMPARE(s.lastKey, bucketKeyOfDate(period, QDate(2024, 1, 17)));
+        // A later quote of the week updates that one bar.
+        const int n = s.bars.size();
+        applyQuoteTick(s, secs(2024, 1, 17, 10, 5), 10.7, 1100, 11000);
+        QCOMPARE(s.bars.size(), n);
+        QCOMPARE(s.bars.last().close, 10.7f);
+    }
+
+    // A view keeps the bars it holds beyond an answer of its stock and
+    // period that it did not ask for (another view of the same source asked).
+    void sharedAnswerKeepsTheBarsHeld()
+    {
+        const QDate monday(2024, 1, 15);
+        ChartPageState s;
+        KLineList held;
+        for (int i = 0; i < 10; ++i)
+            held.append(dayBar(monday.addDays(-7 * (9 - i)), 9 + i * 0.1f, 100));
+        fillChartPageState(s, QStringLiteral("SH600000"), QStringLiteral("1d"), QStringLiteral("1d"), false, held,
+                           10, false);
+        const KLineList answer{dayBar(monday.addDays(-7), 20, 1), dayBar(monday, 21, 1)};
+        fillChartPageState(s, QStringLiteral("SH600000"), QStringLiteral("1d"), QStringLiteral("1d"), false, answer,
+                           2, false);
+        QCOMPARE(s.bars.size(), 10);
+        QCOMPARE(s.bars.first().timeKey, held.first().timeKey);
+        QCOMPARE(s.bars.last().close, 21.f);
+        QCOMPARE(s.largestAnswer, 10);
+        // Another stock or period is an answer of its own.
+        fillChartPageState(s, QStringLiteral("SZ000001"), QStringLiteral("1d"), QStringLiteral("1d"), false, answer,
+                           2, false);
+        QCOMPARE(s.bars.size(), 2);
     }
 
     void longerPeriodsCarryTheLatestDate()

@@ -408,6 +408,29 @@ private slots:
         wjfRealtimeEnabled = true;
     }
 
+    // The day view asking again shares its answer with the week view of the
+    // same stock: the week view keeps the older weeks it had loaded more.
+    void sharedAnswerKeepsWhatAViewLoaded()
+    {
+        setSavedPeriod(QStringLiteral("market_2"), PeriodWeek);
+        w = makeWindow();
+        w->dualLayout()->trigger();
+        w->setStock(QStringLiteral("600000"), QString(), QString());
+        const KLineList all = days(200);
+        const KLineList recent = all.mid(140);
+        emit realStockData->chartHistoryReady(QStringLiteral("SH600000"), QStringLiteral("1d"), false, recent);
+        ChartView *week = w->viewOf(QStringLiteral("market_2"));
+        emit week->wjfLoadMoreRequested(week->viewId());
+        QVERIFY(w->states().value(QStringLiteral("market_2")).loadMorePending);
+        emit realStockData->chartHistoryReady(QStringLiteral("SH600000"), QStringLiteral("1d"), false, all);
+        const int weeks = w->states().value(QStringLiteral("market_2")).bars.size();
+        QCOMPARE(weeks, 40);
+
+        emit realStockData->chartHistoryReady(QStringLiteral("SH600000"), QStringLiteral("1d"), false, recent);
+        QCOMPARE(w->states().value(QStringLiteral("market_2")).bars.size(), weeks);
+        QCOMPARE(week->barCount(), weeks);
+    }
+
     // One quote reaches every view of its stock, each in its period; a view
     // without an answer yet ignores it; a replay stays where it is.
     void quotesFoldIntoEveryView()

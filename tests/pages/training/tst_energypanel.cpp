@@ -252,6 +252,42 @@ private slots:
         sortAscending = userSorted = false;
     }
 
+    // The table's columns never change with the limit-up page, so neither
+    // does what a header click sorts by: "状态" is the board count also
+    // while the page shows its weekly ranking.
+    void headerSortIgnoresTheLimitupPageMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("limit-up lists shown") << 0;
+        QTest::newRow("weekly ranking shown") << 1;
+    }
+    void headerSortIgnoresTheLimitupPageMode()
+    {
+        QFETCH(int, mode);
+        RoomFixture room;
+        QVERIFY(room.build());
+        hisLimitupRows.clear();
+        // Price order is neither board order nor its reverse.
+        for (const auto &r : {std::make_pair(2, 20.f), std::make_pair(5, 5.f), std::make_pair(3, 30.f)}) {
+            LimitupRow row;
+            row.code = QStringLiteral("60000%1").arg(r.first);
+            row.boardCount = r.first;
+            row.boards = QStringLiteral("%1 ↑").arg(r.first);
+            row.price = r.second;
+            hisLimitupRows.push_back(row);
+        }
+        limitupBoardMode = mode;
+        sortAscending = userSorted = false;
+        room.page->sortHisLimitupRows(3);
+        limitupBoardMode = 0;
+        sortAscending = userSorted = false;
+        QStringList boards;
+        for (const LimitupRow &r : hisLimitupRows)
+            boards << QString::number(r.boardCount);
+        QCOMPARE(boards, (QStringList{"5", "3", "2"}));
+        hisLimitupRows.clear();
+    }
+
     // A room narrower than its rows: the bottom buttons keep their whole
     // labels inside the panel, and the header keeps the whole date.
     void labelsStayWholeInANarrowRoom()

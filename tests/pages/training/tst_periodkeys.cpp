@@ -120,7 +120,8 @@ private slots:
         QTest::newRow("60m 14:59 ends at the close") << "60m" << QTime(14, 59) << 900;
         QTest::newRow("30m 13:01 ends 13:30") << "30m" << QTime(13, 1) << 810;
         QTest::newRow("1m 09:30 is the 09:31 bar") << "1m" << QTime(9, 30) << 571;
-        QTest::newRow("15m in the lunch break stays") << "15m" << QTime(12, 10, 5) << 730;
+        QTest::newRow("15m in the lunch break: the morning's last bar") << "15m" << QTime(12, 10, 5) << 690;
+        QTest::newRow("5m after the close: the day's last bar") << "5m" << QTime(15, 17) << 900;
     }
     void barKeys()
     {

@@ -150,6 +150,75 @@ private slots:
         QCOMPARE(page->anchorDates.value(QStringLiteral("history_sub")), jumps ? day : QStringLiteral("2024-02-01"));
     }
 
+    // In replay no view of the room shows a bar after the replay date (the
+    // main view's anchor), whatever the user does: tool-bar and key-wizard
+    // steps, mode switches, stock and period switches. Checked after every
+    // step, on the main view and on the second view whenever it is shown.
+    // Steps: single, multi, compare; show D (a pool's SHOW_HISTORY); row
+    // CODE D (a limit-up row); +n / -n (tool bar); 前一日 / 后一日 (key
+    // wizard); focus sub / focus main; period P (period bar).
+    void noViewPassesTheReplayDate_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("replayDate");
+        QTest::newRow("stepped alone, then multi-period")
+            << "multi; show 2024-02-01; +10; single; -20; multi" << "2024-01-18";
+        QTest::newRow("opened earlier alone, then multi-period")
+            << "multi; show 2024-02-15; single; show 2024-01-18; multi" << "2024-01-18";
+        QTest::newRow("key wizard steps back") << "multi; show 2024-02-01; 前一日; 前一日; 前一日" << "2024-01-29";
+        QTest::newRow("key wizard steps both ways") << "multi; show 2024-02-01; 后一日; 前一日; 前一日" << "2024-01-31";
+        QTest::newRow("tool bar both ways") << "multi; show 2024-02-01; -3; +1; +10; -10" << "2024-01-30";
+        QTest::newRow("compare after a single replay") << "show 2024-02-01; compare; 前一日; 前一日" << "2024-01-30";
+        QTest::newRow("compare keeps its stock, not its later date")
+            << "show 2024-02-15; compare; row 000001 2024-01-10" << "2024-01-10";
+        QTest::newRow("compare steps the focused view") << "show 2024-02-15; compare; focus sub; -5; focus main; -1"
+                                                        << "2024-02-07";
+        QTest::newRow("period switches") << "multi; show 2024-02-01; focus sub; period 1; focus main; -2; period 6"
+                                         << "2024-01-30";
+    }
+    void noViewPassesTheReplayDate()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, replayDate);
+        page->requestChartReload(false);
+        const auto plain = [](QString date) { return date.remove(QLatin1Char('-')); };
+        for (const QString &step : steps.split(QLatin1Char(';'))) {
+            const QStringList words = step.trimmed().split(QLatin1Char(' '));
+            const QString &what = words.first();
+            if (what == QLatin1String("single") || what == QLatin1String("multi") || what == QLatin1String("compare")) {
+                page->setViewMode(what == QLatin1String("single") ? 0 : what == QLatin1String("multi") ? 1 : 2, true);
+            } else if (what == QLatin1String("show")) {
+                ChartCmd cmd = command(QStringLiteral("SHOW_HISTORY"));
+                cmd.date = words.at(1);
+                page->handleChartCommand(QStringLiteral("history_main"), cmd);
+            } else if (what == QLatin1String("row")) {
+                page->showStockAtDate(words.at(1), QStringLiteral("平安银行"), words.at(2));
+            } else if (what.startsWith(QLatin1Char('+')) || what.startsWith(QLatin1Char('-'))) {
+                page->stepReplay(what.toInt());
+            } else if (what == QStringLiteral("前一日") || what == QStringLiteral("后一日")) {
+                page->onKeyWizardSearch(what, QString(), QString(), QString());
+            } else if (what == QLatin1String("focus")) {
+                page->onFocusedChartChanged(QStringLiteral("history_") + words.at(1));
+            } else if (what == QLatin1String("period")) {
+                page->periodActions.at(words.at(1).toInt())->trigger();
+            } else {
+                QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+            }
+            const QString date = page->anchorDates.value(QStringLiteral("history_main"));
+            if (date.isEmpty())
+                continue; // the main view shows the latest bars
+            QList<RecordingPairView *> shown{room->main()};
+            if (page->viewMode != 0 && !room->sub()->code().isEmpty())
+                shown << room->sub();
+            for (RecordingPairView *view : shown) {
+                QVERIFY2(plain(view->lastBarDate()) <= plain(date),
+                         qPrintable(QStringLiteral("after \"%1\" %2 shows %3, the replay date is %4")
+                                        .arg(step.trimmed(), view->viewId(), view->lastBarDate(), date)));
+            }
+        }
+        QCOMPARE(page->anchorDates.value(QStringLiteral("history_main")), replayDate);
+    }
+
     void steppingPastTheLoadedDaysLeavesTheSubView()
     {
         page->viewMode = 1;
