@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "embeddedfonts.h"
+#include "startup.h"
 #include "startuptrace.h"
 
 #include <QApplication>
@@ -29,6 +30,8 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     startupMark("QApplication");
+    // The standard buttons of message and input boxes in Chinese.
+    installQtTranslation();
 #ifdef KELVANE_HAVE_WEBENGINE
     // The browser engine, beside the program, is loaded when the first web
     // view opens (the navigation page): its libraries are not mapped before.

@@ -16,8 +16,12 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
+
+std::atomic<int> rightsGeneration{0};
+std::atomic<int> eventReads{0};
 
 const char eventsSql[] =
     "SELECT DATE, BONUS_RATIO, CASH_DIV, RATION_RATIO, RATION_PRICE FROM XDXR_DATA "
@@ -158,11 +162,13 @@ QVector<XdxrEvent> loadEventsFromDB(const QString &symbol)
         return out;
     }
     QSqlQuery query(db);
-    // The line goes out also when the queries ran and found nothing.
-    if (queryFirstCandidate(query, eventsSql, symbol) != Lookup::Rows) {
+    ++eventReads;
+    // A stock without events is the common case, not a failure.
+    const Lookup found = queryFirstCandidate(query, eventsSql, symbol);
+    if (found == Lookup::Failed)
         qDebug() << "loadEventsFromDB: Query failed" << query.lastError().text();
+    if (found != Lookup::Rows)
         return out;
-    }
     do {
         XdxrEvent e;
         e.date = normalisedDate(query.value(0).toString());
@@ -176,6 +182,21 @@ QVector<XdxrEvent> loadEventsFromDB(const QString &symbol)
     } while (query.next());
     sortByDate(out);
     return out;
+}
+
+int rightsDataGeneration()
+{
+    return rightsGeneration.load();
+}
+
+void noteRightsDataChanged()
+{
+    ++rightsGeneration;
+}
+
+int exRightsEventReads()
+{
+    return eventReads.load();
 }
 
 QVector<ShareEvent> loadShareEventsFromDB(const QString &symbol)

@@ -46,6 +46,14 @@ struct ShareEvent
 // price are dropped. Empty on any failure, with a debug line.
 QVector<XdxrEvent> loadEventsFromDB(const QString &symbol);
 
+// Bumped whenever the stored ex-rights events change, so that a holder of
+// events read earlier knows to read them again. Any thread.
+int rightsDataGeneration();
+void noteRightsDataChanged();
+
+// How many times loadEventsFromDB asked the database since start-up.
+int exRightsEventReads();
+
 // The stock's share counts in ascending date order. Every result, also an
 // empty one, is kept for the life of the process: the database is asked at
 // most once per symbol text. The cache has its own lock, so any thread may

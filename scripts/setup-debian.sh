@@ -10,6 +10,8 @@ pkgs=(
   # the embedded web view of the navigation page (Qt WebEngine with its web channel)
   qtwebengine5-dev
   xvfb xauth x11-utils fonts-noto-cjk fonts-jetbrains-mono
+  # Qt's own texts in Chinese (qtbase_zh_CN.qm: 确定/取消 on standard buttons)
+  qttranslations5-l10n
 )
 missing=()
 for p in "${pkgs[@]}"; do

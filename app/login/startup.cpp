@@ -10,7 +10,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QSettings>
+#include <QTranslator>
 #include <QtDebug>
 
 void openProgramSettings()
@@ -38,4 +41,28 @@ bool applyStartupSkin()
         return false;
     qApp->setStyleSheet(sheet);
     return true;
+}
+
+QTranslator *installQtTranslation(const QStringList &dirsIn)
+{
+    const QString file = QStringLiteral("qtbase_zh_CN.qm");
+    QStringList dirs = dirsIn;
+    if (dirs.isEmpty()) {
+        dirs << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations"))
+             << QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    }
+    QCoreApplication *app = QCoreApplication::instance();
+    for (const QString &dir : qAsConst(dirs)) {
+        const QString path = QDir(dir).filePath(file);
+        if (!QFileInfo(path).isFile())
+            continue;
+        auto *translator = new QTranslator(app);
+        if (translator->load(path) && QCoreApplication::installTranslator(translator))
+            return translator;
+        qDebug().noquote() << "Qt translation could not be loaded:" << path;
+        delete translator;
+    }
+    qDebug().noquote() << "Qt translation" << file << "not loaded from" << dirs.join(QStringLiteral(", "))
+                       << "- Qt's dialogs stay in English";
+    return nullptr;
 }

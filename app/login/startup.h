@@ -7,6 +7,12 @@
 // 2. readStartupSettings (core/startupsettings.h) and applyServerEndpoints:
 //    the main window's constructor, before anything is built.
 // 3. applyStartupSkin: right after, before the pages are built.
+// Before all of them, main installs Qt's own Chinese texts
+// (installQtTranslation).
+
+#include <QStringList>
+
+class QTranslator;
 
 // Sets appDirPath to the program's folder, opens config_trade.ini and
 // config_chart.ini in the working directory (writing both full paths to the
@@ -23,3 +29,11 @@ void applyServerEndpoints();
 // cannot be read leaves the application without one ("Failed to load QSS
 // file:" in the debug output). Returns whether a sheet was set.
 bool applyStartupSkin();
+
+// Qt's own texts in Chinese (standard buttons read 确定/取消): loads
+// "qtbase_zh_CN.qm" from the first of dirs where it loads and installs it on
+// the application. Without dirs: the "translations" folder beside the program,
+// then Qt's translations folder. When no folder has a file that loads, the
+// program goes on in Qt's English with a line in the debug output.
+// Returns the installed translator (owned by the application) or null.
+QTranslator *installQtTranslation(const QStringList &dirs = QStringList());

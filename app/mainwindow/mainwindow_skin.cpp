@@ -1,7 +1,9 @@
 #include "mainwindow.h"
 
+#include "custompage.h"
 #include "detachedpagewindow.h"
 #include "globals.h"
+#include "histroypage.h"
 #include "marketpage.h"
 #include "skinstyle.h"
 #include "topbar.h"
@@ -71,6 +73,11 @@ void MainWindow::restyleTopBar()
 // detached page window still open, in this order.
 void MainWindow::restylePages()
 {
+    // Hidden and detached pages too: each is seen again later as it is now.
+    if (trainingPage)
+        trainingPage->applyStoneRoomTheme();
+    if (navPage)
+        navPage->applyTheme();
     if (tradePage)
         tradePage->applyTheme();
     for (const QPointer<DetachedPageWindow> &window : detachedWindows) {

@@ -33,6 +33,7 @@
 #include "topbar.h"
 #include "tradebox.h"
 #include "tradepage.h"
+#include "xdxradjust.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -357,6 +358,9 @@ void MainWindow::connectPageSignals()
     connect(monitor, &Monitor::pinyinUpdateFinished, this, pinyinDone);
     connect(stockSqlMng, &StockSqlMng::pinyinDataSaved, this, pinyinDone);
     connect(stockSqlMng, &StockSqlMng::rightsDataSaved, this, [this](int a, int b, int c, int d) {
+        // Open charts read their ex-rights events again with the next bars.
+        if (a > 0 || b > 0)
+            noteRightsDataChanged();
         if (!stockInfoRunning)
             return;
         xdxrInserted = a;

@@ -507,6 +507,10 @@ private:
     KLineList forwardBars;
     KLineList backwardBars;
     QVector<XdxrEvent> exRightsEvents;
+    // Whose events exRightsEvents holds, and from which state of the stored
+    // data: read once per stock, not on every bar.
+    QString exRightsCode;
+    int exRightsGeneration = -1;
     QVector<double> shareCounts;
     QVector<TradeMark> tradeMarks;
 

@@ -47,6 +47,7 @@ void ChartView::applyAdjustment(const QString &code)
 {
     if (isIndex) {
         exRightsEvents.clear();
+        exRightsCode.clear();
         forwardBars = rawBars;
         backwardBars = rawBars;
         shareCounts = QVector<double>(rawBars.size(), 0.0);
@@ -56,7 +57,12 @@ void ChartView::applyAdjustment(const QString &code)
             crosshairBox->setFloatShares(0);
         return;
     }
-    exRightsEvents = loadEventsFromDB(code);
+    const int generation = rightsDataGeneration();
+    if (code != exRightsCode || generation != exRightsGeneration) {
+        exRightsEvents = loadEventsFromDB(code);
+        exRightsCode = code;
+        exRightsGeneration = generation;
+    }
     rebuildShareCounts(false);
     forwardBars = adjustBarsForward(rawBars, exRightsEvents);
     backwardBars = adjustBarsBackward(rawBars, exRightsEvents);

@@ -89,6 +89,7 @@ void ChartView::setSymbol(const QString &code, const QString &name)
         forwardBars.clear();
         backwardBars.clear();
         exRightsEvents.clear();
+        exRightsCode.clear();
         bufferedHistory.clear();
         bufferedRealtime.clear();
         waitingForRealtime = false;

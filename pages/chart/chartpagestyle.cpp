@@ -1,6 +1,7 @@
 #include "chartpagestyle.h"
 
 #include "globals.h"
+#include "iconresources.h"
 #include "svgicons.h"
 
 #include <QToolButton>
@@ -21,6 +22,7 @@ void initResources()
 {
     static const bool done = [] {
         registerPageIcons();
+        initIconResources(); // the pin icons are shared with the top bar
         return true;
     }();
     Q_UNUSED(done)
@@ -134,6 +136,7 @@ QIcon makePinIcon(const QSize &size, int skin)
 {
     const QColor normal(skin != 0 ? "#aaaaaa" : "#404040");
     const QColor strong(skin != 0 ? "#ffffff" : "#000000");
+    initResources();
     const QString off = QStringLiteral(":/icon/svg/pin-off.svg");
     const QString on = QStringLiteral(":/icon/svg/pin-on.svg");
     const QPixmap pinned = renderTintedSvgIcon(on, size, strong);

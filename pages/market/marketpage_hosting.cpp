@@ -235,8 +235,19 @@ void MarketPage::setChartWindowOpen(bool open)
             marketChartWindow->close();
         return;
     }
-    if (!marketChartWindow)
+    if (!marketChartWindow) {
         createChartWindow();
+        // A new window opens on the stock this page shows, not empty or on
+        // the one stored from an earlier session.
+        QString code = embeddedPanel ? embeddedPanel->currentCode() : QString();
+        QString name = embeddedPanel ? embeddedPanel->currentName() : QString();
+        if (code.isEmpty()) {
+            code = pendingCode.trimmed();
+            name.clear();
+        }
+        if (!code.isEmpty())
+            marketChartWindow->setStock(code, name, QString());
+    }
     if (!marketChartWindow->isVisible())
         marketChartWindow->show();
 }

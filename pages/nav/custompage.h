@@ -36,6 +36,10 @@ class QSplitter;
 class QTimer;
 class QToolBar;
 
+// Registers the page's own icons (the detach icon, which the training room's
+// tool bar shows too). Safe to call any number of times.
+void initNavIcons();
+
 class CustomPage : public QWidget
 {
     Q_OBJECT

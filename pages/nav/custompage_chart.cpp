@@ -23,6 +23,19 @@
 
 #include <algorithm>
 
+// The icons live in this static library: their registration is pulled in
+// by name, outside any namespace.
+static void registerNavIcons()
+{
+    Q_INIT_RESOURCE(navicons);
+}
+
+void initNavIcons()
+{
+    static const bool done = (registerNavIcons(), true);
+    Q_UNUSED(done)
+}
+
 namespace {
 
 const QString keyCode = QStringLiteral("Custom/nav_main_code");
@@ -82,6 +95,7 @@ void CustomPage::buildToolBar()
     auto *spacer = new QWidget(bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     spacerAction = bar->addWidget(spacer);
+    initNavIcons();
     detachAction = new QAction(this);
     detachAction->setToolTip(QStringLiteral("独立窗口"));
     bar->addAction(detachAction);

@@ -9,6 +9,7 @@
 #include "chartservice.h"
 #include "chartview.h"
 #include "commondrawtools.h"
+#include "custompage.h"
 #include "drawingtoolcatalog.h"
 #include "floatingtoolbar.h"
 #include "energylist.h"
@@ -35,12 +36,10 @@
 #include <QWidgetAction>
 
 // The icons live in this static library: their registration is pulled in
-// by name, outside any namespace. The detach icon comes with the navigation
-// page's.
+// by name, outside any namespace.
 static void registerTrainingIcons()
 {
     Q_INIT_RESOURCE(trainingicons);
-    Q_INIT_RESOURCE(navicons);
 }
 
 namespace {
@@ -49,6 +48,7 @@ void initResources()
 {
     static const bool done = [] {
         registerTrainingIcons();
+        initNavIcons(); // the detach icon is the navigation page's
         return true;
     }();
     Q_UNUSED(done)

@@ -257,7 +257,23 @@ private slots:
         insertEvent(stored, "2024-01-05", 1, 0);
         DebugCapture log;
         QCOMPARE(loadEventsFromDB(asked).size(), found);
-        QCOMPARE(log.contains(QStringLiteral("loadEventsFromDB: Query failed")), found == 0);
+        // Nothing stored for a stock is no failure.
+        QVERIFY(!log.contains(QStringLiteral("loadEventsFromDB")));
+    }
+
+    // A query that cannot run is one.
+    void brokenTableIsAFailure()
+    {
+        QTemporaryDir other;
+        const QString path = StockDbFixture::create(other.path(), false);
+        QVERIFY(StockDbFixture::exec(path, QStringLiteral("drop table XDXR_DATA")));
+        const QString oldApp = appDirPath;
+        appDirPath = other.path();
+        DebugCapture log;
+        const QVector<XdxrEvent> events = loadEventsFromDB(QStringLiteral("600100"));
+        appDirPath = oldApp;
+        QVERIFY(events.isEmpty());
+        QVERIFY(log.contains(QStringLiteral("loadEventsFromDB: Query failed")));
     }
 
     void bareRowsWinOverPrefixedOnes()

@@ -558,6 +558,9 @@ void MarketChartWindow::setStock(const QString &codeIn, const QString &nameIn, c
         view->backToLatest();
         viewQuotes.insert(view->viewId(), ViewQuote{code.toUpper(), name, 0, false});
     }
+    // The header names the new stock at once, from its table record: bars
+    // may be slow to come, or never come.
+    refreshStockHeader();
     applyRealtimeSource(QString());
     syncPeriodActions();
     if (chartSettings) {

@@ -18,16 +18,20 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 namespace {
 
@@ -378,6 +382,55 @@ private slots:
     }
 };
 KELVANE_TEST(BundledFontsTest)
+
+// Qt's own texts in Chinese; a missing or broken file leaves Qt's English.
+class QtTranslationTest : public QObject
+{
+    Q_OBJECT
+
+    static QString okText()
+    {
+        QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        return box.button(QDialogButtonBox::Ok)->text() + QLatin1Char('/')
+               + box.button(QDialogButtonBox::Cancel)->text();
+    }
+
+private slots:
+    void standardButtonsInChinese()
+    {
+        const QString dir = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+        QVERIFY2(QFile::exists(QDir(dir).filePath(QStringLiteral("qtbase_zh_CN.qm"))),
+                 "qtbase_zh_CN.qm is missing: install qttranslations5-l10n (scripts/setup-debian.sh)");
+        QTemporaryDir empty;
+        QTranslator *translator = installQtTranslation({empty.path(), dir});
+        QVERIFY(translator);
+        QCOMPARE(okText(), QStringLiteral("确定/取消"));
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        QCOMPARE(okText(), QStringLiteral("OK/Cancel"));
+    }
+
+    void missingOrBrokenFileKeepsEnglish_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // empty: no file
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no file") << QByteArray() << "not loaded from";
+        QTest::newRow("broken file") << QByteArray("not a translation") << "could not be loaded";
+    }
+    void missingOrBrokenFileKeepsEnglish()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, line);
+        QTemporaryDir dir;
+        if (!bytes.isEmpty())
+            QVERIFY(writeFile(QDir(dir.path()).filePath(QStringLiteral("qtbase_zh_CN.qm")), bytes));
+        DebugCapture debug;
+        QVERIFY(!installQtTranslation({dir.path()}));
+        QVERIFY(debug.contains(line));
+        QCOMPARE(okText(), QStringLiteral("OK/Cancel"));
+    }
+};
+KELVANE_TEST(QtTranslationTest)
 
 class ServerEndpointsApplyTest : public QObject
 {

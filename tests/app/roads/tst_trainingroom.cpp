@@ -134,7 +134,6 @@ private slots:
         for (int skin = 0; skin < 3; ++skin) {
             applySkinColors(skin);
             w.changeskin(skinStyleSheetPath(skin));
-            room->applyStoneRoomTheme();
             QTest::qWait(200);
             QVERIFY(room->grab().save(QDir(shots).filePath(QStringLiteral("63-room-%1.png").arg(QLatin1String(names[skin])))));
         }

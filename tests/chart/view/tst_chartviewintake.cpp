@@ -3,10 +3,12 @@
 #include "viewfixtures.h"
 
 #include "chartview.h"
+#include "debugcapture.h"
 #include "kchartwidget.h"
 #include "scriptedprompts.h"
 #include "stockdbfixture.h"
 #include "stocktable.h"
+#include "xdxradjust.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -194,6 +196,48 @@ private slots:
         }
         // The chart shows the forward-adjusted bars.
         QVERIFY(std::abs(v->chartWidget()->shownBarList().first().close - bars.first().close / 2) < 1e-4);
+    }
+
+    // A realtime chart gets about two bar updates a second. The ex-rights
+    // events are read once per stock, again only after the stored events
+    // changed, and a stock without events writes no failure line.
+    void exRightsReadOncePerStock()
+    {
+        insertBonus(QStringLiteral("600116"), QStringLiteral("2024-01-03"), 10);
+        HostedView h;
+        ChartView *v = h.view;
+        v->setPeriod(PeriodM5);
+        DebugCapture log;
+        const int before = exRightsEventReads();
+        v->setSymbol(QStringLiteral("600116"), QStringLiteral("戊"));
+        const KLineList bars = IntakeFixtures::fiveMinuteBars(QDate(2024, 1, 2), 200);
+        v->setHistoryBars(bars);
+        ChartShow::KLineData tick = bars.last();
+        for (int i = 0; i < 120; ++i) {
+            tick.close = 10.0f + 0.01f * float(i % 7);
+            if (i % 20 == 19)
+                tick.timeKey += 5;
+            v->upsertBar(tick);
+        }
+        QCOMPARE(exRightsEventReads() - before, 1);
+        QCOMPARE(v->exRightsEvents.size(), 1);
+
+        // New events stored: read again with the next bar, once.
+        insertBonus(QStringLiteral("600116"), QStringLiteral("2024-01-04"), 5);
+        noteRightsDataChanged();
+        for (int i = 0; i < 10; ++i)
+            v->upsertBar(tick);
+        QCOMPARE(exRightsEventReads() - before, 2);
+        QCOMPARE(v->exRightsEvents.size(), 2);
+
+        // Another stock, without events: one read and no failure.
+        v->setSymbol(QStringLiteral("600117"), QStringLiteral("己"));
+        v->setHistoryBars(bars);
+        for (int i = 0; i < 10; ++i)
+            v->upsertBar(tick);
+        QCOMPARE(exRightsEventReads() - before, 3);
+        QVERIFY(v->exRightsEvents.isEmpty());
+        QVERIFY(!log.contains(QStringLiteral("loadEventsFromDB")));
     }
 
     void indexHasNoAdjustmentOrShares()

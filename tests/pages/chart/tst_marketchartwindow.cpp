@@ -591,6 +591,27 @@ private slots:
             QStringLiteral("color: %1;").arg(skinColorTable.fallColor.name())));
     }
 
+    // The market page hands over another stock: the header names it at
+    // once from its table record, before (or without) any bar.
+    void headerFollowsSetStock()
+    {
+        auto w = makeWindow();
+        ChartStockHeader *header = w->stockHeaderStrip();
+        w->setStock(QStringLiteral("600000"), QString(), QString());
+        emit w->viewOf(QStringLiteral("market_main"))
+            ->latestDailyChanged(QStringLiteral("market_main"), QStringLiteral("600000"),
+                                 QStringLiteral("浦发银行"), 10.5, 0.5, 5);
+        QCOMPARE(header->codeLabel()->text(), QStringLiteral("600000"));
+
+        w->setStock(QStringLiteral("000001"), QString(), QString());
+        QCOMPARE(header->codeLabel()->text(), QStringLiteral("000001"));
+        QCOMPARE(header->nameLabel()->text(), QStringLiteral("平安银行"));
+        QCOMPARE(header->priceLabel()->text(), QStringLiteral("9.50"));
+        QCOMPARE(header->changeLabel()->text(), QStringLiteral("-0.50"));
+        QVERIFY(header->changeLabel()->styleSheet().startsWith(
+            QStringLiteral("color: %1;").arg(skinColorTable.fallColor.name())));
+    }
+
     void headerStyleByScale()
     {
         publishUiScale(1.5, 1.0);

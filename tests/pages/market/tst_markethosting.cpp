@@ -211,6 +211,26 @@ private slots:
         QVERIFY(!second && !page->chartWindow());
     }
 
+    // Ticking 多周期 opens the window on the stock the page shows, also for
+    // a user with no stock stored for the window, or an older one stored.
+    void multiPeriodWindowOpensOnTheShownStock()
+    {
+        QTRY_VERIFY(!page->embeddedChartPanel()->currentCode().isEmpty()); // its first load
+        const QString shown = page->embeddedChartPanel()->currentCode();
+        page->multiPeriodBox->setChecked(true);
+        QVERIFY(page->chartWindow());
+        QCOMPARE(page->chartWindow()->currentCode(), shown);
+        QCOMPARE(page->chartWindow()->stockHeaderStrip()->codeLabel()->text().right(6), shown.right(6));
+        page->multiPeriodBox->setChecked(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        chartSettings->setValue(QStringLiteral("chat/market_main_code"), QStringLiteral("600002"));
+        page->showStock(QStringLiteral("300001"), QString(), QString());
+        page->multiPeriodBox->setChecked(true);
+        QCOMPARE(page->chartWindow()->currentCode(), QStringLiteral("300001"));
+        QCOMPARE(page->chartWindow()->stockHeaderStrip()->codeLabel()->text(), QStringLiteral("300001"));
+    }
+
     void breadthLine_data()
     {
         QTest::addColumn<int>("skin");

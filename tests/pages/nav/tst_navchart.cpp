@@ -1,6 +1,7 @@
 #include "chartview.h"
 #include "custompage.h"
 #include "fakebarserver.h"
+#include "debugcapture.h"
 #include "fakeklinegateway.h"
 #include "fakelinkpeer.h"
 #include "globals.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QDate>
+#include <QImage>
 #include <QLabel>
 #include <QToolBar>
 #include <QReadLocker>
@@ -115,6 +117,22 @@ private slots:
         QCOMPARE(detach.size(), 1);
         page->setDetachActionVisible(false);
         QVERIFY(!page->toolBar()->actions().last()->isVisible());
+    }
+
+    // The detach icon is the page's own resource: it shows without any other
+    // page built first (this test program has none).
+    void detachIconIsDrawn()
+    {
+        DebugCapture log;
+        auto page = makeChartPage();
+        QVERIFY(page);
+        const QImage icon = page->toolBar()->actions().last()->icon().pixmap(16, 16).toImage();
+        bool inked = false;
+        for (int y = 0; y < icon.height() && !inked; ++y)
+            for (int x = 0; x < icon.width() && !inked; ++x)
+                inked = qAlpha(icon.pixel(x, y)) > 0;
+        QVERIFY(inked);
+        QVERIFY(!log.contains(QStringLiteral("external-link.svg")));
     }
 
     void wizardIndexGoesToTheChartAndTheLocalLink()
