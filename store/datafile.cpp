@@ -230,7 +230,7 @@ bool DataFile::writePoolFile(const QString &text, const QString &day, const QStr
     QDir().mkpath(QFileInfo(path).absolutePath());
     QString error;
     if (!writeFileWhole(path, encodePoolText(text), &error)) {
-        qDebug() << "Failed to write" << path << error;
+        qDebug() << "Failed to open file for writing:" << path << error;
         return false;
     }
     return true;

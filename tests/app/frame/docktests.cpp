@@ -242,11 +242,13 @@ private slots:
         w.addCodeToActiveFavoritePool(QStringLiteral(" 600000 "), QStringLiteral("浦发银行"));
         QCOMPARE(loadPoolFile(QStringLiteral("qrfav_自选池"), 0), QStringList{QStringLiteral("600000")});
         QCOMPARE(w.favoriteSidePopup()->loadedCodes(), QStringList{QStringLiteral("600000")});
-        // Already there: not added, the pop-up is not reloaded (it does not
-        // see a line written behind its back).
-        QVERIFY(savePoolFile(QStringLiteral("qrfav_自选池"), {QStringLiteral("600000"), QStringLiteral("600001")}));
+        // Every write of the pool file reaches the pop-up; a code already
+        // there is not added again.
+        const QStringList both{QStringLiteral("600000"), QStringLiteral("600001")};
+        QVERIFY(savePoolFile(QStringLiteral("qrfav_自选池"), both));
+        QCOMPARE(w.favoriteSidePopup()->loadedCodes(), both);
         w.addCodeToActiveFavoritePool(QStringLiteral("600000"), QString());
-        QCOMPARE(w.favoriteSidePopup()->loadedCodes(), QStringList{QStringLiteral("600000")});
+        QCOMPARE(w.favoriteSidePopup()->loadedCodes(), both);
         QCOMPARE(f.messages().last(), QStringLiteral("提示|股票已存在"));
     }
 
