@@ -243,6 +243,20 @@ void MainWindow::custombuy(const QString &tradeinfo, int pos, const QString &cod
     emit playvoice(QStringLiteral("买入") + stock.name);
 }
 
+namespace {
+
+// Takes a position out of memory once its row is gone from the file.
+void dropPositionRecord(int orderid)
+{
+    QMutexLocker lock(&positionRecordsMutex);
+    const auto it = std::find_if(positionRecords.begin(), positionRecords.end(),
+                                 [orderid](const PositionRecord &r) { return r.orderid == orderid; });
+    if (it != positionRecords.end())
+        positionRecords.erase(it);
+}
+
+} // namespace
+
 void MainWindow::selltrade(int orderid)
 {
     PositionRecord record;
@@ -317,13 +331,7 @@ void MainWindow::selltrade(int orderid)
     tradePage->historyModel->setPositions(tradePage->histories);
 
     emit playvoice(QStringLiteral("卖出") + record.name);
-    {
-        QMutexLocker lock(&positionRecordsMutex);
-        const auto it = std::find_if(positionRecords.begin(), positionRecords.end(),
-                                     [orderid](const PositionRecord &r) { return r.orderid == orderid; });
-        if (it != positionRecords.end())
-            positionRecords.erase(it);
-    }
+    dropPositionRecord(orderid);
     refreshPositionTable();
 }
 
@@ -355,13 +363,7 @@ void MainWindow::dodelpositions(int orderid)
         tradeLog(QStringLiteral("删除持仓%1失败（%2），持仓保留！").arg(QString::number(orderid), error));
         return;
     }
-    {
-        QMutexLocker lock(&positionRecordsMutex);
-        const auto it = std::find_if(positionRecords.begin(), positionRecords.end(),
-                                     [orderid](const PositionRecord &r) { return r.orderid == orderid; });
-        if (it != positionRecords.end())
-            positionRecords.erase(it);
-    }
+    dropPositionRecord(orderid);
     refreshPositionTable();
 }
 

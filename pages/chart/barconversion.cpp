@@ -419,7 +419,13 @@ KLineList adaptWjfBars(const KLineList &bars, const QString &source, const QStri
     return bars;
 }
 
-KLineList mergeKLineBars(const KLineList &existing, const KLineList &incoming)
+namespace {
+
+// Merges bars that share a key (keyOf): an incoming bar takes the held
+// one's place when replaces(held, incoming) says so; the result is in time
+// order.
+template<typename KeyOf, typename Replaces>
+KLineList mergeBarsByKey(const KLineList &existing, const KLineList &incoming, KeyOf keyOf, Replaces replaces)
 {
     if (existing.isEmpty())
         return incoming;
@@ -430,14 +436,15 @@ KLineList mergeKLineBars(const KLineList &existing, const KLineList &incoming)
     QHash<qint64, int> positions;
     positions.reserve(existing.size() + incoming.size());
     for (int i = 0; i < result.size(); ++i)
-        positions.insert(result.at(i).timeKey, i);
+        positions.insert(keyOf(result.at(i)), i);
     for (const ChartShow::KLineData &bar : incoming) {
-        const auto it = positions.constFind(bar.timeKey);
-        if (it != positions.constEnd()) {
-            result[it.value()] = bar;
-        } else {
-            positions.insert(bar.timeKey, result.size());
+        const qint64 key = keyOf(bar);
+        const auto it = positions.constFind(key);
+        if (it == positions.constEnd()) {
+            positions.insert(key, result.size());
             result.append(bar);
+        } else if (replaces(result.at(it.value()), bar)) {
+            result[it.value()] = bar;
         }
     }
     const auto byKey = [](const ChartShow::KLineData &a, const ChartShow::KLineData &b) {
@@ -449,36 +456,22 @@ KLineList mergeKLineBars(const KLineList &existing, const KLineList &incoming)
     return result;
 }
 
+} // namespace
+
+KLineList mergeKLineBars(const KLineList &existing, const KLineList &incoming)
+{
+    return mergeBarsByKey(
+        existing, incoming, [](const ChartShow::KLineData &bar) { return bar.timeKey; },
+        [](const ChartShow::KLineData &, const ChartShow::KLineData &) { return true; });
+}
+
 KLineList mergeKLineBarsByBucket(const QString &period, const KLineList &existing, const KLineList &incoming)
 {
-    if (existing.isEmpty())
-        return incoming;
-    if (incoming.isEmpty())
-        return existing;
-    KLineList result = existing;
-    result.reserve(existing.size() + incoming.size());
-    QHash<qint64, int> positions;
-    positions.reserve(existing.size() + incoming.size());
-    for (int i = 0; i < result.size(); ++i)
-        positions.insert(bucketKeyOfBar(period, result.at(i)), i);
-    for (const ChartShow::KLineData &bar : incoming) {
-        const qint64 bucket = bucketKeyOfBar(period, bar);
-        const auto it = positions.constFind(bucket);
-        if (it == positions.constEnd()) {
-            positions.insert(bucket, result.size());
-            result.append(bar);
-        } else if (result.at(it.value()).timeKey <= bar.timeKey) {
-            // A bar that reaches a later day of its bucket (a week carried on
-            // by Wednesday's quotes) stays against one that ends before.
-            result[it.value()] = bar;
-        }
-    }
-    const auto byKey = [](const ChartShow::KLineData &a, const ChartShow::KLineData &b) {
-        return a.timeKey < b.timeKey;
-    };
-    if (!std::is_sorted(result.cbegin(), result.cend(), byKey))
-        std::sort(result.begin(), result.end(), byKey);
-    return result;
+    // A bar that reaches a later day of its bucket (a week carried on by
+    // Wednesday's quotes) stays against one that ends before.
+    return mergeBarsByKey(
+        existing, incoming, [&period](const ChartShow::KLineData &bar) { return bucketKeyOfBar(period, bar); },
+        [](const ChartShow::KLineData &held, const ChartShow::KLineData &bar) { return held.timeKey <= bar.timeKey; });
 }
 
 // --- Codes ---------------------------------------------------------------------
