@@ -15,7 +15,7 @@ QString appDirPath;
 QSettings *tradeSettings = nullptr;
 QSettings *chartSettings = nullptr;
 
-QString currentDataDate;
+LockedValue<QString> currentDataDate;
 int thirdProgramEnabled = 0;
 std::atomic<int> starMarketEnabled{0};
 int tipSoundEnabled = 0;
@@ -23,7 +23,7 @@ QString shownPopupId;
 QString linkServerIp;
 bool tdxMarkSyncEnabled = false;
 std::atomic<bool> progressClosedByUser{false};
-QString tdxDirPath;
+LockedValue<QString> tdxDirPath;
 LockedValue<QString> quoteDriverDirPath;
 int limitIncPercent = 0;
 int downIncPercent = 0;
@@ -44,13 +44,13 @@ double uiScaleFactor = 0.0;
 int skinIndex = 0;
 SkinColorTable skinColorTable;
 
-QString loginUserName;
-QString loginPassword;
+LockedValue<QString> loginUserName;
+LockedValue<QString> loginPassword;
 
 std::atomic<bool> marketIsOpen{false};
 std::atomic<qint32> marketMinutes{0};
 
-QString marketServerHost;
+LockedValue<QString> marketServerHost;
 
 int limitupBoardMode = 0;
 QString conceptLinkCode;

@@ -101,7 +101,10 @@ QString dataFilePath(const QString &name);
 // Mirrors of the keys of config_trade.ini read once at start-up
 // (readStartupSettings in startupsettings.h gives each key and default); the
 // features that own a key later change key and mirror together.
-extern QString currentDataDate;     // Setup/lasttime (also named lastDataDate): date of the local data, "yyyy-MM-dd"
+// Setup/lasttime (also named lastDataDate): date of the local data,
+// "yyyy-MM-dd". Set by the data update on the GUI thread, read by the
+// web-API client's requests and the scanner's exports: locked.
+extern LockedValue<QString> currentDataDate;
 extern int thirdProgramEnabled;     // Setup/thirdprograme: 1 = the 网际风 interface is on
 // Setup/openkc (also named starBoardEnabled): 1 lets STAR-market stocks into
 // lists. Written by the settings page, read by the scanner: atomic.
@@ -110,7 +113,10 @@ extern int tipSoundEnabled;         // Setup/tipsound: 1 = a sound with each inc
 extern QString shownPopupId;        // Setup/popmsg: id of the last announcement pop-up shown
 extern QString linkServerIp;        // Setup/linksrvip: address of the LAN link server
 extern bool tdxMarkSyncEnabled;     // Setup/tdxmark: the tag update writes 通达信's mark file
-extern QString tdxDirPath;          // Path/thirdPath1, with a trailing "/"
+// Path/thirdPath1, 通达信's folder with a trailing "/". Picked on the
+// settings page, read by the scanner when it writes blocks and signals:
+// locked.
+extern LockedValue<QString> tdxDirPath;
 // Path/thirdPath2, the 网际风 folder. Picked on the settings page, read by
 // the 网际风 thread each time the channel starts: locked.
 extern LockedValue<QString> quoteDriverDirPath;
@@ -182,17 +188,21 @@ void applySkinColors(int skin);
 // ---------------------------------------------------------------------------
 // Login and shared lists
 
-extern QString loginUserName;
-extern QString loginPassword;
+// The login's user and password. Set by the login window and the login
+// reply on the GUI thread, read by the web-API client wherever it runs:
+// locked. The password is never logged or written to a file.
+extern LockedValue<QString> loginUserName;
+extern LockedValue<QString> loginPassword;
 
 // Market clock: set by the one-second clock of the main window. marketIsOpen
 // is also read by the quote thread: atomic.
 extern std::atomic<bool> marketIsOpen;
 extern std::atomic<qint32> marketMinutes; // trading minutes since 09:30, 0..240; read by the 网际风 parser
 
-// The market server host from the model list ("klinesrv"). Written on the GUI
-// thread before it asks the links to connect; the links read it when asked.
-extern QString marketServerHost;
+// The market server host from the model list ("klinesrv"). Written when a
+// model list arrives, read by the quote and bar threads each time they
+// (re)connect: locked.
+extern LockedValue<QString> marketServerHost;
 
 // Market list state.
 extern int limitupBoardMode;    // (also named limitupListMode, weeklyBoardShown) 0 limit-up lists, 1 weekly ranking

@@ -118,8 +118,8 @@ void writeCloseTimeSettings(const QString &fixedAmountText)
     QSettings *s = tradeSettings;
     if (!s)
         return;
-    s->setValue(QStringLiteral("Setup/lasttime"), currentDataDate);
-    s->setValue(QStringLiteral("Path/thirdPath1"), tdxDirPath);
+    s->setValue(QStringLiteral("Setup/lasttime"), currentDataDate.value());
+    s->setValue(QStringLiteral("Path/thirdPath1"), tdxDirPath.value());
     s->setValue(QStringLiteral("Path/thirdPath2"), quoteDriverDirPath.value());
     s->setValue(QStringLiteral("Custom/limitinc"), QString::number(limitIncPercent));
     s->setValue(QStringLiteral("Custom/downinc"), QString::number(downIncPercent));

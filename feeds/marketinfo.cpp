@@ -90,7 +90,7 @@ void MarketInfo::connectServer()
     linkWanted = true;
     // Bytes of an earlier link would be taken for the head of this one.
     clearBuffer();
-    socket->connectToHost(marketServerHost, serverPort, QIODevice::ReadWrite,
+    socket->connectToHost(marketServerHost.value(), serverPort, QIODevice::ReadWrite,
                           QAbstractSocket::AnyIPProtocol);
     if (connectTimeoutMs > 0)
         socket->waitForConnected(connectTimeoutMs);
@@ -137,7 +137,7 @@ void MarketInfo::reconnect()
         return;
     clearBuffer();
     // No wait here: the outcome arrives through the socket's signals.
-    socket->connectToHost(marketServerHost, serverPort, QIODevice::ReadWrite,
+    socket->connectToHost(marketServerHost.value(), serverPort, QIODevice::ReadWrite,
                           QAbstractSocket::AnyIPProtocol);
 }
 

@@ -43,7 +43,7 @@ qint64 announcedLength(const QNetworkReply *reply)
 QByteArray usernameQuery()
 {
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("username"), loginUserName);
+    query.addQueryItem(QStringLiteral("username"), loginUserName.value());
     return query.toString().toUtf8();
 }
 
@@ -219,7 +219,7 @@ void Monitor::dispatch(int kind)
         handler = &Monitor::parseModelList;
         break;
     case webKindDayLimitups:
-        path = QStringLiteral("api/limituplist=") + currentDataDate;
+        path = QStringLiteral("api/limituplist=") + currentDataDate.value();
         handler = &Monitor::applyLimitupList;
         break;
     case webKindIntradayBars:

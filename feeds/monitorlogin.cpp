@@ -35,7 +35,7 @@ QByteArray Monitor::signedQuery() const
 {
     if (loginKey.isEmpty())
         return QByteArray();
-    const QByteArray plain = (loginUserName + QLatin1Char(':') + loginPassword).toUtf8();
+    const QByteArray plain = (loginUserName.value() + QLatin1Char(':') + loginPassword.value()).toUtf8();
     const QString credentials = QString::fromLatin1(scramble(plain, loginKey).toBase64());
     const QString timestamp = QString::number(Clock::now().toSecsSinceEpoch());
 

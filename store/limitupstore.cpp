@@ -458,7 +458,7 @@ void StockSqlMng::getnewamount()
         else if (query.next())
             newest = query.value(0).toString();
     }
-    if (newest.isEmpty() || newest != currentDataDate)
+    if (newest.isEmpty() || newest != currentDataDate.value())
         return;
 
     struct Fill

@@ -51,7 +51,7 @@ bool saveBlockBytes(const QString &path, const QByteArray &bytes)
 
 QString tdxBlockFilePath(const QString &name)
 {
-    return tdxDirPath + QStringLiteral("T0002/blocknew/") + name + QStringLiteral(".blk");
+    return tdxDirPath.value() + QStringLiteral("T0002/blocknew/") + name + QStringLiteral(".blk");
 }
 
 QStringList readTdxBlockFile(const QString &name)

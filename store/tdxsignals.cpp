@@ -46,7 +46,7 @@ void mergeText(QList<QStringList> &rows, const QString &code, const QString &kin
 
 QString tdxSignalsFilePath()
 {
-    return tdxDirPath + QStringLiteral("T0002/signals/extern_user.txt");
+    return tdxDirPath.value() + QStringLiteral("T0002/signals/extern_user.txt");
 }
 
 bool exportTdxSignals()

@@ -156,7 +156,7 @@ QString poolEntry(const Stock &s, qint32 middle)
 // The 通达信 folder with exactly one trailing "/"; empty when none is set.
 QString tdxFolder()
 {
-    QString dir = tdxDirPath.trimmed();
+    QString dir = tdxDirPath.value().trimmed();
     while (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\')))
         dir.chop(1);
     if (dir.isEmpty())

@@ -127,11 +127,11 @@ MainWindow::MainWindow(QWidget *parent, LoginWindow::Startup startup)
     applyIndexBarStyle(this);
     fitIndexEntries();
 
-    dataDateLabel->setText(QStringLiteral("当前数据：") + currentDataDate);
+    dataDateLabel->setText(QStringLiteral("当前数据：") + currentDataDate.value());
     if (stockDbAvailable)
         latestLimitupDate = stockSqlMng->latestDate(0);
-    newestDataDate = currentDataDate;
-    const QDate shownDate = QDate::fromString(currentDataDate, QStringLiteral("yyyy-MM-dd"));
+    newestDataDate = currentDataDate.value();
+    const QDate shownDate = QDate::fromString(currentDataDate.value(), QStringLiteral("yyyy-MM-dd"));
     if (shownDate.isValid())
         marketPage->dateEdit->setDate(shownDate);
 

@@ -360,7 +360,7 @@ void MainWindow::showtoplist(int source)
 void MainWindow::showhistrymodel(int kind)
 {
     ModelViewModel *ladder = marketPage->modelTab;
-    const QString current = ladder->shownDate.isEmpty() ? currentDataDate : ladder->shownDate;
+    const QString current = ladder->shownDate.isEmpty() ? currentDataDate.value() : ladder->shownDate;
     QString date;
     bool latest = false;
     switch (kind) {
@@ -372,10 +372,10 @@ void MainWindow::showhistrymodel(int kind)
             Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("已经是最新数据了！"));
             return;
         }
-        latest = kind == 1 && date == currentDataDate;
+        latest = kind == 1 && date == currentDataDate.value();
         break;
     case 2:
-        date = currentDataDate;
+        date = currentDataDate.value();
         latest = true;
         break;
     case 3:

@@ -193,7 +193,7 @@ void MainWindow::sendClientInfo()
 {
     if (loginMobile.isEmpty())
         loginMobile = QStringLiteral("20025374952");
-    outgoingBody = "67 " + loginUserName.toUtf8() + ' ' + loginMobile.toUtf8() + " ddwkget "
+    outgoingBody = "67 " + loginUserName.value().toUtf8() + ' ' + loginMobile.toUtf8() + " ddwkget "
                    + QByteArray::number(loginRole);
     accountLink->sendData(outgoingBody);
 }
@@ -220,7 +220,7 @@ void MainWindow::netready()
         break;
     case netKindTime: {
         newestDataDate = serverDayText(header.time);
-        dataDateLabel->setText(QStringLiteral(" 当前数据：") + currentDataDate + QStringLiteral(" 最新数据：")
+        dataDateLabel->setText(QStringLiteral(" 当前数据：") + currentDataDate.value() + QStringLiteral(" 最新数据：")
                                + newestDataDate);
         markNewDataAvailable();
         if (announcementLines.size() > 1) {
@@ -362,7 +362,7 @@ void MainWindow::onLoginReply()
 
     loggedIn = true;
     loginCompleted = true;
-    MarketDataCenter::instance()->setServer(marketServerHost, serverEndpoints.barPort);
+    MarketDataCenter::instance()->setServer(marketServerHost.value(), serverEndpoints.barPort);
     pointChartPagesAtMarketServer();
     if (web2ChartEnabled && !navPluginsPending && navPage)
         QTimer::singleShot(0, navPage, [this] { navPage->reloadPlugins(); });
@@ -440,7 +440,7 @@ void MainWindow::showLoginPopup()
 
 void MainWindow::markNewDataAvailable()
 {
-    if (autoUpdateRunning || newestDataDate == currentDataDate || newDataNoticeShown)
+    if (autoUpdateRunning || newestDataDate == currentDataDate.value() || newDataNoticeShown)
         return;
     QPushButton *button = marketPage->updateButton;
     button->setStyleSheet(QStringLiteral("color: %1;").arg(QStringLiteral("yellow")));

@@ -101,7 +101,7 @@ QString MainWindow::popularityText(const std::vector<LimitupRow> &rows)
 
 bool MainWindow::tdxWriteBackEnabled()
 {
-    return !tdxDirPath.trimmed().isEmpty() && QFileInfo(tdxDirPath).isDir();
+    return !tdxDirPath.value().trimmed().isEmpty() && QFileInfo(tdxDirPath.value()).isDir();
 }
 
 void MainWindow::showAutoUpdateStep(const QString &text)
@@ -158,7 +158,7 @@ void MainWindow::reloadStockTable()
 bool MainWindow::autoUpdateOnStartup()
 {
     const QString date = modelDate.trimmed();
-    if (date.isEmpty() || date == currentDataDate)
+    if (date.isEmpty() || date == currentDataDate.value())
         return false;
     if (autoUpdateRunning)
         return true;
@@ -458,7 +458,7 @@ void MainWindow::updateModelData()
 
     if (!tdxWriteBackEnabled())
         return;
-    MarkDatManager marks(tdxDirPath + QStringLiteral("T0002/mark.dat"));
+    MarkDatManager marks(tdxDirPath.value() + QStringLiteral("T0002/mark.dat"));
     if (marks.load() && tdxMarkSyncEnabled) {
         {
             QReadLocker lock(&stockTableLock);
@@ -507,9 +507,9 @@ void MainWindow::refreshAfterLogin()
     marketPage->limitUpPage->refreshLimitupBoard();
     marketPage->fightPage->loadReservePool();
     marketPage->fightPage->refreshTables();
-    stockSqlMng->loadLimitups(currentDataDate);
+    stockSqlMng->loadLimitups(currentDataDate.value());
     if (dataUpdated) {
-        threadRead->exportModelLists(currentDataDate);
+        threadRead->exportModelLists(currentDataDate.value());
         dataUpdated = false;
     }
     threadRead->classifyDailyModels();

@@ -172,7 +172,7 @@ void ConfigPage::buildLinkPage(QVBoxLayout *page)
 
 void ConfigPage::fillLinkValues()
 {
-    tdxDirEdit->setText(tdxDirPath);
+    tdxDirEdit->setText(tdxDirPath.value());
     driverDirEdit->setText(quoteDriverDirPath.value());
 }
 

@@ -70,7 +70,7 @@ QString gatewayHostFor(const QString &marketHost, const QString &defaultHost)
 
 QString chartGatewayUrl()
 {
-    return KlineGatewayClient::urlForHost(gatewayHostFor(marketServerHost, serverEndpoints.gatewayHost),
+    return KlineGatewayClient::urlForHost(gatewayHostFor(marketServerHost.value(), serverEndpoints.gatewayHost),
                                           serverEndpoints.gatewayPort);
 }
 

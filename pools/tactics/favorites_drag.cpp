@@ -366,7 +366,7 @@ bool Favorites::dropWatchPool(QDropEvent *event, QTreeWidgetItem *target)
     if (!pool)
         return false;
     const QString title = displayName.isEmpty() ? blockName : displayName;
-    if (!importWatchPoolDrop(pool, codes, title, currentDataDate.trimmed(), true))
+    if (!importWatchPoolDrop(pool, codes, title, currentDataDate.value().trimmed(), true))
         return false;
     event->setDropAction(Qt::CopyAction);
     event->accept();

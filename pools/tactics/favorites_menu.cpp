@@ -300,8 +300,8 @@ void Favorites::updateReservePool()
         record.name = lookupStockName(code);
         if (record.name.isEmpty())
             record.name = code;
-        record.startDay = currentDataDate;
-        record.endDay = currentDataDate;
+        record.startDay = currentDataDate.value();
+        record.endDay = currentDataDate.value();
         int rowId = 0;
         ok = insertStockRow(favDb, table, record, path, rowId);
         added.append({rowId, code, record.name});
@@ -316,7 +316,7 @@ void Favorites::updateReservePool()
     // Children go with their subtrees; their destructors forget them.
     qDeleteAll(pool->takeChildren());
     for (const NewRow &row : qAsConst(added))
-        pool->addChild(newStockLeaf(row.id, row.code, currentDataDate, row.name));
+        pool->addChild(newStockLeaf(row.id, row.code, currentDataDate.value(), row.name));
     pool->setExpanded(true);
     setPoolExpanded(pool, true);
     saveTree();

@@ -285,21 +285,35 @@ private slots:
         QVERIFY(!Clock::isPinned());
     }
 
-    // The settings page writes these while a worker reads them (the scanner
-    // the STAR switch, the 网际风 thread the folder as the channel starts):
-    // a reader sees one whole value or the other, never a text being freed.
+    // The GUI thread writes these while a worker reads them (the scanner the
+    // STAR switch and 通达信's folder, the 网际风 thread its folder, the
+    // web-API client the login and the data date, the quote and bar threads
+    // the market host): a reader sees one whole value or the other, never a
+    // text being freed.
+    void valuesWorkersReadWhileTheGuiWrites_data()
+    {
+        QTest::addColumn<int>("which");
+        const char *names[] = {"quoteDriverDirPath", "tdxDirPath", "currentDataDate",
+                               "loginUserName", "loginPassword", "marketServerHost"};
+        for (int i = 0; i < 6; ++i)
+            QTest::newRow(names[i]) << i;
+    }
     void valuesWorkersReadWhileTheGuiWrites()
     {
+        QFETCH(int, which);
+        LockedValue<QString> *values[] = {&quoteDriverDirPath, &tdxDirPath, &currentDataDate,
+                                          &loginUserName, &loginPassword, &marketServerHost};
+        LockedValue<QString> &shared = *values[which];
         const QString a = QStringLiteral("/opt/wjf/first-folder-with-a-long-name/");
         const QString b = QStringLiteral("/home/user/another/网际风/");
-        quoteDriverDirPath = a;
+        shared = a;
         starMarketEnabled = 0;
         std::atomic<bool> stop{false};
         std::atomic<int> torn{0};
         std::atomic<int> reads{0};
         std::thread worker([&] {
             while (!stop) {
-                const QString seen = quoteDriverDirPath;
+                const QString seen = shared;
                 const int star = starMarketEnabled;
                 if ((seen != a && seen != b) || (star != 0 && star != 1))
                     ++torn;
@@ -309,13 +323,13 @@ private slots:
         for (int i = 0; i < 20000 || reads < 1000; ++i) {
             // A fresh text each time: the one it replaces is freed.
             const QString &next = (i % 2) ? a : b;
-            quoteDriverDirPath = QString(next.constData(), next.size());
+            shared = QString(next.constData(), next.size());
             starMarketEnabled = i % 2;
         }
         stop = true;
         worker.join();
         QCOMPARE(torn.load(), 0);
-        quoteDriverDirPath.clear();
+        shared.clear();
         starMarketEnabled = 0;
     }
 };

@@ -73,7 +73,10 @@ private slots:
     void firstStartGivesTheDefaults()
     {
         resetTradeFile();
-        currentDataDate = tdxDirPath = quoteDriverDirPath = shownPopupId = linkServerIp = QStringLiteral("x");
+        shownPopupId = linkServerIp = QStringLiteral("x");
+        currentDataDate = shownPopupId;
+        tdxDirPath = shownPopupId;
+        quoteDriverDirPath = shownPopupId;
         skinIndex = thirdProgramEnabled = starMarketEnabled = tipSoundEnabled = 9;
         limitIncPercent = downIncPercent = ladderMinBoards = 9;
         wjfRealtimeEnabled = tdxMarkSyncEnabled = web2ChartEnabled = lanLinkEnabled = tdxBlockExportEnabled = true;
@@ -81,7 +84,7 @@ private slots:
         const StartupValues v = readStartupSettings();
         QCOMPARE(skinIndex, 1);
         QCOMPARE(tipSoundEnabled, 1);
-        for (const QString &text : {currentDataDate, tdxDirPath, quoteDriverDirPath.value(), shownPopupId, linkServerIp,
+        for (const QString &text : {currentDataDate.value(), tdxDirPath.value(), quoteDriverDirPath.value(), shownPopupId, linkServerIp,
                                     v.installedVersionText})
             QVERIFY(text.isEmpty());
         for (int n : {thirdProgramEnabled, int(starMarketEnabled), limitIncPercent, downIncPercent, ladderMinBoards})
@@ -115,7 +118,7 @@ private slots:
             {"Custom/writetothird", tdxBlockExportValue},
         });
         const StartupValues v = readStartupSettings();
-        QCOMPARE(currentDataDate, QStringLiteral("2024-01-05"));
+        QCOMPARE(currentDataDate.value(), QStringLiteral("2024-01-05"));
         QCOMPARE(skinIndex, 0);
         QCOMPARE(thirdProgramEnabled, 1);
         QVERIFY(wjfRealtimeEnabled);
@@ -125,7 +128,7 @@ private slots:
         QCOMPARE(linkServerIp, QStringLiteral("192.168.1.9"));
         QVERIFY(v.tdxChartDriveEnabled);
         QVERIFY(tdxMarkSyncEnabled);
-        QCOMPARE(tdxDirPath, QStringLiteral("D:/tdx/"));
+        QCOMPARE(tdxDirPath.value(), QStringLiteral("D:/tdx/"));
         QCOMPARE(quoteDriverDirPath.value(), QStringLiteral("D:/wjf/"));
         QCOMPARE(v.installedVersionText, QStringLiteral("1.5"));
         QCOMPARE(limitIncPercent, 7);

@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -55,6 +57,19 @@ class MarketDataCenterTest : public QObject
     }
 
 private slots:
+    // A link a test leaves on its default port is refused at once, and no
+    // other server can take that port while the tests run.
+    void defaultBarPortIsHeldClosed()
+    {
+        QTcpServer squatter;
+        QVERIFY(!squatter.listen(QHostAddress::LocalHost, MarketDataCenter::DefaultPort));
+        QTcpSocket socket;
+        QSignalSpy failed(&socket, &QAbstractSocket::errorOccurred);
+        socket.connectToHost(QHostAddress::LocalHost, MarketDataCenter::DefaultPort);
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(socket.error(), QAbstractSocket::ConnectionRefusedError);
+    }
+
     void init()
     {
         MarketDataCenter::resetInstance();

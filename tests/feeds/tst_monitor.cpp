@@ -61,7 +61,7 @@ private slots:
         QVERIFY(r.body.isEmpty());
         QVERIFY(r.header("Authorization").isEmpty());
         QCOMPARE(int(modelList.size()), 2);
-        QCOMPARE(marketServerHost, QStringLiteral("10.1.2.3"));
+        QCOMPARE(marketServerHost.value(), QStringLiteral("10.1.2.3"));
         QCOMPARE(m.lastKind(), int(webKindModelList));
     }
 
@@ -129,7 +129,7 @@ private slots:
         QVERIFY(clock.elapsed() < 1500);
         QCOMPARE(int(modelList.size()), 1);
         QCOMPARE(modelList.front().entries.front().name, QStringLiteral("old"));
-        QCOMPARE(marketServerHost, QStringLiteral("old.host"));
+        QCOMPARE(marketServerHost.value(), QStringLiteral("old.host"));
     }
 
     void timeOutGivesAnEmptyResult()

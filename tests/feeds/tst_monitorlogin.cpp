@@ -211,7 +211,7 @@ private slots:
             QCOMPARE(texts.first().at(1).toInt(), 0);
         }
         QCOMPARE(webLoginSucceeded, succeeded);
-        QCOMPARE(loginUserName, user);
+        QCOMPARE(loginUserName.value(), user);
         QCOMPARE(loginRole, role);
         QCOMPARE(loginMobile, mobile);
         QCOMPARE(loginToken, token);

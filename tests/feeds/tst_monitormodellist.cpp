@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(popupEnabled, false);
         QCOMPARE(popupId, QStringLiteral("p7"));
         QCOMPARE(popupUrl, QStringLiteral("https://pop/7"));
-        QCOMPARE(marketServerHost, QStringLiteral("10.0.0.5"));
+        QCOMPARE(marketServerHost.value(), QStringLiteral("10.0.0.5"));
     }
 
     void upgradeValues_data()
@@ -148,7 +148,7 @@ private slots:
         QVERIFY(m.parseModelList(QJsonDocument(QJsonObject{{"win1", QJsonArray{model("A", "a", 1)}}})));
         QCOMPARE(int(modelList.size()), 1);
         QCOMPARE(upgradeVersionText, QStringLiteral("unset"));
-        QCOMPARE(marketServerHost, QStringLiteral("unset"));
+        QCOMPARE(marketServerHost.value(), QStringLiteral("unset"));
         QCOMPARE(popupEnabled, true);
 
         // An array reply reads as an empty object.

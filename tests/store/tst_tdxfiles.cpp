@@ -165,7 +165,7 @@ private slots:
 
     void roundTrip()
     {
-        const QString path = tdxDirPath + "T0002/mark.dat";
+        const QString path = tdxDirPath.value() + "T0002/mark.dat";
         QVERIFY(putFile(path, gbk("; 通达信的说明\r\n"
                                   "[TIP]\r\n"
                                   "  00000001=提示一  \r\n"
@@ -244,7 +244,7 @@ private slots:
     // entry loses its lines; line ends and neighbours stay as they were.
     void editsInPlace()
     {
-        const QString path = tdxDirPath + "T0002/mark.dat";
+        const QString path = tdxDirPath.value() + "T0002/mark.dat";
         QVERIFY(putFile(path, gbk("[MARK]\n00000001=1\n01600000=3\n01600000=5\n[TIPWORD]\r\n"
                                   "01600000=旧\r\n00000001=走\r\n00000009=留")));
         MarkDatManager m(path);
@@ -281,7 +281,7 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, mark);
-        const QString path = tdxDirPath + "T0002/mark.dat";
+        const QString path = tdxDirPath.value() + "T0002/mark.dat";
         QVERIFY(putFile(path, file));
         QByteArray afterFirst;
         for (int pass = 0; pass < 3; ++pass) {
@@ -310,7 +310,7 @@ private slots:
 
     void emptyFileGetsOnlyTheSectionsItNeeds()
     {
-        const QString path = tdxDirPath + "T0002/mark.dat";
+        const QString path = tdxDirPath.value() + "T0002/mark.dat";
         QVERIFY(putFile(path, QByteArray()));
         MarkDatManager m(path);
         QVERIFY(m.load());
@@ -323,11 +323,11 @@ private slots:
 
     void unopenableFiles()
     {
-        MarkDatManager m(tdxDirPath + "T0002/mark.dat");
+        MarkDatManager m(tdxDirPath.value() + "T0002/mark.dat");
         QVERIFY(!m.load());
         m.setStockMark(QStringLiteral("000001"), QStringLiteral("x"));
         QVERIFY(!m.save());  // no T0002 folder
-        QVERIFY(!QFile::exists(tdxDirPath + "T0002/mark.dat"));
+        QVERIFY(!QFile::exists(tdxDirPath.value() + "T0002/mark.dat"));
     }
 };
 KELVANE_TEST(MarkDatManagerTest)
@@ -339,7 +339,7 @@ private slots:
     void init()
     {
         freshTdxDir();
-        QVERIFY(QDir().mkpath(tdxDirPath + "T0002/blocknew"));
+        QVERIFY(QDir().mkpath(tdxDirPath.value() + "T0002/blocknew"));
     }
 
     void addCreatesAndRefusesDuplicates()
@@ -392,7 +392,7 @@ private slots:
 
     void missingFolderFails()
     {
-        QDir(tdxDirPath + "T0002/blocknew").removeRecursively();
+        QDir(tdxDirPath.value() + "T0002/blocknew").removeRecursively();
         QVERIFY(!writeTdxBlockFile(QStringLiteral("bbc"), QStringLiteral("600000")));
     }
 };

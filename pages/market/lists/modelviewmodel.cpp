@@ -260,7 +260,7 @@ void ModelViewModel::connectSignals()
 
 bool ModelViewModel::isLive() const
 {
-    return shownDate.isEmpty() || shownDate == currentDataDate;
+    return shownDate.isEmpty() || shownDate == currentDataDate.value();
 }
 
 void ModelViewModel::restoreSelectedModels()

@@ -56,7 +56,7 @@ TopStatePage *TopStatePage::openOrRaise(QPointer<TopStatePage> &current, QWidget
         current->activateWindow();
         return current;
     }
-    DataFile::readPopularityRows(currentDataDate, 0);
+    DataFile::readPopularityRows(currentDataDate.value(), 0);
     current = new TopStatePage(parent);
     current->show();
     return current;
@@ -135,7 +135,7 @@ void TopStatePage::buildUi()
 void TopStatePage::connectSignals()
 {
     connect(typeCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
-        DataFile::readPopularityRows(currentDataDate, index);
+        DataFile::readPopularityRows(currentDataDate.value(), index);
         updateToplistView();
     });
     connect(boardSpin, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int value) {

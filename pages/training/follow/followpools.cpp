@@ -400,7 +400,7 @@ bool FollowPools::mayUnshare(const QTreeWidgetItem *item) const
     if (!item || !item->data(0, FollowRole::IsShare).toBool())
         return false;
     const QString owner = item->data(0, FollowRole::Owner).toString();
-    return !owner.isEmpty() && (owner == loginUserName || loginRole >= 5);
+    return !owner.isEmpty() && (owner == loginUserName.value() || loginRole >= 5);
 }
 
 void FollowPools::prepareFollowMenu()

@@ -79,7 +79,7 @@ void HistroyPage::setRealtimeMode(bool on)
         } else if (PairView *focused = focusedPairView()) {
             ids << focused->viewId();
         }
-        const QString today = StoneRoom::normalizeDateKey(currentDataDate);
+        const QString today = StoneRoom::normalizeDateKey(currentDataDate.value());
         for (const QString &id : qAsConst(ids)) {
             PairView *view = pairView(id);
             const QString last = StoneRoom::normalizeDateKey(view->lastBarDate());

@@ -347,7 +347,7 @@ QString HistroyPage::individualStockDate(PairView *target) const
     if (date.isEmpty())
         date = anchorDates.value(target->viewId());
     if (date.isEmpty())
-        date = currentDataDate.trimmed();
+        date = currentDataDate.value().trimmed();
     if (date.isEmpty())
         date = Clock::now().date().toString(QStringLiteral("yyyy-MM-dd"));
     return date;

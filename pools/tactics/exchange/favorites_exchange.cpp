@@ -531,7 +531,7 @@ void Favorites::importTdxBlock()
         return;
     QByteArray bytes;
     if (!readImportFile(pool, QStringLiteral("选择要导入的通达信板块文件"),
-                        QDir(tdxDirPath).filePath(QStringLiteral("T0002/blocknew")),
+                        QDir(tdxDirPath.value()).filePath(QStringLiteral("T0002/blocknew")),
                         QStringLiteral("通达信板块文件 (*.ebk *.blk);;所有文件 (*.*)"), bytes))
         return;
     const QString text = QString::fromUtf8(bytes);

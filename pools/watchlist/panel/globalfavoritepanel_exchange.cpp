@@ -53,7 +53,7 @@ void GlobalFavoritePanel::importIntoActivePool(bool ths)
         title = QStringLiteral("导入通达信板块文件");
         filter = tdxFilter;
         if (!tdxDirPath.isEmpty())
-            start = QDir(tdxDirPath).filePath(QStringLiteral("T0002/blocknew"));
+            start = QDir(tdxDirPath.value()).filePath(QStringLiteral("T0002/blocknew"));
     }
     const QStringList files = Prompts::instance().getStyledOpenFileNames(this, title, start, filter, look);
     // The pools may have been reloaded while the box was open.

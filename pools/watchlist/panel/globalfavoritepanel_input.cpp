@@ -400,7 +400,7 @@ void GlobalFavoritePanel::startStockDrag(FavoritePoolTableWidget *table, int row
     if (name.isEmpty() || name == QLatin1String("--"))
         name = poolStockName(code);
     auto *mime = new QMimeData;
-    mime->setData(QString::fromLatin1(FavStockMimeType), favStockPayload(code, name, currentDataDate.trimmed()));
+    mime->setData(QString::fromLatin1(FavStockMimeType), favStockPayload(code, name, currentDataDate.value().trimmed()));
     auto *drag = new QDrag(table);
     drag->setMimeData(mime);
     execDrag(drag);

@@ -132,8 +132,8 @@ private slots:
         Q_UNUSED(family)
         installShowcase();
         tdxDirPath = TestSupport::programDir() + QStringLiteral("/tdx/");
-        QDir().mkpath(tdxDirPath + QStringLiteral("T0002/blocknew"));
-        QFile block(tdxDirPath + QStringLiteral("T0002/blocknew/bbc.blk"));
+        QDir().mkpath(tdxDirPath.value() + QStringLiteral("T0002/blocknew"));
+        QFile block(tdxDirPath.value() + QStringLiteral("T0002/blocknew/bbc.blk"));
         QVERIFY(block.open(QIODevice::WriteOnly));
         block.write("1600000\n1600021\n1600049\n1600070\n");
         block.close();

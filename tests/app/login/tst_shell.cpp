@@ -185,7 +185,7 @@ private slots:
         QVERIFY(debug.contains(tradeSettings->fileName()));
         QVERIFY(debug.contains(chartSettings->fileName()));
         QVERIFY(!tradeSettings->contains("Chart/main/code"));
-        QCOMPARE(currentDataDate, QStringLiteral("2024-01-05"));
+        QCOMPARE(currentDataDate.value(), QStringLiteral("2024-01-05"));
         QCOMPARE(skinIndex, 2);
         QCOMPARE(skinColorTable.labelText, QStringLiteral("#D4D4D4"));
         QCOMPARE(qApp->styleSheet(), resourceText(":/uiQss_gray.qss"));

@@ -459,7 +459,7 @@ private slots:
         emit ladder->showhistrymodel(0);
         QCOMPARE(ladder->shownDate, QStringLiteral("2024-01-03"));
         emit ladder->showhistrymodel(2);
-        QCOMPARE(ladder->shownDate, currentDataDate);
+        QCOMPARE(ladder->shownDate, currentDataDate.value());
         QCOMPARE(readTellInfo(TestSupport::programDir() + "/tell"), QStringLiteral("0"));
 
         // The market-file download asks first; Cancel does nothing.

@@ -62,7 +62,7 @@ private slots:
         ModelViewModel ladder;
         connect(&ladder, &ModelViewModel::reqmodelbuffer, &scanner, &ThreadRead::reqmodelbuffer);
         connect(&scanner, &ThreadRead::updatemodelwin, &ladder, &ModelViewModel::updatemodelwin);
-        ladder.shownDate = currentDataDate;
+        ladder.shownDate = currentDataDate.value();
         ladder.restoreSelectedModels();
 
         // A model: sorted for the board, STAR stocks left out.

@@ -494,7 +494,7 @@ private slots:
 
     void tdxWriteBackFollowsTheFolder()
     {
-        const QString saved = tdxDirPath;
+        const QString saved = tdxDirPath.value();
         tdxDirPath.clear();
         QVERIFY(!MainWindow::tdxWriteBackEnabled());
         tdxDirPath = TestSupport::programDir() + "/no-such-tdx/";

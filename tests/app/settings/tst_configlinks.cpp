@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(folderCalls.size(), 1);
         QCOMPARE(folderCalls.at(0).title, QStringLiteral("Select Directory"));
         QVERIFY(folderCalls.at(0).initial.isEmpty());
-        QCOMPARE(driver ? quoteDriverDirPath.value() : tdxDirPath, stored);
+        QCOMPARE(driver ? quoteDriverDirPath.value() : tdxDirPath.value(), stored);
         QCOMPARE((driver ? page.driverDirEdit : page.tdxDirEdit)->text(), stored);
         const auto messages = prompts.calls(ScriptedPrompts::MessageCall);
         if (chosen.isEmpty()) {

@@ -278,7 +278,7 @@ private slots:
     {
         QTemporaryDir tdx;
         QVERIFY(QDir(tdx.path()).mkpath(QStringLiteral("T0002/blocknew")));
-        const QString savedTdx = tdxDirPath;
+        const QString savedTdx = tdxDirPath.value();
         tdxDirPath = tdx.path() + QLatin1Char('/');
         ScriptedPrompts prompts;
         HostedView h(QStringLiteral("bbc"));

@@ -46,8 +46,8 @@ private slots:
         StockSqlMng().openDatabase();
         StockSqlMng().loadStocks();
         tdxDirPath = TestSupport::programDir() + QStringLiteral("/tdx/");
-        QDir().mkpath(tdxDirPath + QStringLiteral("T0002/blocknew"));
-        QFile block(tdxDirPath + QStringLiteral("T0002/blocknew/bbc.blk"));
+        QDir().mkpath(tdxDirPath.value() + QStringLiteral("T0002/blocknew"));
+        QFile block(tdxDirPath.value() + QStringLiteral("T0002/blocknew/bbc.blk"));
         QVERIFY(block.open(QIODevice::WriteOnly));
         block.write("1688001\n0000001\n1600000\n");
         prompts = std::make_unique<ScriptedPrompts>(); // installs itself

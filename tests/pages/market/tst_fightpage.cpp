@@ -20,8 +20,8 @@ namespace {
 void writeBlock(const QByteArray &text)
 {
     tdxDirPath = TestSupport::programDir() + QStringLiteral("/tdx/");
-    QDir().mkpath(tdxDirPath + QStringLiteral("T0002/blocknew"));
-    QFile file(tdxDirPath + QStringLiteral("T0002/blocknew/bbc.blk"));
+    QDir().mkpath(tdxDirPath.value() + QStringLiteral("T0002/blocknew"));
+    QFile file(tdxDirPath.value() + QStringLiteral("T0002/blocknew/bbc.blk"));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text);
 }

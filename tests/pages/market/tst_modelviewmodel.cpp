@@ -151,7 +151,7 @@ private slots:
     void liveAndPastDay()
     {
         ModelViewModel page;
-        page.shownDate = currentDataDate;
+        page.shownDate = currentDataDate.value();
         page.restoreSelectedModels();
         QSignalSpy asked(&page, &ModelViewModel::reqmodelbuffer);
         page.modelCombos[2]->setCurrentIndex(1);

@@ -216,7 +216,7 @@ private slots:
         // Through a drop: refused with the message, nothing stored.
         auto *sub = find(host.tree, QStringLiteral("池二"));
         QVERIFY(!host.tree->importWatchPoolDrop(sub, thirty + QStringList{QStringLiteral("60")}, QStringLiteral("自选"),
-                                                currentDataDate, true));
+                                                currentDataDate.value(), true));
         QCOMPARE(messages(prompts), QStringList{QStringLiteral(
                                         "提示/当前自选股股票池超过30只，不能直接拖入策略池，请先精简后再试。")});
         QCOMPARE(sub->childCount(), 0);

@@ -79,8 +79,8 @@ bool tableExists(int id)
 void writeReserveBlock(const QByteArray &bytes)
 {
     tdxDirPath = TestSupport::programDir() + QStringLiteral("/tdx/");
-    QDir().mkpath(tdxDirPath + QStringLiteral("T0002/blocknew"));
-    QFile block(tdxDirPath + QStringLiteral("T0002/blocknew/bbc.blk"));
+    QDir().mkpath(tdxDirPath.value() + QStringLiteral("T0002/blocknew"));
+    QFile block(tdxDirPath.value() + QStringLiteral("T0002/blocknew/bbc.blk"));
     block.open(QIODevice::WriteOnly | QIODevice::Truncate);
     block.write(bytes);
 }
