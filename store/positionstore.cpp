@@ -110,11 +110,14 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
+// A prepare the database refuses (locked, say) leaves its reason in
+// lastError(); going on to exec would replace it with a follow-on error.
 bool execHistradeInsert(QSqlQuery &query, const PositionRecord &r)
 {
-    query.prepare(QStringLiteral(
-        "INSERT INTO histrades (orderid, stockid, code, name, buyprice,sellprice, num, inc, tactics, "
-        "buytime, selltime, content, sellmode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    if (!query.prepare(QStringLiteral(
+            "INSERT INTO histrades (orderid, stockid, code, name, buyprice,sellprice, num, inc, tactics, "
+            "buytime, selltime, content, sellmode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+        return false;
     query.addBindValue(r.orderid);
     query.addBindValue(r.stockid);
     query.addBindValue(r.code);
@@ -133,7 +136,8 @@ bool execHistradeInsert(QSqlQuery &query, const PositionRecord &r)
 
 bool execPositionDelete(QSqlQuery &query, int orderid)
 {
-    query.prepare(QStringLiteral("DELETE FROM position WHERE orderid = :orderid"));
+    if (!query.prepare(QStringLiteral("DELETE FROM position WHERE orderid = :orderid")))
+        return false;
     query.bindValue(QStringLiteral(":orderid"), orderid);
     return query.exec();
 }
@@ -143,9 +147,12 @@ bool execPositionDelete(QSqlQuery &query, int orderid)
 bool StockSqlMng::insertPosition(const PositionRecord &r, QString *error)
 {
     QSqlQuery query(database());
-    query.prepare(QStringLiteral(
-        "INSERT INTO position (orderid, stockid, buyprice, num, tactics, buytime, content, state, "
-        "sellmode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    if (!query.prepare(QStringLiteral(
+            "INSERT INTO position (orderid, stockid, buyprice, num, tactics, buytime, content, state, "
+            "sellmode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"))) {
+        setError(error, query.lastError().text());
+        return false;
+    }
     query.addBindValue(r.orderid);
     query.addBindValue(r.stockid);
     query.addBindValue(r.buyprice);
@@ -169,7 +176,10 @@ bool StockSqlMng::updatePosition(const PositionRecord &r, QString *error)
     const QString sql = QStringLiteral(
         "update position set stockid = ?, buyprice = ? , stopprice = ? , num = ?, tactics = ?, "
         "buytime =?, content = ?, state = ?,sellmode = ? WHERE orderid = ?");
-    query.prepare(sql);
+    if (!query.prepare(sql)) {
+        setError(error, query.lastError().text());
+        return false;
+    }
     query.addBindValue(r.stockid);
     query.addBindValue(r.buyprice);
     query.addBindValue(r.stopprice);

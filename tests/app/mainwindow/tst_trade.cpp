@@ -463,6 +463,8 @@ private slots:
             QCOMPARE(held.front().state, 1);
             const QString failed = lastMessage(page);
             QVERIFY2(failed.startsWith(QStringLiteral("卖出浦发银行 1000股的记录保存失败")), qPrintable(failed));
+            // The reason is the database's own, not a follow-on error.
+            QVERIFY2(failed.contains(QStringLiteral("database is locked")), qPrintable(failed));
             QCOMPARE(h->window().tradeJournalLines().last(), failed);
             QVERIFY(!h->window().tradeJournalLines().contains(QStringLiteral("卖出浦发银行 1000股 10:00:00")));
         }
@@ -493,6 +495,7 @@ private slots:
             QVERIFY(heldPositions().empty());
             QCOMPARE(page->boughtCount, 0);
             QVERIFY2(lastMessage(page).startsWith(QStringLiteral("浦发银行持仓记录保存失败")), qPrintable(lastMessage(page)));
+            QVERIFY2(lastMessage(page).contains(QStringLiteral("database is locked")), qPrintable(lastMessage(page)));
             h->window().doaddpositions();
             QVERIFY(heldPositions().empty());
             QVERIFY(lastMessage(page).startsWith(QStringLiteral("新增持仓保存失败")));
