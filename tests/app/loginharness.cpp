@@ -35,6 +35,7 @@ LoginHarness::LoginHarness()
     api.listen();
     account.listen();
     quotes.listen();
+    bars.listen();
 
     upgrade = FakeLogin::upgradeEntry(api.baseUrl());
     loginPayload = FakeLogin::loginPayload();
@@ -46,7 +47,7 @@ LoginHarness::LoginHarness()
     tradeSettings->setValue("Server/site", "https://site.example.net");
     tradeSettings->setValue("Server/accountport", account.port());
     tradeSettings->setValue("Server/quoteport", quotes.port());
-    tradeSettings->setValue("Server/barport", 5999);
+    tradeSettings->setValue("Server/barport", bars.port());
     tradeSettings->sync();
 }
 

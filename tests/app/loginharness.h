@@ -2,7 +2,8 @@
 
 // The login end to end: a program folder with the fixture stock database,
 // config_trade.ini pointing Setup/select = 1 (loopback) and the Server/*
-// keys at a FakeWebApi, a FakeAccountServer and a FakeQuoteServer, the real
+// keys at a FakeWebApi, a FakeAccountServer, a FakeQuoteServer and a
+// FakeBarServer (its bars are the test's to add), the real
 // MainWindow, and boxes answered through ScriptedPrompts. Later tests of
 // the logged-in shell start from login().
 //
@@ -13,6 +14,7 @@
 // build() or login().
 
 #include "fakeaccountserver.h"
+#include "fakebarserver.h"
 #include "fakequoteserver.h"
 #include "fakewebapi.h"
 #include "scriptedprompts.h"
@@ -83,6 +85,7 @@ public:
     FakeWebApi api;
     FakeAccountServer account;
     FakeQuoteServer quotes;
+    FakeBarServer bars;
     ScriptedPrompts prompts;
 
 private:

@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(h.connectionLabel()->text(), QStringLiteral("已连接"));
         QVERIFY(h.quotes.waitForClient());
         QCOMPARE(MarketDataCenter::instance()->serverHost(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(MarketDataCenter::instance()->serverPort(), 5999);
+        QCOMPARE(MarketDataCenter::instance()->serverPort(), int(h.bars.port()));
         QCOMPARE(w.nickname(), QStringLiteral("*_(*4952)"));
         QCOMPARE(w.newestDate(), QStringLiteral("2024-06-03"));
 
