@@ -106,6 +106,8 @@ private slots:
             }
         };
         const auto act = [&]() -> bool {
+            if (!panel && !popup)
+                return false; // not shown: the check below says so
             if (action == QLatin1String("panel add"))
                 return panel->addCodeToPool(0, QStringLiteral("600519"));
             if (action == QLatin1String("panel delete"))
@@ -129,7 +131,8 @@ private slots:
             mime.setData(QString::fromLatin1(FavStockMimeType), favStockPayload(QStringLiteral("600519"), {}, {}));
             return dropOn(popup->table()->viewport(), &mime) && loadPoolFile(pool, 0).contains("600519");
         };
-        const auto r = TestSupport::writerKeepsOldFile(TestSupport::DiskFull(how), poolFilePath(pool), old, act, prepare);
+        const auto r =
+            TestSupport::writerKeepsOldFile(TestSupport::DiskFull(how), poolFilePath(pool), old, act, prepare);
         if (r.skipped)
             QSKIP("no tmpfs can be mounted here");
         QVERIFY2(r.fault.isEmpty(), qPrintable(r.fault));
