@@ -431,8 +431,8 @@ void FollowPools::onFollowContextAction(QAction *action)
     }
     const QString segment = WebApiClient::pathSegment(shareId);
     if (action == syncPoolAction) {
-        state->pools.remove(shareId);
-        save();
+        // The cached pool stays until a readable reply replaces it: a portal's
+        // page must not cost the offline copy.
         loadFollowPool(item, true);
     } else if (action == unfollowAction) {
         if (!prompts.confirm(dialogParent, QStringLiteral("取消关注"), QStringLiteral("确认取消关注？")))

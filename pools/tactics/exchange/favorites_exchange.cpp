@@ -8,6 +8,7 @@
 #include "lightfiledialog.h"
 #include "lightsavedialog.h"
 #include "prompts.h"
+#include "savefile.h"
 #include "stocktable.h"
 
 #include <QApplication>
@@ -92,18 +93,27 @@ QString plainPlan(const QString &plan)
     return doc.toPlainText();
 }
 
-// Replaces path with bytes: the number of bytes written (-1 for a failed
-// write), or -2 when the file cannot be opened (openError then says why).
-qint64 writeWholeFile(const QString &path, const QByteArray &bytes, QString &openError)
+enum class ExportWrite { Done, CannotOpen, Failed };
+
+// Replaces path with bytes whole, or leaves the file the user picked as it
+// was (a full disk must not empty it); reason says why it failed.
+ExportWrite writeExportFile(const QString &path, const QByteArray &bytes, QString &reason)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        openError = file.errorString();
-        return -2;
+    WholeFileWriter writer(path);
+    if (!writer.open()) {
+        reason = writer.errorString();
+        return ExportWrite::CannotOpen;
     }
-    const qint64 written = file.write(bytes);
-    file.close();
-    return written;
+    if (!writer.write(bytes) || !writer.commit()) {
+        reason = writer.errorString();
+        return ExportWrite::Failed;
+    }
+    return ExportWrite::Done;
+}
+
+QString withReason(const QString &message, const QString &reason)
+{
+    return QStringLiteral("%1\n错误信息：%2").arg(message, reason);
 }
 
 // The list and CSV exports' last step: ask where (the pool's name with
@@ -118,17 +128,17 @@ void saveStockExport(QWidget *parent, const QString &poolName, const QString &su
     if (path.isEmpty())
         return;
     path = withSuffix(path, {suffix}, suffix);
-    QString openError;
-    const qint64 written = writeWholeFile(path, bytes, openError);
-    if (written == -2) {
-        prompts.warning(parent, kError, QStringLiteral("无法创建文件：\n%1\n错误信息：%2").arg(path, openError));
+    QString reason;
+    const ExportWrite result = writeExportFile(path, bytes, reason);
+    if (result == ExportWrite::CannotOpen) {
+        prompts.warning(parent, kError, QStringLiteral("无法创建文件：\n%1\n错误信息：%2").arg(path, reason));
         return;
     }
-    if (written == bytes.size())
+    if (result == ExportWrite::Done)
         prompts.information(
             parent, kTip, QStringLiteral("策略池<<%1>>共导出%2只股票到文件：\n%3").arg(poolName).arg(count).arg(path));
-    else
-        prompts.warning(parent, kError, incomplete(path, written));
+    else // nothing reached the file
+        prompts.warning(parent, kError, withReason(incomplete(path, 0), reason));
 }
 
 } // namespace
@@ -296,14 +306,14 @@ void Favorites::exportPoolTree(CustomTreeWidgetItem *pool)
         return;
     path = withSuffix(path, {QStringLiteral(".st"), QStringLiteral(".dat")}, QStringLiteral(".st"));
     const QByteArray bytes = poolTreeFileBytes(records);
-    QString openError;
-    const qint64 written = writeWholeFile(path, bytes, openError);
-    if (written == -2) {
-        prompts.warning(this, kError, QStringLiteral("无法创建文件：\n%1").arg(openError));
+    QString reason;
+    const ExportWrite result = writeExportFile(path, bytes, reason);
+    if (result == ExportWrite::CannotOpen) {
+        prompts.warning(this, kError, QStringLiteral("无法创建文件：\n%1").arg(reason));
         return;
     }
-    if (written != bytes.size()) {
-        prompts.warning(this, kError, QStringLiteral("文件写入不完整：\n%1").arg(path));
+    if (result == ExportWrite::Failed) {
+        prompts.warning(this, kError, withReason(QStringLiteral("文件写入不完整：\n%1").arg(path), reason));
         return;
     }
     int pools = 0;
@@ -510,14 +520,14 @@ void Favorites::exportTdxBlock()
         QStringLiteral("ebk"));
     if (path.isEmpty())
         return;
-    QString openError;
-    const qint64 written = writeWholeFile(path, bytes, openError);
-    if (written == -2) {
-        prompts.warning(this, kError, QStringLiteral("无法打开文件:\n%1").arg(openError));
+    QString reason;
+    const ExportWrite result = writeExportFile(path, bytes, reason);
+    if (result == ExportWrite::CannotOpen) {
+        prompts.warning(this, kError, QStringLiteral("无法打开文件:\n%1").arg(reason));
         return;
     }
-    if (written != bytes.size()) {
-        prompts.warning(this, kError, QStringLiteral("文件写入不完整：\n%1").arg(path));
+    if (result == ExportWrite::Failed) {
+        prompts.warning(this, kError, withReason(QStringLiteral("文件写入不完整：\n%1").arg(path), reason));
         return;
     }
     prompts.information(this, kDone, QStringLiteral("成功导出%1只股票到文件:\n%2").arg(leaves.size()).arg(path));

@@ -92,7 +92,7 @@ QStringList loadPoolFile(const QString &blockName, int maxCount)
     return lines;
 }
 
-bool savePoolFile(const QString &blockName, const QStringList &codes)
+bool savePoolFile(const QString &blockName, const QStringList &codes, QString *error)
 {
     const PoolFileNotice notice(blockName); // every open view of the pool reloads after the write
     QDir().mkpath(GlobalFavoritePanel::poolsDirPath());
@@ -108,12 +108,20 @@ bool savePoolFile(const QString &blockName, const QStringList &codes)
         written.insert(code);
         out += line.toUtf8() + '\n';
     }
-    QString error;
-    if (!writeFileWhole(poolFilePath(blockName), out, &error)) {
-        qWarning().noquote() << "pool file not saved:" << poolFilePath(blockName) << error;
-        return false;
-    }
-    return true;
+    QString reason;
+    const bool saved = writeFileWhole(poolFilePath(blockName), out, &reason);
+    if (!saved)
+        qWarning().noquote() << "pool file not saved:" << poolFilePath(blockName) << reason;
+    if (error)
+        *error = reason;
+    return saved;
+}
+
+QString withSaveReason(const QString &message, const QString &reason)
+{
+    if (reason.isEmpty())
+        return message;
+    return message + QStringLiteral("\n错误信息：") + reason;
 }
 
 QString uniqueBlockName(const QString &displayName, const QString &currentBlockName)

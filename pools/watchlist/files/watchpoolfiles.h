@@ -44,9 +44,14 @@ QStringList loadPoolFile(const QString &blockName, int maxCount);
 // Rewrites the pool file with the codes: each trimmed, written once, as its
 // tdxBlockLine; codes without one are skipped. The file is replaced whole
 // (written aside and renamed), so false, when the file cannot be written,
-// leaves its old content. Creates the folder when missing. Announced to the
-// open views through PoolFileNotifier (poolfilenotice.h).
-bool savePoolFile(const QString &blockName, const QStringList &codes);
+// leaves its old content; error (when not null) then gets the system's
+// reason, for the message of the action that saved. Creates the folder when
+// missing. Announced to the open views through PoolFileNotifier
+// (poolfilenotice.h).
+bool savePoolFile(const QString &blockName, const QStringList &codes, QString *error = nullptr);
+
+// A failed save's message with its reason on a line of its own.
+QString withSaveReason(const QString &message, const QString &reason);
 
 // "qrfav_" + cleanPoolName(displayName), with "_2", "_3" … appended while a
 // file of that name exists; the current block name counts as free.

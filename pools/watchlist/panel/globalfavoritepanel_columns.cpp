@@ -365,7 +365,8 @@ void GlobalFavoritePanel::createPool()
     QFile file(poolFilePath(block));
     // NewOnly: an existing pool is never overwritten.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::NewOnly)) {
-        Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("股票池创建失败"));
+        Prompts::instance().warning(this, QStringLiteral("提示"),
+                                    withSaveReason(QStringLiteral("股票池创建失败"), file.errorString()));
         return;
     }
     file.close();
@@ -400,8 +401,10 @@ void GlobalFavoritePanel::renamePool(int index)
     const QString newBlock = uniqueBlockName(name, oldBlock);
     if (newBlock == oldBlock)
         return;
-    if (!QFile::rename(poolFilePath(oldBlock), poolFilePath(newBlock))) {
-        Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("股票池重命名失败"));
+    QFile file(poolFilePath(oldBlock));
+    if (!file.rename(poolFilePath(newBlock))) {
+        Prompts::instance().warning(this, QStringLiteral("提示"),
+                                    withSaveReason(QStringLiteral("股票池重命名失败"), file.errorString()));
         return;
     }
     // The renamed pool keeps its column and stays active.

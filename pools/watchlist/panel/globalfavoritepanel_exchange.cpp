@@ -100,8 +100,10 @@ void GlobalFavoritePanel::importIntoActivePool(bool ths)
         }
     }
     if (report.added > 0) {
-        if (!savePoolFile(block, existing)) {
-            Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("导入失败，写入股票池时出错"));
+        QString reason;
+        if (!savePoolFile(block, existing, &reason)) {
+            Prompts::instance().warning(this, QStringLiteral("提示"),
+                                        withSaveReason(QStringLiteral("导入失败，写入股票池时出错"), reason));
             return;
         }
         refreshPoolPage(indexOfBlockName(block));
@@ -224,9 +226,10 @@ bool GlobalFavoritePanel::appendTacticsPool(const QMimeData *data, int pool)
                 .arg(shownName, poolName, detail.isEmpty() ? QStringLiteral("没有可导入的股票") : detail));
         return true;
     }
-    if (!savePoolFile(block, merged)) {
+    QString reason;
+    if (!savePoolFile(block, merged, &reason)) {
         Prompts::instance().warning(this, QStringLiteral("提示"),
-                                    QStringLiteral("导入失败，自选池%1写入异常。").arg(poolName));
+                                    withSaveReason(QStringLiteral("导入失败，自选池%1写入异常。").arg(poolName), reason));
         return true;
     }
     refreshPoolPage(pool);

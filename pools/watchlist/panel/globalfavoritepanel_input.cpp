@@ -318,8 +318,10 @@ bool GlobalFavoritePanel::addCodeToPool(int pool, const QString &code)
         return false;
     }
     list.append(c);
-    if (!savePoolFile(block, list)) {
-        Prompts::instance().information(this, QStringLiteral("提示"), QStringLiteral("添加失败，可能是代码无效或已存在"));
+    QString reason;
+    if (!savePoolFile(block, list, &reason)) {
+        Prompts::instance().information(this, QStringLiteral("提示"),
+                                        withSaveReason(QStringLiteral("添加失败，可能是代码无效或已存在"), reason));
         return false;
     }
     markActivePool(pool);
@@ -362,8 +364,9 @@ bool GlobalFavoritePanel::removeStock(int pool, const QString &code)
         return false;
     }
     list.removeAll(code);
-    if (!savePoolFile(block, list)) {
-        Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("移除股票失败"));
+    QString reason;
+    if (!savePoolFile(block, list, &reason)) {
+        Prompts::instance().warning(this, QStringLiteral("提示"), withSaveReason(QStringLiteral("移除股票失败"), reason));
         return false;
     }
     refreshPoolPage(indexOfBlockName(block));

@@ -594,8 +594,10 @@ bool ActiveFavoriteSidePopup::addStock(const QString &code)
         return false;
     }
     list.append(c);
-    if (!savePoolFile(block, list)) {
-        Prompts::instance().information(this, QStringLiteral("提示"), QStringLiteral("添加失败，可能是代码无效或已存在"));
+    QString reason;
+    if (!savePoolFile(block, list, &reason)) {
+        Prompts::instance().information(this, QStringLiteral("提示"),
+                                        withSaveReason(QStringLiteral("添加失败，可能是代码无效或已存在"), reason));
         return false;
     }
     emit poolContentChanged(block);

@@ -467,8 +467,9 @@ private slots:
         QVERIFY2(r.fault.isEmpty(), qPrintable(r.fault));
     }
 
-    // 同步此策略池 drops the cached pool and asks again even when loaded; a
-    // failed load offers a retry that the next press takes.
+    // 同步此策略池 asks again even when loaded (the cached pool stays until a
+    // new one arrives); a failed load offers a retry that the next press
+    // takes.
     void syncOnePoolForcesARequest()
     {
         LoginScope login(api.baseUrl(), QStringLiteral("t"));
@@ -479,7 +480,7 @@ private slots:
         tab.act(QStringLiteral("同步此策略池"));
         QVERIFY(tab.top(0)->data(0, FollowRole::Loading).toBool());
         QCOMPARE(childTexts(tab.top(0)), QStringList{QStringLiteral("加载中...")});
-        QVERIFY(readCache().value("pools").toObject().isEmpty());
+        QCOMPARE(readCache().value("pools").toObject().keys(), QStringList{"A"});
         tab.act(QStringLiteral("同步此策略池")); // still loading: nothing more
         QTRY_COMPARE(childTexts(tab.top(0)), QStringList{QStringLiteral("加载失败，点击重试")});
         QCOMPARE(api.requests().size(), 1);
@@ -489,6 +490,60 @@ private slots:
         QTRY_COMPARE(api.requests().size(), 2);
         QTRY_VERIFY(!tab.top(0)->data(0, FollowRole::Loading).toBool());
         QCOMPARE(childTexts(tab.top(0)), QStringList{QStringLiteral("加载失败，点击重试")}); // an empty pool
+    }
+
+    // 同步此策略池, 取消关注 and 取消分享 answered under status 200 by a
+    // portal's login page or a cut-off reply: each fails, the share stays in
+    // the tree and the cache keeps its bytes.
+    void unreadableAnswersKeepTheFollows_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message"); // empty: the pool's retry placeholder
+        const QByteArray html("text/html; charset=utf-8");
+        const QByteArray portal("<html><head><title>Wi-Fi</title></head><body><form>login</form></body></html>");
+        const QByteArray cut("{\"pool_json\":{\"schema_version\":1,\"ro");
+        const QByteArray js("application/json");
+        for (const char *action : {"同步此策略池", "取消关注", "取消分享"}) {
+            const QString name = QString::fromUtf8(action);
+            const QString message = name == QStringLiteral("同步此策略池")
+                                        ? QString()
+                                        : name + QStringLiteral("失败：服务器返回的数据无法识别");
+            QTest::addRow("%s, portal page", action) << name << html << portal << message;
+            QTest::addRow("%s, cut JSON", action) << name << js << cut << message;
+        }
+    }
+    void unreadableAnswersKeepTheFollows()
+    {
+        QFETCH(QString, action);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        LoginScope login(api.baseUrl(), QStringLiteral("t"));
+        ScriptedPrompts prompts;
+        writeCache({{"items", QJsonArray{share("A", QStringLiteral("alice"))}},
+                    {"pools", QJsonObject{{"A", samplePool()}}}});
+        const QByteArray before = TestSupport::fileBytes(cachePath());
+        Tab tab(cachePath());
+        tab.tree.setCurrentItem(tab.top(0));
+        FakeWebApi::Route answer;
+        answer.body = body;
+        answer.contentType = contentType;
+        for (const char *path : {"/api/shares/A/pool", "/api/follows/A", "/api/shares/A"})
+            api.setRoute(QString::fromLatin1(path), answer);
+        prompts.queueConfirm(true);
+        tab.act(action);
+        if (message.isEmpty()) {
+            QTRY_COMPARE(childTexts(tab.top(0)), QStringList{QStringLiteral("加载失败，点击重试")});
+        } else {
+            QTRY_COMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
+            QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).first().text, message);
+        }
+        QCOMPARE(api.requests().size(), 1);
+        QCOMPARE(tab.tree.topLevelItemCount(), 1);
+        QCOMPARE(tab.top(0)->data(0, FollowRole::ShareId).toString(), QStringLiteral("A"));
+        QCOMPARE(TestSupport::fileBytes(cachePath()), before);
     }
 
     void goneShareIsDropped_data()

@@ -1,4 +1,5 @@
 #include "customtreewidgetitem.h"
+#include "diskfull.h"
 #include "favfixture.h"
 #include "favstore.h"
 #include "globals.h"
@@ -633,6 +634,50 @@ private slots:
         QCOMPARE(saves[0].initial, QDir::currentPath() + QStringLiteral("/.._a_b"));
         QCOMPARE(readFile(path + ".ebk"), QByteArray("0000001\r\n1600000\r\n0300750\r\n"));
         QCOMPARE(messages(prompts).last(), QStringLiteral("完成:成功导出3只股票到文件:\n") + path + ".ebk");
+    }
+
+    // An export over a file the user picked, on a full disk: the old file
+    // stays whole and the message says why.
+    void fullDiskKeepsTheExportedFile_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"list", "tree", "csv", "block"}) {
+            QTest::addRow("%s, size limit", kind) << int(TestSupport::DiskFull::SizeLimit) << QString::fromLatin1(kind);
+            QTest::addRow("%s, full tmpfs", kind) << int(TestSupport::DiskFull::Tmpfs) << QString::fromLatin1(kind);
+        }
+    }
+    void fullDiskKeepsTheExportedFile()
+    {
+        QFETCH(int, how);
+        QFETCH(QString, kind);
+        const QHash<QString, QString> suffix{{"list", ".dat"}, {"tree", ".st"}, {"csv", ".csv"}, {"block", ".ebk"}};
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("out") + suffix.value(kind));
+        FavHost host;
+        ScriptedPrompts prompts;
+        auto *pool = find(host.tree, QStringLiteral("源"));
+        host.tree->setCurrentItem(pool);
+        const auto r = TestSupport::writerKeepsOldFile(
+            TestSupport::DiskFull(how), path, "an older file the user keeps", [&] {
+                prompts.queuePath(path);
+                if (kind == QLatin1String("list"))
+                    host.tree->exportPoolList(pool);
+                else if (kind == QLatin1String("tree"))
+                    host.tree->exportPoolTree(pool);
+                else if (kind == QLatin1String("csv"))
+                    host.tree->exportCsv(pool);
+                else
+                    host.tree->exportTdxBlock();
+                return !messages(prompts).value(messages(prompts).size() - 1).startsWith(QStringLiteral("错误:"));
+            });
+        if (r.skipped)
+            QSKIP("no tmpfs can be mounted here");
+        QVERIFY2(r.fault.isEmpty(), qPrintable(r.fault));
+        const QString reason = how == int(TestSupport::DiskFull::SizeLimit) ? QStringLiteral("File too large")
+                                                                            : QStringLiteral("No space left on device");
+        const QString shown = messages(prompts).value(messages(prompts).size() - 1);
+        QVERIFY2(shown.endsWith(QStringLiteral("\n错误信息：") + reason), qPrintable(shown));
     }
 
     // Block import: the acceptance rules, the day from the pool's name, one

@@ -483,6 +483,62 @@ private slots:
         }
     }
 
+    // A portal's login page or a cut-off reply under status 200 is no
+    // answer: sync and unshare fail in their own words and nothing stored
+    // changes.
+    void unreadableAnswersChangeNothing_data()
+    {
+        QTest::addColumn<bool>("unshare");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        const QByteArray html("text/html; charset=utf-8");
+        const QByteArray portal("<html><head><title>Wi-Fi</title></head><body><form>login</form></body></html>");
+        const QByteArray cut("{\"title\":\"服务端标题\",\"summ");
+        const QString syncFailed = QStringLiteral("同步失败，请查看权限或者网络。");
+        const QString unshareFailed = QStringLiteral("取消分享失败，请查看权限或者网络。");
+        QTest::newRow("sync, portal page") << false << html << portal << syncFailed;
+        QTest::newRow("sync, cut JSON") << false << QByteArray("application/json") << cut << syncFailed;
+        QTest::newRow("unshare, portal page") << true << html << portal << unshareFailed;
+        QTest::newRow("unshare, cut JSON") << true << QByteArray("application/json") << cut << unshareFailed;
+    }
+    void unreadableAnswersChangeNothing()
+    {
+        QFETCH(bool, unshare);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        writeTreeFile(shareTree(sharedAttrs()));
+        FakeWebApi::Route answer = reply(200, body);
+        answer.contentType = contentType;
+        api->setRoute(QStringLiteral("api/shares/abc"), answer);
+        FavHost host;
+        ScriptedPrompts prompts;
+        prompts.queueConfirm(true);
+        auto *root = find(host.tree, QStringLiteral("根"));
+        root->setData(0, ShareDirtyRole, true);
+        host.tree->setCurrentItem(root);
+        const QByteArray before = readFile(treeFile());
+        if (unshare)
+            host.tree->unsharePool();
+        else
+            host.tree->syncSharedPool();
+
+        QStringList sent;
+        for (const FakeWebApi::Request &r : api->requests())
+            sent << requestLine(r);
+        QCOMPARE(sent, unshare ? QStringList{"DELETE /api/shares/abc"}
+                               : QStringList({"GET /api/shares/abc", "PUT /api/shares/abc"}));
+        QCOMPARE(messages(prompts), QStringList({message}));
+        QVERIFY(root->data(0, SharedRole).toBool());
+        QVERIFY(root->data(0, ShareDirtyRole).toBool());
+        QCOMPARE(root->data(0, ShareIdRole).toString(), QStringLiteral("abc"));
+        QCOMPARE(root->data(0, ShareTitleRole).toString(), QStringLiteral("旧标题"));
+        QCOMPARE(root->data(0, ShareSummaryRole).toString(), QStringLiteral("旧简介"));
+        QCOMPARE(readFile(treeFile()), before);
+        QVERIFY(host.tree->isEnabled());
+    }
+
     // Sync and unshare refuse before any request.
     void syncAndUnshareRefusals()
     {
