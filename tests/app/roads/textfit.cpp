@@ -17,6 +17,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QStyleOptionToolButton>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QToolButton>
@@ -191,6 +192,17 @@ void checkToolButton(const QToolButton *button, QStringList &out)
     const QRect room = button->contentsRect() & shownRect(button);
     if (need > room.width() + 1)
         out << report(button, text, need, room.width());
+    // What the style's border and padding leave of the height.
+    QStyleOptionToolButton opt;
+    opt.initFrom(button);
+    opt.toolButtonStyle = button->toolButtonStyle();
+    int frame = button->style()->sizeFromContents(QStyle::CT_ToolButton, &opt, QSize(0, 0), button).height();
+    // The style sheet style adds three pixels it does not paint in.
+    if (button->style()->inherits("QStyleSheetStyle"))
+        frame -= 3;
+    const int high = button->fontMetrics().height();
+    if (high > button->height() - frame + 1)
+        out << reportHeight(button, text, high, button->height() - frame);
 }
 
 // The longest item must fit the edit field the style leaves between the
