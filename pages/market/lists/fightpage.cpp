@@ -5,6 +5,7 @@
 #include "fightmodel.h"
 #include "marketdelegates.h"
 #include "marketstate.h"
+#include "rowfit.h"
 #include "markettables.h"
 #include "stocktable.h"
 #include "strengthlist.h"
@@ -41,6 +42,8 @@ QComboBox *makeSelector(QWidget *parent)
     for (const QString &text : {QStringLiteral("顺势而为"), QStringLiteral("一剑封喉"), QStringLiteral("备标池")})
         box->addItem(QIcon(), text);
     box->setFixedHeight(marketPx(20));
+    // A squeezed row would cut "顺势而为" to its first characters.
+    RowFit::comboBoxHoldsItems(box, 0);
     return box;
 }
 

@@ -346,6 +346,22 @@ QStringList cutTexts(QWidget *root)
     return out;
 }
 
+QStringList cutEntries(QWidget *root)
+{
+    QStringList out;
+    QList<QWidget *> all = root->findChildren<QWidget *>();
+    all.prepend(root);
+    for (QWidget *w : qAsConst(all)) {
+        if (!shown(w))
+            continue;
+        if (auto *box = qobject_cast<QComboBox *>(w))
+            checkComboBox(box, out);
+        else if (auto *edit = qobject_cast<QLineEdit *>(w))
+            checkLineEdit(edit, out);
+    }
+    return out;
+}
+
 QStringList overlaps(QWidget *root)
 {
     QStringList out;

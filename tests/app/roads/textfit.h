@@ -18,6 +18,9 @@ namespace TextFit {
 // and those wholly outside their parents are skipped.
 QStringList cutTexts(QWidget *root);
 
+// Only the combo boxes and line edit placeholders of cutTexts.
+QStringList cutEntries(QWidget *root);
+
 // One line per pair of shown widgets of one layout whose rectangles
 // overlap.
 QStringList overlaps(QWidget *root);

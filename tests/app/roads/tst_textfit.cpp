@@ -62,6 +62,8 @@ QStringList faultsOf(MainWindow &w, const QString &page, const QList<QWidget *> 
         faults += TextFit::cutTexts(root);
         faults += TextFit::overlaps(root);
     }
+    // Every choice box and placeholder of the page, not only the rows.
+    faults += TextFit::cutEntries(w.centralWidget());
     faults += TextFit::hiddenPagesShown(&w);
     for (QString &f : faults)
         f.prepend(page + QStringLiteral(": "));
