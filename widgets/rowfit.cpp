@@ -259,12 +259,12 @@ void lineEditHoldsPlaceholder(QLineEdit *edit, int least)
     });
 }
 
-void heightHoldsText(QWidget *button, int least)
+void heightHoldsText(QWidget *button)
 {
-    refitOn(button, [button, least] {
-        const int high = std::max(least, button->fontMetrics().height() + verticalFrame(button));
-        if (button->minimumHeight() != high || button->maximumHeight() != high)
-            button->setFixedHeight(high);
+    refitOn(button, [button] {
+        const int high = button->fontMetrics().height() + verticalFrame(button);
+        if (button->minimumHeight() < high || button->maximumHeight() < high)
+            button->setFixedHeight(std::max(high, button->minimumHeight()));
     });
 }
 

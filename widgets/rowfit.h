@@ -43,10 +43,10 @@ void fixedWidthFromText(QWidget *widget, std::function<int()> need);
 // are below it (a cap set for another font or style stays otherwise).
 void pushButtonHoldsText(QPushButton *button);
 
-// The push or tool button's fixed height is at least least and never less
-// than a line of its font plus the style's border and padding, asked again
-// whenever its font or style changes.
-void heightHoldsText(QWidget *button, int least);
+// The push or tool button's fixed height never less than a line of its
+// font plus the style's border and padding: a height set below that grows
+// to it, asked again whenever its size, font or style changes.
+void heightHoldsText(QWidget *button);
 
 // The combo box's fixed width is at least least and holds its longest item
 // whole in the edit field its style leaves; asked again when its font or

@@ -257,7 +257,7 @@ QWidget *HistroyPage::buildBanner()
     modeButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     row->addWidget(modeButton, 0, Qt::AlignVCenter);
     updateModeButton();
-    RowFit::heightHoldsText(modeButton, scaledPx(22));
+    RowFit::heightHoldsText(modeButton);
     return banner;
 }
 

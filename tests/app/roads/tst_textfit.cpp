@@ -139,7 +139,8 @@ private slots:
             if (tabs->currentWidget() == market) {
                 for (int r = 0; r < market->rightTabWidget->count(); ++r) {
                     market->rightTabWidget->setCurrentIndex(r);
-                    QList<QWidget *> rows;
+                    // The embedded chart's period buttons.
+                    QList<QWidget *> rows{market->findChild<QWidget *>(QStringLiteral("stoneRoomPeriodRow"))};
                     LimitUpPage *limitUp = market->limitUpPage;
                     if (market->rightTabWidget->currentWidget() == limitUp) {
                         limitUp->yesterdayRadio->click();
