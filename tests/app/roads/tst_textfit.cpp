@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QStatusBar>
 #include <QTableView>
@@ -217,6 +218,10 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(market->currentLeftPage(), 1);
         QCOMPARE(market->conceptLabel->text(), QStringLiteral("绿色电力"));
+        // With KELVANE_SHOTS naming a folder: the window as the click left it.
+        const QString shots = qEnvironmentVariable("KELVANE_SHOTS");
+        if (!shots.isEmpty())
+            w.grab().save(QDir(shots).filePath(QStringLiteral("76-%1x%2-hotconcept.png").arg(size.width()).arg(size.height())));
 
         QWidget *group = market->conceptLabel->parentWidget();
         QStringList faults = TextFit::hiddenPagesShown(&w) + TextFit::strayOver(group, &w);
