@@ -143,6 +143,8 @@ private slots:
                     // The embedded chart's period buttons.
                     QList<QWidget *> rows{market->findChild<QWidget *>(QStringLiteral("stoneRoomPeriodRow"))};
                     LimitUpPage *limitUp = market->limitUpPage;
+                    if (market->rightTabWidget->currentWidget() == market->fightPage)
+                        rows << market->fightPage->findChild<QWidget *>(QStringLiteral("fightLowerBar"));
                     if (market->rightTabWidget->currentWidget() == limitUp) {
                         limitUp->yesterdayRadio->click();
                         rows << limitUp->findChild<QWidget *>(QStringLiteral("limitUpTopBar"))
