@@ -2,10 +2,16 @@
 
 #include <QAbstractItemModel>
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QStyleOptionToolButton>
+#include <QToolButton>
 #include <QEvent>
 #include <QWidget>
 
@@ -49,6 +55,31 @@ private:
     QWidget *widget;
     std::function<void()> fit;
 };
+
+// What the style's border and padding take of a push or tool button's
+// height.
+int verticalFrame(const QWidget *w)
+{
+    if (auto *push = qobject_cast<const QPushButton *>(w)) {
+        QStyleOptionButton opt;
+        opt.initFrom(push);
+        opt.rect = QRect(0, 0, 400, 60);
+        if (push->isFlat())
+            opt.features |= QStyleOptionButton::Flat;
+        return opt.rect.height() - push->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, push).height();
+    }
+    if (auto *tool = qobject_cast<const QToolButton *>(w)) {
+        QStyleOptionToolButton opt;
+        opt.initFrom(tool);
+        opt.toolButtonStyle = tool->toolButtonStyle();
+        int frame = tool->style()->sizeFromContents(QStyle::CT_ToolButton, &opt, QSize(0, 0), tool).height();
+        // The style sheet style adds three pixels it does not paint in.
+        if (tool->style()->inherits("QStyleSheetStyle"))
+            frame -= 3;
+        return std::max(0, frame);
+    }
+    return 0;
+}
 
 // The least width a layout gives the widget.
 int leastWidth(const QWidget *w)
@@ -187,6 +218,53 @@ void pushButtonHoldsText(QPushButton *button)
             button->setMinimumWidth(minimum);
         if (button->maximumWidth() != maximum)
             button->setMaximumWidth(maximum);
+        // A height set for a smaller font cuts the tops of the glyphs.
+        const int high = button->fontMetrics().height() + verticalFrame(button);
+        if (button->minimumHeight() < high)
+            button->setMinimumHeight(high);
+        if (button->maximumHeight() < high)
+            button->setMaximumHeight(high);
+    });
+}
+
+void comboBoxHoldsItems(QComboBox *box, int least)
+{
+    fixedWidthFromText(box, [box, least] {
+        int widest = 0;
+        for (int i = 0; i < box->count(); ++i)
+            widest = std::max(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        opt.rect = QRect(0, 0, 400, std::max(1, box->height()));
+        opt.editable = box->isEditable();
+        opt.frame = box->hasFrame();
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+        return std::max(least, widest + opt.rect.width() - field.width() + 2);
+    });
+}
+
+void lineEditHoldsPlaceholder(QLineEdit *edit, int least)
+{
+    fixedWidthFromText(edit, [edit, least] {
+        QStyleOptionFrame opt;
+        opt.initFrom(edit);
+        opt.rect = QRect(0, 0, 400, std::max(1, edit->height()));
+        opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+        opt.midLineWidth = 0;
+        const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
+        const QMargins margins = edit->textMargins();
+        // The edit keeps two pixels on each side of its text.
+        const int frame = opt.rect.width() - contents.width() + margins.left() + margins.right() + 4;
+        return std::max(least, edit->fontMetrics().horizontalAdvance(edit->placeholderText()) + frame + 1);
+    });
+}
+
+void heightHoldsText(QWidget *button)
+{
+    refitOn(button, [button] {
+        const int high = button->fontMetrics().height() + verticalFrame(button);
+        if (button->minimumHeight() < high || button->maximumHeight() < high)
+            button->setFixedHeight(std::max(high, button->minimumHeight()));
     });
 }
 

@@ -10,7 +10,9 @@
 #include <functional>
 
 class QBoxLayout;
+class QComboBox;
 class QHeaderView;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -36,10 +38,24 @@ void wrapGroups(QWidget *host, const QList<QBoxLayout *> &lines, const QList<QLi
 // polish), so a width measured for another font never cuts its text.
 void fixedWidthFromText(QWidget *widget, std::function<int()> need);
 
-// A push button never narrower than its text and padding need in the font
-// it has now: its minimum and maximum widths grow to that when they are
-// below it (a width cap set for another font or style stays otherwise).
+// A push button never narrower or lower than its text and padding need in
+// the font it has now: its minimum and maximum sizes grow to that when they
+// are below it (a cap set for another font or style stays otherwise).
 void pushButtonHoldsText(QPushButton *button);
+
+// The push or tool button's fixed height never less than a line of its
+// font plus the style's border and padding: a height set below that grows
+// to it, asked again whenever its size, font or style changes.
+void heightHoldsText(QWidget *button);
+
+// The combo box's fixed width is at least least and holds its longest item
+// whole in the edit field its style leaves; asked again when its font or
+// style changes (call refit after changing the items).
+void comboBoxHoldsItems(QComboBox *box, int least);
+
+// The line edit's fixed width is at least least and holds its placeholder
+// text whole inside the style's border, padding and text margins.
+void lineEditHoldsPlaceholder(QLineEdit *edit, int least);
 
 // Each section of the header at least as wide as its title needs; asked
 // again when the titles, the font or the style change.

@@ -136,8 +136,12 @@ void MainWindow::setTradeTabVisible(bool visible)
 {
     if (!visible || !tradePage || !tabWidget)
         return;
+    // A page of the tab stack shows only as the current tab: shown here it
+    // would lie, unsized, under the page in front and show through it.
+    if (tabWidget->indexOf(tradePage) >= 0)
+        return;
     tradePage->show();
-    if (tabWidget->indexOf(tradePage) < 0 && !isPageDetached(keyTrade)) {
+    if (!isPageDetached(keyTrade)) {
         tabWidget->insertTab(tabInsertIndexForKey(keyTrade), tradePage, QStringLiteral("交易"));
         syncTopBarTabs();
     }

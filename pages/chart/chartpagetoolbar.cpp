@@ -155,6 +155,11 @@ void ChartPageToolBar::sizePeriodButtons()
     for (QAction *a : qAsConst(periodList)) {
         if (auto *w = qobject_cast<QToolButton *>(bar->widgetForAction(a))) {
             w->setFixedHeight(currentSizes.periodHeight);
+            // A height made for a smaller font cuts the tops of the glyphs.
+            if (!w->property("xHeightFromText").toBool()) {
+                w->setProperty("xHeightFromText", true);
+                RowFit::heightHoldsText(w);
+            }
             // "M15" and "M60" need the whole narrow button: no side padding,
             // and wider than it in some fonts.
             w->setStyleSheet(QStringLiteral("QToolButton{padding-left:0px;padding-right:0px;}"));

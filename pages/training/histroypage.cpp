@@ -23,12 +23,14 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -60,7 +62,9 @@ namespace {
 // The room's recurring sizes at the current UI scale.
 struct RoomSizes
 {
-    int buttonHeight = scaledPx(22);
+    // A line of the program's font and the compact buttons' one-pixel
+    // padding and border: 22 px suits only a small font.
+    int buttonHeight = std::max(scaledPx(22), QFontMetrics(QApplication::font()).height() + 4);
     int buttonWidth = scaledPx(60);
     int headerHeight = scaledPx(30);
     int icon = scaledPx(16, 14);
@@ -253,6 +257,7 @@ QWidget *HistroyPage::buildBanner()
     modeButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     row->addWidget(modeButton, 0, Qt::AlignVCenter);
     updateModeButton();
+    RowFit::heightHoldsText(modeButton);
     return banner;
 }
 
@@ -401,8 +406,8 @@ QWidget *HistroyPage::buildEnergyPanel()
     energySearchEdit = new QLineEdit;
     energySearchEdit->setObjectName(QStringLiteral("stoneRoomInput"));
     energySearchEdit->setFixedHeight(sz.buttonHeight);
-    energySearchEdit->setFixedWidth(scaledPx(80));
     energySearchEdit->setPlaceholderText(QStringLiteral("特征/代码/名称/原因"));
+    RowFit::lineEditHoldsPlaceholder(energySearchEdit, scaledPx(80));
     energySearchEdit->setToolTip(QStringLiteral("输入内容后，点击“查战法 / 查股票 / 查涨停”执行不同查询"));
     row->addWidget(energySearchEdit, 0, Qt::AlignVCenter);
     featureSearchButton = button(QStringLiteral("查战法"), QStringLiteral("primaryButton"), buttonMax, sz.buttonHeight);
@@ -725,7 +730,7 @@ void HistroyPage::fillTacticCombo()
     font.setWeight(QFont::Normal);
     popup->setFont(font);
     tacticBox->setView(popup);
-    tacticBox->setFixedSize(int(uiScaleFactor * 100), int(uiScaleFactor * 22));
+    tacticBox->setFixedHeight(RoomSizes().buttonHeight);
     tacticBox->setStyleSheet(QStringLiteral("QComboBox QAbstractItemView::item{padding:2px;}"));
     // The six names the settings page saves, in order; a blank or missing
     // one is "战法n".
@@ -740,4 +745,6 @@ void HistroyPage::fillTacticCombo()
     tacticBox->clear();
     tacticBox->addItem(QStringLiteral("仅按特征"));
     tacticBox->addItems(tacticNames);
+    // The names come from the settings: the box holds the longest whole.
+    RowFit::comboBoxHoldsItems(tacticBox, int(uiScaleFactor * 100));
 }

@@ -64,6 +64,9 @@ RoomPalette paletteOf(int skin)
 }
 
 const char *const pageSheet =
+    // The room's buttons are compact: their heights follow the font.
+    "QPushButton#redbutton,QPushButton#primaryButton{padding-top:1px;padding-bottom:1px;}"
+    "QToolButton#stoneRoomModeButton{padding-top:0px;padding-bottom:0px;}"
     "QComboBox QAbstractItemView::item{padding:2px;}"
     "QLineEdit#stoneRoomInput{border:1px solid %1;border-radius:6px;background:%2;color:%3;padding:2px 6px;"
     "selection-background-color:%5;selection-color:#000000;}"

@@ -271,6 +271,7 @@ void HistroyPage::buildStoneRoomToolBar()
         if (auto *button = qobject_cast<QToolButton *>(periodBar->widgetForAction(action))) {
             // "M15" and "M60" are wider than the narrow button in some fonts.
             button->setFixedHeight(sz.periodHeight);
+            RowFit::heightHoldsText(button);
             RowFit::fixedWidthFromText(button, [button, least = sz.toolWidth] {
                 return std::max(least, button->fontMetrics().horizontalAdvance(button->text()) + 4);
             });
@@ -358,7 +359,7 @@ void HistroyPage::updateModeButton()
         modeButton->setToolTip(QStringLiteral("交易就是研究历史，研究历史就是研究当下！"));
     }
     const int textWidth = QFontMetrics(modeButton->font()).horizontalAdvance(modeButton->text());
-    modeButton->setFixedSize(scaledPx(12, 8) + textWidth, scaledPx(22));
+    modeButton->setFixedSize(scaledPx(12, 8) + textWidth, std::max(modeButton->minimumHeight(), scaledPx(22)));
 }
 
 void HistroyPage::applyStepEdit()

@@ -5,6 +5,7 @@
 #include "fightmodel.h"
 #include "marketdelegates.h"
 #include "marketstate.h"
+#include "rowfit.h"
 #include "markettables.h"
 #include "stocktable.h"
 #include "strengthlist.h"
@@ -41,6 +42,8 @@ QComboBox *makeSelector(QWidget *parent)
     for (const QString &text : {QStringLiteral("顺势而为"), QStringLiteral("一剑封喉"), QStringLiteral("备标池")})
         box->addItem(QIcon(), text);
     box->setFixedHeight(marketPx(20));
+    // A squeezed row would cut "顺势而为" to its first characters.
+    RowFit::comboBoxHoldsItems(box, 0);
     return box;
 }
 
@@ -116,22 +119,37 @@ FightPage::FightPage(QWidget *parent)
     auto *upperTables = new QHBoxLayout;
     upperTables->addWidget(upperLeftView);
     upperTables->addWidget(upperRightView);
-    auto *lowerControls = new QHBoxLayout;
+    // The lower row: a page too narrow for one line moves the filters, then
+    // the reversal check, to a second line rather than squeezing a text.
+    auto *lowerBar = new QWidget(this);
+    lowerBar->setObjectName(QStringLiteral("fightLowerBar"));
+    auto *lowerLines = new QVBoxLayout(lowerBar);
+    lowerLines->setContentsMargins(0, 0, 0, 0);
+    QList<QBoxLayout *> lowerRow;
+    for (int i = 0; i < 2; ++i) {
+        auto *line = new QHBoxLayout;
+        line->addStretch(1);
+        lowerLines->addLayout(line);
+        lowerRow << line;
+    }
+    QBoxLayout *lowerControls = lowerRow.first();
     for (QWidget *w : {static_cast<QWidget *>(lowerExecuteBox), static_cast<QWidget *>(lowerSelector),
-                       static_cast<QWidget *>(marketFilterBox), static_cast<QWidget *>(stopFallBox),
                        static_cast<QWidget *>(lowerLeftNameLabel), static_cast<QWidget *>(eventLine)})
-        lowerControls->addWidget(w);
-    lowerControls->addStretch(1);
-    lowerControls->addWidget(spareLabel);
-    lowerControls->addWidget(lowerRightNameLabel);
-    lowerControls->addWidget(reversalBox);
+        lowerControls->insertWidget(lowerControls->count() - 1, w);
+    const QList<QList<QWidget *>> lowerGroups{{marketFilterBox, stopFallBox},
+                                              {spareLabel, lowerRightNameLabel, reversalBox}};
+    for (const QList<QWidget *> &group : lowerGroups) {
+        for (QWidget *w : group)
+            lowerControls->addWidget(w);
+    }
+    RowFit::wrapGroups(lowerBar, lowerRow, lowerGroups);
     auto *lowerTables = new QHBoxLayout;
     lowerTables->addWidget(lowerLeftView);
     lowerTables->addWidget(lowerRightView);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(upperControls);
     layout->addLayout(upperTables, 1);
-    layout->addLayout(lowerControls);
+    layout->addWidget(lowerBar);
     layout->addLayout(lowerTables, 1);
 
     lowerLeftView->installEventFilter(this);

@@ -5,14 +5,19 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QStyleOptionToolButton>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QToolButton>
@@ -79,6 +84,14 @@ int plainWidth(const QFontMetrics &fm, const QString &text)
     return widest;
 }
 
+QString reportHeight(const QWidget *w, const QString &text, int need, int has)
+{
+    return QStringLiteral("%1 \"%2\" in %3: needs %4 high, has %5")
+        .arg(QString::fromLatin1(w->metaObject()->className()), text, place(w))
+        .arg(need)
+        .arg(has);
+}
+
 QString report(const QWidget *w, const QString &text, int need, int has)
 {
     return QStringLiteral("%1 \"%2\" in %3: needs %4, has %5")
@@ -108,6 +121,16 @@ void checkLabel(const QLabel *label, QStringList &out)
     room &= shownRect(label);
     if (need > room.width() + 1)
         out << report(label, text, need, room.width());
+    // Tall enough for its lines: a style sheet's padding already lies
+    // outside the contents rectangle.
+    if (!rich) {
+        const QFontMetrics fm = label->fontMetrics();
+        const int lines = text.count(QLatin1Char('\n')) + 1;
+        const int high = fm.height() + (lines - 1) * fm.lineSpacing();
+        const int hasHigh = label->contentsRect().height() - 2 * label->margin();
+        if (high > hasHigh + 1)
+            out << reportHeight(label, text, high, hasHigh);
+    }
 }
 
 void checkPushButton(const QPushButton *button, QStringList &out)
@@ -131,6 +154,11 @@ void checkPushButton(const QPushButton *button, QStringList &out)
         need += button->iconSize().width() + 4;
     if (need > room.width() + 1)
         out << report(button, text, need, room.width());
+    // The text's height inside the style's padding: a fixed height made
+    // for a smaller font cuts the tops of the glyphs.
+    const QRect inner = button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
+    if (button->fontMetrics().height() > inner.height() + 1)
+        out << reportHeight(button, text, button->fontMetrics().height(), inner.height());
 }
 
 // A check box or radio button: indicator, gap, text. The style's size
@@ -164,6 +192,65 @@ void checkToolButton(const QToolButton *button, QStringList &out)
     const QRect room = button->contentsRect() & shownRect(button);
     if (need > room.width() + 1)
         out << report(button, text, need, room.width());
+    // What the style's border and padding leave of the height.
+    QStyleOptionToolButton opt;
+    opt.initFrom(button);
+    opt.toolButtonStyle = button->toolButtonStyle();
+    int frame = button->style()->sizeFromContents(QStyle::CT_ToolButton, &opt, QSize(0, 0), button).height();
+    // The style sheet style adds three pixels it does not paint in.
+    if (button->style()->inherits("QStyleSheetStyle"))
+        frame -= 3;
+    const int high = button->fontMetrics().height();
+    if (high > button->height() - frame + 1)
+        out << reportHeight(button, text, high, button->height() - frame);
+}
+
+// The longest item must fit the edit field the style leaves between the
+// padding and the arrow, or choosing it shows a cut name.
+void checkComboBox(const QComboBox *box, QStringList &out)
+{
+    QString longest;
+    int need = 0;
+    for (int i = 0; i < box->count(); ++i) {
+        const QString text = box->itemText(i);
+        const int width = box->fontMetrics().horizontalAdvance(text);
+        if (width > need) {
+            need = width;
+            longest = text;
+        }
+    }
+    if (need == 0)
+        return;
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    opt.editable = box->isEditable();
+    opt.frame = box->hasFrame();
+    opt.currentText = longest;
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box)
+                        & shownRect(box);
+    if (need > field.width() + 1)
+        out << report(box, longest, need, field.width());
+}
+
+// A placeholder is what tells an empty box's use: it must read whole.
+void checkLineEdit(const QLineEdit *edit, QStringList &out)
+{
+    const QString text = edit->placeholderText();
+    if (text.isEmpty() || !edit->text().isEmpty())
+        return;
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+    opt.midLineWidth = 0;
+    opt.features = QStyleOptionFrame::None;
+    QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
+    const QMargins text_ = edit->textMargins();
+    // The edit keeps two pixels on each side of its text.
+    room.adjust(text_.left() + 2, 0, -text_.right() - 2, 0);
+    room &= shownRect(edit);
+    const int need = edit->fontMetrics().horizontalAdvance(text);
+    if (need > room.width() + 1)
+        out << report(edit, text, need, room.width());
 }
 
 void checkTabBar(const QTabBar *bar, QStringList &out)
@@ -251,6 +338,26 @@ QStringList cutTexts(QWidget *root)
             checkTabBar(tabs, out);
         else if (auto *header = qobject_cast<QHeaderView *>(w))
             checkHeader(header, out);
+        else if (auto *box = qobject_cast<QComboBox *>(w))
+            checkComboBox(box, out);
+        else if (auto *edit = qobject_cast<QLineEdit *>(w))
+            checkLineEdit(edit, out);
+    }
+    return out;
+}
+
+QStringList cutEntries(QWidget *root)
+{
+    QStringList out;
+    QList<QWidget *> all = root->findChildren<QWidget *>();
+    all.prepend(root);
+    for (QWidget *w : qAsConst(all)) {
+        if (!shown(w))
+            continue;
+        if (auto *box = qobject_cast<QComboBox *>(w))
+            checkComboBox(box, out);
+        else if (auto *edit = qobject_cast<QLineEdit *>(w))
+            checkLineEdit(edit, out);
     }
     return out;
 }
@@ -275,6 +382,44 @@ QStringList overlaps(QWidget *root)
                                     rectText(row.at(i)->geometry()), rectText(row.at(j)->geometry()));
             }
         }
+    }
+    return out;
+}
+
+QStringList hiddenPagesShown(QWidget *root)
+{
+    QStringList out;
+    QList<QStackedWidget *> stacks = root->findChildren<QStackedWidget *>();
+    if (auto *self = qobject_cast<QStackedWidget *>(root))
+        stacks.prepend(self);
+    for (QStackedWidget *stack : qAsConst(stacks)) {
+        if (!stack->isVisible())
+            continue;
+        for (int i = 0; i < stack->count(); ++i) {
+            QWidget *page = stack->widget(i);
+            if (page != stack->currentWidget() && page->isVisible())
+                out << QStringLiteral("%1 %2 shown under the current page of %3")
+                           .arg(QString::fromLatin1(page->metaObject()->className()), rectText(page->geometry()),
+                                place(page));
+        }
+    }
+    return out;
+}
+
+QStringList strayOver(QWidget *area, QWidget *window)
+{
+    QStringList out;
+    const QRect target(area->mapTo(window, QPoint(0, 0)), area->size());
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (w->isWindow() || !w->isVisible() || w == area || area->isAncestorOf(w) || w->isAncestorOf(area))
+            continue;
+        const QRect r = shownRect(w);
+        if (r.isEmpty())
+            continue;
+        const QRect at = r.translated(w->mapTo(window, QPoint(0, 0)));
+        if (at.intersects(target))
+            out << QStringLiteral("%1 \"%2\" %3 lies over %4")
+                       .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), rectText(at), place(area));
     }
     return out;
 }

@@ -5,6 +5,7 @@
 #include "testmain.h"
 
 #include "activefavoritesidepopup.h"
+#include "breadth.h"
 #include "globals.h"
 #include "histroypage.h"
 #include "limitupmodel.h"
@@ -17,11 +18,14 @@
 #include "smoothradiobutton.h"
 #include "textfit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QStatusBar>
 #include <QTableView>
 #include <QLabel>
+#include <QMutexLocker>
 #include <QTabWidget>
 #include <QTest>
 
@@ -59,6 +63,9 @@ QStringList faultsOf(MainWindow &w, const QString &page, const QList<QWidget *> 
         faults += TextFit::cutTexts(root);
         faults += TextFit::overlaps(root);
     }
+    // Every choice box and placeholder of the page, not only the rows.
+    faults += TextFit::cutEntries(w.centralWidget());
+    faults += TextFit::hiddenPagesShown(&w);
     for (QString &f : faults)
         f.prepend(page + QStringLiteral(": "));
     return faults;
@@ -133,8 +140,11 @@ private slots:
             if (tabs->currentWidget() == market) {
                 for (int r = 0; r < market->rightTabWidget->count(); ++r) {
                     market->rightTabWidget->setCurrentIndex(r);
-                    QList<QWidget *> rows;
+                    // The embedded chart's period buttons.
+                    QList<QWidget *> rows{market->findChild<QWidget *>(QStringLiteral("stoneRoomPeriodRow"))};
                     LimitUpPage *limitUp = market->limitUpPage;
+                    if (market->rightTabWidget->currentWidget() == market->fightPage)
+                        rows << market->fightPage->findChild<QWidget *>(QStringLiteral("fightLowerBar"));
                     if (market->rightTabWidget->currentWidget() == limitUp) {
                         limitUp->yesterdayRadio->click();
                         rows << limitUp->findChild<QWidget *>(QStringLiteral("limitUpTopBar"))
@@ -171,6 +181,60 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 cut or overlapping (listed above)").arg(faults.size())));
         QVERIFY2(crowded.isEmpty() && popupFaults.isEmpty(),
                  qPrintable(QStringLiteral("%1 in the room's parts (listed above)").arg(crowded.size() + popupFaults.size())));
+    }
+
+    // A click on a hot concept turns the market page's left side to the
+    // relation lists: what shows over them is theirs, not a widget of
+    // another page left visible behind the page in front.
+    void hotConceptClickShowsOnlyTheLists_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("default 1280x800") << QSize(1280, 800);
+        QTest::newRow("full HD") << QSize(1920, 1080);
+    }
+
+    void hotConceptClickShowsOnlyTheLists()
+    {
+        QFETCH(QSize, size);
+        LoginHarness road;
+        QVERIFY(road.build());
+        QVERIFY(road.login());
+        MainWindow &w = road.window();
+        sizeWindow(w, size);
+        auto *market = w.findChild<MarketPage *>();
+        QVERIFY(market);
+        {
+            QMutexLocker lock(&breadthMutex);
+            hotIndustryList = QStringList{QStringLiteral("电池"), QStringLiteral("光伏")};
+            hotConceptList = QStringList{QStringLiteral("锂电池"), QStringLiteral("绿色电力"), QStringLiteral("券商")};
+        }
+        market->updatemarket();
+        settle();
+        QAbstractButton *green = nullptr;
+        for (QAbstractButton *b : qAsConst(market->hotConceptButtons)) {
+            if (b->text() == QStringLiteral("绿色电力"))
+                green = b;
+        }
+        QVERIFY(green && green->isVisible());
+        QTest::mouseClick(green, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(market->currentLeftPage(), 1);
+        QCOMPARE(market->conceptLabel->text(), QStringLiteral("绿色电力"));
+        // With KELVANE_SHOTS naming a folder: the window as the click left it.
+        const QString shots = qEnvironmentVariable("KELVANE_SHOTS");
+        if (!shots.isEmpty())
+            w.grab().save(QDir(shots).filePath(QStringLiteral("76-%1x%2-hotconcept.png").arg(size.width()).arg(size.height())));
+
+        QWidget *group = market->conceptLabel->parentWidget();
+        QStringList faults = TextFit::hiddenPagesShown(&w) + TextFit::strayOver(group, &w);
+        {
+            QMutexLocker lock(&breadthMutex);
+            hotIndustryList.clear();
+            hotConceptList.clear();
+        }
+        for (const QString &f : qAsConst(faults))
+            qWarning().noquote() << f;
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 stray widgets (listed above)").arg(faults.size())));
     }
 
     // The status bar's date line holds both dates whole in every skin's font.
