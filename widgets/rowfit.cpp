@@ -241,6 +241,20 @@ void comboBoxHoldsItems(QComboBox *box, int least)
         const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
         return std::max(least, widest + opt.rect.width() - field.width() + 2);
     });
+    // A height set for a smaller font cuts the bottoms of the glyphs.
+    refitOn(box, [box] {
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        opt.rect = QRect(0, 0, 400, 60);
+        opt.editable = box->isEditable();
+        opt.frame = box->hasFrame();
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+        const int high = box->fontMetrics().height() + opt.rect.height() - field.height();
+        if (box->minimumHeight() < high)
+            box->setMinimumHeight(high);
+        if (box->maximumHeight() < high)
+            box->setMaximumHeight(high);
+    });
 }
 
 void lineEditHoldsPlaceholder(QLineEdit *edit, int least)

@@ -49,7 +49,8 @@ void pushButtonHoldsText(QPushButton *button);
 void heightHoldsText(QWidget *button);
 
 // The combo box's fixed width is at least least and holds its longest item
-// whole in the edit field its style leaves; asked again when its font or
+// whole in the edit field its style leaves, and its height a line of its
+// font inside the style's padding; asked again when its font or
 // style changes (call refit after changing the items).
 void comboBoxHoldsItems(QComboBox *box, int least);
 

@@ -11,6 +11,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QSplitter>
+#include <QFontMetrics>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -128,6 +130,14 @@ void MarketPage::applyRightTabStyle()
                                               : skinIndex == 2 ? "#1E1E1E #2a2a2a #252526 #2D2D30 #2a2a2a #D4D4D4 #ffb20c"
                                                                : "#ffffff #dcdcdc #f3f3f3 #ececec #ffffff #505050 #b00000")
                               .split(QLatin1Char(' '));
+    // The chosen tab is drawn in bold, but the bar sizes its tabs for the
+    // plain face: each tab is made wide enough for the bold title.
+    QFont bold = rightTabWidget->tabBar()->font();
+    bold.setBold(true);
+    const QFontMetrics boldMetrics(bold);
+    int widestBold = 0;
+    for (int i = 0; i < rightTabWidget->count(); ++i)
+        widestBold = std::max(widestBold, boldMetrics.horizontalAdvance(rightTabWidget->tabText(i)) + 2);
     rightTabWidget->setStyleSheet(
         QStringLiteral("QTabWidget#rightTabWidget::pane{border:1px solid %1;border-top-left-radius:0px;"
                        "border-top-right-radius:6px;border-bottom-left-radius:0px;border-bottom-right-radius:6px;"
@@ -138,8 +148,8 @@ void MarketPage::applyRightTabStyle()
                        "QTabWidget#rightTabWidget QTabBar::tab:hover{background:%7;color:#ffffff;}"
                        "QTabWidget#rightTabWidget QTabBar::tab:selected{background:%8;color:%9;font-weight:700;}")
             .arg(c[1], c[0])
-            .arg(S(48, 48))
-            .arg(S(20, 20))
+            .arg(std::max(S(48, 48), widestBold))
+            .arg(std::max(S(20, 20), boldMetrics.height()))
             .arg(c[2], c[5], c[3], c[4], c[6]));
 }
 

@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -230,6 +232,10 @@ void checkComboBox(const QComboBox *box, QStringList &out)
                         & shownRect(box);
     if (need > field.width() + 1)
         out << report(box, longest, need, field.width());
+    // A height set for a smaller font cuts the bottoms of the glyphs.
+    const int high = box->fontMetrics().height();
+    if (high > field.height() + 1)
+        out << reportHeight(box, longest, high, field.height());
 }
 
 // A placeholder is what tells an empty box's use: it must read whole.
@@ -260,10 +266,27 @@ void checkTabBar(const QTabBar *bar, QStringList &out)
         if (!bar->isTabVisible(i))
             continue;
         const QString text = visibleText(bar->tabText(i));
+        if (text.isEmpty())
+            continue;
         const QRect room = bar->tabRect(i) & clip;
-        const int need = plainWidth(bar->fontMetrics(), text);
-        if (!text.isEmpty() && need > room.width() + 1)
+        // A skin may set the chosen tab in bold: the tab must be as wide as
+        // the style makes a tab of the bold title (a probe in the same place
+        // gets the same style sheet rules).
+        QTabBar probe(bar->parentWidget());
+        probe.setObjectName(bar->objectName());
+        probe.setAttribute(Qt::WA_DontShowOnScreen);
+        QFont bold = bar->font();
+        bold.setBold(true);
+        probe.setFont(bold);
+        probe.setExpanding(false);
+        probe.addTab(bar->tabText(i));
+        probe.ensurePolished();
+        const int need = std::max(plainWidth(QFontMetrics(bold), text), probe.tabRect(0).width());
+        if (need > room.width() + 1)
             out << report(bar, text, need, room.width());
+        const int high = bar->fontMetrics().height();
+        if (high > room.height() + 1)
+            out << reportHeight(bar, text, high, room.height());
     }
 }
 
@@ -358,6 +381,8 @@ QStringList cutEntries(QWidget *root)
             checkComboBox(box, out);
         else if (auto *edit = qobject_cast<QLineEdit *>(w))
             checkLineEdit(edit, out);
+        else if (auto *tabs = qobject_cast<QTabBar *>(w))
+            checkTabBar(tabs, out);
     }
     return out;
 }

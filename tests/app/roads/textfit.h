@@ -18,7 +18,7 @@ namespace TextFit {
 // and those wholly outside their parents are skipped.
 QStringList cutTexts(QWidget *root);
 
-// Only the combo boxes and line edit placeholders of cutTexts.
+// Only the combo boxes, line edit placeholders and tab titles of cutTexts.
 QStringList cutEntries(QWidget *root);
 
 // One line per pair of shown widgets of one layout whose rectangles
