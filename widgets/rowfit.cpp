@@ -58,6 +58,17 @@ private:
 
 // What the style's border and padding take of a push or tool button's
 // height.
+// The edit field a combo box's style leaves inside a box of the given size.
+QRect comboEditField(const QComboBox *box, const QSize &size)
+{
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    opt.rect = QRect(QPoint(0, 0), size);
+    opt.editable = box->isEditable();
+    opt.frame = box->hasFrame();
+    return box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+}
+
 int verticalFrame(const QWidget *w)
 {
     if (auto *push = qobject_cast<const QPushButton *>(w)) {
@@ -78,7 +89,20 @@ int verticalFrame(const QWidget *w)
             frame -= 3;
         return std::max(0, frame);
     }
+    if (auto *box = qobject_cast<const QComboBox *>(w))
+        return 60 - comboEditField(box, QSize(400, 60)).height();
     return 0;
+}
+
+// A height set for a smaller font cuts the glyphs: the widget is given at
+// least a line of its font inside its style's frame.
+void atLeastALineHigh(QWidget *w)
+{
+    const int high = w->fontMetrics().height() + verticalFrame(w);
+    if (w->minimumHeight() < high)
+        w->setMinimumHeight(high);
+    if (w->maximumHeight() < high)
+        w->setMaximumHeight(high);
 }
 
 // The least width a layout gives the widget.
@@ -218,12 +242,7 @@ void pushButtonHoldsText(QPushButton *button)
             button->setMinimumWidth(minimum);
         if (button->maximumWidth() != maximum)
             button->setMaximumWidth(maximum);
-        // A height set for a smaller font cuts the tops of the glyphs.
-        const int high = button->fontMetrics().height() + verticalFrame(button);
-        if (button->minimumHeight() < high)
-            button->setMinimumHeight(high);
-        if (button->maximumHeight() < high)
-            button->setMaximumHeight(high);
+        atLeastALineHigh(button);
     });
 }
 
@@ -233,28 +252,10 @@ void comboBoxHoldsItems(QComboBox *box, int least)
         int widest = 0;
         for (int i = 0; i < box->count(); ++i)
             widest = std::max(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
-        QStyleOptionComboBox opt;
-        opt.initFrom(box);
-        opt.rect = QRect(0, 0, 400, std::max(1, box->height()));
-        opt.editable = box->isEditable();
-        opt.frame = box->hasFrame();
-        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
-        return std::max(least, widest + opt.rect.width() - field.width() + 2);
+        const QRect field = comboEditField(box, QSize(400, std::max(1, box->height())));
+        return std::max(least, widest + 400 - field.width() + 2);
     });
-    // A height set for a smaller font cuts the bottoms of the glyphs.
-    refitOn(box, [box] {
-        QStyleOptionComboBox opt;
-        opt.initFrom(box);
-        opt.rect = QRect(0, 0, 400, 60);
-        opt.editable = box->isEditable();
-        opt.frame = box->hasFrame();
-        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
-        const int high = box->fontMetrics().height() + opt.rect.height() - field.height();
-        if (box->minimumHeight() < high)
-            box->setMinimumHeight(high);
-        if (box->maximumHeight() < high)
-            box->setMaximumHeight(high);
-    });
+    refitOn(box, [box] { atLeastALineHigh(box); });
 }
 
 void lineEditHoldsPlaceholder(QLineEdit *edit, int least)

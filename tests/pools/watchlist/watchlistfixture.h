@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QDrag>
 #include <QFile>
 #include <QHeaderView>
@@ -163,6 +164,17 @@ inline void dragRow(FavoritePoolTableWidget *from, int row, QWidget *over, const
     sendMouse(vp, QEvent::MouseMove, there, Qt::NoButton, Qt::LeftButton);
     if (release)
         sendMouse(vp, QEvent::MouseButtonRelease, there, Qt::LeftButton, Qt::NoButton);
+}
+
+// Sends a drop of data to a widget of the panel; true when it was taken.
+inline bool dropOn(QWidget *target, QMimeData *data)
+{
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
 }
 
 // A panel whose stock drags are recorded instead of run.
