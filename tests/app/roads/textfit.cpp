@@ -341,35 +341,11 @@ void collectShown(QLayout *layout, QList<QWidget *> &row)
 
 } // namespace
 
-QStringList cutTexts(QWidget *root)
-{
-    QStringList out;
-    QList<QWidget *> all = root->findChildren<QWidget *>();
-    all.prepend(root);
-    for (QWidget *w : qAsConst(all)) {
-        if (!shown(w))
-            continue;
-        if (auto *label = qobject_cast<QLabel *>(w))
-            checkLabel(label, out);
-        else if (auto *push = qobject_cast<QPushButton *>(w))
-            checkPushButton(push, out);
-        else if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w))
-            checkIndicatorButton(static_cast<QAbstractButton *>(w), out);
-        else if (auto *tool = qobject_cast<QToolButton *>(w))
-            checkToolButton(tool, out);
-        else if (auto *tabs = qobject_cast<QTabBar *>(w))
-            checkTabBar(tabs, out);
-        else if (auto *header = qobject_cast<QHeaderView *>(w))
-            checkHeader(header, out);
-        else if (auto *box = qobject_cast<QComboBox *>(w))
-            checkComboBox(box, out);
-        else if (auto *edit = qobject_cast<QLineEdit *>(w))
-            checkLineEdit(edit, out);
-    }
-    return out;
-}
+namespace {
 
-QStringList cutEntries(QWidget *root)
+// Checks every shown widget below root; entriesOnly keeps to the choice
+// boxes, placeholders and tab titles.
+QStringList cutBelow(QWidget *root, bool entriesOnly)
 {
     QStringList out;
     QList<QWidget *> all = root->findChildren<QWidget *>();
@@ -383,8 +359,32 @@ QStringList cutEntries(QWidget *root)
             checkLineEdit(edit, out);
         else if (auto *tabs = qobject_cast<QTabBar *>(w))
             checkTabBar(tabs, out);
+        else if (entriesOnly)
+            continue;
+        else if (auto *label = qobject_cast<QLabel *>(w))
+            checkLabel(label, out);
+        else if (auto *push = qobject_cast<QPushButton *>(w))
+            checkPushButton(push, out);
+        else if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w))
+            checkIndicatorButton(static_cast<QAbstractButton *>(w), out);
+        else if (auto *tool = qobject_cast<QToolButton *>(w))
+            checkToolButton(tool, out);
+        else if (auto *header = qobject_cast<QHeaderView *>(w))
+            checkHeader(header, out);
     }
     return out;
+}
+
+} // namespace
+
+QStringList cutTexts(QWidget *root)
+{
+    return cutBelow(root, false);
+}
+
+QStringList cutEntries(QWidget *root)
+{
+    return cutBelow(root, true);
 }
 
 QStringList overlaps(QWidget *root)
