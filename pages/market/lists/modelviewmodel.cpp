@@ -202,7 +202,7 @@ void ModelViewModel::buildUi()
     for (QPushButton *button : {prevDayButton, nextDayButton, todayButton})
         RowFit::pushButtonHoldsText(button);
     // The box's rows flow: what does not fit the box's width starts the
-    // next line, each check box and the day stepper whole.
+    // next line, so no text is squeezed.
     const QList<QBoxLayout *> configLines = lineStack(config, 9);
     configLines.first()->addWidget(rangeLabel);
     configLines.first()->addWidget(upperSpin);
