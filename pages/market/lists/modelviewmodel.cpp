@@ -7,6 +7,7 @@
 #include "markettables.h"
 #include "modellist.h"
 #include "modelmodel.h"
+#include "rowfit.h"
 #include "stocktable.h"
 #include "tablesort.h"
 #include "tablestyle.h"
@@ -42,12 +43,37 @@ QComboBox *makeListCombo(QWidget *parent, int pixelSize)
     return box;
 }
 
-QCheckBox *makeFilterBox(const QString &text, int maxWidth, QWidget *parent)
+QSpinBox *makeBoundSpin(QWidget *parent)
 {
-    QCheckBox *box = makeSurfaceCheck(text, parent);
-    box->setMaximumWidth(marketPx(maxWidth));
-    return box;
+    auto *spin = new QSpinBox(parent);
+    spin->setFixedSize(marketPx(45), marketPx(20));
+    // The styled padding and arrows leave too little of a fixed width for
+    // two digits in a larger font.
+    RowFit::fixedWidthFromText(spin, [spin] { return std::max(marketPx(45), spin->sizeHint().width()); });
+    return spin;
 }
+
+// The boxes beside the lists: they ask for their full width, and give
+// way down to what their rows need whole when the tab is narrow.
+class SideColumn : public QWidget
+{
+public:
+    SideColumn(int wide, QWidget *parent)
+        : QWidget(parent)
+        , wide(wide)
+    {
+    }
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QWidget::sizeHint();
+        hint.setWidth(std::max(hint.width(), wide));
+        return hint;
+    }
+
+private:
+    int wide;
+};
 
 StockPtrList slotCopy(int slot)
 {
@@ -97,6 +123,21 @@ void ModelViewModel::setModelTableColumnWidths(QTableView *view)
         view->setColumnWidth(column++, marketPx(w));
 }
 
+// Lines under host, left aligned: the row is the first, the lines a
+// narrow row's groups move to the others.
+QList<QBoxLayout *> ModelViewModel::lineStack(QWidget *host, int lineCount)
+{
+    auto *lines = new QVBoxLayout(host);
+    QList<QBoxLayout *> out;
+    for (int i = 0; i < lineCount; ++i) {
+        auto *line = new QHBoxLayout;
+        lines->addLayout(line);
+        line->setAlignment(Qt::AlignLeft);
+        out << line;
+    }
+    return out;
+}
+
 void ModelViewModel::buildUi()
 {
     auto *columns = new QHBoxLayout(this);
@@ -112,36 +153,42 @@ void ModelViewModel::buildUi()
         view->setItemDelegate(new ModelPageTableDelegate(view));
         setModelTableColumnWidths(view);
         modelTables[size_t(n)] = view;
-        auto *head = new QHBoxLayout;
-        head->addWidget(countLabels[size_t(n)]);
-        head->addWidget(modelCombos[size_t(n)]);
+        // A slot too narrow for the count and the model side by side puts
+        // the model under the count.
+        auto *headRow = new QWidget(this);
+        headRow->setObjectName(QStringLiteral("ladderSlotHead%1").arg(n + 1));
+        const QList<QBoxLayout *> head = lineStack(headRow, 2);
+        headRow->layout()->setContentsMargins(0, 0, 0, 0);
+        head.first()->addWidget(countLabels[size_t(n)]);
+        head.first()->addWidget(modelCombos[size_t(n)]);
+        RowFit::wrapGroups(headRow, head, {{modelCombos[size_t(n)]}});
         // Slot 1 above slot 3, slot 2 above slot 4.
         QVBoxLayout *column = slotColumns[n % 2];
-        column->addLayout(head);
+        column->addWidget(headRow);
         column->addWidget(view, 1);
     }
 
     auto *config = new QGroupBox(QStringLiteral("配置"), this);
+    config->setObjectName(QStringLiteral("ladderConfig"));
     config->setMaximumWidth(marketPx(260));
     auto *rangeLabel = makeModelLabel(QStringLiteral("涨幅："), config);
-    rangeLabel->setMaximumWidth(marketPx(30));
-    upperSpin = new QSpinBox(config);
-    upperSpin->setMaximumSize(marketPx(35 + 10), marketPx(20));
-    lowerSpin = new QSpinBox(config);
-    lowerSpin->setMaximumSize(marketPx(35 + 5), marketPx(20));
-    limitBox = makeFilterBox(QStringLiteral("限制"), 60 - 15, config);
-    energyBox = makeFilterBox(QStringLiteral("能量中心"), 80, config);
-    strongBox = makeFilterBox(QStringLiteral("强势股"), 60, config);
-    noLimitUpBox = makeFilterBox(QStringLiteral("过滤涨停"), 80, config);
+    upperSpin = makeBoundSpin(config);
+    lowerSpin = makeBoundSpin(config);
+    limitBox = makeSurfaceCheck(QStringLiteral("限制"), config);
+    energyBox = makeSurfaceCheck(QStringLiteral("能量中心"), config);
+    strongBox = makeSurfaceCheck(QStringLiteral("强势股"), config);
+    noLimitUpBox = makeSurfaceCheck(QStringLiteral("过滤涨停"), config);
     prevDayButton = new QPushButton(QStringLiteral("《"), config);
     prevDayButton->setObjectName(QStringLiteral("redbutton"));
     prevDayButton->setMaximumSize(marketPx(25), marketPx(25));
     ladderDateEdit = new QDateEdit(config);
     ladderDateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    const int dayWidth = std::max(marketPx(112), marketPx(80 + 10));
-    ladderDateEdit->setMinimumWidth(dayWidth);
-    ladderDateEdit->setMaximumWidth(dayWidth);
     ladderDateEdit->setFixedHeight(marketPx(25));
+    // The styled padding and arrows need more than a fixed width gives
+    // the date in a larger font.
+    RowFit::fixedWidthFromText(ladderDateEdit, [edit = ladderDateEdit] {
+        return std::max(marketPx(112), edit->sizeHint().width());
+    });
     nextDayButton = new QPushButton(QStringLiteral("》"), config);
     nextDayButton->setObjectName(QStringLiteral("redbutton"));
     nextDayButton->setMaximumSize(marketPx(25), marketPx(25));
@@ -152,26 +199,32 @@ void ModelViewModel::buildUi()
     todayButton->setObjectName(QStringLiteral("primaryButton"));
     todayButton->setMaximumSize(marketPx(80), marketPx(25));
     todayButton->setToolTip(QStringLiteral("通达信日期定位及历史模型切换到今天，\n可重载备标池!"));
-    auto *configLayout = new QVBoxLayout(config);
-    auto *row1 = new QHBoxLayout;
-    row1->addWidget(rangeLabel);
-    row1->addWidget(upperSpin);
-    row1->addWidget(lowerSpin);
-    row1->addWidget(limitBox);
-    auto *row2 = new QHBoxLayout;
-    row2->addWidget(energyBox);
-    row2->addWidget(strongBox);
-    row2->addWidget(noLimitUpBox);
-    row2->addStretch(1);
-    auto *row3 = new QHBoxLayout;
-    row3->addWidget(prevDayButton);
-    row3->addWidget(ladderDateEdit);
-    row3->addWidget(nextDayButton);
-    row3->addStretch(1);
-    row3->addWidget(todayButton);
-    configLayout->addLayout(row1);
-    configLayout->addLayout(row2);
-    configLayout->addLayout(row3);
+    for (QPushButton *button : {prevDayButton, nextDayButton, todayButton})
+        RowFit::pushButtonHoldsText(button);
+    // The box's rows flow: what does not fit the box's width starts the
+    // next line, so no text is squeezed.
+    const QList<QBoxLayout *> configLines = lineStack(config, 9);
+    configLines.first()->addWidget(rangeLabel);
+    configLines.first()->addWidget(upperSpin);
+    // At the narrowest the bounds and the day stepper part too, rather
+    // than cut a text.
+    const QList<QList<QWidget *>> configGroups{{lowerSpin},
+                                               {limitBox},
+                                               {energyBox},
+                                               {strongBox},
+                                               {noLimitUpBox},
+                                               {prevDayButton, ladderDateEdit},
+                                               {nextDayButton},
+                                               {todayButton}};
+    for (const QList<QWidget *> &group : configGroups) {
+        for (QWidget *w : group)
+            configLines.first()->addWidget(w);
+    }
+    // Boxes padded less than the style's default keep the day stepper on
+    // one line at the window's default size.
+    const int boxEdge = marketPx(6);
+    config->layout()->setContentsMargins(boxEdge, boxEdge, boxEdge, boxEdge);
+    RowFit::wrapGroups(config, configLines, configGroups);
 
     auto *sentiment = new QGroupBox(QStringLiteral("市场情绪"), this);
     sentiment->setMaximumWidth(marketPx(260));
@@ -179,12 +232,12 @@ void ModelViewModel::buildUi()
     QFont comboFont = sourceBox->font();
     comboFont.setPixelSize(std::max(1, marketPx(12)));
     sourceBox->setFont(comboFont);
-    sourceBox->setFixedSize(marketPx(120), marketPx(20));
+    sourceBox->setFixedHeight(marketPx(20));
     sourceBox->setStyleSheet(QStringLiteral("QComboBox QAbstractItemView::item{padding: 2px;}"));
     sourceBox->addItems({QStringLiteral("人气高标梯队"), QStringLiteral("实际连板梯队")});
     sourceBox->setCurrentIndex(0);
-    boardSpin = new QSpinBox(sentiment);
-    boardSpin->setMaximumSize(marketPx(35 + 5), marketPx(20));
+    RowFit::comboBoxHoldsItems(sourceBox, marketPx(120));
+    boardSpin = makeBoundSpin(sentiment);
     toplistModel = new Toplist(this);
     toplistView = new QTableView(sentiment);
     applyStockTableStyle(toplistView, 12);
@@ -194,19 +247,32 @@ void ModelViewModel::buildUi()
     for (int w : {32, 68, 56, 68})
         toplistView->setColumnWidth(column++, marketPx(w));
     auto *sentimentLayout = new QVBoxLayout(sentiment);
-    auto *typeRow = new QHBoxLayout;
-    typeRow->addWidget(makeModelLabel(QStringLiteral("类型："), sentiment));
-    typeRow->addWidget(sourceBox);
-    typeRow->addWidget(boardSpin);
-    sentimentLayout->addLayout(typeRow);
+    sentimentLayout->setContentsMargins(boxEdge, boxEdge, boxEdge, boxEdge);
+    // Too narrow for the type, its choice and the board count side by
+    // side, the count and then the choice go to lines of their own.
+    auto *typeHost = new QWidget(sentiment);
+    typeHost->setObjectName(QStringLiteral("ladderTypeRow"));
+    const QList<QBoxLayout *> typeLines = lineStack(typeHost, 3);
+    typeHost->layout()->setContentsMargins(0, 0, 0, 0);
+    typeLines.first()->addWidget(makeModelLabel(QStringLiteral("类型："), sentiment));
+    typeLines.first()->addWidget(sourceBox);
+    typeLines.first()->addWidget(boardSpin);
+    RowFit::wrapGroups(typeHost, typeLines, {{sourceBox}, {boardSpin}});
+    sentimentLayout->addWidget(typeHost);
     sentimentLayout->addWidget(toplistView, 1);
 
-    auto *side = new QVBoxLayout;
-    side->addWidget(config);
-    side->addWidget(sentiment, 1);
+    auto *side = new SideColumn(marketPx(260), this);
+    auto *sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    sideLayout->addWidget(config);
+    sideLayout->addWidget(sentiment, 1);
+    // The tab's frame already parts it from the page: thin margins leave
+    // the lists their room at the window's default size.
+    const int edge = marketPx(4);
+    columns->setContentsMargins(edge, edge, edge, edge);
     columns->addLayout(slotColumns[0], 1);
     columns->addLayout(slotColumns[1], 1);
-    columns->addLayout(side);
+    columns->addWidget(side);
 
     upperSpin->setValue(settingInt(QStringLiteral("Custom/limitinc")));
     lowerSpin->setValue(settingInt(QStringLiteral("Custom/downinc")));

@@ -17,12 +17,14 @@
 //
 // GUI thread only; modelWindowStocks is copied under modelWindowStocksMutex.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <array>
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -106,6 +108,7 @@ public slots:
 
 private:
     void buildUi();
+    static QList<QBoxLayout *> lineStack(QWidget *host, int lineCount);
     void connectSignals();
     static void styleModelTable(QTableView *view);
     static void setModelTableColumnWidths(QTableView *view);

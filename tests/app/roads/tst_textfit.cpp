@@ -15,6 +15,7 @@
 #include "mainwindow.h"
 #include "skinsheet.h"
 #include "marketpage.h"
+#include "modelviewmodel.h"
 #include "smoothradiobutton.h"
 #include "textfit.h"
 
@@ -149,6 +150,17 @@ private slots:
                         limitUp->yesterdayRadio->click();
                         rows << limitUp->findChild<QWidget *>(QStringLiteral("limitUpTopBar"))
                              << limitUp->limitupView->horizontalHeader() << limitUp->strengthView->horizontalHeader();
+                    }
+                    if (market->rightTabWidget->currentWidget() == market->modelTab) {
+                        // Three digits: a model seldom selects a thousand stocks in a day.
+                        for (QLabel *count : market->modelTab->countLabels)
+                            count->setText(QStringLiteral("上次选出：888个"));
+                        for (const char *name : {"ladderSlotHead1", "ladderSlotHead2", "ladderSlotHead3",
+                                                 "ladderSlotHead4", "ladderConfig", "ladderTypeRow"}) {
+                            auto *ladderRow = market->modelTab->findChild<QWidget *>(QLatin1String(name));
+                            QVERIFY2(ladderRow, name);
+                            rows << ladderRow;
+                        }
                     }
                     faults += faultsOf(w, page + QLatin1Char('/') + market->rightTabWidget->tabText(r), rows);
                 }

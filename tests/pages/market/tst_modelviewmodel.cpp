@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QSettings>
 #include <QSpinBox>
@@ -254,6 +255,53 @@ private slots:
         sortAscending = !sortAscending; // another table was clicked
         clickHeader(page.modelTables[0], 2);
         QCOMPARE(column(page.models[0], 1), QStringList({"股600003", "股600001", "股600004"}));
+    }
+
+    // Narrow as beside the chart at the window's default size, or wide: no
+    // label or check box of the tab is squeezed below its text, and no two
+    // widgets of a row lie over each other.
+    void rowsKeepTheirTextsWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 460;
+        QTest::newRow("wide") << 900;
+    }
+
+    void rowsKeepTheirTextsWhole()
+    {
+        QFETCH(int, width);
+        ModelViewModel page;
+        page.countLabels[0]->setText(QStringLiteral("上次选出：888个"));
+        page.resize(width, 480);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        QStringList faults;
+        for (QLabel *label : page.findChildren<QLabel *>()) {
+            if (label->isVisible()
+                && label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
+                faults << label->text();
+        }
+        for (QCheckBox *box : page.findChildren<QCheckBox *>()) {
+            if (box->width() < box->sizeHint().width())
+                faults << box->text();
+        }
+        // The rows: the four slot heads, the 配置 box and the 类型 row.
+        for (QWidget *row : page.findChildren<QWidget *>(QRegularExpression(QStringLiteral("^ladder")))) {
+            const QList<QWidget *> parts = row->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+            for (int i = 0; i < parts.size(); ++i) {
+                for (int j = i + 1; j < parts.size(); ++j) {
+                    if (parts[i]->isVisible() && parts[j]->isVisible() && parts[i]->geometry().intersects(parts[j]->geometry()))
+                        faults << row->objectName() + QStringLiteral(": ")
+                                      + QString::fromLatin1(parts[i]->metaObject()->className()) + QStringLiteral(" over ")
+                                      + QString::fromLatin1(parts[j]->metaObject()->className());
+                }
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral(", "))));
     }
 };
 
