@@ -146,16 +146,6 @@ TradePage::TradePage(QWidget *parent)
     settingsScroll->viewport()->setAutoFillBackground(false);
     settingsScroll->widget()->setAutoFillBackground(false);
     body->addWidget(settingsScroll);
-    // The column is as wide as its longest texts need in the font in use
-    // (260 at least) plus the scroll bar; the tables give way to it.
-    const auto fitColumn = [settingsScroll, form] {
-        const int width = std::max(scaledPx(260), form->minimumSizeHint().width())
-                          + settingsScroll->verticalScrollBar()->sizeHint().width() + 2 * settingsScroll->frameWidth();
-        if (settingsScroll->minimumWidth() != width || settingsScroll->maximumWidth() != width)
-            settingsScroll->setFixedWidth(width);
-    };
-    RowFit::refitOn(form, fitColumn);
-    RowFit::refitOn(settingsScroll, fitColumn);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(topBar);
@@ -210,6 +200,20 @@ TradePage::TradePage(QWidget *parent)
     connect(this, &TradePage::updatecode, tradeBox, &TradeBox::updatecode);
 
     applyTheme();
+
+    // The column is as wide as its longest texts need in the font in use
+    // (260 at least) plus the scroll bar; the tables give way to it.
+    const auto fitColumn = [settingsScroll, form] {
+        // A changed text size leaves the nested grids' old minimums cached
+        // until the form's layout runs again: run it first.
+        form->layout()->activate();
+        const int width = std::max(scaledPx(260), form->minimumSizeHint().width())
+                          + settingsScroll->verticalScrollBar()->sizeHint().width() + 2 * settingsScroll->frameWidth();
+        if (settingsScroll->minimumWidth() != width || settingsScroll->maximumWidth() != width)
+            settingsScroll->setFixedWidth(width);
+    };
+    RowFit::refitOn(form, fitColumn);
+    RowFit::refitOn(settingsScroll, fitColumn);
 }
 
 void TradePage::applyTheme()
