@@ -6,6 +6,7 @@
 #include "positionlist.h"
 #include "prompts.h"
 #include "repeatguard.h"
+#include "rowfit.h"
 #include "scaledpx.h"
 #include "smoothradiobutton.h"
 #include "stockcode.h"
@@ -30,6 +31,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -86,7 +89,10 @@ TradePage::TradePage(QWidget *parent)
     cancelButton = redButton(QStringLiteral("撤单"), this);
     for (QCheckBox *box : {realTradeBox, forwardBox})
         box->setProperty("xSurfaceCheck", true);
-    auto *tools = new QHBoxLayout;
+    auto *topBar = new QWidget(this);
+    topBar->setObjectName(QStringLiteral("tradeTopBar"));
+    auto *tools = new QHBoxLayout(topBar);
+    tools->setContentsMargins(0, 0, 0, 0);
     tools->addWidget(realTradeBox);
     tools->addWidget(forwardBox);
     tools->addWidget(initButton);
@@ -135,14 +141,14 @@ TradePage::TradePage(QWidget *parent)
     settingsScroll->setWidgetResizable(true);
     settingsScroll->setFrameShape(QFrame::NoFrame);
     settingsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    settingsScroll->setMaximumWidth(scaledPx(260) + settingsScroll->verticalScrollBar()->sizeHint().width());
-    settingsScroll->setWidget(buildSettingsGroup());
+    QWidget *form = buildSettingsGroup();
+    settingsScroll->setWidget(form);
     settingsScroll->viewport()->setAutoFillBackground(false);
     settingsScroll->widget()->setAutoFillBackground(false);
     body->addWidget(settingsScroll);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(tools);
+    layout->addWidget(topBar);
     layout->addLayout(body);
 
     execTimer = new QTimer(this);
@@ -194,6 +200,20 @@ TradePage::TradePage(QWidget *parent)
     connect(this, &TradePage::updatecode, tradeBox, &TradeBox::updatecode);
 
     applyTheme();
+
+    // The column is as wide as its longest texts need in the font in use
+    // (260 at least) plus the scroll bar; the tables give way to it.
+    const auto fitColumn = [settingsScroll, form] {
+        // A changed text size leaves the nested grids' old minimums cached
+        // until the form's layout runs again: run it first.
+        form->layout()->activate();
+        const int width = std::max(scaledPx(260), form->minimumSizeHint().width())
+                          + settingsScroll->verticalScrollBar()->sizeHint().width() + 2 * settingsScroll->frameWidth();
+        if (settingsScroll->minimumWidth() != width || settingsScroll->maximumWidth() != width)
+            settingsScroll->setFixedWidth(width);
+    };
+    RowFit::refitOn(form, fitColumn);
+    RowFit::refitOn(settingsScroll, fitColumn);
 }
 
 void TradePage::applyTheme()

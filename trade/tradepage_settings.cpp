@@ -115,7 +115,7 @@ QLabel *label(const char *text, QWidget *parent)
 QWidget *TradePage::buildSettingsGroup()
 {
     auto *group = new QGroupBox(QStringLiteral("交易配置"));
-    group->setMaximumWidth(scaledPx(260));
+    group->setObjectName(QStringLiteral("tradeSettingsGroup"));
 
     for (const Setting &s : settings) {
         QWidget *control = nullptr;
@@ -202,9 +202,8 @@ QWidget *TradePage::buildSettingsGroup()
     gridB->addWidget(control("Trade/deeplimitsecs"), 10, 2);
     gridB->addWidget(label("砸反包深度：", group), 11, 1);
     QWidget *depth = control("Trade/deepdec");
-    depth->setFixedSize(scaledPx(46), scaledPx(25));
-    // 46 wide: the page's padding would leave no room for "-1.5".
-    depth->setStyleSheet(QStringLiteral("QDoubleSpinBox{padding:2px 0px 2px 2px;}"));
+    // Its width is its own hint, measured from "-10.0" in the font in use.
+    depth->setFixedHeight(scaledPx(25));
     gridB->addWidget(depth, 11, 2);
     gridB->addWidget(label("砸反包限时：", group), 12, 1);
     gridB->addWidget(control("Trade/deeptime"), 12, 2);

@@ -13,10 +13,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFont>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -342,5 +345,55 @@ private slots:
     }
 };
 KELVANE_TEST(TradePageActionsTest)
+
+// The settings column in a narrow page, in the page's font and in a larger
+// one set by a style sheet as the skins do: every text of the form gets the
+// width it needs and no two of its controls lie over each other.
+class TradeColumnFitTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void columnHoldsItsTexts_data()
+    {
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("page font") << 0;
+        QTest::newRow("20 px") << 20;
+    }
+
+    void columnHoldsItsTexts()
+    {
+        QFETCH(int, pixels);
+        TradePage page;
+        page.resize(900, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *group = page.findChild<QWidget *>(QStringLiteral("tradeSettingsGroup"));
+        auto *scroll = page.findChild<QScrollArea *>(QStringLiteral("tradeSettingsScroll"));
+        QVERIFY(group && scroll);
+        if (pixels > 0) {
+            page.setStyleSheet(page.styleSheet() + QStringLiteral("*{font-size:%1px;}").arg(pixels));
+            QTRY_COMPARE(group->findChild<QLabel *>()->fontInfo().pixelSize(), pixels);
+        }
+        const auto faults = [group] {
+            QStringList out;
+            const QList<QWidget *> parts = group->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+            for (QWidget *w : parts) {
+                const QString name = w->property("text").toString();
+                const bool text = qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w);
+                if (text && w->width() < w->minimumSizeHint().width())
+                    out << QStringLiteral("%1 %2 < %3").arg(name).arg(w->width()).arg(w->minimumSizeHint().width());
+                for (QWidget *other : parts) {
+                    if (other != w && !w->isHidden() && !other->isHidden() && w->geometry().intersects(other->geometry()))
+                        out << name + QStringLiteral(" over ") + other->property("text").toString();
+                }
+            }
+            return out;
+        };
+        QTRY_VERIFY2(faults().isEmpty(), qPrintable(faults().join(QStringLiteral("; "))));
+        // The column scrolls up and down, never sideways.
+        QVERIFY(scroll->viewport()->width() >= group->minimumSizeHint().width());
+    }
+};
+KELVANE_TEST(TradeColumnFitTest)
 
 #include "tst_tradesettingsform.moc"

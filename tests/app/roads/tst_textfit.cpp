@@ -18,6 +18,7 @@
 #include "modelviewmodel.h"
 #include "smoothradiobutton.h"
 #include "textfit.h"
+#include "tradepage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -96,6 +97,15 @@ QList<QWidget *> roomRows(QWidget *room)
     return rows;
 }
 
+// The trade page's tool row and its settings column.
+QList<QWidget *> tradeRows(QWidget *trade)
+{
+    QList<QWidget *> rows;
+    for (const char *name : {"tradeTopBar", "tradeSettingsGroup"})
+        rows << trade->findChild<QWidget *>(QLatin1String(name));
+    return rows;
+}
+
 } // namespace
 
 class TextFitTest : public QObject
@@ -165,7 +175,12 @@ private slots:
                     faults += faultsOf(w, page + QLatin1Char('/') + market->rightTabWidget->tabText(r), rows);
                 }
             } else {
-                faults += faultsOf(w, page, tabs->currentWidget() == room ? roomRows(room) : QList<QWidget *>());
+                QList<QWidget *> rows = tabs->currentWidget() == room ? roomRows(room) : QList<QWidget *>();
+                if (qobject_cast<TradePage *>(tabs->currentWidget())) {
+                    rows = tradeRows(tabs->currentWidget());
+                    QVERIFY(!rows.contains(nullptr));
+                }
+                faults += faultsOf(w, page, rows);
                 if (tabs->currentWidget() == room)
                     crowded += roomCrowded(room, page);
             }
