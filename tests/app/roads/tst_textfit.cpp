@@ -43,6 +43,14 @@ void settle()
 }
 
 // The shown window maximises itself on the next turn; the size is set after.
+// The window's own default size and a full HD screen.
+void bothSizes()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("default 1280x800") << QSize(1280, 800);
+    QTest::newRow("full HD") << QSize(1920, 1080);
+}
+
 void sizeWindow(MainWindow &w, const QSize &size)
 {
     settle();
@@ -112,12 +120,7 @@ class TextFitTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void everyPageReadsWhole_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("default 1280x800") << QSize(1280, 800);
-        QTest::newRow("full HD") << QSize(1920, 1080);
-    }
+    void everyPageReadsWhole_data() { bothSizes(); }
 
     void everyPageReadsWhole()
     {
@@ -213,12 +216,7 @@ private slots:
     // A click on a hot concept turns the market page's left side to the
     // relation lists: what shows over them is theirs, not a widget of
     // another page left visible behind the page in front.
-    void hotConceptClickShowsOnlyTheLists_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("default 1280x800") << QSize(1280, 800);
-        QTest::newRow("full HD") << QSize(1920, 1080);
-    }
+    void hotConceptClickShowsOnlyTheLists_data() { bothSizes(); }
 
     void hotConceptClickShowsOnlyTheLists()
     {

@@ -97,6 +97,16 @@ QString requestLine(const FakeWebApi::Request &request)
 
 } // namespace
 
+// Chooses the pool and runs 同步 or 取消分享 on it.
+void syncOrUnshare(FavHost &host, QTreeWidgetItem *pool, bool unshare)
+{
+    host.tree->setCurrentItem(pool);
+    if (unshare)
+        host.tree->unsharePool();
+    else
+        host.tree->syncSharedPool();
+}
+
 class PoolShareTest : public QObject
 {
     Q_OBJECT
@@ -459,12 +469,8 @@ private slots:
         ScriptedPrompts prompts;
         prompts.queueConfirm(true);
         auto *root = find(host.tree, QStringLiteral("根"));
-        host.tree->setCurrentItem(root);
         const QByteArray before = readFile(treeFile());
-        if (unshare)
-            host.tree->unsharePool();
-        else
-            host.tree->syncSharedPool();
+        syncOrUnshare(host, root, unshare);
 
         QCOMPARE(requestLine(api->lastRequest()),
                  QStringLiteral("%1 /api/shares/abc").arg(unshare ? "DELETE" : "PUT"));
@@ -517,12 +523,8 @@ private slots:
         prompts.queueConfirm(true);
         auto *root = find(host.tree, QStringLiteral("根"));
         root->setData(0, ShareDirtyRole, true);
-        host.tree->setCurrentItem(root);
         const QByteArray before = readFile(treeFile());
-        if (unshare)
-            host.tree->unsharePool();
-        else
-            host.tree->syncSharedPool();
+        syncOrUnshare(host, root, unshare);
 
         QStringList sent;
         for (const FakeWebApi::Request &r : api->requests())
