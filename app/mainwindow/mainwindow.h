@@ -511,6 +511,7 @@ private:
     void restyleStatusBar();
     void refreshIndexBar();
     void refreshSkinLinks();
+    void setSkinLink(QLabel *label, const QString &path, const QString &text);
 
     // Built first: its constructor opens the settings and sets the UI scale.
     LoginWindow loginWindow;

@@ -374,15 +374,14 @@ void MainWindow::onLoginReply()
     configPage->chatGroup->hide();
     chatDisplayOn = false;
 
-    helpLinkLabel->setText(tokenLink(QStringLiteral("/blog?category_id=3"), QStringLiteral("使用说明")));
+    setSkinLink(helpLinkLabel, QStringLiteral("/blog?category_id=3"), QStringLiteral("使用说明"));
     if (!announcementLines.isEmpty() && !announcementLines.first().isEmpty())
         marketPage->newsLabel->setText(announcementLines.first().toHtmlEscaped());
     showLoginPopup();
     newestDataDate = serverDayText(netPacketHeader.time);
     markNewDataAvailable();
     if (announcementLines.size() >= 2)
-        announcementLinkLabel->setText(tokenLink(announcementLines.last(),
-                                                 announcementLines.at(announcementLines.size() - 2)));
+        setSkinLink(announcementLinkLabel, announcementLines.last(), announcementLines.at(announcementLines.size() - 2));
     bool haveToday = false;
     {
         QMutexLocker lock(&todayLimitupMutex);

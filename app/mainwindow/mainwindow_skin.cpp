@@ -10,6 +10,7 @@
 #include "tradepage.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPixmapCache>
 #include <QSettings>
 #include <QStatusBar>
@@ -103,4 +104,20 @@ void MainWindow::refreshIndexBar()
 
 // The help link and, with two or more announcements, the announcement link,
 // in indexAccentColor of the status bar.
-void MainWindow::refreshSkinLinks() {}
+void MainWindow::refreshSkinLinks()
+{
+    for (QLabel *label : {helpLinkLabel, announcementLinkLabel}) {
+        const QVariant path = label ? label->property("skinLinkPath") : QVariant();
+        if (path.isValid())
+            label->setText(tokenLink(path.toString(), label->property("skinLinkText").toString()));
+    }
+}
+
+// The label keeps what it links to, so that a skin switch can draw the link
+// again in the new skin's colour.
+void MainWindow::setSkinLink(QLabel *label, const QString &path, const QString &text)
+{
+    label->setProperty("skinLinkPath", path);
+    label->setProperty("skinLinkText", text);
+    label->setText(tokenLink(path, text));
+}

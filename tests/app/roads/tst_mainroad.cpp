@@ -4,6 +4,7 @@
 // bars move, close.
 
 #include "testmain.h"
+#include "skinstyle.h"
 
 #include "connectioncount.h"
 #include "debugcapture.h"
@@ -51,6 +52,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -370,6 +372,31 @@ private slots:
         QVERIFY(indexBar->styleSheet().contains("color: #404040;"));
         indexBar->setStyleSheet(QString());
         QTRY_VERIFY(indexBar->styleSheet().contains("color: #404040;"));
+    }
+
+    // The help link is drawn in the status bar's accent colour of the skin
+    // in use, also after a switch (the gray skin's dark bar, the light
+    // skin's light one).
+    void linksFollowTheSkin()
+    {
+        MainRoad road;
+        QVERIFY(road.build());
+        QVERIFY(road.login());
+        MainWindow &w = road.window();
+        auto *config = w.findChild<ConfigPage *>();
+        const struct {
+            int skin;
+            const char *sheet;
+        } switches[] = {{2, ":/uiQss_gray.qss"}, {0, ":/uiQss_light.qss"}, {2, ":/uiQss_gray.qss"}};
+        for (const auto &to : switches) {
+            skinIndex = to.skin;
+            applySkinColors(to.skin);
+            emit config->changeskin(QString::fromLatin1(to.sheet));
+            const QString accent = indexAccentColor(w.statusBar());
+            QVERIFY2(w.helpLink()->text().contains(QStringLiteral("color: %1;").arg(accent)),
+                     qPrintable(w.helpLink()->text()));
+            QVERIFY(w.helpLink()->text().contains(QStringLiteral(">使用说明</a>")));
+        }
     }
 
     // A new pool load limit reloads the bottom panel, and the side pop-up
