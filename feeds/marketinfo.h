@@ -80,6 +80,8 @@ public:
     // The wait before try number attempt (0 the first after a drop):
     // firstMs doubled attempt times, never above maxMs.
     static int reconnectDelay(int attempt, int firstMs, int maxMs);
+    // A retry waits to connect again. Ask on the object's thread.
+    bool retryArmed() const { return reconnectTimer && reconnectTimer->isActive(); }
 
     // Runs bytes through the frame reader as if they had come in on the
     // socket, applies every good frame they complete and returns how many

@@ -138,6 +138,17 @@ class MarketInfoTest : public QObject
         MarketInfo *target = info;
         QMetaObject::invokeMethod(info, [target, slot] { (target->*slot)(); }, Qt::QueuedConnection);
     }
+    // Whether a retry waits, asked on the link's thread once what it was
+    // doing is done: with none armed and the link not wanted, or handed to
+    // the other source, nothing connects again.
+    bool retryArmed()
+    {
+        bool armed = true;
+        MarketInfo *target = info;
+        QMetaObject::invokeMethod(info, [target, &armed] { armed = target->retryArmed(); },
+                                  Qt::BlockingQueuedConnection);
+        return armed;
+    }
     bool connectLink()
     {
         const int before = server->connectionCount();
@@ -540,7 +551,7 @@ private slots:
         // Asked to stop, it stays down.
         invoke(&MarketInfo::disconnectServer);
         QVERIFY(QTest::qWaitFor([&] { return !server->hasClient(); }));
-        QTest::qWait(4 * fastCap);
+        QVERIFY(!retryArmed());
         QCOMPARE(server->connectionCount(), 3);
     }
 
@@ -552,7 +563,7 @@ private slots:
         wjfRealtimeEnabled = true;
         server->dropClient();
         QVERIFY(QTest::qWaitFor([&] { return rx->sawInfo(8); }));
-        QTest::qWait(200);
+        QVERIFY(!retryArmed());
         QCOMPARE(server->connectionCount(), 1);
     }
 

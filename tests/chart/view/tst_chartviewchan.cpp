@@ -431,7 +431,9 @@ private slots:
 
         v->requestChanAnalysis();
         QTRY_VERIFY_WITH_TIMEOUT(!messages(*prompts).isEmpty(), 5000);
-        QTest::qWait(50);
+        // The request's manager goes once its answer is handled: nothing is
+        // left that could speak again.
+        QTRY_VERIFY_WITH_TIMEOUT(v->findChildren<QNetworkAccessManager *>().isEmpty(), 5000);
         const QStringList shown = messages(*prompts);
         QCOMPARE(shown.size(), 1);
         if (prefixOnly) {
@@ -478,8 +480,8 @@ private slots:
         }
         v->requestChanAnalysis();
         QCOMPARE(messages(*prompts), QStringList{message});
+        // No manager was made, so nothing can go out.
         QVERIFY(v->findChildren<QNetworkAccessManager *>().isEmpty());
-        QTest::qWait(50);
         QVERIFY(api->requests().isEmpty());
         QCOMPARE(storedRows(), 1);
         // The tool itself asks only while the switch is on.
@@ -603,7 +605,9 @@ private slots:
         v = nullptr;
         // The answer had its chance: it went out (or its request was dropped).
         QTRY_COMPARE_WITH_TIMEOUT(api->inFlight(), 0, 10000);
-        QTest::qWait(50);
+        // The view took its manager and the reply along; what is queued runs.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QVERIFY(messages(*prompts).isEmpty());
         QCOMPARE(storedRows(), 0);
     }

@@ -573,6 +573,8 @@ private slots:
                      period == PeriodDay ? days(QDate(2024, 3, 1), 20) : oneMinuteBars(QDate(2024, 3, 1), 571, 30));
         QVERIFY(v->barCount() > 0);
         v->jumpToDate(QStringLiteral("20240105"));
+        const quint64 asked = v->lastToken;
+        QVERIFY(asked != 0);
         QTRY_COMPARE_WITH_TIMEOUT(boxes().size(), 1, 10000);
         const QString reason = v->chartWidget()->currentNoticeText();
         QVERIFY2(reason.startsWith(QStringLiteral("no data")), qPrintable(reason));
@@ -588,7 +590,9 @@ private slots:
         QVERIFY(!v->replayAnchorActive);
         QVERIFY(!v->dateMessagePending);
         QVERIFY(v->targetDate.isEmpty());
-        QTest::qWait(50); // no request for the latest bars follows
+        // No request for the latest bars follows: the view would have made
+        // it before its box.
+        QCOMPARE(v->lastToken, asked);
         QCOMPARE(server->requests().size(), 1);
         QCOMPARE(boxes().size(), 1);
     }
