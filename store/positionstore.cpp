@@ -110,36 +110,31 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
-// A prepare the database refuses (locked, say) leaves its reason in
-// lastError(); going on to exec would replace it with a follow-on error.
+// Prepares sql, binds values in order and runs it. A prepare the database
+// refuses (locked, say) leaves its reason in lastError(): it stops there,
+// since exec would replace that reason with a follow-on error.
+bool execWith(QSqlQuery &query, const QString &sql, const QVariantList &values)
+{
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
 bool execHistradeInsert(QSqlQuery &query, const PositionRecord &r)
 {
-    if (!query.prepare(QStringLiteral(
-            "INSERT INTO histrades (orderid, stockid, code, name, buyprice,sellprice, num, inc, tactics, "
-            "buytime, selltime, content, sellmode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
-        return false;
-    query.addBindValue(r.orderid);
-    query.addBindValue(r.stockid);
-    query.addBindValue(r.code);
-    query.addBindValue(r.name);
-    query.addBindValue(r.buyprice);
-    query.addBindValue(r.sellprice);
-    query.addBindValue(r.num);
-    query.addBindValue(r.inc);
-    query.addBindValue(r.tactics);
-    query.addBindValue(r.buytime);
-    query.addBindValue(r.selltime);
-    query.addBindValue(r.content);
-    query.addBindValue(r.sellmode);
-    return query.exec();
+    return execWith(query,
+                    QStringLiteral("INSERT INTO histrades (orderid, stockid, code, name, buyprice,sellprice, num, inc, "
+                                   "tactics, buytime, selltime, content, sellmode) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {r.orderid, r.stockid, r.code, r.name, r.buyprice, r.sellprice, r.num, r.inc, r.tactics,
+                     r.buytime, r.selltime, r.content, r.sellmode});
 }
 
 bool execPositionDelete(QSqlQuery &query, int orderid)
 {
-    if (!query.prepare(QStringLiteral("DELETE FROM position WHERE orderid = :orderid")))
-        return false;
-    query.bindValue(QStringLiteral(":orderid"), orderid);
-    return query.exec();
+    return execWith(query, QStringLiteral("DELETE FROM position WHERE orderid = ?"), {orderid});
 }
 
 } // namespace
@@ -147,22 +142,10 @@ bool execPositionDelete(QSqlQuery &query, int orderid)
 bool StockSqlMng::insertPosition(const PositionRecord &r, QString *error)
 {
     QSqlQuery query(database());
-    if (!query.prepare(QStringLiteral(
-            "INSERT INTO position (orderid, stockid, buyprice, num, tactics, buytime, content, state, "
-            "sellmode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"))) {
-        setError(error, query.lastError().text());
-        return false;
-    }
-    query.addBindValue(r.orderid);
-    query.addBindValue(r.stockid);
-    query.addBindValue(r.buyprice);
-    query.addBindValue(r.num);
-    query.addBindValue(r.tactics);
-    query.addBindValue(r.buytime);
-    query.addBindValue(r.content);
-    query.addBindValue(r.state);
-    query.addBindValue(r.sellmode);
-    if (!query.exec()) {
+    if (!execWith(query,
+                  QStringLiteral("INSERT INTO position (orderid, stockid, buyprice, num, tactics, buytime, content, "
+                                 "state, sellmode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {r.orderid, r.stockid, r.buyprice, r.num, r.tactics, r.buytime, r.content, r.state, r.sellmode})) {
         qDebug() << "Error inserting record for code" << r.code << query.lastError().text();
         setError(error, query.lastError().text());
         return false;
@@ -176,21 +159,9 @@ bool StockSqlMng::updatePosition(const PositionRecord &r, QString *error)
     const QString sql = QStringLiteral(
         "update position set stockid = ?, buyprice = ? , stopprice = ? , num = ?, tactics = ?, "
         "buytime =?, content = ?, state = ?,sellmode = ? WHERE orderid = ?");
-    if (!query.prepare(sql)) {
-        setError(error, query.lastError().text());
-        return false;
-    }
-    query.addBindValue(r.stockid);
-    query.addBindValue(r.buyprice);
-    query.addBindValue(r.stopprice);
-    query.addBindValue(r.num);
-    query.addBindValue(r.tactics);
-    query.addBindValue(r.buytime);
-    query.addBindValue(r.content);
-    query.addBindValue(r.state);
-    query.addBindValue(r.sellmode);
-    query.addBindValue(r.orderid);
-    if (!query.exec()) {
+    if (!execWith(query, sql,
+                  {r.stockid, r.buyprice, r.stopprice, r.num, r.tactics, r.buytime, r.content, r.state, r.sellmode,
+                   r.orderid})) {
         qDebug() << "Update failed: " << query.lastError().text() << " SQL: " << sql;
         setError(error, query.lastError().text());
         return false;

@@ -76,6 +76,14 @@ QString lastMessage(TradePage *page)
     return page->messageList->count() ? page->messageList->item(page->messageList->count() - 1)->text() : QString();
 }
 
+// A refused sale: no order, no closed trade, and the one position is held
+// again (state 1).
+bool nothingSoldAndHeldAgain(TradePage *page)
+{
+    const std::vector<PositionRecord> held = heldPositions();
+    return page->commandQueue.isEmpty() && page->histories.empty() && held.size() == 1 && held.front().state == 1;
+}
+
 // Another connection holds the database file locked, as the database
 // worker can while it stores data; the program's own connection gives up
 // after a shortened busy time-out instead of SQLite's five seconds.
@@ -113,6 +121,28 @@ private:
     const QString name = QStringLiteral("test_locker");
     QSqlDatabase own;
 };
+
+// Position 2024060300 of 1000 shares bought at buyPrice, which the driver
+// marked for sale (state 2).
+PositionRecord forSale(int stockid, const QString &code, const QString &name, float buyPrice = 10)
+{
+    PositionRecord r;
+    r.orderid = 2024060300;
+    r.stockid = stockid;
+    r.code = code;
+    r.name = name;
+    r.buyprice = buyPrice;
+    r.num = 1000;
+    r.state = 2;
+    r.selltime = 1717380000;
+    return r;
+}
+
+void holdInMemory(const PositionRecord &r)
+{
+    QMutexLocker lock(&positionRecordsMutex);
+    positionRecords.push_back(r);
+}
 
 } // namespace
 
@@ -320,20 +350,9 @@ private slots:
         QFETCH(float, change);
         setQuote(QStringLiteral("600000"), 11.0f, 12.1f, limitDown);
         page->forwardBox->setChecked(forward);
-        PositionRecord r;
-        r.orderid = 2024060300;
-        r.stockid = 1;
-        r.code = QStringLiteral("600000");
-        r.name = QStringLiteral("浦发银行");
-        r.buyprice = buyPrice;
-        r.num = 1000;
-        r.state = 2;
-        r.selltime = 1717380000;
+        const PositionRecord r = forSale(1, QStringLiteral("600000"), QStringLiteral("浦发银行"), buyPrice);
         QVERIFY(StockSqlMng().insertPosition(r));
-        {
-            QMutexLocker lock(&positionRecordsMutex);
-            positionRecords.push_back(r);
-        }
+        holdInMemory(r);
         QSignalSpy voices(&h->window(), &MainWindow::playvoice);
 
         h->window().selltrade(2024060300);
@@ -368,24 +387,10 @@ private slots:
 
         // A stock that left the table: the position stays held, nothing is sent.
         page->forwardBox->setChecked(true);
-        PositionRecord r;
-        r.orderid = 2024060300;
-        r.stockid = 999;
-        r.name = QStringLiteral("退市股");
-        r.code = QStringLiteral("600999");
-        r.state = 2;
-        r.selltime = 1717380000;
-        {
-            QMutexLocker lock(&positionRecordsMutex);
-            positionRecords.push_back(r);
-        }
+        holdInMemory(forSale(999, QStringLiteral("600999"), QStringLiteral("退市股")));
         h->window().selltrade(2024060300);
-        QVERIFY(page->commandQueue.isEmpty());
-        QVERIFY(page->histories.empty());
-        const std::vector<PositionRecord> held = heldPositions();
-        QCOMPARE(held.size(), size_t(1));
-        QCOMPARE(held.front().state, 1);
-        QCOMPARE(held.front().selltime, qint64(0));
+        QVERIFY(nothingSoldAndHeldAgain(page));
+        QCOMPARE(heldPositions().front().selltime, qint64(0));
         QVERIFY(lastMessage(page).contains(QStringLiteral("未能卖出")));
     }
 
@@ -411,22 +416,9 @@ private slots:
     void sellOfAnotherStockRefused()
     {
         page->forwardBox->setChecked(true);
-        PositionRecord r;
-        r.orderid = 2024060300;
-        r.stockid = 1; // 600000
-        r.code = QStringLiteral("000001");
-        r.name = QStringLiteral("平安银行");
-        r.num = 1000;
-        r.state = 2;
-        {
-            QMutexLocker lock(&positionRecordsMutex);
-            positionRecords.push_back(r);
-        }
+        holdInMemory(forSale(1 /* 600000 */, QStringLiteral("000001"), QStringLiteral("平安银行")));
         h->window().selltrade(2024060300);
-        QVERIFY(page->commandQueue.isEmpty());
-        QVERIFY(page->histories.empty());
-        QCOMPARE(heldPositions().size(), size_t(1));
-        QCOMPARE(heldPositions().front().state, 1);
+        QVERIFY(nothingSoldAndHeldAgain(page));
         QVERIFY(lastMessage(page).contains(QStringLiteral("未能卖出")));
     }
 
@@ -437,30 +429,16 @@ private slots:
     {
         page->forwardBox->setChecked(true);
         setQuote(QStringLiteral("600000"), 11.0f, 12.1f, 9.0f);
-        PositionRecord r;
-        r.orderid = 2024060300;
-        r.stockid = 1;
-        r.code = QStringLiteral("600000");
-        r.name = QStringLiteral("浦发银行");
-        r.buyprice = 10;
-        r.num = 1000;
+        PositionRecord r = forSale(1, QStringLiteral("600000"), QStringLiteral("浦发银行"));
         r.state = 1;
+        r.selltime = 0;
         QVERIFY(StockSqlMng().insertPosition(r));
-        r.state = 2;
-        r.selltime = 1717380000;
-        {
-            QMutexLocker lock(&positionRecordsMutex);
-            positionRecords.push_back(r);
-        }
+        holdInMemory(forSale(1, QStringLiteral("600000"), QStringLiteral("浦发银行")));
         {
             DatabaseLock lock(h->dbPath);
             QVERIFY(lock.locked);
             h->window().selltrade(2024060300);
-            QVERIFY(page->commandQueue.isEmpty());
-            QVERIFY(page->histories.empty());
-            const std::vector<PositionRecord> held = heldPositions();
-            QCOMPARE(held.size(), size_t(1));
-            QCOMPARE(held.front().state, 1);
+            QVERIFY(nothingSoldAndHeldAgain(page));
             const QString failed = lastMessage(page);
             QVERIFY2(failed.startsWith(QStringLiteral("卖出浦发银行 1000股的记录保存失败")), qPrintable(failed));
             // The reason is the database's own, not a follow-on error.

@@ -160,12 +160,7 @@ private slots:
         // A quote lifts 600003 to the top (and with it 600002 in the key
         // case), a second after the user's last click.
         const auto quoteArrives = [&] {
-            {
-                QWriteLocker lock(&stockTableLock);
-                stockMap.at("600003").inc = 9.f;
-                if (gesture == "key")
-                    stockMap.at("600002").inc = 8.f;
-            }
+            liftQuotes(gesture == "key");
             Clock::pin(t0.addSecs(1));
             panel->fillPoolQuotes(0);
         };

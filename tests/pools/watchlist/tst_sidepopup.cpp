@@ -298,12 +298,7 @@ private slots:
         QVERIFY(popup);
         QTableWidget *table = popup->table();
         const auto quoteArrives = [&] {
-            {
-                QWriteLocker lock(&stockTableLock);
-                stockMap.at("600003").inc = 9.f;
-                if (gesture == "key")
-                    stockMap.at("600002").inc = 8.f;
-            }
+            liftQuotes(gesture == "key");
             Clock::pin(t0.addSecs(1));
             popup->refreshQuotes();
         };

@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QReadWriteLock>
 #include <QSettings>
 #include <QSplitter>
 #include <QTest>
@@ -164,6 +165,16 @@ inline void dragRow(FavoritePoolTableWidget *from, int row, QWidget *over, const
     sendMouse(vp, QEvent::MouseMove, there, Qt::NoButton, Qt::LeftButton);
     if (release)
         sendMouse(vp, QEvent::MouseButtonRelease, there, Qt::LeftButton, Qt::NoButton);
+}
+
+// A quote lifts 600003 to the top of a pool sorted by change, and with it
+// 600002 when both.
+inline void liftQuotes(bool both)
+{
+    QWriteLocker lock(&stockTableLock);
+    stockMap.at("600003").inc = 9.f;
+    if (both)
+        stockMap.at("600002").inc = 8.f;
 }
 
 // Sends a drop of data to a widget of the panel; true when it was taken.
