@@ -285,6 +285,26 @@ private slots:
         QVERIFY(!Clock::isPinned());
     }
 
+    // Ages run on their own clock: pinning or stepping the wall clock does
+    // not move it, and it never runs back.
+    void monotonicClockIgnoresTheWallClock()
+    {
+        const qint64 before = Clock::monotonicMs();
+        Clock::pin(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+        const qint64 after = Clock::monotonicMs();
+        Clock::pin(QDateTime());
+        QVERIFY(after >= before);
+        QVERIFY(after - before < 60000);
+
+        Clock::pinMonotonic(5000);
+        QCOMPARE(Clock::monotonicMs(), qint64(5000));
+        Clock::pin(QDateTime(QDate(2030, 1, 1), QTime(0, 0)));
+        QCOMPARE(Clock::monotonicMs(), qint64(5000));
+        Clock::pin(QDateTime());
+        Clock::pinMonotonic(-1);
+        QVERIFY(Clock::monotonicMs() >= after);
+    }
+
     // The GUI thread writes these while a worker reads them (the scanner the
     // STAR switch and 通达信's folder, the 网际风 thread its folder, the
     // web-API client the login and the data date, the quote and bar threads
