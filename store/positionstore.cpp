@@ -211,6 +211,42 @@ bool StockSqlMng::closePosition(const PositionRecord &r, QString *error)
     return true;
 }
 
+bool StockSqlMng::reopenPosition(const PositionRecord &r, QString *error)
+{
+    QSqlDatabase db = database();
+    if (!db.transaction()) {
+        qDebug() << "Transaction failed:" << db.lastError().text();
+        setError(error, db.lastError().text());
+        return false;
+    }
+    bool ok = true;
+    QString failure;
+    {
+        QSqlQuery query(db);
+        if (!execWith(query, QStringLiteral("DELETE FROM histrades WHERE orderid = ?"), {r.orderid})
+            || !execWith(query,
+                         QStringLiteral("INSERT INTO position (orderid, stockid, buyprice, stopprice, num, tactics, "
+                                        "buytime, content, state, sellmode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                         {r.orderid, r.stockid, r.buyprice, r.stopprice, r.num, r.tactics, r.buytime, r.content,
+                          r.state, r.sellmode})) {
+            ok = false;
+            failure = query.lastError().text();
+        }
+        query.finish();
+    }
+    if (ok && !db.commit()) {
+        ok = false;
+        failure = db.lastError().text();
+    }
+    if (!ok) {
+        qDebug() << "Reopening position" << r.orderid << "failed:" << failure;
+        db.rollback();
+        setError(error, failure);
+        return false;
+    }
+    return true;
+}
+
 bool StockSqlMng::savePositionIncs()
 {
     std::vector<std::pair<qint32, float>> incs; // orderid, inc

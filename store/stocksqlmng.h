@@ -114,6 +114,10 @@ public:
     // A sale: r goes into histrades and its position row goes, in one
     // transaction; on failure neither happened.
     bool closePosition(const PositionRecord &r, QString *error = nullptr);
+    // Takes a sale back (its order never left): the histrades row of
+    // r.orderid goes and r is a position again, break price included, in
+    // one transaction; on failure neither happened.
+    bool reopenPosition(const PositionRecord &r, QString *error = nullptr);
     // Writes every position's inc back, row by row by orderid, as one unit:
     // a failing row or commit rolls it all back. True when it committed.
     bool savePositionIncs();

@@ -2,6 +2,7 @@
 
 #include "positionrecord.h"
 #include "stocktable.h"
+#include "failingcommit.h"
 #include "storetestutil.h"
 
 #include <QTest>
@@ -184,6 +185,48 @@ private slots:
         QCOMPARE(r.stockid, 0);
         QCOMPARE(r.state, 0);
         QCOMPARE(r.stopprice, 0.f);
+    }
+
+    // A sale taken back: its closed trade goes and the position is held
+    // again with its break price, or, when the commit fails, nothing
+    // changes at all.
+    void saleTakenBack_data()
+    {
+        QTest::addColumn<bool>("commitFails");
+        QTest::newRow("committed") << false;
+        QTest::newRow("commit fails: neither") << true;
+    }
+    void saleTakenBack()
+    {
+        QFETCH(bool, commitFails);
+        StockSqlMng store;
+        PositionRecord r = position(41, 1, 10.f);
+        r.stopprice = 10.5f;
+        r.sellmode = 3;
+        QVERIFY(store.insertPosition(r));
+        QVERIFY(store.closePosition(r));
+        QVERIFY(!store.positionExists(41));
+        if (commitFails)
+            QVERIFY(failCommitsAfter(QStringLiteral("INSERT"), QStringLiteral("position")));
+
+        QString error;
+        QCOMPARE(store.reopenPosition(r, &error), !commitFails);
+        QVERIFY(noTransactionLeftOpen());
+        std::vector<PositionRecord> closed;
+        store.loadHistrades(closed);
+        QCOMPARE(closed.size(), size_t(commitFails ? 1 : 0));
+        QCOMPARE(store.positionExists(41), !commitFails);
+        if (commitFails) {
+            QVERIFY(!error.isEmpty());
+            return;
+        }
+        store.loadPositions();
+        const std::vector<PositionRecord> held = positionsNow();
+        QCOMPARE(held.size(), size_t(1));
+        QCOMPARE(held[0].state, 1);
+        QCOMPARE(held[0].stopprice, 10.5f);
+        QCOMPARE(held[0].sellmode, 3);
+        QCOMPARE(held[0].num, 300);
     }
 };
 KELVANE_TEST(PositionStoreTest)
