@@ -52,6 +52,13 @@ QComboBox *combo(const QStringList &items, QWidget *parent)
     return box;
 }
 
+// The driver sells a held position by modes 0, 1 and 3; the others have no
+// rule.
+bool hasSellRule(int sellmode)
+{
+    return sellmode == 0 || sellmode == 1 || sellmode == 3;
+}
+
 QPushButton *button(const QString &text, int width, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
@@ -82,7 +89,9 @@ TradeDialog::TradeDialog(QWidget *parent)
     profitEdit = lineEdit(80, this);
     incEdit = lineEdit(80, this);
     tacticsEdit = lineEdit(80, this);
-    stateCombo = combo({QStringLiteral("已提交"), QStringLiteral("持仓中")}, this);
+    // 已卖出 settles a position by hand, such as one whose stock has left
+    // the table and so can never be sold by the driver.
+    stateCombo = combo({QStringLiteral("已提交"), QStringLiteral("持仓中"), QStringLiteral("已卖出")}, this);
     sellModeCombo = combo({QStringLiteral("安全型"), QStringLiteral("1分钟稳健"), QStringLiteral("5分钟稳健"),
                            QStringLiteral("下破卖出")},
                           this);
@@ -161,7 +170,7 @@ void TradeDialog::setPosition(const PositionRecord &r)
     contentEdit->setPlainText(r.content);
     if (r.sellmode >= 0 && r.sellmode <= 3)
         sellModeCombo->setCurrentIndex(r.sellmode);
-    if (r.state == 0 || r.state == 1)
+    if (r.state >= 0 && r.state <= 2)
         stateCombo->setCurrentIndex(r.state);
     buyTimeEdit->setDateTime(QDateTime::fromSecsSinceEpoch(r.buytime));
     sellTimeEdit->setDateTime(QDateTime::fromSecsSinceEpoch(r.selltime));
@@ -234,10 +243,19 @@ int TradeDialog::collectPosition()
         }
     }
     if (!found) {
-        // No rule could ever judge such a position, and a sale would go
-        // out under a code whose prices nobody knows.
-        prompts.warning(this, tip, QStringLiteral("代码%1找不到对应的股票，位置ID无效，不能保存！").arg(code));
-        return -1;
+        // A code typed for a stock that does not exist is a mistake. The
+        // position's own stock may have left the table, though: it can still
+        // be settled, only not left to a sell rule that needs its prices.
+        if (code.isEmpty() || code != opened.code) {
+            prompts.warning(this, tip, QStringLiteral("代码%1找不到对应的股票，位置ID无效，不能保存！").arg(code));
+            return -1;
+        }
+        if (now.state == 1 && hasSellRule(now.sellMode)) {
+            prompts.warning(this, tip,
+                            QStringLiteral("代码%1找不到对应的股票，卖出模式无法执行，不能设为持仓中，请设为已卖出或删除！")
+                                .arg(code));
+            return -1;
+        }
     }
 
     // A quantity: whole shares, more than none. A buy is whole hands; a
@@ -287,7 +305,7 @@ int TradeDialog::collectPosition()
                 stateChanged = true;
                 break;
             }
-            if (code != shown.code || r.stockid != stockid) {
+            if (found && (code != shown.code || r.stockid != stockid)) {
                 r.stockid = stockid;
                 r.code = code;
                 r.name = stockName;

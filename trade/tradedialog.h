@@ -10,8 +10,11 @@
 // while it is open, so it acts on the position it was opened for (the
 // order id is fixed), writes only the fields the user changed, and refuses
 // when the position changed state meanwhile. The code chooses the stock:
-// 位置ID and 名称 follow it, and a code that names no stock is refused, so
-// a position never names one stock by its code and another by its id.
+// 位置ID and 名称 follow it, and a typed code that names no stock is
+// refused, so a position never names one stock by its code and another by
+// its id. A position whose own stock has left the table can still be
+// settled (已提交, 已卖出, deleted, or held under a mode without a sell
+// rule); it is only never handed to a sell rule, which needs the stock.
 
 #include "positionrecord.h"
 
@@ -34,9 +37,10 @@ public:
     // Checks the fields and writes those the user changed over the
     // position of the dialog's order id in positionRecords (sell price,
     // trail and bars reset, change from the stock's current price). The
-    // position's index, or -1 after a warning (no position, a code that
-    // names no stock, a quantity no order can have, a bad price, the
-    // position gone or its state changed since the dialog opened).
+    // position's index, or -1 after a warning (no position, a typed code
+    // that names no stock, a held position with a sell rule whose stock is
+    // gone, a quantity no order can have, a bad price, the position gone or
+    // its state changed since the dialog opened).
     int collectPosition();
 
     QLineEdit *orderIdEdit = nullptr;

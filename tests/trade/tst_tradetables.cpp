@@ -345,6 +345,60 @@ private slots:
         QCOMPARE(after.state, state);
     }
 
+    // A position whose stock has left the table (the sale says "请手动处理"):
+    // the user can still settle it. Only what would hand it to a sell rule
+    // is refused, since no rule can judge it without the stock.
+    void positionOfAGoneStockCanBeSettled_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("sellmode");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("marked sold") << 2 << 0 << true;
+        QTest::newRow("back to submitted") << 0 << 3 << true;
+        QTest::newRow("held, mode without a rule") << 1 << 2 << true;
+        QTest::newRow("held, safe mode: refused") << 1 << 0 << false;
+        QTest::newRow("held, sell on break: refused") << 1 << 3 << false;
+    }
+    void positionOfAGoneStockCanBeSettled()
+    {
+        QFETCH(int, state);
+        QFETCH(int, sellmode);
+        QFETCH(bool, saved);
+        PositionRecord gone = position(2024051601, 999, QStringLiteral("600999"));
+        gone.name = QStringLiteral("退市股");
+        gone.state = 1;
+        TradeFixture::setPositions({TradeFixture::positions().at(0), gone});
+        TradeDialog dialog;
+        dialog.setPosition(gone);
+        QSignalSpy saves(&dialog, &TradeDialog::savepositions);
+        dialog.show();
+        dialog.stateCombo->setCurrentIndex(state);
+        dialog.sellModeCombo->setCurrentIndex(sellmode);
+        dialog.onConfirmButtonClicked();
+
+        const PositionRecord after = TradeFixture::positions().at(1);
+        if (!saved) {
+            QCOMPARE(saves.size(), 0);
+            QVERIFY(dialog.isVisible());
+            const QList<ScriptedPrompts::Call> calls = prompts->calls(ScriptedPrompts::MessageCall);
+            QCOMPARE(calls.size(), 1);
+            QCOMPARE(calls.first().text,
+                     QStringLiteral("代码600999找不到对应的股票，卖出模式无法执行，不能设为持仓中，请设为已卖出或删除！"));
+            QCOMPARE(after.state, 1);
+            QCOMPARE(after.sellmode, gone.sellmode);
+            return;
+        }
+        QCOMPARE(saves.size(), 1);
+        QVERIFY(prompts->calls().isEmpty());
+        QCOMPARE(after.state, state);
+        QCOMPARE(after.sellmode, sellmode);
+        // It still names its own stock, by id and by code.
+        QCOMPARE(after.stockid, 999);
+        QCOMPARE(after.code, QStringLiteral("600999"));
+        QCOMPARE(after.name, QStringLiteral("退市股"));
+        QCOMPARE(after.inc, 0.0f);
+    }
+
     // Typing a code shows the stock it names; the id is not typed.
     void idFollowsTheCode()
     {
