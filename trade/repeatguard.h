@@ -3,28 +3,41 @@
 // One gesture on an order button sends one order. A double-click on a push
 // button clicks it twice (press, release, double-click, release), and a
 // hasty second click or a bouncing mouse does the same: each would send the
-// order again. The guard lets the first click of a button through and drops
-// every further click of that same button until the system's double-click
-// interval has passed since its last click. Other buttons are not affected.
-// GUI thread only.
+// order again. The guard is keyed on what the order is, the button and the
+// stock it orders: an order of the same key within the system's
+// double-click interval after the last one that went out is swallowed, and
+// the caller logs it. Another stock on the same button is another order and
+// goes at once; so does the same order once the interval has passed since
+// the last one that went out, however often the user clicked meanwhile.
+// The interval runs on Clock::monotonicMs. GUI thread only.
 
 #include <QAbstractButton>
 #include <QObject>
+#include <QString>
 
 namespace RepeatGuard {
 
-// True when a click of button now is a new gesture; false for a repeat.
-// The time comes from the program's clock (Clock::now), so tests pin it.
-bool pass(QObject *button);
+// True when button's order of stock (empty for an order of no stock) may
+// go now, and then it counts as gone; false for a repeat.
+bool pass(QObject *button, const QString &stock);
 
-// Connects button's clicked() to f in context, through the guard.
-template<typename Func>
-QMetaObject::Connection connectClicked(QAbstractButton *button, const QObject *context, Func f)
+// Connects button's clicked() to f in context, through the guard: stock()
+// gives the stock the click orders, swallowed(stock) is called for a
+// repeat.
+template<typename StockFunc, typename Func, typename SwallowedFunc>
+QMetaObject::Connection connectClicked(QAbstractButton *button, const QObject *context, StockFunc stock, Func f,
+                                       SwallowedFunc swallowed)
 {
-    return QObject::connect(button, &QAbstractButton::clicked, context, [button, f]() {
-        if (pass(button))
+    return QObject::connect(button, &QAbstractButton::clicked, context, [button, stock, f, swallowed]() {
+        const QString code = stock();
+        if (pass(button, code))
             f();
+        else
+            swallowed(code);
     });
 }
+
+// The log line of a swallowed repeat of the order named what.
+QString swallowedLine(const QString &what, const QString &stock);
 
 } // namespace RepeatGuard

@@ -96,7 +96,11 @@ TradeBox::TradeBox(QWidget *parent)
             QPushButton *button = makeButton(text, 50, sheet, this);
             grid->addWidget(button, row, 1 + i);
             const auto type = TradeType(firstType + i);
-            RepeatGuard::connectClicked(button, this, [this, type] { emit tradenow(type, currentTrade); });
+            // The fractions of both rows read alike: the log names the side.
+            const QString what = i == 0 ? text : (side == 0 ? QStringLiteral("买入") : QStringLiteral("卖出")) + text;
+            RepeatGuard::connectClicked(
+                button, this, [] { return currentTrade.code; }, [this, type] { emit tradenow(type, currentTrade); },
+                swallowedBy(what));
         }
     }
 
@@ -105,7 +109,8 @@ TradeBox::TradeBox(QWidget *parent)
     connect(fillOnlyBox, &QCheckBox::stateChanged, this, &TradeBox::onCheckboxStateChanged);
     QPushButton *executeFill = makeButton(QStringLiteral("执行填单"), 60, QString(), this);
     grid->addWidget(executeFill, 0, 7);
-    RepeatGuard::connectClicked(executeFill, this, [this] { emit exefill(); });
+    RepeatGuard::connectClicked(
+        executeFill, this, [] { return QString(); }, [this] { emit exefill(); }, swallowedBy(executeFill->text()));
 
     auto *line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
@@ -114,15 +119,22 @@ TradeBox::TradeBox(QWidget *parent)
 
     QPushButton *cancel = makeButton(QStringLiteral("撤单"), 50, QString(), this);
     grid->addWidget(cancel, 2, 6);
-    RepeatGuard::connectClicked(cancel, this, [this] { emit tradecancel(); });
+    RepeatGuard::connectClicked(
+        cancel, this, [] { return QString(); }, [this] { emit tradecancel(); }, swallowedBy(cancel->text()));
     QPushButton *fixed = makeButton(QStringLiteral("分仓"), 60, QString(), this);
     grid->addWidget(fixed, 2, 7);
-    RepeatGuard::connectClicked(fixed, this, [this] { emit buyfixed(); });
+    RepeatGuard::connectClicked(
+        fixed, this, [] { return currentTrade.code; }, [this] { emit buyfixed(); }, swallowedBy(fixed->text()));
 
     QString path = defaultOrderToolCodeListPath;
     if (tradeSettings)
         path = tradeSettings->value(QStringLiteral("Trade/codelistpath"), path).toString();
     readOrderToolCodeList(path);
+}
+
+std::function<void(const QString &)> TradeBox::swallowedBy(const QString &what)
+{
+    return [this, what](const QString &stock) { emit repeatlog(RepeatGuard::swallowedLine(what, stock)); };
 }
 
 void TradeBox::updatecode()

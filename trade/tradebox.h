@@ -14,6 +14,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -52,6 +53,8 @@ signals:
     void exefill();     // 执行填单
     void tradecancel(); // 撤单
     void buyfixed();    // 分仓
+    // A repeated click that sent nothing, as a line for the trade log.
+    void repeatlog(const QString &line);
 
 protected:
     // The box has no title bar to drag by: a left drag anywhere moves it.
@@ -59,5 +62,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    // Logs a swallowed repeat of the order named what.
+    std::function<void(const QString &)> swallowedBy(const QString &what);
+
     QPoint dragOffset;
 };

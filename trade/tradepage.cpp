@@ -62,6 +62,11 @@ QString refusedOrderLine(const QString &command)
     return QStringLiteral("代码无效，不下单：") + oneLine(command);
 }
 
+QString realTradeOffLine(const QString &command)
+{
+    return QStringLiteral("允许实盘已关闭，丢弃未发送的指令：") + oneLine(command);
+}
+
 // A signal command that buys or sells (side 0 or 1); a cancel (side 2) and
 // texts that are no signal command are not.
 bool isBuyOrSell(const QString &command)
@@ -169,8 +174,13 @@ TradePage::TradePage(QWidget *parent)
         tradeBox->show();
         tradeBox->raise();
     });
-    RepeatGuard::connectClicked(cancelButton, this, [this] { on_Ths_cancel_clicked(); });
-    RepeatGuard::connectClicked(addButton, this, [this] { emit doaddpositions(); });
+    const auto noStock = [] { return QString(); };
+    RepeatGuard::connectClicked(
+        cancelButton, this, noStock, [this] { on_Ths_cancel_clicked(); },
+        [this](const QString &stock) { appendLog(RepeatGuard::swallowedLine(cancelButton->text(), stock)); });
+    RepeatGuard::connectClicked(
+        addButton, this, noStock, [this] { emit doaddpositions(); },
+        [this](const QString &stock) { appendLog(RepeatGuard::swallowedLine(addButton->text(), stock)); });
     connect(logButton, &QPushButton::clicked, this, &TradePage::openTradeLog);
 
     connect(positionView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -197,6 +207,7 @@ TradePage::TradePage(QWidget *parent)
     connect(tradeBox, &TradeBox::exefill, this, &TradePage::sendExeFillToLinkNet);
     connect(tradeBox, &TradeBox::tradecancel, this, &TradePage::on_Ths_cancel_clicked);
     connect(tradeBox, &TradeBox::buyfixed, this, &TradePage::buyfixed);
+    connect(tradeBox, &TradeBox::repeatlog, this, &TradePage::appendLog);
     connect(this, &TradePage::updatecode, tradeBox, &TradeBox::updatecode);
 
     applyTheme();
@@ -317,34 +328,48 @@ void TradePage::setForwarding(bool on)
     }
 }
 
-void TradePage::updateServer(const QString &command, int kind)
+void TradePage::updateServer(const QString &command, int kind, int orderid)
 {
     Q_UNUSED(kind)
+    // The same rule as at the switch: no buy or sell waits for 允许实盘.
+    if (!realTradeOn && isBuyOrSell(command)) {
+        reportDropped(command, orderid, realTradeOffLine(command));
+        return;
+    }
     commandQueue << command;
-    queuedAtMs << Clock::now().toMSecsSinceEpoch();
+    queueEntries << QueueEntry{Clock::monotonicMs(), orderid};
+}
+
+void TradePage::reportDropped(const QString &command, int orderid, const QString &line)
+{
+    if (orderid != 0) {
+        emit orderdropped(orderid, command, line);
+        return;
+    }
+    appendLog(line);
+    emit tradelog(line);
 }
 
 void TradePage::dropQueuedOrders(bool all)
 {
-    const qint64 now = Clock::now().toMSecsSinceEpoch();
+    const qint64 now = Clock::monotonicMs();
     for (int i = 0; i < commandQueue.size();) {
         const QString command = commandQueue.at(i);
-        const qint64 waited = i < queuedAtMs.size() ? now - queuedAtMs.at(i) : 0;
-        // A clock set back makes the wait negative: its age is unknown, so
-        // it is treated as stale.
+        const QueueEntry entry = i < queueEntries.size() ? queueEntries.at(i) : QueueEntry{now, 0};
+        const qint64 waited = now - entry.queuedAtMs;
+        // Only a test that moves the clock back can make the wait negative:
+        // its age is unknown, so it is treated as stale.
         const bool stale = waited < 0 || waited > qint64(maxOrderWaitSecs) * 1000;
         if (!isBuyOrSell(command) || !(all || stale)) {
             ++i;
             continue;
         }
         commandQueue.removeAt(i);
-        if (i < queuedAtMs.size())
-            queuedAtMs.removeAt(i);
-        const QString line = all ? QStringLiteral("允许实盘已关闭，丢弃未发送的指令：") + oneLine(command)
-                                 : QStringLiteral("指令排队超过%1秒，价格已过时，丢弃：").arg(maxOrderWaitSecs)
-                                       + oneLine(command);
-        appendLog(line);
-        emit tradelog(line);
+        if (i < queueEntries.size())
+            queueEntries.removeAt(i);
+        reportDropped(command, entry.orderid,
+                      all ? realTradeOffLine(command)
+                          : QStringLiteral("指令排队超过%1秒，价格已过时，丢弃：").arg(maxOrderWaitSecs) + oneLine(command));
     }
 }
 
@@ -355,15 +380,16 @@ void TradePage::exectrades()
     dropQueuedOrders(false);
     if (!commandQueue.isEmpty()) {
         const QString command = commandQueue.takeFirst();
-        if (!queuedAtMs.isEmpty())
-            queuedAtMs.removeFirst();
+        const QueueEntry entry = queueEntries.isEmpty() ? QueueEntry() : queueEntries.takeFirst();
         const QStringList parts = command.split(signalSeparator, Qt::KeepEmptyParts);
         if (parts.size() >= 3 && parts.at(1) == signalWord) {
             const QString &payload = parts.at(2);
-            if (StockCode::isSixDigits(payload.section(QLatin1Char('|'), 0, 0)))
-                emit linknet(payload, 2);
+            if (!StockCode::isSixDigits(payload.section(QLatin1Char('|'), 0, 0)))
+                reportDropped(command, entry.orderid, refusedOrderLine(command));
+            else if (entry.orderid != 0)
+                emit sendorder(payload, entry.orderid);
             else
-                appendLog(refusedOrderLine(command));
+                emit linknet(payload, 2);
         } else {
             appendLog(command);
         }

@@ -7,13 +7,22 @@
 //
 // The queue: commands (whole signal texts "威特策略：信号：<payload>") wait in
 // commandQueue in arrival order; while 启用转发 is ticked, execTimer takes one
-// every 200 ms and emits linknet(payload, 2). Commands queued while it is off
-// wait for it. Texts that are no signal command go to the log list.
+// every 200 ms and sends its payload as a kind 2 line. Commands queued while
+// it is off wait for it. Texts that are no signal command go to the log list.
 // A buy or sell is priced when it is queued, so a late one would reach the
-// market at an old price: one that waited longer than maxOrderWaitSecs (by
-// Clock::now) is dropped instead of sent, and switching 允许实盘 off drops
-// every queued buy and sell. A cancel and the log texts are never dropped.
-// Each dropped order is written to the log list and emitted as tradelog.
+// market at an old price: one that waited longer than maxOrderWaitSecs (on
+// Clock::monotonicMs, which a step of the wall clock does not move) is
+// dropped instead of sent. Buys and sells leave only while 允许实盘 is on:
+// switching it off drops every queued one, and one queued while it is off
+// is dropped at once. A cancel and the log texts are never dropped.
+//
+// Booked orders: the shell books an automatic buy (a stored position) or
+// sale (a closed trade) when it queues it, and passes the position's order
+// id. Such an order leaves as sendorder, whose receiver undoes the booking
+// when the link drops the line; dropped in the queue it is handed to
+// orderdropped with the line that says why, and the receiver undoes the
+// booking and logs that line. A dropped order without a booking is written
+// to the log list and emitted as tradelog.
 //
 // The settings form: each control shows its key of config_trade.ini and
 // mirrors it in its variable (tradesettings.h). A stored value goes into the
@@ -79,8 +88,8 @@ public:
     // How long a queued buy or sell may wait for 启用转发, in seconds.
     static constexpr int maxOrderWaitSecs = 10;
 
-    // Changed only through updateServer and the queue step: queuedAtMs
-    // holds the time each command was queued (Clock::now, ms).
+    // Changed only through updateServer and the queue step; queueEntries
+    // holds, for each command, when it was queued and its booking.
     QStringList commandQueue;
     QTimer *execTimer = nullptr;
 
@@ -121,10 +130,17 @@ signals:
     void updatecode();
     // A line for the trade journal (a queued order dropped, and why).
     void tradelog(const QString &line);
+    // A booked order's turn: send payload as a kind 2 line; if the link
+    // drops it, undo the booking of orderid.
+    void sendorder(const QString &payload, int orderid);
+    // A booked order dropped before it left: undo the booking of orderid
+    // and log line (which says why) with what was undone.
+    void orderdropped(int orderid, const QString &command, const QString &line);
 
 public slots:
-    // Queues a command; the number is not used.
-    void updateServer(const QString &command, int kind = 0);
+    // Queues a command; kind is not used. orderid names the position
+    // booked for it (0: none).
+    void updateServer(const QString &command, int kind = 0, int orderid = 0);
     // A fixed-amount buy of currentTrade's stock at limitOrderPrice.
     void buyfixed();
     // 撤单: queues the cancel command.
@@ -146,6 +162,9 @@ private:
     // Drops the queued buys and sells (all of them, or only those that
     // waited too long), each with a log line giving the reason.
     void dropQueuedOrders(bool all);
+    // Reports a command that will not leave: its booking to orderdropped,
+    // else the line to the log list and tradelog.
+    void reportDropped(const QString &command, int orderid, const QString &line);
     void setForwarding(bool on);
     void setRealTrade(bool on);
     void openTradeLog();
@@ -154,5 +173,10 @@ private:
     void connectSettings();
 
     QHash<QString, QWidget *> settingControls;
-    QList<qint64> queuedAtMs;
+    struct QueueEntry
+    {
+        qint64 queuedAtMs = 0; // Clock::monotonicMs
+        int orderid = 0;       // the booked position, 0 for none
+    };
+    QList<QueueEntry> queueEntries; // one per commandQueue entry
 };

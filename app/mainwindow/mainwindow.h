@@ -217,6 +217,8 @@ public:
     QString historyLimitupDate() const { return hisLimitupDate; }
     // The link peer's port (5200); tests point it at their peer.
     void setLanLinkPort(quint16 port) { lanLinkPort = port; }
+    // The position driver, on its own thread.
+    ThreadDriver *positionDriver() const { return threadDriver; }
     void updateIndexBar();
     void fitIndexBar() { fitIndexEntries(); }
     // 亿 from 100,000,000, 万 from 10,000, else the whole number (halves up).
@@ -243,6 +245,12 @@ public slots:
     // A line of the trading page: one the link drops is logged and
     // journalled as not sent (an order must not vanish unseen).
     void sendTradePageLine(const QString &text, int kind);
+    // A booked order's line from the trading page's queue: one the link
+    // drops is not sent, and its booking is undone.
+    void sendOrderLine(const QString &payload, int orderid);
+    // A booked order that the queue dropped: its booking is undone and the
+    // line logged with what was undone.
+    void dropBookedOrder(int orderid, const QString &command, const QString &line);
     void linktosrv(bool on);
     void checkclick();
     void showtable(int type);
@@ -262,6 +270,12 @@ public slots:
 private:
     void tradeMessage(const QString &text);
     void refreshPositionTable();
+    // Takes back the booking of an order that never left (a buy's stored
+    // position and its slot, or a sale's closed trade) and logs line with
+    // what was done, in one step.
+    void undoBooking(int orderid, bool sale, const QString &line);
+    QString undoBuy(int orderid);
+    QString undoSale(int orderid);
     // A new order id above every id stored or held; a signal buy keeps the
     // yyyyMMdd×100+n form.
     qint32 newOrderId(bool signalBuy);

@@ -148,7 +148,7 @@ void MainWindow::showtrades(const QString &tradeinfo, int pos, const QString &co
     tradeMessage(tradeinfo);
     if (pos == -1)
         return;
-    if (!tradePage->realTradeBox->isChecked()) {
+    if (!tradePage->realTradeOn) {
         tradeMessage(QStringLiteral("允许实盘没有打开！"));
         return;
     }
@@ -200,13 +200,15 @@ void MainWindow::showtrades(const QString &tradeinfo, int pos, const QString &co
         tradeLog(QStringLiteral("%1持仓记录保存失败（%2），不执行买入！").arg(stock.name, error));
         return;
     }
-    tradePage->updateServer(buySignalText(stock.code, buyPrice, quantity));
     {
         QMutexLocker lock(&positionRecordsMutex);
         positionRecords.push_back(record);
     }
     ++tradePage->boughtCount;
     refreshPositionTable();
+    // Booked before it is queued: an order the queue drops takes its
+    // position and its slot back.
+    tradePage->updateServer(buySignalText(stock.code, buyPrice, quantity), 0, record.orderid);
 
     const QString voice = QStringLiteral("买入") + stock.name;
     tradeMessage(voice);
@@ -219,7 +221,7 @@ void MainWindow::custombuy(const QString &tradeinfo, int pos, const QString &cod
     tradeMessage(tradeinfo);
     if (pos == -1)
         return;
-    if (!tradePage->realTradeBox->isChecked()) {
+    if (!tradePage->realTradeOn) {
         tradeMessage(QStringLiteral("允许实盘没有打开！"));
         return;
     }
@@ -305,8 +307,18 @@ void MainWindow::selltrade(int orderid)
     // A manual position may have no buy price: no change rather than inf.
     record.inc = record.buyprice > 0 ? (record.sellprice - record.buyprice) / record.buyprice * 100.0f : 0.0f;
 
+    // A sale is booked only when its line is queued, or when the user is
+    // told to sell by hand: with 允许实盘 off no order line may leave (the
+    // queue drops them too), with 启用转发 off none would.
+    QString byHand;
+    if (!tradePage->realTradeOn)
+        byHand = QStringLiteral("允许实盘没有打开，未下卖单，若错过信号请及时手动卖出！");
+    else if (!tradePage->forwardBox->isChecked())
+        byHand = QStringLiteral("尚未连接交易软件，若错过信号请及时手动卖出！");
+
     // Recorded before the order leaves: an order whose sale is not stored
-    // would be sent again for the same shares after a restart.
+    // would be sent again for the same shares after a restart. A queued
+    // order that never leaves takes the sale back (undoSale).
     QString error;
     if (!stockSqlMng->closePosition(record, &error)) {
         keepHeld();
@@ -316,23 +328,100 @@ void MainWindow::selltrade(int orderid)
     }
 
     const QString time = clockText.isEmpty() ? Clock::now().toString(QStringLiteral("hh:mm:ss")) : clockText;
-    const QString line = QStringLiteral("卖出%1 %2股 ").arg(record.name).arg(record.num) + time;
-    tradeJournal << line;
-    tradeMessage(line);
-    if (tradePage->forwardBox->isChecked()) {
-        tradePage->updateServer(sellSignalText(record.code, orderPrice, record.num));
-    } else {
-        const QString warning = QStringLiteral("尚未连接交易软件，若错过信号请及时手动卖出！");
-        tradeMessage(warning);
-        tradeJournal << warning;
-    }
-
+    tradeLog(QStringLiteral("卖出%1 %2股 ").arg(record.name).arg(record.num) + time);
     tradePage->histories.insert(tradePage->histories.begin(), record);
     tradePage->historyModel->setPositions(tradePage->histories);
-
-    emit playvoice(QStringLiteral("卖出") + record.name);
     dropPositionRecord(orderid);
     refreshPositionTable();
+    if (byHand.isEmpty())
+        tradePage->updateServer(sellSignalText(record.code, orderPrice, record.num), 0, orderid);
+    else
+        tradeLog(byHand);
+
+    emit playvoice(QStringLiteral("卖出") + record.name);
+}
+
+void MainWindow::sendOrderLine(const QString &payload, int orderid)
+{
+    if (linknet(payload, 2))
+        return;
+    undoBooking(orderid, payload.section(QLatin1Char('|'), 2, 2) == QLatin1String("1"),
+                QStringLiteral("局域网联动未连接，未发送：") + TcpClientSocket::formatLine(payload, 2));
+}
+
+void MainWindow::dropBookedOrder(int orderid, const QString &command, const QString &line)
+{
+    const QString payload = command.section(signalSeparator, 2);
+    undoBooking(orderid, payload.section(QLatin1Char('|'), 2, 2) == QLatin1String("1"), line);
+}
+
+void MainWindow::undoBooking(int orderid, bool sale, const QString &line)
+{
+    tradeLog(line + (sale ? undoSale(orderid) : undoBuy(orderid)));
+}
+
+QString MainWindow::undoBuy(int orderid)
+{
+    // The slot counts buys that went out; this one did not.
+    if (tradePage->boughtCount > 0)
+        --tradePage->boughtCount;
+    const QString slot = QStringLiteral("，买入名额已退回");
+    const QString id = QString::number(orderid);
+    int state = -1;
+    QString name;
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        for (const PositionRecord &r : positionRecords) {
+            if (r.orderid == orderid) {
+                state = r.state;
+                name = r.name;
+                break;
+            }
+        }
+    }
+    if (state < 0)
+        return QStringLiteral("，持仓%1已不在").arg(id) + slot;
+    // Changed by hand meanwhile (set to held, say): the user knows better
+    // than the queue what the account holds.
+    if (state != 0)
+        return QStringLiteral("，持仓%1已被修改，未撤销，请手动核对").arg(id) + slot;
+    QString error;
+    if (!stockSqlMng->deletePosition(orderid, &error))
+        return QStringLiteral("，撤销持仓%1失败（%2），请手动删除").arg(id, error) + slot;
+    dropPositionRecord(orderid);
+    refreshPositionTable();
+    return QStringLiteral("，已撤销%1的持仓%2").arg(name, id) + slot;
+}
+
+QString MainWindow::undoSale(int orderid)
+{
+    std::vector<PositionRecord> &closed = tradePage->histories;
+    const auto it = std::find_if(closed.begin(), closed.end(),
+                                 [orderid](const PositionRecord &r) { return r.orderid == orderid; });
+    if (it == closed.end())
+        return QStringLiteral("，找不到订单%1的卖出记录，请手动处理！").arg(orderid);
+    PositionRecord record = *it;
+    record.state = 1;
+    record.selltime = 0;
+    record.sellprice = 0;
+    QString error;
+    const bool stored = stockSqlMng->reopenPosition(record, &error);
+    // Held again in memory either way: the shares are still in the account
+    // and the driver must go on watching them.
+    closed.erase(it);
+    tradePage->historyModel->setPositions(closed);
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        const bool held = std::any_of(positionRecords.begin(), positionRecords.end(),
+                                      [orderid](const PositionRecord &r) { return r.orderid == orderid; });
+        if (!held)
+            positionRecords.push_back(record);
+    }
+    refreshPositionTable();
+    const QString back = QStringLiteral("，%1 %2股未卖出，已恢复为持仓中").arg(record.name).arg(record.num);
+    if (!stored)
+        return back + QStringLiteral("，但保存失败（%1），请手动处理！").arg(error);
+    return back;
 }
 
 void MainWindow::doaddpositions()

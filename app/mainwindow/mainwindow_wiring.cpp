@@ -277,6 +277,8 @@ void MainWindow::connectPageSignals()
     connect(navPage, &CustomPage::telltdx, this, tellLink);
     connect(tradePage, &TradePage::linknet, this, &MainWindow::sendTradePageLine);
     connect(tradePage, &TradePage::tradelog, this, &MainWindow::addTradeJournalLine);
+    connect(tradePage, &TradePage::sendorder, this, &MainWindow::sendOrderLine);
+    connect(tradePage, &TradePage::orderdropped, this, &MainWindow::dropBookedOrder);
     connect(pools, &Favorites::linknet, this, &MainWindow::linknet);
     connect(marketPage, &MarketPage::popwincreate, this, &MainWindow::popwincreate);
     connect(ladder, &ModelViewModel::showtoplist, this, &MainWindow::showtoplist);

@@ -98,6 +98,7 @@ private slots:
     void leavesInOrderOnlyWhileForwarding()
     {
         TradePage page;
+        page.realTradeBox->setChecked(true);
         QSignalSpy sent(&page, &TradePage::linknet);
         QVERIFY(!page.forwardBox->isChecked());
         QVERIFY(!page.execTimer->isActive());
@@ -143,6 +144,7 @@ private slots:
     void textsThatAreNoOrderGoToTheLog()
     {
         TradePage page;
+        page.realTradeBox->setChecked(true);
         QSignalSpy sent(&page, &TradePage::linknet);
         page.updateServer(QStringLiteral("买入: 600000 浦发银行 见龙在田"));
         page.updateServer(QStringLiteral("威特策略：提示：600000|1|0|10.15|1000"));
@@ -187,9 +189,14 @@ class StaleOrderTest : public QObject
 {
     Q_OBJECT
     const QDateTime t0 = QDateTime(QDate(2024, 6, 3), QTime(10, 0));
+    const qint64 m0 = 5000000; // the monotonic clock, ms
 
 private slots:
-    void cleanup() { Clock::pin(QDateTime()); }
+    void cleanup()
+    {
+        Clock::pin(QDateTime());
+        Clock::pinMonotonic(-1);
+    }
 
     // Switching 允许实盘 off takes back every queued buy and sell; the cancel
     // and a text for the log stay.
@@ -216,21 +223,50 @@ private slots:
         QCOMPARE(journal.at(1).at(0).toString(), dropped.at(1));
     }
 
+    // One rule for every buy and sell of the queue: while 允许实盘 is off
+    // none waits in it, whoever queues it (分仓 here); a cancel still does.
+    void noBuyOrSellIsQueuedWhileRealTradeIsOff()
+    {
+        Stock a = TradeFixture::stock(1, QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        a.currentPrice = 10.00f;
+        a.limitUpPrice = 11.00f;
+        TradeFixture::install({a});
+        currentTrade.code = QStringLiteral("600000");
+        TradePage page;
+        page.fixedAmountEdit->setText(QStringLiteral("10000"));
+        QVERIFY(!page.realTradeBox->isChecked());
+        QSignalSpy journal(&page, &TradePage::tradelog);
+        emit page.tradeBox->buyfixed();
+        const QString sell = sellSignalText(QStringLiteral("000001"), 9.5, 500);
+        page.updateServer(sell);
+        page.on_Ths_cancel_clicked();
+        currentTrade = Trade();
+        TradeFixture::clearTable();
+
+        QCOMPARE(page.commandQueue, QStringList{cancelSignalText});
+        const QStringList dropped = {
+            QStringLiteral("允许实盘已关闭，丢弃未发送的指令：威特策略：信号：600000|1|0|10.15|1000"),
+            QStringLiteral("允许实盘已关闭，丢弃未发送的指令：") + sell};
+        QCOMPARE(logLines(page), dropped);
+        QCOMPARE(journal.size(), 2);
+    }
+
     // A buy or sell that waited more than ten seconds is dropped when its
     // turn comes; ten seconds exactly still goes, and so does a cancel of
     // any age.
     void ordersThatWaitedTooLongAreDropped()
     {
-        Clock::pin(t0);
+        Clock::pinMonotonic(m0);
         TradePage page;
+        page.realTradeBox->setChecked(true);
         QSignalSpy sent(&page, &TradePage::linknet);
         QSignalSpy journal(&page, &TradePage::tradelog);
         const QString oldBuy = buySignalText(QStringLiteral("600000"), 10.12, 1000);
         page.updateServer(oldBuy);
         page.on_Ths_cancel_clicked();
-        Clock::pin(t0.addMSecs(1));
+        Clock::pinMonotonic(m0 + 1);
         page.updateServer(sellSignalText(QStringLiteral("000001"), 9.5, 500));
-        Clock::pin(t0.addMSecs(10001));
+        Clock::pinMonotonic(m0 + 10001);
 
         step(page);
         step(page);
@@ -245,6 +281,102 @@ private slots:
         QCOMPARE(journal.at(0).at(0).toString(), line);
         QVERIFY(page.commandQueue.isEmpty());
     }
+
+    // An order's age is how long it really waited: a step of the wall
+    // clock (NTP, the user) neither drops a fresh order nor keeps a stale
+    // one.
+    void ageIgnoresTheWallClock_data()
+    {
+        QTest::addColumn<int>("wallStepSecs");
+        QTest::addColumn<int>("waitedMs");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("set back 1 s, 0 s old: sent") << -1 << 0 << true;
+        QTest::newRow("set back 1 min, 10 s old: sent") << -60 << 10000 << true;
+        QTest::newRow("set forward 1 h, 0 s old: sent") << 3600 << 0 << true;
+        QTest::newRow("unchanged, 10.001 s old: dropped") << 0 << 10001 << false;
+        QTest::newRow("set back 1 min, 10.001 s old: dropped") << -60 << 10001 << false;
+    }
+    void ageIgnoresTheWallClock()
+    {
+        QFETCH(int, wallStepSecs);
+        QFETCH(int, waitedMs);
+        QFETCH(bool, sent);
+        Clock::pin(t0);
+        Clock::pinMonotonic(m0);
+        TradePage page;
+        page.realTradeBox->setChecked(true);
+        QSignalSpy lines(&page, &TradePage::linknet);
+        const QString sell = sellSignalText(QStringLiteral("000001"), 9.5, 500);
+        page.updateServer(sell);
+        Clock::pin(t0.addSecs(wallStepSecs));
+        Clock::pinMonotonic(m0 + waitedMs);
+
+        step(page);
+        page.execTimer->stop();
+        QCOMPARE(lines.size(), sent ? 1 : 0);
+        QCOMPARE(logLines(page), sent ? QStringList()
+                                      : QStringList{QStringLiteral("指令排队超过10秒，价格已过时，丢弃：") + sell});
+        QVERIFY(page.commandQueue.isEmpty());
+    }
+
+    // An order the shell booked (a stored buy, a closed sale) carries its
+    // order id: when it does not leave, the booking is handed back with
+    // the line that says why, for the shell to undo and log in one step;
+    // when its turn comes it leaves with the id, so that a link that drops
+    // it can undo it too.
+    void bookedOrdersHandTheirBookingBack_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("line"); // empty: it leaves
+        const QString sell = sellSignalText(QStringLiteral("600000"), 9.85, 1000);
+        const QString buy = buySignalText(QStringLiteral("600000"), 10.05, 1000);
+        QTest::newRow("允许实盘 switched off") << "off" << sell
+                                          << QStringLiteral("允许实盘已关闭，丢弃未发送的指令：") + sell;
+        QTest::newRow("queued while 允许实盘 is off") << "queuedOff" << buy
+                                                << QStringLiteral("允许实盘已关闭，丢弃未发送的指令：") + buy;
+        QTest::newRow("waited too long") << "stale" << buy
+                                         << QStringLiteral("指令排队超过10秒，价格已过时，丢弃：") + buy;
+        const QString badCode = sellSignalText(QStringLiteral("60000"), 9.85, 1000);
+        QTest::newRow("code refused") << "turn" << badCode << QStringLiteral("代码无效，不下单：") + badCode;
+        QTest::newRow("its turn: leaves with its id") << "turn" << sell << "";
+    }
+    void bookedOrdersHandTheirBookingBack()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, command);
+        QFETCH(QString, line);
+        Clock::pinMonotonic(m0);
+        TradePage page;
+        page.realTradeBox->setChecked(how != QLatin1String("queuedOff"));
+        QSignalSpy dropped(&page, &TradePage::orderdropped);
+        QSignalSpy booked(&page, &TradePage::sendorder);
+        QSignalSpy unbooked(&page, &TradePage::linknet);
+        QSignalSpy journal(&page, &TradePage::tradelog);
+
+        page.updateServer(command, 0, 2024060300);
+        if (how == QLatin1String("off"))
+            page.realTradeBox->setChecked(false);
+        if (how == QLatin1String("stale"))
+            Clock::pinMonotonic(m0 + 10001);
+        step(page);
+        page.execTimer->stop();
+
+        QVERIFY(page.commandQueue.isEmpty());
+        QCOMPARE(unbooked.size(), 0);
+        // The receiver logs the line, with what it undid.
+        QVERIFY(logLines(page).isEmpty());
+        QCOMPARE(journal.size(), 0);
+        if (line.isEmpty()) {
+            QCOMPARE(dropped.size(), 0);
+            QCOMPARE(booked.size(), 1);
+            QCOMPARE(booked.at(0), (QVariantList{command.section(signalSeparator, 2), 2024060300}));
+            return;
+        }
+        QCOMPARE(booked.size(), 0);
+        QCOMPARE(dropped.size(), 1);
+        QCOMPARE(dropped.at(0), (QVariantList{2024060300, command, line}));
+    }
 };
 KELVANE_TEST(StaleOrderTest)
 
@@ -256,16 +388,19 @@ class OneGestureTest : public QObject
 private slots:
     void init()
     {
-        Clock::pin(QDateTime(QDate(2024, 6, 3), QTime(10, 0)));
+        Clock::pinMonotonic(5000000);
         Stock a = TradeFixture::stock(1, QStringLiteral("600000"), QStringLiteral("浦发银行"));
         a.currentPrice = 10.00f;
         a.limitUpPrice = 11.00f;
-        TradeFixture::install({a});
+        Stock b = TradeFixture::stock(2, QStringLiteral("000001"), QStringLiteral("平安银行"));
+        b.currentPrice = 10.00f;
+        b.limitUpPrice = 11.00f;
+        TradeFixture::install({a, b});
         currentTrade.code = QStringLiteral("600000");
     }
     void cleanup()
     {
-        Clock::pin(QDateTime());
+        Clock::pinMonotonic(-1);
         currentTrade = Trade();
         TradeFixture::clearTable();
     }
@@ -296,6 +431,7 @@ private slots:
         QFETCH(QString, button);
         TradePage page;
         page.fixedAmountEdit->setText(QStringLiteral("10000"));
+        page.realTradeBox->setChecked(true);
         QAbstractButton *target = nullptr;
         if (where == QLatin1String("box")) {
             auto *grid = page.tradeBox->findChild<QGridLayout *>();
@@ -316,9 +452,66 @@ private slots:
         target->click(); // at once again: still the same gesture
         QCOMPARE(orders(), 1);
 
-        Clock::pin(Clock::now().addMSecs(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+        Clock::pinMonotonic(Clock::monotonicMs() + QGuiApplication::styleHints()->mouseDoubleClickInterval());
         target->click();
         QCOMPARE(orders(), 2);
+    }
+
+    // The guard is keyed on what the order is, the button and its stock,
+    // and measured from the last order that went out. Clicks are given as
+    // "<time> <code>", the time in quarters of the double-click interval.
+    void guardKeysOnTheOrder_data()
+    {
+        QTest::addColumn<QString>("button"); // "全仓" or "分仓"
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<QStringList>("sent"); // codes, in order
+        QTest::addColumn<QStringList>("log");
+        const QString swallowed = QStringLiteral("重复点击已忽略：");
+        QTest::newRow("another stock on the same button goes at once")
+            << "全仓" << QStringList{"0 600000", "1 000001"} << QStringList{"600000", "000001"} << QStringList();
+        QTest::newRow("the same stock again is swallowed, and logged")
+            << "全仓" << QStringList{"0 600000", "1 600000"} << QStringList{"600000"}
+            << QStringList{swallowed + QStringLiteral("全仓 600000")};
+        QTest::newRow("each stock keeps its own interval")
+            << "全仓" << QStringList{"0 600000", "1 000001", "2 600000", "3 000001"} << QStringList{"600000", "000001"}
+            << QStringList{swallowed + QStringLiteral("全仓 600000"), swallowed + QStringLiteral("全仓 000001")};
+        QTest::newRow("clicks every 3/4 interval: every second one goes")
+            << "全仓" << QStringList{"0 600000", "3 600000", "6 600000", "9 600000", "12 600000"}
+            << QStringList{"600000", "600000", "600000"}
+            << QStringList{swallowed + QStringLiteral("全仓 600000"), swallowed + QStringLiteral("全仓 600000")};
+        QTest::newRow("分仓: another stock goes at once")
+            << "分仓" << QStringList{"0 600000", "1 000001", "2 000001"} << QStringList{"600000", "000001"}
+            << QStringList{swallowed + QStringLiteral("分仓 000001")};
+    }
+    void guardKeysOnTheOrder()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, clicks);
+        QFETCH(QStringList, sent);
+        QFETCH(QStringList, log);
+        TradePage page;
+        page.fixedAmountEdit->setText(QStringLiteral("10000"));
+        page.realTradeBox->setChecked(true);
+        auto *grid = page.tradeBox->findChild<QGridLayout *>();
+        const bool buyAll = button == QStringLiteral("全仓");
+        auto *target = qobject_cast<QAbstractButton *>(grid->itemAtPosition(buyAll ? 0 : 2, buyAll ? 1 : 7)->widget());
+        QCOMPARE(target->text(), button);
+        QSignalSpy lines(&page, &TradePage::linknet);
+        const qint64 start = Clock::monotonicMs();
+        const int quarter = QGuiApplication::styleHints()->mouseDoubleClickInterval() / 4;
+        for (const QString &click : clicks) {
+            Clock::pinMonotonic(start + click.section(QLatin1Char(' '), 0, 0).toInt() * quarter);
+            currentTrade.code = click.section(QLatin1Char(' '), 1, 1);
+            target->click();
+        }
+
+        QStringList codes;
+        for (const QList<QVariant> &line : lines)
+            codes << line.at(0).toString().section(QLatin1Char('|'), 1, 1);
+        for (const QString &command : page.commandQueue)
+            codes << command.section(signalSeparator, 2).section(QLatin1Char('|'), 0, 0);
+        QCOMPARE(codes, sent);
+        QCOMPARE(logLines(page), log);
     }
 };
 KELVANE_TEST(OneGestureTest)
@@ -387,6 +580,7 @@ private slots:
         currentTrade.code = code;
         TradePage page;
         page.fixedAmountEdit->setText(amount);
+        page.realTradeBox->setChecked(true);
         QSignalSpy sent(&page, &TradePage::linknet);
 
         emit page.tradeBox->buyfixed();

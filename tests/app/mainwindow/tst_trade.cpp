@@ -10,15 +10,19 @@
 #include "stockdbfixture.h"
 #include "stocksqlmng.h"
 #include "stocktable.h"
-#include "tradebox.h"
 #include "tcpclientsocket.h"
+#include "threaddriver.h"
+#include "tradebox.h"
 #include "tradecommand.h"
+#include "tradedialog.h"
 #include "tradepage.h"
 #include "tradetables.h"
 #include "tradesettings.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
@@ -28,6 +32,7 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTest>
 #include <QReadLocker>
 #include <QWriteLocker>
@@ -552,6 +557,8 @@ private slots:
         lanLinkEnabled = false;
         linkServerIp.clear();
         Clock::pin(QDateTime());
+        Clock::pinMonotonic(-1);
+        currentTrade = Trade();
     }
 
     void linesGoOutUnterminated()
@@ -629,6 +636,7 @@ private slots:
         MainWindow &w = h->window();
         TradePage *page = w.findChild<TradePage *>();
         QVERIFY(connectLink(QStringLiteral("127.0.0.1")));
+        page->realTradeBox->setChecked(true);
         page->updateServer(buySignalText(QStringLiteral("600000"), 10.15, 1000));
         page->on_Ths_cancel_clicked();
         page->updateServer(sellSignalText(QStringLiteral("000001"), 9.5, 500));
@@ -659,12 +667,9 @@ private slots:
             return qobject_cast<QAbstractButton *>(grid->itemAtPosition(row, column)->widget());
         };
         QVERIFY(connectLink(QStringLiteral("127.0.0.1")));
-        const QDateTime t0(QDate(2024, 6, 3), QTime(10, 0));
-        Clock::pin(t0);
         currentTrade = Trade();
         button(0, 1)->click();
         QCOMPARE(lastMessage(page), QStringLiteral("没有选中股票或者未连接通达信！"));
-        Clock::pin(t0.addSecs(1)); // the next click of 全仓 is a new gesture
 
         currentTrade.code = QStringLiteral("600000");
         emit w.updatecode();
@@ -698,6 +703,7 @@ private slots:
         // 撤单 and 分仓 go through the queue, which waits for 启用转发.
         setQuote(QStringLiteral("600000"), 10.00f, 11.00f);
         page->fixedAmountEdit->setText(QStringLiteral("10000"));
+        page->realTradeBox->setChecked(true);
         button(2, 6)->click();
         button(2, 7)->click();
         QCOMPARE(page->commandQueue,
@@ -705,6 +711,32 @@ private slots:
         QTest::qWait(250);
         QCOMPARE(peer->received(), expected);
         currentTrade = Trade();
+    }
+
+    // The guard knows the order, not just the button: 全仓 for one stock,
+    // then for another a moment later, sends both; the same order again
+    // within the interval sends nothing and says so in the trade log.
+    void anotherStockOnTheSameButtonIsAnotherOrder()
+    {
+        MainWindow &w = h->window();
+        TradePage *page = w.findChild<TradePage *>();
+        auto *grid = page->tradeBox->findChild<QGridLayout *>();
+        auto *buyAll = qobject_cast<QAbstractButton *>(grid->itemAtPosition(0, 1)->widget());
+        QVERIFY(connectLink(QStringLiteral("127.0.0.1")));
+        const qint64 m0 = 5000000;
+        Clock::pinMonotonic(m0);
+        w.setCurrentTradeCode(QStringLiteral("600000"));
+        buyAll->click();
+        Clock::pinMonotonic(m0 + 150);
+        w.setCurrentTradeCode(QStringLiteral("000001"));
+        buyAll->click();
+        buyAll->click();
+        QCOMPARE(lastMessage(page), QStringLiteral("重复点击已忽略：全仓 000001"));
+        w.linknet(QStringLiteral("600004"), 0); // a later line: nothing else is on its way
+
+        const QByteArray expected = "ORDER|3|0|600000|0ORDER|3|0|000001|0600004";
+        QVERIFY(peer->waitForReceived(expected.size()));
+        QCOMPARE(peer->received(), expected);
     }
 
     // A buy or sell is priced when it is queued. Switching 允许实盘 off
@@ -715,16 +747,17 @@ private slots:
         MainWindow &w = h->window();
         TradePage *page = w.findChild<TradePage *>();
         QVERIFY(connectLink(QStringLiteral("127.0.0.1")));
-        const QDateTime t0(QDate(2024, 6, 3), QTime(10, 0));
-        Clock::pin(t0);
+        const qint64 m0 = 5000000;
+        Clock::pinMonotonic(m0);
         page->realTradeBox->setChecked(true);
         const QString oldBuy = buySignalText(QStringLiteral("600000"), 10.12, 1000);
         page->updateServer(oldBuy);
         page->realTradeBox->setChecked(false);
+        page->realTradeBox->setChecked(true);
         page->on_Ths_cancel_clicked();
         const QString oldSell = sellSignalText(QStringLiteral("000001"), 9.5, 500);
         page->updateServer(oldSell);
-        Clock::pin(t0.addSecs(11));
+        Clock::pinMonotonic(m0 + 11000);
         page->updateServer(buySignalText(QStringLiteral("600000"), 8.50, 1000));
         page->forwardBox->setChecked(true);
 
@@ -736,6 +769,7 @@ private slots:
         QVERIFY(journal.contains(QStringLiteral("允许实盘已关闭，丢弃未发送的指令：") + oldBuy));
         QVERIFY(journal.contains(QStringLiteral("指令排队超过10秒，价格已过时，丢弃：") + oldSell));
         page->forwardBox->setChecked(false);
+        Clock::pinMonotonic(-1);
     }
 
     // The scanner's sound line reaches the peer with "|", CR and LF replaced
@@ -770,16 +804,14 @@ private slots:
         QVERIFY(connectLink(QStringLiteral("127.0.0.1")));
         w.linknet(QStringLiteral("600000|1|0|10.05|1000"), 2);
         QVERIFY(!w.isCodeEchoGuarded());
-        QElapsedTimer sinceArmed; // started before the guard, so never short
-        sinceArmed.start();
         w.linknet(QStringLiteral("600000"), 0);
+        QElapsedTimer sinceArmed; // started after the guard, so never long
+        sinceArmed.start();
         QVERIFY(w.isCodeEchoGuarded());
-        QTest::qWait(300);
-        // A loaded machine may sleep past the second; only a check made
-        // inside it means anything.
-        if (sinceArmed.elapsed() < 900)
-            QVERIFY(w.isCodeEchoGuarded());
         QVERIFY(QTest::qWaitFor([&] { return !w.isCodeEchoGuarded(); }, 5000));
+        // It lasted its second (a coarse timer may fire a little early); a
+        // slow machine only makes it look longer.
+        QVERIFY2(sinceArmed.elapsed() >= 900, qPrintable(QString::number(sinceArmed.elapsed())));
         Clock::pin(QDateTime());
     }
 
@@ -801,6 +833,300 @@ private slots:
     }
 };
 
+// Orders booked when they are queued (a buy's stored position, a sale's
+// closed trade), driven from the scanner or the driver to the link peer:
+// what the book shows is what was sent.
+class BookedOrderTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<LoginHarness> h;
+    std::unique_ptr<FakeLinkPeer> peer;
+    TradePage *page = nullptr;
+    const qint64 m0 = 5000000; // the monotonic clock, ms
+
+    bool linkUp()
+    {
+        MainWindow &w = h->window();
+        w.setLanLinkPort(peer->port());
+        linkServerIp = QStringLiteral("127.0.0.1");
+        w.linktosrv(true);
+        return QTest::qWaitFor([&] { return w.lanLink()->isConnected() && lanLinkEnabled; }, 5000);
+    }
+
+    // The scanner's pass: 600000 breaks its strong wave's high and the
+    // 峰回路转 rule buys it; true once the buy waits in the queue.
+    bool scannerBuys()
+    {
+        marketMinutes = 10;
+        tradeMaxBuyTime = 240;
+        tradeMaxShizhi = 100000000;
+        tradeFqsoubanKey = 1;
+        tradeFqhotKey = 0;
+        {
+            QWriteLocker lock(&stockTableLock);
+            Stock &s = stockMap.at(QStringLiteral("600000"));
+            s.dayHigh = 10.00f;
+            s.strongRise = true;
+            s.turnListed = true;
+            s.tacticBought = false;
+        }
+        emit h->window().command(1);
+        return QTest::qWaitFor([this] { return !page->commandQueue.isEmpty(); }, 5000);
+    }
+
+    // 1000 shares of 600000 held (in the file and in memory), to be sold
+    // on a break below 10.50.
+    void holdPosition()
+    {
+        PositionRecord r = forSale(1, QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        r.state = 1;
+        r.selltime = 0;
+        r.sellmode = 3;
+        r.stopprice = 10.50f;
+        QVERIFY(StockSqlMng().insertPosition(r));
+        QVERIFY(StockDbFixture::exec(h->dbPath, "update position set stopprice = 10.5 where orderid = 2024060300"));
+        holdInMemory(r);
+    }
+
+    // The driver's second: its rules run on its thread, and the sale they
+    // raise is handled here at once, before the queue can take a step.
+    bool driverSells()
+    {
+        if (!QMetaObject::invokeMethod(h->window().positionDriver(), "commanddrv", Qt::BlockingQueuedConnection,
+                                       Q_ARG(int, 2)))
+            return false;
+        QCoreApplication::sendPostedEvents(&h->window(), QEvent::MetaCall);
+        return true;
+    }
+
+    // No order line reached the peer (the scanner's sound lines may have):
+    // the link keeps order, so one sent before a later line would have
+    // come first.
+    bool noOrderReachedThePeer()
+    {
+        if (!h->window().lanLink()->isConnected() && !linkUp())
+            return false;
+        h->window().linknet(QStringLiteral("600004"), 0);
+        return QTest::qWaitFor([this] { return peer->received().contains("600004"); }, 5000)
+               && !peer->received().contains("ORDER|");
+    }
+
+private slots:
+    void init()
+    {
+        Clock::pin(tradingDay());
+        Clock::pinMonotonic(m0);
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            positionRecords.clear();
+        }
+        h = std::make_unique<LoginHarness>();
+        QVERIFY(h->build());
+        page = h->window().findChild<TradePage *>();
+        QVERIFY(page);
+        peer = std::make_unique<FakeLinkPeer>();
+        QVERIFY(peer->listen());
+        page->fixedAmountEdit->setText(QStringLiteral("10000"));
+        page->realTradeBox->setChecked(true);
+        tradeTotalBuy = 1;
+        setMarks(QStringLiteral("600000"), true, false);
+        setQuote(QStringLiteral("600000"), 10.00f, 10.05f, 9.00f);
+    }
+    void cleanup()
+    {
+        h.reset();
+        peer.reset();
+        Clock::pin(QDateTime());
+        Clock::pinMonotonic(-1);
+        lanLinkEnabled = false;
+        linkServerIp.clear();
+        marketMinutes = 0;
+        tradeMaxBuyTime = 0;
+        tradeMaxShizhi = 0;
+        tradeFqsoubanKey = 0;
+        QMutexLocker lock(&positionRecordsMutex);
+        positionRecords.clear();
+    }
+
+    // An order line that never leaves takes its booking back in the same
+    // step, and the log line says so: a dropped buy leaves no position and
+    // gives its slot back; a dropped sale leaves the position held, with
+    // its break price, and no closed trade.
+    void droppedOrderTakesItsBookingBack_data()
+    {
+        QTest::addColumn<bool>("sale");
+        QTest::addColumn<QString>("drop"); // "real off", "too long", "link down"
+        QTest::addColumn<QString>("line");
+        const QString buy = QStringLiteral("威特策略：信号：600000|1|0|10.05|1000");
+        const QString sell = QStringLiteral("威特策略：信号：600000|1|1|9.85|1000");
+        const QString bought = QStringLiteral("，已撤销浦发银行的持仓2024060300，买入名额已退回");
+        const QString held = QStringLiteral("，浦发银行 1000股未卖出，已恢复为持仓中");
+        const QString off = QStringLiteral("允许实盘已关闭，丢弃未发送的指令：");
+        const QString late = QStringLiteral("指令排队超过10秒，价格已过时，丢弃：");
+        const QString down = QStringLiteral("局域网联动未连接，未发送：ORDER|2|");
+        QTest::newRow("buy, 允许实盘 switched off") << false << "real off" << off + buy + bought;
+        QTest::newRow("buy, waited too long") << false << "too long" << late + buy + bought;
+        QTest::newRow("buy, link down") << false << "link down" << down + buy.mid(8) + bought;
+        QTest::newRow("sale, 允许实盘 switched off") << true << "real off" << off + sell + held;
+        QTest::newRow("sale, waited too long") << true << "too long" << late + sell + held;
+        QTest::newRow("sale, link down") << true << "link down" << down + sell.mid(8) + held;
+    }
+    void droppedOrderTakesItsBookingBack()
+    {
+        QFETCH(bool, sale);
+        QFETCH(QString, drop);
+        QFETCH(QString, line);
+        const bool linkDown = drop == QLatin1String("link down");
+        if (!linkDown)
+            QVERIFY(linkUp());
+        if (sale) {
+            holdPosition();
+            // A sale is queued only while 启用转发 is on.
+            page->forwardBox->setChecked(true);
+            QVERIFY(driverSells());
+            QCOMPARE(page->histories.size(), size_t(1)); // booked when queued
+        } else {
+            QVERIFY(scannerBuys());
+            QCOMPARE(page->boughtCount, 1);
+            QCOMPARE(rowCount(QStringLiteral("position")), 1);
+        }
+        QCOMPARE(page->commandQueue.size(), 1);
+
+        if (drop == QLatin1String("real off")) {
+            page->realTradeBox->setChecked(false);
+        } else if (drop == QLatin1String("too long")) {
+            page->forwardBox->setChecked(false);
+            Clock::pinMonotonic(m0 + 10001);
+            page->forwardBox->setChecked(true);
+        } else {
+            page->forwardBox->setChecked(true);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return h->window().tradeJournalLines().contains(line); }, 5000));
+        QCOMPARE(lastMessage(page), line);
+        QVERIFY(page->commandQueue.isEmpty());
+
+        // The peer.
+        page->forwardBox->setChecked(false);
+        QVERIFY(noOrderReachedThePeer());
+        // Memory and the tables.
+        const std::vector<PositionRecord> left = heldPositions();
+        QVERIFY(page->histories.empty());
+        QCOMPARE(page->historyModel->rowCount(), 0);
+        QCOMPARE(page->positionModel->rowCount(), sale ? 1 : 0);
+        QCOMPARE(page->boughtCount, 0);
+        // The database.
+        QCOMPARE(rowCount(QStringLiteral("histrades")), 0);
+        QCOMPARE(rowCount(QStringLiteral("position")), sale ? 1 : 0);
+        if (!sale) {
+            QVERIFY(left.empty());
+            return;
+        }
+        QCOMPARE(left.size(), size_t(1));
+        QCOMPARE(left.front().state, 1);
+        QCOMPARE(left.front().selltime, qint64(0));
+        QCOMPARE(left.front().stopprice, 10.5f);
+        QSqlQuery q(StockSqlMng::database());
+        QVERIFY(q.exec("select state, stopprice, sellmode from position where orderid = 2024060300") && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(1).toFloat(), 10.5f);
+        QCOMPARE(q.value(2).toInt(), 3);
+    }
+
+    // The same orders when nothing drops them: one line each at the peer,
+    // the buy's position kept, the sale a closed trade.
+    void bookedOrdersThatLeaveStayBooked()
+    {
+        QVERIFY(linkUp());
+        page->forwardBox->setChecked(true);
+        QVERIFY(scannerBuys());
+        const QByteArray buy = "ORDER|2|600000|1|0|10.05|1000";
+        QVERIFY(QTest::qWaitFor([&] { return peer->received().contains(buy); }, 5000));
+        QCOMPARE(peer->received().count("ORDER|"), 1);
+        QCOMPARE(rowCount(QStringLiteral("position")), 1);
+        QCOMPARE(page->boughtCount, 1);
+
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            PositionRecord &p = positionRecords.front();
+            p.state = 1;
+            p.sellmode = 3;
+            p.stopprice = 10.50f;
+        }
+        QVERIFY(driverSells());
+        const QByteArray sell = "ORDER|2|600000|1|1|9.85|1000";
+        QVERIFY(QTest::qWaitFor([&] { return peer->received().contains(sell); }, 5000));
+        QCOMPARE(peer->received().count("ORDER|"), 2);
+        QVERIFY(heldPositions().empty());
+        QCOMPARE(page->histories.size(), size_t(1));
+        QCOMPARE(rowCount(QStringLiteral("position")), 0);
+        QCOMPARE(rowCount(QStringLiteral("histrades")), 1);
+    }
+
+    // 允许实盘 is one rule for the driver's sale and the queue: a sale raised
+    // after it was switched off sends nothing either; the user is told to
+    // sell by hand, as with 启用转发 off.
+    void saleAfterRealTradeOffIsNotSent()
+    {
+        QVERIFY(linkUp());
+        holdPosition();
+        page->forwardBox->setChecked(true);
+        page->realTradeBox->setChecked(false);
+        QVERIFY(driverSells());
+        QVERIFY(page->commandQueue.isEmpty());
+        const QString byHand = QStringLiteral("允许实盘没有打开，未下卖单，若错过信号请及时手动卖出！");
+        QCOMPARE(lastMessage(page), byHand);
+        QCOMPARE(h->window().tradeJournalLines().last(), byHand);
+        page->forwardBox->setChecked(false);
+        QVERIFY(noOrderReachedThePeer());
+        QVERIFY(heldPositions().empty());
+        QCOMPARE(page->histories.size(), size_t(1));
+        QCOMPARE(rowCount(QStringLiteral("position")), 0);
+        QCOMPARE(rowCount(QStringLiteral("histrades")), 1);
+    }
+
+    // The sale told the user to handle a position whose stock left the
+    // table by hand: the order dialog lets them mark it sold (or delete
+    // it), but never hand it to a sell rule.
+    void positionOfAGoneStockIsSettledByHand()
+    {
+        PositionRecord r = forSale(999, QStringLiteral("600999"), QStringLiteral("退市股"));
+        r.state = 1;
+        r.selltime = 0;
+        QVERIFY(StockSqlMng().insertPosition(r));
+        holdInMemory(r);
+        h->window().dosavepositions(0); // stores it again and redraws the table
+        QCOMPARE(page->positionModel->rowCount(), 1);
+
+        const auto openDialog = [this] {
+            emit page->positionView->doubleClicked(page->positionModel->index(0, 1));
+            const QList<TradeDialog *> dialogs = page->findChildren<TradeDialog *>();
+            return dialogs.isEmpty() ? nullptr : dialogs.last();
+        };
+        TradeDialog *held = openDialog();
+        QVERIFY(held);
+        held->sellModeCombo->setCurrentIndex(3);
+        held->onConfirmButtonClicked();
+        QVERIFY(held->isVisible());
+        QCOMPARE(h->prompts.calls(ScriptedPrompts::MessageCall).last().text,
+                 QStringLiteral("代码600999找不到对应的股票，卖出模式无法执行，不能设为持仓中，请设为已卖出或删除！"));
+        held->reject();
+
+        TradeDialog *sold = openDialog();
+        QVERIFY(sold && sold != held);
+        sold->stateCombo->setCurrentIndex(2);
+        sold->onConfirmButtonClicked();
+        QVERIFY(!sold->isVisible());
+        QCOMPARE(heldPositions().front().state, 2);
+        QCOMPARE(page->positionModel->index(0, 7).data().toString(), QStringLiteral("已卖出"));
+        QSqlQuery q(StockSqlMng::database());
+        QVERIFY(q.exec("select state, stockid from position where orderid = 2024060300") && q.next());
+        QCOMPARE(q.value(0).toInt(), 2);
+        QCOMPARE(q.value(1).toInt(), 999);
+    }
+};
+
 KELVANE_TEST(TradeSignalTest)
 KELVANE_TEST(LocalLinkTest)
+KELVANE_TEST(BookedOrderTest)
 #include "tst_trade.moc"
