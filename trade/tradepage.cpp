@@ -257,7 +257,7 @@ void TradePage::setRealTrade(bool on)
     if (on)
         boughtCount = 0;
     else
-        dropQueuedOrders(true);
+        dropQueuedOrders(DropReason::RealTradeOff);
     realTradeOn = on;
     if (tradeSettings)
         tradeSettings->setValue(QStringLiteral("Setup/realtrade"), on ? QStringLiteral("1") : QStringLiteral("0"));
@@ -350,8 +350,9 @@ void TradePage::reportDropped(const QString &command, int orderid, const QString
     emit tradelog(line);
 }
 
-void TradePage::dropQueuedOrders(bool all)
+void TradePage::dropQueuedOrders(DropReason why)
 {
+    const bool all = why != DropReason::TooLong;
     const qint64 now = Clock::monotonicMs();
     for (int i = 0; i < commandQueue.size();) {
         const QString command = commandQueue.at(i);
@@ -367,9 +368,15 @@ void TradePage::dropQueuedOrders(bool all)
         commandQueue.removeAt(i);
         if (i < queueEntries.size())
             queueEntries.removeAt(i);
-        reportDropped(command, entry.orderid,
-                      all ? realTradeOffLine(command)
-                          : QStringLiteral("指令排队超过%1秒，价格已过时，丢弃：").arg(maxOrderWaitSecs) + oneLine(command));
+        QString line;
+        switch (why) {
+        case DropReason::RealTradeOff: line = realTradeOffLine(command); break;
+        case DropReason::TooLong:
+            line = QStringLiteral("指令排队超过%1秒，价格已过时，丢弃：").arg(maxOrderWaitSecs) + oneLine(command);
+            break;
+        case DropReason::Closing: line = QStringLiteral("程序关闭，丢弃未发送的指令：") + oneLine(command); break;
+        }
+        reportDropped(command, entry.orderid, line);
     }
 }
 
@@ -377,7 +384,7 @@ void TradePage::exectrades()
 {
     // Stopped while the step runs, so a slow step never overlaps the next.
     execTimer->stop();
-    dropQueuedOrders(false);
+    dropQueuedOrders(DropReason::TooLong);
     if (!commandQueue.isEmpty()) {
         const QString command = commandQueue.takeFirst();
         const QueueEntry entry = queueEntries.isEmpty() ? QueueEntry() : queueEntries.takeFirst();

@@ -14,7 +14,8 @@
 // Clock::monotonicMs, which a step of the wall clock does not move) is
 // dropped instead of sent. Buys and sells leave only while 允许实盘 is on:
 // switching it off drops every queued one, and one queued while it is off
-// is dropped at once. A cancel and the log texts are never dropped.
+// is dropped at once; so does closing the program, since nothing keeps the
+// queue. A cancel and the log texts are never dropped.
 //
 // Booked orders: the shell books an automatic buy (a stored position) or
 // sale (a closed trade) when it queues it, and passes the position's order
@@ -149,6 +150,10 @@ public slots:
     void sendTradeTypeToLinkNet(TradeType type, const Trade &trade);
     // 执行填单: "10||0" at once.
     void sendExeFillToLinkNet();
+    // At close: the queue is not kept, so its buys and sells are dropped
+    // like any other (their bookings undone) while the program can still
+    // say so.
+    void dropQueueAtClose() { dropQueuedOrders(DropReason::Closing); }
     // The order dialog's signals, passed on to the shell.
     void savepositions(int index);
     void delpositions(int orderid);
@@ -159,9 +164,10 @@ private slots:
     void exectrades();
 
 private:
-    // Drops the queued buys and sells (all of them, or only those that
-    // waited too long), each with a log line giving the reason.
-    void dropQueuedOrders(bool all);
+    enum class DropReason { RealTradeOff, TooLong, Closing };
+    // Drops the queued buys and sells (all of them, or for TooLong only
+    // those that waited too long), each with a log line giving the reason.
+    void dropQueuedOrders(DropReason why);
     // Reports a command that will not leave: its booking to orderdropped,
     // else the line to the log list and tradelog.
     void reportDropped(const QString &command, int orderid, const QString &line);

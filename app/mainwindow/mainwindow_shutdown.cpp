@@ -72,6 +72,9 @@ void MainWindow::saveSettingsOnClose(bool writeBack)
     stopWorkerThreads();
 
     // From here on the GUI thread is alone.
+    // Orders still queued never leave: their bookings are taken back now,
+    // before the positions and the journal are written.
+    tradePage->dropQueueAtClose();
     writeCloseTimeSettings(tradePage->fixedAmountEdit->text());
     if (tradeSettings && tradeSettings->status() != QSettings::NoError)
         qWarning().noquote() << "The settings could not be written to" << tradeSettings->fileName();

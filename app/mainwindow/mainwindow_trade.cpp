@@ -120,13 +120,17 @@ qint32 MainWindow::newOrderId(bool signalBuy)
 {
     // Ids select rows for updates and deletes, so they must never repeat:
     // not after a restart on the same day (boughtCount starts at 0 again),
-    // and not between manual and signal positions.
+    // and not between manual and signal positions. Nor may a new position
+    // take the id of a sale: one whose line is dropped comes back as a
+    // position under its own id.
     qint64 used = stockSqlMng->maxOrderId();
     {
         QMutexLocker lock(&positionRecordsMutex);
         for (const PositionRecord &r : positionRecords)
             used = std::max<qint64>(used, r.orderid);
     }
+    for (const PositionRecord &r : tradePage->histories)
+        used = std::max<qint64>(used, r.orderid);
     const qint64 dayBase = qint64(tradeNow(marketNow).toString(QStringLiteral("yyyyMMdd")).toInt()) * 100;
     qint64 id;
     if (signalBuy) {

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -871,8 +872,9 @@ class BookedOrderTest : public QObject
             s.turnListed = true;
             s.tacticBought = false;
         }
+        const int queued = page->commandQueue.size();
         emit h->window().command(1);
-        return QTest::qWaitFor([this] { return !page->commandQueue.isEmpty(); }, 5000);
+        return QTest::qWaitFor([&] { return page->commandQueue.size() > queued; }, 5000);
     }
 
     // 1000 shares of 600000 held (in the file and in memory), to be sold
@@ -1031,6 +1033,48 @@ private slots:
         QCOMPARE(q.value(0).toInt(), 1);
         QCOMPARE(q.value(1).toFloat(), 10.5f);
         QCOMPARE(q.value(2).toInt(), 3);
+    }
+
+    // The queue is not kept at close: what waits in it takes its booking
+    // back, says so in the journal, and after a restart the book shows what
+    // was sent. The buy takes no id of the sale before it.
+    void queueDroppedAtCloseTakesItsBookingBack()
+    {
+        QVERIFY(linkUp());
+        holdPosition();
+        page->forwardBox->setChecked(true);
+        QVERIFY(driverSells());
+        page->forwardBox->setChecked(false); // the sale waits
+        QVERIFY(scannerBuys());
+        QCOMPARE(page->commandQueue.size(), 2);
+        QCOMPARE(heldPositions().front().orderid, 2024060301);
+
+        h->window().close();
+        const std::vector<PositionRecord> held = heldPositions();
+        QCOMPARE(held.size(), size_t(1));
+        QCOMPARE(held.front().orderid, 2024060300);
+        QCOMPARE(held.front().state, 1);
+        QCOMPARE(held.front().stopprice, 10.5f);
+        QCOMPARE(page->positionModel->rowCount(), 1);
+        QCOMPARE(page->historyModel->rowCount(), 0);
+
+        QVERIFY(h->restart());
+        QFile journal(dataFilePath(QStringLiteral("tradelog.txt")));
+        QVERIFY(journal.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines = QString::fromUtf8(journal.readAll()).split(QLatin1Char('\n'));
+        const QString closing = QStringLiteral("程序关闭，丢弃未发送的指令：威特策略：信号：");
+        QVERIFY(lines.contains(closing + QStringLiteral("600000|1|1|9.85|1000，浦发银行 1000股未卖出，已恢复为持仓中")));
+        QVERIFY(lines.contains(closing
+                               + QStringLiteral("600000|1|0|10.05|1000，已撤销浦发银行的持仓2024060301，买入名额已退回")));
+        QVERIFY(!peer->received().contains("ORDER|"));
+        QCOMPARE(rowCount(QStringLiteral("histrades")), 0);
+        QSqlQuery q(StockSqlMng::database());
+        QVERIFY(q.exec("select orderid, state, stopprice from position") && q.next());
+        QCOMPARE(q.value(0).toInt(), 2024060300);
+        QCOMPARE(q.value(1).toInt(), 1);
+        QCOMPARE(q.value(2).toFloat(), 10.5f);
+        QVERIFY(!q.next());
+        page = nullptr;
     }
 
     // The same orders when nothing drops them: one line each at the peer,
