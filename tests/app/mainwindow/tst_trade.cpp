@@ -1035,6 +1035,26 @@ private slots:
         QCOMPARE(q.value(2).toInt(), 3);
     }
 
+    // A buy's position that the user set to held while its line waited is
+    // the user's word on the account: a drop keeps it and says so.
+    void droppedBuyKeepsAPositionChangedByHand()
+    {
+        QVERIFY(scannerBuys());
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            positionRecords.front().state = 1;
+        }
+        h->window().dosavepositions(0);
+        page->realTradeBox->setChecked(false);
+        QCOMPARE(lastMessage(page),
+                 QStringLiteral("允许实盘已关闭，丢弃未发送的指令：威特策略：信号：600000|1|0|10.05|1000"
+                                "，持仓2024060300已被修改，未撤销，请手动核对，买入名额已退回"));
+        QCOMPARE(heldPositions().size(), size_t(1));
+        QCOMPARE(heldPositions().front().state, 1);
+        QCOMPARE(rowCount(QStringLiteral("position")), 1);
+        QCOMPARE(page->boughtCount, 0);
+    }
+
     // The queue is not kept at close: what waits in it takes its booking
     // back, says so in the journal, and after a restart the book shows what
     // was sent. The buy takes no id of the sale before it.
