@@ -246,7 +246,8 @@ public slots:
     // journalled as not sent (an order must not vanish unseen).
     void sendTradePageLine(const QString &text, int kind);
     // A booked order's line from the trading page's queue: one the link
-    // drops is not sent, and its booking is undone.
+    // drops is not sent; a buy's booking is undone, a sale stays booked
+    // and the user is told to sell by hand.
     void sendOrderLine(const QString &payload, int orderid);
     // A booked order that the queue dropped: its booking is undone and the
     // line logged with what was undone.

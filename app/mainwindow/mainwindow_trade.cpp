@@ -349,8 +349,15 @@ void MainWindow::sendOrderLine(const QString &payload, int orderid)
 {
     if (linknet(payload, 2))
         return;
-    undoBooking(orderid, payload.section(QLatin1Char('|'), 2, 2) == QLatin1String("1"),
-                QStringLiteral("局域网联动未连接，未发送：") + TcpClientSocket::formatLine(payload, 2));
+    const QString line = QStringLiteral("局域网联动未连接，未发送：") + TcpClientSocket::formatLine(payload, 2);
+    if (payload.section(QLatin1Char('|'), 2, 2) != QLatin1String("1")) {
+        undoBooking(orderid, false, line);
+        return;
+    }
+    // A sale taken back here would be raised again by the driver every
+    // second while the link is down: it stays sold and the user is told
+    // to sell by hand, as when 启用转发 is off.
+    tradeLog(line + QStringLiteral("，若错过信号请及时手动卖出！"));
 }
 
 void MainWindow::dropBookedOrder(int orderid, const QString &command, const QString &line)

@@ -972,7 +972,6 @@ private slots:
         QTest::newRow("buy, link down") << false << "link down" << down + buy.mid(8) + bought;
         QTest::newRow("sale, 允许实盘 switched off") << true << "real off" << off + sell + held;
         QTest::newRow("sale, waited too long") << true << "too long" << late + sell + held;
-        QTest::newRow("sale, link down") << true << "link down" << down + sell.mid(8) + held;
     }
     void droppedOrderTakesItsBookingBack()
     {
@@ -1033,6 +1032,34 @@ private slots:
         QCOMPARE(q.value(0).toInt(), 1);
         QCOMPARE(q.value(1).toFloat(), 10.5f);
         QCOMPARE(q.value(2).toInt(), 3);
+    }
+
+    // A sale the link refuses stays sold and the user is told to sell by
+    // hand: held again, the driver would raise it every second while the
+    // link is down.
+    void saleTheLinkRefusesIsSoldByHand()
+    {
+        holdPosition();
+        page->forwardBox->setChecked(true);
+        QVERIFY(driverSells());
+        const QString line = QStringLiteral("局域网联动未连接，未发送：ORDER|2|600000|1|1|9.85|1000"
+                                            "，若错过信号请及时手动卖出！");
+        QVERIFY(QTest::qWaitFor([&] { return h->window().tradeJournalLines().contains(line); }, 5000));
+        QCOMPARE(lastMessage(page), line);
+        QVERIFY(page->commandQueue.isEmpty());
+
+        page->forwardBox->setChecked(false);
+        QVERIFY(noOrderReachedThePeer());
+        QVERIFY(heldPositions().empty());
+        QCOMPARE(page->histories.size(), size_t(1));
+        QCOMPARE(page->positionModel->rowCount(), 0);
+        QCOMPARE(rowCount(QStringLiteral("position")), 0);
+        QCOMPARE(rowCount(QStringLiteral("histrades")), 1);
+        // Nothing is held, so the driver's next second raises nothing.
+        const int queued = page->commandQueue.size();
+        QVERIFY(driverSells());
+        QCOMPARE(page->commandQueue.size(), queued);
+        QCOMPARE(h->window().tradeJournalLines().count(line), 1);
     }
 
     // A buy's position that the user set to held while its line waited is
