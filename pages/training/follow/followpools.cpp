@@ -24,6 +24,7 @@ namespace {
 const QString placeholderUnloaded = QStringLiteral("展开加载...");
 const QString placeholderLoading = QStringLiteral("加载中...");
 const QString placeholderFailed = QStringLiteral("加载失败，点击重试");
+const QString statusSyncFailed = QStringLiteral("同步失败，显示离线缓存");
 
 // A text field; anything that is not a text reads as empty.
 QString textOf(const QJsonObject &object, const QString &key)
@@ -45,6 +46,16 @@ void setTextRole(QTreeWidgetItem *item, int role, const QString &text)
 {
     if (!text.isEmpty())
         item->setData(0, role, text);
+}
+
+// Pool nodes carry their roles; placeholders and status lines do not.
+bool showsPoolNodes(const QTreeWidgetItem *item)
+{
+    for (int i = 0; i < item->childCount(); ++i) {
+        if (item->child(i)->data(0, FollowRole::IsShare).isValid())
+            return true;
+    }
+    return false;
 }
 
 bool isGone(int status)
@@ -329,37 +340,39 @@ void FollowPools::loadFollowPool(QTreeWidgetItem *item, bool force)
         return;
     item->setData(0, FollowRole::Loading, true);
     item->setData(0, FollowRole::Loaded, false);
-    setFollowPlaceholder(item, placeholderLoading);
+    // The offline copy stays in view until a new pool replaces it.
+    const QJsonObject cached = state->pools.value(shareId).toObject();
+    if (cached.isEmpty())
+        setFollowPlaceholder(item, placeholderLoading);
+    else
+        showCachedPool(item, cached, placeholderLoading);
     item->setExpanded(true);
     styleFollowItem(item);
     const QUrl url =
         WebApiClient::apiUrl(QStringLiteral("api/shares/%1/pool").arg(WebApiClient::pathSegment(shareId)));
     api->sendApiRequest(url, "GET", QJsonObject(), [this, shareId](bool ok, const QJsonObject &json, int status,
-                                                                   const QString &) {
-        onFollowPoolReply(shareId, ok, json, status);
+                                                                   const QString &error) {
+        onFollowPoolReply(shareId, ok, json, status, error);
     });
 }
 
-void FollowPools::onFollowPoolReply(const QString &shareId, bool ok, const QJsonObject &json, int status)
+void FollowPools::onFollowPoolReply(const QString &shareId, bool ok, const QJsonObject &json, int status,
+                                    const QString &error)
 {
     QTreeWidgetItem *item = shareItem(shareId);
     if (!item)
         return; // rebuilt without it meanwhile
     item->setData(0, FollowRole::Loading, false);
-    if (ok) {
-        const QJsonObject pool = json.value(QStringLiteral("pool_json")).toObject();
-        if (pool.isEmpty()) {
-            setFollowPlaceholder(item, placeholderFailed);
-        } else {
-            buildFollowPoolTree(item, pool);
-            item->setData(0, FollowRole::Loaded, true);
-            state->pools.insert(shareId, pool);
-            save();
-        }
+    const QJsonObject pool = ok ? json.value(QStringLiteral("pool_json")).toObject() : QJsonObject();
+    if (!pool.isEmpty()) {
+        buildFollowPoolTree(item, pool);
+        item->setData(0, FollowRole::Loaded, true);
+        state->pools.insert(shareId, pool);
+        save();
         styleFollowItem(item);
         return;
     }
-    if (isGone(status)) {
+    if (!ok && isGone(status)) {
         sendDelete(QStringLiteral("api/follows/%1").arg(WebApiClient::pathSegment(shareId)), nullptr);
         dropShareFromCache(shareId);
         const bool wasCurrent = tree->currentItem() == item;
@@ -369,8 +382,37 @@ void FollowPools::onFollowPoolReply(const QString &shareId, bool ok, const QJson
                                             QStringLiteral("该分享已失效，已从关注列表移除。"));
         return;
     }
-    setFollowPlaceholder(item, placeholderFailed);
+    // Not loaded, so that the next press asks again; a cached pool stays
+    // in view with a line that says the sync failed.
+    const QJsonObject cached = state->pools.value(shareId).toObject();
+    if (cached.isEmpty()) {
+        setFollowPlaceholder(item, placeholderFailed);
+    } else {
+        const QString why = ok ? WebApiClient::unreadableReplyText() : error;
+        showCachedPool(item, cached, statusSyncFailed,
+                       QStringLiteral("同步失败：%1\n点击策略池可重试").arg(why));
+    }
     styleFollowItem(item);
+}
+
+void FollowPools::showCachedPool(QTreeWidgetItem *item, const QJsonObject &pool, const QString &status,
+                                 const QString &detail)
+{
+    if (!showsPoolNodes(item))
+        buildFollowPoolTree(item, pool);
+    if (item->childCount() > 0 && item->child(0)->data(0, FollowRole::Status).toBool())
+        delete item->takeChild(0);
+    if (status.isEmpty())
+        return;
+    auto *line = new QTreeWidgetItem;
+    line->setText(0, status);
+    line->setData(0, FollowRole::Status, true);
+    if (!detail.isEmpty()) {
+        line->setToolTip(0, detail);
+        // The same red in every skin: it reads on light and dark alike.
+        line->setForeground(0, QColor(0xf2, 0x36, 0x45));
+    }
+    item->insertChild(0, line);
 }
 
 void FollowPools::dropShareFromCache(const QString &shareId)

@@ -3,7 +3,8 @@
 // The 研习库 tab: the shares of other users' tactic pools that the user
 // follows on the web square, kept in <appdir>/data/follow_cache.json so the
 // tree is rebuilt at start without the network. A share's pool is fetched
-// when its item is first pressed or expanded; the menu reloads a share,
+// when its item is first pressed or expanded (a fetch that fails keeps the
+// cached pool in view under a line that says so); the menu reloads a share,
 // stops following it or withdraws one's own share. The server decides who
 // may withdraw a share; the menu only hides the entry from others.
 //
@@ -91,12 +92,18 @@ protected:
 
 private:
     void onFollowsReply(bool ok, const QJsonObject &json, const QString &error);
-    void onFollowPoolReply(const QString &shareId, bool ok, const QJsonObject &json, int status);
+    void onFollowPoolReply(const QString &shareId, bool ok, const QJsonObject &json, int status,
+                           const QString &error);
     void onUnfollowReply(const QString &shareId, bool ok, const QString &error);
     void onUnshareReply(const QString &shareId, bool ok, int status, const QString &error);
     void buildFollowPoolTree(QTreeWidgetItem *shareItem, const QJsonObject &pool);
     void addFollowPoolNode(QTreeWidgetItem *parent, const QJsonObject &node);
     void setFollowPlaceholder(QTreeWidgetItem *item, const QString &text);
+    // Keeps the cached pool in view under the item (built again only when
+    // its nodes are not there) with a status line on top; an empty text
+    // leaves no line.
+    void showCachedPool(QTreeWidgetItem *item, const QJsonObject &pool, const QString &status,
+                        const QString &detail = QString());
     void sendDelete(const QString &relativePath, const std::function<void(bool, int, const QString &)> &done);
     void dropShareFromCache(const QString &shareId);
     bool mayUnshare(const QTreeWidgetItem *item) const;

@@ -17,5 +17,8 @@ enum : int {
     Owner = Qt::UserRole + 926,
     Loaded = Qt::UserRole + 930,
     Loading = Qt::UserRole + 931,
+    // A line above a share's cached pool that says how its sync went; not a
+    // node of the pool.
+    Status = Qt::UserRole + 932,
 };
 } // namespace FollowRole

@@ -126,7 +126,7 @@ public:
     // the log, when the pool no longer holds it.
     bool moveCodeToEdge(int pool, const QString &code, bool toEnd);
     // The target file is written first: a failed source write leaves a copy
-    // in both pools, never in none.
+    // in both pools, never in none, and the message says so.
     bool moveStockToPool(int source, int row, int target, int targetRow);
     // Asks for a pool by its display name; −1 when cancelled or none.
     int choosePool(int preferred);
@@ -136,6 +136,8 @@ public:
     void setDropHighlight(int index);
 
     // --- Editing and input
+    // A change the file does not take says why (提示, with the system's
+    // reason) and the columns show the file as it is.
     // 股票已存在 / the limit warning / refused when the file cannot hold it.
     bool addCodeToPool(int pool, const QString &code);
     void promptAddStock();

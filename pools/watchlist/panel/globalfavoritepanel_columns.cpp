@@ -263,8 +263,11 @@ bool GlobalFavoritePanel::moveCodeToEdge(int pool, const QString &stockCode, boo
     else
         list.prepend(code);
     const QString block = r.blockName;
-    if (!savePoolFile(block, list))
+    QString reason;
+    if (!savePoolFile(block, list, &reason)) {
+        Prompts::instance().warning(this, QStringLiteral("提示"), withSaveReason(QStringLiteral("移动股票失败"), reason));
         return false;
+    }
     pool = indexOfBlockName(block);
     if (!validPool(pool))
         return true;
@@ -288,6 +291,8 @@ bool GlobalFavoritePanel::moveStockToPool(int source, int row, int target, int t
         return false;
     const QString sourceBlock = from.blockName;
     const QString targetBlock = pools.at(target).blockName;
+    const QString sourceName = from.displayName;
+    const QString targetName = pools.at(target).displayName;
     QStringList sourceList = loadPoolFile(sourceBlock, 0);
     QStringList targetList = loadPoolFile(targetBlock, 0);
     if (!sourceList.contains(code)) {
@@ -300,13 +305,19 @@ bool GlobalFavoritePanel::moveStockToPool(int source, int row, int target, int t
         clearPoolSelection(target);
         refreshWatchlistMarks();
     };
+    QString reason;
+    const auto failed = [this, &reason](const QString &message) {
+        Prompts::instance().warning(this, QStringLiteral("提示"), withSaveReason(message, reason));
+        return false;
+    };
     if (targetList.contains(code)) {
         sourceList.removeAll(code);
-        const bool saved = savePoolFile(sourceBlock, sourceList);
+        const bool saved = savePoolFile(sourceBlock, sourceList, &reason);
         refreshPoolPage(source);
-        if (saved)
-            arrived();
-        return saved;
+        if (!saved)
+            return failed(QStringLiteral("移动股票失败"));
+        arrived();
+        return true;
     }
     const int limit = maxLoadCount();
     if (targetList.size() >= limit) {
@@ -319,13 +330,16 @@ bool GlobalFavoritePanel::moveStockToPool(int source, int row, int target, int t
     int p = targetRow < 1 ? pageStart : pageStart + std::min(pools.at(target).table->rowCount(), targetRow);
     targetList.insert(std::clamp(p, 0, int(targetList.size())), code);
     // The target first: a failed source write leaves a copy, never a loss.
-    const bool targetSaved = savePoolFile(targetBlock, targetList);
-    const bool saved = targetSaved && savePoolFile(sourceBlock, sourceList);
+    const bool targetSaved = savePoolFile(targetBlock, targetList, &reason);
+    const bool saved = targetSaved && savePoolFile(sourceBlock, sourceList, &reason);
     refreshPoolPage(source);
     refreshPoolPage(target);
-    if (saved)
-        arrived();
-    return saved;
+    if (!targetSaved)
+        return failed(QStringLiteral("移动股票失败"));
+    if (!saved)
+        return failed(QStringLiteral("移动股票失败：%1已加入%2，仍留在%3").arg(code, targetName, sourceName));
+    arrived();
+    return true;
 }
 
 int GlobalFavoritePanel::choosePool(int preferred)

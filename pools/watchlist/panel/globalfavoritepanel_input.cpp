@@ -380,10 +380,14 @@ bool GlobalFavoritePanel::applyPageOrder(int pool)
         return false;
     WatchPoolRecord &r = pools[pool];
     const QStringList file = takePageOrder(r.table, firstRowOfPage(pool), r.codes, loadPoolFile(r.blockName, 0));
-    const bool saved = savePoolFile(r.blockName, file);
-    if (saved)
-        refreshWatchlistMarks();
-    return saved;
+    QString reason;
+    if (!savePoolFile(r.blockName, file, &reason)) {
+        // The write's notice put the rows back in the file's order.
+        Prompts::instance().warning(this, QStringLiteral("提示"), withSaveReason(QStringLiteral("调整顺序失败"), reason));
+        return false;
+    }
+    refreshWatchlistMarks();
+    return true;
 }
 
 void GlobalFavoritePanel::startStockDrag(FavoritePoolTableWidget *table, int row)

@@ -623,8 +623,12 @@ bool ActiveFavoriteSidePopup::removeStock(const QString &code)
         return false;
     }
     list.removeAll(code);
-    if (!savePoolFile(block, list))
+    QString reason;
+    if (!savePoolFile(block, list, &reason)) {
+        // The rows were read again from the file at the write.
+        Prompts::instance().warning(this, QStringLiteral("提示"), withSaveReason(QStringLiteral("移除股票失败"), reason));
         return false;
+    }
     quoteTable->clearSelection();
     emit poolContentChanged(block);
     reloadRows();
@@ -652,8 +656,11 @@ bool ActiveFavoriteSidePopup::moveCodeToEdge(const QString &code, bool toEnd)
     else
         list.prepend(code);
     const int lastPage = std::max(0, pageCount() - 1);
-    if (!savePoolFile(block, list))
+    QString reason;
+    if (!savePoolFile(block, list, &reason)) {
+        Prompts::instance().warning(this, QStringLiteral("提示"), withSaveReason(QStringLiteral("移动股票失败"), reason));
         return false;
+    }
     page = toEnd ? lastPage : 0;
     emit poolContentChanged(block);
     reloadRows();
@@ -666,8 +673,13 @@ void ActiveFavoriteSidePopup::applyRowOrder()
     if (block.isEmpty() || !quoteTable)
         return;
     const QStringList file = takePageOrder(quoteTable, firstRowOfPage(), codes, loadPoolFile(block, 0));
-    if (savePoolFile(block, file))
+    QString reason;
+    if (savePoolFile(block, file, &reason)) {
         emit poolContentChanged(block);
+        return;
+    }
+    // The write's notice put the rows back in the file's order.
+    Prompts::instance().warning(this, QStringLiteral("提示"), withSaveReason(QStringLiteral("调整顺序失败"), reason));
 }
 
 // ---------------------------------------------------------------------------

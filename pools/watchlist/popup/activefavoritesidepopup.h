@@ -53,7 +53,9 @@ public:
     void pageBy(int delta);
     void showEdgePage(bool last);
 
-    // --- Editing; each saves the file and emits poolContentChanged.
+    // --- Editing; each saves the file and emits poolContentChanged. A save
+    // that fails says why (提示, with the system's reason), emits nothing,
+    // and the rows show the file as it is.
     // A six-character code: 股票已存在, the limit warning, or refused
     // with the panel's warning when the file cannot hold it.
     bool addStock(const QString &code);

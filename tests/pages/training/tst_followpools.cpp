@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenu>
@@ -467,29 +468,125 @@ private slots:
         QVERIFY2(r.fault.isEmpty(), qPrintable(r.fault));
     }
 
-    // 同步此策略池 asks again even when loaded (the cached pool stays until a
-    // new one arrives); a failed load offers a retry that the next press
-    // takes.
+    // 同步此策略池 asks again even when loaded (the cached pool stays in view
+    // until a new one arrives); a failed load offers a retry that the next
+    // press takes.
     void syncOnePoolForcesARequest()
     {
         LoginScope login(api.baseUrl(), QStringLiteral("t"));
         writeCache({{"items", QJsonArray{share("A")}}, {"pools", QJsonObject{{"A", samplePool()}}}});
         Tab tab(cachePath());
         tab.tree.setCurrentItem(tab.top(0));
+        const QStringList cached = childTexts(tab.top(0));
         api.setRoute(QStringLiteral("/api/shares/A/pool"), 500, "{}");
         tab.act(QStringLiteral("同步此策略池"));
         QVERIFY(tab.top(0)->data(0, FollowRole::Loading).toBool());
-        QCOMPARE(childTexts(tab.top(0)), QStringList{QStringLiteral("加载中...")});
+        QCOMPARE(childTexts(tab.top(0)), QStringList{QStringLiteral("加载中...")} + cached);
         QCOMPARE(readCache().value("pools").toObject().keys(), QStringList{"A"});
         tab.act(QStringLiteral("同步此策略池")); // still loading: nothing more
-        QTRY_COMPARE(childTexts(tab.top(0)), QStringList{QStringLiteral("加载失败，点击重试")});
+        QTRY_COMPARE(childTexts(tab.top(0)), QStringList{QStringLiteral("同步失败，显示离线缓存")} + cached);
         QCOMPARE(api.requests().size(), 1);
 
         api.setRoute(QStringLiteral("/api/shares/A/pool"), 200, json({{"pool_json", QJsonObject()}}));
         tab.press(tab.top(0));
         QTRY_COMPARE(api.requests().size(), 2);
         QTRY_VERIFY(!tab.top(0)->data(0, FollowRole::Loading).toBool());
-        QCOMPARE(childTexts(tab.top(0)), QStringList{QStringLiteral("加载失败，点击重试")}); // an empty pool
+        // An empty pool is no pool: the cached one stays.
+        QCOMPARE(childTexts(tab.top(0)), QStringList{QStringLiteral("同步失败，显示离线缓存")} + cached);
+    }
+
+    // A sync of one pool that fails keeps its cached stocks in the tree,
+    // under a line that says so (the reason on the line's tip); the cache
+    // keeps its bytes and a press asks again. A share without a cached pool
+    // offers the retry in place of the pool.
+    void failedPoolSyncKeepsTheCachedStocks_data()
+    {
+        QTest::addColumn<bool>("cachedPool");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("why"); // empty: any reason
+        const QByteArray html("text/html; charset=utf-8");
+        const QByteArray portal("<html><head><title>Wi-Fi</title></head><body><form>login</form></body></html>");
+        const QByteArray js("application/json");
+        const QString unreadable = QStringLiteral("服务器返回的数据无法识别");
+        QTest::newRow("portal page") << true << 200 << html << portal << unreadable;
+        QTest::newRow("server error") << true << 500 << js << QByteArray("{}") << QString();
+        QTest::newRow("empty pool") << true << 200 << js << json({{"pool_json", QJsonObject()}}) << unreadable;
+        QTest::newRow("portal page, nothing cached") << false << 200 << html << portal << unreadable;
+    }
+    void failedPoolSyncKeepsTheCachedStocks()
+    {
+        QFETCH(bool, cachedPool);
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, why);
+        LoginScope login(api.baseUrl(), QStringLiteral("t"));
+        ScriptedPrompts prompts;
+        writeCache({{"items", QJsonArray{share("A")}},
+                    {"pools", cachedPool ? QJsonObject{{"A", samplePool()}} : QJsonObject()}});
+        const QByteArray before = TestSupport::fileBytes(cachePath());
+        Tab tab(cachePath());
+        QTreeWidgetItem *a = tab.top(0);
+        tab.tree.setCurrentItem(a);
+        const QStringList cached = cachedPool ? childTexts(a) : QStringList();
+        FakeWebApi::Route answer;
+        answer.status = status;
+        answer.contentType = contentType;
+        answer.body = body;
+        answer.delayMs = 50;
+        api.setRoute(QStringLiteral("/api/shares/A/pool"), answer);
+        tab.act(QStringLiteral("同步此策略池"));
+        QCOMPARE(childTexts(a), QStringList{QStringLiteral("加载中...")} + cached);
+        QTRY_VERIFY(!a->data(0, FollowRole::Loading).toBool());
+
+        QVERIFY(!a->data(0, FollowRole::Loaded).toBool());
+        QVERIFY(a->isExpanded());
+        QVERIFY(prompts.calls().isEmpty());
+        QCOMPARE(TestSupport::fileBytes(cachePath()), before);
+        if (!cachedPool) {
+            QCOMPARE(childTexts(a), QStringList{QStringLiteral("加载失败，点击重试")});
+            return;
+        }
+        QCOMPARE(childTexts(a), QStringList{QStringLiteral("同步失败，显示离线缓存")} + cached);
+        const QString tip = a->child(0)->toolTip(0);
+        QVERIFY2(tip.startsWith(QStringLiteral("同步失败：") + why) && tip.size() > 5 + why.size(), qPrintable(tip));
+        // The cached stocks are the pool's nodes, with their roles.
+        QTreeWidgetItem *stock = a->child(1)->child(0);
+        QCOMPARE(stock->data(0, FollowRole::Code).toString(), QStringLiteral("600000"));
+        QVERIFY(stock->data(0, FollowRole::IsStock).toBool());
+
+        // What the user sees: the line in its red above the stocks.
+        tab.tree.resize(280, 220);
+        tab.tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab.tree));
+        const QImage shot = tab.tree.grab().toImage();
+        const QString shots = qEnvironmentVariable("KELVANE_SHOTS");
+        if (!shots.isEmpty())
+            shot.save(QDir(shots).filePath(QStringLiteral("follow-sync-failed-%1.png").arg(QTest::currentDataTag())));
+        const QRect line =
+            tab.tree.visualItemRect(a->child(0)).translated(tab.tree.viewport()->pos()).intersected(shot.rect());
+        QVERIFY(!line.isEmpty());
+        int red = 0;
+        for (int y = line.top(); y <= line.bottom(); ++y) {
+            for (int x = line.left(); x <= line.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > 180 && c.green() < 120 && c.blue() < 120;
+            }
+        }
+        QVERIFY2(red > 10, "the line is not drawn in red");
+        // The cached stocks show below it.
+        QVERIFY(tab.tree.visualItemRect(a->child(1)).top() > tab.tree.visualItemRect(a->child(0)).top());
+        QVERIFY(!tab.tree.visualItemRect(a->child(1)).intersected(tab.tree.viewport()->rect()).isEmpty());
+
+        // A press asks again; a pool replaces the line.
+        api.setRoute(QStringLiteral("/api/shares/A/pool"), 200, json({{"pool_json", samplePool()}}));
+        tab.press(a);
+        QCOMPARE(childTexts(a), QStringList{QStringLiteral("加载中...")} + cached);
+        QTRY_VERIFY(a->data(0, FollowRole::Loaded).toBool());
+        QCOMPARE(childTexts(a), cached);
+        QCOMPARE(api.requests().size(), 2);
     }
 
     // 同步此策略池, 取消关注 and 取消分享 answered under status 200 by a
@@ -500,7 +597,7 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("message"); // empty: the pool's retry placeholder
+        QTest::addColumn<QString>("message"); // empty: the failed sync's line over the cached pool
         const QByteArray html("text/html; charset=utf-8");
         const QByteArray portal("<html><head><title>Wi-Fi</title></head><body><form>login</form></body></html>");
         const QByteArray cut("{\"pool_json\":{\"schema_version\":1,\"ro");
@@ -535,7 +632,10 @@ private slots:
         prompts.queueConfirm(true);
         tab.act(action);
         if (message.isEmpty()) {
-            QTRY_COMPARE(childTexts(tab.top(0)), QStringList{QStringLiteral("加载失败，点击重试")});
+            // The cached pool stays in view under the line that says so.
+            QTRY_COMPARE(childTexts(tab.top(0)),
+                         (QStringList{QStringLiteral("同步失败，显示离线缓存"), QStringLiteral("首板"),
+                                      QStringLiteral("2024-05-07 000001"), QStringLiteral("空")}));
         } else {
             QTRY_COMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
             QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).first().text, message);

@@ -257,17 +257,19 @@ private slots:
         QTest::addColumn<bool>("moved");
         QTest::addColumn<QStringList>("sourceAfter");
         QTest::addColumn<QStringList>("targetAfter");
-        QTest::addColumn<int>("warnings");
+        QTest::addColumn<QString>("message"); // the one message (its start, with a reason); empty: none
         const QStringList source{"600000", "600001"};
         QTest::newRow("into a free pool") << QStringList{"000001"} << false << true << QStringList{"600001"}
-                                          << QStringList{"600000", "000001"} << 0;
+                                          << QStringList{"600000", "000001"} << QString();
         QTest::newRow("already there: only leaves the source")
             << QStringList{"000001", "600000"} << false << true << QStringList{"600001"}
-            << QStringList{"000001", "600000"} << 0;
-        QTest::newRow("full target: neither changes") << QStringList{"000001", "000002"} << false << false << source
-                                                      << QStringList{"000001", "000002"} << 1;
-        QTest::newRow("unwritable target: nothing lost") << QStringList{"000001"} << true << false << source
-                                                         << QStringList() << 0;
+            << QStringList{"000001", "600000"} << QString();
+        QTest::newRow("full target: neither changes")
+            << QStringList{"000001", "000002"} << false << false << source << QStringList{"000001", "000002"}
+            << QStringLiteral("目标股票池最多只允许加载 2 只股票，超出的股票已丢弃。");
+        QTest::newRow("unwritable target: nothing lost, and said why")
+            << QStringList{"000001"} << true << false << source << QStringList()
+            << QStringLiteral("移动股票失败\n错误信息：");
     }
     void movingAStockBetweenPools()
     {
@@ -276,7 +278,7 @@ private slots:
         QFETCH(bool, moved);
         QFETCH(QStringList, sourceAfter);
         QFETCH(QStringList, targetAfter);
-        QFETCH(int, warnings);
+        QFETCH(QString, message);
         ScriptedPrompts prompts;
         tradeSettings->setValue("Setup/FavoritePoolMaxLoadCount", 2);
         writePool("qrfav_a", {"600000", "600001"});
@@ -290,10 +292,14 @@ private slots:
         QCOMPARE(panel->moveStockToPool(0, 0, 1, 0), moved);
         QCOMPARE(loadPoolFile("qrfav_a", 0), sourceAfter);
         QCOMPARE(loadPoolFile("qrfav_b", 0), targetAfter);
-        QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), warnings);
-        if (warnings)
-            QCOMPARE(prompts.calls().first().text,
-                     QStringLiteral("目标股票池最多只允许加载 2 只股票，超出的股票已丢弃。"));
+        QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty()) {
+            const QString shown = prompts.calls().first().text;
+            if (unwritableTarget) // the system's reason follows
+                QVERIFY2(shown.startsWith(message) && shown.size() > message.size(), qPrintable(shown));
+            else
+                QCOMPARE(shown, message);
+        }
     }
 
     void renameKeepsThePlaceAndTheActivePool()
