@@ -17,8 +17,23 @@ SubChartWidget::SubChartWidget(QWidget *parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
-    setMinimumHeight(scaledPx(this, 20));
+    setMinimumHeight(leastHeight());
     setMouseTracking(true);
+}
+
+int SubChartWidget::leastHeight() const
+{
+    // The title, the gaps layOut leaves and two scale labels: a pane lower
+    // than that shows bars too flat to see and labels cut.
+    const QFontMetrics fm(paneFont());
+    return std::max(scaledPx(this, 20), fm.height() + 10 + 2 * (fm.height() + 1));
+}
+
+void SubChartWidget::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        setMinimumHeight(leastHeight());
 }
 
 SubChartWidget::~SubChartWidget() = default;

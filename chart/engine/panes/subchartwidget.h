@@ -62,6 +62,11 @@ public:
     // its plot rectangle.
     QString titleText() const;
     QRect plotRect() const;
+    // The font of the title and the scale labels.
+    QFont paneFont() const;
+    // Room for the title and two scale labels in that font: the pane's
+    // minimum height.
+    int leastHeight() const;
 
 public slots:
     void onCrosshairChanged(QPointF pos, int mouseX);
@@ -81,6 +86,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     // What one paint works with: the visible bars, the plot and the font.
@@ -102,7 +108,6 @@ private:
 
     void recompute();
     SubChartRange currentRange() const;
-    QFont paneFont() const;
     QVector<TitlePiece> title(int valueIndex, QString &measured) const;
     bool layOut(Frame &f, const QString &measured) const;
     void drawTitle(Frame &f, const QVector<TitlePiece> &pieces) const;
