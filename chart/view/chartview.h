@@ -406,6 +406,8 @@ private:
     KLineColorScheme activeColorScheme() const;
     StockWatermarkStyle watermarkStyle() const;
     void updateInfoBarExtra(int barIndex);
+    // The concept's colour on the information bar: the skin's accent.
+    static QColor conceptInk();
     void setCrosshairShareIndex(int barIndex);
     void hideCrosshairIfOutside();
     void saveLastDrawStyle(const QColor &color, int lineWidth, int penStyle);

@@ -219,6 +219,9 @@ void ChartView::setTheme(int theme, const QColor &background)
     if (infoBar) {
         infoBar->setThemeMode(themeMode);
         infoBar->setBackgroundColor(backgroundColor);
+        // The accent of the skin now in use, not of the one the stock came in.
+        if (!isIndex)
+            infoBar->setConceptColor(conceptInk());
     }
     if (timeAxis) {
         timeAxis->setThemeMode(themeMode);
