@@ -202,6 +202,13 @@ void ChartView::switchPeriod(int periodId)
     setPeriod(periodId);
 }
 
+void ChartView::setPanesHoldLabels(bool on)
+{
+    panesHoldLabels = on;
+    for (SubChartWidget *pane : subCharts)
+        pane->setHoldsLabels(on);
+}
+
 void ChartView::setTheme(int theme, const QColor &background)
 {
     themeMode = theme;

@@ -44,6 +44,7 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QStyleOptionSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTextBlockFormat>
@@ -677,9 +678,20 @@ QWidget *HistroyPage::buildSecretsPanel()
     fontSizeSpin->setRange(8, 48);
     fontSizeSpin->setValue(12);
     fontSizeSpin->setMaximumSize(scaledPx(50), sz.buttonHeight);
-    // The skins pad the box for their arrows: a cap of 50 cuts "12".
+    // The skins pad the box for their arrows: a cap of 50 cuts "12". The
+    // edit field is measured in the style now in use (the cached size hint
+    // lags a style change).
     RowFit::refitOn(fontSizeSpin, [spin = fontSizeSpin] {
-        const int maximum = std::max(scaledPx(50), spin->sizeHint().width());
+        QStyleOptionSpinBox opt;
+        opt.initFrom(spin);
+        opt.rect = QRect(0, 0, 400, spin->height());
+        opt.frame = spin->hasFrame();
+        opt.buttonSymbols = spin->buttonSymbols();
+        opt.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp
+                          | QStyle::SC_SpinBoxDown;
+        const QRect field = spin->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxEditField, spin);
+        const int text = spin->fontMetrics().horizontalAdvance(QString::number(spin->maximum())) + 4;
+        const int maximum = std::max(scaledPx(50), 400 - field.width() + text);
         if (spin->maximumWidth() != maximum)
             spin->setMaximumWidth(maximum);
     });

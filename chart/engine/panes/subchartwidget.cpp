@@ -17,7 +17,7 @@ SubChartWidget::SubChartWidget(QWidget *parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
-    setMinimumHeight(leastHeight());
+    setMinimumHeight(scaledPx(this, 20));
     setMouseTracking(true);
 }
 
@@ -29,10 +29,16 @@ int SubChartWidget::leastHeight() const
     return std::max(scaledPx(this, 20), fm.height() + 10 + 2 * (fm.height() + 1));
 }
 
+void SubChartWidget::setHoldsLabels(bool on)
+{
+    holdsLabels = on;
+    setMinimumHeight(on ? leastHeight() : scaledPx(this, 20));
+}
+
 void SubChartWidget::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange && holdsLabels)
         setMinimumHeight(leastHeight());
 }
 

@@ -64,9 +64,11 @@ public:
     QRect plotRect() const;
     // The font of the title and the scale labels.
     QFont paneFont() const;
-    // Room for the title and two scale labels in that font: the pane's
-    // minimum height.
+    // Room for the title and two scale labels in that font.
     int leastHeight() const;
+    // On: the pane is never lower than leastHeight (a window of several
+    // small views); off: twenty pixels, so stored pane sizes hold.
+    void setHoldsLabels(bool on);
 
 public slots:
     void onCrosshairChanged(QPointF pos, int mouseX);
@@ -89,6 +91,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    bool holdsLabels = false;
     // What one paint works with: the visible bars, the plot and the font.
     struct Frame
     {
