@@ -168,7 +168,7 @@ TradePage::TradePage(QWidget *parent)
     connect(execTimer, &QTimer::timeout, this, &TradePage::exectrades);
     connect(initButton, &QPushButton::clicked, this, [this] {
         emit ClearKelvaneView();
-        Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("初始化成功"));
+        Prompts::instance().information(this, QStringLiteral("提示"), QStringLiteral("初始化成功"));
     });
     connect(orderToolButton, &QPushButton::clicked, this, [this] {
         tradeBox->show();

@@ -267,8 +267,7 @@ bool MainWindow::autoUpdateOnStartup()
         dataUpdated = true;
         showUpdatedDataDate(date);
         tradeSettings->setValue(QStringLiteral("Setup/lasttime"), date);
-        marketPage->updateButton->setStyleSheet(QStringLiteral("color:%1;").arg(skinColorTable.accentText));
-        marketPage->updateButton->setText(QStringLiteral("更新模型"));
+        marketPage->showDataUpdated();
         return true;
     };
     const bool ok = run();
@@ -431,8 +430,7 @@ void MainWindow::updateModelData()
     }
     currentDataDate = date;
     showUpdatedDataDate(date);
-    marketPage->updateButton->setStyleSheet(QStringLiteral("color:%1;").arg(skinColorTable.accentText));
-    marketPage->updateButton->setText(QStringLiteral("更新模型"));
+    marketPage->showDataUpdated();
     prompts.information(this, QStringLiteral("提示"), QStringLiteral("数据更新完成！"));
 
     reloadStockTable();

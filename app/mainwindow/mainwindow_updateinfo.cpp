@@ -248,5 +248,5 @@ void MainWindow::loadreson(const QString &path)
         Prompts::instance().warning(this, QStringLiteral("涨停原因更新"), QStringLiteral("涨停原因写入数据库失败！"));
         return;
     }
-    Prompts::instance().warning(this, QStringLiteral("涨停原因更新"), QStringLiteral("涨停原因数据已从文件加载还原成功！"));
+    Prompts::instance().information(this, QStringLiteral("涨停原因更新"), QStringLiteral("涨停原因数据已从文件加载还原成功！"));
 }

@@ -126,6 +126,14 @@ void InfoBarWidget::setExtraInfo(const QString &newIndustry, const QString &newC
     update();
 }
 
+void InfoBarWidget::setConceptColor(const QColor &color)
+{
+    if (color == conceptColor)
+        return;
+    conceptColor = color;
+    update();
+}
+
 void InfoBarWidget::onCrosshairChanged(QPointF pos, int mouseX)
 {
     const int idx = int(pos.x());

@@ -55,6 +55,8 @@ public:
     // floatValue comes formatted; an invalid conceptColor means the default.
     void setExtraInfo(const QString &industry, const QString &concept, const QString &floatValue,
                       const QColor &conceptColor);
+    // The concept's colour alone (a skin switch); invalid means the default.
+    void setConceptColor(const QColor &color);
 
     // The bar the strip refers to; -1 without a chart or bars.
     int shownBarIndex() const;

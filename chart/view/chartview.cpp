@@ -388,6 +388,7 @@ SubChartWidget *ChartView::addSubChart(int index)
     pane->setBackgroundColor(backgroundColor);
     pane->setCandleColors(upColor, downColor, upFill, upFillColor);
     pane->setIndexIntradayMode(isIndex && isMinutePeriod(m_periodId));
+    pane->setHoldsLabels(panesHoldLabels);
     wirePane(pane);
     if (!rawBars.isEmpty()) {
         pane->setBars(barsForAdjustType());

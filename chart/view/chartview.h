@@ -67,6 +67,10 @@ public:
     void switchPeriod(int periodId);
     // 0 dark, 1 light, 2 gray, with the chart background.
     void setTheme(int theme, const QColor &background);
+    // Every pane, now and added later, keeps room for its title and two
+    // scale labels (SubChartWidget::setHoldsLabels): for views sharing a
+    // small window.
+    void setPanesHoldLabels(bool on);
     void setRealtimeRequestMode(bool on);
     void setRealtimeFollow(bool on);
     void setUseWjfRealtime(bool on);
@@ -406,6 +410,8 @@ private:
     KLineColorScheme activeColorScheme() const;
     StockWatermarkStyle watermarkStyle() const;
     void updateInfoBarExtra(int barIndex);
+    // The concept's colour on the information bar: the skin's accent.
+    static QColor conceptInk();
     void setCrosshairShareIndex(int barIndex);
     void hideCrosshairIfOutside();
     void saveLastDrawStyle(const QColor &color, int lineWidth, int penStyle);
@@ -417,6 +423,7 @@ private:
     QString m_code;
     QString m_name;
     bool isIndex = false;
+    bool panesHoldLabels = false;
     int m_periodId = PeriodDay;
 
     // Bar broker (guarded: tests start it afresh).

@@ -230,10 +230,13 @@ void ChartView::updateInfoBarExtra(int barIndex)
                               ? QString::number(qint64(std::floor(double(price) * shares / 100000000.0 + 0.000000001)))
                                     + QStringLiteral("亿")
                               : QStringLiteral("--");
+    infoBar->setExtraInfo(industry, concept, value, conceptInk());
+}
+
+QColor ChartView::conceptInk()
+{
     const QString accent = skinColorTable.accentText;
-    const QColor conceptColor =
-        QColor::isValidColor(accent) ? QColor(accent) : QColor(QStringLiteral("#00a2fa"));
-    infoBar->setExtraInfo(industry, concept, value, conceptColor);
+    return QColor::isValidColor(accent) ? QColor(accent) : QColor(QStringLiteral("#00a2fa"));
 }
 
 void ChartView::setCrosshairShareIndex(int barIndex)

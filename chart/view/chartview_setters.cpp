@@ -202,6 +202,13 @@ void ChartView::switchPeriod(int periodId)
     setPeriod(periodId);
 }
 
+void ChartView::setPanesHoldLabels(bool on)
+{
+    panesHoldLabels = on;
+    for (SubChartWidget *pane : subCharts)
+        pane->setHoldsLabels(on);
+}
+
 void ChartView::setTheme(int theme, const QColor &background)
 {
     themeMode = theme;
@@ -219,6 +226,9 @@ void ChartView::setTheme(int theme, const QColor &background)
     if (infoBar) {
         infoBar->setThemeMode(themeMode);
         infoBar->setBackgroundColor(backgroundColor);
+        // The accent of the skin now in use, not of the one the stock came in.
+        if (!isIndex)
+            infoBar->setConceptColor(conceptInk());
     }
     if (timeAxis) {
         timeAxis->setThemeMode(themeMode);

@@ -16,6 +16,9 @@
 #include <QSignalBlocker>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,25 +54,44 @@ ChartPageToolBar::ChartPageToolBar(const QString &commonToolsKey, QWidget *pageW
     currentColors = look.colorsOf(skinIndex);
     currentSizes = sizesFor(look, uiScaleFactor);
     setObjectName(QStringLiteral("stoneRoomPeriodRow"));
-    row = new QHBoxLayout(this);
+    const auto newBar = [this] {
+        auto *b = new QToolBar(this);
+        b->setObjectName(QStringLiteral("stoneRoomPeriodBar"));
+        b->setMovable(false);
+        b->setFloatable(false);
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setContextMenuPolicy(Qt::CustomContextMenu);
+        b->setStyleSheet(barSheet(currentColors, false));
+        b->setIconSize(QSize(currentSizes.icon, currentSizes.icon));
+        // The menu opens where the click was, whichever bar took it.
+        connect(b, &QWidget::customContextMenuRequested, this,
+                [this, b](const QPoint &pos) { showContextMenu(bar->mapFromGlobal(b->mapToGlobal(pos))); });
+        return b;
+    };
+    row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-
-    bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("stoneRoomPeriodBar"));
-    bar->setMovable(false);
-    bar->setFloatable(false);
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bar->setContextMenuPolicy(Qt::CustomContextMenu);
-    bar->setStyleSheet(barSheet(currentColors, false));
-    bar->setIconSize(QSize(currentSizes.icon, currentSizes.icon));
-    connect(bar, &QWidget::customContextMenuRequested, this, &ChartPageToolBar::showContextMenu);
+    bar = newBar();
+    if (look.wrapTools) {
+        auto *lines = new QVBoxLayout(this);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(0);
+        lines->addLayout(row);
+        secondLine = new QHBoxLayout;
+        secondLine->setContentsMargins(0, 0, 0, 0);
+        secondLine->setSpacing(0);
+        lines->addLayout(secondLine);
+        periodsBar = newBar();
+        row->addWidget(periodsBar);
+    } else {
+        setLayout(row);
+    }
     row->addWidget(bar, 1);
 
     periods = new QActionGroup(this);
     periods->setExclusive(true);
     for (int id = 0; id < 10; ++id) {
-        QAction *a = bar->addAction(QString::fromUtf8(periodLabels[id]));
+        QAction *a = periodToolBar()->addAction(QString::fromUtf8(periodLabels[id]));
         a->setCheckable(true);
         a->setData(id);
         periods->addAction(a);
@@ -118,6 +140,27 @@ ChartPageToolBar::ChartPageToolBar(const QString &commonToolsKey, QWidget *pageW
 
     sizePeriodButtons();
     styleToolButtons();
+    if (look.wrapTools)
+        RowFit::refitOn(this, [this] { wrapToFit(); });
+}
+
+void ChartPageToolBar::wrapToFit()
+{
+    // Each bar as wide as all its buttons; the row never narrower than the
+    // wider of the two, so each holds its buttons on its own line.
+    const int periodsWidth = periodsBar->sizeHint().width();
+    const int toolsWidth = bar->sizeHint().width();
+    const int least = std::max(periodsWidth, toolsWidth);
+    if (minimumWidth() != least)
+        setMinimumWidth(least);
+    const bool wrap = width() < periodsWidth + toolsWidth;
+    if (wrap == (secondLine->indexOf(bar) >= 0))
+        return;
+    row->removeWidget(bar);
+    secondLine->removeWidget(bar);
+    (wrap ? secondLine : row)->addWidget(bar, 1);
+    // The periods' bar fills its line alone: its colour runs to the end.
+    row->setStretchFactor(periodsBar, wrap ? 1 : 0);
 }
 
 void ChartPageToolBar::setView(ChartView *view)
@@ -153,7 +196,7 @@ void ChartPageToolBar::styleToolButtons()
 void ChartPageToolBar::sizePeriodButtons()
 {
     for (QAction *a : qAsConst(periodList)) {
-        if (auto *w = qobject_cast<QToolButton *>(bar->widgetForAction(a))) {
+        if (auto *w = qobject_cast<QToolButton *>(periodToolBar()->widgetForAction(a))) {
             w->setFixedHeight(currentSizes.periodHeight);
             // A height made for a smaller font cuts the tops of the glyphs.
             if (!w->property("xHeightFromText").toBool()) {
@@ -378,8 +421,12 @@ void ChartPageToolBar::applyTheme()
     tintIcons();
     const QSize icon(currentSizes.icon, currentSizes.icon);
     const ChartPageColors &c = currentColors;
-    bar->setStyleSheet(barSheet(c, true));
-    bar->setIconSize(icon);
+    for (QToolBar *b : {bar, periodsBar}) {
+        if (!b)
+            continue;
+        b->setStyleSheet(barSheet(c, true));
+        b->setIconSize(icon);
+    }
     sizePeriodButtons();
     styleToolButtons();
     bar->update();

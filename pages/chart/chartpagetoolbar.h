@@ -37,6 +37,10 @@ class QToolBar;
 struct ChartPageToolBarLook
 {
     bool favoriteAction = true;  // 自选 after the periods
+    // The periods on a bar of their own, and the tools moved to a second
+    // line while the row is too narrow for both: no tool goes behind the
+    // bar's overflow button. Off: one bar, as the other pages have it.
+    bool wrapTools = false;
     int toolWidthAtScale1 = 38;  // icon buttons are max(1, this × scale) wide
     ChartPageColors (*colorsOf)(int skin) = chartPageColors;
 };
@@ -65,6 +69,8 @@ public:
     QAction *periodsEnd() const { return periodSeparator; }
 
     QToolBar *toolBar() const { return bar; }
+    // The bar of the period actions: toolBar() unless the look wraps.
+    QToolBar *periodToolBar() const { return periodsBar ? periodsBar : bar; }
     QActionGroup *periodGroup() const { return periods; }
     const QList<QAction *> &periodActions() const { return periodList; }
     // 自选; not on the bar when the look has none.
@@ -142,6 +148,10 @@ private:
     QPointer<QAction> commonEnd;
     QHBoxLayout *row = nullptr;
     QToolBar *bar = nullptr;
+    // The periods' own bar and the second line of a wrapping look.
+    QToolBar *periodsBar = nullptr;
+    QHBoxLayout *secondLine = nullptr;
+    void wrapToFit();
     QActionGroup *periods = nullptr;
     QList<QAction *> periodList;
     QAction *favorite = nullptr;

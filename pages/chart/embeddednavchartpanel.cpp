@@ -93,7 +93,10 @@ void EmbeddedNavChartPanel::buildUi()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    toolBar = new ChartPageToolBar(key("commonDrawTools"), this);
+    // The market page narrows the panel (the side pop-up): the tools wrap.
+    ChartPageToolBarLook look;
+    look.wrapTools = true;
+    toolBar = new ChartPageToolBar(key("commonDrawTools"), this, look);
     header = new ChartStockHeader(true, this);
     chartHost = new QWidget(this);
     chartHost->setObjectName(QStringLiteral("embeddedNavChartHost"));

@@ -12,6 +12,7 @@
 #include "markettables.h"
 #include "marketstate.h"
 #include "roomhelpers.h"
+#include "rowfit.h"
 #include "smoothradiobutton.h"
 #include "strengthlist.h"
 #include "tablestyle.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -32,6 +34,7 @@
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
@@ -91,8 +94,8 @@ MarketPage::MarketPage(QWidget *parent)
 
     rightTabWidget = new QTabWidget(this);
     rightTabWidget->setObjectName(QStringLiteral("rightTabWidget"));
-    // A small window squeezes the tabs instead of pushing the panels aside.
-    rightTabWidget->setMinimumSize(1, 1);
+    // The tabs keep the room their lists and boxes need (the side pop-up
+    // narrows the page): the chart beside them gives way, not their texts.
     fightPage = new FightPage(this);
     limitUpPage = new LimitUpPage(this);
     modelTab = new ModelViewModel(this);
@@ -164,8 +167,23 @@ void MarketPage::buildTables()
         table->setItemDelegate(new MarketTableDelegate(table));
         table->setMaximumWidth(S(420));
         table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        for (int column = 0; column < 6; ++column)
-            table->setColumnWidth(column, int(widths[column] * uiScaleFactor));
+        // The linked stock's row is drawn bold and larger than the others:
+        // each column holds its widest text in the largest face it takes.
+        const struct
+        {
+            const char *text;
+            MarketTableModel::FontSize size;
+        } widest[] = {{"科", MarketTableModel::Big},          {"", MarketTableModel::Big},
+                      {"-10.00%", MarketTableModel::Big},     {"999.9亿", MarketTableModel::Medium},
+                      {"", MarketTableModel::Medium},          {"-10.00%", MarketTableModel::Medium}};
+        const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+        for (int column = 0; column < 6; ++column) {
+            QFont face = table->font();
+            face.setPixelSize(std::max(1, MarketTableModel::scaledPixelSize(widest[column].size)));
+            face.setBold(true);
+            const int need = QFontMetrics(face).horizontalAdvance(QString::fromUtf8(widest[column].text)) + 2 * margin;
+            table->setColumnWidth(column, std::max(int(widths[column] * uiScaleFactor), need));
+        }
         if (kind == 3) {
             conceptTable = table;
             conceptModel = model;
@@ -326,15 +344,27 @@ QWidget *MarketPage::buildBottomBar()
     clockLabel = new QLabel(QStringLiteral("市场状态"), bar);
     clockLabel->setObjectName(QStringLiteral("marketClockLabel"));
 
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(newsLabel);
-    layout->addStretch(1);
-    layout->addWidget(clockLabel);
-    for (QWidget *w : std::initializer_list<QWidget *>{mainBoardRadio, chiNextRadio, allBoardsRadio, wjfToggle,
-                                                       lanLinkBox, marketBox, multiPeriodBox, updateButton,
-                                                       modelUpdateButton, customConceptButton})
-        layout->addWidget(w);
+    // The notice and the market state on the first line; the boards, the
+    // switches and the buttons follow them while they fit, else go to a
+    // second line, right aligned, so nothing is squeezed over its neighbour.
+    auto *lines = new QVBoxLayout(bar);
+    lines->setContentsMargins(0, 0, 0, 0);
+    auto *first = new QHBoxLayout;
+    auto *second = new QHBoxLayout;
+    second->setAlignment(Qt::AlignRight);
+    lines->addLayout(first);
+    lines->addLayout(second);
+    first->addWidget(newsLabel);
+    first->addStretch(1);
+    first->addWidget(clockLabel);
+    const QList<QList<QWidget *>> groups{{mainBoardRadio, chiNextRadio, allBoardsRadio},
+                                         {wjfToggle, lanLinkBox, marketBox, multiPeriodBox},
+                                         {updateButton, modelUpdateButton, customConceptButton}};
+    for (const QList<QWidget *> &group : groups) {
+        for (QWidget *w : group)
+            first->addWidget(w);
+    }
+    RowFit::wrapGroups(bar, {first, second}, groups);
     return bar;
 }
 
@@ -641,14 +671,7 @@ void MarketPage::rebuildLinkButtons(const QString &items, QWidget **host)
     if (items.isEmpty())
         return;
     const QStringList parts = items.split(QLatin1Char('+'), Qt::KeepEmptyParts);
-    const QString color = skinIndex == 1   ? QStringLiteral("#E0E0E0")
-                          : skinIndex == 2 ? QStringLiteral("#D4D4D4")
-                                           : QStringLiteral("#303030");
-    const QString style = QStringLiteral("QPushButton{background:transparent;border:none;color:%1;}"
-                                         "QPushButton:hover{background:transparent;border:none;color:%1;}"
-                                         "QPushButton:pressed{background:transparent;border:none;color:%1;}"
-                                         "QPushButton:checked{background:transparent;border:none;color:%1;}")
-                              .arg(color);
+    const QString style = linkButtonStyle();
     auto *grid = new QGridLayout;
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(S(4, 4));
@@ -659,6 +682,8 @@ void MarketPage::rebuildLinkButtons(const QString &items, QWidget **host)
         button->setFocusPolicy(Qt::NoFocus);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(style);
+        // A skin switch restyles the buttons it finds by this mark.
+        button->setProperty("xSkinLink", true);
         grid->addWidget(button, i / 7, i % 7);
         connect(button, &QPushButton::clicked, this, [this, button] {
             showLeftPage(1);

@@ -95,6 +95,10 @@ public:
     // without layout and buttons. Old buttons are deleted later, so a
     // button's own click may rebuild its host.
     void rebuildLinkButtons(const QString &items, QWidget **host);
+    // After a data update: the update button reads "更新模型" in the skin's
+    // accent, and keeps the accent of each skin after until its text or
+    // style is set otherwise.
+    void showDataUpdated();
 
     // Page 1 shows the concept page, any other the chart panel (activated,
     // showing the pending code).
@@ -227,6 +231,8 @@ private:
     // The hot titles' and hot-concept buttons' colour: the concept colour
     // lighter on the dark skins, darker on the light one.
     static QColor hotTitleColor();
+    // The style sheet of a link button in the skin now in use.
+    static QString linkButtonStyle();
     void applyLeftTabStyle();
     static void styleLeftTabButton(const LeftTabColors &colors, QToolButton *button, bool checked);
     void applyRightTabStyle();

@@ -9,6 +9,7 @@
 #include "smoothradiobutton.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QLabel>
 #include <QSplitter>
 #include <QFontMetrics>
@@ -35,6 +36,34 @@ QColor MarketPage::hotTitleColor()
     return skinIndex == 0 ? color.darker(135) : color.lighter(135);
 }
 
+QString MarketPage::linkButtonStyle()
+{
+    const QString color = skinIndex == 1   ? QStringLiteral("#E0E0E0")
+                          : skinIndex == 2 ? QStringLiteral("#D4D4D4")
+                                           : QStringLiteral("#303030");
+    return QStringLiteral("QPushButton{background:transparent;border:none;color:%1;}"
+                          "QPushButton:hover{background:transparent;border:none;color:%1;}"
+                          "QPushButton:pressed{background:transparent;border:none;color:%1;}"
+                          "QPushButton:checked{background:transparent;border:none;color:%1;}")
+        .arg(color);
+}
+
+namespace {
+
+QString updatedSheet()
+{
+    return QStringLiteral("color:%1;").arg(skinColorTable.accentText);
+}
+
+} // namespace
+
+void MarketPage::showDataUpdated()
+{
+    updateButton->setText(QStringLiteral("更新模型"));
+    updateButton->setStyleSheet(updatedSheet());
+    updateButton->setProperty("xUpdatedSheet", updateButton->styleSheet());
+}
+
 void MarketPage::applyTheme()
 {
     struct Colors
@@ -55,6 +84,22 @@ void MarketPage::applyTheme()
     const QString title = QStringLiteral("color:%1;font-weight:bold;").arg(hotTitleColor().name());
     conceptTitle->setStyleSheet(title);
     industryTitle->setStyleSheet(title);
+    // The link buttons built in an earlier skin.
+    const QString links = linkButtonStyle();
+    for (QWidget *host : {conceptLinkHost, customHotsHost}) {
+        if (!host)
+            continue;
+        for (QPushButton *button : host->findChildren<QPushButton *>()) {
+            if (button->property("xSkinLink").toBool())
+                button->setStyleSheet(links);
+        }
+    }
+    // The update button's accent, unless something marked it since.
+    const QVariant updated = updateButton->property("xUpdatedSheet");
+    if (updated.isValid() && updateButton->styleSheet() == updated.toString()) {
+        updateButton->setStyleSheet(updatedSheet());
+        updateButton->setProperty("xUpdatedSheet", updateButton->styleSheet());
+    }
 }
 
 void MarketPage::applyLabelStyles()

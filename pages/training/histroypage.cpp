@@ -44,6 +44,7 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QStyleOptionSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTextBlockFormat>
@@ -223,13 +224,18 @@ void HistroyPage::setupUi()
             QWidget *panel;
             QToolButton *toggle;
         } parts[] = {{energyPanel, energyToggle}, {secretsPanel, secretsToggle}};
+        // Once the energy panel does not fit, the secrets do not stay in
+        // its place: they give way first.
+        bool roomLeft = true;
         for (const auto &p : parts) {
             if (!p.panel || !p.toggle || p.toggle->isChecked())
                 continue;
             const int need = p.panel->minimumWidth() + row->spacing();
-            const bool fits = need <= room;
+            const bool fits = roomLeft && need <= room;
             if (fits)
                 room -= need;
+            else
+                roomLeft = false;
             if (p.panel->isHidden() == fits)
                 p.panel->setVisible(fits);
         }
@@ -247,9 +253,16 @@ QWidget *HistroyPage::buildBanner()
     banner = new QWidget;
     banner->setObjectName(QStringLiteral("stoneRoomBanner"));
     banner->setAttribute(Qt::WA_StyledBackground);
-    auto *row = new QHBoxLayout(banner);
-    row->setContentsMargins(6, 2, 6, 2);
+    auto *lines = new QVBoxLayout(banner);
+    lines->setContentsMargins(6, 2, 6, 2);
+    lines->setSpacing(2);
+    auto *row = new QHBoxLayout;
     row->setSpacing(6);
+    lines->addLayout(row);
+    bannerRow = row;
+    bannerSecondLine = new QHBoxLayout;
+    bannerSecondLine->setSpacing(6);
+    lines->addLayout(bannerSecondLine);
     modeButton = new QToolButton;
     modeButton->setObjectName(QStringLiteral("stoneRoomModeButton"));
     modeButton->setCheckable(true);
@@ -665,6 +678,23 @@ QWidget *HistroyPage::buildSecretsPanel()
     fontSizeSpin->setRange(8, 48);
     fontSizeSpin->setValue(12);
     fontSizeSpin->setMaximumSize(scaledPx(50), sz.buttonHeight);
+    // The skins pad the box for their arrows: a cap of 50 cuts "12". The
+    // edit field is measured in the style now in use (the cached size hint
+    // lags a style change).
+    RowFit::refitOn(fontSizeSpin, [spin = fontSizeSpin] {
+        QStyleOptionSpinBox opt;
+        opt.initFrom(spin);
+        opt.rect = QRect(0, 0, 400, spin->height());
+        opt.frame = spin->hasFrame();
+        opt.buttonSymbols = spin->buttonSymbols();
+        opt.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp
+                          | QStyle::SC_SpinBoxDown;
+        const QRect field = spin->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxEditField, spin);
+        const int text = spin->fontMetrics().horizontalAdvance(QString::number(spin->maximum())) + 4;
+        const int maximum = std::max(scaledPx(50), 400 - field.width() + text);
+        if (spin->maximumWidth() != maximum)
+            spin->setMaximumWidth(maximum);
+    });
     tools->addWidget(fontSizeSpin);
     tools->addStretch();
     column->addLayout(tools);

@@ -71,6 +71,7 @@ class QShortcut;
 class QSpinBox;
 class QSplitter;
 class QStackedWidget;
+class QHBoxLayout;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
@@ -413,6 +414,11 @@ private:
     QHash<QString, QString> exhaustedHistory; // view -> symbol|period with no older bars
 
     QWidget *banner = nullptr;
+    // The banner's row, and the line under it the tool bar moves to while
+    // the row is too narrow for it: no tool goes behind an overflow button.
+    QHBoxLayout *bannerRow = nullptr;
+    QHBoxLayout *bannerSecondLine = nullptr;
+    void wrapBanner();
     QToolButton *modeButton = nullptr;
     QToolBar *periodBar = nullptr;
     QActionGroup *periodGroup = nullptr;

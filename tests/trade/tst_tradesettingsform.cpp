@@ -287,6 +287,8 @@ private slots:
         page.initButton->click();
         QCOMPARE(cleared.size(), 1);
         QCOMPARE(prompts->calls(ScriptedPrompts::MessageCall).first().text, QStringLiteral("初始化成功"));
+        // A success is told as news, not with a warning's icon.
+        QCOMPARE(prompts->calls(ScriptedPrompts::MessageCall).first().messageKind, Prompts::Information);
         page.addButton->click();
         QCOMPARE(added.size(), 1);
         page.cancelButton->click();

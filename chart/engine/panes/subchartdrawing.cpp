@@ -129,7 +129,7 @@ void SubChartWidget::drawVolume(Frame &f, const QVector<TitlePiece> &t) const
     for (int i = f.range.first; i < f.range.end; ++i)
         maxV = std::max(maxV, volumeValue(i));
     const int h = plot.plot.height();
-    const VolumeScale scale = volumeScale(maxV, h);
+    const VolumeScale scale = volumeScale(maxV, h, QFontMetrics(f.font).height());
     const int k = plot.span();
 
     drawAxisLine(f);

@@ -153,7 +153,7 @@ QString formatVolumeLabel(double x, qint64 divisor)
     return QString::number(qint64(std::clamp(v, -9.2e18, 9.2e18)));
 }
 
-VolumeScale volumeScale(double maxValue, int plotHeight)
+VolumeScale volumeScale(double maxValue, int plotHeight, int labelHeight)
 {
     VolumeScale s;
     const double maxV = maxValue > 0 ? maxValue : 1.0;
@@ -167,6 +167,13 @@ VolumeScale volumeScale(double maxValue, int plotHeight)
     while (s.lines > target + 2 && s.step > 0) {
         s.step = niceStepCeil(s.step * 1.01);
         s.lines = linesFor(s.step);
+    }
+    // A low pane takes fewer lines rather than labels over each other: one
+    // pixel more than a label, for the rounding of the line positions.
+    const auto apart = [&](double step) { return step / s.top * k >= labelHeight + 1; };
+    while (s.lines > 1 && !apart(s.step)) {
+        s.step = niceStepCeil(s.step * 1.01);
+        s.lines = std::max(1, int(std::floor(s.top / s.step)));
     }
     // Labels keep at most five digits.
     const double m = std::abs(std::round(s.step * s.lines));

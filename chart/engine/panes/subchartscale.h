@@ -86,6 +86,8 @@ QString formatVolumeLabel(double x, qint64 divisor);
 
 // The volume pane's scale for the tallest visible bar value on a plot of
 // height h: the top value, the grid step and count, the label divisor.
+// Lines stand at least labelHeight apart, the lowest as far above the
+// bottom; a plot too low for one label gets no line (lines 1).
 struct VolumeScale
 {
     double top = 1;
@@ -93,7 +95,7 @@ struct VolumeScale
     int lines = 2;
     qint64 divisor = 1;
 };
-VolumeScale volumeScale(double maxValue, int plotHeight);
+VolumeScale volumeScale(double maxValue, int plotHeight, int labelHeight);
 
 // Value scales of one paint over the visible bars first..end-1.
 struct ValueScale

@@ -21,6 +21,27 @@ SubChartWidget::SubChartWidget(QWidget *parent)
     setMouseTracking(true);
 }
 
+int SubChartWidget::leastHeight() const
+{
+    // The title, the gaps layOut leaves and two scale labels: a pane lower
+    // than that shows bars too flat to see and labels cut.
+    const QFontMetrics fm(paneFont());
+    return std::max(scaledPx(this, 20), fm.height() + 10 + 2 * (fm.height() + 1));
+}
+
+void SubChartWidget::setHoldsLabels(bool on)
+{
+    holdsLabels = on;
+    setMinimumHeight(on ? leastHeight() : scaledPx(this, 20));
+}
+
+void SubChartWidget::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange && holdsLabels)
+        setMinimumHeight(leastHeight());
+}
+
 SubChartWidget::~SubChartWidget() = default;
 
 void SubChartWidget::recompute()

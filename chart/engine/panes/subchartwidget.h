@@ -62,6 +62,13 @@ public:
     // its plot rectangle.
     QString titleText() const;
     QRect plotRect() const;
+    // The font of the title and the scale labels.
+    QFont paneFont() const;
+    // Room for the title and two scale labels in that font.
+    int leastHeight() const;
+    // On: the pane is never lower than leastHeight (a window of several
+    // small views); off: twenty pixels, so stored pane sizes hold.
+    void setHoldsLabels(bool on);
 
 public slots:
     void onCrosshairChanged(QPointF pos, int mouseX);
@@ -81,8 +88,10 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    bool holdsLabels = false;
     // What one paint works with: the visible bars, the plot and the font.
     struct Frame
     {
@@ -102,7 +111,6 @@ private:
 
     void recompute();
     SubChartRange currentRange() const;
-    QFont paneFont() const;
     QVector<TitlePiece> title(int valueIndex, QString &measured) const;
     bool layOut(Frame &f, const QString &measured) const;
     void drawTitle(Frame &f, const QVector<TitlePiece> &pieces) const;

@@ -196,8 +196,11 @@ void MarketChartWindow::createViews()
     QPointer<ChartView> *made[4] = {&mainView, &view2, &view3, &view4};
     for (int i = 0; i < 4; ++i) {
         *made[i] = chartService->createView(viewIds.at(i), viewHosts[i]);
-        if (*made[i])
+        if (*made[i]) {
             (*made[i])->setWatermarkEnabled(false);
+            // Four views share the window: a pane too low shows no bars.
+            (*made[i])->setPanesHoldLabels(true);
+        }
     }
     if (!mainView)
         return;

@@ -243,9 +243,19 @@ void ModelViewModel::buildUi()
     applyStockTableStyle(toplistView, 12);
     toplistView->setModel(toplistModel);
     toplistView->setItemDelegate(new ModelPageTableDelegate(toplistView));
-    int column = 0;
-    for (int w : {32, 68, 56, 68})
-        toplistView->setColumnWidth(column++, marketPx(w));
+    // The concept takes what the box leaves beside the other three, so all
+    // four columns show side by side.
+    RowFit::refitOn(toplistView, [view = toplistView] {
+        const int widths[] = {marketPx(32), marketPx(68), marketPx(56), marketPx(68)};
+        const int room = view->viewport()->width() - widths[0] - widths[1] - widths[2];
+        for (int column = 0; column < 3; ++column) {
+            if (view->columnWidth(column) != widths[column])
+                view->setColumnWidth(column, widths[column]);
+        }
+        const int last = std::max(marketPx(28), std::min(widths[3], room));
+        if (view->columnWidth(3) != last)
+            view->setColumnWidth(3, last);
+    });
     auto *sentimentLayout = new QVBoxLayout(sentiment);
     sentimentLayout->setContentsMargins(boxEdge, boxEdge, boxEdge, boxEdge);
     // Too narrow for the type, its choice and the board count side by

@@ -18,6 +18,7 @@
 #include "skinstyle.h"
 #include "stocktable.h"
 #include "strengthlist.h"
+#include "textfit.h"
 #include "topstatepage.h"
 
 #include <QApplication>
@@ -262,6 +263,60 @@ private slots:
         qApp->setStyleSheet(QString());
         applySkinColors(1);
         replaceStockTable({}, 0);
+    }
+
+    // The relation lists with the linked stock's row chosen (drawn bold and
+    // larger) and seal amounts past 100亿: every cell in view reads whole,
+    // in every skin.
+    void relationListsReadWhole()
+    {
+        initSkinStyleSheets();
+        loadBundledFonts();
+        installShowcase();
+        for (size_t i = 0; i < 6; ++i) {
+            Stock *s = stockList[i];
+            s->atLimitUp = true;
+            s->inc = 10.01f;
+            s->amountbuy1 = 1053000.f + 99000.f * float(i); // 105.3亿 and up
+        }
+        conceptStockList.assign(stockList.begin(), stockList.begin() + 10);
+        industryStockList.assign(stockList.begin(), stockList.begin() + 8);
+        const QString linkedBefore = conceptLinkCode;
+        const char *skinNames[] = {"light", "dark", "gray"};
+        QStringList faults;
+        for (int skin : {0, 1, 2}) {
+            applySkinColors(skin);
+            QString sheet;
+            QVERIFY(readStyleSheet(QStringLiteral(":/uiQss_%1.qss").arg(skinNames[skin]), &sheet));
+            qApp->setStyleSheet(sheet);
+            QWidget host;
+            host.setObjectName(QStringLiteral("centralContainer"));
+            auto *layout = new QVBoxLayout(&host);
+            auto *page = new MarketPage;
+            layout->addWidget(page);
+            page->applyLabelStyles();
+            for (size_t chosen : {size_t(0), size_t(5)}) {
+                conceptLinkCode = stockList[chosen]->code;
+                page->refreshLists();
+                page->showLeftPage(1);
+                host.resize(1280, 760);
+                host.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&host));
+                for (QTableView *table : {page->conceptTable, page->industryTable}) {
+                    for (const QString &f : TextFit::cutCells(table))
+                        faults << QStringLiteral("%1: %2").arg(QLatin1String(skinNames[skin]), f);
+                }
+            }
+        }
+        for (const QString &f : qAsConst(faults))
+            qWarning().noquote() << f;
+        conceptLinkCode = linkedBefore;
+        conceptStockList.clear();
+        industryStockList.clear();
+        qApp->setStyleSheet(QString());
+        applySkinColors(1);
+        replaceStockTable({}, 0);
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 cells cut (listed above)").arg(faults.size())));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "skinsheet.h"
 #include "skinsheets.h"
 #include "skinstyle.h"
+#include "textfit.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -230,6 +232,25 @@ QColor pixelAt(const QImage &image, QWidget *window, QWidget *widget, QPoint loc
     return image.pixelColor(widget->mapTo(window, local));
 }
 
+// Each skin's sheet on the application, with the skin's colours.
+bool useSkin(int skin)
+{
+    applySkinColors(skin);
+    QString sheet;
+    if (!readStyleSheet(skinStyleSheetPath(skin), &sheet))
+        return false;
+    qApp->setStyleSheet(sheet);
+    return true;
+}
+
+void everySkin()
+{
+    QTest::addColumn<int>("skin");
+    QTest::newRow("light") << 0;
+    QTest::newRow("dark") << 1;
+    QTest::newRow("gray") << 2;
+}
+
 } // namespace
 
 class SkinLookTest : public QObject
@@ -244,7 +265,7 @@ private slots:
         applySkinColors(1);
     }
 
-    void keyColours_data()
+        void keyColours_data()
     {
         QTest::addColumn<int>("skin");
         QTest::addColumn<QString>("name");
@@ -333,6 +354,51 @@ private slots:
         QCOMPARE(pixelAt(image, w, w->statusBar(), {w->statusBar()->width() / 2, w->statusBar()->height() - 3}),
                  statusBar);
     }
+
+    // A message box shows its whole text in every skin: a one-line text
+    // longer than the box's smallest width widens the box, a longer one
+    // wraps.
+    void promptsReadWhole_data() { everySkin(); }
+
+    void promptsReadWhole()
+    {
+        QFETCH(int, skin);
+        QVERIFY(useSkin(skin));
+        const QStringList texts{QStringLiteral("请先在配置页的联动设置中填写局域网联动服务器IP。"),
+                                QStringLiteral("该股票没有历史数据，可能是停牌或新股。"), QStringLiteral("初始化成功"),
+                                QStringLiteral("涨停榜属性数据在盘后18:30点更新，请在18:30之后再更新模型，"
+                                               "否则当日的梯队与情绪数据可能不完整，需要重新更新一次。")};
+        for (const QString &text : texts) {
+            for (QMessageBox::Icon icon : {QMessageBox::Information, QMessageBox::Warning}) {
+                QMessageBox box(icon, QStringLiteral("提示"), text, QMessageBox::Ok);
+                box.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&box));
+                QStringList faults = TextFit::cutTexts(&box);
+                for (QLabel *label : box.findChildren<QLabel *>()) {
+                    // The box sizes itself from its labels' least widths: an
+                    // icon given far more room than its picture pushes the
+                    // text aside, and the text is cut on a wide screen.
+                    if (label->pixmap() && !label->pixmap()->isNull()
+                        && label->width() > label->pixmap()->width() + 24)
+                        faults << QStringLiteral("the icon is given %1 px for a picture %2 wide")
+                                      .arg(label->width())
+                                      .arg(label->pixmap()->width());
+                    // A wrapped text must have the height of all its lines.
+                    if (label->text() != text || !label->wordWrap())
+                        continue;
+                    const int need = label->heightForWidth(label->contentsRect().width());
+                    if (need > label->contentsRect().height() + 1)
+                        faults << QStringLiteral("wrapped text needs %1 high, has %2")
+                                      .arg(need)
+                                      .arg(label->contentsRect().height());
+                }
+                for (const QString &f : qAsConst(faults))
+                    qWarning().noquote() << f;
+                QVERIFY2(faults.isEmpty(), qPrintable(text));
+            }
+        }
+    }
+
 };
 KELVANE_TEST(SkinLookTest)
 

@@ -40,6 +40,16 @@ bool hasMessage(const ScriptedPrompts &prompts, const QString &title, const QStr
     return false;
 }
 
+// The icon the first message with the title and text part was shown with.
+Prompts::MessageKind kindOf(const ScriptedPrompts &prompts, const QString &title, const QString &textPart)
+{
+    for (const auto &c : prompts.calls(ScriptedPrompts::MessageCall)) {
+        if (c.title == title && c.text.contains(textPart))
+            return c.messageKind;
+    }
+    return Prompts::Critical;
+}
+
 QString stockName(const QString &dbPath, const QString &code)
 {
     QString name;
@@ -352,6 +362,8 @@ private slots:
         });
         h->window().loadreson(path);
         QVERIFY(hasMessage(h->prompts, "涨停原因更新", "涨停原因数据已从文件加载还原成功！"));
+        // A success is told as news, not with a warning's icon.
+        QCOMPARE(kindOf(h->prompts, "涨停原因更新", "涨停原因数据已从文件加载还原成功！"), Prompts::Information);
         const Texts a = textsOf("600000");
         QCOMPARE(a.nvt2, QStringLiteral("新能源"));
         QCOMPARE(a.nvt3, QStringLiteral("光伏"));

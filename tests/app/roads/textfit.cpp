@@ -4,11 +4,15 @@
 #include "smoothradiobutton.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -19,9 +23,13 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QStyleOptionSpinBox>
 #include <QStyleOptionToolButton>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
+#include <QTableView>
 #include <QTextDocument>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
 
@@ -100,6 +108,20 @@ QString report(const QWidget *w, const QString &text, int need, int has)
         .arg(QString::fromLatin1(w->metaObject()->className()), text, place(w))
         .arg(need)
         .arg(has);
+}
+
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The sub-control rect lies whole in what the parents leave of the widget
+// and something is drawn in it.
+bool markShown(const QWidget *w, const QRect &rect)
+{
+    if (rect.isEmpty() || (rect & shownRect(w)) != rect)
+        return false;
+    return showsMark(const_cast<QWidget *>(w)->grab().toImage(), rect);
 }
 
 void checkLabel(const QLabel *label, QStringList &out)
@@ -236,6 +258,44 @@ void checkComboBox(const QComboBox *box, QStringList &out)
     const int high = box->fontMetrics().height();
     if (high > field.height() + 1)
         out << reportHeight(box, longest, high, field.height());
+    // Without its arrow a choice box reads as a plain label.
+    const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, box);
+    if (!box->isEditable() && !markShown(box, arrow))
+        out << QStringLiteral("QComboBox \"%1\" in %2: its arrow %3 is not shown")
+                   .arg(box->currentText(), place(box), rectText(arrow));
+}
+
+// The text a spin or date box shows must fit its edit field, and both
+// step arrows must be there to see.
+void checkSpinBox(const QAbstractSpinBox *box, QStringList &out)
+{
+    const QLineEdit *edit = box->findChild<QLineEdit *>();
+    if (!edit)
+        return;
+    const QString text = edit->text();
+    QRect room = edit->geometry().adjusted(2, 0, -2, 0);
+    const QMargins margins = edit->textMargins();
+    room.adjust(margins.left(), 0, -margins.right(), 0);
+    room &= shownRect(box);
+    const int need = edit->fontMetrics().horizontalAdvance(text);
+    if (need > room.width() + 1)
+        out << report(box, text, need, room.width());
+    if (box->buttonSymbols() == QAbstractSpinBox::NoButtons)
+        return;
+    QStyleOptionSpinBox opt;
+    opt.initFrom(box);
+    opt.frame = box->hasFrame();
+    opt.buttonSymbols = box->buttonSymbols();
+    opt.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp
+                      | QStyle::SC_SpinBoxDown;
+    for (const QStyle::SubControl part : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+        const QRect arrow = box->style()->subControlRect(QStyle::CC_SpinBox, &opt, part, box);
+        if (!markShown(box, arrow))
+            out << QStringLiteral("%1 \"%2\" in %3: its %4 arrow %5 is not shown")
+                       .arg(QString::fromLatin1(box->metaObject()->className()), text, place(box),
+                            part == QStyle::SC_SpinBoxUp ? QStringLiteral("up") : QStringLiteral("down"),
+                            rectText(arrow));
+    }
 }
 
 // A placeholder is what tells an empty box's use: it must read whole.
@@ -320,11 +380,6 @@ void checkHeader(const QHeaderView *header, QStringList &out)
     }
 }
 
-QString rectText(const QRect &r)
-{
-    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
 // The shown widgets a layout places, through its nested layouts.
 void collectShown(QLayout *layout, QList<QWidget *> &row)
 {
@@ -355,8 +410,13 @@ QStringList cutBelow(QWidget *root, bool entriesOnly)
             continue;
         if (auto *box = qobject_cast<QComboBox *>(w))
             checkComboBox(box, out);
-        else if (auto *edit = qobject_cast<QLineEdit *>(w))
-            checkLineEdit(edit, out);
+        else if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
+            checkSpinBox(spin, out);
+        else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            // A spin box's own edit is checked with the box.
+            if (!qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
+                checkLineEdit(edit, out);
+        }
         else if (auto *tabs = qobject_cast<QTabBar *>(w))
             checkTabBar(tabs, out);
         else if (entriesOnly)
@@ -445,6 +505,132 @@ QStringList strayOver(QWidget *area, QWidget *window)
         if (at.intersects(target))
             out << QStringLiteral("%1 \"%2\" %3 lies over %4")
                        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), rectText(at), place(area));
+    }
+    return out;
+}
+
+bool showsMark(const QImage &image, const QRect &rect)
+{
+    const QRect r = rect & image.rect();
+    if (r.isEmpty())
+        return false;
+    QHash<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb common = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            common = it.key();
+        }
+    }
+    // A glyph differs from its ground by more than anti-aliasing noise.
+    const QColor ground = QColor::fromRgba(common);
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const QColor c = QColor::fromRgba(it.key());
+        const int diff = std::max({std::abs(c.red() - ground.red()), std::abs(c.green() - ground.green()),
+                                   std::abs(c.blue() - ground.blue())});
+        if (diff >= 48)
+            return true;
+    }
+    return false;
+}
+
+QStringList hiddenTools(QWidget *root)
+{
+    QStringList out;
+    QList<QToolBar *> bars = root->findChildren<QToolBar *>();
+    if (auto *self = qobject_cast<QToolBar *>(root))
+        bars.prepend(self);
+    for (QToolBar *bar : qAsConst(bars)) {
+        if (!shown(bar))
+            continue;
+        const QRect clip = shownRect(bar);
+        for (QAction *action : bar->actions()) {
+            if (!action->isVisible() || action->isSeparator())
+                continue;
+            QString name = action->toolTip();
+            if (name.isEmpty())
+                name = action->text();
+            if (name.isEmpty())
+                name = action->objectName();
+            QWidget *w = bar->widgetForAction(action);
+            if (!w || !w->isVisible())
+                out << QStringLiteral("%1 of %2 in %3 is behind the overflow button")
+                           .arg(name, bar->objectName(), place(bar));
+            else if ((w->geometry() & clip) != w->geometry())
+                out << QStringLiteral("%1 of %2 in %3 lies past the bar's end %4 (bar shows %5)")
+                           .arg(name, bar->objectName(), place(bar), rectText(w->geometry()), rectText(clip));
+        }
+    }
+    return out;
+}
+
+QStringList columnsOutOfView(QWidget *root)
+{
+    QStringList out;
+    QList<QTableView *> tables = root->findChildren<QTableView *>();
+    if (auto *self = qobject_cast<QTableView *>(root))
+        tables.prepend(self);
+    for (QTableView *table : qAsConst(tables)) {
+        QHeaderView *header = table->horizontalHeader();
+        if (!shown(table) || !table->model() || header->isHidden())
+            continue;
+        const int room = std::min(table->viewport()->width(), shownRect(table).width());
+        QStringList away;
+        int x = 0;
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (header->isSectionHidden(logical) || header->sectionSize(logical) == 0)
+                continue;
+            x += header->sectionSize(logical);
+            if (x > room + 1)
+                away << table->model()->headerData(logical, Qt::Horizontal).toString();
+        }
+        if (!away.isEmpty())
+            out << QStringLiteral("QTableView %1 in %2: columns %3 lie beyond its %4 px")
+                       .arg(table->objectName(), place(table), away.join(QLatin1Char(',')))
+                       .arg(room);
+    }
+    return out;
+}
+
+QStringList cutCells(QTableView *table)
+{
+    QStringList out;
+    QAbstractItemModel *model = table->model();
+    if (!model || !table->isVisible())
+        return out;
+    const int first = std::max(0, table->rowAt(0));
+    int last = table->rowAt(table->viewport()->height() - 1);
+    if (last < 0)
+        last = model->rowCount() - 1;
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    for (int row = first; row <= last; ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (table->isColumnHidden(column))
+                continue;
+            const QModelIndex index = model->index(row, column);
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (text.isEmpty())
+                continue;
+            QFont font = table->font();
+            const QVariant f = index.data(Qt::FontRole);
+            if (f.canConvert<QFont>())
+                font = f.value<QFont>().resolve(font);
+            const int need = QFontMetrics(font).horizontalAdvance(text);
+            const int has = table->columnWidth(column) - 2 * margin;
+            if (need > has + 1)
+                out << QStringLiteral("cell \"%1\" (row %2, column %3) of %4: needs %5, has %6")
+                           .arg(text)
+                           .arg(row)
+                           .arg(model->headerData(column, Qt::Horizontal).toString(), table->objectName())
+                           .arg(need)
+                           .arg(has);
+        }
     }
     return out;
 }

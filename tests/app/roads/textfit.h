@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+class QImage;
+class QRect;
+class QTableView;
 class QWidget;
 
 namespace TextFit {
@@ -33,5 +36,23 @@ QStringList hiddenPagesShown(QWidget *root);
 // One line per shown widget under window that lies over area without
 // being area itself, one of its children or one of its parents.
 QStringList strayOver(QWidget *area, QWidget *window);
+
+// One line per tool bar action under root that a person cannot reach on
+// the bar: put behind the bar's overflow button, or lying past the end of
+// the bar where nothing shows it.
+QStringList hiddenTools(QWidget *root);
+
+// One line per table under root whose columns do not all lie in its view:
+// the table was given its columns to show them side by side.
+QStringList columnsOutOfView(QWidget *root);
+
+// One line per cell of the table's rows in view whose text does not fit
+// its column in the font the model gives the cell (a chosen row may be
+// bold or larger than the rest).
+QStringList cutCells(QTableView *table);
+
+// Whether rect of image shows a mark: a pixel that stands out from the
+// rect's most common colour (an arrow, a glyph), not one flat fill.
+bool showsMark(const QImage &image, const QRect &rect);
 
 } // namespace TextFit

@@ -51,6 +51,18 @@ void bothSizes()
     QTest::newRow("full HD") << QSize(1920, 1080);
 }
 
+// Both sizes, each with the side pop-up closed and open: the pop-up takes
+// its width from every page.
+void sizesWithPopup()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("popup");
+    QTest::newRow("default 1280x800") << QSize(1280, 800) << false;
+    QTest::newRow("default 1280x800, side pop-up open") << QSize(1280, 800) << true;
+    QTest::newRow("full HD") << QSize(1920, 1080) << false;
+    QTest::newRow("full HD, side pop-up open") << QSize(1920, 1080) << true;
+}
+
 void sizeWindow(MainWindow &w, const QSize &size)
 {
     settle();
@@ -73,9 +85,13 @@ QStringList faultsOf(MainWindow &w, const QString &page, const QList<QWidget *> 
         faults += TextFit::cutTexts(root);
         faults += TextFit::overlaps(root);
     }
-    // Every choice box and placeholder of the page, not only the rows.
+    // Every choice box, date box and placeholder of the page, not only the
+    // rows; every tool of its tool bars within reach.
     faults += TextFit::cutEntries(w.centralWidget());
+    faults += TextFit::hiddenTools(w.centralWidget());
     faults += TextFit::hiddenPagesShown(&w);
+    // A widget checked as part of a row and of the page is told once.
+    faults.removeDuplicates();
     for (QString &f : faults)
         f.prepend(page + QStringLiteral(": "));
     return faults;
@@ -84,16 +100,20 @@ QStringList faultsOf(MainWindow &w, const QString &page, const QList<QWidget *> 
 QStringList roomCrowded(QWidget *room, const QString &page)
 {
     QStringList faults;
-    QWidget *parts = room->findChild<QWidget *>(QStringLiteral("stoneRoomEnergyPanel"))->parentWidget();
-    const QList<QWidget *> frames{room->findChild<QWidget *>(QStringLiteral("stoneRoomEnergyPanel")),
-                                  room->findChild<QWidget *>(QStringLiteral("stoneRoomSecretsPanel"))};
-    for (QWidget *frame : frames) {
+    auto *energy = room->findChild<QWidget *>(QStringLiteral("stoneRoomEnergyPanel"));
+    auto *secrets = room->findChild<QWidget *>(QStringLiteral("stoneRoomSecretsPanel"));
+    QWidget *parts = energy->parentWidget();
+    for (QWidget *frame : {energy, secrets}) {
         for (QWidget *other : parts->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
             if (other != frame && other->isVisible() && frame->isVisible()
                 && other->geometry().intersects(frame->geometry()))
                 faults << page + QStringLiteral(": the room's parts overlap");
         }
     }
+    // Short of room the secrets give way before the energy panel: the
+    // energy panel is never the one hidden while the secrets stay.
+    if (secrets->isVisible() && !energy->isVisible())
+        faults << page + QStringLiteral(": the energy panel is hidden while the secrets panel stays");
     return faults;
 }
 
@@ -120,17 +140,22 @@ class TextFitTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void everyPageReadsWhole_data() { bothSizes(); }
+    void everyPageReadsWhole_data() { sizesWithPopup(); }
 
     void everyPageReadsWhole()
     {
         QFETCH(QSize, size);
+        QFETCH(bool, popup);
         LoginHarness road;
         QVERIFY(road.build());
         QVERIFY(road.login());
         MainWindow &w = road.window();
         sizeWindow(w, size);
         QCOMPARE(w.size(), size);
+        if (popup) {
+            w.setActiveFavoriteSideExpanded(true);
+            QTRY_VERIFY(w.favoriteSidePopup()->isVisible());
+        }
 
         // A day's board with a long reason, as the refill leaves it.
         LimitupRow row;
@@ -145,6 +170,10 @@ private slots:
         auto *market = w.findChild<MarketPage *>();
         auto *room = w.findChild<HistroyPage *>();
         QVERIFY(market && room);
+        // The notice and the market clock as a trading day shows them.
+        market->newsLabel->setText(QStringLiteral("系统维护：今晚22:00暂停服务"));
+        market->clockLabel->setText(QStringLiteral("市场已运行240分钟"));
+        QWidget *bottomBar = market->clockLabel->parentWidget();
         QStringList faults;
         // The room's chart, energy and secrets parts side by side.
         QStringList crowded;
@@ -154,8 +183,8 @@ private slots:
             if (tabs->currentWidget() == market) {
                 for (int r = 0; r < market->rightTabWidget->count(); ++r) {
                     market->rightTabWidget->setCurrentIndex(r);
-                    // The embedded chart's period buttons.
-                    QList<QWidget *> rows{market->findChild<QWidget *>(QStringLiteral("stoneRoomPeriodRow"))};
+                    // The embedded chart's period buttons and the bottom bar.
+                    QList<QWidget *> rows{market->findChild<QWidget *>(QStringLiteral("stoneRoomPeriodRow")), bottomBar};
                     LimitUpPage *limitUp = market->limitUpPage;
                     if (market->rightTabWidget->currentWidget() == market->fightPage)
                         rows << market->fightPage->findChild<QWidget *>(QStringLiteral("fightLowerBar"));
@@ -164,6 +193,7 @@ private slots:
                         rows << limitUp->findChild<QWidget *>(QStringLiteral("limitUpTopBar"))
                              << limitUp->limitupView->horizontalHeader() << limitUp->strengthView->horizontalHeader();
                     }
+                    const QString tab = page + QLatin1Char('/') + market->rightTabWidget->tabText(r);
                     if (market->rightTabWidget->currentWidget() == market->modelTab) {
                         // Three digits: a model seldom selects a thousand stocks in a day.
                         for (QLabel *count : market->modelTab->countLabels)
@@ -174,8 +204,11 @@ private slots:
                             QVERIFY2(ladderRow, name);
                             rows << ladderRow;
                         }
+                        // The sentiment list shows all its columns side by side.
+                        for (QString f : TextFit::columnsOutOfView(market->modelTab->toplistView))
+                            faults << f.prepend(tab + QStringLiteral(": "));
                     }
-                    faults += faultsOf(w, page + QLatin1Char('/') + market->rightTabWidget->tabText(r), rows);
+                    faults += faultsOf(w, tab, rows);
                 }
             } else {
                 QList<QWidget *> rows = tabs->currentWidget() == room ? roomRows(room) : QList<QWidget *>();
@@ -189,7 +222,7 @@ private slots:
             }
         }
 
-        // The room with a stock in its header and the side pop-up open.
+        // The room with a stock in its header.
         tabs->setCurrentWidget(room);
         auto *header = room->findChild<QWidget *>(QStringLiteral("stoneRoomStockHeader"));
         QVERIFY(header);
@@ -198,19 +231,15 @@ private slots:
         const char *const texts[] = {"600570", "恒生电子", "38.52", "-1.23", "(-3.09%)", "2026年12月15日"};
         for (int i = 0; i < 6; ++i)
             labels.at(i)->setText(QString::fromUtf8(texts[i]));
-        faults += faultsOf(w, QStringLiteral("Velora室 with a stock"), roomRows(room));
-        w.setActiveFavoriteSideExpanded(true);
-        QTRY_VERIFY(w.favoriteSidePopup()->isVisible());
-        const QString withPopup = QStringLiteral("Velora室 with the side pop-up");
-        const QStringList popupFaults = faultsOf(w, withPopup, roomRows(room) << w.favoriteSidePopup());
-        crowded += roomCrowded(room, withPopup);
+        const QString withStock = QStringLiteral("Velora室 with a stock");
+        faults += faultsOf(w, withStock, roomRows(room) << w.favoriteSidePopup());
+        crowded += roomCrowded(room, withStock);
         w.setActiveFavoriteSideExpanded(false);
         dayLimitupRows.clear();
-        for (const QString &f : faults + popupFaults + crowded)
+        for (const QString &f : faults + crowded)
             qWarning().noquote() << f;
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 cut or overlapping (listed above)").arg(faults.size())));
-        QVERIFY2(crowded.isEmpty() && popupFaults.isEmpty(),
-                 qPrintable(QStringLiteral("%1 in the room's parts (listed above)").arg(crowded.size() + popupFaults.size())));
+        QVERIFY2(crowded.isEmpty(), qPrintable(QStringLiteral("%1 in the room's parts (listed above)").arg(crowded.size())));
     }
 
     // A click on a hot concept turns the market page's left side to the

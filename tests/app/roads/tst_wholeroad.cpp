@@ -68,11 +68,13 @@ void shot(QWidget *widget, const QString &name)
 }
 
 // With KELVANE_SHOTS naming a folder, every page (the market page with each
-// of its right tabs, the room also with the side pop-up open) at the
-// window's default size and at full HD, in each of the three skins:
-// 76-<size>-<skin>-<page>.png. The skin in use is put back after.
+// of its right tabs) with the side pop-up closed and open, at the window's
+// default size and at full HD, in each of the three skins, and the 多周期
+// window in each layout: 76-<size>-<skin>-<page>[-sidepopup].png and
+// 76-<skin>-multiperiod-layout<n>.png. The skin in use is put back after.
 void shotEveryPage(MainWindow &w, QTabWidget *tabs, MarketPage *market, HistroyPage *room)
 {
+    Q_UNUSED(room)
     const QString dir = qEnvironmentVariable("KELVANE_SHOTS");
     if (dir.isEmpty())
         return;
@@ -80,9 +82,9 @@ void shotEveryPage(MainWindow &w, QTabWidget *tabs, MarketPage *market, HistroyP
     QWidget *pageBefore = tabs->currentWidget();
     const int rightBefore = market->rightTabWidget->currentIndex();
     const char *const skins[] = {"light", "dark", "gray"};
-    const auto save = [&](const QString &tag) {
+    const auto save = [&](QWidget *widget, const QString &tag) {
         QTest::qWait(150); // let the last repaint land
-        w.grab().save(QDir(dir).filePath(QStringLiteral("76-%1.png").arg(tag)));
+        widget->grab().save(QDir(dir).filePath(QStringLiteral("76-%1.png").arg(tag)));
     };
     for (const QSize &size : {QSize(1280, 800), QSize(1920, 1080)}) {
         w.setWindowState(Qt::WindowNoState);
@@ -91,26 +93,42 @@ void shotEveryPage(MainWindow &w, QTabWidget *tabs, MarketPage *market, HistroyP
             applySkinColors(skin);
             w.changeskin(skinStyleSheetPath(skin));
             const QString prefix = QStringLiteral("%1x%2-%3-").arg(size.width()).arg(size.height()).arg(QLatin1String(skins[skin]));
-            for (int i = 0; i < tabs->count(); ++i) {
-                tabs->setCurrentIndex(i);
-                QWidget *page = tabs->currentWidget();
-                const QString name = QString::fromLatin1(page->metaObject()->className()).toLower();
-                if (page == market) {
-                    for (int r = 0; r < market->rightTabWidget->count(); ++r) {
-                        market->rightTabWidget->setCurrentIndex(r);
-                        save(prefix + name + QStringLiteral("-tab%1").arg(r + 1));
+            for (bool popup : {false, true}) {
+                w.setActiveFavoriteSideExpanded(popup);
+                const QString suffix = popup ? QStringLiteral("-sidepopup") : QString();
+                for (int i = 0; i < tabs->count(); ++i) {
+                    tabs->setCurrentIndex(i);
+                    QWidget *page = tabs->currentWidget();
+                    const QString name = QString::fromLatin1(page->metaObject()->className()).toLower();
+                    if (page == market) {
+                        for (int r = 0; r < market->rightTabWidget->count(); ++r) {
+                            market->rightTabWidget->setCurrentIndex(r);
+                            save(&w, prefix + name + QStringLiteral("-tab%1").arg(r + 1) + suffix);
+                        }
+                        continue;
                     }
-                    continue;
-                }
-                save(prefix + name);
-                if (page == room) {
-                    w.setActiveFavoriteSideExpanded(true);
-                    save(prefix + name + QStringLiteral("-sidepopup"));
-                    w.setActiveFavoriteSideExpanded(false);
+                    save(&w, prefix + name + suffix);
                 }
             }
+            w.setActiveFavoriteSideExpanded(false);
         }
     }
+    // The 多周期 window in each layout, in each skin.
+    tabs->setCurrentWidget(market);
+    market->multiPeriodBox->setChecked(true);
+    if (MarketChartWindow *chart = market->chartWindow()) {
+        for (int skin = 0; skin < 3; ++skin) {
+            applySkinColors(skin);
+            w.changeskin(skinStyleSheetPath(skin));
+            for (QAction *layout : {chart->singleLayout(), chart->dualLayout(), chart->quadLayout()}) {
+                layout->trigger();
+                const int n = layout == chart->singleLayout() ? 1 : layout == chart->dualLayout() ? 2 : 4;
+                save(chart, QStringLiteral("%1-multiperiod-layout%2").arg(QLatin1String(skins[skin])).arg(n));
+            }
+        }
+        chart->singleLayout()->trigger();
+    }
+    market->multiPeriodBox->setChecked(false);
     applySkinColors(skinBefore);
     w.changeskin(skinStyleSheetPath(skinBefore));
     market->rightTabWidget->setCurrentIndex(rightBefore);

@@ -127,7 +127,7 @@ private slots:
     {
         // Tallest bar 3,000,000 on a 200 px plot: 200,000 would give 15 lines,
         // too many for 10, so the step grows to 500,000; labels in hundreds.
-        const VolumeScale s = volumeScale(3000000, 200);
+        const VolumeScale s = volumeScale(3000000, 200, 14);
         QVERIFY(std::abs(s.top - 199.0 / 197 * 3000000) < 1e-6);
         QCOMPARE(s.step, 500000.0);
         QCOMPARE(s.lines, 6);
@@ -137,9 +137,42 @@ private slots:
             labels << formatVolumeLabel(j * s.step, s.divisor);
         QCOMPARE(labels, QStringList({"5000", "10000", "15000", "20000", "25000"}));
 
-        const VolumeScale zero = volumeScale(0, 200);
+        const VolumeScale zero = volumeScale(0, 200, 14);
         QVERIFY(std::abs(zero.top - 199.0 / 197) < 1e-12);
         QCOMPARE(zero.lines, 2);
+    }
+
+    // However low the pane, the volume labels stand at least a label's
+    // height apart: a low pane gets fewer lines, never labels over each
+    // other.
+    void volumeLabelsKeepApart_data()
+    {
+        QTest::addColumn<double>("maxValue");
+        QTest::addColumn<int>("plotHeight");
+        QTest::addColumn<int>("labelHeight");
+        QTest::newRow("four-view pane") << 26000.0 << 60 << 14;
+        QTest::newRow("low pane") << 3000000.0 << 30 << 14;
+        QTest::newRow("one label's room") << 18000.0 << 20 << 14;
+        QTest::newRow("tall pane") << 3000000.0 << 200 << 14;
+        QTest::newRow("large font") << 26000.0 << 120 << 24;
+    }
+
+    void volumeLabelsKeepApart()
+    {
+        QFETCH(double, maxValue);
+        QFETCH(int, plotHeight);
+        QFETCH(int, labelHeight);
+        const VolumeScale s = volumeScale(maxValue, plotHeight, labelHeight);
+        const int k = std::max(1, plotHeight - 1);
+        int previous = plotHeight - 1;
+        for (int j = 1; j < s.lines; ++j) {
+            const int y = plotHeight - 1 - int(j * s.step / s.top * k);
+            QVERIFY2(previous - y >= labelHeight,
+                     qPrintable(QStringLiteral("line %1 at %2, the one below at %3").arg(j).arg(y).arg(previous)));
+            // Inside the plot: a label above the top is cut.
+            QVERIFY(y >= 0);
+            previous = y;
+        }
     }
 
     void rsiLevelsFromParams_data()

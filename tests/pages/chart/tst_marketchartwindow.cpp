@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "marketwindowtestsupport.h"
+#include "subchartwidget.h"
 #include "stockheadertestsupport.h"
 
 #include "chartpagestyle.h"
@@ -395,6 +396,44 @@ private slots:
         QVERIFY(w->isAncestorOf(w->viewHost(2)));
         QVERIFY(w->isAncestorOf(w->leftColumn()));
         QCOMPARE(w->focusedId(), QStringLiteral("market_main"));
+    }
+
+    // In each layout at the window's own size every pane of every view
+    // shown has room for its title and two scale labels: its bars can be
+    // seen and its labels read.
+    void everyPaneHasRoomInEachLayout_data()
+    {
+        QTest::addColumn<int>("layout");
+        QTest::newRow("one view") << 1;
+        QTest::newRow("two views") << 2;
+        QTest::newRow("four views") << 4;
+    }
+
+    void everyPaneHasRoomInEachLayout()
+    {
+        QFETCH(int, layout);
+        auto w = makeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QAction *choose = layout == 1 ? w->singleLayout() : layout == 2 ? w->dualLayout() : w->quadLayout();
+        choose->trigger();
+        QCoreApplication::processEvents();
+        int views = 0;
+        for (ChartView *view : w->allViews()) {
+            if (!w->isViewActive(view->viewId()))
+                continue;
+            ++views;
+            QVERIFY(!view->subChartWidgets().isEmpty());
+            for (SubChartWidget *pane : view->subChartWidgets()) {
+                const int label = QFontMetrics(pane->paneFont()).height();
+                QVERIFY2(pane->isVisible() && pane->plotRect().height() >= 2 * label,
+                         qPrintable(QStringLiteral("%1: plot %2 high for labels %3 high")
+                                        .arg(view->viewId())
+                                        .arg(pane->plotRect().height())
+                                        .arg(label)));
+            }
+        }
+        QCOMPARE(views, layout);
     }
 
     void savedModeOutsideTheThreeIsOne()
