@@ -2,6 +2,7 @@
 
 #include "debugcapture.h"
 #include "fakebarserver.h"
+#include "heldport.h"
 #include "marketdatacenter.h"
 #include "netbars.h"
 #include "period.h"
@@ -57,15 +58,19 @@ class MarketDataCenterTest : public QObject
     }
 
 private slots:
-    // A link a test leaves on its default port is refused at once, and no
-    // other server can take that port while the tests run.
-    void defaultBarPortIsHeldClosed()
+    // A bar port a test holds closed is refused at once, and no other
+    // server can take it while it is held; the machine's own ports are
+    // left alone.
+    void heldBarPortIsRefusedAtOnce()
     {
+        HeldPort held;
+        QVERIFY(held.port() != 0);
+        QVERIFY(held.port() != MarketDataCenter::DefaultPort);
         QTcpServer squatter;
-        QVERIFY(!squatter.listen(QHostAddress::LocalHost, MarketDataCenter::DefaultPort));
+        QVERIFY(!squatter.listen(QHostAddress::LocalHost, held.port()));
         QTcpSocket socket;
         QSignalSpy failed(&socket, &QAbstractSocket::errorOccurred);
-        socket.connectToHost(QHostAddress::LocalHost, MarketDataCenter::DefaultPort);
+        socket.connectToHost(QHostAddress::LocalHost, held.port());
         QVERIFY(failed.wait(10000));
         QCOMPARE(socket.error(), QAbstractSocket::ConnectionRefusedError);
     }
