@@ -129,7 +129,9 @@ void KlineGatewayClient::ensureSocket()
 void KlineGatewayClient::start()
 {
     autoReconnect = true;
+    // Asked for anew: no wait is owed, and a failure is news again.
     backoff.reset();
+    errorReported = false;
     if (gatewayUrl.isEmpty())
         return;
     ensureSocket();
