@@ -77,7 +77,6 @@ KlineGatewayClient::KlineGatewayClient(QObject *parent)
     qRegisterMetaType<KlineGatewayClient::WsBar>("KlineGatewayClient::WsBar");
     qRegisterMetaType<QVector<KlineGatewayClient::WsBar>>("QVector<KlineGatewayClient::WsBar>");
     reconnectTimer->setSingleShot(true);
-    reconnectTimer->setInterval(defaultReconnectIntervalMs);
     connect(reconnectTimer, &QTimer::timeout, this, &KlineGatewayClient::reconnect);
 }
 
@@ -101,7 +100,17 @@ void KlineGatewayClient::setUrl(const QString &url)
 
 void KlineGatewayClient::setReconnectInterval(int ms)
 {
-    reconnectTimer->setInterval(ms);
+    backoff.setDelays(ms, backoff.cap());
+}
+
+void KlineGatewayClient::setReconnectDelays(int firstMs, int maxMs)
+{
+    backoff.setDelays(firstMs, maxMs);
+}
+
+int KlineGatewayClient::armedRetryDelay() const
+{
+    return reconnectTimer->isActive() ? reconnectTimer->interval() : -1;
 }
 
 void KlineGatewayClient::ensureSocket()
@@ -120,6 +129,9 @@ void KlineGatewayClient::ensureSocket()
 void KlineGatewayClient::start()
 {
     autoReconnect = true;
+    // Asked for anew: no wait is owed, and a failure is news again.
+    backoff.reset();
+    errorReported = false;
     if (gatewayUrl.isEmpty())
         return;
     ensureSocket();
@@ -222,21 +234,33 @@ void KlineGatewayClient::onDisconnected()
     }
     emit connectionStateChanged(false);
     if (autoReconnect && !gatewayUrl.isEmpty() && !reconnectTimer->isActive())
-        reconnectTimer->start();
+        reconnectTimer->start(backoff.next());
 }
 
 void KlineGatewayClient::onError()
 {
+    if (errorReported)
+        return;
+    errorReported = true;
     emit gatewayError(socket ? socket->errorString() : QStringLiteral("websocket error"));
+}
+
+void KlineGatewayClient::markDelivered()
+{
+    backoff.reset();
+    errorReported = false;
 }
 
 void KlineGatewayClient::onBinaryMessage(const QByteArray &message)
 {
+    markDelivered();
     qDebug() << "K-line gateway: binary frame of" << message.size() << "bytes dropped";
 }
 
 void KlineGatewayClient::onTextMessage(const QString &message)
 {
+    // Whatever it says, the gateway is there and talking.
+    markDelivered();
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(message.toUtf8(), &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {

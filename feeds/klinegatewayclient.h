@@ -8,6 +8,14 @@
 // that was on the wire when the link dropped goes back into the queue, ahead
 // of those made while down, so every request still unanswered is sent again.
 // Frames that are not JSON objects are logged and dropped. GUI thread only.
+//
+// A link that drops or cannot be made is tried again after a wait that
+// starts at the reconnect interval (2 s) and doubles with every try up to
+// 30 s (backoff.h); only a message from the gateway starts the waits over.
+// gatewayError is raised once per outage, for its first socket error: the
+// tries that follow fail the same way and would only repeat it.
+
+#include "backoff.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -48,6 +56,7 @@ public:
 
     static constexpr quint16 defaultPort = 8012;
     static constexpr int defaultReconnectIntervalMs = 2000;
+    static constexpr int defaultMaxReconnectIntervalMs = 30000;
 
     explicit KlineGatewayClient(QObject *parent = nullptr);
 
@@ -62,7 +71,13 @@ public:
     QString url() const { return gatewayUrl; }
     // Turns on keeping the link up and opens the address when there is one.
     void start();
+    // The first wait before a try after a drop; the cap stays unless it is
+    // below it.
     void setReconnectInterval(int ms);
+    // The first wait and the cap of the waits.
+    void setReconnectDelays(int firstMs, int maxMs);
+    // The wait of the armed retry, or -1 when none is armed.
+    int armedRetryDelay() const;
 
     void requestHistory(const QString &market, const QString &code, const QString &period);
     void subscribe(const QString &market, const QString &code, const QString &period);
@@ -88,6 +103,9 @@ private:
     static QJsonObject makeMessage(const char *op, const char *type, const QString &market,
                                    const QString &code, const QString &period);
     void ensureSocket();
+    // The gateway sent something: the waits start over, and the next
+    // outage's first error is reported again.
+    void markDelivered();
     void sendMessage(const QJsonObject &message);
     static QString keyOf(const QJsonObject &message);
     // The history request on the wire for a key, or -1.
@@ -102,6 +120,9 @@ private:
     // first; any history reply of a key answers them all.
     QVector<QJsonObject> unanswered;
     bool autoReconnect = false;
+    Backoff backoff {defaultReconnectIntervalMs, defaultMaxReconnectIntervalMs};
+    // An outage's first error was reported; cleared when the gateway delivers.
+    bool errorReported = false;
 };
 
 Q_DECLARE_METATYPE(KlineGatewayClient::WsBar)

@@ -441,9 +441,14 @@ void MarketDataCenter::dropCachedBars(const QString &symbol, int netPeriod, int 
     m_barCache.remove(nKey(sym, netPeriod, cmd));
 }
 
+int MarketDataCenter::serverPort() const
+{
+    return m_port > 0 ? m_port : NetClient::configuredBarPort();
+}
+
 void MarketDataCenter::setServer(const QString &host, int port)
 {
     m_host = host.isEmpty() ? QStringLiteral("127.0.0.1") : host;
-    m_port = (port >= 1 && port <= 65534) ? port : DefaultPort;
+    m_port = (port >= 1 && port <= 65534) ? port : NetClient::configuredBarPort();
     m_client->connectToServer(m_host, m_port);
 }

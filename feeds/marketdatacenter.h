@@ -83,11 +83,13 @@ public:
     // Forgets "d:sym:periodId:cmd" and "n:sym:netPeriod:cmd", so the next
     // request of these bars reaches the server.
     void dropCachedBars(const QString &symbol, int netPeriod, int periodId, short cmd);
-    // Points the client at the bar server; ports outside 1..65534 give 5558,
-    // an empty host 127.0.0.1.
+    // Points the client at the bar server; ports outside 1..65534 give the
+    // configured bar port (Server/barport, 5558 unless set), an empty host
+    // 127.0.0.1. Until this is called, requests go to 127.0.0.1 on the
+    // configured bar port.
     void setServer(const QString &host, int port);
     QString serverHost() const { return m_host; }
-    int serverPort() const { return m_port; }
+    int serverPort() const;
 
     // Time-outs and retry delays, shortened in tests.
     void setInFlightTimeout(int ms);
@@ -142,7 +144,7 @@ private:
 
     NetClient *m_client = nullptr;
     QString m_host;
-    int m_port = DefaultPort;
+    int m_port = 0; // 0 until setServer: the configured bar port
     QHash<QString, BarRequestEntry> m_requests;
     QHash<QString, QVector<ChartShow::KLineData>> m_barCache;      // "d:" and "n:"
     QHash<QString, QVector<ChartShow::KLineData>> m_anchoredCache; // "dt:"

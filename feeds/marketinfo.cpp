@@ -62,6 +62,7 @@ MarketInfo::MarketInfo(QObject *parent)
     , socket(new QTcpSocket(this))
     , refreshTimer(new QTimer(this))
     , reconnectTimer(new QTimer(this))
+    , stallTimer(new QTimer(this))
 {
     qRegisterMetaType<tools>("tools");
     buffer.resize(kBufferRoom);
@@ -70,6 +71,7 @@ MarketInfo::MarketInfo(QObject *parent)
     connect(refreshTimer, &QTimer::timeout, this, &MarketInfo::onRefreshTimer);
     reconnectTimer->setSingleShot(true);
     connect(reconnectTimer, &QTimer::timeout, this, &MarketInfo::reconnect);
+    connect(stallTimer, &QTimer::timeout, this, &MarketInfo::checkStall);
     connect(socket, &QTcpSocket::connected, this, &MarketInfo::onConnected);
     connect(socket, &QTcpSocket::disconnected, this, &MarketInfo::onDisconnected);
     connect(socket, &QTcpSocket::readyRead, this, &MarketInfo::onSocketReadyRead);
@@ -85,8 +87,10 @@ void MarketInfo::connectServer()
     // Dropping the old link on purpose arms no retry.
     linkWanted = false;
     reconnectTimer->stop();
+    stallTimer->stop();
     socket->abort();
-    reconnectAttempt = 0;
+    // Asked for anew (the login, the switch back from 网际风): no wait is owed.
+    backoff.reset();
     linkWanted = true;
     // Bytes of an earlier link would be taken for the head of this one.
     clearBuffer();
@@ -101,6 +105,7 @@ void MarketInfo::disconnectServer()
     linkWanted = false;
     reconnectTimer->stop();
     refreshTimer->stop();
+    stallTimer->stop();
     pending = false;
     clearBuffer();
     socket->abort();
@@ -108,27 +113,67 @@ void MarketInfo::disconnectServer()
 
 void MarketInfo::setReconnectDelays(int firstMs, int maxMs)
 {
-    reconnectDelayMs = qMax(1, firstMs);
-    maxReconnectDelayMs = qMax(reconnectDelayMs, maxMs);
+    backoff.setDelays(firstMs, maxMs);
 }
 
 int MarketInfo::reconnectDelay(int attempt, int firstMs, int maxMs)
 {
-    qint64 delay = qMax(1, firstMs);
-    for (int i = 0; i < attempt && delay < maxMs; ++i)
-        delay *= 2;
-    return int(qMin<qint64>(delay, qMax(firstMs, maxMs)));
+    return Backoff::delay(attempt, firstMs, maxMs);
+}
+
+bool MarketInfo::retryArmed() const
+{
+    return reconnectTimer->isActive();
+}
+
+int MarketInfo::armedRetryDelay() const
+{
+    return reconnectTimer->isActive() ? reconnectTimer->interval() : -1;
+}
+
+void MarketInfo::setStallTimeout(int ms)
+{
+    stallTimeoutMs = qMax(1, ms);
+    if (stallTimer->isActive())
+        startStallWatch();
 }
 
 void MarketInfo::scheduleReconnect()
 {
     if (!linkWanted || wjfRealtimeEnabled || reconnectTimer->isActive())
         return;
-    const int delay = reconnectDelay(reconnectAttempt, reconnectDelayMs, maxReconnectDelayMs);
-    if (reconnectAttempt < 64)
-        ++reconnectAttempt;
+    const int delay = backoff.next();
     qDebug() << "Quote stream down; trying again in" << delay << "ms";
     reconnectTimer->start(delay);
+}
+
+void MarketInfo::startStallWatch()
+{
+    quietFor.start();
+    // Fine enough to see a stall within a tenth of the time-out, and at
+    // most a check a second.
+    stallTimer->start(qBound(1, stallTimeoutMs / 10, 1000));
+}
+
+void MarketInfo::checkStall()
+{
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        stallTimer->stop();
+        return;
+    }
+    // The server may say nothing while the market is closed: silence counts
+    // from the opening on.
+    if (!marketIsOpen) {
+        quietFor.start();
+        return;
+    }
+    if (quietFor.elapsed() < stallTimeoutMs)
+        return;
+    qWarning("Quote stream: no frame for %lld ms while the market is open; the link is dropped",
+             static_cast<long long>(quietFor.elapsed()));
+    stallTimer->stop();
+    // Reported and retried as any drop (onSocketStateChange).
+    socket->abort();
 }
 
 void MarketInfo::reconnect()
@@ -147,8 +192,9 @@ void MarketInfo::onConnected()
         disconnectServer();
         return;
     }
-    reconnectAttempt = 0;
+    // Connected is not delivering: the waits start over with a good frame.
     pending = false;
+    startStallWatch();
 }
 
 void MarketInfo::onSocketStateChange(QAbstractSocket::SocketState socketState)
@@ -290,8 +336,12 @@ int MarketInfo::readFrames(const uchar *b, int end, int &consumed)
 
 void MarketInfo::finishBatch(int frames)
 {
-    if (frames > 0)
+    if (frames > 0) {
+        // The link delivers: a later drop is tried again at the first delay.
+        backoff.reset();
+        quietFor.start();
         markForRefresh();
+    }
     // Sent after the table lock is released; a copy, as a receiver on this
     // thread may feed the reader again.
     if (!driverIds.isEmpty()) {

@@ -36,15 +36,24 @@
 // A link that drops or cannot be made while it is wanted (from connectServer
 // until disconnectServer, or until the 网际风 switch takes over) is tried
 // again after a wait that starts at the first reconnect delay and doubles
-// with every failed try up to the cap; a link that comes up starts the
-// waits over. Every drop reports "行情服务器已断开" at once, so frozen prices
-// never look live.
+// with every try up to the cap (backoff.h). Only a good frame starts the
+// waits over: a server that accepts and closes at once is not dialled at the
+// first delay for ever. Every drop reports "行情服务器已断开" at once, so
+// frozen prices never look live.
+//
+// The server sends a frame every second while the market is open. A link
+// that stays connected but brings no good frame for the stall time-out
+// (10 s) while marketIsOpen is set is taken for stalled: it is dropped,
+// reported as any drop, and tried again with the same waits. Silence while
+// the market is closed does not count.
 
+#include "backoff.h"
 #include "tools.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -64,6 +73,7 @@ public:
     static constexpr int recordSize = 12;
     static constexpr int defaultReconnectDelayMs = 1000;
     static constexpr int defaultMaxReconnectDelayMs = 30000;
+    static constexpr int defaultStallTimeoutMs = 10000;
 
     explicit MarketInfo(QObject *parent = nullptr);
 
@@ -81,7 +91,14 @@ public:
     // firstMs doubled attempt times, never above maxMs.
     static int reconnectDelay(int attempt, int firstMs, int maxMs);
     // A retry waits to connect again. Ask on the object's thread.
-    bool retryArmed() const { return reconnectTimer && reconnectTimer->isActive(); }
+    bool retryArmed() const;
+    // The wait of the armed retry, or -1 when none is armed. Ask on the
+    // object's thread.
+    int armedRetryDelay() const;
+    // How long a connected link may bring no good frame while the market is
+    // open before it counts as stalled; tests shorten it.
+    void setStallTimeout(int ms);
+    int stallTimeout() const { return stallTimeoutMs; }
 
     // Runs bytes through the frame reader as if they had come in on the
     // socket, applies every good frame they complete and returns how many
@@ -131,10 +148,14 @@ private:
     void onRefreshTimer();
     void scheduleReconnect();
     void reconnect();
+    void startStallWatch();
+    void checkStall();
 
     QTcpSocket *socket = nullptr;
     QTimer *refreshTimer = nullptr; // single shot, armed while a refresh is pending
     QTimer *reconnectTimer = nullptr; // single shot, armed while a retry waits
+    QTimer *stallTimer = nullptr;     // repeating, runs while the link is up
+    QElapsedTimer quietFor;           // since the last good frame, or the market's opening
     // Bytes of the link not yet read as frames: buffer[bufferBegin, bufferEnd).
     // Bytes are read where they lie; only an unread tail is ever moved.
     QByteArray buffer;
@@ -145,9 +166,8 @@ private:
     quint16 serverPort = defaultPort;
     int connectTimeoutMs = defaultConnectTimeoutMs;
     int refreshIntervalMs = defaultRefreshIntervalMs;
-    int reconnectDelayMs = defaultReconnectDelayMs;
-    int maxReconnectDelayMs = defaultMaxReconnectDelayMs;
-    int reconnectAttempt = 0; // failed tries since the link was last up
+    int stallTimeoutMs = defaultStallTimeoutMs;
+    Backoff backoff {defaultReconnectDelayMs, defaultMaxReconnectDelayMs};
     bool linkWanted = false;  // between connectServer and disconnectServer
     bool pending = false; // a good frame was applied since the last realDataFinished
 };

@@ -1,5 +1,7 @@
 #include "netclient.h"
 
+#include "serverendpoints.h"
+
 #include <QDebug>
 #include <QHostAddress>
 #include <QNetworkProxy>
@@ -32,6 +34,12 @@ BarRequestHeader BarRequestHeader::fromBytes(const char *data)
     h.code = qFromLittleEndian<quint32>(p + 12);
     h.length = qFromLittleEndian<quint32>(p + 16);
     return h;
+}
+
+int NetClient::configuredBarPort()
+{
+    const int port = serverEndpoints.barPort;
+    return (port >= 1 && port <= 65534) ? port : DefaultPort;
 }
 
 NetClient::NetClient(QObject *parent)
@@ -122,7 +130,8 @@ void NetClient::sendRequest(uint code, short period, short count, uint times, sh
         return;
     }
     m_pending = request;
-    const int port = (m_port >= 1 && m_port <= 65534) ? m_port : DefaultPort;
+    // Until the login names the server: the configured bar port (Server/barport).
+    const int port = (m_port >= 1 && m_port <= 65534) ? m_port : configuredBarPort();
     const QString host = m_host.isEmpty() ? QStringLiteral("127.0.0.1") : m_host;
     const auto state = m_socket->state();
     if (state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState)

@@ -64,6 +64,10 @@ public:
     // link that stopped answering: a late reply on it is never read.
     void dropLink();
 
+    // The bar port of the settings (Server/barport, DefaultPort unless set):
+    // where a request goes before any connectToServer.
+    static int configuredBarPort();
+
     // Shortened in tests; 3000 ms by default.
     void setConnectTimeout(int ms);
     bool isConnected() const;

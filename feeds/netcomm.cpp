@@ -40,6 +40,22 @@ NetPacketHeader NetPacketHeader::fromBytes(const char *bytes)
     return h;
 }
 
+bool NetPacketHeader::canBeFromServer(quint32 maxBodyLength) const
+{
+    switch (kind) {
+    case netKindChatLine:
+        return length >= 1 && length <= maxBodyLength;
+    case netKindCommand:
+    case netKindUploadAck:
+    case netKindChat:
+    case netKindTime:
+    case netKindLogin:
+        return length == 0;
+    default:
+        return false;
+    }
+}
+
 netcomm::netcomm(QObject *parent)
     : QObject(parent)
     , socket(new QTcpSocket(this))
@@ -55,7 +71,6 @@ void netcomm::resetReader()
 {
     headerRead = false;
     bodyReceived = 0;
-    skipRemaining = 0;
 }
 
 bool netcomm::connectServer(const QString &host)
@@ -132,13 +147,6 @@ QString netcomm::serverAddress()
 void netcomm::onSocketReadyRead()
 {
     for (;;) {
-        if (skipRemaining > 0) {
-            const qint64 n = socket->skip(qMin<qint64>(socket->bytesAvailable(), skipRemaining));
-            if (n <= 0)
-                return;
-            skipRemaining -= quint32(n);
-            continue;
-        }
         if (!headerRead) {
             if (socket->bytesAvailable() < NetPacketHeader::size)
                 return;
@@ -146,25 +154,27 @@ void netcomm::onSocketReadyRead()
             if (raw.size() != NetPacketHeader::size)
                 return;
             current = NetPacketHeader::fromBytes(raw.constData());
-            if (current.kind == netKindCommand && current.length == 0) {
+            if (!current.canBeFromServer(maxBodyLength)) {
+                // Stray bytes put the reader out of step, and nothing marks
+                // where the next header starts: every later packet would be
+                // lost while the link looked fine. Reported as a drop.
+                qWarning("account link: a header of kind %u with %u body bytes cannot be the server's; "
+                         "the stream is broken and the link is dropped",
+                         unsigned(current.kind), unsigned(current.length));
+                resetReader();
+                socket->abort();
+                return;
+            }
+            if (current.kind == netKindCommand) {
                 netPacketHeader = current;
                 emit netready();
                 qDebug("收到命令包,发消息进行处理");
                 continue;
             }
             if (current.kind == netKindUploadAck) {
-                // Has no body; one announced anyway is dropped so the stream keeps step.
                 netPacketHeader = current;
-                skipRemaining = current.length;
                 emit netinfo(linkReport, QStringLiteral("上传成功！"), 3);
                 continue;
-            }
-            if (current.length > maxBodyLength) {
-                qWarning("account link: packet kind %u announces %u body bytes, over the cap; link reset",
-                         unsigned(current.kind), unsigned(current.length));
-                resetReader();
-                socket->abort();
-                return;
             }
             headerRead = true;
             bodyReceived = 0;

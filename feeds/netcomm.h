@@ -6,6 +6,11 @@
 // netPacketHeader and the body in netBody, and emits netready() for each
 // complete packet. The main window acts on the packet kind.
 //
+// The header carries no marker, so a stream that lost step (stray bytes)
+// would read any 20 bytes as a header and swallow every later packet into a
+// made-up body. A header the server never sends (canBeFromServer) is
+// therefore a broken stream: the link is dropped and reported as any drop.
+//
 // GUI thread only. netPacketHeader and netBody are shared by the reader and
 // the netready() handlers on that thread; a handler reads them inside the
 // emission, before the next packet is read. No other guard.
@@ -45,6 +50,10 @@ struct NetPacketHeader
     QByteArray toBytes() const;
     // Reads a header from exactly `size` bytes.
     static NetPacketHeader fromBytes(const char *bytes);
+    // Whether the server sends such a header: a chat line (62) with a body
+    // of 1 byte up to maxBodyLength, or one of 52, 54, 61, 66 and 67 with
+    // none.
+    bool canBeFromServer(quint32 maxBodyLength) const;
 };
 
 // The last header received; senders fill it before sendHeader().
@@ -75,7 +84,7 @@ class netcomm : public QObject
 public:
     static constexpr quint16 defaultPort = 5566;
     static constexpr int defaultConnectTimeoutMs = 500;
-    // Bodies larger than this are taken for a broken stream: the link is reset.
+    // Chat bodies larger than this are taken for a broken stream: the link is reset.
     static constexpr quint32 maxBodyLength = 1024 * 1024;
 
     explicit netcomm(QObject *parent = nullptr);
@@ -122,5 +131,4 @@ private:
     bool headerRead = false;
     NetPacketHeader current;  // header of the packet being read
     quint32 bodyReceived = 0; // body bytes of the current packet collected so far
-    quint32 skipRemaining = 0; // bytes of a body that is not kept
 };

@@ -105,6 +105,8 @@ public:
 
     // What a test or a later part of the shell reads.
     QThread *workerThread(const QString &name) const;
+    // The quote stream; it lives on quoteStreamThread, call it there.
+    MarketInfo *quoteStream() const { return marketInfo; }
     // "start <thread>" and "stop <thread>" in the order they happened.
     const QStringList &threadLog() const { return threadEvents; }
     bool isAuctionClearPending() const { return auctionClearPending; }

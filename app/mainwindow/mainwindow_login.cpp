@@ -246,6 +246,8 @@ void MainWindow::onLoggedInElsewhere()
     loggedIn = false;
     chatSending = false;
     accountLink->disconnectServer();
+    // A logout: the quote stream stops too, or it would go on reconnecting.
+    emit marketServerDisconnectRequested();
     const QString text = QStringLiteral("有用户在其它地方登录，请检查！");
     emit loginmsg(text, 0);
     if (!loginCompleted) {

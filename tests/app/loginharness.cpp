@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "fakelogin.h"
 #include "globals.h"
+#include "heldport.h"
 #include "loginwindow.h"
 #include "mainwindow.h"
 #include "marketdatacenter.h"
@@ -24,6 +25,38 @@
 #include <QSettings>
 #include <QTest>
 
+namespace {
+
+enum LinkPort { webApiPort, accountPort, quotePort, barPort, gatewayPort, upgradePort, linkPortCount };
+
+quint16 heldPort(LinkPort which)
+{
+    // Held until the program ends: a window of one test may still dial
+    // while the next one runs.
+    static HeldPort ports[linkPortCount];
+    return ports[which].port();
+}
+
+} // namespace
+
+QStringList linkPortKeys()
+{
+    return {"Server/webapi", "Server/accountport", "Server/quoteport", "Server/barport", "Server/gateway",
+            "Server/gatewayport", "Server/upgradeport"};
+}
+
+void pointLinksAtClosedPorts()
+{
+    tradeSettings->setValue("Server/webapi", QStringLiteral("http://127.0.0.1:%1/").arg(heldPort(webApiPort)));
+    tradeSettings->setValue("Server/accountport", heldPort(accountPort));
+    tradeSettings->setValue("Server/quoteport", heldPort(quotePort));
+    tradeSettings->setValue("Server/barport", heldPort(barPort));
+    tradeSettings->setValue("Server/gateway", QStringLiteral("127.0.0.1"));
+    tradeSettings->setValue("Server/gatewayport", heldPort(gatewayPort));
+    tradeSettings->setValue("Server/upgradeport", heldPort(upgradePort));
+    tradeSettings->sync();
+}
+
 LoginHarness::LoginHarness()
 {
     StockSqlMng::closeDatabase();
@@ -40,6 +73,7 @@ LoginHarness::LoginHarness()
     upgrade = FakeLogin::upgradeEntry(api.baseUrl());
     loginPayload = FakeLogin::loginPayload();
 
+    pointLinksAtClosedPorts();
     tradeSettings->setValue("Setup/select", 1);
     tradeSettings->setValue("Setup/loginkey", QString::fromLatin1(FakeLogin::keyHex));
     tradeSettings->setValue("Setup/lasttime", FakeLogin::modelDate);
@@ -65,9 +99,10 @@ LoginHarness::~LoginHarness()
     mainWindow.reset();
     resetProgramLook();
     MarketDataCenter::resetInstance();
-    for (const char *key : {"Setup/select", "Setup/loginkey", "Server/webapi", "Server/site", "Server/accountport",
-                            "Server/quoteport", "Server/barport", "Data/AdjustLastUpdateDate"})
+    for (const char *key : {"Setup/select", "Setup/loginkey", "Server/site", "Data/AdjustLastUpdateDate"})
         tradeSettings->remove(QLatin1String(key));
+    for (const QString &key : linkPortKeys())
+        tradeSettings->remove(key);
     loginMobile.clear();
     loginToken.clear();
     loginRole = 0;

@@ -22,6 +22,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -30,6 +31,17 @@ class LoginWindow;
 class MainWindow;
 class QLabel;
 class QPushButton;
+
+// Points every link of a main window built on these settings at a port of
+// 127.0.0.1 of its own, held closed for the whole test program so that a
+// dial there is refused at once: the web API, the account server, the quote
+// stream, the bar server, the K-line gateway (host and port) and the upgrade
+// storage (its host stays a name of its own). A fixture then points the links it serves at its fakes. No link
+// is left on a default port: the tests pass whatever listens on the
+// machine's ports, and a server can start on them while the tests run.
+void pointLinksAtClosedPorts();
+// The Server/* keys pointLinksAtClosedPorts writes.
+QStringList linkPortKeys();
 
 // Puts back what a built main window changes for the whole program: the
 // stock database closed, the clock unpinned, no style sheet, the default

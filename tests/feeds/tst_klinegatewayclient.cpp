@@ -4,11 +4,15 @@
 #include "fakeklinegateway.h"
 #include "klinegatewayclient.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+#include <QWebSocket>
+#include <QWebSocketServer>
 
 using WsBar = KlineGatewayClient::WsBar;
 
@@ -295,14 +299,72 @@ private slots:
         QSignalSpy state(&client, &KlineGatewayClient::connectionStateChanged);
         client.subscribe(QStringLiteral("sh"), QStringLiteral("600000"), QStringLiteral("1m"));
         client.start();
-        QTRY_VERIFY(errors.count() >= 2); // refused, then refused again after the delay
+        QTRY_COMPARE(errors.count(), 1);
         QVERIFY(!errors.at(0).at(0).toString().isEmpty());
+        // Refused again and again, with longer and longer waits: said once.
+        QTRY_VERIFY(client.armedRetryDelay() >= 8 * 30);
+        QCOMPARE(errors.count(), 1);
 
         QVERIFY(gw.listen(port));
-        QVERIFY(gw.waitForClients(1));
+        QVERIFY(gw.waitForClients(1, 10000));
         QVERIFY(gw.waitForMessages(2));
         QCOMPARE(countOf(gw.messages(), "sub", "600000"), 2);
         QVERIFY(client.isConnected());
+
+        // Once the gateway has spoken, the next outage is said again, once.
+        QSignalSpy delta(&client, &KlineGatewayClient::klineDelta);
+        gw.pushBar(FakeKlineGateway::bar("sh", "600000", "1m", 1700000000, 10, 11, 9, 10.5));
+        QVERIFY(delta.wait());
+        gw.dropClients();
+        gw.close();
+        QTRY_COMPARE(errors.count(), 2);
+        QTRY_VERIFY(client.armedRetryDelay() >= 4 * 30);
+        QCOMPARE(errors.count(), 2);
+    }
+
+    // A gateway that takes the connection and closes it at once is tried
+    // less and less often: connecting is not delivering, only a message
+    // from the gateway starts the waits over.
+    void acceptAndCloseIsBackedOff()
+    {
+        QWebSocketServer closer(QStringLiteral("closer"), QWebSocketServer::NonSecureMode);
+        QVERIFY(closer.listen(QHostAddress::LocalHost));
+        int dials = 0;
+        bool messageFirst = false;
+        connect(&closer, &QWebSocketServer::newConnection, this, [&] {
+            while (QWebSocket *c = closer.nextPendingConnection()) {
+                ++dials;
+                connect(c, &QWebSocket::disconnected, c, &QObject::deleteLater);
+                if (messageFirst)
+                    c->sendTextMessage(QStringLiteral("{}"));
+                c->close();
+            }
+        });
+        KlineGatewayClient client;
+        client.setReconnectDelays(50, 800);
+        client.setUrl(KlineGatewayClient::urlForHost(QStringLiteral("127.0.0.1"), closer.serverPort()));
+        // Each armed wait, read right after the drop that armed it.
+        QList<int> waits;
+        connect(&client, &KlineGatewayClient::connectionStateChanged, &client, [&](bool up) {
+            if (!up)
+                QTimer::singleShot(0, &client, [&] { waits << client.armedRetryDelay(); });
+        });
+
+        QElapsedTimer clock;
+        clock.start();
+        client.start();
+        QTRY_COMPARE_WITH_TIMEOUT(dials, 6, 10000);
+        // A client that retries at a fixed interval dials six times in a
+        // few hundred milliseconds.
+        // (Coarse timers may fire up to 5 % early.)
+        QVERIFY2(clock.elapsed() >= (50 + 100 + 200 + 400 + 800) * 9 / 10,
+                 qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(waits.mid(0, 5), QList<int>({50, 100, 200, 400, 800}));
+
+        messageFirst = true;
+        const int before = waits.size();
+        QTRY_VERIFY_WITH_TIMEOUT(waits.size() >= before + 2, 10000);
+        QCOMPARE(waits.last(), 50);
     }
 
     void emptyUrlOpensNothing()

@@ -2,9 +2,11 @@
 
 #include "debugcapture.h"
 #include "fakebarserver.h"
+#include "heldport.h"
 #include "marketdatacenter.h"
 #include "netbars.h"
 #include "period.h"
+#include "serverendpoints.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -42,6 +44,10 @@ class MarketDataCenterTest : public QObject
 
     std::unique_ptr<FakeBarServer> server;
     MarketDataCenter *mdc = nullptr;
+    // Setting the server dials it at once: ports held closed, so no test
+    // reaches what listens on the machine.
+    HeldPort givenPort;
+    HeldPort configuredPort;
 
     bool waitForRequests(int n, int ms = 10000)
     {
@@ -57,15 +63,19 @@ class MarketDataCenterTest : public QObject
     }
 
 private slots:
-    // A link a test leaves on its default port is refused at once, and no
-    // other server can take that port while the tests run.
-    void defaultBarPortIsHeldClosed()
+    // A bar port a test holds closed is refused at once, and no other
+    // server can take it while it is held; the machine's own ports are
+    // left alone.
+    void heldBarPortIsRefusedAtOnce()
     {
+        HeldPort held;
+        QVERIFY(held.port() != 0);
+        QVERIFY(held.port() != MarketDataCenter::DefaultPort);
         QTcpServer squatter;
-        QVERIFY(!squatter.listen(QHostAddress::LocalHost, MarketDataCenter::DefaultPort));
+        QVERIFY(!squatter.listen(QHostAddress::LocalHost, held.port()));
         QTcpSocket socket;
         QSignalSpy failed(&socket, &QAbstractSocket::errorOccurred);
-        socket.connectToHost(QHostAddress::LocalHost, MarketDataCenter::DefaultPort);
+        socket.connectToHost(QHostAddress::LocalHost, held.port());
         QVERIFY(failed.wait(10000));
         QCOMPARE(socket.error(), QAbstractSocket::ConnectionRefusedError);
     }
@@ -491,9 +501,11 @@ private slots:
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("usedHost");
         QTest::addColumn<int>("usedPort");
-        QTest::newRow("port 0") << "10.1.2.3" << 0 << "10.1.2.3" << 5558;
-        QTest::newRow("port 65535") << "10.1.2.3" << 65535 << "10.1.2.3" << 5558;
-        QTest::newRow("empty host") << "" << 6000 << "127.0.0.1" << 6000;
+        // Ports that cannot be used give the configured bar port (Server/barport).
+        const int configured = configuredPort.port();
+        QTest::newRow("port 0") << "127.0.0.2" << 0 << "127.0.0.2" << configured;
+        QTest::newRow("port 65535") << "127.0.0.2" << 65535 << "127.0.0.2" << configured;
+        QTest::newRow("empty host") << "" << int(givenPort.port()) << "127.0.0.1" << int(givenPort.port());
     }
     void serverEndpointFallbacks()
     {
@@ -501,9 +513,28 @@ private slots:
         QFETCH(int, port);
         QFETCH(QString, usedHost);
         QFETCH(int, usedPort);
+        serverEndpoints.barPort = configuredPort.port();
         mdc->setServer(host, port);
         QCOMPARE(mdc->serverHost(), usedHost);
         QCOMPARE(mdc->serverPort(), usedPort);
+        serverEndpoints = ServerEndpoints();
+    }
+
+    // Until the login names the server, requests go to 127.0.0.1 on the
+    // configured bar port, not on the built-in one.
+    void unsetServerUsesTheConfiguredBarPort()
+    {
+        MarketDataCenter::resetInstance();
+        serverEndpoints.barPort = server->port();
+        mdc = MarketDataCenter::instance();
+        mdc->setInFlightTimeout(30000);
+        QCOMPARE(mdc->serverPort(), int(server->port()));
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        mdc->requestBars(dayView, QStringLiteral("SH600000"), 4, 10, 0, PeriodDay, 51);
+        const bool answered = ready.wait(10000);
+        serverEndpoints = ServerEndpoints();
+        QVERIFY(answered);
+        QCOMPARE(server->requests().size(), 1);
     }
 };
 KELVANE_TEST(MarketDataCenterTest)

@@ -8,9 +8,13 @@
 #include "stocksqlmng.h"
 #include "stocktable.h"
 
+#include <QElapsedTimer>
 #include <QReadLocker>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
 
@@ -553,6 +557,99 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !server->hasClient(); }));
         QVERIFY(!retryArmed());
         QCOMPARE(server->connectionCount(), 3);
+    }
+
+    // A server that takes every connection and closes it at once (or after
+    // one frame) is tried less and less often: connecting is not
+    // delivering, only a good frame starts the waits over.
+    void acceptAndCloseIsBackedOff()
+    {
+        QTcpServer closer;
+        QVERIFY(closer.listen(QHostAddress::LocalHost));
+        int dials = 0;
+        bool frameFirst = false;
+        connect(&closer, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *c = closer.nextPendingConnection()) {
+                ++dials;
+                connect(c, &QTcpSocket::disconnected, c, &QObject::deleteLater);
+                if (frameFirst)
+                    c->write(Q::frame(q(3)));
+                c->disconnectFromHost();
+            }
+        });
+        // On this thread, so that each armed wait can be read right after
+        // the drop that armed it.
+        MarketInfo link;
+        link.setPort(closer.serverPort());
+        link.setConnectTimeout(0);
+        link.setReconnectDelays(50, 800);
+        QList<int> waits;
+        QList<int> applied;
+        connect(&link, &MarketInfo::priceDriver, this, [&](int id) { applied << id; });
+        connect(&link, &MarketInfo::netinfo, this, [&](tools, const QString &, int kind) {
+            if (kind == 8)
+                QTimer::singleShot(0, &link, [&] { waits << link.armedRetryDelay(); });
+        });
+
+        QElapsedTimer clock;
+        clock.start();
+        link.connectServer();
+        QTRY_COMPARE_WITH_TIMEOUT(dials, 6, 10000);
+        // A client that starts over on every connection dials six times in
+        // a few hundred milliseconds.
+        // (Coarse timers may fire up to 5 % early.)
+        QVERIFY2(clock.elapsed() >= (50 + 100 + 200 + 400 + 800) * 9 / 10,
+                 qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(waits.mid(0, 5), QList<int>({50, 100, 200, 400, 800}));
+
+        frameFirst = true;
+        QTRY_VERIFY_WITH_TIMEOUT(applied.contains(3), 10000);
+        const int before = waits.size();
+        QTRY_VERIFY(waits.size() > before);
+        QCOMPARE(waits.last(), 50);
+        link.disconnectServer();
+    }
+
+    // A link that stays up and says nothing while the market is open is
+    // dropped after the stall time-out, reported as a drop and tried again.
+    void stalledStreamIsDroppedAndTriedAgain()
+    {
+        const int stallMs = 300;
+        QMetaObject::invokeMethod(info, [target = info, stallMs] {
+            target->setStallTimeout(stallMs);
+            target->setReconnectDelays(50, 400);
+        }, Qt::BlockingQueuedConnection);
+        marketIsOpen = true;
+        QVERIFY(connectLink());
+        QVERIFY(sync());
+        QElapsedTimer quiet;
+        quiet.start();
+        rx->infos.clear();
+        QVERIFY(QTest::qWaitFor([&] { return rx->sawInfo(8); }, 10000));
+        QVERIFY2(quiet.elapsed() >= stallMs * 9 / 10, qPrintable(QString::number(quiet.elapsed())));
+        QCOMPARE(rx->infos.first(), qMakePair(QStringLiteral("行情服务器已断开"), 8));
+        marketIsOpen = false; // the new link may take its time
+        QVERIFY(QTest::qWaitFor([&] { return server->connectionCount() == 2 && rx->sawInfo(2); }, 10000));
+        server->sendFrame(q(3));
+        QVERIFY(QTest::qWaitFor([&] { return rx->driverIds.contains(3); }));
+    }
+
+    // The server may be silent while the market is closed: that silence is
+    // no stall, the time-out counts from the opening on.
+    void silenceWhileClosedIsNoStall()
+    {
+        const int stallMs = 300;
+        QMetaObject::invokeMethod(info, [target = info, stallMs] { target->setStallTimeout(stallMs); },
+                                  Qt::BlockingQueuedConnection);
+        QVERIFY(connectLink());
+        QVERIFY(sync());
+        QTest::qWait(stallMs * 2); // closed and silent for longer than the time-out
+        QVERIFY(!rx->sawInfo(8));
+        QElapsedTimer open;
+        open.start();
+        marketIsOpen = true;
+        QVERIFY(QTest::qWaitFor([&] { return rx->sawInfo(8); }, 10000));
+        QVERIFY2(open.elapsed() >= stallMs * 9 / 10, qPrintable(QString::number(open.elapsed())));
     }
 
     void noRetryOnceTheOtherSourceTakesOver()

@@ -82,12 +82,6 @@ private slots:
         QTest::newRow("second header split after a body")
             << Chunks{chat + login.left(5), login.mid(5)} << Kinds{62, 67}
             << QList<QByteArray>{QByteArray("62 anna 你好"), QByteArray()};
-        QTest::newRow("unknown kind with a body is delivered whole")
-            << Chunks{FakeAccountServer::packet(99, "xyz") + login} << Kinds{99, 67}
-            << QList<QByteArray>{QByteArray("xyz"), QByteArray()};
-        QTest::newRow("upload ack announcing a body keeps step")
-            << Chunks{FakeAccountServer::packet(54, "junk!") + login} << Kinds{67}
-            << QList<QByteArray>{QByteArray()};
     }
     void framing()
     {
@@ -187,6 +181,57 @@ private slots:
         QCOMPARE(ready.count(), 0);
         QCOMPARE(info.last().at(2).toInt(), 8);
         QVERIFY(netBody.isEmpty());
+    }
+
+    // Nothing marks where a header starts: bytes out of step would be read
+    // as a header and every later packet swallowed into a made-up body while
+    // the link still looks fine. A header the server never sends drops the
+    // link, reported as any drop.
+    void brokenStreamDropsTheLink_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+
+        // What follows the stray bytes: everything the main window waits for.
+        QByteArray later;
+        for (int i = 0; i < 10; ++i) {
+            later += FakeAccountServer::packet(62, "62 bob line " + QByteArray::number(i));
+            later += FakeAccountServer::packet(66, {}, 0, 1700000000 + quint32(i));
+            later += FakeAccountServer::packet(52);
+            later += FakeAccountServer::packet(67, {}, 1, 1700000000);
+        }
+        QTest::newRow("13 stray bytes before 40 packets") << QByteArray(13, '\x5a') + later;
+        QTest::newRow("1 stray byte") << QByteArray(1, '\0') + later;
+        QTest::newRow("a kind the server never sends") << FakeAccountServer::packet(99, "xyz") + later;
+        QTest::newRow("upload ack announcing a body") << FakeAccountServer::packet(54, "junk!") + later;
+        QTest::newRow("login reply announcing a body") << FakeAccountServer::packet(67, "abc") + later;
+        QTest::newRow("chat line without a body") << FakeAccountServer::header(62, 0) + later;
+    }
+    void brokenStreamDropsTheLink()
+    {
+        QFETCH(QByteArray, bytes);
+
+        FakeAccountServer server;
+        QVERIFY(server.listen());
+        netcomm link;
+        link.setPort(server.port());
+        Recorder rec;
+        rec.attach(&link);
+        QSignalSpy info(&link, &netcomm::netinfo);
+        QVERIFY(link.connectServer(QStringLiteral("127.0.0.1")));
+        QVERIFY(server.waitForClient());
+        server.sendPacket(62, "62 anna hi");
+        QTRY_COMPARE(rec.packets.size(), 1);
+        info.clear();
+
+        server.send(bytes);
+        QTRY_VERIFY(!link.isConnected());
+        QCOMPARE(info.size(), 1);
+        QCOMPARE(info.at(0).at(1).toString(), QStringLiteral("已断开"));
+        QCOMPARE(info.at(0).at(2).toInt(), 8);
+        // Nothing made up was delivered, and nothing more can come.
+        QCOMPARE(rec.packets.size(), 1);
+        QCOMPARE(rec.packets.at(0).body, QByteArray("62 anna hi"));
+        QTRY_VERIFY(!server.hasClient());
     }
 
     // The heartbeat fills the shared header while a body is still arriving;

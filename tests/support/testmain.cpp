@@ -2,7 +2,6 @@
 
 #include "clock.h"
 #include "globals.h"
-#include "serverendpoints.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,11 +15,6 @@
 #include <map>
 #include <memory>
 #include <vector>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -36,34 +30,6 @@ std::vector<std::function<void()>> &beforeApplication()
 {
     static std::vector<std::function<void()>> steps;
     return steps;
-}
-
-// A test that leaves a link on its default port must never reach a real
-// server on this machine: the process holds each default port of the
-// loopback address bound and not listening, so a dial there is refused at
-// once. SO_REUSEPORT lets every test process of a parallel run hold them;
-// a server that binds without it cannot take the port meanwhile.
-void holdDefaultPorts()
-{
-    const ServerEndpoints defaults;
-    for (const quint16 port : {defaults.accountPort, defaults.quotePort, defaults.barPort, defaults.gatewayPort,
-                               defaults.upgradePort}) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            continue;
-        const int on = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
-            std::fprintf(stderr, "warning: 127.0.0.1:%u is in use; a test left on that default port may reach it\n",
-                         unsigned(port));
-            ::close(fd);
-        }
-        // Held open until the process ends.
-    }
 }
 
 int runOne(const QString &name, const TestSupport::Factory &factory, const QStringList &args)
@@ -123,7 +89,6 @@ int main(int argc, char **argv)
             std::printf("%s\n", qPrintable(entry.first));
         return 0;
     }
-    holdDefaultPorts();
     setenv("TZ", "Asia/Shanghai", 1);
     tzset();
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))

@@ -2,7 +2,8 @@
 
 // A main window for the frame, dock, key and detach tests: the program
 // folder of the test class (optionally with the fixture stock database),
-// the web API on a closed local port (its start-up requests fail at once),
+// every link on a closed local port of its own (the web API's start-up
+// requests fail at once),
 // message boxes answered by ScriptedPrompts, and the watchlist keys of
 // earlier windows removed first.
 
@@ -65,14 +66,15 @@ public:
         if (withDatabase)
             StockDbFixture::create(dir);
         tradeSettings->remove(QStringLiteral("MainWindow"));
-        tradeSettings->setValue(QStringLiteral("Server/webapi"), QStringLiteral("http://127.0.0.1:1/"));
-        tradeSettings->sync();
+        pointLinksAtClosedPorts();
     }
     ~FrameFixture()
     {
         window.reset();
         resetProgramLook();
         tradeSettings->remove(QStringLiteral("MainWindow"));
+        for (const QString &key : linkPortKeys())
+            tradeSettings->remove(key);
         tradeSettings->sync();
     }
 

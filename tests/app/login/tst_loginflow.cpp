@@ -7,6 +7,7 @@
 #include "loginwindow.h"
 #include "mainwindow.h"
 #include "marketdatacenter.h"
+#include "marketinfo.h"
 #include "marketpage.h"
 #include "netcomm.h"
 #include "stockdbfixture.h"
@@ -237,6 +238,44 @@ private slots:
         w.monitortimer();
         QTest::qWait(50);
         QVERIFY(h.account.received().isEmpty());
+        // A logout: the quote stream stops too, and stays down.
+        QVERIFY(QTest::qWaitFor([&] { return !h.quotes.hasClient(); }, 10000));
+        MarketInfo *stream = w.quoteStream();
+        bool retrying = true;
+        QMetaObject::invokeMethod(stream, [&] { retrying = stream->retryArmed(); }, Qt::BlockingQueuedConnection);
+        QVERIFY(!retrying);
+        QCOMPARE(h.quotes.connectionCount(), 1);
+    }
+
+    // Stray bytes on the account link: with no marker in the header the
+    // reader would swallow every later packet while the status bar kept
+    // 已连接. The link is dropped instead, reported as any drop.
+    void strayBytesDropTheLinkAndOfferToReconnect()
+    {
+        LoginHarness h;
+        QVERIFY(h.build());
+        QVERIFY(h.login());
+        MainWindow &w = h.window();
+        h.account.sendPacket(netKindTime, QByteArray(), 0, 1717632000); // 2024-06-06 00:00 UTC
+        QVERIFY(QTest::qWaitFor([&] { return w.newestDate() == QStringLiteral("2024-06-06"); }, 10000));
+        QCOMPARE(h.connectionLabel()->text(), QStringLiteral("已连接"));
+
+        h.prompts.queueConfirm(false);
+        QByteArray later;
+        for (int i = 0; i < 20; ++i) {
+            later += FakeAccountServer::packet(netKindTime, QByteArray(), 0, 1717718400); // 2024-06-07
+            later += FakeAccountServer::packet(netKindLogin, QByteArray(), 1, 0);
+        }
+        h.account.send(QByteArray(13, '\x5a') + later);
+        QVERIFY(QTest::qWaitFor([&] { return h.prompts.calls(ScriptedPrompts::ConfirmCall).size() == 1; }, 10000));
+        QCOMPARE(h.prompts.calls().first().title, QStringLiteral("网络断开"));
+        QCOMPARE(h.prompts.calls().first().text, QStringLiteral("点击重新连接！"));
+        QCOMPARE(h.connectionLabel()->text(), QStringLiteral("已断开"));
+        QVERIFY(!w.isLoggedIn());
+        QVERIFY(QTest::qWaitFor([&] { return !h.account.hasClient(); }, 10000));
+        // Nothing behind the stray bytes was taken for a packet.
+        QCOMPARE(w.newestDate(), QStringLiteral("2024-06-06"));
+        QCOMPARE(h.prompts.calls(ScriptedPrompts::MessageCall).size(), 0);
     }
 
     // Kind 66: the date labels and the notice; kind 62: chat lines, ours in

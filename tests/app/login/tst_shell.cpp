@@ -4,6 +4,7 @@
 #include "embeddedfonts.h"
 #include "globals.h"
 #include "klinegatewayclient.h"
+#include "loginharness.h"
 #include "loginwindow.h"
 #include "mainwindow.h"
 #include "marketdatacenter.h"
@@ -156,8 +157,9 @@ private slots:
     {
         programDir = appDirPath;
         // The window asks the web API for the model list once the event loop
-        // runs: a closed local port answers at once.
-        tradeSettings->setValue("Server/webapi", "http://127.0.0.1:1/");
+        // runs: a closed local port answers at once. No other link may
+        // reach a server of the machine either.
+        pointLinksAtClosedPorts();
     }
     void cleanup()
     {

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "clock.h"
 #include "configpage.h"
 #include "connectioncount.h"
 #include "datafile.h"
@@ -9,6 +10,7 @@
 #include "mainwindow.h"
 #include "markethub.h"
 #include "marketlists.h"
+#include "marketinfo.h"
 #include "marketpage.h"
 #include "stockdbfixture.h"
 #include "stocktable.h"
@@ -214,6 +216,41 @@ private slots:
         const IndexEntry sh = indexEntry(h.window(), QStringLiteral("SH999999"));
         h.quotes.sendFrame(FakeQuoteServer::indexRecord(60001, 150, 12345600, 3050.5f));
         QVERIFY(QTest::qWaitFor([&] { return sh.price->text() == QStringLiteral("3050.50"); }, 10000));
+    }
+
+    // A stream that stays connected and sends nothing while the market is
+    // open must not leave frozen prices looking live either.
+    void stalledQuoteStreamIsShownAndComesBack()
+    {
+        LoginHarness h;
+        Clock::pin(QDateTime(QDate(2024, 6, 3), QTime(10, 0))); // a Monday, the market open
+        QVERIFY(h.build());
+        QVERIFY(h.login());
+        QVERIFY(h.quotes.waitForClient());
+        MarketInfo *stream = h.window().quoteStream();
+        QMetaObject::invokeMethod(stream, [stream] {
+            stream->setStallTimeout(600);
+            stream->setReconnectDelays(100, 800);
+        }, Qt::BlockingQueuedConnection);
+        QStatusBar *bar = h.window().statusBar();
+        QSignalSpy messages(bar, &QStatusBar::messageChanged);
+        const IndexEntry sh = indexEntry(h.window(), QStringLiteral("SH999999"));
+        h.quotes.sendFrame(FakeQuoteServer::indexRecord(60001, 150, 12345600, 3050.5f));
+        QVERIFY(QTest::qWaitFor([&] { return sh.price->text() == QStringLiteral("3050.50"); }, 10000));
+        QTRY_VERIFY(marketIsOpen); // from the market clock's next tick
+        QVERIFY(bar->currentMessage().isEmpty());
+
+        // The server goes quiet and keeps the connection.
+        QVERIFY(QTest::qWaitFor([&] { return h.quotes.connectionCount() == 2; }, 10000));
+        QVERIFY(messages.contains({QStringLiteral("行情服务器已断开")}));
+        // Frames on the new link come through (the tables refresh at most
+        // every three seconds of the clock).
+        Clock::pin(QDateTime(QDate(2024, 6, 3), QTime(10, 0, 5)));
+        QVERIFY(QTest::qWaitFor([&] {
+            h.quotes.sendFrame(FakeQuoteServer::indexRecord(60001, 200, 12345600, 3060.0f));
+            return sh.price->text() == QStringLiteral("3060.00");
+        }, 10000));
+        QVERIFY(bar->currentMessage().isEmpty());
     }
 };
 

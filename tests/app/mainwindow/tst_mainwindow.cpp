@@ -71,6 +71,7 @@ public:
         if (withDatabase)
             dbPath = StockDbFixture::create(dir);
         api.listen();
+        pointLinksAtClosedPorts();
         tradeSettings->setValue("Server/webapi", api.baseUrl());
         tradeSettings->sync();
     }
@@ -79,6 +80,8 @@ public:
         window.reset();
         resetProgramLook();
         tradeSettings->remove("Setup/select");
+        for (const QString &key : linkPortKeys())
+            tradeSettings->remove(key);
     }
 
     MainWindow &build()

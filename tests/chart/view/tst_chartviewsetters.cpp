@@ -4,9 +4,11 @@
 #include "chartview.h"
 #include "crosshairinfowidget.h"
 #include "globals.h"
+#include "heldport.h"
 #include "infobarwidget.h"
 #include "kchartwidget.h"
 #include "marketdatacenter.h"
+#include "serverendpoints.h"
 
 #include <QSignalSpy>
 #include <QSplitter>
@@ -258,10 +260,16 @@ private slots:
 
     void marketServerReachesTheBroker()
     {
-        ChartView::setMarketServer(QStringLiteral("127.0.0.1"), 6001);
-        QCOMPARE(MarketDataCenter::instance()->serverPort(), 6001);
+        // The broker dials at once: ports held closed, never the machine's.
+        HeldPort given;
+        HeldPort configured;
+        ChartView::setMarketServer(QStringLiteral("127.0.0.1"), given.port());
+        QCOMPARE(MarketDataCenter::instance()->serverPort(), int(given.port()));
+        // No usable port: the configured bar port (Server/barport).
+        serverEndpoints.barPort = configured.port();
         ChartView::setMarketServer(QString(), 0);
-        QCOMPARE(MarketDataCenter::instance()->serverPort(), int(MarketDataCenter::DefaultPort));
+        QCOMPARE(MarketDataCenter::instance()->serverPort(), int(configured.port()));
+        serverEndpoints = ServerEndpoints();
     }
 };
 

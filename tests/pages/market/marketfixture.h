@@ -3,7 +3,9 @@
 // Stock tables, the scanner's share of the strength list and small view
 // helpers for the market page tests.
 
+#include "chartview.h"
 #include "globals.h"
+#include "heldport.h"
 #include "stocktable.h"
 #include "strengthlist.h"
 
@@ -20,6 +22,14 @@
 #include <vector>
 
 namespace MarketFixture {
+
+// The page's chart views ask the bar server at once: a local port held
+// closed, never what listens on the machine's own bar port.
+inline void pointBarServerNowhere()
+{
+    static HeldPort closed;
+    ChartView::setMarketServer(QStringLiteral("127.0.0.1"), closed.port());
+}
 
 inline Stock stock(const QString &code, float inc, int id, const QString &name = QString())
 {

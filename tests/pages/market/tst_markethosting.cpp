@@ -96,6 +96,7 @@ private slots:
         uiScaleFactor = 1.0;
         applySkinColors(1);
         pointGatewaysNowhere();
+        pointBarServerNowhere();
         marketBoardFilter = 2;
         fightMarketFilterOn = false;
         std::vector<Stock> stocks{stock("600001", 4.f, 1), stock("300001", 5.f, 2), stock("600002", -1.f, 3)};
@@ -361,6 +362,7 @@ private slots:
         uiScaleFactor = 1.0;
         applySkinColors(1);
         pointGatewaysNowhere();
+        pointBarServerNowhere();
     }
     void cleanup() { clearSettings(); }
 

@@ -63,6 +63,7 @@ private slots:
             tradeSettings->setValue("Server/gateway", "127.0.0.1");
             tradeSettings->setValue("Server/gatewayport", 1);
         }
+        pointBarServerNowhere();
         std::vector<Stock> stocks;
         for (int i = 0; i < 6; ++i)
             stocks.push_back(stock(QStringLiteral("60000%1").arg(i + 1), float(i), i + 1));

@@ -1,8 +1,10 @@
 #include "chartpagefeed.h"
+#include "chartview.h"
 #include "custompage.h"
 #include "fakeklinegateway.h"
 #include "fakelinkpeer.h"
 #include "globals.h"
+#include "heldport.h"
 #include "navshared.h"
 #include "navtesthelpers.h"
 #include "prompts.h"
@@ -50,6 +52,8 @@ class TestCustomPage : public QObject
     std::unique_ptr<FakeBrowsers> browsers;
     std::unique_ptr<ScriptedPrompts> prompts;
     std::unique_ptr<FakeKlineGateway> gateway;
+    // The page's chart asks the bar server at once: a local port held closed.
+    HeldPort barPort;
     QString dir;
 
     std::unique_ptr<CustomPage> makePage(int width = 1002)
@@ -78,6 +82,7 @@ private slots:
         QVERIFY(gateway->listen());
         marketServerHost = QStringLiteral("ws://127.0.0.1/gw");
         serverEndpoints.gatewayPort = gateway->port();
+        ChartView::setMarketServer(QStringLiteral("127.0.0.1"), barPort.port());
         wjfRealtimeEnabled = false;
         web2ChartEnabled = false;
         skinIndex = 1;
