@@ -47,6 +47,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVector>
 
 class QTcpSocket;
