@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QWriteLocker>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
