@@ -6,7 +6,7 @@ endfunction()
 
 # Precompiled headers: a handful of heavy, stable headers, never a module's
 # umbrella header (every file includes what it uses, so a build with
-# KELVANE_PCH=OFF passes too). Three flavours: without widgets, with widgets,
+# KELVANE_PCH=OFF passes too; kelvane_check_headers keeps the headers so). Three flavours: without widgets, with widgets,
 # and for test programs.
 set(_pch_base <vector> <algorithm> <cmath> <functional> <memory>
   <QObject> <QString> <QStringList> <QByteArray> <QVector> <QList> <QHash> <QMap>
@@ -33,6 +33,54 @@ endif()
 function(kelvane_use_pch target flavour)
   if(KELVANE_PCH)
     target_precompile_headers(${target} REUSE_FROM kelvane_pch_${flavour})
+  endif()
+endfunction()
+
+# kelvane_check_headers(<target> <files...> [LINK <items...>])
+# Every header among <files> must compile on its own, without the
+# precompiled header: one small object per header (a source that includes
+# only that header), compiled at -O0 with the include folders, definitions
+# and options of <target> (plus the LINK items' usage requirements). A header
+# that leans on what the precompiled header or an earlier include brought in
+# fails the build here. The objects are never linked. Headers marked
+# HEADER_FILE_ONLY (built elsewhere or on another system) are left out.
+function(kelvane_check_headers target)
+  cmake_parse_arguments(KH "" "" "LINK" ${ARGN})
+  set(_out)
+  foreach(h ${KH_UNPARSED_ARGUMENTS})
+    if(NOT h MATCHES "\\.h$")
+      continue()
+    endif()
+    get_filename_component(h ${h} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    get_source_file_property(_elsewhere ${h} HEADER_FILE_ONLY)
+    if(_elsewhere)
+      continue()
+    endif()
+    file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${h})
+    string(MAKE_C_IDENTIFIER ${_rel} _id)
+    # Written only when it changes, so a new configure compiles nothing again.
+    set(_cpp ${CMAKE_CURRENT_BINARY_DIR}/${target}_headers/${_id}.cpp)
+    set(_text "#include \"${_rel}\"\n")
+    set(_old "")
+    if(EXISTS ${_cpp})
+      file(READ ${_cpp} _old)
+    endif()
+    if(NOT _old STREQUAL _text)
+      file(WRITE ${_cpp} ${_text})
+    endif()
+    list(APPEND _out ${_cpp})
+  endforeach()
+  if(NOT _out)
+    return()
+  endif()
+  set(_check ${target}_headers)
+  add_library(${_check} OBJECT ${_out})
+  set_target_properties(${_check} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF POSITION_INDEPENDENT_CODE ON)
+  target_include_directories(${_check} PRIVATE ${CMAKE_SOURCE_DIR} $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${_check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+  target_compile_options(${_check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS> -O0 -g0)
+  if(KH_LINK)
+    target_link_libraries(${_check} PRIVATE ${KH_LINK})
   endif()
 endfunction()
 
@@ -94,6 +142,7 @@ function(kelvane_library name)
     else()
       kelvane_use_pch(${name} base)
     endif()
+    kelvane_check_headers(${name} ${_src})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -126,6 +175,7 @@ function(kelvane_test lib)
   endif()
   target_link_libraries(${_exe} PRIVATE ${lib} kelvane_testmain kelvane_peers Qt5::Test ${KT_UNPARSED_ARGUMENTS})
   kelvane_use_pch(${_exe} test)
+  kelvane_check_headers(${_exe} ${_src})
   kelvane_test_list(${_exe} ${lib})
 endfunction()
 

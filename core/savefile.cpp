@@ -1,8 +1,11 @@
 #include "savefile.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 #include <cerrno>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -26,6 +29,51 @@ bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error
     if (error)
         *error = ok ? QString() : writer.errorString();
     return ok;
+}
+
+bool writeFilesWhole(const QList<QPair<QString, QByteArray>> &files, QString *error)
+{
+    auto fail = [error](const QString &path, const QString &why) {
+        if (error)
+            *error = path + QStringLiteral(": ") + why;
+        return false;
+    };
+    // Each writer drops its temporary file when it goes out of scope uncommitted.
+    std::vector<std::unique_ptr<WholeFileWriter>> writers;
+    for (const auto &file : files) {
+        writers.push_back(std::make_unique<WholeFileWriter>(file.first));
+        WholeFileWriter &w = *writers.back();
+        if (!(w.open() && w.write(file.second) && w.flush()))
+            return fail(file.first, w.errorString());
+    }
+    // The old bytes, to put back should a later rename fail.
+    QList<QPair<bool, QByteArray>> old;
+    for (const auto &file : files) {
+        QFile current(file.first);
+        if (!current.exists()) {
+            old.append({false, QByteArray()});
+            continue;
+        }
+        if (!current.open(QIODevice::ReadOnly))
+            return fail(file.first, current.errorString());
+        old.append({true, current.readAll()});
+        if (current.error() != QFileDevice::NoError)
+            return fail(file.first, current.errorString());
+    }
+    for (int i = 0; i < files.size(); ++i) {
+        if (writers[size_t(i)]->commit())
+            continue;
+        for (int j = 0; j < i; ++j) {
+            if (old.at(j).first)
+                writeFileWhole(files.at(j).first, old.at(j).second);
+            else
+                QFile::remove(files.at(j).first);
+        }
+        return fail(files.at(i).first, writers[size_t(i)]->errorString());
+    }
+    if (error)
+        error->clear();
+    return true;
 }
 
 WholeFileWriter::WholeFileWriter(const QString &path)
@@ -68,18 +116,27 @@ bool WholeFileWriter::write(const QByteArray &bytes)
     return true;
 }
 
+bool WholeFileWriter::flush()
+{
+    if (!isOpen() || !reason.isEmpty())
+        return false;
+    // QSaveFile::commit() would swallow a failed flush; do it here and look.
+    errno = 0;
+    if (!file->flush())
+        return fail(reasonOf(*file, errno));
+    if (file->size() != bytesWritten)
+        return fail(QStringLiteral("short write (%1 of %2 bytes)").arg(file->size()).arg(bytesWritten));
+    return true;
+}
+
 bool WholeFileWriter::commit()
 {
     if (!isOpen() || !reason.isEmpty()) {
         cancel();
         return false;
     }
-    // commit() would swallow a failed flush; do it here and look.
-    errno = 0;
-    if (!file->flush())
-        return fail(reasonOf(*file, errno));
-    if (file->size() != bytesWritten)
-        return fail(QStringLiteral("short write (%1 of %2 bytes)").arg(file->size()).arg(bytesWritten));
+    if (!flush())
+        return false;
     if (!file->commit()) {
         const QString why = file->errorString();
         file.reset();

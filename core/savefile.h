@@ -12,6 +12,8 @@
 // Every writer of the program goes through here instead.
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <memory>
@@ -21,6 +23,13 @@ class QSaveFile;
 // Replaces path with bytes. False on any failure, with the reason in *error
 // (when not null); the file at path is then unchanged.
 bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// Files that must agree: every one is written and flushed before the first
+// is renamed into place, so a full disk replaces none of them. Should a
+// rename still fail, the files already replaced get their old bytes back
+// (or are removed when they were new). False on any failure, with the file
+// and the reason in *error.
+bool writeFilesWhole(const QList<QPair<QString, QByteArray>> &files, QString *error = nullptr);
 
 // The same for content that arrives in pieces (a download). open(), any
 // number of write()s, then commit(). After the first failure every call
@@ -36,6 +45,9 @@ public:
 
     bool open();
     bool write(const QByteArray &bytes);
+    // Flushes and checks the size on disk without renaming; commit() does
+    // this too.
+    bool flush();
     bool commit();
     // Drops what was written; the old file stays.
     void cancel();

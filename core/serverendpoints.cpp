@@ -1,7 +1,7 @@
 #include "serverendpoints.h"
 
+#include <QHostAddress>
 #include <QSettings>
-#include <QStringList>
 #include <QUrl>
 #include <QtDebug>
 
@@ -80,18 +80,15 @@ void readPort(const QSettings &settings, const char *key, quint16 &port)
 
 bool isLoopbackHost(const QString &host)
 {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || host == QLatin1String("::1"))
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    const QStringList parts = host.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    for (const QString &part : parts) {
-        bool ok = false;
-        const int n = part.toInt(&ok);
-        if (!ok || n < 0 || n > 255)
-            return false;
-    }
-    return parts.first().toInt() == 127;
+    // Read as the connection reads it: a text that is no address (such as
+    // 127.0.0.08) is a name, and a name lookup may answer anything.
+    QString text = host;
+    if (text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')))
+        text = text.mid(1, text.size() - 2);
+    QHostAddress address;
+    return address.setAddress(text) && address.isLoopback();
 }
 
 ServerEndpoints readServerEndpoints(const QSettings &settings)

@@ -40,6 +40,8 @@ extern ServerEndpoints serverEndpoints;
 // keys keep the defaults. A host-only web address means https.
 ServerEndpoints readServerEndpoints(const QSettings &settings);
 
-// "localhost", "::1" or a dotted 127.x.x.x address: where an http link
-// may carry the login or its token.
+// "localhost", or a text that parses as a loopback address the way the
+// connection reads it (QHostAddress: 127.0.0.1, 127.1, ::1, [::1]): where an
+// http link may carry the login or its token. A name that only looks like
+// one, such as 127.0.0.08 or 127.0.0.1.example.net, is not.
 bool isLoopbackHost(const QString &host);

@@ -27,17 +27,6 @@ double number(const QJsonObject &o, const char *key)
     return v.isString() ? v.toString().toDouble() : v.toDouble();
 }
 
-// Replaces the file whole; false (with a debug line) when it cannot.
-bool writeWhole(const QString &path, const QByteArray &content)
-{
-    QString error;
-    if (!writeFileWhole(path, content, &error)) {
-        qDebug() << "Cannot write" << path << error;
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 QJsonArray shortCodeList(const QJsonDocument &doc)
@@ -185,10 +174,14 @@ bool Monitor::updateCodeListFiles()
     }
 
     const QString dir = appDirPath + QStringLiteral("/data/");
-    // Both files or a failure: a caller must not take half a list as done.
-    const bool listWritten = writeWhole(dir + QStringLiteral("code_list.txt"), codeList);
-    if (!writeWhole(dir + QStringLiteral("code.txt"), codeFile) || !listWritten)
+    // The two lists must agree: both are replaced or neither, and a caller
+    // must not take half a list as done.
+    QString error;
+    if (!writeFilesWhole({{dir + QStringLiteral("code_list.txt"), codeList}, {dir + QStringLiteral("code.txt"), codeFile}},
+                         &error)) {
+        qDebug().noquote() << "Code list files not written:" << error;
         return false;
+    }
     daySnapshotStocks.swap(stocks);
     return true;
 }

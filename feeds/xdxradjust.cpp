@@ -158,7 +158,7 @@ QVector<XdxrEvent> loadEventsFromDB(const QString &symbol)
     }
     QSqlDatabase db = readerConnection("rights_read_conn_", path);
     if (!db.isOpen()) {
-        qDebug() << "loadEventsFromDB: Failed to open DB" << db.lastError().text();
+        qDebug() << "loadEventsFromDB: Failed to open DB" << path << db.lastError().text();
         return out;
     }
     QSqlQuery query(db);

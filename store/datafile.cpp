@@ -243,7 +243,7 @@ bool DataFile::readPoolRecords(const QString &path, std::vector<PoolRecord> &rec
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "Failed to open file for reading: " << file.errorString();
+        qDebug() << "Failed to open file for reading:" << path << file.errorString();
         return false;
     }
     if (file.size() > MaxPoolFileBytes) {

@@ -22,13 +22,10 @@ bool isBlockCode(const QString &code)
     return first == QLatin1Char('6') || first == QLatin1Char('0') || first == QLatin1Char('3');
 }
 
+// CR LF, as 通达信 writes its block files, on every system.
 const char *lineEnd()
 {
-#ifdef Q_OS_WIN
     return "\r\n";
-#else
-    return "\n";
-#endif
 }
 
 QByteArray blockLine(const QString &code)

@@ -82,7 +82,8 @@ bool writeTdxSignalsFile(const QList<QStringList> &rows)
         for (const QString &field : row)
             fields << tdxSafeText(field);
         text += fields.join(QLatin1Char('|'));
-        text += QLatin1Char('\n');
+        // CR LF, as 通达信 writes the file, on every system.
+        text += QLatin1String("\r\n");
     }
     QString error;
     if (!writeFileWhole(tdxSignalsFilePath(), gbkCodec()->fromUnicode(text), &error)) {

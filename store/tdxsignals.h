@@ -20,7 +20,8 @@ QString tdxSignalsFilePath();
 // created); false then.
 bool exportTdxSignals();
 
-// Replaces the file with the rows, fields joined by "|", one row a line.
+// Replaces the file with the rows, fields joined by "|", one row a line
+// ended by CR LF on every system.
 // Fields are made safe first (tdxSafeText), so no field can split.
 bool writeTdxSignalsFile(const QList<QStringList> &rows);
 

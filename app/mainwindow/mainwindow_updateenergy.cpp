@@ -11,6 +11,7 @@
 #include "prompts.h"
 #include "stocksqlmng.h"
 
+#include <QLabel>
 #include <QTimer>
 
 namespace {

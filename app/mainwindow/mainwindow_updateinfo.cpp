@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLabel>
 #include <QMap>
 #include <QSqlQuery>
 #include <QTextCodec>

@@ -16,6 +16,7 @@
 // GUI thread only.
 
 #include "chartpagestyle.h"
+#include "chartview.h"
 #include "floatingtoolbar.h"
 
 #include <QAction>
@@ -26,7 +27,6 @@
 
 #include <functional>
 
-class ChartView;
 class QAction;
 class QActionGroup;
 class QHBoxLayout;

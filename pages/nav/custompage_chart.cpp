@@ -17,6 +17,7 @@
 #include <QCursor>
 #include <QHash>
 #include <QLabel>
+#include <QLayout>
 #include <QReadLocker>
 #include <QSettings>
 #include <QToolBar>

@@ -11,11 +11,12 @@ const QString timeFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 // A price with at most `decimals` decimals, trimmed. A price under half the
 // last decimal would print as "0", which the grammar refuses, and funds and
 // bonds trade that low: it keeps six significant digits instead. Printing
-// the printed text again gives the same text.
+// the printed text again gives the same text. What is no price (0 or below,
+// not a number) prints plainly, as a text the grammar refuses.
 QString priceText(double price, int decimals)
 {
     const double half = 0.5 * std::pow(10.0, -decimals);
-    if (!(price < half))
+    if (!(price > 0) || !(price < half))
         return trimmedNumber(price, decimals);
     const int exponent = int(std::floor(std::log10(price)));
     const QString small = trimmedNumber(price, qBound(decimals + 1, 5 - exponent, 400));

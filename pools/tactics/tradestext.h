@@ -56,14 +56,18 @@ bool normalizeTradesText(const QString &text, QString &normalized, QString &erro
 
 // Price as the canonical form prints it: two decimals, trailing zeros and
 // point removed (10.5, 12). A price under half a cent keeps six significant
-// digits (0.0049), so the text is never the refused "0".
+// digits (0.0049), so the text of a price is never the refused "0". Defined
+// for any input: 0, a negative price, NaN and infinity print as "0", "-1",
+// "nan" and "inf", which the grammar refuses.
 QString formatTradesPrice(double price);
 
 // The summed broker trades of one import, by six-character code.
 struct BrokerSideTotals
 {
     qint64 quantity = 0;
-    double amount = 0; // sum of quantity × price
+    // Sum of quantity × price; NaN once a record without a valid price was
+    // summed, so that no later fill can average the bad price away.
+    double amount = 0;
 };
 
 struct BrokerStockTrades
@@ -79,5 +83,6 @@ using BrokerTradeBook = QMap<QString, BrokerStockTrades>;
 // summed quantity is positive, in ascending code order; within a minute the
 // buy comes before the sell; prices are the average with at most three
 // decimals (an average under half a tenth of a cent keeps six significant
-// digits); "|" and line breaks in a name become blanks.
+// digits; one that is no price prints as the grammar refuses it, so the
+// import fails that line); "|" and line breaks in a name become blanks.
 QStringList formatTradeRecords(const BrokerTradeBook &book);

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <memory>
 
 using namespace TestSupport;
 
@@ -135,6 +136,63 @@ private slots:
         }
         QCOMPARE(fileBytes(path), QByteArray("old"));
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("pkg.zip")});
+    }
+
+    // Files that must agree: when one of them cannot be written, none is
+    // replaced (nor created) and no temporary file is left.
+    void filesThatMustAgree_data()
+    {
+        QTest::addColumn<bool>("oldFiles");
+        QTest::addColumn<QString>("second"); // relative to the folder
+        QTest::addColumn<int>("limit");      // -1: none
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("both replaced") << true << "b.txt" << -1 << true;
+        QTest::newRow("both created") << false << "b.txt" << -1 << true;
+        QTest::newRow("second over the size limit") << true << "b.txt" << 200 << false;
+        QTest::newRow("second over the size limit, first new") << false << "b.txt" << 200 << false;
+        QTest::newRow("second's folder missing") << true << "no/b.txt" << -1 << false;
+    }
+    void filesThatMustAgree()
+    {
+        QFETCH(bool, oldFiles);
+        QFETCH(QString, second);
+        QFETCH(int, limit);
+        QFETCH(bool, ok);
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("a.txt"));
+        const QString other = dir.filePath(second);
+        if (oldFiles) {
+            QVERIFY(writeFileWhole(first, "old a\n"));
+            QVERIFY(writeFileWhole(dir.filePath(QStringLiteral("b.txt")), "old b\n"));
+        }
+        const QStringList before = filesIn(dir.path());
+        // The first fits under the limit, the second does not.
+        const QByteArray a = pattern(100);
+        const QByteArray b = pattern(300);
+        bool written = false;
+        QString error = QStringLiteral("stale");
+        {
+            std::unique_ptr<FileSizeLimit> guard;
+            if (limit >= 0) {
+                guard = std::make_unique<FileSizeLimit>(rlim_t(limit));
+                QVERIFY(guard->isActive());
+            }
+            written = writeFilesWhole({{first, a}, {other, b}}, &error);
+        }
+        QCOMPARE(written, ok);
+        if (ok) {
+            QCOMPARE(error, QString());
+            QCOMPARE(fileBytes(first), a);
+            QCOMPARE(fileBytes(other), b);
+            QCOMPARE(filesIn(dir.path()), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+            return;
+        }
+        QVERIFY2(error.startsWith(other + QStringLiteral(": ")) && error.size() > other.size() + 2, qPrintable(error));
+        QCOMPARE(filesIn(dir.path()), before);
+        if (oldFiles) {
+            QCOMPARE(fileBytes(first), QByteArray("old a\n"));
+            QCOMPARE(fileBytes(dir.filePath(QStringLiteral("b.txt"))), QByteArray("old b\n"));
+        }
     }
 };
 KELVANE_TEST(SaveFileTest)

@@ -287,6 +287,46 @@ private slots:
         }
         QCOMPARE(debug.contains(key + " ="), refused);
     }
+    // Plain http may carry the login only to this machine: a host is loopback
+    // when it is the address the connection will dial, or localhost. A name
+    // that merely looks like an address goes to a name lookup.
+    void loopbackHosts_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("loopback");
+        QTest::newRow("dotted loopback") << "127.0.0.1" << true;
+        QTest::newRow("short form of the same address") << "127.1" << true;
+        QTest::newRow("leading zero: no address, a name") << "127.0.0.08" << false;
+        QTest::newRow("octal first part") << "0177.0.0.1" << true;
+        QTest::newRow("localhost") << "localhost" << true;
+        QTest::newRow("IPv6 loopback") << "::1" << true;
+        QTest::newRow("IPv6 loopback in brackets") << "[::1]" << true;
+        QTest::newRow("name under a loopback prefix") << "127.0.0.1.example.net" << false;
+        QTest::newRow("LAN address") << "192.168.1.20" << false;
+    }
+    void loopbackHosts()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, loopback);
+        QCOMPARE(isLoopbackHost(host), loopback);
+
+        // The same host in both web addresses the login goes through.
+        const bool bare6 = host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['));
+        const QString inUrl = bare6 ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+        for (const char *key : {"Server/webapi", "Server/site"}) {
+            tradeSettings->clear();
+            tradeSettings->setValue(QLatin1String(key), QStringLiteral("http://%1/").arg(inUrl));
+            DebugCapture debug;
+            const ServerEndpoints e = readServerEndpoints(*tradeSettings);
+            const QString taken = QLatin1String(key) == QLatin1String("Server/webapi") ? e.webApiBase : e.siteBase;
+            const ServerEndpoints d;
+            const QString kept = QLatin1String(key) == QLatin1String("Server/webapi") ? d.webApiBase : d.siteBase;
+            QVERIFY2((taken != kept) == loopback, qPrintable(QLatin1String(key) + QLatin1String(" = ") + taken));
+            QCOMPARE(debug.contains(QLatin1String(key) + QLatin1String(" =")), !loopback);
+            if (loopback)
+                QVERIFY2(taken.startsWith(QLatin1String("http://")), qPrintable(taken));
+        }
+    }
     void readOnceAtStartup()
     {
         tradeSettings->clear();

@@ -8,6 +8,7 @@
 #include "stocktable.h"
 #include "webapitestsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QReadLocker>
 #include <QSignalSpy>
@@ -250,6 +251,41 @@ private slots:
                                                        appDirPath + QStringLiteral("/data/") + name, "old\n",
                                                        [&] { return m.updateCodeListFiles(); });
         QVERIFY2(r.fault.isEmpty(), qPrintable(r.fault));
+    }
+
+    // The second file fails once the first is written: neither is replaced,
+    // so the two lists still agree, and nothing is left beside them.
+    void codeListSecondFileFailing()
+    {
+        const QString dir = appDirPath + QStringLiteral("/data/");
+        QVERIFY(QDir().mkpath(dir));
+        for (const char *name : {"code_list.txt", "code.txt"}) {
+            QFile f(dir + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("old ") + name);
+        }
+        const QStringList before = TestSupport::filesIn(dir);
+        // 25 bytes for the list, 35 for the code file: a 30-byte limit stops only the second.
+        const QJsonArray list{QJsonObject{{"code", "600000"}, {"name", "浦发银行"}, {"py", "PFYH"},
+                                          {"price", 10}, {"industry", "银行"}}};
+        api->setRoute(QStringLiteral("api/getlist"), 200, jsonBytes(list));
+        daySnapshotStocks.resize(3);
+        Monitor m;
+        bool written = true;
+        {
+            TestSupport::FileSizeLimit limit(30);
+            QVERIFY(limit.isActive());
+            written = m.updateCodeListFiles();
+        }
+        QVERIFY(!written);
+        QCOMPARE(readFile(dir + "code_list.txt"), QByteArray("old code_list.txt"));
+        QCOMPARE(readFile(dir + "code.txt"), QByteArray("old code.txt"));
+        QCOMPARE(TestSupport::filesIn(dir), before);
+        QVERIFY(daySnapshotStocks.empty());
+        // With room for both, both are replaced.
+        QVERIFY(m.updateCodeListFiles());
+        QCOMPARE(readFile(dir + "code_list.txt"), QByteArray("600000,浦发银行,PFYH\n"));
+        QCOMPARE(readFile(dir + "code.txt"), QByteArray("SH600000|浦发银行|10.00|银行\n"));
     }
 
     void newStocks()

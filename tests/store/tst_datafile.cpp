@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "datafile.h"
+#include "debugcapture.h"
 #include "limituprow.h"
 #include "modellist.h"
 #include "stocktable.h"
@@ -113,8 +114,15 @@ private slots:
         QVERIFY(recs[1].code.isNull());
         QCOMPARE(recs[1].id, 3);
         QCOMPARE(recs[2].count, -2);
-        QVERIFY(!DataFile::readPoolRecords(appDirPath + "/data/mode/d/none.dat", recs));
+        const QString missing = appDirPath + "/data/mode/d/none.dat";
+        DebugCapture log;
+        QVERIFY(!DataFile::readPoolRecords(missing, recs));
         QVERIFY(recs.empty());
+        // The log names the file that could not be read, and why.
+        const QStringList lines = log.lines().filter(QStringLiteral("Failed to open file for reading:"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(missing) && lines.first().contains(QStringLiteral("No such file")),
+                 qPrintable(lines.first()));
     }
 
     void damagedPoolRecords_data()

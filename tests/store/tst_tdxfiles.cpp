@@ -76,12 +76,12 @@ private slots:
         QVERIFY(exportTdxSignals());
         QCOMPARE(fileBytes(tdxSignalsFilePath()).toHex(),
                  QByteArray("307c3330303735307c317c").append(gbk("锂电池").toHex())
-                     + QByteArray("7c302e30300a")                       // |0.00\n
+                     + QByteArray("7c302e30300d0a")                     // |0.00\r\n
                      + QByteArray("317c3630303030307c317c") + QByteArray("bdf0c8da")  // 金融
-                     + QByteArray("7c392e39390a")                                     // |9.99\n
-                     + gbk("0|000001|3|通达信自己的|1.00\n").toHex()
+                     + QByteArray("7c392e39390d0a")                                   // |9.99\r\n
+                     + gbk("0|000001|3|通达信自己的|1.00\r\n").toHex()
                      + QByteArray("317c30313630303030307c327c") + QByteArray("d1ebc6f3")  // 央企
-                     + QByteArray("7c302e30300a"));
+                     + QByteArray("7c302e30300d0a"));
     }
 
     void newRowsFirstAndSafeTexts()
@@ -93,8 +93,8 @@ private slots:
         // Newest stock on top, its kind 2 row above its kind 1 row; "|" and
         // line breaks cannot add fields or records.
         QCOMPARE(QTextCodec::codecForName("GBK")->toUnicode(fileBytes(tdxSignalsFilePath())),
-                 QStringLiteral("0|300750|2|储能|0.00\n0|300750|1|锂/电 池|0.00\n"
-                                "1|600000|2|央企|0.00\n1|600000|1|金融|0.00\n"));
+                 QStringLiteral("0|300750|2|储能|0.00\r\n0|300750|1|锂/电 池|0.00\r\n"
+                                "1|600000|2|央企|0.00\r\n1|600000|1|金融|0.00\r\n"));
     }
 
     void missingFileIsNotCreated()
@@ -347,11 +347,11 @@ private slots:
         const QString path = tdxBlockFilePath(QStringLiteral("bbc"));
         QVERIFY(!QFile::exists(path));
         QVERIFY(writeTdxBlockFile(QStringLiteral("bbc"), QStringLiteral("600000")));
-        QCOMPARE(fileBytes(path), QByteArray("1600000\n"));
+        QCOMPARE(fileBytes(path), QByteArray("1600000\r\n"));
         QVERIFY(!writeTdxBlockFile(QStringLiteral("bbc"), QStringLiteral("600000")));
         QVERIFY(writeTdxBlockFile(QStringLiteral("bbc"), QStringLiteral(" 300750 ")));
         QVERIFY(writeTdxBlockFile(QStringLiteral("bbc"), QStringLiteral("000001")));
-        QCOMPARE(fileBytes(path), QByteArray("1600000\n0300750\n0000001\n"));
+        QCOMPARE(fileBytes(path), QByteArray("1600000\r\n0300750\r\n0000001\r\n"));
         QCOMPARE(readTdxBlockFile(QStringLiteral("bbc")),
                  QStringList({"600000", "300750", "000001"}));
     }
@@ -386,7 +386,7 @@ private slots:
                  QStringList({"600000", "600001", "000001", "000001", "300750"}));
         QVERIFY(writeTdxBlockFile(QStringLiteral("mine"), QStringLiteral("002009")));
         QCOMPARE(fileBytes(path),
-                 QByteArray("1600000\r\n\r\nSH#600001\r\n  \r\n0000001\r\n0000001\r\n0300750\n0002009\n"));
+                 QByteArray("1600000\r\n\r\nSH#600001\r\n  \r\n0000001\r\n0000001\r\n0300750\r\n0002009\r\n"));
         QVERIFY(readTdxBlockFile(QStringLiteral("none")).isEmpty());
     }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -373,10 +374,10 @@ private slots:
         QCOMPARE(poolEntries(modeFile("2024-06-03", key)), entries);
 
         const QString blocks = tdxFolder() + "/T0002/blocknew/";
-        QCOMPARE(fileBytes(blocks + "40RXG.blk"), QByteArray("1600000\n1600005\n"));
-        QCOMPARE(fileBytes(blocks + "2RXG.blk"), QByteArray("0000001\n"));
-        QCOMPARE(fileBytes(blocks + "flzt.blk"), QByteArray("0300001\n"));
-        QCOMPARE(fileBytes(blocks + "zd1lyx.blk"), QByteArray("0300001\n1600004\n"));
+        QCOMPARE(fileBytes(blocks + "40RXG.blk"), QByteArray("1600000\r\n1600005\r\n"));
+        QCOMPARE(fileBytes(blocks + "2RXG.blk"), QByteArray("0000001\r\n"));
+        QCOMPARE(fileBytes(blocks + "flzt.blk"), QByteArray("0300001\r\n"));
+        QCOMPARE(fileBytes(blocks + "zd1lyx.blk"), QByteArray("0300001\r\n1600004\r\n"));
     }
 
     void switchOffWritesNoBlock()

@@ -15,6 +15,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCursor>
+#include <QLayout>
 #include <QPainter>
 #include <QSettings>
 #include <QSignalBlocker>

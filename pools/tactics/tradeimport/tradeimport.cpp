@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -202,7 +203,10 @@ bool bookTradeLine(const QStringList &cells, const TradeColumnIndexes &indexes, 
     // comparison, and the text printed is the same.
     BrokerSideTotals &totals = stock.minutes[QDateTime(date, minuteBarOf(time), Qt::UTC)][side];
     totals.quantity += quantity;
-    totals.amount += double(quantity) * price;
+    // A trade price is above 0. A line without one is still booked, so that
+    // the stock's line fails on import and is counted, not dropped unseen.
+    totals.amount += price > 0 && std::isfinite(price) ? double(quantity) * price
+                                                       : std::numeric_limits<double>::quiet_NaN();
     return true;
 }
 

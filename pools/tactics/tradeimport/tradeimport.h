@@ -57,7 +57,8 @@ QDateTime tradeMinuteOf(const QDate &date, const QTime &time);
 // Books one data line of an export: a buy (side holds 买入) or sell (卖出)
 // with a six-character code, a valid minute, and a price and quantity that
 // read as numbers (the quantity rounded, sign dropped, above 0). False, and
-// nothing booked, for any other line.
+// nothing booked, for any other line. A price of 0 or below makes the
+// minute's amount NaN: the stock's line then fails on import.
 bool bookTradeLine(const QStringList &cells, const TradeColumnIndexes &indexes, BrokerTradeBook &book);
 
 // One import line per stock of a 同花顺 export (header on the first line) or

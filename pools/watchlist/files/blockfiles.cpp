@@ -84,7 +84,8 @@ bool exportBlockFile(const QString &path, const QStringList &codes, bool ths, QS
         if (line.isEmpty())
             continue;
         done.insert(code);
-        out += line.toUtf8() + '\n';
+        // CR LF, as 通达信 and 同花顺 write these files, on every system.
+        out += line.toUtf8() + "\r\n";
         ++count;
     }
     // Nothing to write: the chosen file stays as it was.

@@ -106,7 +106,8 @@ bool savePoolFile(const QString &blockName, const QStringList &codes, QString *e
         if (line.isEmpty())
             continue;
         written.insert(code);
-        out += line.toUtf8() + '\n';
+        // CR LF, as 通达信 writes its block files, on every system.
+        out += line.toUtf8() + "\r\n";
     }
     QString reason;
     const bool saved = writeFileWhole(poolFilePath(blockName), out, &reason);

@@ -43,6 +43,8 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMutexLocker>
 #include <QSettings>

@@ -14,6 +14,7 @@
 
 #include <QDate>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {

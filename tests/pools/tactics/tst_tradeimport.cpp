@@ -146,6 +146,32 @@ private slots:
         QCOMPARE(parseThsTradeRecords(text), expected);
     }
 
+    // A price of 0 or below is no trade price. The stock still gets its
+    // line, so the import counts it as failed, even where a good fill of the
+    // same minute would average it away; the other stocks are read.
+    void pricesAtOrBelowZero()
+    {
+        const QStringList got = parseThsTradeRecords(
+            lines({kThsHeader, QStringLiteral("2024-03-01 10:00:00 600000 浦发银行 买入 100 0"),
+                   QStringLiteral("2024-03-01 10:00:00 000001 平安银行 卖出 100 -1"),
+                   QStringLiteral("2024-03-01 10:00:10 300750 宁德时代 买入 100 0"),
+                   QStringLiteral("2024-03-01 10:00:20 300750 宁德时代 买入 100 10"),
+                   QStringLiteral("2024-03-01 10:00:00 511990 华宝添益 买入 1000 0.001")}));
+        QStringList codes;
+        QStringList normalized;
+        for (const QString &line : got) {
+            codes << line.left(6);
+            QString text;
+            QString error;
+            normalized << (normalizeTradesText(line.section(QLatin1Char('|'), 2), text, error)
+                               ? text
+                               : error.section(QLatin1Char('\n'), 0, 0));
+        }
+        QCOMPARE(codes, QStringList({"000001", "300750", "511990", "600000"}));
+        const QString refused = QStringLiteral("第1笔成交均价错误：必须是 >0 的数字");
+        QCOMPARE(normalized, QStringList({refused, refused, "b|2024-03-01 10:01|0.001|1000", refused}));
+    }
+
     // 通达信: title lines above the header, dashed lines, its own column
     // words; the GB18030 bytes read the same as the UTF-8 ones.
     void tdxExports()

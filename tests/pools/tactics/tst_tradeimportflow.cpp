@@ -203,6 +203,16 @@ private slots:
         QTest::newRow("通达信 GB18030") << int(Source::Tdx) << gb->fromUnicode(tdx)
                                      << "完成:成功导入1条，跳过0条，失败0条"
                                      << (before + QStringList({"2024-03-01 浦发银行"}));
+        // A trade price must be above 0: that stock fails, the others go in.
+        const QString badPrices = QStringLiteral("成交日期\t成交时间\t证券代码\t证券名称\t操作\t成交数量\t成交均价\r\n"
+                                                 "20240301\t10:00:00\t600000\t浦发银行\t买入\t100\t0\r\n"
+                                                 "20240301\t10:00:00\t000001\t平安银行\t卖出\t100\t-1\r\n"
+                                                 "20240301\t10:00:10\t300750\t宁德时代\t买入\t100\t0\r\n"
+                                                 "20240301\t10:00:20\t300750\t宁德时代\t买入\t100\t10\r\n"
+                                                 "20240301\t10:00:00\t688001\t科创金融\t买入\t1000\t0.001\r\n");
+        QTest::newRow("同花顺 prices of 0 and below") << int(Source::Ths) << badPrices.toUtf8()
+                                                  << "完成:成功导入1条，跳过0条，失败3条"
+                                                  << (before + QStringList({"2024-03-01 科创金融"}));
         QTest::newRow("通达信 file as 同花顺") << int(Source::Ths) << gb->fromUnicode(tdx)
                                            << "错误:同花顺交易记录格式识别失败或无有效买卖记录" << before;
         QTest::newRow("同花顺 file as 通达信") << int(Source::Tdx) << ths.toUtf8()

@@ -100,6 +100,39 @@ private slots:
         }
     }
 
+    // The price printer is defined for every input. What is no price prints
+    // as a text the grammar refuses, so it never passes as one.
+    void priceTextOfAnyInput_data()
+    {
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("zero") << 0.0 << QStringLiteral("0") << false;
+        QTest::newRow("negative") << -1.0 << QStringLiteral("-1") << false;
+        QTest::newRow("negative under half a cent") << -0.001 << QStringLiteral("-0") << false;
+        QTest::newRow("a tenth of a cent") << 0.001 << QStringLiteral("0.001") << true;
+        QTest::newRow("not a number") << qQNaN() << QStringLiteral("nan") << false;
+        QTest::newRow("infinite") << qInf() << QStringLiteral("inf") << false;
+    }
+    void priceTextOfAnyInput()
+    {
+        QFETCH(double, price);
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        QCOMPARE(formatTradesPrice(price), text);
+        QString normalized;
+        QString error;
+        QCOMPARE(normalizeTradesText(QStringLiteral("b|2024-03-01 09:31|%1|1").arg(text), normalized, error), accepted);
+
+        // The same price as a broker average: the line carries it, and the
+        // import refuses the line for it.
+        BrokerTradeBook book;
+        book[QStringLiteral("600000")].minutes[QDateTime(QDate(2024, 3, 1), QTime(9, 31))]['b'] = {100, 100 * price};
+        const QStringList lines = formatTradeRecords(book);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(normalizeTradesText(lines.first().section(QLatin1Char('|'), 2), normalized, error), accepted);
+    }
+
     // The parser hands the reason to each reader, which words it.
     void parseGivesTheReason()
     {

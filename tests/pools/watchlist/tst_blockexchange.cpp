@@ -161,9 +161,9 @@ private slots:
         QTest::addColumn<QStringList>("codes");
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("通达信") << false << QStringList{"600000", " 000001", "600000", "830799", ""}
-                             << QByteArray("1600000\n0000001\n");
+                             << QByteArray("1600000\r\n0000001\r\n");
         QTest::newRow("同花顺") << true << QStringList{"600000", " 000001", "600000", "830799", ""}
-                             << QByteArray("600000\n000001\n830799\n");
+                             << QByteArray("600000\r\n000001\r\n830799\r\n");
     }
     void exportFormats()
     {
@@ -249,7 +249,7 @@ private slots:
                      QStringList{"成功导入 3 只股票到“短线”\n以下股票名称不完整或价格为 0，已过滤：688981"});
             QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).first().messageKind, Prompts::Information);
         }
-        QCOMPARE(readRaw(QStringLiteral("qrfav_短线")), QByteArray("1600000\n0000001\n0300750\n"));
+        QCOMPARE(readRaw(QStringLiteral("qrfav_短线")), QByteArray("1600000\r\n0000001\r\n0300750\r\n"));
         QCOMPARE(columnTexts(tableOf(*panel, 0)), (QStringList{"600000", "000001", "300750"}));
         {
             // Again, with a file that fails beside it: duplicates only, as a warning.
@@ -307,13 +307,13 @@ private slots:
             QCOMPARE(save.first().initial, QDir::currentPath() + QStringLiteral("/短线"));
             QCOMPARE(messageTexts(prompts), QStringList{"成功导出 2 只股票到文件：\n" + path});
         }
-        QCOMPARE(readFile(path), QByteArray("1600000\n0000001\n"));
+        QCOMPARE(readFile(path), QByteArray("1600000\r\n0000001\r\n"));
         {
             // The typed name has no suffix: the default of the kind.
             ScriptedPrompts prompts;
             prompts.queuePath(dir.filePath("pool"));
             panel->exportActivePool(true);
-            QCOMPARE(readFile(dir.filePath("pool.sel")), QByteArray("600000\n000001\n"));
+            QCOMPARE(readFile(dir.filePath("pool.sel")), QByteArray("600000\r\n000001\r\n"));
         }
         // A pool of no code 通达信 takes: 导出失败 and the old file stays.
         writeRaw(QStringLiteral("qrfav_短线"), "1830799\n");
@@ -324,7 +324,7 @@ private slots:
             QCOMPARE(messageTexts(prompts), QStringList{"导出失败"});
             QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).first().messageKind, Prompts::Warning);
         }
-        QCOMPARE(readFile(path), QByteArray("1600000\n0000001\n"));
+        QCOMPARE(readFile(path), QByteArray("1600000\r\n0000001\r\n"));
         writeRaw(QStringLiteral("qrfav_短线"), "");
         ScriptedPrompts prompts;
         panel->exportActivePool(false);

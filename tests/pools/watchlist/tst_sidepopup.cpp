@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QWriteLocker>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -73,7 +74,7 @@ private slots:
 
         QSignalSpy changed(popup.get(), &ActiveFavoriteSidePopup::poolContentChanged);
         QVERIFY(popup->addStock(QStringLiteral(" 300750 ")));
-        QCOMPARE(readRaw(pool), QByteArray("0000001\n1600000\n0300750\n"));
+        QCOMPARE(readRaw(pool), QByteArray("0000001\r\n1600000\r\n0300750\r\n"));
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.first().first().toString(), pool);
 
@@ -81,7 +82,7 @@ private slots:
         QVERIFY(!popup->addStock(QStringLiteral("830799")));
         QCOMPARE(prompts.calls().size(), 1);
         QCOMPARE(prompts.calls().first().text, QStringLiteral("无效的股票代码：830799"));
-        QCOMPARE(readRaw(pool), QByteArray("0000001\n1600000\n0300750\n"));
+        QCOMPARE(readRaw(pool), QByteArray("0000001\r\n1600000\r\n0300750\r\n"));
         // Not six characters: ignored without a word.
         QVERIFY(!popup->addStock(QStringLiteral("60000")));
         QCOMPARE(prompts.calls().size(), 1);
@@ -443,7 +444,7 @@ private slots:
         QCOMPARE(offered, (QStringList{"新增股票", "删除股票", "-", "顶置", "放到最后"}));
         QCOMPARE(prompts.calls().first().title, QStringLiteral("添加股票"));
         QCOMPARE(prompts.calls().first().text, QStringLiteral("股票代码："));
-        QCOMPARE(readRaw(pool), QByteArray("1600000\n0000001\n"));
+        QCOMPARE(readRaw(pool), QByteArray("1600000\r\n0000001\r\n"));
     }
 
     void dropsOfAStock_data()

@@ -64,7 +64,8 @@ private slots:
     void writerKeepsValidCodesOnce()
     {
         QVERIFY(savePoolFile("qrfav_w", {"600000", " 600000", "000001 ", "830799", "12345", "430047", "", "300750"}));
-        QCOMPARE(readRaw("qrfav_w"), QByteArray("1600000\n0000001\n0300750\n"));
+        // CR LF on every system, as 通达信 writes its own block files.
+        QCOMPARE(readRaw("qrfav_w"), QByteArray("1600000\r\n0000001\r\n0300750\r\n"));
         // Nothing valid: an empty file, still a success.
         QVERIFY(savePoolFile("qrfav_w", {"12345"}));
         QCOMPARE(readRaw("qrfav_w"), QByteArray());
