@@ -108,9 +108,10 @@ struct DiskFullResult
 // was and no temporary file may be left beside it. The tmpfs is mounted on
 // the target's folder, so that way is skipped when the folder holds anything
 // but the target.
+// SizeLimit lets a file grow to sizeLimit bytes.
 inline DiskFullResult writerKeepsOldFile(DiskFull how, const QString &path, const QByteArray &old,
                                          const std::function<bool()> &write,
-                                         const std::function<void()> &prepare = {})
+                                         const std::function<void()> &prepare = {}, rlim_t sizeLimit = 8)
 {
     DiskFullResult result;
     const QString folder = QFileInfo(path).absolutePath();
@@ -151,7 +152,7 @@ inline DiskFullResult writerKeepsOldFile(DiskFull how, const QString &path, cons
     const QStringList before = filesIn(folder);
     bool ok = false;
     if (how == DiskFull::SizeLimit) {
-        FileSizeLimit limit(8);
+        FileSizeLimit limit(sizeLimit);
         ok = write();
     } else {
         ok = write();

@@ -165,8 +165,11 @@ private slots:
             mime.setData(QString::fromLatin1(FavStockMimeType), favStockPayload(QStringLiteral("600519"), {}, {}));
             return dropOn(popup->table()->viewport(), &mime) && loadPoolFile(pool, 0).contains("600519");
         };
-        const auto r =
-            TestSupport::writerKeepsOldFile(TestSupport::DiskFull(how), poolFilePath(pool), old, act, prepare);
+        // Room for a pool file of one line: a target that takes the one
+        // stock moved is saved, every longer file is not.
+        const rlim_t oneLine = rlim_t(tdxBlockLine(QStringLiteral("600001")).toUtf8().size() + 2);
+        const auto r = TestSupport::writerKeepsOldFile(TestSupport::DiskFull(how), poolFilePath(pool), old, act,
+                                                       prepare, oneLine);
         if (r.skipped)
             QSKIP("no tmpfs can be mounted here");
         QVERIFY2(r.fault.isEmpty(), qPrintable(r.fault));
@@ -297,8 +300,11 @@ private slots:
             otherAfter = loadPoolFile(otherPool, 0);
             return saved;
         };
-        const auto r =
-            TestSupport::writerKeepsOldFile(TestSupport::DiskFull(how), poolFilePath(pool), old, act, prepare);
+        // Room for a pool file of one line: a target that takes the one
+        // stock moved is saved, every longer file is not.
+        const rlim_t oneLine = rlim_t(tdxBlockLine(QStringLiteral("600001")).toUtf8().size() + 2);
+        const auto r = TestSupport::writerKeepsOldFile(TestSupport::DiskFull(how), poolFilePath(pool), old, act,
+                                                       prepare, oneLine);
         if (r.skipped)
             QSKIP("no tmpfs can be mounted here");
         QVERIFY2(r.fault.isEmpty(), qPrintable(r.fault));
