@@ -19,6 +19,8 @@
 #include <QVariant>
 #include <QWriteLocker>
 
+#include <functional>
+
 void StockSqlMng::loadPositions()
 {
     std::vector<PositionRecord> rows;
@@ -137,6 +139,38 @@ bool execPositionDelete(QSqlQuery &query, int orderid)
     return execWith(query, QStringLiteral("DELETE FROM position WHERE orderid = ?"), {orderid});
 }
 
+// Runs the steps of one position change in one transaction: all of them
+// land or none, and a failure names the database's reason.
+bool inOneTransaction(QSqlDatabase db, const char *what, int orderid,
+                      const std::function<bool(QSqlQuery &)> &steps, QString *error)
+{
+    if (!db.transaction()) {
+        qDebug() << "Transaction failed:" << db.lastError().text();
+        setError(error, db.lastError().text());
+        return false;
+    }
+    bool ok = true;
+    QString failure;
+    {
+        QSqlQuery query(db);
+        if (!steps(query)) {
+            ok = false;
+            failure = query.lastError().text();
+        }
+        query.finish();
+    }
+    if (ok && !db.commit()) {
+        ok = false;
+        failure = db.lastError().text();
+    }
+    if (ok)
+        return true;
+    qDebug() << what << "position" << orderid << "failed:" << failure;
+    db.rollback();
+    setError(error, failure);
+    return false;
+}
+
 } // namespace
 
 bool StockSqlMng::insertPosition(const PositionRecord &r, QString *error)
@@ -182,69 +216,26 @@ bool StockSqlMng::deletePosition(int orderid, QString *error)
 
 bool StockSqlMng::closePosition(const PositionRecord &r, QString *error)
 {
-    QSqlDatabase db = database();
-    if (!db.transaction()) {
-        qDebug() << "Transaction failed:" << db.lastError().text();
-        setError(error, db.lastError().text());
-        return false;
-    }
-    bool ok = true;
-    QString failure;
-    {
-        QSqlQuery query(db);
-        if (!execHistradeInsert(query, r) || !execPositionDelete(query, r.orderid)) {
-            ok = false;
-            failure = query.lastError().text();
-        }
-        query.finish();
-    }
-    if (ok && !db.commit()) {
-        ok = false;
-        failure = db.lastError().text();
-    }
-    if (!ok) {
-        qDebug() << "Closing position" << r.orderid << "failed:" << failure;
-        db.rollback();
-        setError(error, failure);
-        return false;
-    }
-    return true;
+    return inOneTransaction(
+        database(), "Closing", r.orderid,
+        [&r](QSqlQuery &query) { return execHistradeInsert(query, r) && execPositionDelete(query, r.orderid); },
+        error);
 }
 
 bool StockSqlMng::reopenPosition(const PositionRecord &r, QString *error)
 {
-    QSqlDatabase db = database();
-    if (!db.transaction()) {
-        qDebug() << "Transaction failed:" << db.lastError().text();
-        setError(error, db.lastError().text());
-        return false;
-    }
-    bool ok = true;
-    QString failure;
-    {
-        QSqlQuery query(db);
-        if (!execWith(query, QStringLiteral("DELETE FROM histrades WHERE orderid = ?"), {r.orderid})
-            || !execWith(query,
-                         QStringLiteral("INSERT INTO position (orderid, stockid, buyprice, stopprice, num, tactics, "
-                                        "buytime, content, state, sellmode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                         {r.orderid, r.stockid, r.buyprice, r.stopprice, r.num, r.tactics, r.buytime, r.content,
-                          r.state, r.sellmode})) {
-            ok = false;
-            failure = query.lastError().text();
-        }
-        query.finish();
-    }
-    if (ok && !db.commit()) {
-        ok = false;
-        failure = db.lastError().text();
-    }
-    if (!ok) {
-        qDebug() << "Reopening position" << r.orderid << "failed:" << failure;
-        db.rollback();
-        setError(error, failure);
-        return false;
-    }
-    return true;
+    return inOneTransaction(
+        database(), "Reopening", r.orderid,
+        [&r](QSqlQuery &query) {
+            return execWith(query, QStringLiteral("DELETE FROM histrades WHERE orderid = ?"), {r.orderid})
+                   && execWith(query,
+                               QStringLiteral("INSERT INTO position (orderid, stockid, buyprice, stopprice, num, "
+                                              "tactics, buytime, content, state, sellmode) "
+                                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                               {r.orderid, r.stockid, r.buyprice, r.stopprice, r.num, r.tactics, r.buytime,
+                                r.content, r.state, r.sellmode});
+        },
+        error);
 }
 
 bool StockSqlMng::savePositionIncs()

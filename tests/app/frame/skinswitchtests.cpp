@@ -2,6 +2,7 @@
 
 #include "chartview.h"
 #include "configpage.h"
+#include "daybars.h"
 #include "detachedpagewindow.h"
 #include "embeddednavchartpanel.h"
 #include "infobarwidget.h"
@@ -39,26 +40,6 @@ const SkinLook looks[] = {
     {2, "淡雅深灰", QColor("#D4D4D4"), QColor("#252526"), 2},
     {1, "经典红黑", QColor("#E0E0E0"), QColor("#300000"), 0},
 };
-
-// Sixty weekday bars from 2024-01-02.
-KLineList dayBarsForSkins()
-{
-    KLineList bars;
-    for (QDate d(2024, 1, 2); bars.size() < 60; d = d.addDays(1)) {
-        if (d.dayOfWeek() > 5)
-            continue;
-        ChartShow::KLineData b;
-        b.date = d.toString(QStringLiteral("yyyy-MM-dd"));
-        b.time = QStringLiteral("00:00");
-        b.timeKey = d.year() * 10000 + d.month() * 100 + d.day();
-        b.open = b.high = b.low = b.close = 10 + 0.01f * bars.size();
-        b.high += 0.1f;
-        b.low -= 0.1f;
-        b.volume = 100;
-        bars.append(b);
-    }
-    return bars;
-}
 
 QString pathOf(const QWidget *w)
 {
@@ -157,7 +138,7 @@ void prepareWindow(MainWindow &w, QTabWidget *tabs)
     market->showDataUpdated();
     if (ChartView *view = market->embeddedChartPanel() ? market->embeddedChartPanel()->view() : nullptr) {
         view->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
-        view->showBarsNow(QStringLiteral("600000"), 5, dayBarsForSkins());
+        view->showBarsNow(QStringLiteral("600000"), 5, TestSupport::risingDayBars(60));
     }
     QApplication::processEvents();
 }

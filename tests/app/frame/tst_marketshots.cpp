@@ -14,6 +14,7 @@
 #include "modelmodel.h"
 #include "modelviewmodel.h"
 #include "realpricemodel.h"
+#include "skinsheet.h"
 #include "skinsheets.h"
 #include "skinstyle.h"
 #include "stocktable.h"
@@ -115,6 +116,17 @@ void installShowcase()
     }
 }
 
+// Puts skin's colours and style sheet in force for the widgets built next.
+bool useSkin(int skin)
+{
+    applySkinColors(skin);
+    QString sheet;
+    if (!readStyleSheet(skinStyleSheetPath(skin), &sheet))
+        return false;
+    qApp->setStyleSheet(sheet);
+    return true;
+}
+
 } // namespace
 
 // With KELVANE_SCREENSHOT_DIR set to a folder: the three market tabs and
@@ -142,10 +154,7 @@ private slots:
 
         const char *skinNames[] = {"light", "dark", "gray"};
         for (int skin : {0, 1, 2}) {
-            applySkinColors(skin);
-            QString sheet;
-            QVERIFY(readStyleSheet(QStringLiteral(":/uiQss_%1.qss").arg(skinNames[skin]), &sheet));
-            qApp->setStyleSheet(sheet);
+            QVERIFY(useSkin(skin));
             const auto save = [&](QWidget *w, const char *name) {
                 w->show();
                 QTest::qWait(60);
@@ -220,10 +229,7 @@ private slots:
         installShowcase();
         const char *skinNames[] = {"light", "dark", "gray"};
         for (int skin : {0, 1, 2}) {
-            applySkinColors(skin);
-            QString sheet;
-            QVERIFY(readStyleSheet(QStringLiteral(":/uiQss_%1.qss").arg(skinNames[skin]), &sheet));
-            qApp->setStyleSheet(sheet);
+            QVERIFY(useSkin(skin));
             QWidget host;
             host.setObjectName(QStringLiteral("centralContainer"));
             auto *layout = new QVBoxLayout(&host);
@@ -285,10 +291,7 @@ private slots:
         const char *skinNames[] = {"light", "dark", "gray"};
         QStringList faults;
         for (int skin : {0, 1, 2}) {
-            applySkinColors(skin);
-            QString sheet;
-            QVERIFY(readStyleSheet(QStringLiteral(":/uiQss_%1.qss").arg(skinNames[skin]), &sheet));
-            qApp->setStyleSheet(sheet);
+            QVERIFY(useSkin(skin));
             QWidget host;
             host.setObjectName(QStringLiteral("centralContainer"));
             auto *layout = new QVBoxLayout(&host);

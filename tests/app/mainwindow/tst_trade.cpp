@@ -859,19 +859,7 @@ class BookedOrderTest : public QObject
     // 峰回路转 rule buys it; true once the buy waits in the queue.
     bool scannerBuys()
     {
-        marketMinutes = 10;
-        tradeMaxBuyTime = 240;
-        tradeMaxShizhi = 100000000;
-        tradeFqsoubanKey = 1;
-        tradeFqhotKey = 0;
-        {
-            QWriteLocker lock(&stockTableLock);
-            Stock &s = stockMap.at(QStringLiteral("600000"));
-            s.dayHigh = 10.00f;
-            s.strongRise = true;
-            s.turnListed = true;
-            s.tacticBought = false;
-        }
+        armStrongWaveBuy(QStringLiteral("600000"));
         const int queued = page->commandQueue.size();
         emit h->window().command(1);
         return QTest::qWaitFor([&] { return page->commandQueue.size() > queued; }, 5000);

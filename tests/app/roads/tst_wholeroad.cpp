@@ -390,22 +390,13 @@ private slots:
         trade->realTradeBox->setChecked(true);
         trade->forwardBox->setChecked(true);
         tradeTotalBuy = 1;
-        // 600000 broke its strong wave's high: the 峰回路转 rule buys it.
-        marketMinutes = 10;
-        tradeMaxBuyTime = 240;
-        tradeMaxShizhi = 100000000;
-        tradeFqsoubanKey = 1;
-        tradeFqhotKey = 0;
+        armStrongWaveBuy(pufa);
         {
             QWriteLocker lock(&stockTableLock);
             Stock &s = stockMap.at(pufa);
             s.currentPrice = 10.00f;
             s.limitUpPrice = 10.05f;
             s.limitDownPrice = 9.00f;
-            s.dayHigh = 10.00f;
-            s.strongRise = true;
-            s.turnListed = true;
-            s.tacticBought = false;
             s.fightExecute1 = true;
             setAlertBought(s, false);
         }

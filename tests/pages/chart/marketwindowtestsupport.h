@@ -5,6 +5,7 @@
 // bars for the views, and mouse events with the buttons a drag holds.
 
 #include "chartpagefeed.h"
+#include "daybars.h"
 #include "chartview.h"
 #include "globals.h"
 #include "marketchartwindow.h"
@@ -56,21 +57,7 @@ inline std::unique_ptr<MarketChartWindow> makeWindow()
 // n day bars of weekdays from first on.
 inline KLineList dayBars(int n, QDate first = QDate(2024, 1, 2))
 {
-    KLineList bars;
-    for (QDate d = first; bars.size() < n; d = d.addDays(1)) {
-        if (d.dayOfWeek() > 5)
-            continue;
-        ChartShow::KLineData b;
-        b.date = d.toString(QStringLiteral("yyyy-MM-dd"));
-        b.time = QStringLiteral("00:00");
-        b.timeKey = d.year() * 10000 + d.month() * 100 + d.day();
-        b.open = b.high = b.low = b.close = 10 + 0.01f * bars.size();
-        b.high += 0.1f;
-        b.low -= 0.1f;
-        b.volume = 100;
-        bars.append(b);
-    }
-    return bars;
+    return TestSupport::risingDayBars(n, first);
 }
 
 // A mouse event as a drag sends it: global position from the widget,

@@ -51,19 +51,6 @@ void contextMenuOn(QTableWidget *table, int row)
     QApplication::sendEvent(vp, &event);
 }
 
-// The pop-up's own row drag: row from onto the top of the table.
-void dragPopupRowToTop(QTableWidget *table, int from)
-{
-    QWidget *vp = table->viewport();
-    const QPoint press = rowCentre(table, from);
-    sendMouse(vp, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
-    sendMouse(vp, QEvent::MouseMove, press - QPoint(0, QApplication::startDragDistance() + 1), Qt::NoButton,
-              Qt::LeftButton);
-    const QPoint top = rowCentre(table, 0) - QPoint(0, 5);
-    sendMouse(vp, QEvent::MouseMove, top, Qt::NoButton, Qt::LeftButton);
-    sendMouse(vp, QEvent::MouseButtonRelease, top, Qt::LeftButton, Qt::NoButton);
-}
-
 } // namespace
 
 // A pool save that fails under a user's action says why, and the pool file
@@ -273,7 +260,7 @@ private slots:
                     QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
                     QApplication::sendEvent(table, &press);
                 } else if (change == QLatin1String("pop-up row drag")) {
-                    dragPopupRowToTop(table, 2);
+                    dragRowToTop(table, 2);
                 } else {
                     const bool top = change.endsWith(QStringLiteral("顶置"));
                     const MenuChoice choice(top ? QStringLiteral("顶置") : QStringLiteral("放到最后"));

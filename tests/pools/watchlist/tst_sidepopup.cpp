@@ -260,14 +260,7 @@ private slots:
         popup->pageBy(1); // 600002, 600003
         QTableWidget *table = popup->table();
         QSignalSpy changed(popup.get(), &ActiveFavoriteSidePopup::poolContentChanged);
-        QWidget *vp = table->viewport();
-        const QPoint press = rowCentre(table, 1);
-        sendMouse(vp, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
-        sendMouse(vp, QEvent::MouseMove, press - QPoint(0, QApplication::startDragDistance() + 1), Qt::NoButton,
-                  Qt::LeftButton);
-        const QPoint top = rowCentre(table, 0) - QPoint(0, 5);
-        sendMouse(vp, QEvent::MouseMove, top, Qt::NoButton, Qt::LeftButton);
-        sendMouse(vp, QEvent::MouseButtonRelease, top, Qt::LeftButton, Qt::NoButton);
+        dragRowToTop(table, 1);
         QCOMPARE(columnTexts(table), (QStringList{"600003", "600002"}));
         // Beyond the load limit the file keeps its order.
         QCOMPARE(loadPoolFile(pool, 0), (QStringList{"600000", "600001", "600003", "600002", "600004", "600005"}));

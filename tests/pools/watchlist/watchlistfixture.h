@@ -167,6 +167,20 @@ inline void dragRow(FavoritePoolTableWidget *from, int row, QWidget *over, const
         sendMouse(vp, QEvent::MouseButtonRelease, there, Qt::LeftButton, Qt::NoButton);
 }
 
+// Drags a row of a plain table (the side pop-up's) above its first row
+// and drops it there, within the table.
+inline void dragRowToTop(QTableWidget *table, int from)
+{
+    QWidget *vp = table->viewport();
+    const QPoint press = rowCentre(table, from);
+    sendMouse(vp, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(vp, QEvent::MouseMove, press - QPoint(0, QApplication::startDragDistance() + 1), Qt::NoButton,
+              Qt::LeftButton);
+    const QPoint top = rowCentre(table, 0) - QPoint(0, 5);
+    sendMouse(vp, QEvent::MouseMove, top, Qt::NoButton, Qt::LeftButton);
+    sendMouse(vp, QEvent::MouseButtonRelease, top, Qt::LeftButton, Qt::NoButton);
+}
+
 // A quote lifts 600003 to the top of a pool sorted by change, and with it
 // 600002 when both.
 inline void liftQuotes(bool both)
