@@ -625,7 +625,7 @@ private:
     bool saveStockTableOnClose = false;
     bool chatSending = false;
     bool loginInProgress = false;
-    qint64 lastLoginAttemptMs = 0; // 0 until the first attempt
+    qint64 lastLoginAttemptMs = -1; // Clock::monotonicMs(); -1 until the first attempt
     bool reconnecting = false;
     bool loginCompleted = false;   // the login reply has shown this window
     bool loggedInElsewhere = false; // the last kind 67 had a non-zero flag
