@@ -519,6 +519,10 @@ private:
     void hideQuoteProgramProgress();
     void reapplyRealtimeSource();
     void checkQuoteProgramAtLogin();
+    // Asks the quote stream to connect, only while the session lasts: from
+    // the completed login until a logout (a login elsewhere, the close). A
+    // dropped account link does not end the session.
+    void requestQuoteStream();
 
     // The skin switch's steps on parts of the window; the issues that build
     // those parts fill them in (mainwindow_skin.cpp).

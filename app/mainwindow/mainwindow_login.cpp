@@ -342,7 +342,7 @@ void MainWindow::onLoginReply()
     if (reconnecting) {
         loggedIn = true;
         reconnecting = false;
-        emit marketServerConnectRequested();
+        requestQuoteStream();
         connectionLabel->setText(QStringLiteral("已连接"));
         return;
     }
@@ -373,7 +373,7 @@ void MainWindow::onLoginReply()
     showMaximizedAndActivate();
     loginWindow.saveRememberedLogin();
     emit loginmsg(QStringLiteral("成功登录"), 1);
-    emit marketServerConnectRequested();
+    requestQuoteStream();
     configPage->chatGroup->hide();
     chatDisplayOn = false;
 
