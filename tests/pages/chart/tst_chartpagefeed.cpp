@@ -8,6 +8,7 @@
 #include "fakeklinegateway.h"
 #include "feedtestsupport.h"
 #include "globals.h"
+#include "heldport.h"
 #include "period.h"
 #include "realstockdata.h"
 #include "serverendpoints.h"
@@ -384,6 +385,7 @@ class ChartPageFeedWjfTest : public QObject
     QDateTime now;
     // The monotonic clock at now; the library's five seconds run on it.
     static constexpr qint64 m0 = 5000000;
+    HeldPort closedGateway;
 
     QStringList chartRequests() { return channel.chartRequests(); }
     static QString request(const QString &kind, const QString &code, int count)
@@ -401,9 +403,9 @@ private slots:
     void init()
     {
         wjfRealtimeEnabled = true;
-        // The feed's own gateway client knocks on a closed local port.
+        // The feed's own gateway client knocks on a local port held closed.
         marketServerHost = QStringLiteral("127.0.0.1");
-        serverEndpoints.gatewayPort = 9;
+        serverEndpoints.gatewayPort = closedGateway.port();
         now = QDateTime(QDate(2024, 3, 15), QTime(10, 0));
         Clock::pin(now);
         Clock::pinMonotonic(m0);
