@@ -23,10 +23,12 @@
 
 namespace {
 
-long long wallClockNs()
+// CLOCK_MONOTONIC: one clock for the bench and the program it starts, and no
+// step of the wall clock in the middle of a run.
+long long monotonicNs()
 {
     timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
+    clock_gettime(CLOCK_MONOTONIC, &ts);
     return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
@@ -93,7 +95,7 @@ Run startOnce(const QString &programDir, const QString &platform)
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(work.path());
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    const long long started = wallClockNs();
+    const long long started = monotonicNs();
     process.start(programDir + QStringLiteral("/kelvane"), QStringList());
     if (!process.waitForFinished(30000)) {
         process.kill();

@@ -131,6 +131,11 @@ int MarketInfo::armedRetryDelay() const
     return reconnectTimer->isActive() ? reconnectTimer->interval() : -1;
 }
 
+int MarketInfo::armedRefreshDelay() const
+{
+    return refreshTimer->isActive() ? refreshTimer->remainingTime() : -1;
+}
+
 void MarketInfo::setStallTimeout(int ms)
 {
     stallTimeoutMs = qMax(1, ms);
@@ -406,10 +411,11 @@ void MarketInfo::applyFrame(const uchar *p, quint32 length)
 
 int MarketInfo::msUntilRefresh() const
 {
-    if (!lastRefresh.isValid())
+    if (lastRefreshMs < 0)
         return 0;
-    const qint64 elapsed = lastRefresh.msecsTo(Clock::now());
-    // A clock set back counts as a full interval gone.
+    // Monotonic: a step of the wall clock neither lets a refresh out early
+    // nor holds one back.
+    const qint64 elapsed = Clock::monotonicMs() - lastRefreshMs;
     if (elapsed < 0 || elapsed >= refreshIntervalMs)
         return 0;
     return int(refreshIntervalMs - elapsed);
@@ -437,6 +443,6 @@ void MarketInfo::onRefreshTimer()
         return;
     }
     pending = false;
-    lastRefresh = Clock::now();
+    lastRefreshMs = Clock::monotonicMs();
     emit realDataFinished(0);
 }

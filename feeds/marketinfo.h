@@ -83,7 +83,8 @@ public:
     quint16 port() const { return serverPort; }
     // How long connectServer waits for the connection; 0 does not wait.
     void setConnectTimeout(int ms) { connectTimeoutMs = ms; }
-    // The least time between two realDataFinished, measured on Clock::now().
+    // The least time between two realDataFinished, measured on
+    // Clock::monotonicMs().
     void setRefreshInterval(int ms) { refreshIntervalMs = qMax(0, ms); }
     int refreshInterval() const { return refreshIntervalMs; }
     // The wait before the first try after a drop, and the cap of the waits.
@@ -96,6 +97,9 @@ public:
     // The wait of the armed retry, or -1 when none is armed. Ask on the
     // object's thread.
     int armedRetryDelay() const;
+    // What is left of the wait of the armed refresh, or -1 when none is
+    // armed. Ask on the object's thread.
+    int armedRefreshDelay() const;
     // How long a connected link may bring no good frame while the market is
     // open before it counts as stalled; tests shorten it.
     void setStallTimeout(int ms);
@@ -163,7 +167,7 @@ private:
     int bufferBegin = 0;
     int bufferEnd = 0;
     QVector<int> driverIds;         // priceDriver ids of the frames just applied
-    QDateTime lastRefresh;          // when realDataFinished last went out
+    qint64 lastRefreshMs = -1;      // Clock::monotonicMs() of the last realDataFinished, -1 for none
     quint16 serverPort = defaultPort;
     int connectTimeoutMs = defaultConnectTimeoutMs;
     int refreshIntervalMs = defaultRefreshIntervalMs;

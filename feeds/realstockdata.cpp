@@ -344,7 +344,8 @@ bool requestChartData(const QString &code, const QString &period, bool forceRelo
     QSet<QString> periods{period.trimmed().toLower()};
     const QString consumer = consumerKey.trimmed();
     QSet<QString> consumers{consumer.isEmpty() ? QStringLiteral("unknown") : consumer};
-    const qint64 now = Clock::now().toMSecsSinceEpoch();
+    // Monotonic: a wall clock set back must not hold every reload of a chart.
+    const qint64 now = Clock::monotonicMs();
 
     QString request;
     {

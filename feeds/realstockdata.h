@@ -43,7 +43,7 @@ struct ChartRequestEntry
     qint32 count = 0;
     QSet<QString> chartPeriods; // periods the pages asked for
     QSet<QString> consumerKeys;
-    qint64 time = 0;        // ms since 1970 when it was sent
+    qint64 time = 0;        // Clock::monotonicMs() when it was sent
 };
 
 extern std::atomic<bool> stockDllRunning;     // the channel is on

@@ -257,10 +257,11 @@ void applyRealtime(const Bytes &answer)
             emit realStockData->priceDriver(e.id);
     }
 
-    const qint64 now = Clock::now().toMSecsSinceEpoch();
+    // Monotonic: a step of the wall clock neither holds the refresh back
+    // nor lets it out early.
+    const qint64 now = Clock::monotonicMs();
     qint64 last = wjfRefreshTick.load();
     const qint64 elapsed = now - last;
-    // A clock set back must not hold the refresh until it catches up.
     if ((elapsed > wjfRefreshIntervalMs || elapsed < 0)
         && wjfRefreshTick.compare_exchange_strong(last, now))
         emit realStockData->realDataFinished(0);

@@ -20,7 +20,7 @@
 // Realtime records whose code starts otherwise are skipped.
 extern const QSet<QString> wjfCodePrefixes;
 
-// Clock time (ms since 1970) of the last realDataFinished of this channel;
+// Clock::monotonicMs() of the last realDataFinished of this channel;
 // starts far enough back that the first refresh is never held back.
 extern std::atomic<qint64> wjfRefreshTick;
 // realDataFinished goes out at most once per this many ms.

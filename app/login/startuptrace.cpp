@@ -14,10 +14,12 @@
 
 namespace {
 
-long long wallClockNs()
+// CLOCK_MONOTONIC: one clock for the bench and the program it starts, and no
+// step of the wall clock in the middle of a run.
+long long monotonicNs()
 {
     timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
+    clock_gettime(CLOCK_MONOTONIC, &ts);
     return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
@@ -121,7 +123,7 @@ bool startupTraceOn()
 void startupMark(const char *step)
 {
     if (startupTraceOn())
-        marks().emplace_back(step, wallClockNs());
+        marks().emplace_back(step, monotonicNs());
 }
 
 void watchStartupFirstPaint()

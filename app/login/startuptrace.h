@@ -3,7 +3,7 @@
 // Start-up trace for the start-up bench. With KELVANE_STARTUP_TRACE set in
 // the environment the program records when each start-up step ends, and
 // once its event loop runs with a window painted it writes the steps to
-// standard output ("startup-mark <step> <wall-clock ns>") and ends. Without
+// standard output ("startup-mark <step> <CLOCK_MONOTONIC ns>") and ends. Without
 // the variable every call is a cheap no-op.
 
 bool startupTraceOn();

@@ -519,6 +519,10 @@ private:
     void hideQuoteProgramProgress();
     void reapplyRealtimeSource();
     void checkQuoteProgramAtLogin();
+    // Asks the quote stream to connect, only while the session lasts: from
+    // the completed login until a logout (a login elsewhere, the close). A
+    // dropped account link does not end the session.
+    void requestQuoteStream();
 
     // The skin switch's steps on parts of the window; the issues that build
     // those parts fill them in (mainwindow_skin.cpp).
@@ -625,7 +629,7 @@ private:
     bool saveStockTableOnClose = false;
     bool chatSending = false;
     bool loginInProgress = false;
-    qint64 lastLoginAttemptMs = 0; // 0 until the first attempt
+    qint64 lastLoginAttemptMs = -1; // Clock::monotonicMs(); -1 until the first attempt
     bool reconnecting = false;
     bool loginCompleted = false;   // the login reply has shown this window
     bool loggedInElsewhere = false; // the last kind 67 had a non-zero flag

@@ -79,8 +79,9 @@ void MainWindow::showmain()
         emit loginmsg(QStringLiteral("正在登录中，请稍候..."), 0);
         return;
     }
-    const qint64 now = Clock::now().toMSecsSinceEpoch();
-    if (lastLoginAttemptMs != 0 && now - lastLoginAttemptMs < loginClickGapMs) {
+    // Monotonic: a wall clock set back must not refuse every click until it catches up.
+    const qint64 now = Clock::monotonicMs();
+    if (lastLoginAttemptMs >= 0 && now - lastLoginAttemptMs < loginClickGapMs) {
         emit loginmsg(QStringLiteral("操作过快，请稍候再试..."), 0);
         loginWindow.setLoggingIn(false);
         return;
@@ -341,7 +342,7 @@ void MainWindow::onLoginReply()
     if (reconnecting) {
         loggedIn = true;
         reconnecting = false;
-        emit marketServerConnectRequested();
+        requestQuoteStream();
         connectionLabel->setText(QStringLiteral("已连接"));
         return;
     }
@@ -372,7 +373,7 @@ void MainWindow::onLoginReply()
     showMaximizedAndActivate();
     loginWindow.saveRememberedLogin();
     emit loginmsg(QStringLiteral("成功登录"), 1);
-    emit marketServerConnectRequested();
+    requestQuoteStream();
     configPage->chatGroup->hide();
     chatDisplayOn = false;
 

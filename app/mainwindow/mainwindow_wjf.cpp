@@ -119,9 +119,16 @@ void MainWindow::setWjfRealtime(bool on)
     waitingForWjf = false;
     wjfWaitTimer->stop();
     hideQuoteProgramProgress();
-    emit marketServerConnectRequested();
+    requestQuoteStream();
     emit askdata(QString(), 2);
     reapplyRealtimeSource();
+}
+
+void MainWindow::requestQuoteStream()
+{
+    // After a logout the switch must not bring the stream back.
+    if (loginCompleted && !loggedInElsewhere && !closing && !shutDown)
+        emit marketServerConnectRequested();
 }
 
 void MainWindow::onWjfConnectionReady()
@@ -147,7 +154,7 @@ void MainWindow::onWjfConnectionFailed(const QString &reason)
     // was (the next login checks again and says why).
     wjfRealtimeEnabled = false;
     emit askdata(QString(), 2); // a channel that starts late stops again
-    emit marketServerConnectRequested();
+    requestQuoteStream();
     {
         const QSignalBlocker block(marketPage->wjfToggle);
         marketPage->wjfToggle->setChecked(false);
@@ -166,7 +173,7 @@ void MainWindow::onRealtimeSourceToggled(bool on)
                 marketPage->wjfToggle->setChecked(false);
             }
             wjfRealtimeEnabled = false; // the stored key stays as it was
-            emit marketServerConnectRequested();
+            requestQuoteStream();
             reapplyRealtimeSource();
             Prompts::instance().warning(this, QStringLiteral("提示"), message);
             return;
@@ -187,7 +194,7 @@ void MainWindow::checkQuoteProgramAtLogin()
         return;
     }
     wjfRealtimeEnabled = false;
-    emit marketServerConnectRequested();
+    requestQuoteStream();
     reapplyRealtimeSource();
     marketPage->wjfToggle->setChecked(false);
     Prompts::instance().warning(&loginWindow, QStringLiteral("提示"), message);

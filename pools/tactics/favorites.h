@@ -503,7 +503,7 @@ private:
     QPersistentModelIndex pendingClickIndex;
     int pendingClickColumn = 0;
     QPersistentModelIndex lastCurrentIndex;
-    qint64 suppressClickUntil = 0; // ms since the epoch, 0 for none
+    qint64 suppressClickUntil = -1; // Clock::monotonicMs(), -1 for none
     CustomTreeWidgetItem *lastClickedItem = nullptr;
     // The node the open menu was opened on (under the mouse, else the
     // current item), taken when it opened; invalid once it left the tree.

@@ -19,9 +19,10 @@ namespace {
 // How long the click that made a node current stays answered.
 constexpr qint64 kClickSuppressMs = 300;
 
+// Monotonic: a wall clock set back must not swallow clicks until it catches up.
 qint64 nowMs()
 {
-    return Clock::now().toMSecsSinceEpoch();
+    return Clock::monotonicMs();
 }
 
 } // namespace
@@ -42,9 +43,9 @@ void Favorites::onItemClicked(QTreeWidgetItem *item, int column)
 {
     // The click that made the node current, and any further click on it
     // within the window (a double click), was scheduled already.
-    if (suppressClickUntil > 0 && nowMs() < suppressClickUntil && indexFromItem(item, 0) == lastCurrentIndex)
+    if (suppressClickUntil >= 0 && nowMs() < suppressClickUntil && indexFromItem(item, 0) == lastCurrentIndex)
         return;
-    suppressClickUntil = 0;
+    suppressClickUntil = -1;
     if (!treeNode(item))
         return;
     pendingClickIndex = indexFromItem(item, 0);

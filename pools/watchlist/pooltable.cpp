@@ -292,11 +292,9 @@ void sortCodesByPct(QStringList &codes)
 
 bool autoSortDue(qint64 lastInteractionMs)
 {
-    if (lastInteractionMs <= 0)
+    if (lastInteractionMs < 0)
         return true;
-    const qint64 since = Clock::now().toMSecsSinceEpoch() - lastInteractionMs;
-    // A last interaction in the future (the clock went back) holds too.
-    return since >= 350;
+    return Clock::monotonicMs() - lastInteractionMs >= 350;
 }
 
 QString poolCodeAt(const QTableWidget *table, int row)

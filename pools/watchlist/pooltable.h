@@ -30,7 +30,9 @@ void fillPoolQuoteRows(QTableWidget *table, const QStringList &codes, int first,
 void sortCodesByPct(QStringList &codes);
 
 // The automatic sort waits 350 ms after the user's last paging or row
-// activation (ms since the epoch, Clock; 0 none).
+// activation (Clock::monotonicMs(), so that a step of the wall clock neither
+// holds the sort for as long nor lets it move the rows under the mouse;
+// negative for none).
 bool autoSortDue(qint64 lastInteractionMs);
 
 // The trimmed code of a row; empty when there is none.

@@ -89,6 +89,7 @@ void resetProgramLook()
 {
     StockSqlMng::closeDatabase();
     Clock::pin(QDateTime());
+    Clock::pinMonotonic(-1);
     qApp->setStyleSheet(QString());
     applySkinColors(1);
     publishUiScale(1.0, 1.0);

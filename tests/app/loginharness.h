@@ -44,7 +44,7 @@ void pointLinksAtClosedPorts();
 QStringList linkPortKeys();
 
 // Puts back what a built main window changes for the whole program: the
-// stock database closed, the clock unpinned, no style sheet, the default
+// stock database closed, both clocks unpinned, no style sheet, the default
 // skin and scale.
 void resetProgramLook();
 

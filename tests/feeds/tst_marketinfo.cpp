@@ -23,6 +23,8 @@ namespace {
 using Q = FakeQuoteServer;
 
 const QDateTime T0(QDate(2024, 3, 5), QTime(10, 0));
+// Where the monotonic clock stands at the start of each test.
+constexpr qint64 m0 = 5000000;
 // Stock 11 carries the sync frames; the tests leave it alone otherwise.
 constexpr int syncId = 11;
 
@@ -153,6 +155,16 @@ class MarketInfoTest : public QObject
                                   Qt::BlockingQueuedConnection);
         return armed;
     }
+    // The wait of the armed refresh (-1 none), asked on the link's thread
+    // once what it was doing is done.
+    int armedRefreshDelay()
+    {
+        int wait = -1;
+        MarketInfo *target = info;
+        QMetaObject::invokeMethod(info, [target, &wait] { wait = target->armedRefreshDelay(); },
+                                  Qt::BlockingQueuedConnection);
+        return wait;
+    }
     bool connectLink()
     {
         const int before = server->connectionCount();
@@ -188,6 +200,7 @@ private slots:
         marketIsOpen = false;
         marketServerHost = QStringLiteral("127.0.0.1");
         Clock::pin(T0);
+        Clock::pinMonotonic(m0);
         syncSerial = 0;
 
         server = new FakeQuoteServer;
@@ -210,6 +223,7 @@ private slots:
         delete server;
         info = nullptr;
         Clock::pin(QDateTime());
+        Clock::pinMonotonic(-1);
         wjfRealtimeEnabled = false;
         marketIsOpen = false;
     }
@@ -420,22 +434,56 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(rx->finished, 1);
 
-        Clock::pin(T0.addMSecs(2999));
+        Clock::pinMonotonic(m0 + 2999);
         server->sendFrame(q(3));
         QVERIFY(QTest::qWaitFor([&] { return rx->driverIds.size() == 7; }));
         QTest::qWait(100);
         QCOMPARE(rx->finished, 1);
 
-        Clock::pin(T0.addSecs(3));
+        Clock::pinMonotonic(m0 + 3000);
         server->sendFrame(q(4));
         QVERIFY(QTest::qWaitFor([&] { return rx->finished == 2; }));
         QTest::qWait(50);
         QCOMPARE(rx->finished, 2);
     }
 
+    // The throttle is timed on the monotonic clock: a step of the wall
+    // clock after a refresh neither lets the next one out early nor holds
+    // it back once the interval is over.
+    void refreshThrottleIgnoresWallClockSteps_data()
+    {
+        QTest::addColumn<int>("wallStepSecs");
+        QTest::newRow("wall clock back 1 h") << -3600;
+        QTest::newRow("wall clock forward 1 h") << 3600;
+    }
+    void refreshThrottleIgnoresWallClockSteps()
+    {
+        QFETCH(int, wallStepSecs);
+        QVERIFY(connectLink());
+        server->sendFrame(q(1));
+        QVERIFY(QTest::qWaitFor([&] { return rx->finished == 1; }));
+
+        // A second on, with the wall clock stepped: the next refresh waits
+        // for the rest of the interval.
+        Clock::pin(T0.addSecs(wallStepSecs));
+        Clock::pinMonotonic(m0 + 1000);
+        server->sendFrame(q(2));
+        QVERIFY(QTest::qWaitFor([&] { return rx->driverIds.size() == 2; }));
+        // The 2000 ms left, give or take the timer's coarse rounding.
+        const int wait = armedRefreshDelay();
+        QVERIFY2(wait > 1000 && wait <= 2200, qPrintable(QString::number(wait)));
+        QCOMPARE(rx->finished, 1);
+
+        // The interval over on the monotonic clock: the next frame refreshes.
+        Clock::pinMonotonic(m0 + 3000);
+        server->sendFrame(q(3));
+        QVERIFY(QTest::qWaitFor([&] { return rx->finished == 2; }));
+    }
+
     void pendingFramesRefreshWhenTheIntervalEnds()
     {
         Clock::pin(QDateTime());
+        Clock::pinMonotonic(-1);
         MarketInfo *target = info;
         QMetaObject::invokeMethod(info, [target] { target->setRefreshInterval(60); }, Qt::BlockingQueuedConnection);
         QVERIFY(connectLink());

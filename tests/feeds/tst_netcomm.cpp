@@ -2,6 +2,7 @@
 
 #include "fakeaccountserver.h"
 #include "globals.h"
+#include "heldport.h"
 #include "netcomm.h"
 
 #include <QSettings>
@@ -356,8 +357,11 @@ private slots:
         QFETCH(bool, connects);
         FakeAccountServer server;
         QVERIFY(server.listen());
+        // The written port is held closed: taking it would fail, never reach
+        // whatever listens on the machine.
+        HeldPort written;
         tradeSettings->setValue(QStringLiteral("Setup/select"), select);
-        tradeSettings->setValue(QStringLiteral("Setup/server"), QStringLiteral("127.0.0.1:1"));
+        tradeSettings->setValue(QStringLiteral("Setup/server"), QStringLiteral("127.0.0.1:%1").arg(written.port()));
         netcomm link;
         link.setPort(server.port());
         const QString host = link.serverAddress();
@@ -367,12 +371,9 @@ private slots:
 
     void refusedConnectionFails()
     {
-        FakeAccountServer server;
-        QVERIFY(server.listen());
-        const quint16 port = server.port();
-        server.close();
+        HeldPort closed;
         netcomm link;
-        link.setPort(port);
+        link.setPort(closed.port());
         QVERIFY(!link.connectServer(QStringLiteral("127.0.0.1")));
         QVERIFY(!link.isConnected());
     }

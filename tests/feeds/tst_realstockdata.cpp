@@ -116,6 +116,7 @@ private slots:
         m_fake.reset();
         m_dir.reset();
         Clock::pin(QDateTime());
+        Clock::pinMonotonic(-1);
     }
 
     void initialisationSendsInitFirstAndStartsOnce()
@@ -195,8 +196,8 @@ private slots:
     {
         startWorker();
         askdata(QString(), 1);
-        const QDateTime t0(QDate(2024, 3, 8), QTime(10, 0));
-        Clock::pin(t0);
+        const qint64 m0 = 5000000;
+        Clock::pinMonotonic(m0);
         const QString code = QStringLiteral("SH600000");
         requestChartData(code, QStringLiteral("15m"), false, QStringLiteral("chart_history"), -1);
         requestChartData(code, QStringLiteral("15m"), false, QStringLiteral("chart_load_more"), -1);
@@ -206,14 +207,14 @@ private slots:
             QCOMPARE(e.count, 1260);
             QCOMPARE(e.sourcePeriod, QStringLiteral("5m"));
             QCOMPARE(e.consumerKeys, (QSet<QString>{QStringLiteral("chart_history"), QStringLiteral("chart_load_more")}));
-            QCOMPARE(e.time, t0.toMSecsSinceEpoch());
+            QCOMPARE(e.time, m0);
             QCOMPARE(pendingSourcePeriods.value(code), QSet<QString>{QStringLiteral("5m")});
         }
-        Clock::pin(t0.addMSecs(4999));
+        Clock::pinMonotonic(m0 + 4999);
         requestChartData(code, QStringLiteral("15m"), false, QString(), -1);
         QCOMPARE(requestsSoFar().size(), 2);
 
-        Clock::pin(t0.addMSecs(5000));
+        Clock::pinMonotonic(m0 + 5000);
         requestChartData(code, QStringLiteral("15m"), false, QString(), -1);
         requestChartData(code, QStringLiteral("15m"), true, QString(), -1);
         const QStringList sent = requestsSoFar();
@@ -224,6 +225,37 @@ private slots:
 
         clearChartDataRequests();
         QVERIFY(chartDataRequestTimes.isEmpty());
+    }
+
+    // The five seconds are timed on the monotonic clock: a wall clock set
+    // back does not hold every reload of the chart until it catches up, one
+    // set forward does not let a repeat through at once.
+    void requestMergeIgnoresWallClockSteps_data()
+    {
+        QTest::addColumn<int>("wallStepSecs");
+        QTest::addColumn<int>("laterMs");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("wall clock back 1 h, 5 s later: sent again") << -3600 << 5000 << 3;
+        QTest::newRow("wall clock forward 1 h, 1 s later: merged") << 3600 << 1000 << 2;
+    }
+    void requestMergeIgnoresWallClockSteps()
+    {
+        QFETCH(int, wallStepSecs);
+        QFETCH(int, laterMs);
+        QFETCH(int, sent);
+        startWorker();
+        askdata(QString(), 1);
+        const QDateTime t0(QDate(2024, 3, 8), QTime(10, 0));
+        const qint64 m0 = 5000000;
+        Clock::pin(t0);
+        Clock::pinMonotonic(m0);
+        const QString code = QStringLiteral("SH600000");
+        requestChartData(code, QStringLiteral("1d"), false, QStringLiteral("chart_history"), -1);
+        QCOMPARE(requestsSoFar().size(), 2); // the start and the request
+        Clock::pin(t0.addSecs(wallStepSecs));
+        Clock::pinMonotonic(m0 + laterMs);
+        requestChartData(code, QStringLiteral("1d"), false, QStringLiteral("chart_history"), -1);
+        QCOMPARE(requestsSoFar().size(), sent);
     }
 
     void codesPeriodsAndCounts_data()

@@ -55,6 +55,7 @@ private slots:
     void cleanup()
     {
         Clock::pin(QDateTime());
+        Clock::pinMonotonic(-1);
         stockDllRunning = false;
     }
 
@@ -151,22 +152,52 @@ private slots:
     void tableRefreshIsThrottled()
     {
         QSignalSpy refresh(realStockData, &RealStockData::realDataFinished);
-        const QDateTime t0(QDate(2024, 3, 8), QTime(10, 0));
-        wjfRefreshTick = t0.toMSecsSinceEpoch() - 100000;
+        const qint64 m0 = 5000000;
+        wjfRefreshTick = m0 - 100000;
         const QByteArray answer = realtime({quote(QStringLiteral("SH600000"), 10.f, 10.f)});
-        Clock::pin(t0);
+        Clock::pinMonotonic(m0);
         parse(answer);
-        Clock::pin(t0.addMSecs(1000));
+        Clock::pinMonotonic(m0 + 1000);
         parse(answer);
         QCOMPARE(refresh.size(), 1);
         QCOMPARE(refresh.at(0).at(0).toInt(), 0);
-        Clock::pin(t0.addMSecs(1600));
+        Clock::pinMonotonic(m0 + 1600);
         parse(answer);
         QCOMPARE(refresh.size(), 2);
         // Even an answer without records refreshes when the time has come.
-        Clock::pin(t0.addMSecs(3200));
+        Clock::pinMonotonic(m0 + 3200);
         parse(realtime({}));
         QCOMPARE(refresh.size(), 3);
+    }
+
+    // The throttle is timed on the monotonic clock: a step of the wall
+    // clock right after a refresh neither lets the next one out early nor
+    // holds it back once the interval is over.
+    void tableRefreshIgnoresWallClockSteps_data()
+    {
+        QTest::addColumn<int>("wallStepSecs");
+        QTest::newRow("wall clock back 1 h") << -3600;
+        QTest::newRow("wall clock forward 1 h") << 3600;
+    }
+    void tableRefreshIgnoresWallClockSteps()
+    {
+        QFETCH(int, wallStepSecs);
+        QSignalSpy refresh(realStockData, &RealStockData::realDataFinished);
+        const QDateTime t0(QDate(2024, 3, 8), QTime(10, 0));
+        const qint64 m0 = 5000000;
+        const QByteArray answer = realtime({quote(QStringLiteral("SH600000"), 10.f, 10.f)});
+        Clock::pin(t0);
+        Clock::pinMonotonic(m0);
+        parse(answer);
+        QCOMPARE(refresh.size(), 1);
+        Clock::pin(t0.addSecs(wallStepSecs));
+        Clock::pinMonotonic(m0 + 1000);
+        parse(answer);
+        QCOMPARE(refresh.size(), 1);
+        Clock::pin(t0.addSecs(wallStepSecs).addMSecs(600));
+        Clock::pinMonotonic(m0 + 1600);
+        parse(answer);
+        QCOMPARE(refresh.size(), 2);
     }
 
     void refPricesFilledOnFirstQuote()

@@ -47,6 +47,7 @@ int runOne(const QString &name, const TestSupport::Factory &factory, const QStri
     applySkinColors(1);
     publishUiScale(1.0, 1.0);
     Clock::pin(QDateTime());
+    Clock::pinMonotonic(-1);
 
     std::unique_ptr<QObject> test(factory());
     const int rc = QTest::qExec(test.get(), args);

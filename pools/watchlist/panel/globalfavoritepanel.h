@@ -26,9 +26,9 @@ struct WatchPoolRecord
     FavoriteVerticalPoolLabel *label = nullptr;
     FavoritePoolTableWidget *table = nullptr;
     int page = 0;
-    // Last paging or row activation, ms since the epoch (Clock); 0 none.
+    // Last paging or row activation, Clock::monotonicMs(); -1 none.
     // Holds the automatic sort back for a moment after the user acted.
-    qint64 lastPagingMs = 0;
+    qint64 lastPagingMs = -1;
 };
 
 // The bottom panel of all watchlist pools: a tool strip and one column per

@@ -150,7 +150,7 @@ void GlobalFavoritePanel::nextPage(int pool)
         return;
     markActivePool(pool);
     WatchPoolRecord &r = pools[pool];
-    r.lastPagingMs = Clock::now().toMSecsSinceEpoch();
+    r.lastPagingMs = Clock::monotonicMs();
     r.page = (r.page + 1) % pageCount(pool);
     refreshPoolPage(pool);
     if (r.table->rowCount() > 0) {
@@ -167,7 +167,7 @@ bool GlobalFavoritePanel::previousPage(int pool)
     markActivePool(pool);
     WatchPoolRecord &r = pools[pool];
     r.page -= 1;
-    r.lastPagingMs = Clock::now().toMSecsSinceEpoch();
+    r.lastPagingMs = Clock::monotonicMs();
     refreshPoolPage(pool);
     const int last = r.table->rowCount() - 1;
     if (last >= 0) {

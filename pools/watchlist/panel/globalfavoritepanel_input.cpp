@@ -35,7 +35,7 @@ void GlobalFavoritePanel::activateRow(int pool, int row)
     if (!validPool(pool))
         return;
     // Holds the automatic sort back while the user works in the pool.
-    pools[pool].lastPagingMs = Clock::now().toMSecsSinceEpoch();
+    pools[pool].lastPagingMs = Clock::monotonicMs();
     markActivePool(pool);
     const QString code = pools.at(pool).table ? poolCodeAt(pools.at(pool).table, row) : QString();
     if (!code.isEmpty())

@@ -310,7 +310,7 @@ void ActiveFavoriteSidePopup::setPool(const QString &blockName, const QString &d
 {
     if (blockName != block) {
         page = 0;
-        lastInteractionMs = 0;
+        lastInteractionMs = -1;
     }
     block = blockName;
     display = displayName;
@@ -426,7 +426,7 @@ void ActiveFavoriteSidePopup::selectCode(const QString &code)
 
 void ActiveFavoriteSidePopup::stampInteraction()
 {
-    lastInteractionMs = Clock::now().toMSecsSinceEpoch();
+    lastInteractionMs = Clock::monotonicMs();
 }
 
 void ActiveFavoriteSidePopup::selectRow(int row)

@@ -117,6 +117,6 @@ private:
     QString display;
     QStringList codes;
     int page = 0;
-    // Last paging or row activation, ms since the epoch (Clock); 0 none.
-    qint64 lastInteractionMs = 0;
+    // Last paging or row activation, Clock::monotonicMs(); -1 none.
+    qint64 lastInteractionMs = -1;
 };

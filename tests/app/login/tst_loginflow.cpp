@@ -155,19 +155,52 @@ private slots:
         LoginHarness h;
         h.loginPayload = QJsonObject{{"success", false}, {"message", "密码错误"}};
         QVERIFY(h.build());
-        const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1717400000);
-        Clock::pin(t0);
+        const qint64 m0 = 5000000;
+        Clock::pinMonotonic(m0);
         h.clickLogin();
         QCOMPARE(LoginHarness::loginStatus(), QStringLiteral("密码错误"));
         QVERIFY(LoginHarness::loginButton()->isEnabled());
-        Clock::pin(t0.addMSecs(1999));
+        Clock::pinMonotonic(m0 + 1999);
         h.clickLogin();
         QCOMPARE(LoginHarness::loginStatus(), QStringLiteral("操作过快，请稍候再试..."));
         QVERIFY(LoginHarness::loginButton()->isEnabled());
         QCOMPARE(h.api.requestsTo("api/login").size(), 1);
-        Clock::pin(t0.addMSecs(2000));
+        Clock::pinMonotonic(m0 + 2000);
         h.clickLogin();
         QCOMPARE(h.api.requestsTo("api/login").size(), 2);
+    }
+
+    // The gap is timed on the monotonic clock: a wall clock set back does
+    // not refuse every click until it catches up, one set forward does not
+    // let a quick second click through.
+    void clickGapIgnoresWallClockSteps_data()
+    {
+        QTest::addColumn<int>("wallStepSecs");
+        QTest::addColumn<int>("laterMs");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("wall clock back 1 h, 2 s later: taken") << -3600 << 2000 << false;
+        QTest::newRow("wall clock forward 1 h, 100 ms later: refused") << 3600 << 100 << true;
+    }
+    void clickGapIgnoresWallClockSteps()
+    {
+        QFETCH(int, wallStepSecs);
+        QFETCH(int, laterMs);
+        QFETCH(bool, refused);
+        LoginHarness h;
+        h.loginPayload = QJsonObject{{"success", false}, {"message", "密码错误"}};
+        QVERIFY(h.build());
+        const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1717400000);
+        const qint64 m0 = 5000000;
+        Clock::pin(t0);
+        Clock::pinMonotonic(m0);
+        h.clickLogin();
+        QCOMPARE(h.api.requestsTo("api/login").size(), 1);
+        Clock::pin(t0.addSecs(wallStepSecs));
+        Clock::pinMonotonic(m0 + laterMs);
+        h.clickLogin();
+        QCOMPARE(LoginHarness::loginStatus(),
+                 refused ? QStringLiteral("操作过快，请稍候再试...") : QStringLiteral("密码错误"));
+        QCOMPARE(h.api.requestsTo("api/login").size(), refused ? 1 : 2);
     }
 
     // Link lost after the login: OK reconnects and the next reply only

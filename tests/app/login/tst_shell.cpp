@@ -3,6 +3,7 @@
 #include "debugcapture.h"
 #include "embeddedfonts.h"
 #include "globals.h"
+#include "heldport.h"
 #include "klinegatewayclient.h"
 #include "loginharness.h"
 #include "loginwindow.h"
@@ -177,7 +178,11 @@ private slots:
         tradeSettings->setValue("Setup/skin", 2);
         tradeSettings->setValue("Setup/lasttime", "2024-01-05");
         tradeSettings->setValue("Chart/main/code", "600000");
-        tradeSettings->setValue("Server/webapi", "https://api.mine.net");
+        // A loopback port held closed: nothing the window may ask of the web
+        // API leaves the machine or reaches a server of it.
+        HeldPort webApi;
+        const QString webApiBase = QStringLiteral("https://127.0.0.1:%1").arg(webApi.port());
+        tradeSettings->setValue("Server/webapi", webApiBase);
         tradeSettings->sync();
         DebugCapture debug;
         MainWindow window;
@@ -191,7 +196,7 @@ private slots:
         QCOMPARE(skinIndex, 2);
         QCOMPARE(skinColorTable.labelText, QStringLiteral("#D4D4D4"));
         QCOMPARE(qApp->styleSheet(), resourceText(":/uiQss_gray.qss"));
-        QCOMPARE(accountServerAddresses.webApiBase, QStringLiteral("https://api.mine.net/"));
+        QCOMPARE(accountServerAddresses.webApiBase, webApiBase + QLatin1Char('/'));
         QVERIFY(uiScaleFactor > 0);
     }
 

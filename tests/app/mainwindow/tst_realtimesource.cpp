@@ -4,7 +4,9 @@
 #include "globals.h"
 #include "loginharness.h"
 #include "mainwindow.h"
+#include "marketinfo.h"
 #include "marketpage.h"
+#include "netcomm.h"
 #include "processprobe.h"
 #include "realstockdata.h"
 
@@ -160,6 +162,7 @@ private slots:
         QFETCH(QString, reason);
         LoginHarness h;
         QVERIFY(h.build());
+        QVERIFY(h.login()); // only a logged-in session has a quote stream to fall back to
         MainWindow &w = h.window();
         QTemporaryDir dir;
         if (kind == "garbage") {
@@ -202,6 +205,7 @@ private slots:
     {
         LoginHarness h;
         QVERIFY(h.build());
+        QVERIFY(h.login()); // only a logged-in session has a quote stream to fall back to
         MainWindow &w = h.window();
         QTemporaryDir dir;
         QVERIFY(!FakeStockDll::install(dir.path()).isEmpty());
@@ -224,6 +228,66 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages.first().text.contains(QStringLiteral("超时")), qPrintable(messages.first().text));
         w.hide();
+    }
+
+    // A login elsewhere is a logout: whatever the switch does afterwards
+    // (switched off, refused when switched on, its channel failing while it
+    // was waited for) the quote stream stays down.
+    void switchAfterALogoutLeavesTheQuoteStreamDown_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("switched off") << "off";
+        QTest::newRow("switching on refused") << "refused";
+        QTest::newRow("channel fails while waited for") << "fails";
+    }
+    void switchAfterALogoutLeavesTheQuoteStreamDown()
+    {
+        QFETCH(QString, way);
+        QTemporaryDir dir;
+        QVERIFY(!FakeStockDll::install(dir.path()).isEmpty());
+        LoginHarness h;
+        QVERIFY(h.build());
+        QVERIFY(h.login());
+        MainWindow &w = h.window();
+        QVERIFY(h.quotes.waitForClient());
+        thirdProgramEnabled = 1;
+        quoteDriverDirPath = dir.path();
+        probe.names = QStringList{"网际风.exe"};
+        auto *toggle = w.findChild<MarketPage *>()->wjfToggle;
+        toggle->setEnabled(true);
+        if (way == "fails")
+            disconnect(&w, &MainWindow::askdata, nullptr, nullptr); // the channel hears nothing
+        if (way != "refused") {
+            toggle->click(); // on
+            QVERIFY(wjfRealtimeEnabled);
+            if (way == "off")
+                QVERIFY(QTest::qWaitFor([&] { return !w.isWaitingForWjf(); }, 5000));
+        }
+
+        h.account.sendPacket(netKindLogin, QByteArray(), 1, 0);
+        QVERIFY(QTest::qWaitFor([&] { return !w.isLoggedIn(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !h.quotes.hasClient(); }, 10000));
+
+        QSignalSpy connects(&w, &MainWindow::marketServerConnectRequested);
+        if (way == "off") {
+            toggle->click();
+        } else if (way == "refused") {
+            thirdProgramEnabled = 0;
+            toggle->click();
+        } else {
+            w.onWjfConnectionFailed(QStringLiteral("Stock.dll 初始化失败"));
+        }
+        QVERIFY(!wjfRealtimeEnabled);
+        QVERIFY(!toggle->isChecked());
+        QCOMPARE(connects.size(), 0);
+        // Asked on the stream's thread behind anything the switch sent it.
+        MarketInfo *stream = w.quoteStream();
+        bool retrying = true;
+        QMetaObject::invokeMethod(stream, [&] { retrying = stream->retryArmed(); }, Qt::BlockingQueuedConnection);
+        QVERIFY(!retrying);
+        QCOMPARE(h.quotes.connectionCount(), 1);
+        if (way == "off")
+            QVERIFY(QTest::qWaitFor([] { return !stockDllRunning; }, 10000));
     }
 
     // At login a stored "on" is checked: a passing check switches the

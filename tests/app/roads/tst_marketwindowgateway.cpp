@@ -32,7 +32,10 @@ private slots:
         FakeKlineGateway gw;
         QVERIFY(gw.listen());
         LoginHarness h;
-        tradeSettings->setValue("Server/gateway", "gateway.invalid");
+        // Configured apart from the market server the web API names, by a
+        // loopback address: no name is looked up, and the fake listens only
+        // on 127.0.0.1.
+        tradeSettings->setValue("Server/gateway", "127.0.0.2");
         tradeSettings->setValue("Server/gatewayport", gw.port());
         tradeSettings->sync();
         QPointer<MarketChartWindow> before;

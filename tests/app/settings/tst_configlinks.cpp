@@ -241,6 +241,7 @@ private slots:
         }
         LoginHarness h;
         QVERIFY(h.build());
+        QVERIFY(h.login()); // only a logged-in session has a quote stream to go back to
         MainWindow &w = h.window();
         quoteDriverDirPath = dir.path();
         auto *start = w.findChild<ConfigPage *>()->findChild<QCheckBox *>(QStringLiteral("thirdProgramCheck"));

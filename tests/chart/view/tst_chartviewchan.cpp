@@ -9,6 +9,7 @@
 #include "fakewebapi.h"
 #include "globals.h"
 #include "graphiccache.h"
+#include "heldport.h"
 #include "kchartwidget.h"
 #include "scriptedprompts.h"
 #include "stockdbfixture.h"
@@ -19,7 +20,6 @@
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
 #include <functional>
@@ -417,11 +417,8 @@ private slots:
         } else if (setup == QLatin1String("500")) {
             api->setRoute(Path, 500, "{\"error\":\"boom\"}");
         } else if (setup == QLatin1String("refused")) {
-            QTcpServer closed;
-            QVERIFY(closed.listen(QHostAddress::LocalHost));
-            const quint16 port = closed.serverPort();
-            closed.close();
-            pointServiceAt(QStringLiteral("http://127.0.0.1:%1/v1/analyze/single").arg(port));
+            static HeldPort closed;
+            pointServiceAt(QStringLiteral("http://127.0.0.1:%1/v1/analyze/single").arg(closed.port()));
         } else if (setup == QLatin1String("silent")) {
             api->setRoute(Path, 200, "{}", -1);
             v->setChanRequestTimeout(300);

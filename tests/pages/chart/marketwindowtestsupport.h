@@ -8,6 +8,7 @@
 #include "daybars.h"
 #include "chartview.h"
 #include "globals.h"
+#include "heldport.h"
 #include "marketchartwindow.h"
 #include "netbars.h"
 #include "serverendpoints.h"
@@ -31,12 +32,15 @@ inline void clearWindowSettings()
     chartSettings->sync();
 }
 
-// The window's own gateway knocks on a closed local port unless a test
-// gives it a peer.
+// The window's own gateway, and its views' bar server unless a test sets
+// one, knock on a local port held closed unless a test gives them a peer:
+// never on the machine's default ports.
 inline void pointGatewayNowhere()
 {
+    static HeldPort closed;
     marketServerHost = QStringLiteral("127.0.0.1");
-    serverEndpoints.gatewayPort = 9;
+    serverEndpoints.gatewayPort = closed.port();
+    serverEndpoints.barPort = closed.port();
 }
 
 inline void resetEndpoints()

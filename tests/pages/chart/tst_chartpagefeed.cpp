@@ -8,6 +8,7 @@
 #include "fakeklinegateway.h"
 #include "feedtestsupport.h"
 #include "globals.h"
+#include "heldport.h"
 #include "period.h"
 #include "realstockdata.h"
 #include "serverendpoints.h"
@@ -382,6 +383,9 @@ class ChartPageFeedWjfTest : public QObject
     std::unique_ptr<Page> page;
     std::unique_ptr<ChartPageFeed> feed;
     QDateTime now;
+    // The monotonic clock at now; the library's five seconds run on it.
+    static constexpr qint64 m0 = 5000000;
+    HeldPort closedGateway;
 
     QStringList chartRequests() { return channel.chartRequests(); }
     static QString request(const QString &kind, const QString &code, int count)
@@ -399,11 +403,12 @@ private slots:
     void init()
     {
         wjfRealtimeEnabled = true;
-        // The feed's own gateway client knocks on a closed local port.
+        // The feed's own gateway client knocks on a local port held closed.
         marketServerHost = QStringLiteral("127.0.0.1");
-        serverEndpoints.gatewayPort = 9;
+        serverEndpoints.gatewayPort = closedGateway.port();
         now = QDateTime(QDate(2024, 3, 15), QTime(10, 0));
         Clock::pin(now);
+        Clock::pinMonotonic(m0);
         QVERIFY(channel.start());
         page = std::make_unique<Page>();
         feed = std::make_unique<ChartPageFeed>(QStringLiteral("[FeedTest]"));
@@ -418,6 +423,7 @@ private slots:
         marketServerHost.clear();
         serverEndpoints = ServerEndpoints();
         Clock::pin(QDateTime());
+        Clock::pinMonotonic(-1);
     }
 
     // A week view asks the channel for weeks, which it answers with days;
@@ -483,6 +489,7 @@ private slots:
         QCOMPARE(chartRequests(), QStringList{asked});
         for (int i = 1; i <= 2; ++i) {
             Clock::pin(now.addSecs(6 * i));
+            Clock::pinMonotonic(m0 + 6000 * i);
             QTRY_COMPARE(chartRequests().size(), i + 1);
             QVERIFY(feed->isWjfRetryPending());
         }
@@ -493,6 +500,7 @@ private slots:
         emit realStockData->chartHistoryReady(QStringLiteral("SZ000001"), QStringLiteral("1m"), false, bars);
         QVERIFY(!feed->isWjfRetryPending());
         Clock::pin(now.addSecs(30));
+        Clock::pinMonotonic(m0 + 30000);
         QTest::qWait(100);
         QCOMPARE(chartRequests().size(), 3);
         QCOMPARE(page->view->barCount(), 1);
@@ -522,6 +530,7 @@ private slots:
         const int shown = feed->state().bars.size();
         QCOMPARE(shown, 104 * 16 + 3);
         Clock::pin(now.addSecs(10));
+        Clock::pinMonotonic(m0 + 10000);
 
         emit page->view->wjfLoadMoreRequested(page->view->viewId());
         emit page->view->wjfLoadMoreRequested(page->view->viewId()); // one at a time

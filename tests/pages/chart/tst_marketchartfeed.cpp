@@ -348,6 +348,8 @@ class MarketChartWjfTest : public QObject
     WjfChannelFixture channel;
     std::unique_ptr<MarketChartWindow> w;
 
+    // The monotonic clock at 10:00; the library's five seconds run on it.
+    static constexpr qint64 m0 = 5000000;
     static KLineList days(int n) { return dayBars(n, QDate(2022, 2, 28)); } // from a Monday
 
 private slots:
@@ -357,6 +359,7 @@ private slots:
         pointGatewayNowhere();
         wjfRealtimeEnabled = true;
         Clock::pin(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+        Clock::pinMonotonic(m0);
         QVERIFY(channel.start());
     }
     void cleanup()
@@ -366,6 +369,7 @@ private slots:
         wjfRealtimeEnabled = false;
         resetEndpoints();
         Clock::pin(QDateTime());
+        Clock::pinMonotonic(-1);
     }
 
     // A day and a week view of one stock: one request, sized for the week.
@@ -396,6 +400,7 @@ private slots:
         emit realStockData->chartHistoryReady(QStringLiteral("SH600000"), QStringLiteral("1d"), false, history);
         ChartView *main = w->viewOf(QStringLiteral("market_main"));
         Clock::pin(QDateTime(QDate(2024, 3, 15), QTime(10, 0, 10)));
+        Clock::pinMonotonic(m0 + 10000);
         emit main->wjfLoadMoreRequested(main->viewId());
         emit main->wjfLoadMoreRequested(main->viewId());
         const QString day = QStringLiteral("日线");

@@ -264,24 +264,29 @@ private slots:
         }
     }
 
+    // The window dials its gateway at once: the hosts are loopback
+    // addresses (the configured one apart from the market server's) and the
+    // port is held closed on all of them, so nothing is looked up or reached.
     void gatewayAddressFromTheMarketServer_data()
     {
         QTest::addColumn<QString>("marketHost");
         QTest::addColumn<QString>("host");
-        QTest::newRow("empty: Server/gateway") << "" << "cfg.example";
-        QTest::newRow("URL with port and path") << "https://h:9/x" << "h";
-        QTest::newRow("WebSocket URL") << "ws://h" << "h";
-        QTest::newRow("host and port") << "h:5558" << "h";
+        QTest::newRow("empty: Server/gateway") << "" << "127.0.0.3";
+        QTest::newRow("URL with port and path") << "https://127.0.0.2:9/x" << "127.0.0.2";
+        QTest::newRow("WebSocket URL") << "ws://127.0.0.2" << "127.0.0.2";
+        QTest::newRow("host and port") << "127.0.0.2:5558" << "127.0.0.2";
     }
     void gatewayAddressFromTheMarketServer()
     {
         QFETCH(QString, marketHost);
         QFETCH(QString, host);
+        HeldPort closed(HeldPort::EveryAddress);
+        QVERIFY(closed.port() != 0);
         marketServerHost = marketHost;
-        serverEndpoints.gatewayHost = QStringLiteral("cfg.example");
-        serverEndpoints.gatewayPort = 9100;
+        serverEndpoints.gatewayHost = QStringLiteral("127.0.0.3");
+        serverEndpoints.gatewayPort = closed.port();
         auto w = makeWindow();
-        QCOMPARE(w->gatewayClient()->url(), QStringLiteral("ws://%1:9100").arg(host));
+        QCOMPARE(w->gatewayClient()->url(), QStringLiteral("ws://%1:%2").arg(host).arg(closed.port()));
         QCOMPARE(w->gatewayClient()->parent(), w.get());
     }
 

@@ -31,6 +31,13 @@ inline void pointBarServerNowhere()
     ChartView::setMarketServer(QStringLiteral("127.0.0.1"), closed.port());
 }
 
+// A local port held closed for the gateways the page's charts ask at once.
+inline quint16 closedGatewayPort()
+{
+    static HeldPort closed;
+    return closed.port();
+}
+
 inline Stock stock(const QString &code, float inc, int id, const QString &name = QString())
 {
     Stock s;

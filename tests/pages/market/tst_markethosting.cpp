@@ -32,13 +32,13 @@ using namespace MarketFixture;
 namespace {
 
 // The chart panel and the 多周期 window ask their gateways at once: a
-// local port that refuses.
+// local port held closed.
 void pointGatewaysNowhere()
 {
     tradeSettings->setValue("Server/gateway", "127.0.0.1");
-    tradeSettings->setValue("Server/gatewayport", 9);
+    tradeSettings->setValue("Server/gatewayport", closedGatewayPort());
     marketServerHost = QStringLiteral("127.0.0.1");
-    serverEndpoints.gatewayPort = 9;
+    serverEndpoints.gatewayPort = closedGatewayPort();
 }
 
 void clearSettings()

@@ -8,6 +8,7 @@
 #include "marketpage.h"
 #include "markettablemodel.h"
 #include "menudriver.h"
+#include "serverendpoints.h"
 
 #include <QGridLayout>
 #include <QImage>
@@ -58,11 +59,10 @@ private slots:
     {
         uiScaleFactor = 1.0;
         applySkinColors(1);
-        // The chart panel asks its gateway at once: a local port that refuses.
-        if (tradeSettings) {
-            tradeSettings->setValue("Server/gateway", "127.0.0.1");
-            tradeSettings->setValue("Server/gatewayport", 1);
-        }
+        // The chart panel asks its gateway at once: a local port held closed,
+        // never the configured gateway's name.
+        marketServerHost = QStringLiteral("127.0.0.1");
+        serverEndpoints.gatewayPort = closedGatewayPort();
         pointBarServerNowhere();
         std::vector<Stock> stocks;
         for (int i = 0; i < 6; ++i)
@@ -76,9 +76,8 @@ private slots:
         conceptStockList.clear();
         industryStockList.clear();
         replaceStockTable({}, 0);
-        if (tradeSettings)
-            for (const char *key : {"Server/gateway", "Server/gatewayport"})
-                tradeSettings->remove(QLatin1String(key));
+        marketServerHost.clear();
+        serverEndpoints = ServerEndpoints();
         chartSettings->remove(QStringLiteral("Market/embedded_nav"));
     }
 

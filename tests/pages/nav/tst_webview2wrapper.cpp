@@ -1,4 +1,5 @@
 #include "fakewebapi.h"
+#include "heldport.h"
 #include "navtesthelpers.h"
 #include "stockrecognizer.h"
 #include "stocktooltip.h"
@@ -251,8 +252,10 @@ private slots:
         QCOMPARE(api.lastRequest().method, QByteArray("GET"));
         QCOMPARE(api.requests().size(), 3);
 
-        // A link that fails resolves with an empty text.
-        QVERIFY(fetch(QStringLiteral("GET"), QStringLiteral("f1"), page, QStringLiteral("http://127.0.0.1:1/none")));
+        // A link that fails (a local port held closed) resolves with an empty text.
+        HeldPort closed;
+        QVERIFY(fetch(QStringLiteral("GET"), QStringLiteral("f1"), page,
+                      QStringLiteral("http://127.0.0.1:%1/none").arg(closed.port())));
         QCOMPARE(lastScript(fake), WebView2Wrapper::fetchResolveScript(QStringLiteral("f1"), QString()));
     }
 

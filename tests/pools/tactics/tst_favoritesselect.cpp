@@ -87,6 +87,7 @@ private slots:
         DataFile::setTellInfoDirPath(TestSupport::programDir() + QStringLiteral("/tell"));
         QFile::remove(tellFile());
         Clock::pin(QDateTime(QDate(2024, 5, 8), QTime(10, 0)));
+        Clock::pinMonotonic(5000000);
         chartCmdWindowId = QStringLiteral("stoneRoomChart2");
         chartCmdFromPool = 0;
         tacticIsStock = false;
@@ -105,6 +106,7 @@ private slots:
         closeFavDatabase();
         DataFile::setTellInfoDirPath(QString());
         Clock::pin(QDateTime());
+        Clock::pinMonotonic(-1);
     }
 
     // The start-up's delayed click handles the first root pool.
@@ -139,10 +141,10 @@ private slots:
         click(leaf);
         QCOMPARE(charts.size(), 1);
         QCOMPARE(links.size(), 1);
-        Clock::pin(Clock::now().addMSecs(299));
+        Clock::pinMonotonic(Clock::monotonicMs() + 299);
         click(leaf);
         QCOMPARE(charts.size(), 1);
-        Clock::pin(Clock::now().addMSecs(2));
+        Clock::pinMonotonic(Clock::monotonicMs() + 2);
         click(leaf);
         QCOMPARE(charts.size(), 2);
         QCOMPARE(links.size(), 2);
@@ -158,6 +160,39 @@ private slots:
         QCOMPARE(charts.size(), 3);
         QCOMPARE(tacticPoolItem, find(host.tree, QStringLiteral("池")));
         QVERIFY(!tacticIsStock);
+    }
+
+    // The 300 ms are timed on the monotonic clock: a wall clock set back
+    // does not swallow clicks on the current node until it catches up, one
+    // set forward does not let the repeat of the same click through.
+    void clickRepeatIgnoresWallClockSteps_data()
+    {
+        QTest::addColumn<int>("wallStepSecs");
+        QTest::addColumn<int>("laterMs");
+        QTest::addColumn<int>("charts");
+        QTest::newRow("wall clock back 1 h, 400 ms later: a new click") << -3600 << 400 << 2;
+        QTest::newRow("wall clock forward 1 h, 100 ms later: the same click") << 3600 << 100 << 1;
+    }
+    void clickRepeatIgnoresWallClockSteps()
+    {
+        QFETCH(int, wallStepSecs);
+        QFETCH(int, laterMs);
+        QFETCH(int, charts);
+        FavHost host;
+        host.widget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.widget()));
+        QCoreApplication::processEvents();
+        RecordingHost room(host.tree);
+        QSignalSpy shown(host.tree, &Favorites::tellChart);
+        const QRect leaf = host.tree->visualItemRect(find(host.tree, QStringLiteral("2024-05-06 浦发银行")));
+        QTest::mouseClick(host.tree->viewport(), Qt::LeftButton, {}, leaf.center());
+        QCoreApplication::processEvents();
+        QCOMPARE(shown.size(), 1);
+        Clock::pin(Clock::now().addSecs(wallStepSecs));
+        Clock::pinMonotonic(Clock::monotonicMs() + laterMs);
+        QTest::mouseClick(host.tree->viewport(), Qt::LeftButton, {}, leaf.center());
+        QCoreApplication::processEvents();
+        QCOMPARE(shown.size(), charts);
     }
 
     // A dated leaf: the date file, the note, the energy day, the chart

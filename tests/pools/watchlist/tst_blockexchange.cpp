@@ -224,7 +224,7 @@ private slots:
     void init() { resetWatchlist(); }
     void cleanup()
     {
-        Clock::pin(QDateTime());
+        unpinClocks();
         tdxDirPath.clear();
     }
 

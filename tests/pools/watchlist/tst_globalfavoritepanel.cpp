@@ -1,12 +1,17 @@
 #include "testmain.h"
 #include "watchlistfixture.h"
 
+#include "activefavoritesidepopup.h"
 #include "clock.h"
 #include "favoriteverticalpoollabel.h"
 #include "globals.h"
 
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QWriteLocker>
+
+#include <functional>
 
 using namespace WatchlistTest;
 
@@ -38,7 +43,7 @@ private slots:
     }
     void cleanup()
     {
-        Clock::pin(QDateTime());
+        unpinClocks();
     }
 
     void frameAndTools()
@@ -212,15 +217,77 @@ private slots:
             stockMap.find("600000")->second.inc = 5.0f;
         }
         table->setCurrentCell(2, 0);
-        Clock::pin(t0.addMSecs(349));
+        Clock::pinMonotonic(m0 + 349);
         panel->refreshVisibleQuotes();
         QCOMPARE(columnTexts(table), (QStringList{"600001", "600002", "600000"}));
-        Clock::pin(t0.addMSecs(350));
+        Clock::pinMonotonic(m0 + 350);
         panel->refreshVisibleQuotes();
         QCOMPARE(columnTexts(table), (QStringList{"600000", "600001", "600002"}));
         // The clicked stock stays selected after the sort; the file keeps its order.
         QCOMPARE(table->currentRow(), 0);
         QCOMPARE(loadPoolFile("qrfav_a", 0), codeRange(3));
+    }
+
+    // The hold after the user's last gesture is timed on the monotonic
+    // clock, in the panel and in the side pop-up alike: a wall clock set
+    // back does not freeze the order until it catches up, one set forward
+    // does not move the rows under the mouse at once.
+    void sortHoldIgnoresWallClockSteps_data()
+    {
+        QTest::addColumn<bool>("popup");
+        QTest::addColumn<int>("wallStepSecs");
+        QTest::addColumn<int>("laterMs");
+        QTest::addColumn<bool>("sorted");
+        for (const bool popup : {false, true}) {
+            const char *view = popup ? "side pop-up" : "panel";
+            QTest::addRow("%s, wall clock back 1 h, 400 ms later: sorted", view) << popup << -3600 << 400 << true;
+            QTest::addRow("%s, wall clock forward 1 h, 100 ms later: held", view) << popup << 3600 << 100 << false;
+        }
+    }
+    void sortHoldIgnoresWallClockSteps()
+    {
+        QFETCH(bool, popup);
+        QFETCH(int, wallStepSecs);
+        QFETCH(int, laterMs);
+        QFETCH(bool, sorted);
+        setStocks({{"600000", "a", 1.0f, 1, 1, {}}, {"600001", "b", 3.0f, 1, 1, {}}, {"600002", "c", 2.0f, 1, 1, {}}});
+        writePool("qrfav_a", codeRange(3));
+        tradeSettings->setValue("MainWindow/FavoritePoolAutoSortByPct", true);
+        std::unique_ptr<GlobalFavoritePanel> panel;
+        std::unique_ptr<ActiveFavoriteSidePopup> side;
+        std::function<QStringList()> rows;
+        std::function<void()> refresh;
+        if (popup) {
+            side = std::make_unique<ActiveFavoriteSidePopup>();
+            side->resize(420, 30 + 23 * 5 + 28);
+            side->show();
+            QVERIFY(QTest::qWaitForWindowExposed(side.get()));
+            side->setPool(QStringLiteral("qrfav_a"), QStringLiteral("a"));
+            rows = [&] { return side->loadedCodes(); };
+            refresh = [&] { side->refreshQuotes(); };
+        } else {
+            panel = shownPanel();
+            QVERIFY(panel);
+            rows = [&] { return columnTexts(tableOf(*panel, 0)); };
+            refresh = [&] { panel->refreshVisibleQuotes(); };
+        }
+        QCOMPARE(rows(), (QStringList{"600001", "600002", "600000"}));
+
+        // The user acts at t0, then 600000 rises to the top.
+        if (popup) {
+            QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+            QApplication::sendEvent(side->table(), &home);
+        } else {
+            tableOf(*panel, 0)->setCurrentCell(2, 0);
+        }
+        {
+            QWriteLocker lock(&stockTableLock);
+            stockMap.find("600000")->second.inc = 5.0f;
+        }
+        Clock::pin(t0.addSecs(wallStepSecs));
+        Clock::pinMonotonic(m0 + laterMs);
+        refresh();
+        QCOMPARE(rows(), sorted ? (QStringList{"600000", "600001", "600002"}) : (QStringList{"600001", "600002", "600000"}));
     }
 
     void switchingPoolsIsClamped()

@@ -148,7 +148,6 @@ private slots:
         QFETCH(QString, gesture);
         QFETCH(QStringList, poolA);
         QFETCH(QStringList, poolB);
-        const QDateTime t0(QDate(2024, 3, 1), QTime(10, 0));
         setStocks({{"600000", "A"}, {"600001", "B"}, {"600002", "C"}, {"600003", "D"}, {"000001", "E"}});
         tradeSettings->setValue("MainWindow/FavoritePoolAutoSortByPct", true);
         writePool("qrfav_a", codeRange(4));
@@ -161,10 +160,10 @@ private slots:
         // case), a second after the user's last click.
         const auto quoteArrives = [&] {
             liftQuotes(gesture == "key");
-            Clock::pin(t0.addSecs(1));
+            Clock::pinMonotonic(m0 + 1000);
             panel->fillPoolQuotes(0);
         };
-        Clock::pin(t0);
+        Clock::pinMonotonic(m0);
         if (gesture == "drag") {
             FavoritePoolTableWidget *other = tableOf(*panel, 1);
             const QPoint at(5, other->viewport()->height() - 3);

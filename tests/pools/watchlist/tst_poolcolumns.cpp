@@ -86,7 +86,7 @@ private slots:
         QTest::keyClick(table, Qt::Key_Down);
         QCOMPARE(panel->poolRecords().at(0).page, 1);
         QCOMPARE(table->currentRow(), 0);
-        QCOMPARE(panel->poolRecords().at(0).lastPagingMs, Clock::now().toMSecsSinceEpoch());
+        QCOMPARE(panel->poolRecords().at(0).lastPagingMs, Clock::monotonicMs());
         // Up on row 0 goes back with the last row.
         QTest::keyClick(table, Qt::Key_Up);
         QCOMPARE(panel->poolRecords().at(0).page, 0);

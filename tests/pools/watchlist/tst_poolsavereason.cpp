@@ -60,7 +60,7 @@ class PoolSaveReasonTest : public QObject
     Q_OBJECT
 private slots:
     void init() { resetWatchlist(); }
-    void cleanup() { Clock::pin(QDateTime()); }
+    void cleanup() { unpinClocks(); }
 
     void theUserSeesWhyAPoolSaveFailed_data()
     {

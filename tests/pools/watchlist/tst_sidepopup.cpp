@@ -59,7 +59,7 @@ class SidePopupTest : public QObject
     Q_OBJECT
 private slots:
     void init() { resetWatchlist(); }
-    void cleanup() { Clock::pin(QDateTime()); }
+    void cleanup() { unpinClocks(); }
 
     // The pop-up goes through the panel's reader and writer: Shenzhen codes
     // keep their "0", lines read as the panel reads them, and a code the file
@@ -214,7 +214,6 @@ private slots:
     // stays selected.
     void autoSortHoldsAfterPaging()
     {
-        const QDateTime t0(QDate(2024, 3, 1), QTime(10, 0));
         setStocks({{"600000", "A", 1.0f, 10, 9.9f},
                    {"600001", "B", 3.0f, 10, 9.7f},
                    {"600002", "C", 2.0f, 10, 9.8f},
@@ -229,13 +228,13 @@ private slots:
         popup->reloadRows(); // file order
         tradeSettings->setValue("MainWindow/FavoritePoolAutoSortByPct", true);
         QTableWidget *table = popup->table();
-        Clock::pin(t0);
+        Clock::pinMonotonic(m0);
         sendKey(table, Qt::Key_End); // page 1, 600003 current
         QCOMPARE(poolCodeAt(table, table->currentRow()), QStringLiteral("600003"));
-        Clock::pin(t0.addMSecs(349));
+        Clock::pinMonotonic(m0 + 349);
         popup->refreshQuotes();
         QCOMPARE(popup->loadedCodes(), codeRange(4));
-        Clock::pin(t0.addMSecs(350));
+        Clock::pinMonotonic(m0 + 350);
         popup->refreshQuotes();
         QCOMPARE(popup->loadedCodes(), (QStringList{"600003", "600001", "600002", "600000"}));
         // The page (1) now shows 600002 and 600000: 600003 left it.
@@ -283,17 +282,16 @@ private slots:
     {
         QFETCH(QString, gesture);
         QFETCH(QStringList, file);
-        const QDateTime t0(QDate(2024, 3, 1), QTime(10, 0));
         setStocks({{"600000", "A"}, {"600001", "B"}, {"600002", "C"}, {"600003", "D"}});
         tradeSettings->setValue("MainWindow/FavoritePoolAutoSortByPct", true);
         writePool(pool, codeRange(4));
-        Clock::pin(t0);
+        Clock::pinMonotonic(m0);
         auto popup = shownPopup(gesture == "key" ? 2 : 5);
         QVERIFY(popup);
         QTableWidget *table = popup->table();
         const auto quoteArrives = [&] {
             liftQuotes(gesture == "key");
-            Clock::pin(t0.addSecs(1));
+            Clock::pinMonotonic(m0 + 1000);
             popup->refreshQuotes();
         };
         QWidget *vp = table->viewport();

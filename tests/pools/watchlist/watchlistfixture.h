@@ -96,14 +96,24 @@ inline void setStocks(const QVector<FixtureStock> &stocks)
     replaceStockTable(std::move(records), size_t(id));
 }
 
+// Where resetWatchlist pins the monotonic clock, which times the sort hold.
+constexpr qint64 m0 = 1000000;
+
 // A clean start for each test: no pool files, no settings, no stocks, the
-// clock pinned (an invalid time unpins it).
+// wall clock pinned (an invalid time unpins it) and the monotonic one at m0.
 inline void resetWatchlist(const QDateTime &pinnedNow = QDateTime(QDate(2024, 3, 1), QTime(10, 0)))
 {
     emptyPoolsFolder();
     tradeSettings->clear();
     setStocks({});
     Clock::pin(pinnedNow);
+    Clock::pinMonotonic(m0);
+}
+
+inline void unpinClocks()
+{
+    Clock::pin(QDateTime());
+    Clock::pinMonotonic(-1);
 }
 
 // A panel shown at a size where each table holds rowsPerPage rows.
