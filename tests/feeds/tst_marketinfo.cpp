@@ -691,7 +691,11 @@ private slots:
                                   Qt::BlockingQueuedConnection);
         QVERIFY(connectLink());
         QVERIFY(sync());
-        QTest::qWait(stallMs * 2); // closed and silent for longer than the time-out
+        // Shows that nothing happens: closed and silent for twice the
+        // time-out, then two turns of the link's thread so its due checks ran.
+        QTest::qWait(stallMs * 2);
+        for (int turn = 0; turn < 2; ++turn)
+            QMetaObject::invokeMethod(info, [] {}, Qt::BlockingQueuedConnection);
         QVERIFY(!rx->sawInfo(8));
         QElapsedTimer open;
         open.start();

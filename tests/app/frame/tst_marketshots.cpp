@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "skinuse.h"
 
 #include "breadth.h"
 #include "datafile.h"
@@ -116,17 +117,6 @@ void installShowcase()
     }
 }
 
-// Puts skin's colours and style sheet in force for the widgets built next.
-bool useSkin(int skin)
-{
-    applySkinColors(skin);
-    QString sheet;
-    if (!readStyleSheet(skinStyleSheetPath(skin), &sheet))
-        return false;
-    qApp->setStyleSheet(sheet);
-    return true;
-}
-
 } // namespace
 
 // With KELVANE_SCREENSHOT_DIR set to a folder: the three market tabs and
@@ -154,7 +144,7 @@ private slots:
 
         const char *skinNames[] = {"light", "dark", "gray"};
         for (int skin : {0, 1, 2}) {
-            QVERIFY(useSkin(skin));
+            QVERIFY(TestSupport::useSkin(skin));
             const auto save = [&](QWidget *w, const char *name) {
                 w->show();
                 QTest::qWait(60);
@@ -229,7 +219,7 @@ private slots:
         installShowcase();
         const char *skinNames[] = {"light", "dark", "gray"};
         for (int skin : {0, 1, 2}) {
-            QVERIFY(useSkin(skin));
+            QVERIFY(TestSupport::useSkin(skin));
             QWidget host;
             host.setObjectName(QStringLiteral("centralContainer"));
             auto *layout = new QVBoxLayout(&host);
@@ -291,7 +281,7 @@ private slots:
         const char *skinNames[] = {"light", "dark", "gray"};
         QStringList faults;
         for (int skin : {0, 1, 2}) {
-            QVERIFY(useSkin(skin));
+            QVERIFY(TestSupport::useSkin(skin));
             QWidget host;
             host.setObjectName(QStringLiteral("centralContainer"));
             auto *layout = new QVBoxLayout(&host);

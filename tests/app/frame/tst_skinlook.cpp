@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "skinuse.h"
 
 #include "globals.h"
 #include "skinsheet.h"
@@ -232,17 +233,6 @@ QColor pixelAt(const QImage &image, QWidget *window, QWidget *widget, QPoint loc
     return image.pixelColor(widget->mapTo(window, local));
 }
 
-// Each skin's sheet on the application, with the skin's colours.
-bool useSkin(int skin)
-{
-    applySkinColors(skin);
-    QString sheet;
-    if (!readStyleSheet(skinStyleSheetPath(skin), &sheet))
-        return false;
-    qApp->setStyleSheet(sheet);
-    return true;
-}
-
 void everySkin()
 {
     QTest::addColumn<int>("skin");
@@ -363,7 +353,7 @@ private slots:
     void promptsReadWhole()
     {
         QFETCH(int, skin);
-        QVERIFY(useSkin(skin));
+        QVERIFY(TestSupport::useSkin(skin));
         const QStringList texts{QStringLiteral("请先在配置页的联动设置中填写局域网联动服务器IP。"),
                                 QStringLiteral("该股票没有历史数据，可能是停牌或新股。"), QStringLiteral("初始化成功"),
                                 QStringLiteral("涨停榜属性数据在盘后18:30点更新，请在18:30之后再更新模型，"

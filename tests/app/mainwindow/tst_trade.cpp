@@ -82,6 +82,27 @@ QString lastMessage(TradePage *page)
     return page->messageList->count() ? page->messageList->item(page->messageList->count() - 1)->text() : QString();
 }
 
+// A window logged in on a trading day with no positions; its trade page
+// buys for 10000 with 允许实盘 on and one buy allowed. Null when it failed.
+TradePage *openTradePage(std::unique_ptr<LoginHarness> &h)
+{
+    Clock::pin(tradingDay());
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        positionRecords.clear();
+    }
+    h = std::make_unique<LoginHarness>();
+    if (!h->build())
+        return nullptr;
+    auto *page = h->window().findChild<TradePage *>();
+    if (!page)
+        return nullptr;
+    page->fixedAmountEdit->setText(QStringLiteral("10000"));
+    page->realTradeBox->setChecked(true);
+    tradeTotalBuy = 1;
+    return page;
+}
+
 // A refused sale: no order, no closed trade, and the one position is held
 // again (state 1).
 bool nothingSoldAndHeldAgain(TradePage *page)
@@ -164,18 +185,8 @@ class TradeSignalTest : public QObject
 private slots:
     void init()
     {
-        Clock::pin(tradingDay());
-        {
-            QMutexLocker lock(&positionRecordsMutex);
-            positionRecords.clear();
-        }
-        h = std::make_unique<LoginHarness>();
-        QVERIFY(h->build());
-        page = h->window().findChild<TradePage *>();
+        page = openTradePage(h);
         QVERIFY(page);
-        page->fixedAmountEdit->setText(QStringLiteral("10000"));
-        page->realTradeBox->setChecked(true);
-        tradeTotalBuy = 1;
         tradeBuyNums = 1;
         setMarks(QStringLiteral("600000"), true, true);
         setQuote(QStringLiteral("600000"), 10.00f, 10.05f, 9.00f);
@@ -905,21 +916,11 @@ class BookedOrderTest : public QObject
 private slots:
     void init()
     {
-        Clock::pin(tradingDay());
         Clock::pinMonotonic(m0);
-        {
-            QMutexLocker lock(&positionRecordsMutex);
-            positionRecords.clear();
-        }
-        h = std::make_unique<LoginHarness>();
-        QVERIFY(h->build());
-        page = h->window().findChild<TradePage *>();
+        page = openTradePage(h);
         QVERIFY(page);
         peer = std::make_unique<FakeLinkPeer>();
         QVERIFY(peer->listen());
-        page->fixedAmountEdit->setText(QStringLiteral("10000"));
-        page->realTradeBox->setChecked(true);
-        tradeTotalBuy = 1;
         setMarks(QStringLiteral("600000"), true, false);
         setQuote(QStringLiteral("600000"), 10.00f, 10.05f, 9.00f);
     }

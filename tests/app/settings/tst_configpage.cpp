@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "skinuse.h"
 
 #include "configpage.h"
 #include "globals.h"
@@ -562,10 +563,7 @@ private slots:
         const char *names[] = {"link", "nav", "style", "market", "chat", "about"};
         const char *skinNames[] = {"light", "dark", "gray"};
         for (int skin : {1, 0, 2}) {
-            applySkinColors(skin);
-            QString sheet;
-            QVERIFY(readStyleSheet(QStringLiteral(":/uiQss_%1.qss").arg(skinNames[skin]), &sheet));
-            qApp->setStyleSheet(sheet);
+            QVERIFY(TestSupport::useSkin(skin));
             QDialog dialog;
             dialog.setWindowTitle(QStringLiteral("设置"));
             dialog.setFixedSize(650, 600);

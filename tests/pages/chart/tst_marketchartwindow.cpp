@@ -274,7 +274,7 @@ private slots:
         QTest::newRow("empty: Server/gateway") << "" << "127.0.0.3";
         QTest::newRow("URL with port and path") << "https://127.0.0.2:9/x" << "127.0.0.2";
         QTest::newRow("WebSocket URL") << "ws://127.0.0.2" << "127.0.0.2";
-        QTest::newRow("host and port") << "127.0.0.2:5558" << "127.0.0.2";
+        QTest::newRow("host and port") << "127.0.0.2:40001" << "127.0.0.2";
     }
     void gatewayAddressFromTheMarketServer()
     {
