@@ -21,23 +21,23 @@ namespace RepeatGuard {
 // go now, and then it counts as gone; false for a repeat.
 bool pass(QObject *button, const QString &stock);
 
+// The log line of a swallowed repeat of the order named what.
+QString swallowedLine(const QString &what, const QString &stock);
+
 // Connects button's clicked() to f in context, through the guard: stock()
-// gives the stock the click orders, swallowed(stock) is called for a
-// repeat.
-template<typename StockFunc, typename Func, typename SwallowedFunc>
-QMetaObject::Connection connectClicked(QAbstractButton *button, const QObject *context, StockFunc stock, Func f,
-                                       SwallowedFunc swallowed)
+// gives the stock the click orders (empty for none). A repeat sends
+// nothing; log gets its line, naming the order what.
+template<typename StockFunc, typename Func, typename LogFunc>
+QMetaObject::Connection connectClicked(QAbstractButton *button, const QObject *context, const QString &what,
+                                       StockFunc stock, Func f, LogFunc log)
 {
-    return QObject::connect(button, &QAbstractButton::clicked, context, [button, stock, f, swallowed]() {
+    return QObject::connect(button, &QAbstractButton::clicked, context, [button, what, stock, f, log]() {
         const QString code = stock();
         if (pass(button, code))
             f();
         else
-            swallowed(code);
+            log(swallowedLine(what, code));
     });
 }
-
-// The log line of a swallowed repeat of the order named what.
-QString swallowedLine(const QString &what, const QString &stock);
 
 } // namespace RepeatGuard

@@ -79,6 +79,12 @@ TradeBox::TradeBox(QWidget *parent)
     const QStringList fractions = {QStringLiteral("1/2"), QStringLiteral("1/3"), QStringLiteral("1/4"),
                                    QStringLiteral("1/5")};
 
+    // Each order button goes through the repeat guard, which logs a
+    // swallowed click.
+    const auto tradeCode = [] { return currentTrade.code; };
+    const auto noStock = [] { return QString(); };
+    const auto log = [this](const QString &line) { emit repeatlog(line); };
+
     // Rows 0 (buy) and 2 (sell): the whole position, then the fractions.
     for (int side = 0; side < 2; ++side) {
         const int row = side * 2;
@@ -99,8 +105,7 @@ TradeBox::TradeBox(QWidget *parent)
             // The fractions of both rows read alike: the log names the side.
             const QString what = i == 0 ? text : (side == 0 ? QStringLiteral("买入") : QStringLiteral("卖出")) + text;
             RepeatGuard::connectClicked(
-                button, this, [] { return currentTrade.code; }, [this, type] { emit tradenow(type, currentTrade); },
-                swallowedBy(what));
+                button, this, what, tradeCode, [this, type] { emit tradenow(type, currentTrade); }, log);
         }
     }
 
@@ -109,8 +114,7 @@ TradeBox::TradeBox(QWidget *parent)
     connect(fillOnlyBox, &QCheckBox::stateChanged, this, &TradeBox::onCheckboxStateChanged);
     QPushButton *executeFill = makeButton(QStringLiteral("执行填单"), 60, QString(), this);
     grid->addWidget(executeFill, 0, 7);
-    RepeatGuard::connectClicked(
-        executeFill, this, [] { return QString(); }, [this] { emit exefill(); }, swallowedBy(executeFill->text()));
+    RepeatGuard::connectClicked(executeFill, this, executeFill->text(), noStock, [this] { emit exefill(); }, log);
 
     auto *line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
@@ -119,22 +123,15 @@ TradeBox::TradeBox(QWidget *parent)
 
     QPushButton *cancel = makeButton(QStringLiteral("撤单"), 50, QString(), this);
     grid->addWidget(cancel, 2, 6);
-    RepeatGuard::connectClicked(
-        cancel, this, [] { return QString(); }, [this] { emit tradecancel(); }, swallowedBy(cancel->text()));
+    RepeatGuard::connectClicked(cancel, this, cancel->text(), noStock, [this] { emit tradecancel(); }, log);
     QPushButton *fixed = makeButton(QStringLiteral("分仓"), 60, QString(), this);
     grid->addWidget(fixed, 2, 7);
-    RepeatGuard::connectClicked(
-        fixed, this, [] { return currentTrade.code; }, [this] { emit buyfixed(); }, swallowedBy(fixed->text()));
+    RepeatGuard::connectClicked(fixed, this, fixed->text(), tradeCode, [this] { emit buyfixed(); }, log);
 
     QString path = defaultOrderToolCodeListPath;
     if (tradeSettings)
         path = tradeSettings->value(QStringLiteral("Trade/codelistpath"), path).toString();
     readOrderToolCodeList(path);
-}
-
-std::function<void(const QString &)> TradeBox::swallowedBy(const QString &what)
-{
-    return [this, what](const QString &stock) { emit repeatlog(RepeatGuard::swallowedLine(what, stock)); };
 }
 
 void TradeBox::updatecode()

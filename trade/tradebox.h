@@ -14,7 +14,6 @@
 #include <QPoint>
 #include <QString>
 
-#include <functional>
 #include <vector>
 
 class QLabel;
@@ -62,8 +61,5 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-    // Logs a swallowed repeat of the order named what.
-    std::function<void(const QString &)> swallowedBy(const QString &what);
-
     QPoint dragOffset;
 };

@@ -1,10 +1,29 @@
 #include "tradecommand.h"
 
+#include <QStringList>
+
 #include <cmath>
 
 const QString cancelSignalText = QStringLiteral("威特策略：信号：000000|1|2|0|0");
 const QString signalSeparator = QStringLiteral("：");
 const QString signalWord = QStringLiteral("信号");
+
+bool readSignalCommand(const QString &command, QString *payload)
+{
+    const QStringList parts = command.split(signalSeparator, Qt::KeepEmptyParts);
+    if (parts.size() < 3 || parts.at(1) != signalWord)
+        return false;
+    *payload = parts.at(2);
+    return true;
+}
+
+int signalSide(const QString &payload)
+{
+    const QString side = payload.section(QLatin1Char('|'), 2, 2);
+    if (side.size() != 1 || side.at(0) < QLatin1Char('0') || side.at(0) > QLatin1Char('2'))
+        return -1;
+    return side.at(0).unicode() - '0';
+}
 
 QString formatTradeCommand(TradeType type, const Trade &trade)
 {

@@ -48,6 +48,13 @@ extern const QString cancelSignalText;
 extern const QString signalSeparator;
 extern const QString signalWord;
 
+// True when command is a signal command; *payload is then the part after
+// the word (the line the link carries).
+bool readSignalCommand(const QString &command, QString *payload);
+// The side field of a payload: 0 buy, 1 sell, 2 cancel; -1 for anything
+// else.
+int signalSide(const QString &payload);
+
 // The quantity in shares of a fixed-amount buy at price: the amount (the
 // text as a base-10 integer; anything else counts 0) / price / 100 in single
 // precision, rounded half away from zero to whole hands of 100. 0 for a

@@ -13,6 +13,7 @@
 #include "stocktable.h"
 #include "tablestyle.h"
 #include "tradebox.h"
+#include "tradecommand.h"
 #include "tradedialog.h"
 
 #include <QCheckBox>
@@ -71,11 +72,11 @@ QString realTradeOffLine(const QString &command)
 // texts that are no signal command are not.
 bool isBuyOrSell(const QString &command)
 {
-    const QStringList parts = command.split(signalSeparator, Qt::KeepEmptyParts);
-    if (parts.size() < 3 || parts.at(1) != signalWord)
+    QString payload;
+    if (!readSignalCommand(command, &payload))
         return false;
-    const QString side = parts.at(2).section(QLatin1Char('|'), 2, 2);
-    return side == QLatin1String("0") || side == QLatin1String("1");
+    const int side = signalSide(payload);
+    return side == 0 || side == 1;
 }
 
 } // namespace
@@ -175,12 +176,10 @@ TradePage::TradePage(QWidget *parent)
         tradeBox->raise();
     });
     const auto noStock = [] { return QString(); };
-    RepeatGuard::connectClicked(
-        cancelButton, this, noStock, [this] { on_Ths_cancel_clicked(); },
-        [this](const QString &stock) { appendLog(RepeatGuard::swallowedLine(cancelButton->text(), stock)); });
-    RepeatGuard::connectClicked(
-        addButton, this, noStock, [this] { emit doaddpositions(); },
-        [this](const QString &stock) { appendLog(RepeatGuard::swallowedLine(addButton->text(), stock)); });
+    const auto log = [this](const QString &line) { appendLog(line); };
+    RepeatGuard::connectClicked(cancelButton, this, cancelButton->text(), noStock, [this] { on_Ths_cancel_clicked(); },
+                                log);
+    RepeatGuard::connectClicked(addButton, this, addButton->text(), noStock, [this] { emit doaddpositions(); }, log);
     connect(logButton, &QPushButton::clicked, this, &TradePage::openTradeLog);
 
     connect(positionView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -388,9 +387,8 @@ void TradePage::exectrades()
     if (!commandQueue.isEmpty()) {
         const QString command = commandQueue.takeFirst();
         const QueueEntry entry = queueEntries.isEmpty() ? QueueEntry() : queueEntries.takeFirst();
-        const QStringList parts = command.split(signalSeparator, Qt::KeepEmptyParts);
-        if (parts.size() >= 3 && parts.at(1) == signalWord) {
-            const QString &payload = parts.at(2);
+        QString payload;
+        if (readSignalCommand(command, &payload)) {
             if (!StockCode::isSixDigits(payload.section(QLatin1Char('|'), 0, 0)))
                 reportDropped(command, entry.orderid, refusedOrderLine(command));
             else if (entry.orderid != 0)

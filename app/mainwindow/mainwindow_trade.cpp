@@ -350,7 +350,7 @@ void MainWindow::sendOrderLine(const QString &payload, int orderid)
     if (linknet(payload, 2))
         return;
     const QString line = QStringLiteral("局域网联动未连接，未发送：") + TcpClientSocket::formatLine(payload, 2);
-    if (payload.section(QLatin1Char('|'), 2, 2) != QLatin1String("1")) {
+    if (signalSide(payload) != 1) {
         undoBooking(orderid, false, line);
         return;
     }
@@ -362,8 +362,8 @@ void MainWindow::sendOrderLine(const QString &payload, int orderid)
 
 void MainWindow::dropBookedOrder(int orderid, const QString &command, const QString &line)
 {
-    const QString payload = command.section(signalSeparator, 2);
-    undoBooking(orderid, payload.section(QLatin1Char('|'), 2, 2) == QLatin1String("1"), line);
+    QString payload;
+    undoBooking(orderid, readSignalCommand(command, &payload) && signalSide(payload) == 1, line);
 }
 
 void MainWindow::undoBooking(int orderid, bool sale, const QString &line)
