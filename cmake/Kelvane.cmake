@@ -6,8 +6,8 @@ endfunction()
 
 # Precompiled headers: a handful of heavy, stable headers, never a module's
 # umbrella header (every file includes what it uses, so a build with
-# KELVANE_PCH=OFF passes too; kelvane_check_headers keeps the headers so). Three flavours: without widgets, with widgets,
-# and for test programs.
+# KELVANE_PCH=OFF passes too; kelvane_check_headers keeps the headers so).
+# Three flavours: without widgets, with widgets, and for test programs.
 set(_pch_base <vector> <algorithm> <cmath> <functional> <memory>
   <QObject> <QString> <QStringList> <QByteArray> <QVector> <QList> <QHash> <QMap>
   <QVariant> <QDateTime> <QDebug> <QJsonObject> <QJsonArray> <QJsonDocument>

@@ -52,11 +52,9 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <QVector>
 
 class QTcpSocket;

@@ -3,8 +3,7 @@
 // 通达信's own blocks, <tdxDirPath>T0002/blocknew/<name>.blk: one stock a line,
 // the market digit ("1" for codes beginning with 6, else "0") and the code.
 // Read and written as UTF-8 (the lines are ASCII digits); lines written end
-// with CR LF on every system. The block "bbc" is
-// the reserve pool (备标池).
+// with CR LF on every system. The block "bbc" is the reserve pool (备标池).
 
 #include <QString>
 #include <QStringList>

@@ -2,8 +2,10 @@
 
 #include "clock.h"
 #include "globals.h"
+#include "prompts.h"
 #include "stocktable.h"
 #include "tablestyle.h"
+#include "watchpoolfiles.h"
 
 #include <QHeaderView>
 #include <QSet>
@@ -409,4 +411,9 @@ QStringList orderOntoFile(const QStringList &order, const QStringList &fileCodes
             code = sequence.at(next++);
     }
     return file;
+}
+
+void warnUnsaved(QWidget *parent, const QString &message, const QString &reason)
+{
+    Prompts::instance().warning(parent, QStringLiteral("提示"), withSaveReason(message, reason));
 }

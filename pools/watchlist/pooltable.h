@@ -1,8 +1,8 @@
 #pragma once
 
 // What the panel's pool columns and the side pop-up share of a pool table:
-// its set-up, the page size, the quote rows, the sort by change and the
-// quiet row moves and selections.
+// its set-up, the page size, the quote rows, the sort by change, the
+// quiet row moves and selections, and the notice of a change not saved.
 //
 // GUI thread only; the stock table is read under stockTableLock.
 
@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class QTableWidget;
+class QWidget;
 
 // The six columns 代码 名称 现价 涨幅 涨跌 概念 and the stock-table look;
 // columns 0 to 4 size to their contents, the concept column is fixed at
@@ -69,3 +70,7 @@ QStringList takePageOrder(const QTableWidget *table, int first, QStringList &cod
 // codes order does not name (added meanwhile, or beyond the load limit)
 // keep their places.
 QStringList orderOntoFile(const QStringList &order, const QStringList &fileCodes);
+
+// A pool change the file did not take: 提示 with message and the system's
+// reason (withSaveReason).
+void warnUnsaved(QWidget *parent, const QString &message, const QString &reason);

@@ -18,9 +18,9 @@ QStringList importBlockFile(const QString &path, QString *error);
 
 // Writes the codes (trimmed, each once) as 通达信 lines (ths false; codes
 // without a block line skipped) or bare 同花顺 codes, each line ended by
-// CR LF on every system. The file is written
-// aside and replaces the chosen one only when at least one code was
-// written, so a failure leaves it as it was. *written counts the lines.
+// CR LF on every system. The file is written aside and replaces the chosen
+// one only when at least one code was written, so a failure leaves it as it
+// was. *written counts the lines.
 bool exportBlockFile(const QString &path, const QStringList &codes, bool ths, QString *error,
                      int *written = nullptr);
 

@@ -42,11 +42,11 @@ bool readTrimmedLines(const QString &path, QStringList *lines);
 QStringList loadPoolFile(const QString &blockName, int maxCount);
 
 // Rewrites the pool file with the codes: each trimmed, written once, as its
-// tdxBlockLine ended by CR LF on every system; codes without one are skipped. The file is replaced whole
-// (written aside and renamed), so false, when the file cannot be written,
-// leaves its old content; error (when not null) then gets the system's
-// reason, for the message of the action that saved. Creates the folder when
-// missing. Announced to the open views through PoolFileNotifier
+// tdxBlockLine ended by CR LF on every system; codes without one are
+// skipped. The file is replaced whole (written aside and renamed), so
+// false, when the file cannot be written, leaves its old content; error
+// (when not null) then gets the system's reason, for the message of the
+// action that saved. Creates the folder when missing. Announced to the open views through PoolFileNotifier
 // (poolfilenotice.h).
 bool savePoolFile(const QString &blockName, const QStringList &codes, QString *error = nullptr);
 

@@ -265,7 +265,7 @@ bool GlobalFavoritePanel::moveCodeToEdge(int pool, const QString &stockCode, boo
     const QString block = r.blockName;
     QString reason;
     if (!savePoolFile(block, list, &reason)) {
-        Prompts::instance().warning(this, QStringLiteral("提示"), withSaveReason(QStringLiteral("移动股票失败"), reason));
+        warnUnsaved(this, QStringLiteral("移动股票失败"), reason);
         return false;
     }
     pool = indexOfBlockName(block);
@@ -307,7 +307,7 @@ bool GlobalFavoritePanel::moveStockToPool(int source, int row, int target, int t
     };
     QString reason;
     const auto failed = [this, &reason](const QString &message) {
-        Prompts::instance().warning(this, QStringLiteral("提示"), withSaveReason(message, reason));
+        warnUnsaved(this, message, reason);
         return false;
     };
     if (targetList.contains(code)) {
@@ -379,8 +379,7 @@ void GlobalFavoritePanel::createPool()
     QFile file(poolFilePath(block));
     // NewOnly: an existing pool is never overwritten.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::NewOnly)) {
-        Prompts::instance().warning(this, QStringLiteral("提示"),
-                                    withSaveReason(QStringLiteral("股票池创建失败"), file.errorString()));
+        warnUnsaved(this, QStringLiteral("股票池创建失败"), file.errorString());
         return;
     }
     file.close();
@@ -417,8 +416,7 @@ void GlobalFavoritePanel::renamePool(int index)
         return;
     QFile file(poolFilePath(oldBlock));
     if (!file.rename(poolFilePath(newBlock))) {
-        Prompts::instance().warning(this, QStringLiteral("提示"),
-                                    withSaveReason(QStringLiteral("股票池重命名失败"), file.errorString()));
+        warnUnsaved(this, QStringLiteral("股票池重命名失败"), file.errorString());
         return;
     }
     // The renamed pool keeps its column and stays active.

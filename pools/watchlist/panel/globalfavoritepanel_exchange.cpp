@@ -8,6 +8,7 @@
 #include "favoriteverticalpoollabel.h"
 #include "globals.h"
 #include "lightfiledialog.h"
+#include "pooltable.h"
 #include "prompts.h"
 #include "stocktable.h"
 #include "watchpoolfiles.h"
@@ -102,8 +103,7 @@ void GlobalFavoritePanel::importIntoActivePool(bool ths)
     if (report.added > 0) {
         QString reason;
         if (!savePoolFile(block, existing, &reason)) {
-            Prompts::instance().warning(this, QStringLiteral("提示"),
-                                        withSaveReason(QStringLiteral("导入失败，写入股票池时出错"), reason));
+            warnUnsaved(this, QStringLiteral("导入失败，写入股票池时出错"), reason);
             return;
         }
         refreshPoolPage(indexOfBlockName(block));
@@ -228,8 +228,7 @@ bool GlobalFavoritePanel::appendTacticsPool(const QMimeData *data, int pool)
     }
     QString reason;
     if (!savePoolFile(block, merged, &reason)) {
-        Prompts::instance().warning(this, QStringLiteral("提示"),
-                                    withSaveReason(QStringLiteral("导入失败，自选池%1写入异常。").arg(poolName), reason));
+        warnUnsaved(this, QStringLiteral("导入失败，自选池%1写入异常。").arg(poolName), reason);
         return true;
     }
     refreshPoolPage(pool);

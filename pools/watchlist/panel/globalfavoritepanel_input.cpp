@@ -366,7 +366,7 @@ bool GlobalFavoritePanel::removeStock(int pool, const QString &code)
     list.removeAll(code);
     QString reason;
     if (!savePoolFile(block, list, &reason)) {
-        Prompts::instance().warning(this, QStringLiteral("提示"), withSaveReason(QStringLiteral("移除股票失败"), reason));
+        warnUnsaved(this, QStringLiteral("移除股票失败"), reason);
         return false;
     }
     refreshPoolPage(indexOfBlockName(block));
@@ -383,7 +383,7 @@ bool GlobalFavoritePanel::applyPageOrder(int pool)
     QString reason;
     if (!savePoolFile(r.blockName, file, &reason)) {
         // The write's notice put the rows back in the file's order.
-        Prompts::instance().warning(this, QStringLiteral("提示"), withSaveReason(QStringLiteral("调整顺序失败"), reason));
+        warnUnsaved(this, QStringLiteral("调整顺序失败"), reason);
         return false;
     }
     refreshWatchlistMarks();

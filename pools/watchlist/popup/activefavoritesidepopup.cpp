@@ -626,7 +626,7 @@ bool ActiveFavoriteSidePopup::removeStock(const QString &code)
     QString reason;
     if (!savePoolFile(block, list, &reason)) {
         // The rows were read again from the file at the write.
-        Prompts::instance().warning(this, QStringLiteral("提示"), withSaveReason(QStringLiteral("移除股票失败"), reason));
+        warnUnsaved(this, QStringLiteral("移除股票失败"), reason);
         return false;
     }
     quoteTable->clearSelection();
@@ -658,7 +658,7 @@ bool ActiveFavoriteSidePopup::moveCodeToEdge(const QString &code, bool toEnd)
     const int lastPage = std::max(0, pageCount() - 1);
     QString reason;
     if (!savePoolFile(block, list, &reason)) {
-        Prompts::instance().warning(this, QStringLiteral("提示"), withSaveReason(QStringLiteral("移动股票失败"), reason));
+        warnUnsaved(this, QStringLiteral("移动股票失败"), reason);
         return false;
     }
     page = toEnd ? lastPage : 0;
@@ -679,7 +679,7 @@ void ActiveFavoriteSidePopup::applyRowOrder()
         return;
     }
     // The write's notice put the rows back in the file's order.
-    Prompts::instance().warning(this, QStringLiteral("提示"), withSaveReason(QStringLiteral("调整顺序失败"), reason));
+    warnUnsaved(this, QStringLiteral("调整顺序失败"), reason);
 }
 
 // ---------------------------------------------------------------------------
