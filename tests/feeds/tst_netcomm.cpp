@@ -32,6 +32,16 @@ struct Recorder
     }
 };
 
+// Starts server listening and connects link to it: true once the server
+// holds the client.
+bool linkUp(FakeAccountServer &server, netcomm &link)
+{
+    if (!server.listen())
+        return false;
+    link.setPort(server.port());
+    return link.connectServer(QStringLiteral("127.0.0.1")) && server.waitForClient();
+}
+
 } // namespace
 
 using Chunks = QList<QByteArray>;
@@ -91,13 +101,10 @@ private slots:
         QFETCH(QList<QByteArray>, bodies);
 
         FakeAccountServer server;
-        QVERIFY(server.listen());
         netcomm link;
-        link.setPort(server.port());
         Recorder rec;
         rec.attach(&link);
-        QVERIFY(link.connectServer(QStringLiteral("127.0.0.1")));
-        QVERIFY(server.waitForClient());
+        QVERIFY(linkUp(server, link));
 
         for (const QByteArray &c : chunks) {
             server.send(c);
@@ -115,13 +122,10 @@ private slots:
     void headerFieldsOfLoginReply()
     {
         FakeAccountServer server;
-        QVERIFY(server.listen());
         netcomm link;
-        link.setPort(server.port());
         NetPacketHeader seen;
         connect(&link, &netcomm::netready, this, [&] { seen = netPacketHeader; });
-        QVERIFY(link.connectServer(QStringLiteral("127.0.0.1")));
-        QVERIFY(server.waitForClient());
+        QVERIFY(linkUp(server, link));
         server.sendPacket(67, {}, 1, 1700000000);
         QTRY_COMPARE(seen.kind, quint16(67));
         QCOMPARE(seen.flag, quint16(1));
@@ -131,17 +135,14 @@ private slots:
     void commandPacketLeavesBodyAlone()
     {
         FakeAccountServer server;
-        QVERIFY(server.listen());
         netcomm link;
-        link.setPort(server.port());
         QByteArray bodyAtSignal = "unset";
         int count = 0;
         connect(&link, &netcomm::netready, this, [&] {
             ++count;
             bodyAtSignal = netBody;
         });
-        QVERIFY(link.connectServer(QStringLiteral("127.0.0.1")));
-        QVERIFY(server.waitForClient());
+        QVERIFY(linkUp(server, link));
         netBody = "pending";
         server.sendPacket(52);
         QTRY_COMPARE(count, 1);
@@ -152,13 +153,10 @@ private slots:
     void uploadAckReportsText()
     {
         FakeAccountServer server;
-        QVERIFY(server.listen());
         netcomm link;
-        link.setPort(server.port());
         QSignalSpy info(&link, &netcomm::netinfo);
         QSignalSpy ready(&link, &netcomm::netready);
-        QVERIFY(link.connectServer(QStringLiteral("127.0.0.1")));
-        QVERIFY(server.waitForClient());
+        QVERIFY(linkUp(server, link));
         info.clear();
         server.sendPacket(54);
         QTRY_COMPARE(info.count(), 1);
@@ -170,13 +168,10 @@ private slots:
     void oversizedBodyResetsLink()
     {
         FakeAccountServer server;
-        QVERIFY(server.listen());
         netcomm link;
-        link.setPort(server.port());
         QSignalSpy info(&link, &netcomm::netinfo);
         QSignalSpy ready(&link, &netcomm::netready);
-        QVERIFY(link.connectServer(QStringLiteral("127.0.0.1")));
-        QVERIFY(server.waitForClient());
+        QVERIFY(linkUp(server, link));
         server.send(FakeAccountServer::header(62, netcomm::maxBodyLength + 1) + QByteArray(64, 'x'));
         QTRY_VERIFY(!link.isConnected());
         QCOMPARE(ready.count(), 0);
@@ -212,14 +207,11 @@ private slots:
         QFETCH(QByteArray, bytes);
 
         FakeAccountServer server;
-        QVERIFY(server.listen());
         netcomm link;
-        link.setPort(server.port());
         Recorder rec;
         rec.attach(&link);
         QSignalSpy info(&link, &netcomm::netinfo);
-        QVERIFY(link.connectServer(QStringLiteral("127.0.0.1")));
-        QVERIFY(server.waitForClient());
+        QVERIFY(linkUp(server, link));
         server.sendPacket(62, "62 anna hi");
         QTRY_COMPARE(rec.packets.size(), 1);
         info.clear();
@@ -240,13 +232,10 @@ private slots:
     void senderFillingHeaderMidBody()
     {
         FakeAccountServer server;
-        QVERIFY(server.listen());
         netcomm link;
-        link.setPort(server.port());
         Recorder rec;
         rec.attach(&link);
-        QVERIFY(link.connectServer(QStringLiteral("127.0.0.1")));
-        QVERIFY(server.waitForClient());
+        QVERIFY(linkUp(server, link));
 
         const QByteArray chat = FakeAccountServer::packet(62, "abcdef");
         server.send(chat.left(23));
@@ -269,10 +258,7 @@ private slots:
         QVERIFY(!link.sendData("62 anna hi"));
 
         FakeAccountServer server;
-        QVERIFY(server.listen());
-        link.setPort(server.port());
-        QVERIFY(link.connectServer(QStringLiteral("127.0.0.1")));
-        QVERIFY(server.waitForClient());
+        QVERIFY(linkUp(server, link));
         netPacketHeader = NetPacketHeader();
         netPacketHeader.kind = netKindChat;
         netPacketHeader.length = 10;
@@ -285,12 +271,9 @@ private slots:
     void stateTexts()
     {
         FakeAccountServer server;
-        QVERIFY(server.listen());
         netcomm link;
-        link.setPort(server.port());
         QSignalSpy info(&link, &netcomm::netinfo);
-        QVERIFY(link.connectServer(QStringLiteral("127.0.0.1")));
-        QVERIFY(server.waitForClient());
+        QVERIFY(linkUp(server, link));
         QCOMPARE(info.count(), 1);
         QCOMPARE(info.at(0).at(0).value<tools>(), linkReport);
         QCOMPARE(info.at(0).at(1).toString(), QStringLiteral("已连接"));

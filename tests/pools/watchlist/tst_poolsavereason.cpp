@@ -51,6 +51,18 @@ void contextMenuOn(QTableWidget *table, int row)
     QApplication::sendEvent(vp, &event);
 }
 
+// Two rows named after the case, one per way of filling the disk (a size
+// limit, a full tmpfs): the way and the name, then what rest adds.
+void addOnBothDisks(const char *name, const std::function<void(QTestData &)> &rest)
+{
+    for (const auto how : {TestSupport::DiskFull::SizeLimit, TestSupport::DiskFull::Tmpfs}) {
+        QTestData &row =
+            QTest::addRow("%s, %s", name, how == TestSupport::DiskFull::SizeLimit ? "size limit" : "full tmpfs");
+        row << int(how) << QString::fromUtf8(name);
+        rest(row);
+    }
+}
+
 } // namespace
 
 // A pool save that fails under a user's action says why, and the pool file
@@ -79,12 +91,8 @@ private slots:
             {"pop-up add", "添加失败，可能是代码无效或已存在"},
             {"pop-up stock drop", "添加失败，可能是代码无效或已存在"},
         };
-        for (const auto &a : actions) {
-            QTest::addRow("%s, size limit", a.action)
-                << int(TestSupport::DiskFull::SizeLimit) << QString::fromUtf8(a.action) << QString::fromUtf8(a.message);
-            QTest::addRow("%s, full tmpfs", a.action)
-                << int(TestSupport::DiskFull::Tmpfs) << QString::fromUtf8(a.action) << QString::fromUtf8(a.message);
-        }
+        for (const auto &a : actions)
+            addOnBothDisks(a.action, [&a](QTestData &row) { row << QString::fromUtf8(a.message); });
     }
     void theUserSeesWhyAPoolSaveFailed()
     {
@@ -196,12 +204,8 @@ private slots:
             {"panel 顶置", "移动股票失败"},
             {"panel row drag", "调整顺序失败"},
         };
-        for (const auto &c : changes) {
-            QTest::addRow("%s, size limit", c.change)
-                << limit << QString::fromUtf8(c.change) << none << none << QString::fromUtf8(c.message);
-            QTest::addRow("%s, full tmpfs", c.change)
-                << tmpfs << QString::fromUtf8(c.change) << none << none << QString::fromUtf8(c.message);
-        }
+        for (const auto &c : changes)
+            addOnBothDisks(c.change, [&](QTestData &row) { row << none << none << QString::fromUtf8(c.message); });
         // The full tmpfs has no room for a second file with content.
         QTest::newRow("panel drag to another pool, size limit")
             << limit << "panel drag to another pool" << two << two << QStringLiteral("移动股票失败");
