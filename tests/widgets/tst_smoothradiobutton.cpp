@@ -33,12 +33,19 @@ int maxAlpha(const QImage &image, const QRect &area)
     return best;
 }
 
+// A pixel of the colour, give or take the rounding of antialiased edges: a
+// one-pixel ring straddles pixels, and whether one of them comes out exact
+// depends on the raster engine's SIMD path.
 bool hasColour(const QImage &image, const QRect &area, const QColor &colour)
 {
+    const auto near = [](int a, int b) { return qAbs(a - b) <= 4; };
     for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
-        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x)
-            if (QColor(image.pixel(x, y)).rgb() == colour.rgb())
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qAlpha(p) >= 64 && near(qRed(p), colour.red()) && near(qGreen(p), colour.green())
+                && near(qBlue(p), colour.blue()))
                 return true;
+        }
     return false;
 }
 
