@@ -299,8 +299,14 @@ private slots:
             if (chartWindow)
                 save(chartWindow->grab().toImage(), QStringLiteral("multiperiod-") + name);
 
+            // The market page's chart with its crosshair at the top, where the
+            // price box shows the highest price.
             f->tabs()->setCurrentWidget(market);
             QApplication::processEvents();
+            for (KChartWidget *chart : market->findChildren<KChartWidget *>()) {
+                if (chart->isVisible() && chart->barCount() > 0)
+                    chart->setCrosshair(60, 0, chart->indexToX(60), chart->marginTop() + 1);
+            }
             save(w.grab().toImage(), QStringLiteral("market-") + name);
         }
         market->multiPeriodBox->setChecked(false);
