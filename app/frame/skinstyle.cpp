@@ -29,6 +29,34 @@ bool readStyleSheet(const QString &path, QString *text)
     return true;
 }
 
+namespace {
+
+const QPalette::ColorGroup colourGroups[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
+
+void setLinkColour(QPalette &palette, const QColor &colour)
+{
+    for (QPalette::ColorGroup group : colourGroups) {
+        palette.setColor(group, QPalette::Link, colour);
+        palette.setColor(group, QPalette::LinkVisited, colour);
+    }
+}
+
+} // namespace
+
+QColor skinLinkColor(int skin)
+{
+    // Qt's own blue reads on the light pages only.
+    return skin == 0 ? QColor(QStringLiteral("#0000ff")) : QColor(QStringLiteral("#3ea6ff"));
+}
+
+void applySkinSheet(const QString &sheet)
+{
+    QPalette palette = QApplication::palette();
+    setLinkColour(palette, skinLinkColor(skinIndex));
+    QApplication::setPalette(palette);
+    qApp->setStyleSheet(sheet);
+}
+
 void applyStatusBarPalette(QStatusBar *bar)
 {
     if (!bar)
@@ -36,10 +64,12 @@ void applyStatusBarPalette(QStatusBar *bar)
     if (skinIndex == 1) {
         QPalette palette = QApplication::palette();
         const QColor light(QStringLiteral("#f0f0f0"));
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (QPalette::ColorGroup group : colourGroups) {
             palette.setBrush(group, QPalette::Window, light);
             palette.setBrush(group, QPalette::Button, light);
         }
+        // Its links and index changes (indexAccentColor) are drawn on light.
+        setLinkColour(palette, skinLinkColor(0));
         bar->setPalette(palette);
         bar->setAutoFillBackground(true);
     } else {

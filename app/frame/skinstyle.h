@@ -2,6 +2,7 @@
 
 // The style routines the skin switch and the main window share.
 
+#include <QColor>
 #include <QString>
 
 class QMainWindow;
@@ -13,9 +14,18 @@ class QWidget;
 // error to the debug output and returns false.
 bool readStyleSheet(const QString &path, QString *text);
 
+// The link colour of a skin's palette: one that reads on the skin's pages
+// ("#0000ff" light, "#3ea6ff" dark and gray). Rich-text links that name no
+// colour of their own (the settings page's 关于 link) take it.
+QColor skinLinkColor(int skin);
+
+// Puts the skin (skinIndex) in force: its link colours in the application
+// palette, then sheet as the application's style sheet.
+void applySkinSheet(const QString &sheet);
+
 // The dark skin's status bar is light: the application palette with Window
-// and Button at "#f0f0f0", filled. Other skins leave the filling to the
-// style sheet.
+// and Button at "#f0f0f0" and the light skin's link colour, filled. Other
+// skins leave the filling to the style sheet.
 void applyStatusBarPalette(QStatusBar *bar);
 
 // The colour of the index entries' changes and of the status-bar links:

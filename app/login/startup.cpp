@@ -39,7 +39,7 @@ bool applyStartupSkin()
     QString sheet;
     if (!readStyleSheet(skinStyleSheetPath(skinIndex), &sheet))
         return false;
-    qApp->setStyleSheet(sheet);
+    applySkinSheet(sheet);
     return true;
 }
 

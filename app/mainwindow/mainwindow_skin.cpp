@@ -22,7 +22,7 @@ void MainWindow::changeskin(const QString &path)
     QString sheet;
     if (!readStyleSheet(path, &sheet))
         return;
-    qApp->setStyleSheet(sheet);
+    applySkinSheet(sheet);
     // Icons tinted for the old skin sit in the cache.
     QPixmapCache::clear();
 

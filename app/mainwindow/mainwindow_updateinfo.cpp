@@ -210,7 +210,7 @@ void MainWindow::loadreson(const QString &path)
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug().noquote() << "无法打开文件：" << path;
+        qDebug().noquote() << "无法打开文件：" << path << file.errorString();
         return;
     }
     QTextCodec *gbk = QTextCodec::codecForName("GBK");

@@ -80,6 +80,8 @@ public:
 
     // Re-tints the navigation icons in the palette's text colour.
     void refreshNavIcons();
+    // Draws the 关于 link again in the palette's link colour.
+    void refreshAboutLink();
 
     // An icon drawn from an SVG file with "currentColor" replaced by color;
     // a file that cannot be read or is no valid SVG gives QIcon(path).

@@ -175,8 +175,23 @@ void ConfigPage::onSkinClicked(int skin)
 {
     applySkinColors(skin);
     emit changeskin(skinSheets[skin]);
-    // The new sheet changes the palette first; the tint follows it.
-    QTimer::singleShot(0, this, &ConfigPage::refreshNavIcons);
+    // The new sheet changes the palette first; the tint and the link follow it.
+    QTimer::singleShot(0, this, [this] {
+        refreshNavIcons();
+        refreshAboutLink();
+    });
+}
+
+void ConfigPage::refreshAboutLink()
+{
+    // Qt colours a link as it reads the text: read it again in the link
+    // colour of the skin now in force.
+    auto *about = findChild<QLabel *>(QStringLiteral("aboutText"));
+    if (!about)
+        return;
+    const QString text = about->text();
+    about->clear();
+    about->setText(text);
 }
 
 void ConfigPage::onFontChosen(int mode)

@@ -150,13 +150,21 @@ void CrosshairInfoWidget::updateBoxSize()
     if (!chart || index < 0 || !chart->barAt(index, bar))
         return;
     const int rows = PaintedLines;
-    const int h = QFontMetrics(valueFont(), this).height();
+    const QFontMetrics fm(valueFont(), this);
+    const int h = fm.height();
     const int wanted = std::max(scaledPx(this, 6) + scaledPx(this, 6) + h
                                     + (rows - 1) * (scaledPx(this, 2) + h),
                                 scaledPx(this, 225));
     const int plotWidth = chart->width() - chart->marginRight() - chart->marginLeft();
     const int plotHeight = chart->height() - chart->marginBottom() - chart->marginTop();
-    const int w = std::min(scaledPx(this, 120), std::max(scaledPx(this, 40), plotWidth - scaledPx(this, 4)));
+    // Wide enough for every line whole (an index's prices and volumes pass
+    // the design 120 px), as long as the plot has the room.
+    int widest = scaledPx(this, 120);
+    for (const CrosshairInfoLine &line : valueLines()) {
+        widest = std::max(widest, scaledPx(this, 8) + fm.horizontalAdvance(line.label)
+                                      + fm.horizontalAdvance(line.value) + scaledPx(this, 8));
+    }
+    const int w = std::min(widest, std::max(scaledPx(this, 40), plotWidth - scaledPx(this, 4)));
     const int ht = std::min(wanted, std::max(scaledPx(this, 40), plotHeight - scaledPx(this, 4)));
     if (QSize(w, ht) == size())
         return;

@@ -79,6 +79,7 @@ void KChartWidget::recompute(bool rebuild)
         window.clamp(shownBars.size());
     findVisibleExtremes();
     updateLastPriceMark();
+    fitRightMargin(paintedPriceRange());
 }
 
 void KChartWidget::resetExtremes()

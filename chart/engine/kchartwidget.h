@@ -10,14 +10,17 @@
 #include "xdxrevent.h"
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QJsonArray>
 #include <QList>
 #include <QPointF>
+#include <QStringList>
 #include <QVector>
 #include <QWidget>
 
 class DrawObject;
+class QFontMetrics;
 class QPainter;
 
 // The main candlestick chart of one chart view. It holds the bars of one stock
@@ -103,6 +106,13 @@ public:
     PriceAxisMap priceAxisMap() const;
     int priceScaleMode() const { return scaleMode; } // 0 linear, 1 logarithmic
     static QString priceText(double price);
+    // The price axis: its font and the labels it shows for the bars in view
+    // (none without bars). The right margin fits the widest label and the
+    // crosshair box of any price in view, never below the design 60 px nor
+    // above half the width; rightMarginChanged tells the panes that line up
+    // with the plot.
+    QFont priceAxisFont() const;
+    QStringList priceAxisLabels() const;
 
     // --- Overlays -----------------------------------------------------------
     void setExRightsEvents(const QVector<XdxrEvent> &events);
@@ -219,6 +229,7 @@ signals:
     void crosshairYChanged(int y);
     void hideSubchartCrosshair();
     void drawingsUpdated();
+    void rightMarginChanged(int margin);
     void lastDrawStyleChanged(QColor color, int lineWidth, Qt::PenStyle penStyle);
     void indicatorSettingsClicked();
 
@@ -307,6 +318,14 @@ private:
     void paintExRightsMarkers(QPainter &p, const PaintFrame &f);
     void paintPriceAxis(QPainter &p, const PaintFrame &f);
     void paintCrosshair(QPainter &p, const PaintFrame &f);
+    // The range as painted: a range that cannot be painted is 0..100, then
+    // widened on the active scale.
+    PriceRange paintedPriceRange() const;
+    // The ticks that get labels over range.
+    QVector<double> priceAxisTicks(const PriceRange &range) const;
+    int priceBoxWidth(const QFontMetrics &bold, const QString &text) const;
+    int fittedRightMargin(const PriceRange &range) const;
+    void fitRightMargin(const PriceRange &range);
     void computeBands();
     // Where a trade marker's tip sits; false when it is not painted.
     bool tradeMarkerTip(const TradeMarker &marker, const ChartXMap &xs, const PriceAxisMap &ys,

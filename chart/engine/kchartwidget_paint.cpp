@@ -12,6 +12,7 @@
 #include "overlaymarks.h"
 #include "seriespyramid.h"
 
+#include <QFontMetrics>
 #include <QHash>
 #include <QImage>
 #include <QStringList>
@@ -123,8 +124,8 @@ void KChartWidget::paintChart(QPainter &p)
         return;
 
     const bool logScale = scaleMode == 1;
-    const PriceRange raw = paintablePriceRange(priceTop(), priceBottom());
-    const PriceRange range = widenPriceRange(raw.top, raw.bottom, logScale);
+    const PriceRange range = paintedPriceRange();
+    fitRightMargin(range);
 
     PaintFrame f;
     f.plotHeight = plotHeight();
@@ -767,6 +768,78 @@ void KChartWidget::paintExRightsMarkers(QPainter &p, const PaintFrame &f)
     p.setBrush(Qt::NoBrush);
 }
 
+PriceRange KChartWidget::paintedPriceRange() const
+{
+    const PriceRange raw = paintablePriceRange(priceTop(), priceBottom());
+    return widenPriceRange(raw.top, raw.bottom, scaleMode == 1);
+}
+
+QFont KChartWidget::priceAxisFont() const
+{
+    QFont font(ChartFontFamily);
+    font.setPointSizeF(scaledTextSize(this, 9));
+    return font;
+}
+
+QVector<double> KChartWidget::priceAxisTicks(const PriceRange &range) const
+{
+    const bool logScale = scaleMode == 1;
+    const int count = tickCount(plotHeight(), scaledPx(this, 60));
+    const QVector<double> ticks =
+        logScale ? logTicks(range.top, range.bottom, count) : linearTicks(range.top, range.bottom, count);
+    return gridTicks(ticks, range.top, range.bottom);
+}
+
+QStringList KChartWidget::priceAxisLabels() const
+{
+    QStringList labels;
+    if (shownBars.isEmpty())
+        return labels;
+    for (double tick : priceAxisTicks(paintedPriceRange()))
+        labels << priceText(tick);
+    return labels;
+}
+
+int KChartWidget::priceBoxWidth(const QFontMetrics &bold, const QString &text) const
+{
+    return std::max(scaledPx(this, 48), bold.horizontalAdvance(text) + 2 * scaledPx(this, 2));
+}
+
+int KChartWidget::fittedRightMargin(const PriceRange &range) const
+{
+    const int least = scaledPx(this, 60);
+    if (shownBars.isEmpty())
+        return least;
+    // Labels start 15 px right of the plot and keep 2 px off the edge; the
+    // crosshair box starts 11 px right of it and leaves the last column free,
+    // as at the design size. The box shows any price of the range, of which
+    // the ends are the widest.
+    const QFont font = priceAxisFont();
+    QFont bold = font;
+    bold.setWeight(QFont::Bold);
+    const QFontMetrics fm(font, this);
+    const QFontMetrics fb(bold, this);
+    int need = least;
+    for (double tick : priceAxisTicks(range))
+        need = std::max(need, scaledPx(this, 15) + fm.horizontalAdvance(priceText(tick)) + scaledPx(this, 2));
+    for (double end : {range.top, range.bottom}) {
+        if (std::isfinite(end))
+            need = std::max(need, scaledPx(this, 10) + 2 + priceBoxWidth(fb, priceText(end)));
+    }
+    // Prices no chart holds would leave no plot: half the width at most.
+    return std::min(need, std::max(least, width() / 2));
+}
+
+void KChartWidget::fitRightMargin(const PriceRange &range)
+{
+    const int margin = fittedRightMargin(range);
+    if (margin == rightMargin)
+        return;
+    rightMargin = margin;
+    update();
+    emit rightMarginChanged(rightMargin);
+}
+
 void KChartWidget::paintPriceAxis(QPainter &p, const PaintFrame &f)
 {
     const int A = f.plotRight + scaledPx(this, 10);
@@ -775,8 +848,7 @@ void KChartWidget::paintPriceAxis(QPainter &p, const PaintFrame &f)
     p.setPen(axisPen);
     p.drawLine(A, topMargin, A, plotBottom);
 
-    QFont font(ChartFontFamily);
-    font.setPointSizeF(scaledTextSize(this, 9));
+    const QFont font = priceAxisFont();
     QFont bold = font;
     bold.setWeight(QFont::Bold);
     p.setFont(font);
@@ -784,22 +856,20 @@ void KChartWidget::paintPriceAxis(QPainter &p, const PaintFrame &f)
 
     const double top = f.ys.top(), bottom = f.ys.bottom();
     const bool logScale = f.ys.logScale();
-    const int count = tickCount(f.plotHeight, scaledPx(this, 60));
-    const QVector<double> ticks = logScale ? logTicks(top, bottom, count) : linearTicks(top, bottom, count);
     const QPen labelPen = plainPen(f.colors.axisText);
-    for (double tick : gridTicks(ticks, top, bottom)) {
+    for (double tick : priceAxisTicks({top, bottom})) {
         const int y = valueToY(tick, top, bottom, f.plotHeight, topMargin, logScale);
         p.setPen(axisPen);
         p.drawLine(A, y, A + scaledPx(this, 3), y);
         p.setPen(labelPen);
         shapedTexts.draw(p, p.font(), QPoint(A + scaledPx(this, 5), y + (fm.ascent() - fm.descent()) / 2),
-                         QString::number(tick, 'f', 2));
+                         priceText(tick));
     }
 
     if (crosshairOn && crosshairIndex >= 0 && crosshairX >= 0 && crosshairY >= topMargin
         && crosshairY <= plotBottom) {
-        const QString text = QString::number(f.ys.yToPrice(crosshairY), 'f', 2);
-        const int w = scaledPx(this, 48);
+        const QString text = priceText(f.ys.yToPrice(crosshairY));
+        const int w = priceBoxWidth(QFontMetrics(bold, this), text);
         const int h = scaledPx(this, 18);
         int by = std::max(topMargin, crosshairY - h / 2);
         if (by + h > plotBottom)

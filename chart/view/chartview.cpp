@@ -177,6 +177,7 @@ ChartView::ChartView(const QString &viewId, QWidget *parent) : QWidget(parent), 
     connect(chart, &KChartWidget::viewChanged, infoBar, &InfoBarWidget::onViewChanged);
     connect(chart, &KChartWidget::crosshairChanged, timeAxis, &TimeAxisWidget::onCrosshairChanged);
     connect(chart, &KChartWidget::viewChanged, timeAxis, &TimeAxisWidget::onViewChanged);
+    connect(chart, &KChartWidget::rightMarginChanged, timeAxis, qOverload<>(&QWidget::update));
     connect(chart, &KChartWidget::crosshairChanged, crosshairBox, &CrosshairInfoWidget::onCrosshairChanged);
 
     // 12. The indicator controller, with the Chan switches and style.
@@ -339,6 +340,9 @@ void ChartView::wirePane(SubChartWidget *pane)
     if (c) {
         connect(c, &KChartWidget::crosshairChanged, pane, &SubChartWidget::onCrosshairChanged);
         connect(c, &KChartWidget::hideSubchartCrosshair, pane, &SubChartWidget::hideSubchartCrosshair);
+        // The pane's bars stay under the candles when the price axis widens.
+        connect(c, &KChartWidget::rightMarginChanged, pane, &SubChartWidget::setRightMargin);
+        pane->setRightMargin(c->marginRight());
     }
     connect(pane, &SubChartWidget::crosshairYChanged, this, &ChartView::onPaneCrosshairYChanged);
     connect(pane, &SubChartWidget::subchartMouseMove, this, &ChartView::onPaneMouseMove);

@@ -320,7 +320,7 @@ QWidget *HistroyPage::buildChartArea()
     baseStyle(headerLabels[2], big, 900);
     baseStyle(headerLabels[3], small, 700);
     baseStyle(headerLabels[4], small, 700);
-    energyToggle = panelToggle(QStringLiteral("展开/收拢能量流转区域"), QColor(QStringLiteral("#800000")));
+    energyToggle = panelToggle(QStringLiteral("展开/收拢能量流转区域"), QColor(QStringLiteral("#aaaaaa")));
     for (int i = 0; i < 5; ++i)
         header->addWidget(headerLabels[i], 0, Qt::AlignBottom);
     header->addStretch();
@@ -428,7 +428,7 @@ QWidget *HistroyPage::buildEnergyPanel()
     reasonSearchButton = button(QStringLiteral("查涨停"), QStringLiteral("redbutton"), buttonMax, sz.buttonHeight);
     for (QPushButton *b : {featureSearchButton, nameSearchButton, reasonSearchButton})
         row->addWidget(b, 0, Qt::AlignVCenter);
-    secretsToggle = panelToggle(QStringLiteral("展开/收拢Velora室秘笈区域"), QColor(QStringLiteral("#600000")));
+    secretsToggle = panelToggle(QStringLiteral("展开/收拢Velora室秘笈区域"), QColor(QStringLiteral("#aaaaaa")));
     row->addWidget(secretsToggle, 0, Qt::AlignVCenter);
     column->addWidget(header);
 

@@ -59,8 +59,10 @@ RoomPalette paletteOf(int skin)
     if (skin == 2)
         return {"#252526", "#2D2D30", "#D4D4D4", "#3A3A3A", "#ffb20c", "#6a6a6a", "#aaaaaa",
                 "#ffffff", "#aaaaaa", "#ffffff", "#3A3A3A", "#2a2a2a", "#b9c0cc", 2, QColor(0, 0, 0, 0)};
+    // The panel toggles in the icons' grey: the dark reds vanished on the
+    // panels' near-black.
     return {"#300000", "#400000", "#E0E0E0", "#600000", "#ffb20c", "#8a5b5b", "#aaaaaa",
-            "#ffffff", "#600000", "#ffffff", "#600000", "#400000", "#b9c0cc", 0, QColor("#000000")};
+            "#ffffff", "#aaaaaa", "#ffffff", "#600000", "#400000", "#b9c0cc", 0, QColor("#000000")};
 }
 
 const char *const pageSheet =

@@ -17,7 +17,7 @@ inline bool useSkin(int skin)
     QString sheet;
     if (!readStyleSheet(skinStyleSheetPath(skin), &sheet))
         return false;
-    qApp->setStyleSheet(sheet);
+    applySkinSheet(sheet);
     return true;
 }
 

@@ -90,21 +90,28 @@ void SubChartPlot::barBody(int i, int &x, int &w) const
     x = s.left + (s.width - w) / 2;
 }
 
+// A share of the scale within 0..1; what is no number (a flat or endless
+// scale, a value that is none) sits at 0, so no row is cast from NaN.
+static double shareOf(double r)
+{
+    return r >= 0 ? std::min(r, 1.0) : 0.0;
+}
+
 int SubChartPlot::yUp(double v, double lo, double hi, double minDivisor) const
 {
-    const double r = std::clamp((v - lo) / std::max(hi - lo, minDivisor), 0.0, 1.0);
+    const double r = shareOf((v - lo) / std::max(hi - lo, minDivisor));
     return bottom() - int(r * span());
 }
 
 int SubChartPlot::yDown(double v, double lo, double hi) const
 {
-    const double r = std::clamp((v - lo) / (hi - lo), 0.0, 1.0);
+    const double r = shareOf((v - lo) / (hi - lo));
     return plot.top() + int((1 - r) * span());
 }
 
 int SubChartPlot::yPercent(double v) const
 {
-    return plot.top() + int((1 - std::clamp(v, 0.0, 100.0) / 100) * span());
+    return plot.top() + int((1 - shareOf(v / 100)) * span());
 }
 
 double SubChartPlot::valueAtY(int y, double lo, double hi) const

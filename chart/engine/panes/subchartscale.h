@@ -65,6 +65,8 @@ struct SubChartPlot
 
     int bottom() const { return plot.top() + plot.height() - 1; }
     int span() const { return std::max(1, plot.height() - 1); }
+    // The maps keep every value in the plot; a value or scale that gives no
+    // number (NaN, a flat or endless scale) maps to the scale's low end.
     // Bottom-anchored map of v on [lo, hi]; minDivisor guards a flat scale.
     int yUp(double v, double lo, double hi, double minDivisor = 0) const;
     // Top-anchored map (RSI).

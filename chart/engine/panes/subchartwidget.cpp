@@ -42,6 +42,15 @@ void SubChartWidget::changeEvent(QEvent *event)
         setMinimumHeight(leastHeight());
 }
 
+void SubChartWidget::setRightMargin(int margin)
+{
+    margin = std::max(margin, scaledPx(this, 60));
+    if (margin == rightMargin)
+        return;
+    rightMargin = margin;
+    update();
+}
+
 SubChartWidget::~SubChartWidget() = default;
 
 void SubChartWidget::recompute()
@@ -394,22 +403,29 @@ void SubChartWidget::drawCrosshair(Frame &f, double lo, double hi, bool narrowBo
         return;
     p.drawLine(leftMargin, crossY, f.axisX, crossY);
 
-    const int boxWidth = narrowBox ? 50 : 60;
+    const double value = plot.valueAtY(crossY, lo, hi);
+    const QString text =
+        volumeDivisor > 0 ? formatVolumeLabel(value, volumeDivisor) : QString::number(value, 'f', 2);
+    QFont font = f.font;
+    if (boldBox)
+        font.setWeight(QFont::Bold);
+    // The box holds its whole text, and moves left where the pane's edge
+    // would cut the text.
+    const int textWidth = QFontMetrics(font, this).horizontalAdvance(text);
+    const int boxWidth = std::max(narrowBox ? 50 : 60, textWidth + 6);
     const int boxHeight = 18;
     int y = std::max(crossY - 9, plot.plot.top());
     if (plot.bottom() < y + boxHeight)
         y = plot.bottom() - boxHeight;
-    const QRect box(f.axisX + 3, y, boxWidth, boxHeight);
-    const double value = plot.valueAtY(crossY, lo, hi);
-    const QString text =
-        volumeDivisor > 0 ? formatVolumeLabel(value, volumeDivisor) : QString::number(value, 'f', 2);
+    int x = f.axisX + 3;
+    const int textRight = x + (boxWidth + textWidth + 1) / 2 + 1;
+    if (textRight > width())
+        x = std::max(leftMargin, x - (textRight - width()));
+    const QRect box(x, y, boxWidth, boxHeight);
     p.setPen(QPen(f.colors.boxBorder, 1));
     p.setBrush(f.colors.boxFill);
     p.drawRect(box.adjusted(0, 0, -1, -1));
     p.setBrush(Qt::NoBrush);
-    QFont font = f.font;
-    if (boldBox)
-        font.setWeight(QFont::Bold);
     p.setFont(font);
     p.setPen(f.colors.boxText);
     p.drawText(box, Qt::AlignCenter, text);

@@ -69,6 +69,10 @@ public:
     // On: the pane is never lower than leastHeight (a window of several
     // small views); off: twenty pixels, so stored pane sizes hold.
     void setHoldsLabels(bool on);
+    // The candle chart's right margin, so that bars line up with its candles
+    // (at least the pane's own design 60 px).
+    void setRightMargin(int margin);
+    int marginRight() const { return rightMargin; }
 
 public slots:
     void onCrosshairChanged(QPointF pos, int mouseX);

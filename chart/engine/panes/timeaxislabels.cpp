@@ -49,13 +49,17 @@ TimeAxisFormats timeAxisFormats(int periodId)
 
 int timeAxisStep(double minGap, double spacing)
 {
+    // An empty or degenerate view hands in NaN or infinities: those, like a
+    // gap that fits in one bar, give one bar; no step exceeds the cap.
     const double steps = std::ceil(minGap / (spacing > 1 ? spacing : 1.0));
-    if (steps <= 1)
+    if (!(steps > 1))
         return 1;
+    if (!(steps < MaxTimeAxisStep))
+        return MaxTimeAxisStep;
     const double p = std::pow(10.0, std::floor(std::log10(steps)));
     const double x = steps / p;
     const double nice = x <= 1 ? 1 : x <= 2 ? 2 : x <= 5 ? 5 : 10;
-    return int(std::min(nice * p, 1e9));
+    return int(std::min(nice * p, double(MaxTimeAxisStep)));
 }
 
 QVector<TimeAxisCandidate> timeAxisCandidates(int periodId, int start, int count, int step,

@@ -26,7 +26,9 @@ struct TimeAxisFormats
 TimeAxisFormats timeAxisFormats(int periodId);
 
 // Bars between ticks: the fewest that keep minGap pixels at a spacing of
-// `spacing` pixels per bar, rounded up to 1, 2 or 5 times a power of ten.
+// `spacing` pixels per bar, rounded up to 1, 2 or 5 times a power of ten,
+// within 1 .. MaxTimeAxisStep for any input (NaN and infinities included).
+constexpr int MaxTimeAxisStep = 1000000000;
 int timeAxisStep(double minGap, double spacing);
 
 struct TimeAxisCandidate

@@ -268,7 +268,10 @@ void FollowPools::rebuildFollowTree(const QJsonArray &items)
         setTextRole(item, FollowRole::Note, summary);
         styleFollowItem(item);
         const QJsonObject pool = state->pools.value(shareId).toObject();
-        if (!pool.isEmpty()) {
+        if (poolRequestsOut.contains(shareId)) {
+            // Its reply finds this item: it is loading, as the one it replaces was.
+            showLoading(item);
+        } else if (!pool.isEmpty()) {
             buildFollowPoolTree(item, pool);
             item->setData(0, FollowRole::Loaded, true);
         } else {
@@ -336,16 +339,11 @@ void FollowPools::loadFollowPool(QTreeWidgetItem *item, bool force)
     const QString shareId = item->data(0, FollowRole::ShareId).toString();
     if (!isUsableShareId(shareId))
         return;
-    if ((!force && item->data(0, FollowRole::Loaded).toBool()) || item->data(0, FollowRole::Loading).toBool())
+    // One request per share at a time, also for an item built since it went.
+    if ((!force && item->data(0, FollowRole::Loaded).toBool()) || poolRequestsOut.contains(shareId))
         return;
-    item->setData(0, FollowRole::Loading, true);
-    item->setData(0, FollowRole::Loaded, false);
-    // The offline copy stays in view until a new pool replaces it.
-    const QJsonObject cached = state->pools.value(shareId).toObject();
-    if (cached.isEmpty())
-        setFollowPlaceholder(item, placeholderLoading);
-    else
-        showCachedPool(item, cached, placeholderLoading);
+    poolRequestsOut.insert(shareId);
+    showLoading(item);
     item->setExpanded(true);
     styleFollowItem(item);
     const QUrl url =
@@ -356,13 +354,29 @@ void FollowPools::loadFollowPool(QTreeWidgetItem *item, bool force)
     });
 }
 
+void FollowPools::showLoading(QTreeWidgetItem *item)
+{
+    item->setData(0, FollowRole::Loading, true);
+    item->setData(0, FollowRole::Loaded, false);
+    // The offline copy stays in view until a new pool replaces it.
+    const QJsonObject cached = state->pools.value(item->data(0, FollowRole::ShareId).toString()).toObject();
+    if (cached.isEmpty())
+        setFollowPlaceholder(item, placeholderLoading);
+    else
+        showCachedPool(item, cached, placeholderLoading);
+}
+
 void FollowPools::onFollowPoolReply(const QString &shareId, bool ok, const QJsonObject &json, int status,
                                     const QString &error)
 {
+    poolRequestsOut.remove(shareId);
     QTreeWidgetItem *item = shareItem(shareId);
     if (!item)
         return; // rebuilt without it meanwhile
     item->setData(0, FollowRole::Loading, false);
+    // Loaded only by a pool of this reply: a failed one is loaded again on
+    // the next press (the item may have been rebuilt from the cache).
+    item->setData(0, FollowRole::Loaded, false);
     const QJsonObject pool = ok ? json.value(QStringLiteral("pool_json")).toObject() : QJsonObject();
     if (!pool.isEmpty()) {
         buildFollowPoolTree(item, pool);
@@ -550,6 +564,28 @@ void FollowPools::restyleFollowTree()
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         walk(tree->topLevelItem(i));
     tree->viewport()->update();
+}
+
+QString FollowPools::invariantFault() const
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = tree->topLevelItem(i);
+        if (!item->data(0, FollowRole::IsShare).toBool())
+            return QStringLiteral("top-level item %1 is no share").arg(i);
+        const QString id = item->data(0, FollowRole::ShareId).toString();
+        const bool loading = item->data(0, FollowRole::Loading).toBool();
+        const bool loaded = item->data(0, FollowRole::Loaded).toBool();
+        if (loading != poolRequestsOut.contains(id))
+            return QStringLiteral("share %1: loading role %2 but request out %3").arg(id).arg(loading).arg(!loading);
+        bool onlyNodes = true; // a pool may have no nodes at all
+        for (int k = 0; k < item->childCount(); ++k)
+            onlyNodes = onlyNodes && item->child(k)->data(0, FollowRole::IsShare).isValid();
+        if (loaded && (loading || !onlyNodes))
+            return QStringLiteral("share %1: loaded, but loading or not its pool alone in view").arg(id);
+        if (!loaded && item->childCount() == 0)
+            return QStringLiteral("share %1: not loaded and nothing in view").arg(id);
+    }
+    return QString();
 }
 
 bool FollowPools::eventFilter(QObject *watched, QEvent *event)

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 
@@ -86,6 +87,15 @@ public:
     void showFollowMenu();
     void onFollowContextAction(QAction *action);
 
+    // Invariants of the requests and the tree, empty while they hold:
+    // - a share item is loading exactly while a pool request for its id is
+    //   out (at most one per id, whatever rebuilt the tree meanwhile);
+    // - a loaded item shows its pool's nodes and no status line, and is not
+    //   loading; only a pool from a reply (or the cache at a rebuild) loads it;
+    // - an item neither loaded nor loading shows a placeholder or the cached
+    //   pool under its status line, and a press asks for the pool.
+    QString invariantFault() const;
+
 protected:
     // A new skin style sheet restyles the items (once per change).
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -99,6 +109,8 @@ private:
     void buildFollowPoolTree(QTreeWidgetItem *shareItem, const QJsonObject &pool);
     void addFollowPoolNode(QTreeWidgetItem *parent, const QJsonObject &node);
     void setFollowPlaceholder(QTreeWidgetItem *item, const QString &text);
+    // Marks the item loading, the cached pool (or a placeholder) in view.
+    void showLoading(QTreeWidgetItem *item);
     // Keeps the cached pool in view under the item (built again only when
     // its nodes are not there) with a status line on top; an empty text
     // leaves no line.
@@ -120,4 +132,6 @@ private:
     QAction *unshareAction = nullptr;
     QString syncButtonText;
     bool restylePending = false;
+    // Share ids whose pool request is out; the items' loading role follows it.
+    QSet<QString> poolRequestsOut;
 };

@@ -3,6 +3,7 @@
 
 #include "histroypage.h"
 
+#include "colorcontrast.h"
 #include "customtreewidgetitem.h"
 #include "favorites.h"
 #include "globals.h"
@@ -298,9 +299,20 @@ void HistroyPage::updateColorButtons()
         return;
     const QTextCharFormat format = tacticsEditor->currentCharFormat();
     const QColor text = skinColorTable.neutralTextColor;
-    const QString sheet = QStringLiteral("color: %1; font-weight: 700;");
-    fontColorButton->setStyleSheet(sheet.arg(brushColor(format.foreground(), text).name()));
-    backgroundButton->setStyleSheet(sheet.arg(brushColor(format.background(), text).name()));
+    tacticsEditor->ensurePolished();
+    const QColor editorGround = tacticsEditor->palette().color(QPalette::Base);
+    // Each letter in its colour on the editor's own ground, as the text will
+    // look; a colour that does not read there (white chosen in the light
+    // skin) gets black or white. On the red of the other buttons dark text
+    // and the reds vanished.
+    const auto sheet = [&editorGround](const QColor &shown) {
+        const QColor ground = contrastRatio(shown, editorGround) >= 4.5 ? editorGround : readableGround(shown);
+        return QStringLiteral("QPushButton{color: %1; font-weight: 700; background-color: %2; "
+                              "border: 1px solid %3;}QPushButton:hover{border-color: %1;}")
+            .arg(shown.name(), ground.name(), QColor(0x80, 0x80, 0x80).name());
+    };
+    fontColorButton->setStyleSheet(sheet(brushColor(format.foreground(), text)));
+    backgroundButton->setStyleSheet(sheet(brushColor(format.background(), text)));
 }
 
 void HistroyPage::toggleBold()

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "debugcapture.h"
 #include "globals.h"
 #include "loginharness.h"
 #include "mainwindow.h"
@@ -343,6 +344,21 @@ private slots:
         h->window().loadreson(path);
         QVERIFY(hasMessage(h->prompts, "出错", "不是涨停原因文件"));
         QCOMPARE(textsOf("600000").nvt2, QStringLiteral("金融"));
+    }
+
+    // A file that cannot be read says why in the debug output and changes
+    // nothing; no box.
+    void unreadableFileNamesTheError()
+    {
+        const QString path = QDir(h->dir).filePath("missing/extern_user.txt");
+        DebugCapture debug;
+        h->window().loadreson(path);
+        QVERIFY(h->prompts.calls().isEmpty());
+        QCOMPARE(textsOf("600000").nvt2, QStringLiteral("金融"));
+        QFile probe(path);
+        QVERIFY(!probe.open(QIODevice::ReadOnly | QIODevice::Text));
+        QVERIFY2(debug.contains(QStringLiteral("无法打开文件： %1 %2").arg(path, probe.errorString())),
+                 qPrintable(debug.lines().join('\n')));
     }
 
     // A copy with a suffix is accepted; "无" keeps the earlier text; a

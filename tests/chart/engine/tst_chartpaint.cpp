@@ -2,8 +2,12 @@
 
 #include "candlepainter.h"
 #include "chartfixtures.h"
+#include "chartscale.h"
+#include "embeddedfonts.h"
 #include "kchartwidget.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -322,7 +326,7 @@ private slots:
         QCOMPARE(image.size(), QSize(800, 400));
         QCOMPARE(pixel(image, 100, 100), QColor(Qt::black));
         // The axis still labels 0..100: a tick mark left of each label.
-        const int axisX = 800 - 60 + 10;
+        const int axisX = 800 - chart->marginRight() + 10;
         QCOMPARE(pixel(image, axisX, 200), QColor(64, 0, 0));
     }
 
@@ -465,6 +469,70 @@ private slots:
         QCOMPARE(pixel(image, boxLeft + 20, plotBottom - 1), QColor(255, 0, 0));
         QCOMPARE(pixel(image, boxLeft + 20, plotBottom - 18), QColor(255, 0, 0));
         QVERIFY(pixel(image, boxLeft + 20, plotBottom - 19) != QColor(255, 0, 0));
+    }
+
+    // Index charts carry five- and six-figure prices: the price axis widens
+    // until every label and the crosshair box of any price in view fit
+    // beside the plot, at every text size; a stock keeps the design margin.
+    void priceAxisLabelsFitTheMargin_data()
+    {
+        QTest::addColumn<double>("base");
+        QTest::addColumn<double>("textScale");
+        QTest::addColumn<bool>("widens");
+        QTest::newRow("上证 3801.80") << 3801.80 << 1.0 << true;
+        QTest::newRow("深成 10935.60") << 10935.60 << 1.0 << true;
+        QTest::newRow("深成, largest chart text") << 10935.60 << 1.5 << true;
+        QTest::newRow("深成, smallest chart text") << 10935.60 << 0.5 << false;
+        QTest::newRow("a stock at 10") << 10.0 << 1.0 << false;
+    }
+    void priceAxisLabelsFitTheMargin()
+    {
+        QFETCH(double, base);
+        QFETCH(double, textScale);
+        QFETCH(bool, widens);
+        QCOMPARE(loadBundledFonts(), QStringLiteral("JetBrains Mono"));
+        qApp->setProperty("chartTextScaleFactor", textScale);
+        KLineList bars;
+        for (int i = 0; i < 60; ++i) {
+            const double mid = base * (1 + 0.002 * (i % 10));
+            bars << bar(mid, mid * 1.004, mid * 0.996, mid * 1.001, QString(), 20240101 + i);
+        }
+        chart->setBars(bars);
+        chart->setCrosshair(30, 0, chart->indexToX(30), chart->marginTop());
+        const QImage image = chart->grab().toImage();
+        struct Reset
+        {
+            ~Reset() { qApp->setProperty("chartTextScaleFactor", QVariant()); }
+        } reset;
+
+        const int margin = chart->marginRight();
+        QCOMPARE(margin > scaledPx(chart.get(), 60), widens);
+        const QFontMetrics fm(chart->priceAxisFont(), chart.get());
+        const QStringList labels = chart->priceAxisLabels();
+        QVERIFY(labels.size() >= 3);
+        const int labelX = chart->width() - margin + scaledPx(chart.get(), 15);
+        for (const QString &label : labels) {
+            QVERIFY2(labelX + fm.horizontalAdvance(label) <= chart->width(),
+                     qPrintable(QStringLiteral("%1 needs %2 px, the margin leaves %3")
+                                    .arg(label)
+                                    .arg(fm.horizontalAdvance(label))
+                                    .arg(chart->width() - labelX)));
+        }
+        // The crosshair box at the top of the plot holds the highest price.
+        QFont bold = chart->priceAxisFont();
+        bold.setWeight(QFont::Bold);
+        const QString top = KChartWidget::priceText(chart->yToPrice(chart->marginTop()));
+        QVERIFY2(scaledPx(chart.get(), 10) + 1 + QFontMetrics(bold, chart.get()).horizontalAdvance(top) + 2 <= margin,
+                 qPrintable(top));
+
+        // What a person sees: no red of the labels or the box in the last
+        // column, where a cut digit would show.
+        int cut = 0;
+        for (int y = 0; y < chart->height(); ++y) {
+            const QColor c = image.pixelColor(chart->width() - 1, y);
+            cut += c.red() > 100 && c.green() < 80 && c.blue() < 80;
+        }
+        QCOMPARE(cut, 0);
     }
 
     void lastPriceLineOnLiveDayCharts()

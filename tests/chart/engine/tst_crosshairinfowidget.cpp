@@ -273,6 +273,35 @@ private slots:
         QCOMPARE(valueOf(box->valueLines(), "成交额："), QStringLiteral("--"));
     }
 
+    // An index's prices and volumes show whole: the box widens past the
+    // design 120 px for them, and no further than the plot.
+    void indexValuesShowWhole()
+    {
+        KLineList bars = threeBars();
+        for (ChartShow::KLineData &b : bars) {
+            for (float *price : {&b.open, &b.high, &b.low, &b.close})
+                *price *= 1093.56f;
+            b.volume = 300119000000LL;
+            b.amount = 4.5e11f;
+        }
+        chart->setBars(bars);
+        box->setIndexDailyMode(true);
+        showAt(1);
+        const QFontMetrics fm(chartFont(), box);
+        QVERIFY(box->width() > 120);
+        for (const CrosshairInfoLine &line : box->valueLines()) {
+            QVERIFY2(8 + fm.horizontalAdvance(line.label) + fm.horizontalAdvance(line.value) + 8 <= box->width(),
+                     qPrintable(line.label + line.value));
+        }
+        const QPoint right = box->geometry().topRight();
+        QVERIFY(right.x() < chart->width() - chart->marginRight());
+
+        chart->setMinimumSize(0, 0);
+        chart->resize(200, 400); // a plot narrower than the lines: the plot wins
+        showAt(2);
+        QCOMPARE(box->width(), 200 - chart->marginRight() - 10 - 4);
+    }
+
     void indexModes()
     {
         chart->resize(800, 700);

@@ -2,6 +2,7 @@
 
 #include "chartfixtures.h"
 
+#include "subchartscale.h"
 #include "subchartwidget.h"
 
 #include <QApplication>
@@ -221,6 +222,38 @@ private slots:
         rsiValues[9] = 95;
         QCOMPARE(rsiScale(rsiValues, 0, 9, 30, 70).hi, 100.0);
         QVERIFY(rsiScale(rsiValues, 5, 10, 30, 70).hi < 100.0);
+    }
+
+    // Every value maps to a row of the plot: NaN, infinities and flat or
+    // endless scales included (a row cast from NaN is undefined).
+    void mapsStayInThePlot_data()
+    {
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::addColumn<double>("v");
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::addColumn<double>("share"); // of the span above the bottom, for yUp
+        QTest::newRow("middle") << 5.0 << 0.0 << 10.0 << 0.5;
+        QTest::newRow("below") << -5.0 << 0.0 << 10.0 << 0.0;
+        QTest::newRow("above") << 50.0 << 0.0 << 10.0 << 1.0;
+        QTest::newRow("NaN value") << NaN << 0.0 << 10.0 << 0.0;
+        QTest::newRow("flat scale") << 3.0 << 3.0 << 3.0 << 0.0;
+        QTest::newRow("endless scale") << 1.0 << -inf << inf << 0.0;
+        QTest::newRow("NaN scale") << 1.0 << NaN << NaN << 0.0;
+        QTest::newRow("infinite value") << inf << 0.0 << 10.0 << 1.0;
+    }
+    void mapsStayInThePlot()
+    {
+        QFETCH(double, v);
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        QFETCH(double, share);
+        SubChartPlot plot;
+        plot.plot = QRect(10, 20, 500, 101);
+        QCOMPARE(plot.yUp(v, lo, hi), plot.bottom() - int(share * 100));
+        QCOMPARE(plot.yDown(v, lo, hi), plot.plot.top() + int((1 - share) * 100));
+        if (lo == 0 && hi == 10)
+            QCOMPARE(plot.yPercent(v * 10), plot.plot.top() + int((1 - share) * 100));
     }
 
     void visibleRange_data()
@@ -537,6 +570,85 @@ private slots:
 
         p->hideSubchartCrosshair();
         QVERIFY(at(shot(*p), 12, y) != QColor(Qt::white));
+    }
+
+    // The value box holds its whole text and stays inside the pane; with
+    // the candle chart's wider margin it keeps its place right of the axis.
+    void valueBoxHoldsItsText()
+    {
+        auto p = pane();
+        KLineList bars = dayBars(100);
+        for (ChartShow::KLineData &b : bars) {
+            for (float *price : {&b.open, &b.high, &b.low, &b.close})
+                *price *= 100000;
+        }
+        p->setBars(bars);
+        p->setIndicator(QStringLiteral("macd"), {}, QColor(), 1, 1);
+        p->onCrosshairChanged(QPointF(45, 10), 200);
+        const QRect plot = p->plotRect();
+        p->setCrosshairY(plot.top() + 2);
+        const auto boxColumns = [&p](const QImage &img) {
+            QVector<int> xs;
+            for (int x = p->plotRect().right() + 1; x < img.width(); ++x) {
+                if (contains(img, QRect(x, p->plotRect().top(), 1, 18), QColor(Qt::red)))
+                    xs << x;
+            }
+            return xs;
+        };
+        QImage img = shot(*p);
+        QVector<int> xs = boxColumns(img);
+        QVERIFY(!xs.isEmpty());
+        // The white text stays clear of the last two columns.
+        for (int x = p->width() - 2; x < p->width(); ++x) {
+            for (int y = plot.top() + 1; y < plot.top() + 17; ++y)
+                QVERIFY2(at(img, x, y) != QColor(Qt::white), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        }
+
+        p->setRightMargin(90);
+        QCOMPARE(p->marginRight(), 90);
+        QCOMPARE(p->plotRect().right() + 1, 570 - 90);
+        img = shot(*p);
+        xs = boxColumns(img);
+        QVERIFY(!xs.isEmpty());
+        QCOMPARE(xs.first(), 570 - 90 + 10 + 3);
+        p->setRightMargin(20); // never below the design margin
+        QCOMPARE(p->marginRight(), 60);
+    }
+
+    // Prices and volumes no market has: every indicator paints, crosshair on,
+    // without a fault (the sanitizer build checks each cast).
+    void hostileValuesPaint_data()
+    {
+        QTest::addColumn<QString>("indicator");
+        for (const char *id : {"vol", "rsi", "macd", "main_force_control", "mystery_fund", "chip_follow",
+                               "short_covering", "tdw_top_bottom"})
+            QTest::newRow(id) << QString::fromLatin1(id);
+    }
+    void hostileValuesPaint()
+    {
+        QFETCH(QString, indicator);
+        const double inf = std::numeric_limits<double>::infinity();
+        const double values[] = {1e30, -1e30, 3.4e38, 0, NaN, inf, -inf, 1e-30, 12.5};
+        KLineList bars = dayBars(60);
+        for (int i = 0; i < bars.size(); ++i) {
+            ChartShow::KLineData &b = bars[i];
+            const double v = values[i % 9];
+            b.open = float(v);
+            b.close = float(values[(i + 3) % 9]);
+            b.high = float(std::max(v, double(b.close)));
+            b.low = float(std::min(v, double(b.close)));
+            b.volume = i % 4 == 0 ? std::numeric_limits<qint64>::max() : qint64(i) * 1000;
+            b.amount = float(values[(i + 5) % 9]);
+        }
+        auto p = pane();
+        p->setBars(bars);
+        p->setFloatSharesSeries(QVector<double>(60, 0.0));
+        p->setIndicator(indicator, {}, QColor(), 1, 1);
+        p->onCrosshairChanged(QPointF(30, 10), 300);
+        for (int y : {0, p->plotRect().center().y(), p->height() - 1}) {
+            p->setCrosshairY(y);
+            QCOMPARE(shot(*p).size(), p->size());
+        }
     }
 
     void transparentBackgroundIsNotPainted()

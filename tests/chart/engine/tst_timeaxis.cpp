@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 using ChartFixtures::dayBars;
@@ -138,19 +139,34 @@ private slots:
 
     void tickSteps_data()
     {
+        QTest::addColumn<double>("minGap");
         QTest::addColumn<double>("spacing");
         QTest::addColumn<int>("step");
-        QTest::newRow("one pixel a bar") << 1.0 << 100;       // 60 bars -> 100
-        QTest::newRow("under a pixel counts as one") << 0.3 << 100;
-        QTest::newRow("ten pixels") << 10.0 << 10;            // 6 -> 10
-        QTest::newRow("twenty five pixels") << 25.0 << 5;     // 3 -> 5
-        QTest::newRow("thirty pixels") << 30.0 << 2;
-        QTest::newRow("wide bars") << 100.0 << 1;
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("one pixel a bar") << 60.0 << 1.0 << 100; // 60 bars -> 100
+        QTest::newRow("under a pixel counts as one") << 60.0 << 0.3 << 100;
+        QTest::newRow("ten pixels") << 60.0 << 10.0 << 10;        // 6 -> 10
+        QTest::newRow("twenty five pixels") << 60.0 << 25.0 << 5; // 3 -> 5
+        QTest::newRow("thirty pixels") << 60.0 << 30.0 << 2;
+        QTest::newRow("wide bars") << 60.0 << 100.0 << 1;
+        // An empty or degenerate view: any input gives a usable step.
+        QTest::newRow("NaN gap") << nan << 10.0 << 1;
+        QTest::newRow("NaN spacing") << 60.0 << nan << 100;
+        QTest::newRow("both NaN") << nan << nan << 1;
+        QTest::newRow("infinite gap") << inf << 10.0 << MaxTimeAxisStep;
+        QTest::newRow("infinite gap and spacing") << inf << inf << 1;
+        QTest::newRow("infinite spacing") << 60.0 << inf << 1;
+        QTest::newRow("negative gap") << -60.0 << 10.0 << 1;
+        QTest::newRow("negative spacing") << 60.0 << -5.0 << 100;
+        QTest::newRow("huge gap") << 1e300 << 1.0 << MaxTimeAxisStep;
+        QTest::newRow("just under the cap") << 9e8 << 1.0 << MaxTimeAxisStep;
     }
     void tickSteps()
     {
+        QFETCH(double, minGap);
         QFETCH(double, spacing);
-        QTEST(timeAxisStep(60, spacing), "step");
+        QTEST(timeAxisStep(minGap, spacing), "step");
     }
 
     void dayCandidates()

@@ -5,6 +5,7 @@
 #include "globals.h"
 #include "kchartwidget.h"
 #include "splitsizes.h"
+#include "subchartwidget.h"
 #include "svgicons.h"
 
 #include <QDir>
@@ -124,6 +125,45 @@ private slots:
             QCOMPARE(button->size(), QSize(bar->height(), bar->height()));
             QVERIFY(!button->icon().isNull());
         }
+    }
+
+    // An index's five-figure prices widen the candle chart's price axis: the
+    // panes take the same margin, so their bars stay under the candles, and
+    // a stock's prices give the room back.
+    void panesFollowTheWidenedPriceAxis()
+    {
+        HostedView h(QStringLiteral("look"), QSize(900, 560));
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        emit chart->requestAddSubchart();
+        h.host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h.host.get()));
+        const int design = chart->marginRight();
+        const auto lineUp = [&] {
+            for (SubChartWidget *pane : v->subChartWidgets()) {
+                QCOMPARE(pane->width(), chart->width());
+                QCOMPARE(pane->marginRight(), chart->marginRight());
+                QCOMPARE(pane->plotRect().right() + 1, chart->width() - chart->marginRight());
+            }
+        };
+
+        KLineList index = ViewFixtures::dayBars(240);
+        for (ChartShow::KLineData &bar : index) {
+            for (float *price : {&bar.open, &bar.high, &bar.low, &bar.close})
+                *price *= 1093.56f;
+        }
+        v->setSymbol(QStringLiteral("399001"), QStringLiteral("深证成指"));
+        chart->setBars(index);
+        h.host->grab();
+        QVERIFY(chart->marginRight() > design);
+        QVERIFY(!v->subChartWidgets().isEmpty());
+        lineUp();
+
+        v->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        chart->setBars(ViewFixtures::dayBars(240));
+        h.host->grab();
+        QCOMPARE(chart->marginRight(), design);
+        lineUp();
     }
 };
 

@@ -22,6 +22,8 @@
 #include <QJsonDocument>
 #include <QMenu>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRandomGenerator>
 #include <QPushButton>
 #include <QButtonGroup>
 #include <QTest>
@@ -251,11 +253,36 @@ class FollowPoolsTest : public QObject
 
     FakeWebApi api;
 
+    // Counts the requests to each path that are out at once.
+    class CountingManager : public QNetworkAccessManager
+    {
+    public:
+        QHash<QString, int> open;
+        QHash<QString, int> most;
+        int total() const
+        {
+            int n = 0;
+            for (int k : open)
+                n += k;
+            return n;
+        }
+
+    protected:
+        QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
+        {
+            QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, data);
+            const QString path = request.url().path();
+            most[path] = std::max(most.value(path), ++open[path]);
+            connect(reply, &QNetworkReply::finished, this, [this, path] { --open[path]; });
+            return reply;
+        }
+    };
+
     struct Tab
     {
         FollowTreeWidget tree;
         QPushButton button{QStringLiteral("同步关注")};
-        QNetworkAccessManager manager;
+        CountingManager manager;
         std::unique_ptr<FollowPools> pools;
         QStringList pressed; // texts the page's handler saw
 
@@ -493,6 +520,152 @@ private slots:
         QTRY_VERIFY(!tab.top(0)->data(0, FollowRole::Loading).toBool());
         // An empty pool is no pool: the cached one stays.
         QCOMPARE(childTexts(tab.top(0)), QStringList{QStringLiteral("同步失败，显示离线缓存")} + cached);
+    }
+
+    // 同步关注 rebuilds the tree while a 同步此策略池 request is out: the
+    // rebuilt item is loading, takes no second request, and the failed reply
+    // leaves it a pool that the next press loads again.
+    void rebuildWhileAPoolRequestIsOut()
+    {
+        LoginScope login(api.baseUrl(), QStringLiteral("t"));
+        writeCache({{"items", QJsonArray{share("A")}}, {"pools", QJsonObject{{"A", samplePool()}}}});
+        Tab tab(cachePath());
+        tab.tree.setCurrentItem(tab.top(0));
+        const QStringList cached = childTexts(tab.top(0));
+        const QString pool = QStringLiteral("/api/shares/A/pool");
+        api.setRoute(pool, 500, "{}", 1500);
+        api.setRoute(QStringLiteral("/api/my/follows"), 200, json({{"items", QJsonArray{share("A")}}}));
+        tab.act(QStringLiteral("同步此策略池"));
+        tab.button.click();
+        QTRY_VERIFY(tab.button.isEnabled()); // the list came back: a new tree
+        QTreeWidgetItem *a = tab.top(0);
+        QVERIFY(a->data(0, FollowRole::Loading).toBool());
+        QVERIFY(!a->data(0, FollowRole::Loaded).toBool());
+        QCOMPARE(childTexts(a), QStringList{QStringLiteral("加载中...")} + cached);
+
+        // Nothing asks again while the first request is out.
+        tab.press(a);
+        a->setExpanded(false);
+        a->setExpanded(true);
+        tab.tree.setCurrentItem(a);
+        tab.act(QStringLiteral("同步此策略池"));
+        QVERIFY(tab.pools->invariantFault().isEmpty());
+
+        QTRY_VERIFY(!a->data(0, FollowRole::Loading).toBool());
+        QCOMPARE(api.requestsTo(pool).size(), 1);
+        QCOMPARE(tab.manager.most.value(pool), 1);
+        QCOMPARE(childTexts(a), QStringList{QStringLiteral("同步失败，显示离线缓存")} + cached);
+        QCOMPARE(a->child(0)->toolTip(0).section('\n', 1), QStringLiteral("点击策略池可重试"));
+        QVERIFY(!a->data(0, FollowRole::Loaded).toBool());
+        QVERIFY(tab.pools->invariantFault().isEmpty());
+
+        // The press the tip offers loads the pool.
+        api.setRoute(pool, 200, json({{"pool_json", samplePool()}}));
+        tab.press(a);
+        QTRY_VERIFY(a->data(0, FollowRole::Loaded).toBool());
+        QCOMPARE(api.requestsTo(pool).size(), 2);
+        QCOMPARE(childTexts(a), cached);
+    }
+
+    // Presses, expansions, 同步此策略池 and 同步关注 in a seeded random order,
+    // answered late or at once, well or not: after every event the tree
+    // keeps the invariants of FollowPools and no pool is asked for twice at
+    // once.
+    void randomEventsKeepTheInvariants_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : {1u, 7u, 42u, 1234u, 99991u})
+            QTest::addRow("seed %u", seed) << seed;
+    }
+    void randomEventsKeepTheInvariants()
+    {
+        QFETCH(quint32, seed);
+        LoginScope login(api.baseUrl(), QStringLiteral("t"));
+        ScriptedPrompts prompts;
+        const QStringList ids{"A", "B", "C"};
+        writeCache({{"items", QJsonArray{share("A"), share("B"), share("C")}},
+                    {"pools", QJsonObject{{"A", samplePool()}}}});
+        QRandomGenerator rng(seed);
+        for (const QString &id : ids) {
+            api.setRoute(QStringLiteral("/api/shares/%1/pool").arg(id), 200, json({{"pool_json", samplePool()}}),
+                         int(rng.bounded(60)));
+        }
+        Tab tab(cachePath());
+        QStringList events;
+        const auto check = [&] {
+            QString fault = tab.pools->invariantFault();
+            for (auto it = tab.manager.most.constBegin(); fault.isEmpty() && it != tab.manager.most.constEnd(); ++it) {
+                if (it.value() > 1)
+                    fault = QStringLiteral("%1 asked %2 times at once").arg(it.key()).arg(it.value());
+            }
+            return fault.isEmpty() ? QString()
+                                   : QStringLiteral("seed %1: %2\nafter:\n%3").arg(seed).arg(fault, events.join('\n'));
+        };
+        for (int step = 0; step < 120; ++step) {
+            const QString id = ids.at(int(rng.bounded(3)));
+            QTreeWidgetItem *item = tab.pools->shareItem(id);
+            switch (rng.bounded(7)) {
+            case 0:
+                events << QStringLiteral("press %1").arg(id);
+                if (item)
+                    tab.press(item);
+                break;
+            case 1:
+                events << QStringLiteral("expand/collapse %1").arg(id);
+                if (item)
+                    item->setExpanded(!item->isExpanded());
+                break;
+            case 2:
+                events << QStringLiteral("同步此策略池 %1").arg(id);
+                if (item) {
+                    tab.tree.setCurrentItem(item);
+                    tab.act(QStringLiteral("同步此策略池"));
+                }
+                break;
+            case 3: {
+                QJsonArray listed;
+                for (const QString &other : ids) {
+                    if (rng.bounded(4) != 0)
+                        listed.append(share(other));
+                }
+                events << QStringLiteral("同步关注 (%1 listed)").arg(listed.size());
+                api.setRoute(QStringLiteral("/api/my/follows"), 200, json({{"items", listed}}),
+                             int(rng.bounded(40)));
+                tab.button.click();
+                break;
+            }
+            case 4: {
+                const int delay = int(rng.bounded(60));
+                const int kind = int(rng.bounded(5));
+                const QString path = QStringLiteral("/api/shares/%1/pool").arg(id);
+                events << QStringLiteral("answer %1 with kind %2 after %3 ms").arg(id).arg(kind).arg(delay);
+                if (kind == 0 || kind == 1)
+                    api.setRoute(path, 200, json({{"pool_json", samplePool()}}), delay);
+                else if (kind == 2)
+                    api.setRoute(path, 500, "{}", delay);
+                else if (kind == 3)
+                    api.setRoute(path, 200, json({{"pool_json", QJsonObject()}}), delay);
+                else
+                    api.setRoute(path, 410, "{}", delay);
+                break;
+            }
+            default: {
+                const int ms = int(rng.bounded(50));
+                events << QStringLiteral("run %1 ms").arg(ms);
+                QTest::qWait(ms);
+                break;
+            }
+            }
+            const QString fault = check();
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+        events << QStringLiteral("every reply in");
+        QTRY_COMPARE(tab.manager.total(), 0);
+        QTRY_VERIFY(tab.button.isEnabled());
+        const QString fault = check();
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        for (int i = 0; i < tab.tree.topLevelItemCount(); ++i)
+            QVERIFY(!tab.top(i)->data(0, FollowRole::Loading).toBool());
     }
 
     // A sync of one pool that fails keeps its cached stocks in the tree,
