@@ -112,13 +112,370 @@ int leastWidth(const QWidget *w)
     return std::max(w->minimumWidth(), w->minimumWidth() > 0 ? 0 : hint);
 }
 
-// The width the host's own layout leaves for its lines.
-int innerWidth(const QWidget *host)
+// The lines of a wrapping row: before it lays its lines out it moves each
+// group to the line the width gives it, and its height for a width is the
+// height of the lines that width gives, so the parent makes room for a
+// second line in the same pass that narrows the row.
+class LineStack : public QVBoxLayout
 {
-    const QLayout *layout = host->layout();
-    const QMargins m = layout ? layout->contentsMargins() : QMargins();
-    return host->contentsRect().width() - m.left() - m.right();
-}
+public:
+    explicit LineStack(QWidget *host)
+        : QVBoxLayout(host)
+    {
+        // An explicit gap: the height for a width counts it as laid out.
+        setSpacing(std::max(0, spacing()));
+    }
+
+    void setGroups(const QList<QBoxLayout *> &lineList, const QList<QList<QWidget *>> &groupList)
+    {
+        lines = lineList;
+        groups.clear();
+        QBoxLayout *first = lines.first();
+        for (const QList<QWidget *> &widgets : groupList) {
+            Group g;
+            g.widgets = widgets;
+            for (QWidget *w : widgets) {
+                const int at = first->indexOf(w);
+                g.alignments << (at >= 0 ? first->itemAt(at)->alignment() : Qt::Alignment());
+            }
+            groups << g;
+        }
+        // Each group's place on the first line: before the first item after
+        // it that belongs to no group (a stretch, a trailing button), or at
+        // the end.
+        for (Group &g : groups) {
+            const int last = g.widgets.isEmpty() ? -1 : first->indexOf(g.widgets.last());
+            if (last < 0)
+                continue;
+            for (int i = last + 1; i < first->count(); ++i) {
+                QLayoutItem *item = first->itemAt(i);
+                if (!item->widget() || !inGroup(item->widget())) {
+                    g.anchor = item;
+                    break;
+                }
+            }
+        }
+        invalidate();
+    }
+
+    bool hasHeightForWidth() const override { return !groups.isEmpty() || QVBoxLayout::hasHeightForWidth(); }
+
+    int heightForWidth(int width) const override
+    {
+        if (groups.isEmpty())
+            return QVBoxLayout::heightForWidth(width);
+        const QMargins m = contentsMargins();
+        const QList<int> wanted = linesFor(width - m.left() - m.right());
+        int height = m.top() + m.bottom();
+        int shown = 0;
+        for (int k = 0; k < lines.size(); ++k) {
+            const int h = lineHeight(k, wanted);
+            if (h < 0)
+                continue;
+            height += h;
+            ++shown;
+        }
+        return height + std::max(0, shown - 1) * spacing();
+    }
+
+    int minimumHeightForWidth(int width) const override { return heightForWidth(width); }
+
+    QSize minimumSize() const override
+    {
+        QSize least = QVBoxLayout::minimumSize();
+        if (groups.isEmpty())
+            return least;
+        // Each group on a line of its own at the narrowest.
+        const QMargins m = contentsMargins();
+        int widest = firstLineOwnWidth();
+        const int gap = std::max(0, lines.first()->spacing());
+        for (int g = 0; g < groups.size(); ++g) {
+            const QBoxLayout *line = lines.value(std::min(g + 1, lines.size() - 1));
+            const QMargins lm = line->contentsMargins();
+            widest = std::max(widest, groupWidth(groups.at(g), gap) - gap + lm.left() + lm.right());
+        }
+        least.setWidth(widest + m.left() + m.right());
+        return least;
+    }
+
+    // The least width that holds every group on the first line, whatever
+    // lines they stand on now: a parent that gives the row its hint keeps
+    // it on one line.
+    QSize sizeHint() const override
+    {
+        if (groups.isEmpty())
+            return QVBoxLayout::sizeHint();
+        const QMargins m = contentsMargins();
+        const int gap = std::max(0, lines.first()->spacing());
+        int oneLine = firstLineOwnWidth();
+        for (const Group &g : groups)
+            oneLine += groupWidth(g, gap);
+        const int width = std::max(minimumSize().width(), oneLine + m.left() + m.right());
+        return QSize(width, heightForWidth(width));
+    }
+
+    void setGeometry(const QRect &rect) override
+    {
+        if (!groups.isEmpty()) {
+            const QMargins m = contentsMargins();
+            place(linesFor(rect.width() - m.left() - m.right()));
+        }
+        QVBoxLayout::setGeometry(rect);
+    }
+
+private:
+    struct Group
+    {
+        QList<QWidget *> widgets;
+        QList<Qt::Alignment> alignments;
+        QLayoutItem *anchor = nullptr;
+    };
+
+    bool inGroup(const QWidget *w) const
+    {
+        for (const Group &g : groups) {
+            if (g.widgets.contains(const_cast<QWidget *>(w)))
+                return true;
+        }
+        return false;
+    }
+
+    int lineOf(QWidget *w) const
+    {
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines.at(i)->indexOf(w) >= 0)
+                return i;
+        }
+        return -1;
+    }
+
+    QLayoutItem *itemOf(QWidget *w) const
+    {
+        const int k = lineOf(w);
+        return k < 0 ? nullptr : lines.at(k)->itemAt(lines.at(k)->indexOf(w));
+    }
+
+    static int groupWidth(const Group &g, int spacing)
+    {
+        int sum = 0;
+        for (QWidget *w : g.widgets) {
+            if (!w->isHidden())
+                sum += leastWidth(w) + spacing;
+        }
+        return sum;
+    }
+
+    // What the first line needs without the groups that stand on it now.
+    int firstLineOwnWidth() const
+    {
+        const int gap = std::max(0, lines.first()->spacing());
+        int used = lines.first()->minimumSize().width();
+        for (const Group &g : groups) {
+            if (!g.widgets.isEmpty() && lineOf(g.widgets.first()) == 0)
+                used -= groupWidth(g, gap);
+        }
+        return used;
+    }
+
+    QList<int> linesFor(int width) const
+    {
+        const int gap = std::max(0, lines.first()->spacing());
+        int used = firstLineOwnWidth();
+        QList<int> wanted;
+        int line = 0;
+        for (const Group &g : groups) {
+            const int need = groupWidth(g, gap);
+            if (used + need > width && line + 1 < lines.size() && used > 0) {
+                ++line;
+                used = 0;
+            }
+            used += need;
+            wanted << line;
+        }
+        return wanted;
+    }
+
+    // The height line k takes with the groups where wanted puts them; -1
+    // when nothing on it shows.
+    int lineHeight(int k, const QList<int> &wanted) const
+    {
+        const QBoxLayout *line = lines.at(k);
+        int high = -1;
+        for (int i = 0; i < line->count(); ++i) {
+            QLayoutItem *item = line->itemAt(i);
+            if (item->isEmpty() || (item->widget() && inGroup(item->widget())))
+                continue;
+            high = std::max(high, item->sizeHint().height());
+        }
+        for (int g = 0; g < groups.size(); ++g) {
+            if (wanted.at(g) != k)
+                continue;
+            for (QWidget *w : groups.at(g).widgets) {
+                QLayoutItem *item = itemOf(w);
+                if (item && !item->isEmpty())
+                    high = std::max(high, item->sizeHint().height());
+            }
+        }
+        if (high < 0)
+            return -1;
+        const QMargins m = line->contentsMargins();
+        return high + m.top() + m.bottom();
+    }
+
+    void place(const QList<int> &wanted)
+    {
+        bool same = true;
+        for (int g = 0; g < groups.size() && same; ++g)
+            same = groups.at(g).widgets.isEmpty() || lineOf(groups.at(g).widgets.first()) == wanted.at(g);
+        if (same)
+            return;
+        for (const Group &g : qAsConst(groups)) {
+            for (QWidget *w : g.widgets) {
+                const int at = lineOf(w);
+                if (at >= 0)
+                    lines.at(at)->removeWidget(w);
+            }
+        }
+        for (int g = 0; g < groups.size(); ++g) {
+            const Group &group = groups.at(g);
+            QBoxLayout *line = lines.at(wanted.at(g));
+            for (int i = 0; i < group.widgets.size(); ++i) {
+                const int anchorAt = wanted.at(g) == 0 && group.anchor ? line->indexOf(group.anchor) : -1;
+                if (anchorAt >= 0)
+                    line->insertWidget(anchorAt, group.widgets.at(i), 0, group.alignments.at(i));
+                else
+                    line->addWidget(group.widgets.at(i), 0, group.alignments.at(i));
+            }
+        }
+        // The lines' hints changed: this box lays them out afresh.
+        invalidate();
+    }
+
+    QList<QBoxLayout *> lines;
+    QList<Group> groups;
+};
+
+// Widgets in rows of at most maxColumns, as many side by side as the
+// width holds; columns as wide as their widest widget, rows as high as
+// their highest.
+class GridWrap : public QLayout
+{
+public:
+    GridWrap(QWidget *host, int maxColumns, int hSpacing, int vSpacing)
+        : QLayout(host)
+        , maxColumns(maxColumns)
+        , hGap(hSpacing)
+        , vGap(vSpacing)
+    {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~GridWrap() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem *item) override { items << item; }
+    int count() const override { return items.size(); }
+    QLayoutItem *itemAt(int index) const override { return items.value(index); }
+    QLayoutItem *takeAt(int index) override
+    {
+        return index >= 0 && index < items.size() ? items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override
+    {
+        const int columns = std::min(maxColumns, int(shownItems().size()));
+        int width = 0;
+        const QList<int> widths = columnWidths(std::max(1, columns));
+        for (int w : widths)
+            width += w;
+        width += std::max(0, int(widths.size()) - 1) * hGap;
+        return QSize(width, heightForWidth(width));
+    }
+    QSize minimumSize() const override
+    {
+        int widest = 0;
+        for (QLayoutItem *item : shownItems())
+            widest = std::max(widest, item->sizeHint().width());
+        return QSize(widest, heightForWidth(widest));
+    }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+
+private:
+    QList<QLayoutItem *> shownItems() const
+    {
+        QList<QLayoutItem *> out;
+        for (QLayoutItem *item : items) {
+            if (!item->isEmpty())
+                out << item;
+        }
+        return out;
+    }
+
+    QList<int> columnWidths(int columns) const
+    {
+        QList<int> widths;
+        const QList<QLayoutItem *> shown = shownItems();
+        for (int i = 0; i < shown.size(); ++i) {
+            const int c = i % columns;
+            if (c >= widths.size())
+                widths << 0;
+            widths[c] = std::max(widths[c], shown.at(i)->sizeHint().width());
+        }
+        return widths;
+    }
+
+    // The most columns, up to maxColumns, whose widths fit width.
+    int columnsFor(int width) const
+    {
+        for (int columns = std::min(maxColumns, int(shownItems().size())); columns > 1; --columns) {
+            const QList<int> widths = columnWidths(columns);
+            int need = std::max(0, int(widths.size()) - 1) * hGap;
+            for (int w : widths)
+                need += w;
+            if (need <= width)
+                return columns;
+        }
+        return 1;
+    }
+
+    // Lays the items out in rect when apply is set; the height they take.
+    int arrange(const QRect &rect, bool apply) const
+    {
+        const QList<QLayoutItem *> shown = shownItems();
+        if (shown.isEmpty())
+            return 0;
+        const int columns = columnsFor(rect.width());
+        const QList<int> widths = columnWidths(columns);
+        int y = rect.y();
+        for (int first = 0; first < shown.size(); first += columns) {
+            int high = 0;
+            for (int i = first; i < std::min(int(shown.size()), first + columns); ++i)
+                high = std::max(high, shown.at(i)->sizeHint().height());
+            int x = rect.x();
+            for (int i = first; i < std::min(int(shown.size()), first + columns); ++i) {
+                const int c = i - first;
+                if (apply)
+                    shown.at(i)->setGeometry(QRect(x, y, widths.at(c), high));
+                x += widths.at(c) + hGap;
+            }
+            y += high + vGap;
+        }
+        return y - vGap - rect.y();
+    }
+
+    QList<QLayoutItem *> items;
+    int maxColumns;
+    int hGap;
+    int vGap;
+};
 
 } // namespace
 
@@ -152,60 +509,33 @@ void giveWayInOrder(QWidget *row, const QList<QWidget *> &order)
     });
 }
 
+QList<QBoxLayout *> lineStack(QWidget *host, int count)
+{
+    auto *stack = new LineStack(host);
+    QList<QBoxLayout *> lines;
+    for (int i = 0; i < count; ++i) {
+        auto *line = new QHBoxLayout;
+        stack->addLayout(line);
+        lines << line;
+    }
+    return lines;
+}
+
 void wrapGroups(QWidget *host, const QList<QBoxLayout *> &lines, const QList<QList<QWidget *>> &groups)
 {
-    if (lines.isEmpty() || groups.isEmpty())
+    auto *stack = dynamic_cast<LineStack *>(host->layout());
+    Q_ASSERT_X(stack, "RowFit::wrapGroups", "the host's lines come from RowFit::lineStack");
+    if (!stack || lines.isEmpty() || groups.isEmpty())
         return;
-    refitOn(host, [host, lines, groups] {
-        const auto lineOf = [&lines](QWidget *w) {
-            for (int i = 0; i < lines.size(); ++i) {
-                if (lines.at(i)->indexOf(w) >= 0)
-                    return i;
-            }
-            return -1;
-        };
-        const auto widthOf = [](const QList<QWidget *> &group, int spacing) {
-            int sum = 0;
-            for (QWidget *w : group)
-                sum += leastWidth(w) + spacing;
-            return sum;
-        };
-        const int spacing = std::max(0, lines.first()->spacing());
-        // The first line's own widgets: what it needs without the groups.
-        int used = lines.first()->minimumSize().width();
-        for (const QList<QWidget *> &group : groups) {
-            if (!group.isEmpty() && lineOf(group.first()) == 0)
-                used -= widthOf(group, spacing);
-        }
-        const int width = innerWidth(host);
-        QList<int> wanted;
-        int line = 0;
-        for (const QList<QWidget *> &group : groups) {
-            const int need = widthOf(group, spacing);
-            if (used + need > width && line + 1 < lines.size() && used > 0) {
-                ++line;
-                used = 0;
-            }
-            used += need;
-            wanted << line;
-        }
-        bool same = true;
-        for (int g = 0; g < groups.size() && same; ++g)
-            same = groups.at(g).isEmpty() || lineOf(groups.at(g).first()) == wanted.at(g);
-        if (same)
-            return;
-        for (const QList<QWidget *> &group : groups) {
-            for (QWidget *w : group) {
-                const int at = lineOf(w);
-                if (at >= 0)
-                    lines.at(at)->removeWidget(w);
-            }
-        }
-        for (int g = 0; g < groups.size(); ++g) {
-            for (QWidget *w : groups.at(g))
-                lines.at(wanted.at(g))->addWidget(w);
-        }
-    });
+    stack->setGroups(lines, groups);
+}
+
+void gridWrap(QWidget *host, const QList<QWidget *> &widgets, int maxColumns, int hSpacing, int vSpacing)
+{
+    Q_ASSERT(!host->layout());
+    auto *grid = new GridWrap(host, std::max(1, maxColumns), hSpacing, vSpacing);
+    for (QWidget *w : widgets)
+        grid->addWidget(w);
 }
 
 void fixedWidthFromText(QWidget *widget, std::function<int()> need)

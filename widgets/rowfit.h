@@ -3,7 +3,10 @@
 // Rows of labels and buttons that stay readable however narrow their page
 // gets: a row refits on its resizes, layout changes and polish, and gives
 // way by a rule the page states (hide the least needed first, or move a
-// group to a second line), never by squeezing a text. GUI thread only.
+// group to a second line), never by squeezing a text. A row that wraps
+// decides its lines as it is laid out and tells its parent the height they
+// take for a width, so a width change never lays it out squeezed first.
+// GUI thread only.
 
 #include <QList>
 
@@ -27,11 +30,25 @@ void refitOn(QWidget *widget, std::function<void()> fit);
 // again, last hidden first, as room comes back.
 void giveWayInOrder(QWidget *row, const QList<QWidget *> &order);
 
+// count horizontal lines, one under the other, set on host as its layout
+// (a vertical box of them): the lines wrapGroups moves groups between.
+QList<QBoxLayout *> lineStack(QWidget *host, int count);
+
 // The groups follow the first line's own widgets while they fit the host's
 // width, each group whole and in order; a group that does not fit starts
-// the next line. lines are box layouts of the host, one more than there
-// are groups at most; a line left empty takes no room.
+// the next line. lines are those lineStack made on host, one more than
+// there are groups at most; a line left empty takes no room. A group back
+// on the first line stands where it stood when this was called. The lines
+// are chosen as the host is laid out, before they are, and the host's
+// height for a width is that of the lines that width gives.
 void wrapGroups(QWidget *host, const QList<QBoxLayout *> &lines, const QList<QList<QWidget *>> &groups);
+
+// The host's widgets as a grid, row by row: at most maxColumns to a row,
+// fewer when the host is too narrow for them side by side (one a row at
+// the narrowest), each column as wide as its widest widget. The host's
+// least width is its widest widget and its height follows its width.
+// host has no layout yet; the widgets become its children.
+void gridWrap(QWidget *host, const QList<QWidget *> &widgets, int maxColumns, int hSpacing, int vSpacing);
 
 // The widget's width is fixed to what need() says for the font it has now,
 // asked again whenever its font or style changes (style sheets set fonts at

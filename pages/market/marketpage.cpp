@@ -347,13 +347,11 @@ QWidget *MarketPage::buildBottomBar()
     // The notice and the market state on the first line; the boards, the
     // switches and the buttons follow them while they fit, else go to a
     // second line, right aligned, so nothing is squeezed over its neighbour.
-    auto *lines = new QVBoxLayout(bar);
-    lines->setContentsMargins(0, 0, 0, 0);
-    auto *first = new QHBoxLayout;
-    auto *second = new QHBoxLayout;
+    const QList<QBoxLayout *> lines = RowFit::lineStack(bar, 2);
+    bar->layout()->setContentsMargins(0, 0, 0, 0);
+    QBoxLayout *first = lines.at(0);
+    QBoxLayout *second = lines.at(1);
     second->setAlignment(Qt::AlignRight);
-    lines->addLayout(first);
-    lines->addLayout(second);
     first->addWidget(newsLabel);
     first->addStretch(1);
     first->addWidget(clockLabel);
@@ -364,7 +362,7 @@ QWidget *MarketPage::buildBottomBar()
         for (QWidget *w : group)
             first->addWidget(w);
     }
-    RowFit::wrapGroups(bar, {first, second}, groups);
+    RowFit::wrapGroups(bar, lines, groups);
     return bar;
 }
 
@@ -672,25 +670,24 @@ void MarketPage::rebuildLinkButtons(const QString &items, QWidget **host)
         return;
     const QStringList parts = items.split(QLatin1Char('+'), Qt::KeepEmptyParts);
     const QString style = linkButtonStyle();
-    auto *grid = new QGridLayout;
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(S(4, 4));
-    grid->setVerticalSpacing(0);
-    for (int i = 0; i < parts.size(); ++i) {
-        auto *button = new QPushButton(parts.at(i), target);
+    QList<QWidget *> buttons;
+    for (const QString &part : parts) {
+        auto *button = new QPushButton(part, target);
         button->setFlat(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(style);
         // A skin switch restyles the buttons it finds by this mark.
         button->setProperty("xSkinLink", true);
-        grid->addWidget(button, i / 7, i % 7);
+        buttons << button;
         connect(button, &QPushButton::clicked, this, [this, button] {
             showLeftPage(1);
             emit hotconceptlinks(button->text());
         });
     }
-    target->setLayout(grid);
+    // Seven to a row, fewer while the group is narrower: the buttons never
+    // widen their group past its share of the page.
+    RowFit::gridWrap(target, buttons, 7, S(4, 4), 0);
     target->show();
 }
 

@@ -54,6 +54,7 @@ class MarketPage : public QWidget
     Q_OBJECT
     friend class MarketHostingTest;
     friend class MarketSplitterTest;
+    friend class TextFitTest;
 public:
     // The right tabs' titles, in tab order; currentRightTabText returns one
     // of them.

@@ -129,21 +129,24 @@ QToolButton *panelToggle(const QString &toolTip, const QColor &darkNormal)
     return t;
 }
 
-// Keeps a panel's width cap from squeezing its rows: once the styled rows
-// need more than the cap, the panel's minimum follows them past it.
+// Keeps a panel's width cap from squeezing its rows: the panel is never
+// narrower than its rows at their narrowest (wrapped), and its cap gives
+// way to the width that holds each row on one line.
 void followRowsPastCap(QWidget *panel, int cap)
 {
     RowFit::refitOn(panel, [panel, cap] {
         // The frame's border lies outside the layout.
         const QMargins frame = panel->contentsMargins();
-        const int need = panel->layout() ? panel->layout()->minimumSize().width() + frame.left() + frame.right() : 0;
+        const int edges = frame.left() + frame.right();
+        const int need = panel->layout() ? panel->layout()->minimumSize().width() + edges : 0;
+        const int whole = panel->layout() ? panel->layout()->sizeHint().width() + edges : 0;
         // Below what the rows need the panel would squeeze their texts; the
         // chart area gives way instead.
         if (panel->minimumWidth() != need)
             panel->setMinimumWidth(need);
         // A cap below the minimum would let the row lay the panel over its
         // neighbour.
-        const int maximum = std::max(cap, need);
+        const int maximum = std::max({cap, need, whole});
         if (panel->maximumWidth() != maximum)
             panel->setMaximumWidth(maximum);
     });
@@ -213,33 +216,10 @@ void HistroyPage::setupUi()
     page->addWidget(content, 1);
     // A room too narrow for the chart and both panels whole hides the
     // secrets panel first, then the energy panel, while room is short; a
-    // panel the user collapsed stays so, one hidden for room comes back.
-    RowFit::refitOn(content, [this, content, row] {
-        if (!content->isVisible())
-            return;
-        const QMargins m = row->contentsMargins();
-        int room = content->width() - m.left() - m.right() - scaledPx(320);
-        const struct
-        {
-            QWidget *panel;
-            QToolButton *toggle;
-        } parts[] = {{energyPanel, energyToggle}, {secretsPanel, secretsToggle}};
-        // Once the energy panel does not fit, the secrets do not stay in
-        // its place: they give way first.
-        bool roomLeft = true;
-        for (const auto &p : parts) {
-            if (!p.panel || !p.toggle || p.toggle->isChecked())
-                continue;
-            const int need = p.panel->minimumWidth() + row->spacing();
-            const bool fits = roomLeft && need <= room;
-            if (fits)
-                room -= need;
-            else
-                roomLeft = false;
-            if (p.panel->isHidden() == fits)
-                p.panel->setVisible(fits);
-        }
-    });
+    // panel the user collapsed stays so, one hidden for room comes back,
+    // and one the user showed by a click stays while the chart can give way.
+    sidePanelsRow = content;
+    RowFit::refitOn(content, [this] { fitSidePanels(); });
 
     panelShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+X")), this);
     panelShortcut->setContext(Qt::ApplicationShortcut);
@@ -253,22 +233,21 @@ QWidget *HistroyPage::buildBanner()
     banner = new QWidget;
     banner->setObjectName(QStringLiteral("stoneRoomBanner"));
     banner->setAttribute(Qt::WA_StyledBackground);
-    auto *lines = new QVBoxLayout(banner);
-    lines->setContentsMargins(6, 2, 6, 2);
-    lines->setSpacing(2);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(6);
-    lines->addLayout(row);
-    bannerRow = row;
-    bannerSecondLine = new QHBoxLayout;
-    bannerSecondLine->setSpacing(6);
-    lines->addLayout(bannerSecondLine);
+    const QList<QBoxLayout *> lines = RowFit::lineStack(banner, 2);
+    banner->layout()->setContentsMargins(6, 2, 6, 2);
+    banner->layout()->setSpacing(2);
+    bannerRow = lines.at(0);
+    bannerSecondLine = lines.at(1);
+    for (QBoxLayout *line : lines)
+        line->setSpacing(6);
+    // The wrapped tool bar starts the second line.
+    bannerSecondLine->setAlignment(Qt::AlignLeft);
     modeButton = new QToolButton;
     modeButton->setObjectName(QStringLiteral("stoneRoomModeButton"));
     modeButton->setCheckable(true);
     modeButton->setChecked(false);
     modeButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    row->addWidget(modeButton, 0, Qt::AlignVCenter);
+    bannerRow->addWidget(modeButton, 0, Qt::AlignVCenter);
     updateModeButton();
     RowFit::heightHoldsText(modeButton);
     return banner;
@@ -402,10 +381,20 @@ QWidget *HistroyPage::buildEnergyPanel()
     auto *header = new QWidget;
     header->setObjectName(QStringLiteral("stoneRoomEnergyHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setFixedHeight(sz.headerHeight);
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(6, 0, 6, 0);
-    row->setSpacing(6);
+    // One line of the header's height while the panel holds it; a narrower
+    // panel (the user's click shows it where the room is short) puts the
+    // strategy choice and then the search on lines of their own.
+    header->setMinimumHeight(sz.headerHeight);
+    const QList<QBoxLayout *> headerLines = RowFit::lineStack(header, 3);
+    header->layout()->setContentsMargins(0, 0, 0, 0);
+    header->layout()->setSpacing(0);
+    for (QBoxLayout *line : headerLines) {
+        line->setContentsMargins(6, 0, 6, 0);
+        line->setSpacing(6);
+    }
+    headerLines.at(1)->setAlignment(Qt::AlignRight);
+    headerLines.at(2)->setAlignment(Qt::AlignRight);
+    QBoxLayout *row = headerLines.first();
     row->addWidget(groupTitle(QStringLiteral("能量流转")), 0, Qt::AlignVCenter);
     row->addStretch();
     auto *modelLabel = new QLabel(QStringLiteral("策略："));
@@ -430,6 +419,9 @@ QWidget *HistroyPage::buildEnergyPanel()
         row->addWidget(b, 0, Qt::AlignVCenter);
     secretsToggle = panelToggle(QStringLiteral("展开/收拢Velora室秘笈区域"), QColor(QStringLiteral("#aaaaaa")));
     row->addWidget(secretsToggle, 0, Qt::AlignVCenter);
+    RowFit::wrapGroups(header, headerLines,
+                       {{modelLabel, tacticBox},
+                        {energySearchEdit, featureSearchButton, nameSearchButton, reasonSearchButton}});
     column->addWidget(header);
 
     hisLimitupModel = new HisLimitupModel(this);
@@ -443,20 +435,13 @@ QWidget *HistroyPage::buildEnergyPanel()
     column->addWidget(energyTable);
     column->addSpacing(4);
 
-    auto *bottom = new QHBoxLayout;
-    bottom->setContentsMargins(3, 3, 3, 3);
-    bottom->setSpacing(scaledPx(6));
     const QSize wideMax(scaledPx(80), sz.buttonHeight);
     previousYearButton = button(QStringLiteral("上一年"), QStringLiteral("redbutton"), buttonMax, sz.buttonHeight);
     nextYearButton = button(QStringLiteral("下一年"), QStringLiteral("redbutton"), buttonMax, sz.buttonHeight);
     previousDayButton = button(QStringLiteral("上一日"), QStringLiteral("redbutton"), buttonMax, sz.buttonHeight);
     nextDayButton = button(QStringLiteral("下一日"), QStringLiteral("redbutton"), buttonMax, sz.buttonHeight);
-    for (QPushButton *b : {previousYearButton, nextYearButton, previousDayButton, nextDayButton})
-        bottom->addWidget(b);
-    bottom->addSpacing(scaledPx(6, 2));
     auto *statLabel = new QLabel(QStringLiteral("统计："));
     statLabel->setObjectName(QStringLiteral("modelLabel"));
-    bottom->addWidget(statLabel);
     hotDaysSpin = new QSpinBox;
     hotDaysSpin->setObjectName(QStringLiteral("stoneRoomEnergyHotDaysSpinBox"));
     hotDaysSpin->setRange(1, 30);
@@ -481,30 +466,36 @@ QWidget *HistroyPage::buildEnergyPanel()
             if (spin->maximumWidth() != maximum)
                 spin->setMaximumWidth(maximum);
         });
-        bottom->addWidget(spin);
     }
     energyModel->setHotDays(hotDaysSpin->value());
     energyModel->setHotStartOffset(hotStartSpin->value());
     energyModel->refreshHotMarks();
-    bottom->addStretch();
     sentimentButton = button(QStringLiteral("情绪周期"), QStringLiteral("redbutton"), wideMax, sz.buttonHeight);
     limitupRefillButton = button(QStringLiteral("更新涨停"), QStringLiteral("redbutton"), wideMax, sz.buttonHeight);
     limitupRefillButton->setToolTip(QStringLiteral("补充历史涨停记录后，可再点【更新能量】生成完整能量流转列表。"));
     energyRebuildButton = button(QStringLiteral("更新能量"), QStringLiteral("redbutton"), wideMax, sz.buttonHeight);
     // A narrow panel puts these three on a line of their own.
     auto *bottomHost = new QWidget;
-    auto *bottomLines = new QVBoxLayout(bottomHost);
-    bottomLines->setContentsMargins(0, 0, 0, 0);
-    bottomLines->setSpacing(scaledPx(3));
-    auto *bottomSecond = new QHBoxLayout;
+    const QList<QBoxLayout *> bottomLines = RowFit::lineStack(bottomHost, 2);
+    bottomHost->layout()->setContentsMargins(0, 0, 0, 0);
+    bottomHost->layout()->setSpacing(scaledPx(3));
+    QBoxLayout *bottom = bottomLines.at(0);
+    bottom->setContentsMargins(3, 3, 3, 3);
+    bottom->setSpacing(scaledPx(6));
+    for (QWidget *b : {previousYearButton, nextYearButton, previousDayButton, nextDayButton})
+        bottom->addWidget(b);
+    bottom->addSpacing(scaledPx(6, 2));
+    bottom->addWidget(statLabel);
+    bottom->addWidget(hotDaysSpin);
+    bottom->addWidget(hotStartSpin);
+    bottom->addStretch();
+    QBoxLayout *bottomSecond = bottomLines.at(1);
     bottomSecond->setContentsMargins(3, 0, 3, 3);
     bottomSecond->setSpacing(scaledPx(6));
     bottomSecond->addStretch();
     const QList<QWidget *> updateGroup{sentimentButton, limitupRefillButton, energyRebuildButton};
     for (QWidget *b : updateGroup)
         bottom->addWidget(b);
-    bottomLines->addLayout(bottom);
-    bottomLines->addLayout(bottomSecond);
     column->addWidget(bottomHost);
     RowFit::wrapGroups(bottomHost, {bottom, bottomSecond}, {updateGroup});
     followRowsPastCap(energyPanel, scaledPx(640));
@@ -724,10 +715,10 @@ void HistroyPage::setupConnections()
     connect(modeButton, &QToolButton::toggled, this, &HistroyPage::setRealtimeMode);
     connect(chartSplitter, &QSplitter::splitterMoved, this, [this] { saveChartSplitSizes(viewMode); });
     connect(energyToggle, &QToolButton::toggled, this, [this](bool checked) {
-        collapsePanel(energyPanel, QStringLiteral("StoneRoom/collapseEnergyPanel"), checked);
+        collapsePanel(energyPanel, checked);
     });
     connect(secretsToggle, &QToolButton::toggled, this, [this](bool checked) {
-        collapsePanel(secretsPanel, QStringLiteral("StoneRoom/collapseSecretsPanel"), checked);
+        collapsePanel(secretsPanel, checked);
     });
     connect(leftTabGroup, &QButtonGroup::idClicked, this, &HistroyPage::selectLeftTab);
     connect(panelShortcut, &QShortcut::activated, this, &HistroyPage::cycleSidePanels);

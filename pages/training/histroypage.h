@@ -57,6 +57,7 @@ class QAbstractItemModel;
 class QAbstractItemView;
 class QAction;
 class QActionGroup;
+class QBoxLayout;
 class QButtonGroup;
 class QComboBox;
 class QFrame;
@@ -71,7 +72,6 @@ class QShortcut;
 class QSpinBox;
 class QSplitter;
 class QStackedWidget;
-class QHBoxLayout;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
@@ -91,6 +91,7 @@ class HistroyPage : public QWidget
     friend class ViewModeTest;
     friend class EnergyPanelTest;
     friend class NotesEditorTest;
+    friend class TextFitTest;
 
 public:
     // What the page reaches outside itself through, for tests. Each empty
@@ -195,7 +196,20 @@ private:
 
     // --- Panels and events (histroypage_panels.cpp) ---------------------------------
     void restorePanelCollapse();
-    void collapsePanel(QWidget *panel, const QString &key, bool collapsed);
+    // A toggle clicked (or Ctrl+X): the panel collapsed, its flag stored,
+    // or shown, the user's choice winning over the room's fit.
+    void collapsePanel(QWidget *panel, bool collapsed);
+    QString collapseKeyOf(const QWidget *panel) const;
+    // Which side panels the room shows, kept on every change of its width
+    // and every toggle. Invariants, after every fit:
+    // - a panel in collapsedPanels is hidden and not in clickedPanels;
+    // - a panel in clickedPanels shows while the room holds it beside the
+    //   chart's least width, the latest click first;
+    // - any other panel shows only while the chart keeps its usual room,
+    //   the energy panel before the secrets;
+    // - each toggle is checked exactly while its panel is hidden, so it
+    //   offers to show what is not on screen.
+    void fitSidePanels();
     void cycleSidePanels();
     void selectLeftTab(int id);
     void openSentimentPage();
@@ -416,9 +430,10 @@ private:
     QWidget *banner = nullptr;
     // The banner's row, and the line under it the tool bar moves to while
     // the row is too narrow for it: no tool goes behind an overflow button.
-    QHBoxLayout *bannerRow = nullptr;
-    QHBoxLayout *bannerSecondLine = nullptr;
-    void wrapBanner();
+    // The banner's two lines: the tool bar stands on the second while the
+    // first cannot hold it whole.
+    QBoxLayout *bannerRow = nullptr;
+    QBoxLayout *bannerSecondLine = nullptr;
     QToolButton *modeButton = nullptr;
     QToolBar *periodBar = nullptr;
     QActionGroup *periodGroup = nullptr;
@@ -452,6 +467,11 @@ private:
     QSpinBox *hotStartSpin = nullptr;
 
     QFrame *secretsPanel = nullptr;
+    // The row of the chart area and the two side panels.
+    QWidget *sidePanelsRow = nullptr;
+    // Panels the user collapsed; panels the user showed, the latest last.
+    QList<QWidget *> collapsedPanels;
+    QList<QWidget *> clickedPanels;
     QButtonGroup *leftTabGroup = nullptr;
     QStackedWidget *leftTabStack = nullptr;
     QLineEdit *replaySearchEdit = nullptr;

@@ -284,50 +284,21 @@ void HistroyPage::buildStoneRoomToolBar()
             button->setFixedSize(sz.toolWidth, sz.toolHeight);
     }
 
+    // Both bars whole: none of their buttons goes behind an overflow
+    // button, and a bar that does not fit its line moves to the next.
+    for (QToolBar *bar : {periodBar, toolBar}) {
+        RowFit::refitOn(bar, [bar] {
+            const int whole = bar->sizeHint().width();
+            if (bar->minimumWidth() != whole)
+                bar->setMinimumWidth(whole);
+        });
+    }
     if (bannerRow) {
         bannerRow->addWidget(periodBar, 0, Qt::AlignVCenter);
         bannerRow->addWidget(toolBar, 0, Qt::AlignVCenter);
         bannerRow->addStretch();
         bannerRow->addWidget(detachButton, 0, Qt::AlignVCenter);
-        RowFit::refitOn(banner, [this] { wrapBanner(); });
-    }
-}
-
-void HistroyPage::wrapBanner()
-{
-    if (!bannerRow || !bannerSecondLine || !toolBar)
-        return;
-    // Every widget of the row at its full width: the bars hold all their
-    // buttons.
-    int first = 0;
-    int shown = 0;
-    for (int i = 0; i < bannerRow->count(); ++i) {
-        QWidget *w = bannerRow->itemAt(i)->widget();
-        if (!w || w == toolBar || w->isHidden())
-            continue;
-        first += w->sizeHint().width();
-        ++shown;
-    }
-    first += std::max(0, shown - 1) * bannerRow->spacing();
-    const int tools = toolBar->sizeHint().width();
-    const QMargins m = banner->layout()->contentsMargins();
-    const int least = std::max(first, tools) + m.left() + m.right();
-    if (banner->minimumWidth() != least)
-        banner->setMinimumWidth(least);
-    const int room = banner->width() - m.left() - m.right();
-    const bool wrap = room < first + bannerRow->spacing() + tools;
-    if (wrap == (bannerSecondLine->indexOf(toolBar) >= 0))
-        return;
-    bannerRow->removeWidget(toolBar);
-    bannerSecondLine->removeWidget(toolBar);
-    if (wrap) {
-        bannerSecondLine->addWidget(toolBar, 0, Qt::AlignVCenter);
-        bannerSecondLine->addStretch();
-    } else {
-        // Back after the periods; the second line's stretch goes with it.
-        while (QLayoutItem *item = bannerSecondLine->takeAt(0))
-            delete item;
-        bannerRow->insertWidget(bannerRow->indexOf(periodBar) + 1, toolBar, 0, Qt::AlignVCenter);
+        RowFit::wrapGroups(banner, {bannerRow, bannerSecondLine}, {{toolBar}});
     }
 }
 

@@ -123,15 +123,10 @@ FightPage::FightPage(QWidget *parent)
     // the reversal check, to a second line rather than squeezing a text.
     auto *lowerBar = new QWidget(this);
     lowerBar->setObjectName(QStringLiteral("fightLowerBar"));
-    auto *lowerLines = new QVBoxLayout(lowerBar);
-    lowerLines->setContentsMargins(0, 0, 0, 0);
-    QList<QBoxLayout *> lowerRow;
-    for (int i = 0; i < 2; ++i) {
-        auto *line = new QHBoxLayout;
+    const QList<QBoxLayout *> lowerRow = RowFit::lineStack(lowerBar, 2);
+    lowerBar->layout()->setContentsMargins(0, 0, 0, 0);
+    for (QBoxLayout *line : lowerRow)
         line->addStretch(1);
-        lowerLines->addLayout(line);
-        lowerRow << line;
-    }
     QBoxLayout *lowerControls = lowerRow.first();
     for (QWidget *w : {static_cast<QWidget *>(lowerExecuteBox), static_cast<QWidget *>(lowerSelector),
                        static_cast<QWidget *>(lowerLeftNameLabel), static_cast<QWidget *>(eventLine)})

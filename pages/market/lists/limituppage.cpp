@@ -129,15 +129,10 @@ LimitUpPage::LimitUpPage(QWidget *parent)
     // squeezing a text.
     auto *topBar = new QWidget(this);
     topBar->setObjectName(QStringLiteral("limitUpTopBar"));
-    auto *lines = new QVBoxLayout(topBar);
-    lines->setContentsMargins(0, 0, 0, 0);
-    QList<QBoxLayout *> topLines;
-    for (int i = 0; i < 3; ++i) {
-        auto *line = new QHBoxLayout;
+    const QList<QBoxLayout *> topLines = RowFit::lineStack(topBar, 3);
+    topBar->layout()->setContentsMargins(0, 0, 0, 0);
+    for (QBoxLayout *line : topLines)
         line->addStretch(1);
-        lines->addLayout(line);
-        topLines << line;
-    }
     auto *top = topLines.first();
     for (QWidget *w : {static_cast<QWidget *>(todayRadio), static_cast<QWidget *>(yesterdayRadio),
                        static_cast<QWidget *>(weekRadio), static_cast<QWidget *>(strongBox)})

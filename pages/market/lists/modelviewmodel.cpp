@@ -127,15 +127,10 @@ void ModelViewModel::setModelTableColumnWidths(QTableView *view)
 // narrow row's groups move to the others.
 QList<QBoxLayout *> ModelViewModel::lineStack(QWidget *host, int lineCount)
 {
-    auto *lines = new QVBoxLayout(host);
-    QList<QBoxLayout *> out;
-    for (int i = 0; i < lineCount; ++i) {
-        auto *line = new QHBoxLayout;
-        lines->addLayout(line);
+    const QList<QBoxLayout *> lines = RowFit::lineStack(host, lineCount);
+    for (QBoxLayout *line : lines)
         line->setAlignment(Qt::AlignLeft);
-        out << line;
-    }
-    return out;
+    return lines;
 }
 
 void ModelViewModel::buildUi()

@@ -8,10 +8,12 @@
 #include "pairview.h"
 #include "prompts.h"
 #include "roomhelpers.h"
+#include "scaledpx.h"
 #include "texteditwithim.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QFileInfo>
@@ -37,11 +39,23 @@ void HistroyPage::selectLeftTab(int id)
     leftTabStack->setCurrentIndex(id == 1 || id == 2 ? id : 0);
 }
 
-void HistroyPage::collapsePanel(QWidget *panel, const QString &key, bool collapsed)
+QString HistroyPage::collapseKeyOf(const QWidget *panel) const
 {
-    panel->setVisible(!collapsed);
+    return panel == energyPanel ? QStringLiteral("StoneRoom/collapseEnergyPanel")
+                                : QStringLiteral("StoneRoom/collapseSecretsPanel");
+}
+
+void HistroyPage::collapsePanel(QWidget *panel, bool collapsed)
+{
+    collapsedPanels.removeAll(panel);
+    clickedPanels.removeAll(panel);
+    if (collapsed)
+        collapsedPanels << panel;
+    else
+        clickedPanels << panel;
     if (tradeSettings)
-        tradeSettings->setValue(key, collapsed);
+        tradeSettings->setValue(collapseKeyOf(panel), collapsed);
+    fitSidePanels();
     layout()->invalidate();
     updateGeometry();
 }
@@ -54,11 +68,12 @@ void HistroyPage::restorePanelCollapse()
     {
         QToolButton *toggle;
         QWidget *panel;
-        const char *key;
-    } panels[] = {{energyToggle, energyPanel, "StoneRoom/collapseEnergyPanel"},
-                  {secretsToggle, secretsPanel, "StoneRoom/collapseSecretsPanel"}};
+    } panels[] = {{energyToggle, energyPanel}, {secretsToggle, secretsPanel}};
     for (const auto &p : panels) {
-        const bool collapsed = tradeSettings->value(QLatin1String(p.key), false).toBool();
+        const bool collapsed = tradeSettings->value(collapseKeyOf(p.panel), false).toBool();
+        collapsedPanels.removeAll(p.panel);
+        if (collapsed)
+            collapsedPanels << p.panel;
         const QSignalBlocker quiet(p.toggle);
         p.toggle->setChecked(collapsed);
         p.panel->setVisible(!collapsed);
@@ -67,21 +82,86 @@ void HistroyPage::restorePanelCollapse()
     updateGeometry();
 }
 
+void HistroyPage::fitSidePanels()
+{
+    if (!energyPanel || !secretsPanel || !energyToggle || !secretsToggle || !sidePanelsRow)
+        return;
+    const struct
+    {
+        QWidget *panel;
+        QToolButton *toggle;
+    } parts[] = {{energyPanel, energyToggle}, {secretsPanel, secretsToggle}};
+    // Out of sight the room cannot be measured: only what the user
+    // collapsed goes now, the rest when the room shows.
+    if (sidePanelsRow->isVisible()) {
+        auto *row = qobject_cast<QBoxLayout *>(sidePanelsRow->layout());
+        const QMargins m = row->contentsMargins();
+        const int width = sidePanelsRow->width() - m.left() - m.right();
+        // The chart's room beside panels the room shows of itself, and the
+        // least it keeps beside panels the user asked for (what its views
+        // need, no text of theirs cut).
+        int room = width - scaledPx(320);
+        int roomByClick = width - (chartArea ? chartArea->minimumSizeHint().width() : scaledPx(320));
+        QList<QWidget *> order;
+        for (int i = clickedPanels.size() - 1; i >= 0; --i)
+            order << clickedPanels.at(i);
+        for (const auto &p : parts) {
+            if (!order.contains(p.panel))
+                order << p.panel;
+        }
+        // Once a panel left to the fit does not fit, the secrets do not
+        // stay in its place.
+        bool roomLeft = true;
+        for (QWidget *panel : qAsConst(order)) {
+            // The room shows a panel of itself only whole, its rows on one
+            // line each; one the user asked for may wrap its rows.
+            const int least = panel->minimumWidth() + row->spacing();
+            const int whole = std::max(panel->minimumWidth(), panel->sizeHint().width()) + row->spacing();
+            bool show = false;
+            int need = least;
+            if (collapsedPanels.contains(panel)) {
+                show = false;
+            } else if (clickedPanels.contains(panel)) {
+                show = least <= roomByClick;
+            } else {
+                need = whole;
+                show = roomLeft && whole <= room;
+                roomLeft = show;
+            }
+            if (show) {
+                room -= need;
+                roomByClick -= need;
+            }
+            if (panel->isHidden() == show)
+                panel->setVisible(show);
+        }
+    } else {
+        for (QWidget *panel : qAsConst(collapsedPanels))
+            panel->hide();
+    }
+    for (const auto &p : parts) {
+        const QSignalBlocker quiet(p.toggle);
+        p.toggle->setChecked(p.panel->isHidden());
+    }
+}
+
 void HistroyPage::cycleSidePanels()
 {
     if (!isVisible() || window() != QApplication::activeWindow())
         return;
-    const bool energyCollapsed = energyToggle->isChecked();
-    const bool secretsCollapsed = secretsToggle->isChecked();
+    // By what the user collapsed: a toggle also reads checked while the room
+    // has no place for its panel.
+    const bool energyCollapsed = collapsedPanels.contains(energyPanel);
+    const bool secretsCollapsed = collapsedPanels.contains(secretsPanel);
     // Both shown -> energy collapsed -> both collapsed -> secrets collapsed -> both shown.
     if (!energyCollapsed && !secretsCollapsed)
-        energyToggle->setChecked(true);
+        collapsePanel(energyPanel, true);
     else if (energyCollapsed && !secretsCollapsed)
-        secretsToggle->setChecked(true);
+        collapsePanel(secretsPanel, true);
     else if (energyCollapsed)
-        energyToggle->setChecked(false);
+        collapsePanel(energyPanel, false);
     else
-        secretsToggle->setChecked(false);
+        collapsePanel(secretsPanel, false);
 }
 
 void HistroyPage::openSentimentPage()

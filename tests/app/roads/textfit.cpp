@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -151,7 +152,7 @@ void checkLabel(const QLabel *label, QStringList &out)
         const QFontMetrics fm = label->fontMetrics();
         const int lines = text.count(QLatin1Char('\n')) + 1;
         const int high = fm.height() + (lines - 1) * fm.lineSpacing();
-        const int hasHigh = label->contentsRect().height() - 2 * label->margin();
+        const int hasHigh = (label->contentsRect() & shownRect(label)).height() - 2 * label->margin();
         if (high > hasHigh + 1)
             out << reportHeight(label, text, high, hasHigh);
     }
@@ -180,7 +181,8 @@ void checkPushButton(const QPushButton *button, QStringList &out)
         out << report(button, text, need, room.width());
     // The text's height inside the style's padding: a fixed height made
     // for a smaller font cuts the tops of the glyphs.
-    const QRect inner = button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
+    const QRect inner = button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button)
+                        & shownRect(button);
     if (button->fontMetrics().height() > inner.height() + 1)
         out << reportHeight(button, text, button->fontMetrics().height(), inner.height());
 }
@@ -224,9 +226,11 @@ void checkToolButton(const QToolButton *button, QStringList &out)
     // The style sheet style adds three pixels it does not paint in.
     if (button->style()->inherits("QStyleSheetStyle"))
         frame -= 3;
+    // What the parents leave of it: a bar too low for its buttons cuts them.
+    const int has = (button->rect() & shownRect(button)).height() - frame;
     const int high = button->fontMetrics().height();
-    if (high > button->height() - frame + 1)
-        out << reportHeight(button, text, high, button->height() - frame);
+    if (high > has + 1)
+        out << reportHeight(button, text, high, has);
 }
 
 // The longest item must fit the edit field the style leaves between the
@@ -491,6 +495,23 @@ QStringList hiddenPagesShown(QWidget *root)
     return out;
 }
 
+QStringList cutFrames(QWidget *root)
+{
+    QStringList out;
+    QList<QWidget *> all = root->findChildren<QWidget *>();
+    all.prepend(root);
+    for (QWidget *w : qAsConst(all)) {
+        if (w->property("xGroupFrame").toString() != QLatin1String("1") || !shown(w))
+            continue;
+        const QRect left = shownRect(w);
+        if (left != w->rect())
+            out << QStringLiteral("%1 \"%2\" %3 in %4: only %5 of it shows")
+                       .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                            rectText(w->geometry()), place(w), rectText(left));
+    }
+    return out;
+}
+
 QStringList strayOver(QWidget *area, QWidget *window)
 {
     QStringList out;
@@ -498,6 +519,11 @@ QStringList strayOver(QWidget *area, QWidget *window)
     for (QWidget *w : window->findChildren<QWidget *>()) {
         if (w->isWindow() || !w->isVisible() || w == area || area->isAncestorOf(w) || w->isAncestorOf(area))
             continue;
+        // A splitter's handle is grabbed a little past the panes it parts.
+        if (auto *handle = qobject_cast<QSplitterHandle *>(w)) {
+            if (handle->splitter() && handle->splitter()->isAncestorOf(area))
+                continue;
+        }
         const QRect r = shownRect(w);
         if (r.isEmpty())
             continue;

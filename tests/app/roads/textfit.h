@@ -33,6 +33,11 @@ QStringList overlaps(QWidget *root);
 // front.
 QStringList hiddenPagesShown(QWidget *root);
 
+// One line per group frame under root (a widget marked xGroupFrame) that
+// its parents do not leave whole on screen: it slid under a neighbour or
+// past the edge of its page.
+QStringList cutFrames(QWidget *root);
+
 // One line per shown widget under window that lies over area without
 // being area itself, one of its children or one of its parents.
 QStringList strayOver(QWidget *area, QWidget *window);

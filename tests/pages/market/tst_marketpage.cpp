@@ -10,13 +10,14 @@
 #include "menudriver.h"
 #include "serverendpoints.h"
 
-#include <QGridLayout>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
+#include <QSplitter>
 #include <QStandardItemModel>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 using namespace MarketFixture;
 
@@ -92,19 +93,85 @@ private slots:
         QCOMPARE(texts, (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")}));
 
         page.rebuildLinkButtons(QStringLiteral("1+2+3+4+5+6+7+8"), &host);
-        auto *grid = qobject_cast<QGridLayout *>(host->layout());
-        QVERIFY(grid);
-        QCOMPARE(grid->count(), 8);
-        QCOMPARE(grid->rowCount(), 2);
-        QCOMPARE(qobject_cast<QPushButton *>(grid->itemAtPosition(0, 6)->widget())->text(), QStringLiteral("7"));
-        QCOMPARE(qobject_cast<QPushButton *>(grid->itemAtPosition(1, 0)->widget())->text(), QStringLiteral("8"));
-        QVERIFY(!grid->itemAtPosition(1, 1));
+        const QList<QPushButton *> eight = buttonsOf(host);
+        QCOMPARE(eight.size(), 8);
+        // Where the host holds seven side by side: seven in the first row, the
+        // eighth under the first.
+        const auto layOut = [host](int width) {
+            host->resize(width, host->layout()->heightForWidth(width));
+            host->layout()->setGeometry(host->rect());
+        };
+        layOut(host->layout()->sizeHint().width());
+        for (int i = 1; i < 7; ++i) {
+            QCOMPARE(eight.at(i)->y(), eight.at(0)->y());
+            QVERIFY(eight.at(i)->x() > eight.at(i - 1)->x());
+        }
+        QCOMPARE(eight.at(7)->x(), eight.at(0)->x());
+        QVERIFY(eight.at(7)->y() > eight.at(0)->y());
+        // A narrower host: fewer to a row, each whole, none over another.
+        for (int columns : {3, 1}) {
+            layOut(columns * eight.at(0)->sizeHint().width() + (columns - 1) * 4);
+            QCOMPARE(eight.at(columns - 1)->y(), eight.at(0)->y());
+            QCOMPARE(eight.at(columns)->x(), eight.at(0)->x());
+            for (int i = 0; i < 8; ++i) {
+                QVERIFY(host->rect().contains(eight.at(i)->geometry()));
+                QVERIFY(eight.at(i)->width() >= eight.at(i)->sizeHint().width());
+                for (int j = i + 1; j < 8; ++j)
+                    QVERIFY(!eight.at(i)->geometry().intersects(eight.at(j)->geometry()));
+            }
+        }
 
         page.rebuildLinkButtons(QString(), &host);
         QVERIFY(!host->layout());
         QTest::qWait(0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(host->findChildren<QPushButton *>().isEmpty());
+    }
+
+    // The side pop-up leaves the page's left strip narrow: when a stock's
+    // concept links arrive, both relation groups stay in the strip side by
+    // side, each whole, the links wrapping inside theirs.
+    void linkButtonsKeepBothRelationGroupsInTheStrip()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *page = new MarketPage;
+        layout->addWidget(page);
+        window.resize(920, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        page->showLeftPage(1);
+        auto *splitter = page->findChild<QSplitter *>(QStringLiteral("marketMainSplitter"));
+        QVERIFY(splitter);
+        splitter->setSizes({420, 500});
+        page->conceptLabel->setText(QStringLiteral("金融科技"));
+        page->industryLabel->setText(QStringLiteral("IT服务"));
+        page->rebuildLinkButtons(QStringLiteral("华为概念+信创+数字货币+跨境支付+区块链+云计算+人工智能+网络安全"),
+                                 &page->conceptLinkHost);
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(page->leftTabStrip()->width() <= 500);
+        QWidget *conceptGroup = page->conceptTable->parentWidget();
+        QWidget *industryGroup = page->industryTable->parentWidget();
+        QWidget *conceptPage = conceptGroup->parentWidget();
+        QCOMPARE(industryGroup->parentWidget(), conceptPage);
+        for (QWidget *group : {conceptGroup, industryGroup})
+            QVERIFY2(conceptPage->rect().contains(group->geometry()),
+                     qPrintable(QStringLiteral("%1 in %2").arg(group->geometry().right()).arg(conceptPage->width())));
+        QVERIFY(!conceptGroup->geometry().intersects(industryGroup->geometry()));
+        const QList<QPushButton *> links = buttonsOf(page->conceptLinkHost);
+        QCOMPARE(links.size(), 8);
+        for (int i = 0; i < links.size(); ++i) {
+            const QRect at(links.at(i)->mapTo(conceptGroup, QPoint(0, 0)), links.at(i)->size());
+            QVERIFY(conceptGroup->rect().contains(at));
+            QVERIFY(links.at(i)->width() >= links.at(i)->sizeHint().width());
+            QVERIFY(links.at(i)->height() >= links.at(i)->sizeHint().height());
+            for (int j = i + 1; j < links.size(); ++j)
+                QVERIFY(!links.at(i)->geometry().intersects(links.at(j)->geometry()));
+        }
     }
 
     void linkButtonClickShowsTheConceptPageAndMayRebuildItsOwnHost()

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSettings>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -79,6 +80,19 @@ struct RoomFixture
         layout->addWidget(page);
         window->resize(1400, 800);
         return true;
+    }
+
+    // build(), then the window on screen; active: the active window too
+    // (the room's shortcuts act only there).
+    bool buildShown(bool active = false)
+    {
+        if (!build())
+            return false;
+        window->show();
+        if (!active)
+            return QTest::qWaitForWindowExposed(window.get());
+        QApplication::setActiveWindow(window.get());
+        return QTest::qWaitForWindowActive(window.get());
     }
 
     // n trading days (Monday to Friday) from first on, "yyyy-MM-dd".

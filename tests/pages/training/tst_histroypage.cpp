@@ -17,6 +17,8 @@
 #include "texteditwithim.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QBoxLayout>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -26,6 +28,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
@@ -34,6 +37,7 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
@@ -65,6 +69,28 @@ ColoredTableView *tableWithRows(QWidget *window, int n)
     fill->hide();
     table->setGeometry(0, 0, 200, 200);
     return table;
+}
+
+// Lets every posted layout request run until nothing is left.
+void settle()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+}
+
+// What of w lies outside what its ancestors up to top leave on screen.
+bool wholeIn(const QWidget *w, const QWidget *top)
+{
+    QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (!QRect(p->mapTo(top, QPoint(0, 0)), p->size()).contains(r))
+            return false;
+        if (p == top)
+            break;
+    }
+    return true;
 }
 
 } // namespace
@@ -134,8 +160,10 @@ private slots:
         QCOMPARE(page->energyToggle->iconSize(), QSize(15, 15));
         QCOMPARE(page->energyToggle->size(), QSize(22, 22));
         QCOMPARE(page->mainHost->minimumHeight(), 114);
-        // The cap, or the width its rows need when that is more.
-        QCOMPARE(page->energyPanel->maximumWidth(), std::max(608, page->energyPanel->minimumWidth()));
+        // The cap, or the width that holds its rows each on one line when
+        // that is more.
+        QCOMPARE(page->energyPanel->maximumWidth(),
+                 std::max({608, page->energyPanel->minimumWidth(), page->energyPanel->sizeHint().width()}));
         QCOMPARE(page->hisLimitupTable->columnWidth(9), 218);
         // The cap, or more when the box needs it for its number.
         QVERIFY(page->fontSizeSpin->maximumWidth() >= 47);
@@ -165,11 +193,8 @@ private slots:
     void ctrlXCyclesThePanels()
     {
         RoomFixture room;
-        QVERIFY(room.build());
+        QVERIFY(room.buildShown(true));
         HistroyPage *page = room.page;
-        room.window->show();
-        QApplication::setActiveWindow(room.window.get());
-        QVERIFY(QTest::qWaitForWindowActive(room.window.get()));
 
         const struct
         {
@@ -196,6 +221,141 @@ private slots:
         QVERIFY(!page->energyToggle->isChecked());
     }
 
+    // The banner's tool bar moves to a second line while the row cannot hold
+    // it and back when it can; every period button and tool stays whole
+    // after each change of width, narrower and wider, as it happens.
+    void bannerFollowsEveryWidth()
+    {
+        RoomFixture room;
+        QVERIFY(room.buildShown());
+        HistroyPage *page = room.page;
+        const int oneLine = page->banner->sizeHint().width();
+        for (int width : {1400, 900, 1400, 900, 700, 1400}) {
+            room.window->resize(width, 800);
+            settle();
+            const bool wrapped = page->bannerSecondLine->indexOf(page->toolBar) >= 0;
+            QCOMPARE(wrapped, page->banner->width() < oneLine);
+            for (QToolBar *bar : {page->periodBar, page->toolBar}) {
+                for (QAction *action : bar->actions()) {
+                    QWidget *button = bar->widgetForAction(action);
+                    if (!button || action->isSeparator())
+                        continue;
+                    QVERIFY2(button->isVisible() && wholeIn(button, page->banner),
+                             qPrintable(QStringLiteral("%1 wide: %2 of %3 at (%4,%5 %6x%7) in a bar %8 high")
+                                            .arg(width)
+                                            .arg(action->toolTip(), bar->objectName())
+                                            .arg(button->x())
+                                            .arg(button->y())
+                                            .arg(button->width())
+                                            .arg(button->height())
+                                            .arg(bar->height())));
+                }
+            }
+        }
+    }
+
+    // Clicks, Ctrl+X and changes of the room's width in a seeded random
+    // order; after every event the side panels keep their invariants (see
+    // HistroyPage::fitSidePanels).
+    void sidePanelsKeepTheirInvariants_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : {1u, 7u, 104u, 2024u, 31337u})
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    }
+    void sidePanelsKeepTheirInvariants()
+    {
+        QFETCH(quint32, seed);
+        tradeSettings->remove(QStringLiteral("StoneRoom"));
+        RoomFixture room;
+        QVERIFY(room.buildShown(true));
+        HistroyPage *page = room.page;
+        settle();
+
+        QWidget *panels[] = {page->energyPanel, page->secretsPanel};
+        QToolButton *toggles[] = {page->energyToggle, page->secretsToggle};
+        const char *const keys[] = {"StoneRoom/collapseEnergyPanel", "StoneRoom/collapseSecretsPanel"};
+        // The user's last word on each panel: 0 none, 1 collapsed, 2 shown;
+        // and which panel the user showed last.
+        int said[] = {0, 0};
+        int lastShown = -1;
+        QRandomGenerator random(seed);
+        QStringList events;
+        const int widths[] = {700, 900, 1100, 1300, 1600, 1900};
+        for (int step = 0; step < 60; ++step) {
+            const int kind = random.bounded(4);
+            if (kind == 0) {
+                const int width = widths[random.bounded(6)];
+                room.window->resize(width, 800);
+                events << QStringLiteral("width %1").arg(width);
+            } else if (kind == 3) {
+                // Ctrl+X goes by what the user collapsed.
+                const bool a = said[0] == 1;
+                const bool b = said[1] == 1;
+                const int panel = (!a && !b) || (a && b) ? 0 : 1;
+                const bool collapse = !a && !b ? true : (a && !b ? true : false);
+                said[panel] = collapse ? 1 : 2;
+                if (!collapse)
+                    lastShown = panel;
+                QTest::keyClick(room.window.get(), Qt::Key_X, Qt::ControlModifier);
+                events << QStringLiteral("Ctrl+X");
+            } else {
+                const int panel = kind - 1;
+                if (!toggles[panel]->isVisible())
+                    continue;
+                const bool shown = panels[panel]->isVisible();
+                said[panel] = shown ? 1 : 2;
+                if (!shown)
+                    lastShown = panel;
+                QTest::mouseClick(toggles[panel], Qt::LeftButton);
+                events << QStringLiteral("click %1").arg(panel == 0 ? "energy" : "secrets");
+            }
+            settle();
+
+            // The seed and the events so far, for a failure's message.
+            const auto fail = [&](const QString &what) {
+                return QStringLiteral("seed %1, after %2: %3")
+                    .arg(seed)
+                    .arg(events.join(QStringLiteral(", ")), what)
+                    .toLocal8Bit();
+            };
+            QWidget *row = page->energyPanel->parentWidget();
+            const QMargins m = row->layout()->contentsMargins();
+            const int spacing = row->layout()->spacing();
+            const int chartLeast = page->chartArea->minimumSizeHint().width();
+            const int width = row->width() - m.left() - m.right();
+            for (int p = 0; p < 2; ++p) {
+                const QString name = p == 0 ? QStringLiteral("energy") : QStringLiteral("secrets");
+                QVERIFY2(toggles[p]->isChecked() == panels[p]->isHidden(),
+                         fail(name + QStringLiteral(" toggle reads wrong")).constData());
+                if (said[p] == 1)
+                    QVERIFY2(panels[p]->isHidden(), fail(name + QStringLiteral(" collapsed yet shown")).constData());
+                if (said[p] != 0)
+                    QVERIFY2(tradeSettings->value(QLatin1String(keys[p])).toBool() == (said[p] == 1),
+                             fail(name + QStringLiteral(" flag stored wrong")).constData());
+                if (panels[p]->isVisible()) {
+                    QVERIFY2(wholeIn(panels[p], row),
+                             fail(name + QStringLiteral(" not whole in the room")).constData());
+                    QVERIFY2(!page->chartArea->geometry().intersects(panels[p]->geometry()),
+                             fail(name + QStringLiteral(" lies over the chart")).constData());
+                }
+            }
+            // The panel the user showed last shows while the chart can give
+            // way to it.
+            if (lastShown >= 0 && said[lastShown] == 2
+                && panels[lastShown]->minimumWidth() + spacing <= width - chartLeast)
+                QVERIFY2(panels[lastShown]->isVisible(),
+                         fail(QStringLiteral("the panel the user showed is hidden")).constData());
+            // Left to the room, the secrets give way before the energy panel.
+            if (said[0] == 0 && said[1] == 0 && panels[1]->isVisible())
+                QVERIFY2(panels[0]->isVisible(),
+                         fail(QStringLiteral("the secrets stay where the energy panel went")).constData());
+            QVERIFY2(page->chartArea->width() >= std::min(chartLeast, width),
+                     fail(QStringLiteral("the chart is squeezed")).constData());
+        }
+        tradeSettings->remove(QStringLiteral("StoneRoom"));
+    }
+
     void collapseFlagsAreRestored()
     {
         tradeSettings->setValue(QStringLiteral("StoneRoom/collapseEnergyPanel"), true);
@@ -213,10 +373,8 @@ private slots:
     void tabsAndTheTraceTab()
     {
         RoomFixture room;
-        QVERIFY(room.build());
+        QVERIFY(room.buildShown());
         HistroyPage *page = room.page;
-        room.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(room.window.get()));
         const int expected[] = {2, 1, 0};
         for (int id : {2, 1, 0}) {
             page->leftTabGroup->button(id)->click();
@@ -232,10 +390,8 @@ private slots:
     void referenceLineDragInCompareModeOnly()
     {
         RoomFixture room;
-        QVERIFY(room.build());
+        QVERIFY(room.buildShown());
         HistroyPage *page = room.page;
-        room.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(room.window.get()));
         QWidget *chart = room.main()->widget();
         QTest::mousePress(chart, Qt::LeftButton, {}, QPoint(10, 10));
         QVERIFY(!page->dragReferenceLine);

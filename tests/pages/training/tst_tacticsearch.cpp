@@ -418,6 +418,8 @@ private slots:
         CustomTreeWidgetItem *root = pool(QStringLiteral("根"), 1);
         pool(QStringLiteral("短线"), 2, root);
         page->favorites->addTopLevelItem(root);
+        // Wide enough for the chart and both panels whole.
+        room.window->resize(1600, 800);
         room.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(room.window.get()));
         const QString longPlan = QStringLiteral("<p>") + QString(200, QLatin1Char('8')) + QStringLiteral("</p>");
