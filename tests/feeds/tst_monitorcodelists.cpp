@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "debugcapture.h"
 #include "diskfull.h"
 #include "fakewebapi.h"
 #include "globals.h"
@@ -286,6 +287,37 @@ private slots:
         QVERIFY(m.updateCodeListFiles());
         QCOMPARE(readFile(dir + "code_list.txt"), QByteArray("600000,浦发银行,PFYH\n"));
         QCOMPARE(readFile(dir + "code.txt"), QByteArray("SH600000|浦发银行|10.00|银行\n"));
+    }
+
+    // The code file's rename fails after the list was renamed, and the
+    // disk is full by then: the old list cannot be put back. The lists no
+    // longer agree, and the log line says which one is new.
+    void codeListsOutOfStepAreNamed()
+    {
+        const QString dir = appDirPath + QStringLiteral("/data/");
+        QVERIFY(QDir().mkpath(dir));
+        for (const char *name : {"code_list.txt", "code.txt"}) {
+            QFile f(dir + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("old ") + name);
+        }
+        const QJsonArray list{QJsonObject{{"code", "600000"}, {"name", "浦发银行"}, {"py", "PFYH"},
+                                          {"price", 10}, {"industry", "银行"}}};
+        api->setRoute(QStringLiteral("api/getlist"), 200, jsonBytes(list));
+        Monitor m;
+        DebugCapture debug;
+        bool written = true;
+        {
+            TestSupport::RenameFault fault(dir + QStringLiteral("code.txt"), 5);
+            written = m.updateCodeListFiles();
+        }
+        QVERIFY(!written);
+        QCOMPARE(readFile(dir + "code_list.txt"), QByteArray("600000,浦发银行,PFYH\n"));
+        QVERIFY(debug.contains(QStringLiteral("Code list files do not agree, new on disk: ") + dir
+                               + QStringLiteral("code_list.txt - ") + dir + QStringLiteral("code.txt: ")));
+        QVERIFY(debug.contains(dir + QStringLiteral("code_list.txt is new (putting the old one back failed: ")));
+        QVERIFY(!debug.contains(QStringLiteral("Code list files not written")));
+        QDir(dir + QStringLiteral("code.txt")).removeRecursively();
     }
 
     void newStocks()
