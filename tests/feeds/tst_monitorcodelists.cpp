@@ -61,6 +61,24 @@ class MonitorCodeListTest : public QObject
     Q_OBJECT
     FakeWebApi *api = nullptr;
 
+    // data/ holding an old code_list.txt and code.txt ("old <name>"), and
+    // the web API's list with one stock (a 25-byte list, a 35-byte code
+    // file); empty when the files cannot be made.
+    QString oldCodeListsAndOneStock()
+    {
+        const QString dir = appDirPath + QStringLiteral("/data/");
+        QDir().mkpath(dir);
+        for (const char *name : {"code_list.txt", "code.txt"}) {
+            QFile f(dir + name);
+            if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray("old ") + name) < 0)
+                return QString();
+        }
+        const QJsonArray list{QJsonObject{{"code", "600000"}, {"name", "浦发银行"}, {"py", "PFYH"},
+                                          {"price", 10}, {"industry", "银行"}}};
+        api->setRoute(QStringLiteral("api/getlist"), 200, jsonBytes(list));
+        return dir;
+    }
+
 private slots:
     void init()
     {
@@ -258,18 +276,10 @@ private slots:
     // so the two lists still agree, and nothing is left beside them.
     void codeListSecondFileFailing()
     {
-        const QString dir = appDirPath + QStringLiteral("/data/");
-        QVERIFY(QDir().mkpath(dir));
-        for (const char *name : {"code_list.txt", "code.txt"}) {
-            QFile f(dir + name);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray("old ") + name);
-        }
+        const QString dir = oldCodeListsAndOneStock();
+        QVERIFY(!dir.isEmpty());
         const QStringList before = TestSupport::filesIn(dir);
         // 25 bytes for the list, 35 for the code file: a 30-byte limit stops only the second.
-        const QJsonArray list{QJsonObject{{"code", "600000"}, {"name", "浦发银行"}, {"py", "PFYH"},
-                                          {"price", 10}, {"industry", "银行"}}};
-        api->setRoute(QStringLiteral("api/getlist"), 200, jsonBytes(list));
         daySnapshotStocks.resize(3);
         Monitor m;
         bool written = true;
@@ -294,16 +304,8 @@ private slots:
     // longer agree, and the log line says which one is new.
     void codeListsOutOfStepAreNamed()
     {
-        const QString dir = appDirPath + QStringLiteral("/data/");
-        QVERIFY(QDir().mkpath(dir));
-        for (const char *name : {"code_list.txt", "code.txt"}) {
-            QFile f(dir + name);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray("old ") + name);
-        }
-        const QJsonArray list{QJsonObject{{"code", "600000"}, {"name", "浦发银行"}, {"py", "PFYH"},
-                                          {"price", 10}, {"industry", "银行"}}};
-        api->setRoute(QStringLiteral("api/getlist"), 200, jsonBytes(list));
+        const QString dir = oldCodeListsAndOneStock();
+        QVERIFY(!dir.isEmpty());
         Monitor m;
         DebugCapture debug;
         bool written = true;
