@@ -176,6 +176,9 @@ QString netcomm::serverAddress()
 
 void netcomm::onSocketReadyRead()
 {
+    // Bytes came. A handler of netready() may wait a long time (the login
+    // reply asks the web API): bytes unread meanwhile are no stalled packet.
+    partialPacketTimer->stop();
     for (;;) {
         if (skipRemaining > 0) {
             const qint64 n = socket->skip(qMin<qint64>(socket->bytesAvailable(), skipRemaining));

@@ -303,6 +303,32 @@ private slots:
         QTRY_VERIFY(!server.hasClient());
     }
 
+    // A handler may wait long inside netready() (the login reply asks the
+    // web API in a local event loop): the packets behind it wait unread, and
+    // that is no packet that stopped arriving.
+    void slowHandlerIsNoStalledPacket()
+    {
+        FakeAccountServer server;
+        netcomm link;
+        const int timeoutMs = 100;
+        link.setPartialPacketTimeout(timeoutMs);
+        Recorder rec;
+        rec.attach(&link);
+        connect(&link, &netcomm::netready, this, [&] {
+            if (netPacketHeader.kind == netKindLogin)
+                QTest::qWait(timeoutMs * 3); // the web API's answer
+        });
+        QVERIFY(linkUp(server, link));
+        const QByteArray login = FakeAccountServer::packet(67, {}, 0, 1700000000);
+        // Half a header first: the time-out runs until the rest comes.
+        server.send(login.left(10));
+        QTest::qWait(timeoutMs / 4);
+        server.send(login.mid(10) + FakeAccountServer::packet(66, {}, 0, 1700000000));
+        QTRY_COMPARE(rec.packets.size(), 2);
+        QCOMPARE(int(rec.packets.at(1).kind), 66);
+        QVERIFY(link.isConnected());
+    }
+
     // The heartbeat fills the shared header while a body is still arriving;
     // the packet must still be framed and reported by its own header.
     void senderFillingHeaderMidBody()
