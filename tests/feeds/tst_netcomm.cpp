@@ -44,6 +44,20 @@ bool linkUp(FakeAccountServer &server, netcomm &link)
     return link.connectServer(QStringLiteral("127.0.0.1")) && server.waitForClient();
 }
 
+// A link to its fake server, with what it delivered and the partial-packet
+// time-out given.
+struct RecordedLink
+{
+    FakeAccountServer server;
+    netcomm link;
+    Recorder rec;
+    explicit RecordedLink(int partialPacketTimeoutMs)
+    {
+        link.setPartialPacketTimeout(partialPacketTimeoutMs);
+        rec.attach(&link);
+    }
+};
+
 } // namespace
 
 using Chunks = QList<QByteArray>;
@@ -208,12 +222,9 @@ private slots:
         QFETCH(QList<QByteArray>, bodies);
         QFETCH(int, uploadAcks);
 
-        FakeAccountServer server;
-        netcomm link;
         const int timeoutMs = 200;
-        link.setPartialPacketTimeout(timeoutMs);
-        Recorder rec;
-        rec.attach(&link);
+        RecordedLink f(timeoutMs);
+        auto &[server, link, rec] = f;
         QSignalSpy info(&link, &netcomm::netinfo);
         QVERIFY(linkUp(server, link));
         info.clear();
@@ -278,11 +289,8 @@ private slots:
         QFETCH(int, timeoutMs);
         QFETCH(int, delivered);
 
-        FakeAccountServer server;
-        netcomm link;
-        link.setPartialPacketTimeout(timeoutMs);
-        Recorder rec;
-        rec.attach(&link);
+        RecordedLink f(timeoutMs);
+        auto &[server, link, rec] = f;
         QSignalSpy info(&link, &netcomm::netinfo);
         QVERIFY(linkUp(server, link));
         server.sendPacket(62, "62 anna hi");
@@ -308,12 +316,9 @@ private slots:
     // that is no packet that stopped arriving.
     void slowHandlerIsNoStalledPacket()
     {
-        FakeAccountServer server;
-        netcomm link;
         const int timeoutMs = 100;
-        link.setPartialPacketTimeout(timeoutMs);
-        Recorder rec;
-        rec.attach(&link);
+        RecordedLink f(timeoutMs);
+        auto &[server, link, rec] = f;
         connect(&link, &netcomm::netready, this, [&] {
             if (netPacketHeader.kind == netKindLogin)
                 QTest::qWait(timeoutMs * 3); // the web API's answer
