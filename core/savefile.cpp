@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -20,6 +21,9 @@ QString reasonOf(const QSaveFile &file, int systemError)
     return text;
 }
 
+// Tests only; see setBeforeRenameHook. Writers run on worker threads too.
+std::atomic<BeforeRenameHook> beforeRename{nullptr};
+
 } // namespace
 
 bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error)
@@ -31,8 +35,15 @@ bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error
     return ok;
 }
 
-bool writeFilesWhole(const QList<QPair<QString, QByteArray>> &files, QString *error)
+void setBeforeRenameHook(BeforeRenameHook hook)
 {
+    beforeRename = hook;
+}
+
+bool writeFilesWhole(const QList<QPair<QString, QByteArray>> &files, QString *error, QStringList *leftNew)
+{
+    if (leftNew)
+        leftNew->clear();
     auto fail = [error](const QString &path, const QString &why) {
         if (error)
             *error = path + QStringLiteral(": ") + why;
@@ -61,15 +72,33 @@ bool writeFilesWhole(const QList<QPair<QString, QByteArray>> &files, QString *er
             return fail(file.first, current.errorString());
     }
     for (int i = 0; i < files.size(); ++i) {
+        if (const BeforeRenameHook hook = beforeRename.load())
+            hook(files.at(i).first);
         if (writers[size_t(i)]->commit())
             continue;
+        QString report = files.at(i).first + QStringLiteral(": ") + writers[size_t(i)]->errorString();
+        // Put back what was replaced; a file that cannot be stays new, and
+        // the report says so: the files no longer agree.
         for (int j = 0; j < i; ++j) {
-            if (old.at(j).first)
-                writeFileWhole(files.at(j).first, old.at(j).second);
-            else
-                QFile::remove(files.at(j).first);
+            const QString &path = files.at(j).first;
+            QString why;
+            if (old.at(j).first) {
+                if (writeFileWhole(path, old.at(j).second, &why))
+                    continue;
+                why = QStringLiteral("putting the old one back failed: ") + why;
+            } else {
+                QFile created(path);
+                if (created.remove())
+                    continue;
+                why = QStringLiteral("removing it failed: ") + created.errorString();
+            }
+            report += QStringLiteral("; ") + path + QStringLiteral(" is new (") + why + QLatin1Char(')');
+            if (leftNew)
+                leftNew->append(path);
         }
-        return fail(files.at(i).first, writers[size_t(i)]->errorString());
+        if (error)
+            *error = report;
+        return false;
     }
     if (error)
         error->clear();

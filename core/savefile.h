@@ -15,6 +15,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -28,8 +29,17 @@ bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error
 // is renamed into place, so a full disk replaces none of them. Should a
 // rename still fail, the files already replaced get their old bytes back
 // (or are removed when they were new). False on any failure, with the file
-// and the reason in *error.
-bool writeFilesWhole(const QList<QPair<QString, QByteArray>> &files, QString *error = nullptr);
+// and the reason in *error. When putting a file back fails too, that file
+// stays new on disk: *error then goes on with "; <path> is new (...)" for
+// each, and *leftNew (when not null) lists them; otherwise it is empty.
+bool writeFilesWhole(const QList<QPair<QString, QByteArray>> &files, QString *error = nullptr,
+                     QStringList *leftNew = nullptr);
+
+// For tests: called with each file's path right before writeFilesWhole
+// renames it into place, where a fault between two renames can be made.
+// nullptr for none.
+using BeforeRenameHook = void (*)(const QString &path);
+void setBeforeRenameHook(BeforeRenameHook hook);
 
 // The same for content that arrives in pieces (a download). open(), any
 // number of write()s, then commit(). After the first failure every call

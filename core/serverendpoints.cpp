@@ -69,8 +69,8 @@ void readPort(const QSettings &settings, const char *key, quint16 &port)
         return;
     bool ok = false;
     const int n = value.toInt(&ok);
-    if (!ok || n < 1 || n > 65535) {
-        refuse(key, value, "not a port from 1 to 65535", QString::number(port));
+    if (!ok || !isServerPort(n)) {
+        refuse(key, value, "not a port from 1 to 65534", QString::number(port));
         return;
     }
     port = quint16(n);

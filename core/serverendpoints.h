@@ -36,6 +36,15 @@ struct ServerEndpoints
 
 extern ServerEndpoints serverEndpoints;
 
+// The ports a link dials: 1 to 65534 (65535 is refused as well as 0). The
+// settings refuse a Server/*port outside them with a debug line, and a link
+// given one falls back to its default, so a port the settings take is the
+// one dialled.
+constexpr bool isServerPort(int port)
+{
+    return port >= 1 && port <= 65534;
+}
+
 // The endpoints named by the Server/* keys of settings; absent or refused
 // keys keep the defaults. A host-only web address means https.
 ServerEndpoints readServerEndpoints(const QSettings &settings);

@@ -129,7 +129,9 @@ void KlineGatewayClient::ensureSocket()
 void KlineGatewayClient::start()
 {
     autoReconnect = true;
-    // Asked for anew: no wait is owed, and a failure is news again.
+    // Asked for anew: no wait is owed, and a failure is news again. A retry
+    // armed for the old outage would open a second link over this one.
+    reconnectTimer->stop();
     backoff.reset();
     errorReported = false;
     if (gatewayUrl.isEmpty())
@@ -143,6 +145,10 @@ void KlineGatewayClient::reconnect()
     if (!autoReconnect || gatewayUrl.isEmpty())
         return;
     ensureSocket();
+    // Opening again would replace a link that is up or on its way without a
+    // disconnect, and what it carries would be lost.
+    if (socket->state() != QAbstractSocket::UnconnectedState)
+        return;
     socket->open(QUrl(gatewayUrl));
 }
 

@@ -70,6 +70,7 @@ public:
     void setUrl(const QString &url);
     QString url() const { return gatewayUrl; }
     // Turns on keeping the link up and opens the address when there is one.
+    // Owes no wait: a retry still armed is stopped and the waits start over.
     void start();
     // The first wait before a try after a drop; the cap stays unless it is
     // below it.

@@ -3,6 +3,7 @@
 #include "netbars.h"
 #include "netclient.h"
 #include "period.h"
+#include "serverendpoints.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -449,6 +450,6 @@ int MarketDataCenter::serverPort() const
 void MarketDataCenter::setServer(const QString &host, int port)
 {
     m_host = host.isEmpty() ? QStringLiteral("127.0.0.1") : host;
-    m_port = (port >= 1 && port <= 65534) ? port : NetClient::configuredBarPort();
+    m_port = isServerPort(port) ? port : NetClient::configuredBarPort();
     m_client->connectToServer(m_host, m_port);
 }

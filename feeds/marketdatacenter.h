@@ -83,7 +83,8 @@ public:
     // Forgets "d:sym:periodId:cmd" and "n:sym:netPeriod:cmd", so the next
     // request of these bars reaches the server.
     void dropCachedBars(const QString &symbol, int netPeriod, int periodId, short cmd);
-    // Points the client at the bar server; ports outside 1..65534 give the
+    // Points the client at the bar server; a port that is no server port
+    // (isServerPort: 1..65534, as the settings take them) gives the
     // configured bar port (Server/barport, 5558 unless set), an empty host
     // 127.0.0.1. Until this is called, requests go to 127.0.0.1 on the
     // configured bar port.

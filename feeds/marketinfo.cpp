@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "crc16x25.h"
 #include "globals.h"
+#include "marketclock.h"
 #include "stocktable.h"
 
 #include <QDebug>
@@ -89,8 +90,10 @@ void MarketInfo::connectServer()
     reconnectTimer->stop();
     stallTimer->stop();
     socket->abort();
-    // Asked for anew (the login, the switch back from 网际风): no wait is owed.
+    // Asked for anew (the login, the switch back from 网际风): no wait is
+    // owed, and the stream has yet to speak.
     backoff.reset();
+    spokenSession = 0;
     linkWanted = true;
     // Bytes of an earlier link would be taken for the head of this one.
     clearBuffer();
@@ -154,7 +157,7 @@ void MarketInfo::scheduleReconnect()
 
 void MarketInfo::startStallWatch()
 {
-    quietFor.start();
+    quietSinceMs = Clock::monotonicMs();
     // Fine enough to see a stall within a tenth of the time-out, and at
     // most a check a second.
     stallTimer->start(qBound(1, stallTimeoutMs / 10, 1000));
@@ -166,16 +169,18 @@ void MarketInfo::checkStall()
         stallTimer->stop();
         return;
     }
-    // The server may say nothing while the market is closed: silence counts
-    // from the opening on.
-    if (!marketIsOpen) {
-        quietFor.start();
+    // The server may say nothing while nothing trades, and all day on a
+    // holiday: silence counts only in a trading session the stream has
+    // spoken in.
+    const QDateTime now = Clock::now();
+    const int session = continuousSession(now);
+    if (session == 0 || session != spokenSession || now.date() != spokenDay)
         return;
-    }
-    if (quietFor.elapsed() < stallTimeoutMs)
+    const qint64 quiet = Clock::monotonicMs() - quietSinceMs;
+    if (quiet < stallTimeoutMs)
         return;
-    qWarning("Quote stream: no frame for %lld ms while the market is open; the link is dropped",
-             static_cast<long long>(quietFor.elapsed()));
+    qWarning("Quote stream: no frame for %lld ms while the market trades; the link is dropped",
+             static_cast<long long>(quiet));
     stallTimer->stop();
     // Reported and retried as any drop (onSocketStateChange).
     socket->abort();
@@ -344,7 +349,12 @@ void MarketInfo::finishBatch(int frames)
     if (frames > 0) {
         // The link delivers: a later drop is tried again at the first delay.
         backoff.reset();
-        quietFor.start();
+        quietSinceMs = Clock::monotonicMs();
+        const QDateTime now = Clock::now();
+        if (const int session = continuousSession(now)) {
+            spokenSession = session;
+            spokenDay = now.date();
+        }
         markForRefresh();
     }
     // Sent after the table lock is released; a copy, as a receiver on this

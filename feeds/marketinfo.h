@@ -29,8 +29,8 @@
 // queued. Records are written with stockTableLock held for write, one frame
 // at a time; the signals go out after the lock is released. No pointer into
 // the table is kept between frames, so a reload of the table is safe at any
-// time. wjfRealtimeEnabled and marketIsOpen are read as they stand (atomic);
-// marketServerHost is read when connectServer runs, after the GUI thread
+// time. wjfRealtimeEnabled and marketIsOpen are read as they stand (atomic),
+// the clock through Clock (its own lock); marketServerHost is read when connectServer runs, after the GUI thread
 // has set it. Call the setters before the object is moved, or on its thread.
 //
 // A link that drops or cannot be made while it is wanted (from connectServer
@@ -41,18 +41,23 @@
 // first delay for ever. Every drop reports "行情服务器已断开" at once, so
 // frozen prices never look live.
 //
-// The server sends a frame every second while the market is open. A link
-// that stays connected but brings no good frame for the stall time-out
-// (10 s) while marketIsOpen is set is taken for stalled: it is dropped,
-// reported as any drop, and tried again with the same waits. Silence while
-// the market is closed does not count.
+// The server sends a frame every second while the market trades, and may
+// send nothing at all when it does not (a holiday, the call auction, the
+// lunch break, the closing minute). Silence is therefore counted only within
+// continuous trading (9:30 to 11:30 and 13:00 to 15:00 on a weekday, by
+// Clock::now()) and only once the stream has brought a good frame since that
+// session (morning or afternoon) opened: a day without any frame is a day
+// off. A link that then stays connected but brings no good frame for the
+// stall time-out (10 s, on Clock::monotonicMs(), from the last good frame or
+// the connection, whichever is later) is taken for stalled: it is dropped,
+// reported as any drop, and tried again with the same waits.
 
 #include "backoff.h"
 #include "tools.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
-#include <QElapsedTimer>
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -98,8 +103,9 @@ public:
     // What is left of the wait of the armed refresh, or -1 when none is
     // armed. Ask on the object's thread.
     int armedRefreshDelay() const;
-    // How long a connected link may bring no good frame while the market is
-    // open before it counts as stalled; tests shorten it.
+    // How long a connected link may bring no good frame while the market
+    // trades and after the stream has spoken (see above) before it counts as
+    // stalled; tests shorten it.
     void setStallTimeout(int ms);
     int stallTimeout() const { return stallTimeoutMs; }
 
@@ -158,7 +164,11 @@ private:
     QTimer *refreshTimer = nullptr; // single shot, armed while a refresh is pending
     QTimer *reconnectTimer = nullptr; // single shot, armed while a retry waits
     QTimer *stallTimer = nullptr;     // repeating, runs while the link is up
-    QElapsedTimer quietFor;           // since the last good frame, or the market's opening
+    qint64 quietSinceMs = 0; // Clock::monotonicMs() of the last good frame or the connection
+    // The trading session (continuousSession) and day of the last good frame
+    // that arrived within one; 0 for none.
+    int spokenSession = 0;
+    QDate spokenDay;
     // Bytes of the link not yet read as frames: buffer[bufferBegin, bufferEnd).
     // Bytes are read where they lie; only an unread tail is ever moved.
     QByteArray buffer;

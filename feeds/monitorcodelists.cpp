@@ -177,9 +177,14 @@ bool Monitor::updateCodeListFiles()
     // The two lists must agree: both are replaced or neither, and a caller
     // must not take half a list as done.
     QString error;
+    QStringList leftNew;
     if (!writeFilesWhole({{dir + QStringLiteral("code_list.txt"), codeList}, {dir + QStringLiteral("code.txt"), codeFile}},
-                         &error)) {
-        qDebug().noquote() << "Code list files not written:" << error;
+                         &error, &leftNew)) {
+        if (leftNew.isEmpty())
+            qDebug().noquote() << "Code list files not written:" << error;
+        else
+            qDebug().noquote() << "Code list files do not agree, new on disk:" << leftNew.join(QStringLiteral(", "))
+                               << "-" << error;
         return false;
     }
     daySnapshotStocks.swap(stocks);

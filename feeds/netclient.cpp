@@ -39,7 +39,7 @@ BarRequestHeader BarRequestHeader::fromBytes(const char *data)
 int NetClient::configuredBarPort()
 {
     const int port = serverEndpoints.barPort;
-    return (port >= 1 && port <= 65534) ? port : DefaultPort;
+    return isServerPort(port) ? port : DefaultPort;
 }
 
 NetClient::NetClient(QObject *parent)
@@ -131,7 +131,7 @@ void NetClient::sendRequest(uint code, short period, short count, uint times, sh
     }
     m_pending = request;
     // Until the login names the server: the configured bar port (Server/barport).
-    const int port = (m_port >= 1 && m_port <= 65534) ? m_port : configuredBarPort();
+    const int port = isServerPort(m_port) ? m_port : configuredBarPort();
     const QString host = m_host.isEmpty() ? QStringLiteral("127.0.0.1") : m_host;
     const auto state = m_socket->state();
     if (state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState)

@@ -4,6 +4,7 @@
 
 #include <QSettings>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtEndian>
 
 NetPacketHeader netPacketHeader;
@@ -40,37 +41,66 @@ NetPacketHeader NetPacketHeader::fromBytes(const char *bytes)
     return h;
 }
 
-bool NetPacketHeader::canBeFromServer(quint32 maxBodyLength) const
-{
-    switch (kind) {
-    case netKindChatLine:
-        return length >= 1 && length <= maxBodyLength;
-    case netKindCommand:
-    case netKindUploadAck:
-    case netKindChat:
-    case netKindTime:
-    case netKindLogin:
-        return length == 0;
-    default:
-        return false;
-    }
-}
-
 netcomm::netcomm(QObject *parent)
     : QObject(parent)
     , socket(new QTcpSocket(this))
+    , partialPacketTimer(new QTimer(this))
 {
     qRegisterMetaType<tools>("tools");
+    partialPacketTimer->setSingleShot(true);
+    partialPacketTimer->setInterval(defaultPartialPacketTimeoutMs);
+    connect(partialPacketTimer, &QTimer::timeout, this, &netcomm::onPartialPacketTimeout);
     connect(socket, &QTcpSocket::connected, this, &netcomm::onConnected);
     connect(socket, &QTcpSocket::disconnected, this, &netcomm::onDisconnected);
     connect(socket, &QTcpSocket::readyRead, this, &netcomm::onSocketReadyRead);
     connect(socket, &QTcpSocket::stateChanged, this, &netcomm::onSocketStateChange);
 }
 
+void netcomm::setPartialPacketTimeout(int ms)
+{
+    partialPacketTimer->setInterval(qMax(1, ms));
+}
+
+int netcomm::partialPacketTimeout() const
+{
+    return partialPacketTimer->interval();
+}
+
 void netcomm::resetReader()
 {
+    // A body half collected belongs to no packet.
+    if (headerRead)
+        netBody.clear();
     headerRead = false;
     bodyReceived = 0;
+    skipRemaining = 0;
+    partialPacketTimer->stop();
+}
+
+void netcomm::dropBrokenStream(const char *why)
+{
+    qWarning("account link: %s; the stream is broken and the link is dropped", why);
+    resetReader();
+    socket->abort();
+}
+
+void netcomm::onPartialPacketTimeout()
+{
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (!headerRead && skipRemaining == 0 && socket->bytesAvailable() == 0)
+        return;
+    QByteArray why;
+    if (headerRead)
+        why = "the body of a kind " + QByteArray::number(current.kind) + " packet stopped at "
+              + QByteArray::number(bodyReceived) + " of " + QByteArray::number(current.length) + " bytes";
+    else if (skipRemaining > 0)
+        why = "the body of an upload acknowledgement stopped " + QByteArray::number(skipRemaining)
+              + " bytes short";
+    else
+        why = "a header stopped at " + QByteArray::number(socket->bytesAvailable()) + " of 20 bytes";
+    why += " for " + QByteArray::number(partialPacketTimer->interval()) + " ms";
+    dropBrokenStream(why.constData());
 }
 
 bool netcomm::connectServer(const QString &host)
@@ -146,33 +176,43 @@ QString netcomm::serverAddress()
 
 void netcomm::onSocketReadyRead()
 {
+    // Bytes came. A handler of netready() may wait a long time (the login
+    // reply asks the web API): bytes unread meanwhile are no stalled packet.
+    partialPacketTimer->stop();
     for (;;) {
+        if (skipRemaining > 0) {
+            const qint64 n = socket->skip(qMin<qint64>(socket->bytesAvailable(), skipRemaining));
+            if (n <= 0)
+                break;
+            skipRemaining -= quint32(n);
+            continue;
+        }
         if (!headerRead) {
             if (socket->bytesAvailable() < NetPacketHeader::size)
-                return;
+                break;
             const QByteArray raw = socket->read(NetPacketHeader::size);
             if (raw.size() != NetPacketHeader::size)
-                return;
+                break;
             current = NetPacketHeader::fromBytes(raw.constData());
-            if (!current.canBeFromServer(maxBodyLength)) {
-                // Stray bytes put the reader out of step, and nothing marks
-                // where the next header starts: every later packet would be
-                // lost while the link looked fine. Reported as a drop.
-                qWarning("account link: a header of kind %u with %u body bytes cannot be the server's; "
-                         "the stream is broken and the link is dropped",
-                         unsigned(current.kind), unsigned(current.length));
-                resetReader();
-                socket->abort();
+            if (current.length > maxBodyLength) {
+                // No packet is that long: the reader lost step (stray
+                // bytes), and a made-up length would swallow everything.
+                const QByteArray why = "a header of kind " + QByteArray::number(current.kind) + " announces "
+                                       + QByteArray::number(current.length) + " body bytes, over the bound";
+                dropBrokenStream(why.constData());
                 return;
             }
-            if (current.kind == netKindCommand) {
+            if (current.kind == netKindCommand && current.length == 0) {
                 netPacketHeader = current;
                 emit netready();
                 qDebug("收到命令包,发消息进行处理");
                 continue;
             }
             if (current.kind == netKindUploadAck) {
+                // Has no body; one announced anyway is skipped, so the
+                // stream keeps step.
                 netPacketHeader = current;
+                skipRemaining = current.length;
                 emit netinfo(linkReport, QStringLiteral("上传成功！"), 3);
                 continue;
             }
@@ -184,11 +224,11 @@ void netcomm::onSocketReadyRead()
         if (need > 0) {
             const QByteArray chunk = socket->read(qMin<qint64>(socket->bytesAvailable(), need));
             if (chunk.isEmpty())
-                return;
+                break;
             netBody.append(chunk);
             bodyReceived += quint32(chunk.size());
             if (bodyReceived < current.length)
-                return;
+                break;
         }
         headerRead = false;
         // Published only now: a sender may have filled the shared header
@@ -196,12 +236,20 @@ void netcomm::onSocketReadyRead()
         netPacketHeader = current;
         emit netready();
     }
+    // A packet begun waits for its rest, but not for ever.
+    const bool begun = headerRead || skipRemaining > 0 || socket->bytesAvailable() > 0;
+    if (begun && socket->state() == QAbstractSocket::ConnectedState)
+        partialPacketTimer->start();
+    else
+        partialPacketTimer->stop();
 }
 
 void netcomm::onSocketStateChange(QAbstractSocket::SocketState socketState)
 {
-    if (socketState == QAbstractSocket::UnconnectedState)
+    if (socketState == QAbstractSocket::UnconnectedState) {
+        partialPacketTimer->stop();
         emit netinfo(linkReport, QStringLiteral("已断开"), 8);
-    else if (socketState == QAbstractSocket::ConnectedState)
+    } else if (socketState == QAbstractSocket::ConnectedState) {
         emit netinfo(linkReport, QStringLiteral("已连接"), 2);
+    }
 }

@@ -6,10 +6,20 @@
 // netPacketHeader and the body in netBody, and emits netready() for each
 // complete packet. The main window acts on the packet kind.
 //
+// Every packet is read: the body of any kind is collected up to its length
+// (a length of 0 completes at once); only 54 is reported at its header and
+// its body, when one is announced, skipped. Kinds the main window does not
+// use are delivered all the same and let go there.
+//
 // The header carries no marker, so a stream that lost step (stray bytes)
-// would read any 20 bytes as a header and swallow every later packet into a
-// made-up body. A header the server never sends (canBeFromServer) is
-// therefore a broken stream: the link is dropped and reported as any drop.
+// reads any 20 bytes as a header and a made-up length swallows the packets
+// behind it. Where no packet of the protocol can be the link is dropped and
+// reported as any drop: a length over maxBodyLength, or a packet begun that
+// stops arriving (no byte for the partial-packet time-out, 20 s) - a server
+// writes its packets whole, so a pause inside one is a lost step or a dead
+// link. Stray bytes are not caught while the server keeps sending often
+// enough to fill each made-up body, or when they happen to form a whole
+// packet (which is then read and let go).
 //
 // GUI thread only. netPacketHeader and netBody are shared by the reader and
 // the netready() handlers on that thread; a handler reads them inside the
@@ -23,6 +33,7 @@
 #include <QString>
 
 class QTcpSocket;
+class QTimer;
 
 // Packet kinds of the account link.
 enum NetPacketKind : quint16 {
@@ -50,10 +61,6 @@ struct NetPacketHeader
     QByteArray toBytes() const;
     // Reads a header from exactly `size` bytes.
     static NetPacketHeader fromBytes(const char *bytes);
-    // Whether the server sends such a header: a chat line (62) with a body
-    // of 1 byte up to maxBodyLength, or one of 52, 54, 61, 66 and 67 with
-    // none.
-    bool canBeFromServer(quint32 maxBodyLength) const;
 };
 
 // The last header received; senders fill it before sendHeader().
@@ -84,8 +91,12 @@ class netcomm : public QObject
 public:
     static constexpr quint16 defaultPort = 5566;
     static constexpr int defaultConnectTimeoutMs = 500;
-    // Chat bodies larger than this are taken for a broken stream: the link is reset.
+    // A header announcing more body than this is taken for a broken stream:
+    // the link is dropped.
     static constexpr quint32 maxBodyLength = 1024 * 1024;
+    // A packet begun (part of a header, or of a body) with no byte for this
+    // long is taken for a broken stream: the link is dropped.
+    static constexpr int defaultPartialPacketTimeoutMs = 20000;
 
     explicit netcomm(QObject *parent = nullptr);
 
@@ -93,6 +104,9 @@ public:
     void setPort(quint16 port) { serverPort = port; }
     quint16 port() const { return serverPort; }
     void setConnectTimeout(int ms) { connectTimeoutMs = ms; }
+    // Shortened in tests.
+    void setPartialPacketTimeout(int ms);
+    int partialPacketTimeout() const;
 
     // Aborts any connection, connects to host and returns whether the
     // connection was made within the time-out. A later success still shows
@@ -124,11 +138,16 @@ public slots:
 
 private:
     void resetReader();
+    // The stream cannot be read on: drop the link (reported as any drop).
+    void dropBrokenStream(const char *why);
+    void onPartialPacketTimeout();
 
     QTcpSocket *socket = nullptr;
+    QTimer *partialPacketTimer = nullptr; // single shot, armed while a packet is begun
     quint16 serverPort = defaultPort;
     int connectTimeoutMs = defaultConnectTimeoutMs;
     bool headerRead = false;
     NetPacketHeader current;  // header of the packet being read
     quint32 bodyReceived = 0; // body bytes of the current packet collected so far
+    quint32 skipRemaining = 0; // body bytes of a 54 still to be skipped
 };

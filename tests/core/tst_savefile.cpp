@@ -194,6 +194,56 @@ private slots:
             QCOMPARE(fileBytes(dir.filePath(QStringLiteral("b.txt"))), QByteArray("old b\n"));
         }
     }
+
+    // A rename that fails after the first file was renamed: the first gets
+    // its old bytes back, or is removed when it was new. When that fails too
+    // (the disk filled in between), the first stays new, and the error and
+    // leftNew say exactly which file that is.
+    void renameFailingBetweenFiles_data()
+    {
+        QTest::addColumn<bool>("oldFiles");
+        QTest::addColumn<qint64>("limitAfter"); // -1: the disk keeps room
+        QTest::addColumn<bool>("firstLeftNew");
+        QTest::newRow("first put back") << true << qint64(-1) << false;
+        QTest::newRow("first was new, removed") << false << qint64(-1) << false;
+        QTest::newRow("first cannot be put back") << true << qint64(2) << true;
+    }
+    void renameFailingBetweenFiles()
+    {
+        QFETCH(bool, oldFiles);
+        QFETCH(qint64, limitAfter);
+        QFETCH(bool, firstLeftNew);
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("a.txt"));
+        const QString second = dir.filePath(QStringLiteral("b.txt"));
+        if (oldFiles) {
+            QVERIFY(writeFileWhole(first, "old a\n"));
+            QVERIFY(writeFileWhole(second, "old b\n"));
+        }
+        const QByteArray a = pattern(100);
+        QString error;
+        QStringList leftNew = {QStringLiteral("stale")};
+        bool written = true;
+        {
+            RenameFault fault(second, limitAfter);
+            written = writeFilesWhole({{first, a}, {second, pattern(300)}}, &error, &leftNew);
+        }
+        QVERIFY(!written);
+        QVERIFY2(error.startsWith(second + QStringLiteral(": ")), qPrintable(error));
+        const QString newFirst = first + QStringLiteral(" is new (putting the old one back failed: ");
+        QCOMPARE(error.contains(newFirst), firstLeftNew);
+        QCOMPARE(leftNew, firstLeftNew ? QStringList{first} : QStringList());
+        if (firstLeftNew) {
+            QVERIFY2(error.endsWith(newFirst + qt_error_string(EFBIG) + QLatin1Char(')')), qPrintable(error));
+            QCOMPARE(fileBytes(first), a);
+        } else if (oldFiles) {
+            QCOMPARE(fileBytes(first), QByteArray("old a\n"));
+        } else {
+            QVERIFY(!QFile::exists(first));
+        }
+        // Beside the folder in the way, no temporary file is left.
+        QCOMPARE(filesIn(dir.path()), oldFiles ? QStringList{QStringLiteral("a.txt")} : QStringList());
+    }
 };
 KELVANE_TEST(SaveFileTest)
 

@@ -256,6 +256,10 @@ private slots:
         QTest::newRow("upgrade port") << "Server/upgradeport" << "443" << "443" << false;
         QTest::newRow("port 0 refused") << "Server/quoteport" << "0" << "" << true;
         QTest::newRow("port above 65535 refused") << "Server/barport" << "70000" << "" << true;
+        // One range everywhere: the links dial 1 to 65534.
+        QTest::newRow("port 65534") << "Server/barport" << "65534" << "65534" << false;
+        QTest::newRow("port 65535 refused") << "Server/barport" << "65535" << "" << true;
+        QTest::newRow("port 1") << "Server/gatewayport" << "1" << "1" << false;
         QTest::newRow("port not a number refused") << "Server/accountport" << "x" << "" << true;
     }
     void endpoints()

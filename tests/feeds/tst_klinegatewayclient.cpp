@@ -2,6 +2,7 @@
 
 #include "debugcapture.h"
 #include "fakeklinegateway.h"
+#include "heldport.h"
 #include "klinegatewayclient.h"
 
 #include <QElapsedTimer>
@@ -365,6 +366,45 @@ private slots:
         const int before = waits.size();
         QTRY_VERIFY_WITH_TIMEOUT(waits.size() >= before + 2, 10000);
         QCOMPARE(waits.last(), 50);
+    }
+
+    // Started anew (the login names the market server), the client owes no
+    // wait: a retry armed in the outage before is stopped, so the first try
+    // against a refusing address waits the first delay, and no second link
+    // is opened over the new one.
+    void startStopsAPendingRetry()
+    {
+        HeldPort refusing;
+        QVERIFY(refusing.port() != 0);
+        FakeKlineGateway gw;
+        QVERIFY(gw.listen());
+        gw.setHoldHistory(true); // the request stays unanswered on the link
+        KlineGatewayClient client;
+        const int first = 40;
+        client.setReconnectDelays(first, 5000);
+        client.setUrl(KlineGatewayClient::urlForHost(QStringLiteral("127.0.0.1"), refusing.port()));
+        client.start();
+        QTRY_VERIFY_WITH_TIMEOUT(client.armedRetryDelay() >= 8 * first, 10000);
+
+        QSignalSpy state(&client, &KlineGatewayClient::connectionStateChanged);
+        client.start();
+        QCOMPARE(client.armedRetryDelay(), -1);
+        QVERIFY(state.wait(10000)); // refused
+        QCOMPARE(client.armedRetryDelay(), first);
+
+        QTRY_VERIFY_WITH_TIMEOUT(client.armedRetryDelay() >= 4 * first, 10000);
+        const int oldDelay = client.armedRetryDelay();
+        client.setUrl(gw.url());
+        client.requestHistory(QStringLiteral("sh"), QStringLiteral("600000"), QStringLiteral("1d"));
+        client.start();
+        QCOMPARE(client.armedRetryDelay(), -1);
+        QVERIFY(gw.waitForMessages(1, 10000));
+        // Shows that nothing more happens: past the old wait, still one
+        // link, the request asked once.
+        QTest::qWait(oldDelay * 2);
+        QCOMPARE(gw.connectionCount(), 1);
+        QCOMPARE(countOf(gw.messages(), "get", "600000"), 1);
+        QVERIFY(client.isConnected());
     }
 
     void emptyUrlOpensNothing()

@@ -5,13 +5,16 @@
 #include "heldport.h"
 #include "marketdatacenter.h"
 #include "netbars.h"
+#include "netclient.h"
 #include "period.h"
 #include "serverendpoints.h"
 
 #include <QCoreApplication>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -518,6 +521,43 @@ private slots:
         QCOMPARE(mdc->serverHost(), usedHost);
         QCOMPARE(mdc->serverPort(), usedPort);
         serverEndpoints = ServerEndpoints();
+    }
+
+    // One range for a port: the bar port the settings take is the one the
+    // bar client and the data centre dial; one they refuse leaves the
+    // default, dialled alike. (Checked without dialling: the ports are not
+    // held.)
+    void barPortOfTheSettingsIsDialled_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("port");
+        QTest::newRow("1") << "1" << 1;
+        QTest::newRow("65534") << "65534" << 65534;
+        QTest::newRow("65535 refused") << "65535" << int(MarketDataCenter::DefaultPort);
+        QTest::newRow("0 refused") << "0" << int(MarketDataCenter::DefaultPort);
+        QTest::newRow("70000 refused") << "70000" << int(MarketDataCenter::DefaultPort);
+    }
+    void barPortOfTheSettingsIsDialled()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, port);
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath(QStringLiteral("config_trade.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Server/barport"), value);
+        DebugCapture debug;
+        serverEndpoints = readServerEndpoints(settings);
+        const bool refused = debug.contains(QStringLiteral("Server/barport ="));
+        const int taken = serverEndpoints.barPort;
+        const int beforeLogin = NetClient::configuredBarPort();
+        MarketDataCenter::resetInstance();
+        mdc = MarketDataCenter::instance();
+        const int centre = mdc->serverPort();
+        serverEndpoints = ServerEndpoints();
+        QCOMPARE(taken, port);
+        QCOMPARE(refused, port == MarketDataCenter::DefaultPort);
+        QCOMPARE(beforeLogin, taken);
+        QCOMPARE(centre, taken);
+        QVERIFY(isServerPort(taken));
     }
 
     // Until the login names the server, requests go to 127.0.0.1 on the

@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "fakequoteserver.h"
 #include "globals.h"
+#include "marketclock.h"
 #include "marketinfo.h"
 #include "stockdbfixture.h"
 #include "stocksqlmng.h"
@@ -658,50 +659,87 @@ private slots:
         link.disconnectServer();
     }
 
-    // A link that stays up and says nothing while the market is open is
-    // dropped after the stall time-out, reported as a drop and tried again.
-    void stalledStreamIsDroppedAndTriedAgain()
+    // Silence is a stall only while the market trades and once the stream
+    // has spoken in that session: a holiday, the call auction, the lunch
+    // break, the closing minute and the weekend pass without a drop. A
+    // stream that spoke and then fell silent mid-session is dropped once the
+    // time-out has passed (not before), reported, and dialled again.
+    void silenceIsAStallOnlyWhileTheMarketTrades_data()
     {
+        QTest::addColumn<QDateTime>("framesAt"); // invalid: no frame at all
+        QTest::addColumn<QDateTime>("silentAt");
+        QTest::addColumn<bool>("stall");
+        const QDate tuesday(2024, 3, 5);
+        const auto at = [](const QDate &day, int h, int m, int s = 0) { return QDateTime(day, QTime(h, m, s)); };
+        const auto on = [&](int h, int m, int s = 0) { return at(tuesday, h, m, s); };
+        const QDateTime none;
+        QTest::newRow("National Day, a Tuesday, no frame") << none << at(QDate(2024, 10, 1), 10, 0) << false;
+        QTest::newRow("Spring Festival, a Monday, no frame") << none << at(QDate(2024, 2, 12), 14, 0) << false;
+        QTest::newRow("10:00, no frame today") << none << on(10, 0) << false;
+        QTest::newRow("call auction 9:20 after frames") << on(9, 20) << on(9, 20) << false;
+        QTest::newRow("quiet minutes 9:27 after frames") << on(9, 27) << on(9, 27) << false;
+        QTest::newRow("10:00 after frames") << on(10, 0) << on(10, 0) << true;
+        QTest::newRow("9:30 after a frame at the opening") << on(9, 30) << on(9, 30, 40) << true;
+        QTest::newRow("10:00 after frames in the auction only") << on(9, 27) << on(10, 0) << false;
+        QTest::newRow("14:00 after frames") << on(14, 0) << on(14, 0) << true;
+        QTest::newRow("13:30 after morning frames only") << on(11, 0) << on(13, 30) << false;
+        QTest::newRow("lunch 12:00 after frames") << on(12, 0) << on(12, 0) << false;
+        QTest::newRow("lunch after morning frames") << on(11, 29, 50) << on(12, 0) << false;
+        QTest::newRow("closing minute 15:00:30 after frames") << on(15, 0, 30) << on(15, 0, 30) << false;
+        QTest::newRow("closing minute after afternoon frames") << on(14, 59, 50) << on(15, 0, 30) << false;
+        QTest::newRow("Saturday after frames") << at(QDate(2024, 3, 9), 10, 0) << at(QDate(2024, 3, 9), 10, 0)
+                                               << false;
+        QTest::newRow("next morning after frames the day before") << on(10, 0) << at(tuesday.addDays(1), 10, 0)
+                                                                  << false;
+    }
+    void silenceIsAStallOnlyWhileTheMarketTrades()
+    {
+        QFETCH(QDateTime, framesAt);
+        QFETCH(QDateTime, silentAt);
+        QFETCH(bool, stall);
         const int stallMs = 300;
         QMetaObject::invokeMethod(info, [target = info, stallMs] {
             target->setStallTimeout(stallMs);
-            target->setReconnectDelays(50, 400);
+            target->setReconnectDelays(20, 20);
         }, Qt::BlockingQueuedConnection);
-        marketIsOpen = true;
+        // Shows that nothing happened: a few of the link's checks (one a
+        // tenth of the time-out) ran, then two turns of its thread.
+        const auto settle = [this, stallMs] {
+            QTest::qWait(stallMs / 10 * 4);
+            for (int turn = 0; turn < 2; ++turn)
+                QMetaObject::invokeMethod(info, [] {}, Qt::BlockingQueuedConnection);
+        };
+        const auto drops = [this] { return rx->infos.count(qMakePair(QStringLiteral("行情服务器已断开"), 8)); };
+
+        // The main window's clock says open from 9:15 to 15:00:59 on every
+        // weekday; that alone makes no stall.
+        const auto moveTo = [](const QDateTime &t) {
+            Clock::pin(t);
+            marketIsOpen = marketHoursOpen(t);
+        };
+        moveTo(framesAt.isValid() ? framesAt : silentAt);
         QVERIFY(connectLink());
-        QVERIFY(sync());
-        QElapsedTimer quiet;
-        quiet.start();
-        rx->infos.clear();
-        QVERIFY(QTest::qWaitFor([&] { return rx->sawInfo(8); }, 10000));
-        QVERIFY2(quiet.elapsed() >= stallMs * 9 / 10, qPrintable(QString::number(quiet.elapsed())));
-        QCOMPARE(rx->infos.first(), qMakePair(QStringLiteral("行情服务器已断开"), 8));
-        marketIsOpen = false; // the new link may take its time
-        QVERIFY(QTest::qWaitFor([&] { return server->connectionCount() == 2 && rx->sawInfo(2); }, 10000));
+        if (framesAt.isValid())
+            QVERIFY(sync());
+        moveTo(silentAt);
+        Clock::pinMonotonic(m0 + stallMs - 1);
+        settle();
+        QCOMPARE(drops(), 0);
+
+        Clock::pinMonotonic(m0 + 100 * stallMs);
+        if (!stall) {
+            settle();
+            QCOMPARE(drops(), 0);
+            QCOMPARE(server->connectionCount(), 1);
+            return;
+        }
+        QVERIFY(QTest::qWaitFor([&] { return drops() == 1; }, 10000));
+        // It comes back: the new link is dialled and delivers.
+        QVERIFY(QTest::qWaitFor([&] { return server->connectionCount() == 2 && rx->infos.last().second == 2; }, 10000));
         server->sendFrame(q(3));
         QVERIFY(QTest::qWaitFor([&] { return rx->driverIds.contains(3); }));
-    }
-
-    // The server may be silent while the market is closed: that silence is
-    // no stall, the time-out counts from the opening on.
-    void silenceWhileClosedIsNoStall()
-    {
-        const int stallMs = 300;
-        QMetaObject::invokeMethod(info, [target = info, stallMs] { target->setStallTimeout(stallMs); },
-                                  Qt::BlockingQueuedConnection);
-        QVERIFY(connectLink());
-        QVERIFY(sync());
-        // Shows that nothing happens: closed and silent for twice the
-        // time-out, then two turns of the link's thread so its due checks ran.
-        QTest::qWait(stallMs * 2);
-        for (int turn = 0; turn < 2; ++turn)
-            QMetaObject::invokeMethod(info, [] {}, Qt::BlockingQueuedConnection);
-        QVERIFY(!rx->sawInfo(8));
-        QElapsedTimer open;
-        open.start();
-        marketIsOpen = true;
-        QVERIFY(QTest::qWaitFor([&] { return rx->sawInfo(8); }, 10000));
-        QVERIFY2(open.elapsed() >= stallMs * 9 / 10, qPrintable(QString::number(open.elapsed())));
+        QCOMPARE(drops(), 1);
+        QCOMPARE(server->connectionCount(), 2);
     }
 
     void noRetryOnceTheOtherSourceTakesOver()

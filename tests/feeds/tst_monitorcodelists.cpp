@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "debugcapture.h"
 #include "diskfull.h"
 #include "fakewebapi.h"
 #include "globals.h"
@@ -59,6 +60,24 @@ class MonitorCodeListTest : public QObject
 {
     Q_OBJECT
     FakeWebApi *api = nullptr;
+
+    // data/ holding an old code_list.txt and code.txt ("old <name>"), and
+    // the web API's list with one stock (a 25-byte list, a 35-byte code
+    // file); empty when the files cannot be made.
+    QString oldCodeListsAndOneStock()
+    {
+        const QString dir = appDirPath + QStringLiteral("/data/");
+        QDir().mkpath(dir);
+        for (const char *name : {"code_list.txt", "code.txt"}) {
+            QFile f(dir + name);
+            if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray("old ") + name) < 0)
+                return QString();
+        }
+        const QJsonArray list{QJsonObject{{"code", "600000"}, {"name", "浦发银行"}, {"py", "PFYH"},
+                                          {"price", 10}, {"industry", "银行"}}};
+        api->setRoute(QStringLiteral("api/getlist"), 200, jsonBytes(list));
+        return dir;
+    }
 
 private slots:
     void init()
@@ -257,18 +276,10 @@ private slots:
     // so the two lists still agree, and nothing is left beside them.
     void codeListSecondFileFailing()
     {
-        const QString dir = appDirPath + QStringLiteral("/data/");
-        QVERIFY(QDir().mkpath(dir));
-        for (const char *name : {"code_list.txt", "code.txt"}) {
-            QFile f(dir + name);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray("old ") + name);
-        }
+        const QString dir = oldCodeListsAndOneStock();
+        QVERIFY(!dir.isEmpty());
         const QStringList before = TestSupport::filesIn(dir);
         // 25 bytes for the list, 35 for the code file: a 30-byte limit stops only the second.
-        const QJsonArray list{QJsonObject{{"code", "600000"}, {"name", "浦发银行"}, {"py", "PFYH"},
-                                          {"price", 10}, {"industry", "银行"}}};
-        api->setRoute(QStringLiteral("api/getlist"), 200, jsonBytes(list));
         daySnapshotStocks.resize(3);
         Monitor m;
         bool written = true;
@@ -286,6 +297,29 @@ private slots:
         QVERIFY(m.updateCodeListFiles());
         QCOMPARE(readFile(dir + "code_list.txt"), QByteArray("600000,浦发银行,PFYH\n"));
         QCOMPARE(readFile(dir + "code.txt"), QByteArray("SH600000|浦发银行|10.00|银行\n"));
+    }
+
+    // The code file's rename fails after the list was renamed, and the
+    // disk is full by then: the old list cannot be put back. The lists no
+    // longer agree, and the log line says which one is new.
+    void codeListsOutOfStepAreNamed()
+    {
+        const QString dir = oldCodeListsAndOneStock();
+        QVERIFY(!dir.isEmpty());
+        Monitor m;
+        DebugCapture debug;
+        bool written = true;
+        {
+            TestSupport::RenameFault fault(dir + QStringLiteral("code.txt"), 5);
+            written = m.updateCodeListFiles();
+        }
+        QVERIFY(!written);
+        QCOMPARE(readFile(dir + "code_list.txt"), QByteArray("600000,浦发银行,PFYH\n"));
+        QVERIFY(debug.contains(QStringLiteral("Code list files do not agree, new on disk: ") + dir
+                               + QStringLiteral("code_list.txt - ") + dir + QStringLiteral("code.txt: ")));
+        QVERIFY(debug.contains(dir + QStringLiteral("code_list.txt is new (putting the old one back failed: ")));
+        QVERIFY(!debug.contains(QStringLiteral("Code list files not written")));
+        QDir(dir + QStringLiteral("code.txt")).removeRecursively();
     }
 
     void newStocks()

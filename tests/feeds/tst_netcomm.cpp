@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 struct Delivered
@@ -41,6 +43,20 @@ bool linkUp(FakeAccountServer &server, netcomm &link)
     link.setPort(server.port());
     return link.connectServer(QStringLiteral("127.0.0.1")) && server.waitForClient();
 }
+
+// A link to its fake server, with what it delivered and the partial-packet
+// time-out given.
+struct RecordedLink
+{
+    FakeAccountServer server;
+    netcomm link;
+    Recorder rec;
+    explicit RecordedLink(int partialPacketTimeoutMs)
+    {
+        link.setPartialPacketTimeout(partialPacketTimeoutMs);
+        rec.attach(&link);
+    }
+};
 
 } // namespace
 
@@ -165,51 +181,116 @@ private slots:
         QCOMPARE(ready.count(), 0);
     }
 
-    void oversizedBodyResetsLink()
+    // Every packet the protocol allows is read: kinds the main window does
+    // not use, and bodies where it expects none, are delivered whole (an
+    // upload acknowledgement's body is skipped) and the stream stays in
+    // step, so what follows still arrives and the link stays up.
+    void everyAllowedPacketIsRead_data()
     {
-        FakeAccountServer server;
-        netcomm link;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Kinds>("kinds");
+        QTest::addColumn<QList<QByteArray>>("bodies");
+        QTest::addColumn<int>("uploadAcks");
+
+        using Bodies = QList<QByteArray>;
+        using S = FakeAccountServer;
+        const QByteArray date = S::packet(66, {}, 0, 1700000000);
+        QTest::newRow("kind 63 without a body") << S::packet(63) + date << Kinds{63, 66} << Bodies{"", ""} << 0;
+        QTest::newRow("kind 63 with a body") << S::packet(63, "notice") + date << Kinds{63, 66} << Bodies{"notice", ""}
+                                             << 0;
+        QTest::newRow("kind 99 without a body") << S::packet(99) + date << Kinds{99, 66} << Bodies{"", ""} << 0;
+        QTest::newRow("kind 99 with a short body") << S::packet(99, "xyz") + date << Kinds{99, 66}
+                                                   << Bodies{"xyz", ""} << 0;
+        QTest::newRow("server date with a body") << S::packet(66, "2023-11-14", 0, 1700000000) + date << Kinds{66, 66}
+                                                 << Bodies{"2023-11-14", ""} << 0;
+        QTest::newRow("login reply with a body") << S::packet(67, "ok", 0, 1700000000) + date << Kinds{67, 66}
+                                                 << Bodies{"ok", ""} << 0;
+        QTest::newRow("go-ahead with a body") << S::packet(61, "go") + date << Kinds{61, 66} << Bodies{"go", ""} << 0;
+        QTest::newRow("command with a body") << S::packet(52, "68") + date << Kinds{52, 66} << Bodies{"68", ""} << 0;
+        QTest::newRow("empty chat line") << S::header(62, 0) + date << Kinds{62, 66} << Bodies{"", ""} << 0;
+        QTest::newRow("upload ack with a body, then 52, 62 and a kick")
+            << S::packet(54, "junk!") + S::packet(52) + S::packet(62, "62 bob hi") + S::packet(67, {}, 1, 1700000000)
+            << Kinds{52, 62, 67} << Bodies{"", "62 bob hi", ""} << 1;
+        const QByteArray largest(int(netcomm::maxBodyLength), 'b');
+        QTest::newRow("a body of the largest length") << S::packet(99, largest) + date << Kinds{99, 66}
+                                                      << Bodies{largest, ""} << 0;
+    }
+    void everyAllowedPacketIsRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(Kinds, kinds);
+        QFETCH(QList<QByteArray>, bodies);
+        QFETCH(int, uploadAcks);
+
+        const int timeoutMs = 200;
+        RecordedLink f(timeoutMs);
+        auto &[server, link, rec] = f;
         QSignalSpy info(&link, &netcomm::netinfo);
-        QSignalSpy ready(&link, &netcomm::netready);
         QVERIFY(linkUp(server, link));
-        server.send(FakeAccountServer::header(62, netcomm::maxBodyLength + 1) + QByteArray(64, 'x'));
-        QTRY_VERIFY(!link.isConnected());
-        QCOMPARE(ready.count(), 0);
-        QCOMPARE(info.last().at(2).toInt(), 8);
-        QVERIFY(netBody.isEmpty());
+        info.clear();
+
+        server.send(bytes);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.packets.size(), kinds.size(), 5000);
+        for (int i = 0; i < kinds.size(); ++i) {
+            QCOMPARE(int(rec.packets[i].kind), kinds[i]);
+            QCOMPARE(rec.packets[i].body, bodies[i]);
+        }
+        // Nothing is left half read: the partial-packet time-out has nothing
+        // to find, and the link stays up.
+        QTest::qWait(timeoutMs * 2);
+        QCOMPARE(rec.packets.size(), kinds.size());
+        QVERIFY(link.isConnected());
+        QVERIFY(server.hasClient());
+        QCOMPARE(info.size(), uploadAcks);
+        for (const QList<QVariant> &i : qAsConst(info)) {
+            QCOMPARE(i.at(1).toString(), QStringLiteral("上传成功！"));
+            QCOMPARE(i.at(2).toInt(), 3);
+        }
     }
 
-    // Nothing marks where a header starts: bytes out of step would be read
-    // as a header and every later packet swallowed into a made-up body while
-    // the link still looks fine. A header the server never sends drops the
-    // link, reported as any drop.
+    // Nothing marks where a header starts: bytes out of step are read as a
+    // header whose made-up length swallows the packets behind it while the
+    // link still looks fine. Where no packet can be - a length over the
+    // bound, a packet that stops arriving midway - the link is dropped and
+    // reported as any drop.
     void brokenStreamDropsTheLink_data()
     {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("timeoutMs"); // the partial-packet time-out
+        QTest::addColumn<int>("delivered"); // real packets delivered before the drop
 
+        using S = FakeAccountServer;
         // What follows the stray bytes: everything the main window waits for.
         QByteArray later;
         for (int i = 0; i < 10; ++i) {
-            later += FakeAccountServer::packet(62, "62 bob line " + QByteArray::number(i));
-            later += FakeAccountServer::packet(66, {}, 0, 1700000000 + quint32(i));
-            later += FakeAccountServer::packet(52);
-            later += FakeAccountServer::packet(67, {}, 1, 1700000000);
+            later += S::packet(62, "62 bob line " + QByteArray::number(i));
+            later += S::packet(66, {}, 0, 1700000000 + quint32(i));
+            later += S::packet(52);
+            later += S::packet(67, {}, 1, 1700000000);
         }
-        QTest::newRow("13 stray bytes before 40 packets") << QByteArray(13, '\x5a') + later;
-        QTest::newRow("1 stray byte") << QByteArray(1, '\0') + later;
-        QTest::newRow("a kind the server never sends") << FakeAccountServer::packet(99, "xyz") + later;
-        QTest::newRow("upload ack announcing a body") << FakeAccountServer::packet(54, "junk!") + later;
-        QTest::newRow("login reply announcing a body") << FakeAccountServer::packet(67, "abc") + later;
-        QTest::newRow("chat line without a body") << FakeAccountServer::header(62, 0) + later;
+        // Rows caught by the bound wait far longer than the test for the
+        // time-out: the bound alone drops them.
+        const int never = 600000;
+        QTest::newRow("13 stray bytes before 40 packets") << QByteArray(13, '\x5a') + later << 200 << 0;
+        QTest::newRow("1 stray byte") << QByteArray(1, '\0') + later << 200 << 0;
+        QTest::newRow("stray bytes after 40 packets") << later + QByteArray(7, '\x5a') << 200 << 40;
+        QTest::newRow("a body that stops arriving") << S::header(62, 50) + "62 bob" << 200 << 0;
+        QTest::newRow("an upload ack's body that stops") << S::header(54, 10) + "abc" << 200 << 0;
+        QTest::newRow("stray bytes announcing a length over the bound") << QByteArray(20, '\xff') + later << never
+                                                                        << 0;
+        QTest::newRow("a length over the bound") << S::header(62, netcomm::maxBodyLength + 1) + QByteArray(64, 'x')
+                                                 << never << 0;
+        QTest::newRow("an upload ack over the bound") << S::header(54, netcomm::maxBodyLength + 1) + later << never
+                                                      << 0;
     }
     void brokenStreamDropsTheLink()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(int, timeoutMs);
+        QFETCH(int, delivered);
 
-        FakeAccountServer server;
-        netcomm link;
-        Recorder rec;
-        rec.attach(&link);
+        RecordedLink f(timeoutMs);
+        auto &[server, link, rec] = f;
         QSignalSpy info(&link, &netcomm::netinfo);
         QVERIFY(linkUp(server, link));
         server.sendPacket(62, "62 anna hi");
@@ -217,14 +298,40 @@ private slots:
         info.clear();
 
         server.send(bytes);
-        QTRY_VERIFY(!link.isConnected());
-        QCOMPARE(info.size(), 1);
-        QCOMPARE(info.at(0).at(1).toString(), QStringLiteral("已断开"));
-        QCOMPARE(info.at(0).at(2).toInt(), 8);
+        QTRY_VERIFY_WITH_TIMEOUT(!link.isConnected(), 10000);
+        // Said as any drop (an upload ack's text may come first).
+        QCOMPARE(info.last().at(1).toString(), QStringLiteral("已断开"));
+        QCOMPARE(info.last().at(2).toInt(), 8);
+        QCOMPARE(std::count_if(info.cbegin(), info.cend(), [](const QList<QVariant> &i) { return i.at(2).toInt() == 8; }),
+                 1);
         // Nothing made up was delivered, and nothing more can come.
-        QCOMPARE(rec.packets.size(), 1);
+        QCOMPARE(rec.packets.size(), 1 + delivered);
         QCOMPARE(rec.packets.at(0).body, QByteArray("62 anna hi"));
+        QVERIFY(netBody.isEmpty());
         QTRY_VERIFY(!server.hasClient());
+    }
+
+    // A handler may wait long inside netready() (the login reply asks the
+    // web API in a local event loop): the packets behind it wait unread, and
+    // that is no packet that stopped arriving.
+    void slowHandlerIsNoStalledPacket()
+    {
+        const int timeoutMs = 100;
+        RecordedLink f(timeoutMs);
+        auto &[server, link, rec] = f;
+        connect(&link, &netcomm::netready, this, [&] {
+            if (netPacketHeader.kind == netKindLogin)
+                QTest::qWait(timeoutMs * 3); // the web API's answer
+        });
+        QVERIFY(linkUp(server, link));
+        const QByteArray login = FakeAccountServer::packet(67, {}, 0, 1700000000);
+        // Half a header first: the time-out runs until the rest comes.
+        server.send(login.left(10));
+        QTest::qWait(timeoutMs / 4);
+        server.send(login.mid(10) + FakeAccountServer::packet(66, {}, 0, 1700000000));
+        QTRY_COMPARE(rec.packets.size(), 2);
+        QCOMPARE(int(rec.packets.at(1).kind), 66);
+        QVERIFY(link.isConnected());
     }
 
     // The heartbeat fills the shared header while a body is still arriving;

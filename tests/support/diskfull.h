@@ -12,6 +12,8 @@
 // isMounted() is false where the machine does not allow it, and the test
 // skips that case.
 
+#include "savefile.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -22,6 +24,7 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <sys/mount.h>
 #include <sys/resource.h>
 
@@ -80,6 +83,56 @@ public:
 private:
     QTemporaryDir base;
     bool mounted = false;
+};
+
+// A fault between the renames of writeFilesWhole: right before the file at
+// path is renamed into place, it is replaced by a folder that is not empty,
+// so that rename fails. With limitAfter >= 0 the process from then on
+// cannot write files beyond that many bytes either (a disk that filled in
+// between), until the object goes.
+class RenameFault
+{
+public:
+    explicit RenameFault(const QString &path, qint64 limitAfter = -1)
+    {
+        target() = path;
+        limitBytes() = limitAfter;
+        setBeforeRenameHook(&RenameFault::hook);
+    }
+    ~RenameFault()
+    {
+        setBeforeRenameHook(nullptr);
+        limit().reset();
+        target().clear();
+    }
+    RenameFault(const RenameFault &) = delete;
+    RenameFault &operator=(const RenameFault &) = delete;
+
+private:
+    static void hook(const QString &path)
+    {
+        if (path != target())
+            return;
+        QFile::remove(path);
+        QDir().mkpath(path + QStringLiteral("/in the way"));
+        if (limitBytes() >= 0)
+            limit() = std::make_unique<FileSizeLimit>(rlim_t(limitBytes()));
+    }
+    static QString &target()
+    {
+        static QString path;
+        return path;
+    }
+    static qint64 &limitBytes()
+    {
+        static qint64 bytes = -1;
+        return bytes;
+    }
+    static std::unique_ptr<FileSizeLimit> &limit()
+    {
+        static std::unique_ptr<FileSizeLimit> held;
+        return held;
+    }
 };
 
 // The names in folder, so a test sees that no temporary file was left.

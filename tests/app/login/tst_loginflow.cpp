@@ -280,15 +280,37 @@ private slots:
         QCOMPARE(h.quotes.connectionCount(), 1);
     }
 
+    // A server that sends a notice of a kind the window does not use after
+    // the login, or a date with a body, keeps the link: each is read and let
+    // go, and what follows arrives.
+    void unusedPacketsKeepTheLink()
+    {
+        LoginHarness h;
+        QVERIFY(h.build());
+        QVERIFY(h.login());
+        MainWindow &w = h.window();
+        h.account.send(FakeAccountServer::packet(63, "notice") + FakeAccountServer::packet(99)
+                       + FakeAccountServer::packet(netKindTime, "2024-06-06", 0, 1717632000)); // 2024-06-06 00:00 UTC
+        QVERIFY(QTest::qWaitFor([&] { return w.newestDate() == QStringLiteral("2024-06-06"); }, 10000));
+        QVERIFY(w.isLoggedIn());
+        QVERIFY(h.account.hasClient());
+        QCOMPARE(h.connectionLabel()->text(), QStringLiteral("已连接"));
+        QCOMPARE(h.prompts.calls().size(), 0);
+    }
+
     // Stray bytes on the account link: with no marker in the header the
-    // reader would swallow every later packet while the status bar kept
-    // 已连接. The link is dropped instead, reported as any drop.
+    // reader takes them for a header whose made-up body swallows every
+    // later packet while the status bar kept 已连接. Once that body stops
+    // arriving the link is dropped instead, reported as any drop.
     void strayBytesDropTheLinkAndOfferToReconnect()
     {
         LoginHarness h;
         QVERIFY(h.build());
         QVERIFY(h.login());
         MainWindow &w = h.window();
+        auto *link = w.findChild<netcomm *>();
+        QVERIFY(link);
+        link->setPartialPacketTimeout(300);
         h.account.sendPacket(netKindTime, QByteArray(), 0, 1717632000); // 2024-06-06 00:00 UTC
         QVERIFY(QTest::qWaitFor([&] { return w.newestDate() == QStringLiteral("2024-06-06"); }, 10000));
         QCOMPARE(h.connectionLabel()->text(), QStringLiteral("已连接"));

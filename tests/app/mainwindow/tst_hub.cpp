@@ -218,12 +218,15 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return sh.price->text() == QStringLiteral("3050.50"); }, 10000));
     }
 
-    // A stream that stays connected and sends nothing while the market is
-    // open must not leave frozen prices looking live either.
+    // A stream that spoke while the market trades and then stays connected
+    // and sends nothing must not leave frozen prices looking live either.
+    // The silence runs on the pinned monotonic clock.
     void stalledQuoteStreamIsShownAndComesBack()
     {
         LoginHarness h;
-        Clock::pin(QDateTime(QDate(2024, 6, 3), QTime(10, 0))); // a Monday, the market open
+        Clock::pin(QDateTime(QDate(2024, 6, 3), QTime(10, 0))); // a Monday, the market trades
+        const qint64 m0 = 1000000;
+        Clock::pinMonotonic(m0);
         QVERIFY(h.build());
         QVERIFY(h.login());
         QVERIFY(h.quotes.waitForClient());
@@ -231,26 +234,26 @@ private slots:
         QMetaObject::invokeMethod(stream, [stream] {
             stream->setStallTimeout(600);
             stream->setReconnectDelays(100, 800);
+            stream->setRefreshInterval(0); // every frame reaches the index bar
         }, Qt::BlockingQueuedConnection);
         QStatusBar *bar = h.window().statusBar();
         QSignalSpy messages(bar, &QStatusBar::messageChanged);
         const IndexEntry sh = indexEntry(h.window(), QStringLiteral("SH999999"));
         h.quotes.sendFrame(FakeQuoteServer::indexRecord(60001, 150, 12345600, 3050.5f));
         QVERIFY(QTest::qWaitFor([&] { return sh.price->text() == QStringLiteral("3050.50"); }, 10000));
-        QTRY_VERIFY(marketIsOpen); // from the market clock's next tick
         QVERIFY(bar->currentMessage().isEmpty());
 
-        // The server goes quiet and keeps the connection.
+        // The server goes quiet and keeps the connection, for the time-out.
+        Clock::pinMonotonic(m0 + 600);
         QVERIFY(QTest::qWaitFor([&] { return h.quotes.connectionCount() == 2; }, 10000));
         QVERIFY(messages.contains({QStringLiteral("行情服务器已断开")}));
-        // Frames on the new link come through (the tables refresh at most
-        // every three seconds of the clock).
-        Clock::pin(QDateTime(QDate(2024, 6, 3), QTime(10, 0, 5)));
+        // Frames on the new link come through.
         QVERIFY(QTest::qWaitFor([&] {
             h.quotes.sendFrame(FakeQuoteServer::indexRecord(60001, 200, 12345600, 3060.0f));
             return sh.price->text() == QStringLiteral("3060.00");
         }, 10000));
-        QVERIFY(bar->currentMessage().isEmpty());
+        QTRY_VERIFY(bar->currentMessage().isEmpty());
+        QCOMPARE(h.quotes.connectionCount(), 2);
     }
 };
 

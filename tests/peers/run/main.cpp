@@ -71,8 +71,9 @@ int main(int argc, char **argv)
             continue;
         bool ok = false;
         const int n = value.toInt(&ok);
-        if (!ok || n < 1 || n > 65535) {
-            err << "--" << p.name << ": not a port from 1 to 65535: " << value << Qt::endl;
+        // The program dials ports 1 to 65534 only.
+        if (!ok || n < 1 || n > 65534) {
+            err << "--" << p.name << ": not a port from 1 to 65534: " << value << Qt::endl;
             return 2;
         }
         p.port = quint16(n);

@@ -12,6 +12,18 @@ bool marketHoursOpen(const QDateTime &t)
     return (s >= at(9, 15, 0) && s <= at(11, 30, 59)) || (s >= at(13, 0, 0) && s <= at(15, 0, 59));
 }
 
+int continuousSession(const QDateTime &t)
+{
+    if (t.date().dayOfWeek() > 5)
+        return 0;
+    const int minute = t.time().hour() * 60 + t.time().minute();
+    if (minute >= 9 * 60 + 30 && minute < 11 * 60 + 30)
+        return 1;
+    if (minute >= 13 * 60 && minute < 15 * 60)
+        return 2;
+    return 0;
+}
+
 int nextTradingMinute(int hour, int minute, int second, int previous)
 {
     int value = previous;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The rules of the China A-share trading clock, in local time, as plain
-// functions the main window's one-second clock applies.
+// functions: the main window's one-second clock applies them, the quote
+// stream asks whether the market trades.
 
 #include <QDateTime>
 
@@ -9,6 +10,12 @@
 // 11:30:59 and 13:00:00 to 15:00:59 (the call auction and the closing
 // minute included).
 bool marketHoursOpen(const QDateTime &t);
+
+// The continuous trading session t lies in: 1 the morning, 9:30:00 to
+// 11:29:59; 2 the afternoon, 13:00:00 to 14:59:59; 0 outside them (the call
+// auction, the lunch break, the closing minute, the night, Saturday and
+// Sunday). Holidays are not known here.
+int continuousSession(const QDateTime &t);
 
 // The trading minute after a tick at hour:minute:second that lies in the
 // trading hours, from the previous value: 0 at 9:29:59, then minutes since
