@@ -328,7 +328,7 @@ void TradePage::setForwarding(bool on)
 {
     if (on) {
         appendLog(QStringLiteral("局域网下单转发已开启！"));
-        execTimer->start(execIntervalMs);
+        execTimer->start();
     } else {
         execTimer->stop();
         appendLog(QStringLiteral("已关闭局域网下单转发!"));
@@ -346,7 +346,7 @@ void TradePage::exectrades()
     // Stopped while the step runs, so a slow step never overlaps the next.
     execTimer->stop();
     orderBook->step();
-    execTimer->start(execIntervalMs);
+    execTimer->start();
 }
 
 QString TradePage::limitOrderPrice(int side, float *price) const
