@@ -441,12 +441,11 @@ bool OrderBook::savePosition(int row, qint32 *orderid, QString *error)
     const bool stored = !store || !store->positionExists(record.orderid) || store->updatePosition(record, error);
     // Changed by hand (held, sold, another stock or quantity): its waiting
     // buy is no longer the order the user sees.
-    for (const Line &line : queued) {
-        if (line.booking == Booking::Buy && line.orderid == record.orderid && !brokenBooking(line).isEmpty()) {
-            withdrawBuys(record.orderid, QStringLiteral("持仓%1已被手工修改").arg(record.orderid));
-            break;
-        }
-    }
+    const bool changed = std::any_of(queued.begin(), queued.end(), [this, &record](const Line &line) {
+        return line.booking == Booking::Buy && line.orderid == record.orderid && !brokenBooking(line).isEmpty();
+    });
+    if (changed)
+        withdrawBuys(record.orderid, QStringLiteral("持仓%1已被手工修改").arg(record.orderid));
     emit positionsChanged();
     return stored;
 }

@@ -900,8 +900,17 @@ private slots:
         qInfo().noquote() << count << "events in" << took.elapsed() << "ms; each pair of events met at least" << least
                           << "times; " << cases.join(QStringLiteral("; "));
         QVERIFY2(least >= 3, qPrintable(QString::number(least)));
-        for (int c = 0; c < CaseCount; ++c)
-            QVERIFY2(!reachedBy[c].isEmpty(), caseNames[c]);
+        // The seed that meets each case (a change of the generator picks
+        // others): against the book before it held its invariants, seed 2
+        // gave a new buy the id of a waiting one, seed 4 sent a buy whose
+        // position was settled by hand, seed 1 deleted an earlier run's
+        // closed trade with an undone sale, and seed 3 kept a buy waiting
+        // past its age while 启用转发 was off.
+        if (!qEnvironmentVariableIsSet("KELVANE_BOOK_SEEDS")) {
+            const char *const seedOf[CaseCount] = {"2", "4", "1", "3"};
+            for (int c = 0; c < CaseCount; ++c)
+                QVERIFY2(reachedBy[c].contains(QLatin1String(seedOf[c])), caseNames[c]);
+        }
     }
 
     // Replays one seed: KELVANE_BOOK_SEED=<seed>.

@@ -1236,6 +1236,54 @@ private slots:
         QVERIFY(StockSqlMng().positionExists(2024060300));
     }
 
+    // Setting the break price and sell mode of a buy that waits keeps its
+    // order; changing what the order is made of (the quantity) takes it out.
+    void anEditThatKeepsTheOrderKeepsItsLine()
+    {
+        QVERIFY(scannerBuys());
+        TradeDialog *dialog = openFirstRow();
+        QVERIFY(dialog);
+        dialog->sellModeCombo->setCurrentIndex(3);
+        dialog->stopPriceEdit->setText(QStringLiteral("9.50"));
+        dialog->onConfirmButtonClicked();
+        QCOMPARE(page->orderBook->commands().size(), 1);
+        QCOMPARE(page->orderBook->boughtCount(), 1);
+        QCOMPARE(heldPositions().front().stopprice, 9.5f);
+
+        dialog = openFirstRow();
+        QVERIFY(dialog);
+        dialog->numEdit->setText(QStringLiteral("2000"));
+        dialog->onConfirmButtonClicked();
+        QVERIFY(page->orderBook->commands().isEmpty());
+        QCOMPARE(page->orderBook->boughtCount(), 0);
+        QCOMPARE(lastMessage(page), QStringLiteral("持仓2024060300已被手工修改，丢弃未发送的指令：威特策略：信号："
+                                                   "600000|1|0|10.05|1000，买入名额已退回"));
+        QCOMPARE(heldPositions().front().num, 2000);
+    }
+
+    // A sale whose undo the database refuses stays sold, in memory and in
+    // the file alike, and the user is told to sell by hand.
+    void anUndoTheDatabaseRefusesLeavesTheSaleSold()
+    {
+        holdPosition();
+        page->forwardBox->setChecked(true);
+        QVERIFY(driverSells());
+        page->forwardBox->setChecked(false);
+        QVERIFY(StockDbFixture::exec(h->dbPath, "create trigger refuse before delete on histrades "
+                                                "begin select raise(abort, 'disk I/O error'); end"));
+        page->realTradeBox->setChecked(false);
+        const QString line = lastMessage(page);
+        QVERIFY2(line.startsWith(QStringLiteral("允许实盘已关闭，丢弃未发送的指令：威特策略：信号：600000|1|1|9.85|1000"
+                                                "，恢复持仓失败（disk I/O error")),
+                 qPrintable(line));
+        QVERIFY2(line.endsWith(QStringLiteral("仍记为已卖出，若错过信号请及时手动卖出！")), qPrintable(line));
+        QCOMPARE(h->window().tradeJournalLines().last(), line);
+        QVERIFY(heldPositions().empty());
+        QCOMPARE(page->orderBook->closedTrades().size(), size_t(1));
+        QCOMPARE(rowCount(QStringLiteral("position")), 0);
+        QCOMPARE(rowCount(QStringLiteral("histrades")), 1);
+    }
+
     // The age limit holds while 启用转发 is off: a booked buy past it is
     // dropped within a second, its position and its slot taken back.
     void ageHoldsWithoutForwarding()
