@@ -124,13 +124,9 @@ void OrderBook::step()
         drop(line, QStringLiteral("代码无效，不下单：") + oneLogLine(line.command));
         return;
     }
-    // Deleted or changed by hand since it was booked: nothing to undo.
     const QString broken = brokenBooking(line);
     if (!broken.isEmpty()) {
-        if (line.booking == Booking::Buy)
-            giveSlotBack(line);
-        emit journal(dropped(broken, line.command)
-                     + (line.booking == Booking::Buy ? QStringLiteral("，买入名额已退回") : QString()));
+        withdraw(line, broken);
         return;
     }
     if (send && send(payload, 2))
@@ -144,24 +140,33 @@ void OrderBook::step()
         drop(line, notSent);
 }
 
-void OrderBook::dropStale()
+void OrderBook::takeOut(const std::function<bool(const Line &)> &which,
+                        const std::function<void(const Line &)> &then)
 {
-    const qint64 now = Clock::monotonicMs();
     for (int i = 0; i < queued.size();) {
-        const Line line = queued.at(i);
-        const qint64 waited = now - line.queuedAtMs;
-        // Only a test that moves the clock back can make the wait negative:
-        // its age is unknown, so it is treated as stale.
-        const bool stale = waited < 0 || waited > qint64(maxOrderWaitSecs) * 1000;
-        if (!stale || !isBuyOrSell(line.command)) {
+        if (!which(queued.at(i))) {
             ++i;
             continue;
         }
-        queued.removeAt(i);
-        drop(line,
-             QStringLiteral("指令排队超过%1秒，价格已过时，丢弃：").arg(maxOrderWaitSecs) + oneLogLine(line.command));
+        then(queued.takeAt(i));
     }
     updateAgeTimer();
+}
+
+void OrderBook::dropStale()
+{
+    const qint64 now = Clock::monotonicMs();
+    takeOut(
+        [now](const Line &line) {
+            const qint64 waited = now - line.queuedAtMs;
+            // Only a test that moves the clock back can make the wait
+            // negative: its age is unknown, so it is treated as stale.
+            return (waited < 0 || waited > qint64(maxOrderWaitSecs) * 1000) && isBuyOrSell(line.command);
+        },
+        [this](const Line &line) {
+            drop(line, QStringLiteral("指令排队超过%1秒，价格已过时，丢弃：").arg(maxOrderWaitSecs)
+                           + oneLogLine(line.command));
+        });
 }
 
 void OrderBook::setArmed(bool on)
@@ -172,30 +177,14 @@ void OrderBook::setArmed(bool on)
         ++arming;
         return;
     }
-    for (int i = 0; i < queued.size();) {
-        const Line line = queued.at(i);
-        if (line.booking == Booking::None) {
-            ++i;
-            continue;
-        }
-        queued.removeAt(i);
-        drop(line, dropped(QStringLiteral("允许实盘已关闭"), line.command));
-    }
-    updateAgeTimer();
+    takeOut([](const Line &line) { return line.booking != Booking::None; },
+            [this](const Line &line) { drop(line, dropped(QStringLiteral("允许实盘已关闭"), line.command)); });
 }
 
 void OrderBook::dropAtClose()
 {
-    for (int i = 0; i < queued.size();) {
-        const Line line = queued.at(i);
-        if (!isBuyOrSell(line.command)) {
-            ++i;
-            continue;
-        }
-        queued.removeAt(i);
-        drop(line, dropped(QStringLiteral("程序关闭"), line.command));
-    }
-    updateAgeTimer();
+    takeOut([](const Line &line) { return isBuyOrSell(line.command); },
+            [this](const Line &line) { drop(line, dropped(QStringLiteral("程序关闭"), line.command)); });
 }
 
 QString OrderBook::brokenBooking(const Line &line) const
@@ -290,19 +279,21 @@ QString OrderBook::undoSale(const Line &line)
     return QStringLiteral("，%1 %2股未卖出，已恢复为持仓中").arg(record.name).arg(record.num);
 }
 
+void OrderBook::withdraw(const Line &line, const QString &why)
+{
+    // Deleted or changed by hand since it was booked: nothing to undo.
+    QString text = dropped(why, line.command);
+    if (line.booking == Booking::Buy) {
+        giveSlotBack(line);
+        text += QStringLiteral("，买入名额已退回");
+    }
+    emit journal(text);
+}
+
 void OrderBook::withdrawBuys(qint32 orderid, const QString &why)
 {
-    for (int i = 0; i < queued.size();) {
-        const Line line = queued.at(i);
-        if (line.booking != Booking::Buy || line.orderid != orderid) {
-            ++i;
-            continue;
-        }
-        queued.removeAt(i);
-        giveSlotBack(line);
-        emit journal(dropped(why, line.command) + QStringLiteral("，买入名额已退回"));
-    }
-    updateAgeTimer();
+    takeOut([orderid](const Line &line) { return line.booking == Booking::Buy && line.orderid == orderid; },
+            [this, &why](const Line &line) { withdraw(line, why); });
 }
 
 qint32 OrderBook::newOrderId(const QDate &day, bool signalBuy) const

@@ -143,6 +143,9 @@ signals:
 
 private:
     void push(const Line &line);
+    // Takes the lines which selects out of the queue, in order, and hands
+    // each to then.
+    void takeOut(const std::function<bool(const Line &)> &which, const std::function<void(const Line &)> &then);
     void updateAgeTimer();
     // Empty while the line's booking is in place, else why not.
     QString brokenBooking(const Line &line) const;
@@ -151,8 +154,11 @@ private:
     void drop(const Line &line, const QString &text);
     QString undoBuy(const Line &line);
     QString undoSale(const Line &line);
-    // Takes the buy lines of orderid out of the queue, each with text.
-    void withdrawBuys(qint32 orderid, const QString &text);
+    // A line taken out because its record is gone or was changed by hand
+    // (why): journalled, a buy's slot given back.
+    void withdraw(const Line &line, const QString &why);
+    // Takes the buy lines of orderid out of the queue.
+    void withdrawBuys(qint32 orderid, const QString &why);
     void giveSlotBack(const Line &line);
 
     StockSqlMng *store = nullptr;
