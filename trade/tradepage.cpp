@@ -1,6 +1,5 @@
 #include "tradepage.h"
 
-#include "clock.h"
 #include "desktopservices.h"
 #include "globals.h"
 #include "orderbook.h"

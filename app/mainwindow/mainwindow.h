@@ -265,7 +265,6 @@ public slots:
     void showmsg(const QString &text);
 private:
     void tradeMessage(const QString &text);
-    void refreshPositionTable();
     bool codeEchoGuard = false;
     QString linkedStockCode;
     QString hisLimitupDate; // the training room's limit-up date

@@ -5,13 +5,11 @@
 #include "mainwindow.h"
 
 #include "clock.h"
-#include "orderbook.h"
 #include "configpage.h"
 #include "globals.h"
 #include "marketpage.h"
-#include "positionlist.h"
+#include "orderbook.h"
 #include "prompts.h"
-#include "stocksqlmng.h"
 #include "stocktable.h"
 #include "tcpclientsocket.h"
 #include "tradecommand.h"
@@ -21,7 +19,6 @@
 #include <QCheckBox>
 #include <QHostAddress>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMutexLocker>
 #include <QReadLocker>
 #include <QSignalBlocker>
@@ -105,11 +102,6 @@ void MainWindow::tradeLog(const QString &line)
 {
     tradeMessage(line);
     tradeJournal << line;
-}
-
-void MainWindow::refreshPositionTable()
-{
-    tradePage->refreshPositions();
 }
 
 void MainWindow::showtrades(const QString &tradeinfo, int pos, const QString &code)
@@ -242,8 +234,8 @@ void MainWindow::selltrade(int orderid)
     record.inc = record.buyprice > 0 ? (record.sellprice - record.buyprice) / record.buyprice * 100.0f : 0.0f;
 
     // A sale is booked only when its line is queued, or when the user is
-    // told to sell by hand: with 允许实盘 off no order line may leave (the
-    // queue drops them too), with 启用转发 off none would.
+    // told to sell by hand: with 允许实盘 off no automatic order may leave
+    // (the queue drops them too), with 启用转发 off none would.
     QString byHand;
     if (!tradePage->realTradeOn)
         byHand = QStringLiteral("允许实盘没有打开，未下卖单，若错过信号请及时手动卖出！");
