@@ -267,17 +267,11 @@ void Sequence::armWriteFailure(bool on)
 void Sequence::setUpSession()
 {
     page = h->window().findChild<TradePage *>();
+    setQuote(scannerCode, 10.00f, 10.05f, 9.00f);
+    setQuote(fixedCode, 2.00f, 2.20f, 1.80f);
     {
         QWriteLocker lock(&stockTableLock);
-        Stock &a = stockMap.at(scannerCode);
-        a.currentPrice = 10.00f;
-        a.limitUpPrice = 10.05f;
-        a.limitDownPrice = 9.00f;
-        a.fightExecute1 = true;
-        Stock &b = stockMap.at(fixedCode);
-        b.currentPrice = 2.00f;
-        b.limitUpPrice = 2.20f;
-        b.limitDownPrice = 1.80f;
+        stockMap.at(scannerCode).fightExecute1 = true;
     }
     h->window().setCurrentTradeCode(fixedCode);
     // A temporary file needs no flush to the disk after every write.
@@ -844,17 +838,8 @@ class BookSequenceTest : public QObject
     {
         for (const char *key : {"Setup/realtrade", "Trade/totalbuy", "Custom/fixedAmount"})
             tradeSettings->remove(QLatin1String(key));
-        Clock::pin(QDateTime());
-        Clock::pinMonotonic(-1);
-        lanLinkEnabled = false;
-        linkServerIp.clear();
         currentTrade = Trade();
-        marketMinutes = 0;
-        tradeMaxBuyTime = 0;
-        tradeMaxShizhi = 0;
-        tradeFqsoubanKey = 0;
-        QMutexLocker lock(&positionRecordsMutex);
-        positionRecords.clear();
+        resetTrading();
     }
 
 private slots:

@@ -60,15 +60,6 @@ int positionOf(const QString &code)
     return -1;
 }
 
-void setQuote(const QString &code, float current, float limitUp, float limitDown = 0)
-{
-    QWriteLocker lock(&stockTableLock);
-    Stock &s = stockMap.at(code);
-    s.currentPrice = current;
-    s.limitUpPrice = limitUp;
-    s.limitDownPrice = limitDown;
-}
-
 void setMarks(const QString &code, bool execute, bool bought)
 {
     QWriteLocker lock(&stockTableLock);
@@ -195,10 +186,7 @@ private slots:
     void cleanup()
     {
         h.reset();
-        Clock::pin(QDateTime());
-        lanLinkEnabled = false;
-        QMutexLocker lock(&positionRecordsMutex);
-        positionRecords.clear();
+        resetTrading();
     }
 
     void buyFilters_data()
@@ -564,10 +552,7 @@ private slots:
         h.reset();
         delete peer;
         peer = nullptr;
-        lanLinkEnabled = false;
-        linkServerIp.clear();
-        Clock::pin(QDateTime());
-        Clock::pinMonotonic(-1);
+        resetTrading();
         currentTrade = Trade();
     }
 
@@ -931,16 +916,7 @@ private slots:
     {
         h.reset();
         peer.reset();
-        Clock::pin(QDateTime());
-        Clock::pinMonotonic(-1);
-        lanLinkEnabled = false;
-        linkServerIp.clear();
-        marketMinutes = 0;
-        tradeMaxBuyTime = 0;
-        tradeMaxShizhi = 0;
-        tradeFqsoubanKey = 0;
-        QMutexLocker lock(&positionRecordsMutex);
-        positionRecords.clear();
+        resetTrading();
     }
 
     // An order line that never leaves takes its booking back in the same
