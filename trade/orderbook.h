@@ -4,9 +4,11 @@
 // (positionRecords, table position), the closed trades (table histrades),
 // the count of automatic buys, and the order queue whose lines go to the
 // link peer. The shell's trade slots and the trading page's queue step,
-// switches and buttons change the book only through this class. GUI thread
-// only (positionRecords is shared with the position driver under its
-// mutex; positionrecord.h).
+// switches and buttons change the book only through this class; the order
+// dialog writes its position in place and then calls savePosition, and the
+// driver marks a position sold and then raises the shell's selltrade.
+// GUI thread only (positionRecords is shared with the position driver
+// under its mutex; positionrecord.h).
 //
 // Booking: an automatic buy is stored as a position (state 已提交) and
 // counted before its line is queued; a sale the driver raised is stored as
@@ -17,10 +19,10 @@
 //
 // The invariants, held after every event (tests/app/mainwindow/
 // tst_booksequences.cpp checks them after each step of random sequences):
-//  I1 ids: positions carry distinct ids, and so do queued lines; a queued
-//     buy's id is its own position's, a queued sale's names no open
-//     position. A new id is none that a position, a queued line or a
-//     closed trade carries.
+//  I1 ids: positions carry distinct ids, and so do the booked lines of the
+//     queue; a queued buy's id is its own position's, a queued sale's names
+//     no open position. A new id is none that a position, a queued line or
+//     a closed trade carries.
 //  I2 queue and book: a queued buy's position exists, 已提交, with the
 //     code and quantity of its line; a queued sale's closed trade is the
 //     row its booking wrote. Deleting the position or changing it by hand
