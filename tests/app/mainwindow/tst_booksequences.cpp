@@ -285,7 +285,9 @@ void Sequence::setUpSession()
 
 bool Sequence::start()
 {
-    Clock::pin(QDateTime(QDate(2024, 6, 3), QTime(10, 0)));
+    // The lunch break: the market clock drives neither the scanner nor the
+    // driver behind the sequence's back; its events are the only ones.
+    Clock::pin(QDateTime(QDate(2024, 6, 3), QTime(12, 0)));
     Clock::pinMonotonic(mono);
     {
         QMutexLocker lock(&positionRecordsMutex);
