@@ -43,6 +43,7 @@ struct PositionRecord
     qint32 state = 0;     // 0 "已提交", 1 "持仓中", 2 "已卖出"
     QString tactics;      // 战法
     QString content;      // reason
+    qint64 rowKey = 0;    // a closed trade: its row of table histrades (0: none)
     // The sell rules' trail, kept between runs: the support low of the
     // trailed bar (trackLow) and that bar's high (trackHigh).
     float rulePriceA = 0;

@@ -5,7 +5,8 @@
 //   position:  orderid, stockid, buyprice, stopprice, num, tactics, buytime,
 //              content, state, sellmode, inc
 //   histrades: orderid, stockid, code, name, buyprice, sellprice, num, inc,
-//              profit (read only), tactics, buytime, selltime, content, sellmode
+//              profit (read only), tactics, buytime, selltime, content, sellmode;
+//              rows are told apart by rowid, since order ids repeat across runs
 
 #include "stocksqlmng.h"
 
@@ -140,9 +141,10 @@ bool execPositionDelete(QSqlQuery &query, int orderid)
 }
 
 // Runs the steps of one position change in one transaction: all of them
-// land or none, and a failure names the database's reason.
+// land or none, and a failure names the database's reason (or the one the
+// steps put into why).
 bool inOneTransaction(QSqlDatabase db, const char *what, int orderid,
-                      const std::function<bool(QSqlQuery &)> &steps, QString *error)
+                      const std::function<bool(QSqlQuery &, QString &why)> &steps, QString *error)
 {
     if (!db.transaction()) {
         qDebug() << "Transaction failed:" << db.lastError().text();
@@ -153,9 +155,10 @@ bool inOneTransaction(QSqlDatabase db, const char *what, int orderid,
     QString failure;
     {
         QSqlQuery query(db);
-        if (!steps(query)) {
+        if (!steps(query, failure)) {
             ok = false;
-            failure = query.lastError().text();
+            if (failure.isEmpty())
+                failure = query.lastError().text();
         }
         query.finish();
     }
@@ -214,26 +217,42 @@ bool StockSqlMng::deletePosition(int orderid, QString *error)
     return true;
 }
 
-bool StockSqlMng::closePosition(const PositionRecord &r, QString *error)
+bool StockSqlMng::closePosition(const PositionRecord &r, QString *error, qint64 *rowKey)
 {
-    return inOneTransaction(
+    qint64 key = 0;
+    const bool ok = inOneTransaction(
         database(), "Closing", r.orderid,
-        [&r](QSqlQuery &query) { return execHistradeInsert(query, r) && execPositionDelete(query, r.orderid); },
+        [&r, &key](QSqlQuery &query, QString &) {
+            if (!execHistradeInsert(query, r))
+                return false;
+            key = query.lastInsertId().toLongLong();
+            return execPositionDelete(query, r.orderid);
+        },
         error);
+    if (ok && rowKey)
+        *rowKey = key;
+    return ok;
 }
 
 bool StockSqlMng::reopenPosition(const PositionRecord &r, QString *error)
 {
     return inOneTransaction(
         database(), "Reopening", r.orderid,
-        [&r](QSqlQuery &query) {
-            return execWith(query, QStringLiteral("DELETE FROM histrades WHERE orderid = ?"), {r.orderid})
-                   && execWith(query,
-                               QStringLiteral("INSERT INTO position (orderid, stockid, buyprice, stopprice, num, "
-                                              "tactics, buytime, content, state, sellmode) "
-                                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                               {r.orderid, r.stockid, r.buyprice, r.stopprice, r.num, r.tactics, r.buytime,
-                                r.content, r.state, r.sellmode});
+        [&r](QSqlQuery &query, QString &why) {
+            // Its own row only, by key: order ids of earlier runs repeat.
+            if (!execWith(query, QStringLiteral("DELETE FROM histrades WHERE rowid = ? AND orderid = ?"),
+                          {r.rowKey, r.orderid}))
+                return false;
+            if (query.numRowsAffected() != 1) {
+                why = QStringLiteral("closed trade %1 is not stored").arg(r.rowKey);
+                return false;
+            }
+            return execWith(query,
+                            QStringLiteral("INSERT INTO position (orderid, stockid, buyprice, stopprice, num, "
+                                           "tactics, buytime, content, state, sellmode) "
+                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                            {r.orderid, r.stockid, r.buyprice, r.stopprice, r.num, r.tactics, r.buytime, r.content,
+                             r.state, r.sellmode});
         },
         error);
 }
@@ -289,12 +308,13 @@ void StockSqlMng::loadHistrades(std::vector<PositionRecord> &out)
 {
     out.clear();
     QSqlQuery query(database());
-    if (!query.exec(QStringLiteral("SELECT * FROM histrades"))) {
+    if (!query.exec(QStringLiteral("SELECT rowid AS rowkey, * FROM histrades"))) {
         qDebug() << "Error: Fail to execute query." << query.lastError().text();
         return;
     }
     while (query.next()) {
         PositionRecord r;
+        r.rowKey = query.value(QStringLiteral("rowkey")).toLongLong();
         r.orderid = query.value(QStringLiteral("orderid")).toInt();
         r.code = query.value(QStringLiteral("code")).toString();
         r.name = query.value(QStringLiteral("name")).toString();

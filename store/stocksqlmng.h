@@ -111,18 +111,20 @@ public:
     // Rewrites the row of r.orderid; inc is left alone.
     bool updatePosition(const PositionRecord &r, QString *error = nullptr);
     bool deletePosition(int orderid, QString *error = nullptr);
-    // A sale: r goes into histrades and its position row goes, in one
-    // transaction; on failure neither happened.
-    bool closePosition(const PositionRecord &r, QString *error = nullptr);
-    // Takes a sale back (its order never left): the histrades row of
-    // r.orderid goes and r is a position again, break price included, in
-    // one transaction; on failure neither happened.
+    // A sale: r goes into histrades (its row key to *rowKey) and its
+    // position row goes, in one transaction; on failure neither happened.
+    bool closePosition(const PositionRecord &r, QString *error = nullptr, qint64 *rowKey = nullptr);
+    // Takes a sale back (its order never left): the histrades row
+    // r.rowKey goes and r is a position again, break price included, in
+    // one transaction; on failure (that row gone too) neither happened.
+    // Other closed trades of the same order id stay.
     bool reopenPosition(const PositionRecord &r, QString *error = nullptr);
     // Writes every position's inc back, row by row by orderid, as one unit:
     // a failing row or commit rolls it all back. True when it committed.
     bool savePositionIncs();
     bool insertHistrade(const PositionRecord &r);
-    // Rebuilds out from table histrades; stockid, stopprice and state stay 0.
+    // Rebuilds out from table histrades, each with its row key; stockid,
+    // stopprice and state stay 0.
     void loadHistrades(std::vector<PositionRecord> &out);
 
     // --- limit-ups (table limitups) ---

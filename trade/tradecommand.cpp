@@ -53,6 +53,11 @@ qint64 fixedAmountQuantity(const QString &amountText, float price)
     return qint64(hands) * 100;
 }
 
+QString oneLogLine(QString text)
+{
+    return text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
 QString cleanLinkField(const QString &text)
 {
     QString out = text;

@@ -64,6 +64,8 @@ qint64 fixedAmountQuantity(const QString &amountText, float price);
 // text with "|", CR and LF replaced by blanks, so it stays one field of one
 // link line.
 QString cleanLinkField(const QString &text);
+// text with CR and LF replaced by blanks, so it stays one line of the log.
+QString oneLogLine(QString text);
 
 // The TradeType of a Trade/buynums setting: 1..5 give BuyAll..BuyFifth;
 // false for any other value (nothing is sent).

@@ -1,8 +1,8 @@
 #include "tradepage.h"
 
-#include "clock.h"
 #include "desktopservices.h"
 #include "globals.h"
+#include "orderbook.h"
 #include "positionlist.h"
 #include "prompts.h"
 #include "repeatguard.h"
@@ -53,30 +53,9 @@ void setColumnWidths(QTableView *view, const QVector<int> &widths)
         view->setColumnWidth(i, scaledPx(widths.at(i)));
 }
 
-QString oneLine(QString command)
-{
-    return command.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-}
-
 QString refusedOrderLine(const QString &command)
 {
-    return QStringLiteral("代码无效，不下单：") + oneLine(command);
-}
-
-QString realTradeOffLine(const QString &command)
-{
-    return QStringLiteral("允许实盘已关闭，丢弃未发送的指令：") + oneLine(command);
-}
-
-// A signal command that buys or sells (side 0 or 1); a cancel (side 2) and
-// texts that are no signal command are not.
-bool isBuyOrSell(const QString &command)
-{
-    QString payload;
-    if (!readSignalCommand(command, &payload))
-        return false;
-    const int side = signalSide(payload);
-    return side == 0 || side == 1;
+    return QStringLiteral("代码无效，不下单：") + oneLogLine(command);
 }
 
 } // namespace
@@ -158,7 +137,23 @@ TradePage::TradePage(QWidget *parent)
     layout->addLayout(body);
 
     execTimer = new QTimer(this);
+    execTimer->setObjectName(QStringLiteral("execTimer"));
     execTimer->setInterval(execIntervalMs);
+    orderBook = new OrderBook(this);
+    // A page on its own hands its lines to whoever listens; the shell
+    // puts the link in its place.
+    orderBook->setLinkSender([this](const QString &text, int kind) {
+        emit linknet(text, kind);
+        return true;
+    });
+    connect(orderBook, &OrderBook::message, this, &TradePage::appendLog);
+    connect(orderBook, &OrderBook::journal, this, [this](const QString &line) {
+        appendLog(line);
+        emit tradelog(line);
+    });
+    connect(orderBook, &OrderBook::positionsChanged, this, &TradePage::refreshPositions);
+    connect(orderBook, &OrderBook::closedTradesChanged, this,
+            [this] { historyModel->setPositions(orderBook->closedTrades()); });
 
     // Loading first, wiring after: reading the settings writes nothing back.
     readSettings();
@@ -193,8 +188,9 @@ TradePage::TradePage(QWidget *parent)
     connect(positionView, &QTableView::doubleClicked, this, &TradePage::openPositionDialog);
     connect(historyView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
-                if (current.isValid() && size_t(current.row()) < histories.size())
-                    emit telltdx(histories[size_t(current.row())].code);
+                const std::vector<PositionRecord> &shown = historyModel->positions();
+                if (current.isValid() && size_t(current.row()) < shown.size())
+                    emit telltdx(shown[size_t(current.row())].code);
             });
     connect(historyView, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         Prompts::instance().information(
@@ -252,11 +248,7 @@ void TradePage::applyTheme()
 
 void TradePage::setRealTrade(bool on)
 {
-    // The count limits automatic buys per arming, so arming starts it anew.
-    if (on)
-        boughtCount = 0;
-    else
-        dropQueuedOrders(DropReason::RealTradeOff);
+    orderBook->setArmed(on);
     realTradeOn = on;
     if (tradeSettings)
         tradeSettings->setValue(QStringLiteral("Setup/realtrade"), on ? QStringLiteral("1") : QStringLiteral("0"));
@@ -300,6 +292,21 @@ TradeDialog *TradePage::openPositionDialog(const QModelIndex &index)
     return dialog;
 }
 
+void TradePage::refreshPositions()
+{
+    std::vector<PositionRecord> copy;
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        copy = positionRecords;
+    }
+    positionModel->setPositions(copy);
+}
+
+void TradePage::dropQueueAtClose()
+{
+    orderBook->dropAtClose();
+}
+
 void TradePage::savepositions(int index)
 {
     emit dosavepositions(index);
@@ -320,86 +327,25 @@ void TradePage::setForwarding(bool on)
 {
     if (on) {
         appendLog(QStringLiteral("局域网下单转发已开启！"));
-        execTimer->start(execIntervalMs);
+        execTimer->start();
     } else {
         execTimer->stop();
         appendLog(QStringLiteral("已关闭局域网下单转发!"));
     }
 }
 
-void TradePage::updateServer(const QString &command, int kind, int orderid)
+void TradePage::updateServer(const QString &command, int kind)
 {
     Q_UNUSED(kind)
-    // The same rule as at the switch: no buy or sell waits for 允许实盘.
-    if (!realTradeOn && isBuyOrSell(command)) {
-        reportDropped(command, orderid, realTradeOffLine(command));
-        return;
-    }
-    commandQueue << command;
-    queueEntries << QueueEntry{Clock::monotonicMs(), orderid};
-}
-
-void TradePage::reportDropped(const QString &command, int orderid, const QString &line)
-{
-    if (orderid != 0) {
-        emit orderdropped(orderid, command, line);
-        return;
-    }
-    appendLog(line);
-    emit tradelog(line);
-}
-
-void TradePage::dropQueuedOrders(DropReason why)
-{
-    const bool all = why != DropReason::TooLong;
-    const qint64 now = Clock::monotonicMs();
-    for (int i = 0; i < commandQueue.size();) {
-        const QString command = commandQueue.at(i);
-        const QueueEntry entry = i < queueEntries.size() ? queueEntries.at(i) : QueueEntry{now, 0};
-        const qint64 waited = now - entry.queuedAtMs;
-        // Only a test that moves the clock back can make the wait negative:
-        // its age is unknown, so it is treated as stale.
-        const bool stale = waited < 0 || waited > qint64(maxOrderWaitSecs) * 1000;
-        if (!isBuyOrSell(command) || !(all || stale)) {
-            ++i;
-            continue;
-        }
-        commandQueue.removeAt(i);
-        if (i < queueEntries.size())
-            queueEntries.removeAt(i);
-        QString line;
-        switch (why) {
-        case DropReason::RealTradeOff: line = realTradeOffLine(command); break;
-        case DropReason::TooLong:
-            line = QStringLiteral("指令排队超过%1秒，价格已过时，丢弃：").arg(maxOrderWaitSecs) + oneLine(command);
-            break;
-        case DropReason::Closing: line = QStringLiteral("程序关闭，丢弃未发送的指令：") + oneLine(command); break;
-        }
-        reportDropped(command, entry.orderid, line);
-    }
+    orderBook->queue(command);
 }
 
 void TradePage::exectrades()
 {
     // Stopped while the step runs, so a slow step never overlaps the next.
     execTimer->stop();
-    dropQueuedOrders(DropReason::TooLong);
-    if (!commandQueue.isEmpty()) {
-        const QString command = commandQueue.takeFirst();
-        const QueueEntry entry = queueEntries.isEmpty() ? QueueEntry() : queueEntries.takeFirst();
-        QString payload;
-        if (readSignalCommand(command, &payload)) {
-            if (!StockCode::isSixDigits(payload.section(QLatin1Char('|'), 0, 0)))
-                reportDropped(command, entry.orderid, refusedOrderLine(command));
-            else if (entry.orderid != 0)
-                emit sendorder(payload, entry.orderid);
-            else
-                emit linknet(payload, 2);
-        } else {
-            appendLog(command);
-        }
-    }
-    execTimer->start(execIntervalMs);
+    orderBook->step();
+    execTimer->start();
 }
 
 QString TradePage::limitOrderPrice(int side, float *price) const

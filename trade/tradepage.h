@@ -5,25 +5,13 @@
 // values steer the realtime scan and the shell's automatic buys. GUI thread
 // only.
 //
-// The queue: commands (whole signal texts "威特策略：信号：<payload>") wait in
-// commandQueue in arrival order; while 启用转发 is ticked, execTimer takes one
-// every 200 ms and sends its payload as a kind 2 line. Commands queued while
-// it is off wait for it. Texts that are no signal command go to the log list.
-// A buy or sell is priced when it is queued, so a late one would reach the
-// market at an old price: one that waited longer than maxOrderWaitSecs (on
-// Clock::monotonicMs, which a step of the wall clock does not move) is
-// dropped instead of sent. Buys and sells leave only while 允许实盘 is on:
-// switching it off drops every queued one, and one queued while it is off
-// is dropped at once; so does closing the program, since nothing keeps the
-// queue. A cancel and the log texts are never dropped.
-//
-// Booked orders: the shell books an automatic buy (a stored position) or
-// sale (a closed trade) when it queues it, and passes the position's order
-// id. Such an order leaves as sendorder, whose receiver undoes the booking
-// when the link drops the line; dropped in the queue it is handed to
-// orderdropped with the line that says why, and the receiver undoes the
-// booking and logs that line. A dropped order without a booking is written
-// to the log list and emitted as tradelog.
+// The queue and the book (positions, closed trades, the count of automatic
+// buys) belong to orderBook (orderbook.h), which keeps their invariants:
+// the page's controls and buttons only call it. While 启用转发 is ticked,
+// execTimer runs its queue step every 200 ms, so one line leaves at a
+// time; lines queued while it is off wait for it, up to their age limit.
+// Unticking 允许实盘 drops the automatic lines (those with a booking); the
+// user's own (分仓, 撤单) stay.
 //
 // The settings form: each control shows its key of config_trade.ini and
 // mirrors it in its variable (tradesettings.h). A stored value goes into the
@@ -34,21 +22,18 @@
 // orders at all: it is only ever switched on by the user's tick or by a
 // stored "1".
 //
-// Names: boughtCount (the shell's buyCount), histories (its closedTrades),
-// messageList (the log list, logList), forwardBox (启用转发, forwardCheck),
-// realTradeBox (允许实盘).
+// Names: orderBook->boughtCount() (the shell's buyCount),
+// orderBook->closedTrades() (histories, closedTrades), messageList (the log
+// list, logList), forwardBox (启用转发, forwardCheck), realTradeBox (允许实盘).
 
-#include "positionrecord.h"
 #include "tradecommand.h"
 
 #include <QHash>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
-#include <vector>
-
 class HistradeList;
+class OrderBook;
 class PositionList;
 class QCheckBox;
 class QLineEdit;
@@ -86,12 +71,10 @@ public:
     // or nullptr.
     QWidget *settingControl(const QString &key) const { return settingControls.value(key); }
 
-    // How long a queued buy or sell may wait for 启用转发, in seconds.
-    static constexpr int maxOrderWaitSecs = 10;
+    // Redraws the position table from positionRecords.
+    void refreshPositions();
 
-    // Changed only through updateServer and the queue step; queueEntries
-    // holds, for each command, when it was queued and its booking.
-    QStringList commandQueue;
+    OrderBook *orderBook = nullptr;
     QTimer *execTimer = nullptr;
 
     QListWidget *messageList = nullptr;
@@ -113,8 +96,6 @@ public:
     QTableView *historyView = nullptr;
     PositionList *positionModel = nullptr;
     HistradeList *historyModel = nullptr;
-    std::vector<PositionRecord> histories; // closed trades, newest first
-    int boughtCount = 0;
     bool realTradeOn = false; // mirror of 允许实盘
 
     TradeBox *tradeBox = nullptr; // the order box
@@ -131,17 +112,10 @@ signals:
     void updatecode();
     // A line for the trade journal (a queued order dropped, and why).
     void tradelog(const QString &line);
-    // A booked order's turn: send payload as a kind 2 line; if the link
-    // drops it, undo the booking of orderid.
-    void sendorder(const QString &payload, int orderid);
-    // A booked order dropped before it left: undo the booking of orderid
-    // and log line (which says why) with what was undone.
-    void orderdropped(int orderid, const QString &command, const QString &line);
 
 public slots:
-    // Queues a command; kind is not used. orderid names the position
-    // booked for it (0: none).
-    void updateServer(const QString &command, int kind = 0, int orderid = 0);
+    // Queues a command without a booking; kind is not used.
+    void updateServer(const QString &command, int kind = 0);
     // A fixed-amount buy of currentTrade's stock at limitOrderPrice.
     void buyfixed();
     // 撤单: queues the cancel command.
@@ -153,7 +127,7 @@ public slots:
     // At close: the queue is not kept, so its buys and sells are dropped
     // like any other (their bookings undone) while the program can still
     // say so.
-    void dropQueueAtClose() { dropQueuedOrders(DropReason::Closing); }
+    void dropQueueAtClose();
     // The order dialog's signals, passed on to the shell.
     void savepositions(int index);
     void delpositions(int orderid);
@@ -164,13 +138,6 @@ private slots:
     void exectrades();
 
 private:
-    enum class DropReason { RealTradeOff, TooLong, Closing };
-    // Drops the queued buys and sells (all of them, or for TooLong only
-    // those that waited too long), each with a log line giving the reason.
-    void dropQueuedOrders(DropReason why);
-    // Reports a command that will not leave: its booking to orderdropped,
-    // else the line to the log list and tradelog.
-    void reportDropped(const QString &command, int orderid, const QString &line);
     void setForwarding(bool on);
     void setRealTrade(bool on);
     void openTradeLog();
@@ -179,10 +146,4 @@ private:
     void connectSettings();
 
     QHash<QString, QWidget *> settingControls;
-    struct QueueEntry
-    {
-        qint64 queuedAtMs = 0; // Clock::monotonicMs
-        int orderid = 0;       // the booked position, 0 for none
-    };
-    QList<QueueEntry> queueEntries; // one per commandQueue entry
 };

@@ -247,13 +247,6 @@ public slots:
     // A line of the trading page: one the link drops is logged and
     // journalled as not sent (an order must not vanish unseen).
     void sendTradePageLine(const QString &text, int kind);
-    // A booked order's line from the trading page's queue: one the link
-    // drops is not sent; a buy's booking is undone, a sale stays booked
-    // and the user is told to sell by hand.
-    void sendOrderLine(const QString &payload, int orderid);
-    // A booked order that the queue dropped: its booking is undone and the
-    // line logged with what was undone.
-    void dropBookedOrder(int orderid, const QString &command, const QString &line);
     void linktosrv(bool on);
     void checkclick();
     void showtable(int type);
@@ -272,16 +265,6 @@ public slots:
     void showmsg(const QString &text);
 private:
     void tradeMessage(const QString &text);
-    void refreshPositionTable();
-    // Takes back the booking of an order that never left (a buy's stored
-    // position and its slot, or a sale's closed trade) and logs line with
-    // what was done, in one step.
-    void undoBooking(int orderid, bool sale, const QString &line);
-    QString undoBuy(int orderid);
-    QString undoSale(int orderid);
-    // A new order id above every id stored or held; a signal buy keeps the
-    // yyyyMMdd×100+n form.
-    qint32 newOrderId(bool signalBuy);
     bool codeEchoGuard = false;
     QString linkedStockCode;
     QString hisLimitupDate; // the training room's limit-up date

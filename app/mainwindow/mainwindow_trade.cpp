@@ -8,9 +8,8 @@
 #include "configpage.h"
 #include "globals.h"
 #include "marketpage.h"
-#include "positionlist.h"
+#include "orderbook.h"
 #include "prompts.h"
-#include "stocksqlmng.h"
 #include "stocktable.h"
 #include "tcpclientsocket.h"
 #include "tradecommand.h"
@@ -20,7 +19,6 @@
 #include <QCheckBox>
 #include <QHostAddress>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMutexLocker>
 #include <QReadLocker>
 #include <QSignalBlocker>
@@ -106,46 +104,6 @@ void MainWindow::tradeLog(const QString &line)
     tradeJournal << line;
 }
 
-void MainWindow::refreshPositionTable()
-{
-    std::vector<PositionRecord> copy;
-    {
-        QMutexLocker lock(&positionRecordsMutex);
-        copy = positionRecords;
-    }
-    tradePage->positionModel->setPositions(copy);
-}
-
-qint32 MainWindow::newOrderId(bool signalBuy)
-{
-    // Ids select rows for updates and deletes, so they must never repeat:
-    // not after a restart on the same day (boughtCount starts at 0 again),
-    // and not between manual and signal positions. Nor may a new position
-    // take the id of a sale: one whose line is dropped comes back as a
-    // position under its own id.
-    qint64 used = stockSqlMng->maxOrderId();
-    {
-        QMutexLocker lock(&positionRecordsMutex);
-        for (const PositionRecord &r : positionRecords)
-            used = std::max<qint64>(used, r.orderid);
-    }
-    for (const PositionRecord &r : tradePage->histories)
-        used = std::max<qint64>(used, r.orderid);
-    const qint64 dayBase = qint64(tradeNow(marketNow).toString(QStringLiteral("yyyyMMdd")).toInt()) * 100;
-    qint64 id;
-    if (signalBuy) {
-        id = dayBase + tradePage->boughtCount;
-        if (id <= used)
-            id = used + 1;
-    } else {
-        id = used + 1;
-        // No date-based id yet: start today's range.
-        if (id < 1000000000)
-            id = std::max(id, dayBase);
-    }
-    return qint32(std::min<qint64>(id, std::numeric_limits<qint32>::max()));
-}
-
 void MainWindow::showtrades(const QString &tradeinfo, int pos, const QString &code)
 {
     tradeJournal << tradeinfo;
@@ -156,7 +114,8 @@ void MainWindow::showtrades(const QString &tradeinfo, int pos, const QString &co
         tradeMessage(QStringLiteral("允许实盘没有打开！"));
         return;
     }
-    if (tradePage->boughtCount > tradeTotalBuy) {
+    OrderBook *book = tradePage->orderBook;
+    if (book->boughtCount() > tradeTotalBuy) {
         tradeMessage(QStringLiteral("已超过买入总数%1个股票的限制，不再执行操作！").arg(tradeTotalBuy));
         return;
     }
@@ -187,7 +146,7 @@ void MainWindow::showtrades(const QString &tradeinfo, int pos, const QString &co
         return;
     }
     PositionRecord record;
-    record.orderid = newOrderId(true);
+    record.orderid = book->newOrderId(tradeNow(marketNow).date(), true);
     record.stockid = stock.id;
     record.code = stock.code;
     record.name = stock.name;
@@ -197,22 +156,11 @@ void MainWindow::showtrades(const QString &tradeinfo, int pos, const QString &co
     const QStringList parts = tradeinfo.split(QLatin1Char(' '), Qt::KeepEmptyParts);
     record.tactics = parts.size() >= 3 ? parts.at(2) : QStringLiteral("未知");
     record.content = tradeinfo;
-    // Stored first: shares bought for a position that is not stored would
-    // be watched by nobody after a restart.
     QString error;
-    if (!stockSqlMng->insertPosition(record, &error)) {
+    if (!book->bookBuy(record, buySignalText(stock.code, buyPrice, quantity), &error)) {
         tradeLog(QStringLiteral("%1持仓记录保存失败（%2），不执行买入！").arg(stock.name, error));
         return;
     }
-    {
-        QMutexLocker lock(&positionRecordsMutex);
-        positionRecords.push_back(record);
-    }
-    ++tradePage->boughtCount;
-    refreshPositionTable();
-    // Booked before it is queued: an order the queue drops takes its
-    // position and its slot back.
-    tradePage->updateServer(buySignalText(stock.code, buyPrice, quantity), 0, record.orderid);
 
     const QString voice = QStringLiteral("买入") + stock.name;
     tradeMessage(voice);
@@ -249,20 +197,6 @@ void MainWindow::custombuy(const QString &tradeinfo, int pos, const QString &cod
     emit playvoice(QStringLiteral("买入") + stock.name);
 }
 
-namespace {
-
-// Takes a position out of memory once its row is gone from the file.
-void dropPositionRecord(int orderid)
-{
-    QMutexLocker lock(&positionRecordsMutex);
-    const auto it = std::find_if(positionRecords.begin(), positionRecords.end(),
-                                 [orderid](const PositionRecord &r) { return r.orderid == orderid; });
-    if (it != positionRecords.end())
-        positionRecords.erase(it);
-}
-
-} // namespace
-
 void MainWindow::selltrade(int orderid)
 {
     PositionRecord record;
@@ -282,22 +216,10 @@ void MainWindow::selltrade(int orderid)
     }
     // Nothing is sent and the position stays held (the driver sells held
     // positions only), so the sale can run again or be settled by hand.
-    const auto keepHeld = [this, orderid] {
-        {
-            QMutexLocker lock(&positionRecordsMutex);
-            for (PositionRecord &r : positionRecords) {
-                if (r.orderid == orderid) {
-                    r.state = 1;
-                    r.selltime = 0;
-                    break;
-                }
-            }
-        }
-        refreshPositionTable();
-    };
+    OrderBook *book = tradePage->orderBook;
     TradeStock stock;
     if (!stockOfPosition(record, &stock)) {
-        keepHeld();
+        book->keepHeld(orderid);
         tradeLog(QStringLiteral("找不到%1 %2的股票数据，未能卖出，请手动处理！").arg(record.name, record.code));
         return;
     }
@@ -312,20 +234,19 @@ void MainWindow::selltrade(int orderid)
     record.inc = record.buyprice > 0 ? (record.sellprice - record.buyprice) / record.buyprice * 100.0f : 0.0f;
 
     // A sale is booked only when its line is queued, or when the user is
-    // told to sell by hand: with 允许实盘 off no order line may leave (the
-    // queue drops them too), with 启用转发 off none would.
+    // told to sell by hand: with 允许实盘 off no automatic order may leave
+    // (the queue drops them too), with 启用转发 off none would.
     QString byHand;
     if (!tradePage->realTradeOn)
         byHand = QStringLiteral("允许实盘没有打开，未下卖单，若错过信号请及时手动卖出！");
     else if (!tradePage->forwardBox->isChecked())
         byHand = QStringLiteral("尚未连接交易软件，若错过信号请及时手动卖出！");
 
-    // Recorded before the order leaves: an order whose sale is not stored
-    // would be sent again for the same shares after a restart. A queued
-    // order that never leaves takes the sale back (undoSale).
+    // A queued order that never leaves takes the sale back.
     QString error;
-    if (!stockSqlMng->closePosition(record, &error)) {
-        keepHeld();
+    if (!book->bookSale(record, byHand.isEmpty() ? sellSignalText(record.code, orderPrice, record.num) : QString(),
+                        &error)) {
+        book->keepHeld(orderid);
         tradeLog(QStringLiteral("卖出%1 %2股的记录保存失败（%3），未下单，持仓保留，请重试或手动处理！")
                      .arg(record.name, QString::number(record.num), error));
         return;
@@ -333,155 +254,32 @@ void MainWindow::selltrade(int orderid)
 
     const QString time = clockText.isEmpty() ? Clock::now().toString(QStringLiteral("hh:mm:ss")) : clockText;
     tradeLog(QStringLiteral("卖出%1 %2股 ").arg(record.name).arg(record.num) + time);
-    tradePage->histories.insert(tradePage->histories.begin(), record);
-    tradePage->historyModel->setPositions(tradePage->histories);
-    dropPositionRecord(orderid);
-    refreshPositionTable();
-    if (byHand.isEmpty())
-        tradePage->updateServer(sellSignalText(record.code, orderPrice, record.num), 0, orderid);
-    else
+    if (!byHand.isEmpty())
         tradeLog(byHand);
 
     emit playvoice(QStringLiteral("卖出") + record.name);
 }
 
-void MainWindow::sendOrderLine(const QString &payload, int orderid)
-{
-    if (linknet(payload, 2))
-        return;
-    const QString line = QStringLiteral("局域网联动未连接，未发送：") + TcpClientSocket::formatLine(payload, 2);
-    if (signalSide(payload) != 1) {
-        undoBooking(orderid, false, line);
-        return;
-    }
-    // A sale taken back here would be raised again by the driver every
-    // second while the link is down: it stays sold and the user is told
-    // to sell by hand, as when 启用转发 is off.
-    tradeLog(line + QStringLiteral("，若错过信号请及时手动卖出！"));
-}
-
-void MainWindow::dropBookedOrder(int orderid, const QString &command, const QString &line)
-{
-    QString payload;
-    undoBooking(orderid, readSignalCommand(command, &payload) && signalSide(payload) == 1, line);
-}
-
-void MainWindow::undoBooking(int orderid, bool sale, const QString &line)
-{
-    tradeLog(line + (sale ? undoSale(orderid) : undoBuy(orderid)));
-}
-
-QString MainWindow::undoBuy(int orderid)
-{
-    // The slot counts buys that went out; this one did not.
-    if (tradePage->boughtCount > 0)
-        --tradePage->boughtCount;
-    const QString slot = QStringLiteral("，买入名额已退回");
-    const QString id = QString::number(orderid);
-    int state = -1;
-    QString name;
-    {
-        QMutexLocker lock(&positionRecordsMutex);
-        for (const PositionRecord &r : positionRecords) {
-            if (r.orderid == orderid) {
-                state = r.state;
-                name = r.name;
-                break;
-            }
-        }
-    }
-    if (state < 0)
-        return QStringLiteral("，持仓%1已不在").arg(id) + slot;
-    // Changed by hand meanwhile (set to held, say): the user knows better
-    // than the queue what the account holds.
-    if (state != 0)
-        return QStringLiteral("，持仓%1已被修改，未撤销，请手动核对").arg(id) + slot;
-    QString error;
-    if (!stockSqlMng->deletePosition(orderid, &error))
-        return QStringLiteral("，撤销持仓%1失败（%2），请手动删除").arg(id, error) + slot;
-    dropPositionRecord(orderid);
-    refreshPositionTable();
-    return QStringLiteral("，已撤销%1的持仓%2").arg(name, id) + slot;
-}
-
-QString MainWindow::undoSale(int orderid)
-{
-    std::vector<PositionRecord> &closed = tradePage->histories;
-    const auto it = std::find_if(closed.begin(), closed.end(),
-                                 [orderid](const PositionRecord &r) { return r.orderid == orderid; });
-    if (it == closed.end())
-        return QStringLiteral("，找不到订单%1的卖出记录，请手动处理！").arg(orderid);
-    PositionRecord record = *it;
-    record.state = 1;
-    record.selltime = 0;
-    record.sellprice = 0;
-    QString error;
-    const bool stored = stockSqlMng->reopenPosition(record, &error);
-    // Held again in memory either way: the shares are still in the account
-    // and the driver must go on watching them.
-    closed.erase(it);
-    tradePage->historyModel->setPositions(closed);
-    {
-        QMutexLocker lock(&positionRecordsMutex);
-        const bool held = std::any_of(positionRecords.begin(), positionRecords.end(),
-                                      [orderid](const PositionRecord &r) { return r.orderid == orderid; });
-        if (!held)
-            positionRecords.push_back(record);
-    }
-    refreshPositionTable();
-    const QString back = QStringLiteral("，%1 %2股未卖出，已恢复为持仓中").arg(record.name).arg(record.num);
-    if (!stored)
-        return back + QStringLiteral("，但保存失败（%1），请手动处理！").arg(error);
-    return back;
-}
-
 void MainWindow::doaddpositions()
 {
-    PositionRecord record;
-    record.orderid = newOrderId(false);
-    record.buytime = Clock::now().toSecsSinceEpoch();
-    // Only a stored position is shown: one that is not would vanish at the
-    // next start and take the user's edits with it.
     QString error;
-    if (!stockSqlMng->insertPosition(record, &error)) {
+    if (!tradePage->orderBook->addPosition(tradeNow(marketNow).date(), &error))
         tradeLog(QStringLiteral("新增持仓保存失败（%1）！").arg(error));
-        return;
-    }
-    {
-        QMutexLocker lock(&positionRecordsMutex);
-        positionRecords.push_back(record);
-    }
-    refreshPositionTable();
 }
 
 void MainWindow::dodelpositions(int orderid)
 {
-    // The row first: a position kept in the file but gone from memory would
-    // come back, held, at the next start.
     QString error;
-    if (!stockSqlMng->deletePosition(orderid, &error)) {
+    if (!tradePage->orderBook->deletePosition(orderid, &error))
         tradeLog(QStringLiteral("删除持仓%1失败（%2），持仓保留！").arg(QString::number(orderid), error));
-        return;
-    }
-    dropPositionRecord(orderid);
-    refreshPositionTable();
 }
 
 void MainWindow::dosavepositions(int row)
 {
-    PositionRecord record;
-    bool inRange = false;
-    {
-        QMutexLocker lock(&positionRecordsMutex);
-        if (row >= 0 && size_t(row) < positionRecords.size()) {
-            record = positionRecords[size_t(row)];
-            inRange = true;
-        }
-    }
+    qint32 orderid = 0;
     QString error;
-    if (inRange && stockSqlMng->positionExists(record.orderid) && !stockSqlMng->updatePosition(record, &error))
-        tradeLog(QStringLiteral("持仓%1保存失败（%2）！").arg(QString::number(record.orderid), error));
-    refreshPositionTable();
+    if (!tradePage->orderBook->savePosition(row, &orderid, &error))
+        tradeLog(QStringLiteral("持仓%1保存失败（%2）！").arg(QString::number(orderid), error));
 }
 
 bool MainWindow::linknet(const QString &text, int kind)

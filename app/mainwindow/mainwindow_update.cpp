@@ -21,6 +21,7 @@
 #include "markdatmanager.h"
 #include "marketpage.h"
 #include "monitor.h"
+#include "orderbook.h"
 #include "positionlist.h"
 #include "positionrecord.h"
 #include "progresswindow.h"
@@ -484,10 +485,7 @@ void MainWindow::refreshAfterLogin()
         return;
     refreshIndexBar();
     stockSqlMng->savePrices();
-    stockSqlMng->loadPositions();
-    refreshPositionTable();
-    stockSqlMng->loadHistrades(tradePage->histories);
-    tradePage->historyModel->setPositions(tradePage->histories);
+    tradePage->orderBook->load();
     DataFile::readTactics();
 
     stockSqlMng->loadLimitupGroups(latestLimitupDate, dayLimitupRows);

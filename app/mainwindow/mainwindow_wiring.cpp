@@ -22,6 +22,7 @@
 #include "marketpage.h"
 #include "monitor.h"
 #include "netcomm.h"
+#include "orderbook.h"
 #include "prompts.h"
 #include "realstockdata.h"
 #include "stock.h"
@@ -277,8 +278,10 @@ void MainWindow::connectPageSignals()
     connect(navPage, &CustomPage::telltdx, this, tellLink);
     connect(tradePage, &TradePage::linknet, this, &MainWindow::sendTradePageLine);
     connect(tradePage, &TradePage::tradelog, this, &MainWindow::addTradeJournalLine);
-    connect(tradePage, &TradePage::sendorder, this, &MainWindow::sendOrderLine);
-    connect(tradePage, &TradePage::orderdropped, this, &MainWindow::dropBookedOrder);
+    // The book stores through the database worker's calls and sends its
+    // lines over the local link.
+    tradePage->orderBook->setStore(stockSqlMng);
+    tradePage->orderBook->setLinkSender([this](const QString &text, int kind) { return linknet(text, kind); });
     connect(pools, &Favorites::linknet, this, &MainWindow::linknet);
     connect(marketPage, &MarketPage::popwincreate, this, &MainWindow::popwincreate);
     connect(ladder, &ModelViewModel::showtoplist, this, &MainWindow::showtoplist);

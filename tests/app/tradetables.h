@@ -1,15 +1,17 @@
 #pragma once
 
-// What the trading tests share: the scanner's buy set up, and what they
-// read back (the rows of a table of the stock database and the positions
-// held in memory).
+// What the trading tests share: a stock's quote and the scanner's buy set
+// up, what they read back (the rows of a table of the stock database and
+// the positions held in memory), and the reset after them.
 
+#include "clock.h"
 #include "globals.h"
 #include "positionrecord.h"
 #include "stocksqlmng.h"
 #include "stocktable.h"
 #include "tradesettings.h"
 
+#include <QDateTime>
 #include <QMutexLocker>
 #include <QSqlQuery>
 #include <QString>
@@ -29,6 +31,32 @@ inline std::vector<PositionRecord> heldPositions()
 {
     QMutexLocker lock(&positionRecordsMutex);
     return positionRecords;
+}
+
+inline void setQuote(const QString &code, float current, float limitUp, float limitDown = 0)
+{
+    QWriteLocker lock(&stockTableLock);
+    Stock &s = stockMap.at(code);
+    s.currentPrice = current;
+    s.limitUpPrice = limitUp;
+    s.limitDownPrice = limitDown;
+}
+
+// Puts back what a trading test changes for the whole program: both clocks
+// unpinned, the local link off, the scanner's arming (armStrongWaveBuy)
+// undone and no position held.
+inline void resetTrading()
+{
+    Clock::pin(QDateTime());
+    Clock::pinMonotonic(-1);
+    lanLinkEnabled = false;
+    linkServerIp.clear();
+    marketMinutes = 0;
+    tradeMaxBuyTime = 0;
+    tradeMaxShizhi = 0;
+    tradeFqsoubanKey = 0;
+    QMutexLocker lock(&positionRecordsMutex);
+    positionRecords.clear();
 }
 
 // Ten minutes into the session code has broken its strong wave's high, so

@@ -187,36 +187,47 @@ private slots:
         QCOMPARE(r.stopprice, 0.f);
     }
 
-    // A sale taken back: its closed trade goes and the position is held
-    // again with its break price, or, when the commit fails, nothing
-    // changes at all.
+    // A sale taken back: its own closed trade goes (an older one of the
+    // same order id, from an earlier run, stays) and the position is held
+    // again with its break price; when the commit fails, or its row is
+    // gone, nothing changes at all.
     void saleTakenBack_data()
     {
-        QTest::addColumn<bool>("commitFails");
-        QTest::newRow("committed") << false;
-        QTest::newRow("commit fails: neither") << true;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("committed") << "";
+        QTest::newRow("commit fails: neither") << "commit fails";
+        QTest::newRow("its row gone: neither") << "row gone";
     }
     void saleTakenBack()
     {
-        QFETCH(bool, commitFails);
+        QFETCH(QString, how);
+        const bool fails = !how.isEmpty();
         StockSqlMng store;
         PositionRecord r = position(41, 1, 10.f);
         r.stopprice = 10.5f;
         r.sellmode = 3;
+        PositionRecord earlier = position(41, 2, 2.f);
+        QVERIFY(store.insertHistrade(earlier));
         QVERIFY(store.insertPosition(r));
-        QVERIFY(store.closePosition(r));
+        QVERIFY(store.closePosition(r, nullptr, &r.rowKey));
+        QVERIFY(r.rowKey > 0);
         QVERIFY(!store.positionExists(41));
-        if (commitFails)
+        if (how == QLatin1String("commit fails"))
             QVERIFY(failCommitsAfter(QStringLiteral("INSERT"), QStringLiteral("position")));
+        if (how == QLatin1String("row gone"))
+            QVERIFY(StockDbFixture::exec(stockDb.databaseName(),
+                                         QStringLiteral("delete from histrades where rowid = %1").arg(r.rowKey)));
 
         QString error;
-        QCOMPARE(store.reopenPosition(r, &error), !commitFails);
+        QCOMPARE(store.reopenPosition(r, &error), !fails);
         QVERIFY(noTransactionLeftOpen());
         std::vector<PositionRecord> closed;
         store.loadHistrades(closed);
-        QCOMPARE(closed.size(), size_t(commitFails ? 1 : 0));
-        QCOMPARE(store.positionExists(41), !commitFails);
-        if (commitFails) {
+        QCOMPARE(closed.size(), size_t(how == QLatin1String("commit fails") ? 2 : 1));
+        QCOMPARE(closed.front().stockid, 0); // not read back; the price tells them apart
+        QCOMPARE(closed.front().buyprice, 2.f);
+        QCOMPARE(store.positionExists(41), !fails);
+        if (fails) {
             QVERIFY(!error.isEmpty());
             return;
         }

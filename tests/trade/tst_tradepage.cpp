@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "globals.h"
+#include "orderbook.h"
 #include "tcpclientsocket.h"
 #include "tradebox.h"
 #include "tradecommand.h"
@@ -107,7 +108,7 @@ private slots:
         page.updateServer(sellSignalText(QStringLiteral("000001"), 9.5, 500), 7);
         QTest::qWait(250);
         QCOMPARE(sent.size(), 0);
-        QCOMPARE(page.commandQueue.size(), 3);
+        QCOMPARE(page.orderBook->commands().size(), 3);
 
         page.forwardBox->setChecked(true);
         QVERIFY(page.execTimer->isActive());
@@ -127,7 +128,7 @@ private slots:
         QCOMPARE(logLines(page).last(), QStringLiteral("已关闭局域网下单转发!"));
         QTest::qWait(250);
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(page.commandQueue.size(), 2);
+        QCOMPARE(page.orderBook->commands().size(), 2);
 
         page.forwardBox->setChecked(true);
         page.execTimer->stop();
@@ -138,7 +139,7 @@ private slots:
         QCOMPARE(sent.size(), 3);
         QCOMPARE(sent.at(1).at(0).toString(), QStringLiteral("000000|1|2|0|0"));
         QCOMPARE(sent.at(2).at(0).toString(), QStringLiteral("000001|1|1|9.50|500"));
-        QVERIFY(page.commandQueue.isEmpty());
+        QVERIFY(page.orderBook->commands().isEmpty());
     }
 
     void textsThatAreNoOrderGoToTheLog()
@@ -176,10 +177,10 @@ private slots:
         QCOMPARE(sent.at(0), (QVariantList{QStringLiteral("2|600000|1"), 3}));
         QCOMPARE(sent.at(1), (QVariantList{QStringLiteral("10||0"), 3}));
         QCOMPARE(logLines(page), QStringList{QStringLiteral("代码无效，不下单：5|6000|0|1")});
-        QVERIFY(page.commandQueue.isEmpty()); // none of them waits in the queue
+        QVERIFY(page.orderBook->commands().isEmpty()); // none of them waits in the queue
 
         emit page.tradeBox->tradecancel();
-        QCOMPARE(page.commandQueue, QStringList{cancelSignalText});
+        QCOMPARE(page.orderBook->commands(), QStringList{cancelSignalText});
     }
 };
 KELVANE_TEST(OrderQueueTest)
@@ -198,34 +199,10 @@ private slots:
         Clock::pinMonotonic(-1);
     }
 
-    // Switching 允许实盘 off takes back every queued buy and sell; the cancel
-    // and a text for the log stay.
-    void realTradeOffDropsBuysAndSells()
-    {
-        Clock::pin(t0);
-        TradePage page;
-        page.realTradeBox->setChecked(true);
-        QSignalSpy journal(&page, &TradePage::tradelog);
-        const QString buy = buySignalText(QStringLiteral("600000"), 10.12, 1000);
-        const QString sell = sellSignalText(QStringLiteral("000001"), 9.5, 500);
-        page.updateServer(buy);
-        page.on_Ths_cancel_clicked();
-        page.updateServer(sell);
-        page.updateServer(QStringLiteral("只是提示"));
-
-        page.realTradeBox->setChecked(false);
-
-        QCOMPARE(page.commandQueue, (QStringList{cancelSignalText, QStringLiteral("只是提示")}));
-        const QStringList dropped = {QStringLiteral("允许实盘已关闭，丢弃未发送的指令：") + buy,
-                                     QStringLiteral("允许实盘已关闭，丢弃未发送的指令：") + sell};
-        QCOMPARE(logLines(page), dropped);
-        QCOMPARE(journal.size(), 2);
-        QCOMPARE(journal.at(1).at(0).toString(), dropped.at(1));
-    }
-
-    // One rule for every buy and sell of the queue: while 允许实盘 is off
-    // none waits in it, whoever queues it (分仓 here); a cancel still does.
-    void noBuyOrSellIsQueuedWhileRealTradeIsOff()
+    // 允许实盘 is the right to place automatic orders: the user's own lines
+    // (分仓, 撤单, a typed order) wait for 启用转发 whether it is ticked or not,
+    // and unticking it leaves them queued.
+    void usersOwnLinesGoRegardlessOfRealTrade()
     {
         Stock a = TradeFixture::stock(1, QStringLiteral("600000"), QStringLiteral("浦发银行"));
         a.currentPrice = 10.00f;
@@ -235,20 +212,27 @@ private slots:
         TradePage page;
         page.fixedAmountEdit->setText(QStringLiteral("10000"));
         QVERIFY(!page.realTradeBox->isChecked());
+        QSignalSpy sent(&page, &TradePage::linknet);
         QSignalSpy journal(&page, &TradePage::tradelog);
-        emit page.tradeBox->buyfixed();
+        emit page.tradeBox->buyfixed(); // 分仓
         const QString sell = sellSignalText(QStringLiteral("000001"), 9.5, 500);
         page.updateServer(sell);
         page.on_Ths_cancel_clicked();
+        page.realTradeBox->setChecked(true);
+        page.realTradeBox->setChecked(false);
         currentTrade = Trade();
         TradeFixture::clearTable();
 
-        QCOMPARE(page.commandQueue, QStringList{cancelSignalText});
-        const QStringList dropped = {
-            QStringLiteral("允许实盘已关闭，丢弃未发送的指令：威特策略：信号：600000|1|0|10.15|1000"),
-            QStringLiteral("允许实盘已关闭，丢弃未发送的指令：") + sell};
-        QCOMPARE(logLines(page), dropped);
-        QCOMPARE(journal.size(), 2);
+        const QString fixed = QStringLiteral("威特策略：信号：600000|1|0|10.15|1000");
+        QCOMPARE(page.orderBook->commands(), (QStringList{fixed, sell, cancelSignalText}));
+        QVERIFY(logLines(page).isEmpty());
+        QCOMPARE(journal.size(), 0);
+        for (int i = 0; i < 3; ++i)
+            step(page);
+        page.execTimer->stop();
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent.at(0), (QVariantList{QStringLiteral("600000|1|0|10.15|1000"), 2}));
+        QCOMPARE(sent.at(2), (QVariantList{QStringLiteral("000000|1|2|0|0"), 2}));
     }
 
     // A buy or sell that waited more than ten seconds is dropped when its
@@ -279,7 +263,7 @@ private slots:
         QCOMPARE(logLines(page), QStringList{line});
         QCOMPARE(journal.size(), 1);
         QCOMPARE(journal.at(0).at(0).toString(), line);
-        QVERIFY(page.commandQueue.isEmpty());
+        QVERIFY(page.orderBook->commands().isEmpty());
     }
 
     // An order's age is how long it really waited: a step of the wall
@@ -316,66 +300,24 @@ private slots:
         QCOMPARE(lines.size(), sent ? 1 : 0);
         QCOMPARE(logLines(page), sent ? QStringList()
                                       : QStringList{QStringLiteral("指令排队超过10秒，价格已过时，丢弃：") + sell});
-        QVERIFY(page.commandQueue.isEmpty());
+        QVERIFY(page.orderBook->commands().isEmpty());
     }
 
-    // An order the shell booked (a stored buy, a closed sale) carries its
-    // order id: when it does not leave, the booking is handed back with
-    // the line that says why, for the shell to undo and log in one step;
-    // when its turn comes it leaves with the id, so that a link that drops
-    // it can undo it too.
-    void bookedOrdersHandTheirBookingBack_data()
+    // The age limit holds while 启用转发 is off: the page's own timer drops
+    // a line past it within a second, without a queue step.
+    void ageHoldsWithoutForwarding()
     {
-        QTest::addColumn<QString>("how");
-        QTest::addColumn<QString>("command");
-        QTest::addColumn<QString>("line"); // empty: it leaves
-        const QString sell = sellSignalText(QStringLiteral("600000"), 9.85, 1000);
-        const QString buy = buySignalText(QStringLiteral("600000"), 10.05, 1000);
-        QTest::newRow("允许实盘 switched off") << "off" << sell
-                                          << QStringLiteral("允许实盘已关闭，丢弃未发送的指令：") + sell;
-        QTest::newRow("queued while 允许实盘 is off") << "queuedOff" << buy
-                                                << QStringLiteral("允许实盘已关闭，丢弃未发送的指令：") + buy;
-        QTest::newRow("waited too long") << "stale" << buy
-                                         << QStringLiteral("指令排队超过10秒，价格已过时，丢弃：") + buy;
-        const QString badCode = sellSignalText(QStringLiteral("60000"), 9.85, 1000);
-        QTest::newRow("code refused") << "turn" << badCode << QStringLiteral("代码无效，不下单：") + badCode;
-        QTest::newRow("its turn: leaves with its id") << "turn" << sell << "";
-    }
-    void bookedOrdersHandTheirBookingBack()
-    {
-        QFETCH(QString, how);
-        QFETCH(QString, command);
-        QFETCH(QString, line);
         Clock::pinMonotonic(m0);
         TradePage page;
-        page.realTradeBox->setChecked(how != QLatin1String("queuedOff"));
-        QSignalSpy dropped(&page, &TradePage::orderdropped);
-        QSignalSpy booked(&page, &TradePage::sendorder);
-        QSignalSpy unbooked(&page, &TradePage::linknet);
         QSignalSpy journal(&page, &TradePage::tradelog);
-
-        page.updateServer(command, 0, 2024060300);
-        if (how == QLatin1String("off"))
-            page.realTradeBox->setChecked(false);
-        if (how == QLatin1String("stale"))
-            Clock::pinMonotonic(m0 + 10001);
-        step(page);
-        page.execTimer->stop();
-
-        QVERIFY(page.commandQueue.isEmpty());
-        QCOMPARE(unbooked.size(), 0);
-        // The receiver logs the line, with what it undid.
-        QVERIFY(logLines(page).isEmpty());
-        QCOMPARE(journal.size(), 0);
-        if (line.isEmpty()) {
-            QCOMPARE(dropped.size(), 0);
-            QCOMPARE(booked.size(), 1);
-            QCOMPARE(booked.at(0), (QVariantList{command.section(signalSeparator, 2), 2024060300}));
-            return;
-        }
-        QCOMPARE(booked.size(), 0);
-        QCOMPARE(dropped.size(), 1);
-        QCOMPARE(dropped.at(0), (QVariantList{2024060300, command, line}));
+        const QString buy = buySignalText(QStringLiteral("600000"), 10.15, 1000);
+        page.updateServer(buy);
+        page.on_Ths_cancel_clicked();
+        QVERIFY(!page.forwardBox->isChecked());
+        Clock::pinMonotonic(m0 + 10001);
+        QVERIFY(QTest::qWaitFor([&] { return journal.size() == 1; }, 1000));
+        QCOMPARE(journal.at(0).at(0).toString(), QStringLiteral("指令排队超过10秒，价格已过时，丢弃：") + buy);
+        QCOMPARE(page.orderBook->commands(), QStringList{cancelSignalText});
     }
 };
 KELVANE_TEST(StaleOrderTest)
@@ -445,7 +387,7 @@ private slots:
         QVERIFY(target);
         QSignalSpy sent(&page, &TradePage::linknet);
         QSignalSpy added(&page, &TradePage::doaddpositions);
-        const auto orders = [&] { return sent.size() + added.size() + page.commandQueue.size(); };
+        const auto orders = [&] { return sent.size() + added.size() + page.orderBook->commands().size(); };
 
         doubleClick(target);
         QCOMPARE(orders(), 1);
@@ -508,7 +450,7 @@ private slots:
         QStringList codes;
         for (const QList<QVariant> &line : lines)
             codes << line.at(0).toString().section(QLatin1Char('|'), 1, 1);
-        for (const QString &command : page.commandQueue)
+        for (const QString &command : page.orderBook->commands())
             codes << command.section(signalSeparator, 2).section(QLatin1Char('|'), 0, 0);
         QCOMPARE(codes, sent);
         QCOMPARE(logLines(page), log);
@@ -585,7 +527,7 @@ private slots:
 
         emit page.tradeBox->buyfixed();
 
-        QCOMPARE(page.commandQueue, queued.isEmpty() ? QStringList() : QStringList{queued});
+        QCOMPARE(page.orderBook->commands(), queued.isEmpty() ? QStringList() : QStringList{queued});
         QCOMPARE(logLines(page), log.isEmpty() ? QStringList() : QStringList{log});
         QCOMPARE(sent.size(), 0); // only the queue sends
     }

@@ -2,6 +2,7 @@
 
 #include "desktopservices.h"
 #include "globals.h"
+#include "orderbook.h"
 #include "positionlist.h"
 #include "scriptedprompts.h"
 #include "smoothradiobutton.h"
@@ -214,23 +215,17 @@ private slots:
         QCOMPARE(mirrorOf("Trade/tarrowlineScope"), 0.0);
     }
 
-    // 允许实盘 is the arming switch: every switch-on starts the count of
-    // automatic buys anew.
-    void realTradeArmsAndResetsCount()
+    // 允许实盘 is the arming switch, kept in its key (the count of automatic
+    // buys it starts anew: OrderBookTest).
+    void realTradeArms()
     {
         TradePage page;
-        page.boughtCount = 3;
         page.realTradeBox->setChecked(true);
-        QCOMPARE(page.boughtCount, 0);
         QVERIFY(page.realTradeOn);
         QCOMPARE(tradeSettings->value("Setup/realtrade").toString(), QStringLiteral("1"));
-        page.boughtCount = 2;
         page.realTradeBox->setChecked(false);
         QVERIFY(!page.realTradeOn);
-        QCOMPARE(page.boughtCount, 2);
         QCOMPARE(tradeSettings->value("Setup/realtrade").toString(), QStringLiteral("0"));
-        page.realTradeBox->setChecked(true);
-        QCOMPARE(page.boughtCount, 0);
     }
 
     void secondSealHasNoKey()
@@ -292,7 +287,7 @@ private slots:
         page.addButton->click();
         QCOMPARE(added.size(), 1);
         page.cancelButton->click();
-        QCOMPARE(page.commandQueue, QStringList{cancelSignalText});
+        QCOMPARE(page.orderBook->commands(), QStringList{cancelSignalText});
         QVERIFY(page.tradeBox->isHidden());
         page.orderToolButton->click();
         QVERIFY(page.tradeBox->isVisible());
@@ -311,8 +306,7 @@ private slots:
         TradeFixture::setPositions({a, b});
         TradePage page;
         page.positionModel->setPositions({a, b});
-        page.histories = {b};
-        page.historyModel->setPositions(page.histories);
+        page.historyModel->setPositions({b});
         QSignalSpy told(&page, &TradePage::telltdx);
         page.positionView->setCurrentIndex(page.positionModel->index(1, 2));
         page.historyView->setCurrentIndex(page.historyModel->index(0, 2));

@@ -6,6 +6,7 @@
 #include "loginharness.h"
 #include "mainwindow.h"
 #include "marketpage.h"
+#include "orderbook.h"
 #include "positionlist.h"
 #include "stockdbfixture.h"
 #include "stocksqlmng.h"
@@ -59,15 +60,6 @@ int positionOf(const QString &code)
     return -1;
 }
 
-void setQuote(const QString &code, float current, float limitUp, float limitDown = 0)
-{
-    QWriteLocker lock(&stockTableLock);
-    Stock &s = stockMap.at(code);
-    s.currentPrice = current;
-    s.limitUpPrice = limitUp;
-    s.limitDownPrice = limitDown;
-}
-
 void setMarks(const QString &code, bool execute, bool bought)
 {
     QWriteLocker lock(&stockTableLock);
@@ -108,7 +100,7 @@ TradePage *openTradePage(std::unique_ptr<LoginHarness> &h)
 bool nothingSoldAndHeldAgain(TradePage *page)
 {
     const std::vector<PositionRecord> held = heldPositions();
-    return page->commandQueue.isEmpty() && page->histories.empty() && held.size() == 1 && held.front().state == 1;
+    return page->orderBook->commands().isEmpty() && page->orderBook->closedTrades().empty() && held.size() == 1 && held.front().state == 1;
 }
 
 // Another connection holds the database file locked, as the database
@@ -194,10 +186,7 @@ private slots:
     void cleanup()
     {
         h.reset();
-        Clock::pin(QDateTime());
-        lanLinkEnabled = false;
-        QMutexLocker lock(&positionRecordsMutex);
-        positionRecords.clear();
+        resetTrading();
     }
 
     void buyFilters_data()
@@ -245,7 +234,7 @@ private slots:
         h->window().showtrades(QStringLiteral("10:00 buy 龙头 x"), positionOf(QStringLiteral("600000")), QStringLiteral("600000"));
 
         QCOMPARE(lastMessage(page), message);
-        QCOMPARE(page->commandQueue, order.isEmpty() ? QStringList() : QStringList{order});
+        QCOMPARE(page->orderBook->commands(), order.isEmpty() ? QStringList() : QStringList{order});
         const size_t stored = order.isEmpty() ? 0 : 1;
         QCOMPARE(heldPositions().size(), stored);
         QCOMPARE(rowCount(QStringLiteral("position")), int(stored));
@@ -259,17 +248,14 @@ private slots:
     void totalLimitAndStoredPosition()
     {
         tradeTotalBuy = 0;
-        page->realTradeBox->setChecked(false);
-        page->boughtCount = 5;
-        page->realTradeBox->setChecked(true); // ticking starts the count again
-        QCOMPARE(page->boughtCount, 0);
+        QCOMPARE(page->orderBook->boughtCount(), 0);
         const int pos = positionOf(QStringLiteral("600000"));
 
         h->window().showtrades(QStringLiteral("10:00 信号"), pos, QStringLiteral("600000"));
-        QCOMPARE(page->boughtCount, 1);
+        QCOMPARE(page->orderBook->boughtCount(), 1);
         h->window().showtrades(QStringLiteral("10:01 again x"), pos, QStringLiteral("600000"));
         QCOMPARE(lastMessage(page), QStringLiteral("已超过买入总数0个股票的限制，不再执行操作！"));
-        QCOMPARE(page->commandQueue.size(), 1);
+        QCOMPARE(page->orderBook->commands().size(), 1);
 
         const std::vector<PositionRecord> held = heldPositions();
         QCOMPARE(held.size(), size_t(1));
@@ -374,14 +360,14 @@ private slots:
 
         h->window().selltrade(2024060300);
 
-        QCOMPARE(page->commandQueue, order.isEmpty() ? QStringList() : QStringList{order});
+        QCOMPARE(page->orderBook->commands(), order.isEmpty() ? QStringList() : QStringList{order});
         const QString line = QStringLiteral("卖出浦发银行 1000股 10:00:00");
         QVERIFY(h->window().tradeJournalLines().contains(line));
         const QString warning = QStringLiteral("尚未连接交易软件，若错过信号请及时手动卖出！");
         QCOMPARE(h->window().tradeJournalLines().contains(warning), !forward);
         QCOMPARE(lastMessage(page), forward ? line : warning);
-        QCOMPARE(page->histories.size(), size_t(1));
-        const PositionRecord &closed = page->histories.front();
+        QCOMPARE(page->orderBook->closedTrades().size(), size_t(1));
+        const PositionRecord &closed = page->orderBook->closedTrades().front();
         QVERIFY(std::isfinite(closed.inc));
         QCOMPARE(closed.inc, change);
         QCOMPARE(closed.sellprice, 11.0f);
@@ -417,7 +403,7 @@ private slots:
     {
         const int pos = positionOf(QStringLiteral("600000"));
         h->window().showtrades(QStringLiteral("10:00 buy 龙头 x"), pos, QStringLiteral("600004"));
-        QVERIFY(page->commandQueue.isEmpty());
+        QVERIFY(page->orderBook->commands().isEmpty());
         QVERIFY(heldPositions().empty());
         const QString refused = QStringLiteral("600004已不在原位置（股票表已重新载入），不执行买入！");
         QCOMPARE(lastMessage(page), refused);
@@ -471,7 +457,7 @@ private slots:
             positionRecords.front().state = 2;
         }
         h->window().selltrade(2024060300);
-        QCOMPARE(page->commandQueue, QStringList{QStringLiteral("威特策略：信号：600000|1|1|10.84|1000")});
+        QCOMPARE(page->orderBook->commands(), QStringList{QStringLiteral("威特策略：信号：600000|1|1|10.84|1000")});
         QVERIFY(heldPositions().empty());
         QCOMPARE(rowCount(QStringLiteral("position")), 0);
         QCOMPARE(rowCount(QStringLiteral("histrades")), 1);
@@ -486,9 +472,9 @@ private slots:
             QVERIFY(lock.locked);
             h->window().showtrades(QStringLiteral("10:00 buy 龙头 x"), positionOf(QStringLiteral("600000")),
                                    QStringLiteral("600000"));
-            QVERIFY(page->commandQueue.isEmpty());
+            QVERIFY(page->orderBook->commands().isEmpty());
             QVERIFY(heldPositions().empty());
-            QCOMPARE(page->boughtCount, 0);
+            QCOMPARE(page->orderBook->boughtCount(), 0);
             QVERIFY2(lastMessage(page).startsWith(QStringLiteral("浦发银行持仓记录保存失败")), qPrintable(lastMessage(page)));
             QVERIFY2(lastMessage(page).contains(QStringLiteral("database is locked")), qPrintable(lastMessage(page)));
             h->window().doaddpositions();
@@ -530,7 +516,7 @@ private slots:
         const QByteArray expected = "ORDER|3|2|600000|0ORDER|3|6|000001|1";
         QVERIFY(peer.waitForReceived(expected.size()));
         QCOMPARE(peer.received(), expected);
-        QVERIFY(page->commandQueue.isEmpty());
+        QVERIFY(page->orderBook->commands().isEmpty());
         QVERIFY(heldPositions().empty());
     }
 };
@@ -566,10 +552,7 @@ private slots:
         h.reset();
         delete peer;
         peer = nullptr;
-        lanLinkEnabled = false;
-        linkServerIp.clear();
-        Clock::pin(QDateTime());
-        Clock::pinMonotonic(-1);
+        resetTrading();
         currentTrade = Trade();
     }
 
@@ -660,7 +643,7 @@ private slots:
         peer->dropClient();
         QVERIFY(QTest::qWaitFor([] { return !lanLinkEnabled; }, 5000));
         page->updateServer(buySignalText(QStringLiteral("600000"), 10.15, 1000));
-        QVERIFY(QTest::qWaitFor([&] { return page->commandQueue.isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return page->orderBook->commands().isEmpty(); }, 5000));
         const QString notSent = QStringLiteral("局域网联动未连接，未发送：ORDER|2|600000|1|0|10.15|1000");
         QCOMPARE(lastMessage(page), notSent);
         QCOMPARE(w.tradeJournalLines().last(), notSent);
@@ -718,7 +701,7 @@ private slots:
         page->realTradeBox->setChecked(true);
         button(2, 6)->click();
         button(2, 7)->click();
-        QCOMPARE(page->commandQueue,
+        QCOMPARE(page->orderBook->commands(),
                  (QStringList{cancelSignalText, buySignalText(QStringLiteral("600000"), 10.15, 1000)}));
         QTest::qWait(250);
         QCOMPARE(peer->received(), expected);
@@ -751,9 +734,8 @@ private slots:
         QCOMPARE(peer->received(), expected);
     }
 
-    // A buy or sell is priced when it is queued. Switching 允许实盘 off
-    // takes back what waits for 启用转发, and one that waited too long never
-    // leaves; the cancel and a fresh buy still go out, in order.
+    // A buy or sell is priced when it is queued: one that waited too long
+    // never leaves; the cancel and a fresh buy still go out, in order.
     void staleOrdersNeverReachThePeer()
     {
         MainWindow &w = h->window();
@@ -761,11 +743,8 @@ private slots:
         QVERIFY(connectLink(QStringLiteral("127.0.0.1")));
         const qint64 m0 = 5000000;
         Clock::pinMonotonic(m0);
-        page->realTradeBox->setChecked(true);
         const QString oldBuy = buySignalText(QStringLiteral("600000"), 10.12, 1000);
         page->updateServer(oldBuy);
-        page->realTradeBox->setChecked(false);
-        page->realTradeBox->setChecked(true);
         page->on_Ths_cancel_clicked();
         const QString oldSell = sellSignalText(QStringLiteral("000001"), 9.5, 500);
         page->updateServer(oldSell);
@@ -775,10 +754,10 @@ private slots:
 
         const QByteArray expected = "ORDER|2|000000|1|2|0|0ORDER|2|600000|1|0|8.50|1000";
         QVERIFY(peer->waitForReceived(expected.size()));
-        QTRY_VERIFY(page->commandQueue.isEmpty());
+        QTRY_VERIFY(page->orderBook->commands().isEmpty());
         QCOMPARE(peer->received(), expected);
         const QStringList journal = w.tradeJournalLines();
-        QVERIFY(journal.contains(QStringLiteral("允许实盘已关闭，丢弃未发送的指令：") + oldBuy));
+        QVERIFY(journal.contains(QStringLiteral("指令排队超过10秒，价格已过时，丢弃：") + oldBuy));
         QVERIFY(journal.contains(QStringLiteral("指令排队超过10秒，价格已过时，丢弃：") + oldSell));
         page->forwardBox->setChecked(false);
         Clock::pinMonotonic(-1);
@@ -871,9 +850,9 @@ class BookedOrderTest : public QObject
     bool scannerBuys()
     {
         armStrongWaveBuy(QStringLiteral("600000"));
-        const int queued = page->commandQueue.size();
+        const int queued = page->orderBook->commands().size();
         emit h->window().command(1);
-        return QTest::qWaitFor([&] { return page->commandQueue.size() > queued; }, 5000);
+        return QTest::qWaitFor([&] { return page->orderBook->commands().size() > queued; }, 5000);
     }
 
     // 1000 shares of 600000 held (in the file and in memory), to be sold
@@ -899,6 +878,15 @@ class BookedOrderTest : public QObject
             return false;
         QCoreApplication::sendPostedEvents(&h->window(), QEvent::MetaCall);
         return true;
+    }
+
+    // The order dialog of the position table's first row, as a
+    // double-click opens it.
+    TradeDialog *openFirstRow()
+    {
+        emit page->positionView->doubleClicked(page->positionModel->index(0, 1));
+        const QList<TradeDialog *> dialogs = page->findChildren<TradeDialog *>();
+        return dialogs.isEmpty() ? nullptr : dialogs.last();
     }
 
     // No order line reached the peer (the scanner's sound lines may have):
@@ -928,16 +916,7 @@ private slots:
     {
         h.reset();
         peer.reset();
-        Clock::pin(QDateTime());
-        Clock::pinMonotonic(-1);
-        lanLinkEnabled = false;
-        linkServerIp.clear();
-        marketMinutes = 0;
-        tradeMaxBuyTime = 0;
-        tradeMaxShizhi = 0;
-        tradeFqsoubanKey = 0;
-        QMutexLocker lock(&positionRecordsMutex);
-        positionRecords.clear();
+        resetTrading();
     }
 
     // An order line that never leaves takes its booking back in the same
@@ -975,13 +954,13 @@ private slots:
             // A sale is queued only while 启用转发 is on.
             page->forwardBox->setChecked(true);
             QVERIFY(driverSells());
-            QCOMPARE(page->histories.size(), size_t(1)); // booked when queued
+            QCOMPARE(page->orderBook->closedTrades().size(), size_t(1)); // booked when queued
         } else {
             QVERIFY(scannerBuys());
-            QCOMPARE(page->boughtCount, 1);
+            QCOMPARE(page->orderBook->boughtCount(), 1);
             QCOMPARE(rowCount(QStringLiteral("position")), 1);
         }
-        QCOMPARE(page->commandQueue.size(), 1);
+        QCOMPARE(page->orderBook->commands().size(), 1);
 
         if (drop == QLatin1String("real off")) {
             page->realTradeBox->setChecked(false);
@@ -994,17 +973,17 @@ private slots:
         }
         QVERIFY(QTest::qWaitFor([&] { return h->window().tradeJournalLines().contains(line); }, 5000));
         QCOMPARE(lastMessage(page), line);
-        QVERIFY(page->commandQueue.isEmpty());
+        QVERIFY(page->orderBook->commands().isEmpty());
 
         // The peer.
         page->forwardBox->setChecked(false);
         QVERIFY(noOrderReachedThePeer());
         // Memory and the tables.
         const std::vector<PositionRecord> left = heldPositions();
-        QVERIFY(page->histories.empty());
+        QVERIFY(page->orderBook->closedTrades().empty());
         QCOMPARE(page->historyModel->rowCount(), 0);
         QCOMPARE(page->positionModel->rowCount(), sale ? 1 : 0);
-        QCOMPARE(page->boughtCount, 0);
+        QCOMPARE(page->orderBook->boughtCount(), 0);
         // The database.
         QCOMPARE(rowCount(QStringLiteral("histrades")), 0);
         QCOMPARE(rowCount(QStringLiteral("position")), sale ? 1 : 0);
@@ -1035,41 +1014,23 @@ private slots:
                                             "，若错过信号请及时手动卖出！");
         QVERIFY(QTest::qWaitFor([&] { return h->window().tradeJournalLines().contains(line); }, 5000));
         QCOMPARE(lastMessage(page), line);
-        QVERIFY(page->commandQueue.isEmpty());
+        QVERIFY(page->orderBook->commands().isEmpty());
 
         page->forwardBox->setChecked(false);
         QVERIFY(noOrderReachedThePeer());
         QVERIFY(heldPositions().empty());
-        QCOMPARE(page->histories.size(), size_t(1));
+        QCOMPARE(page->orderBook->closedTrades().size(), size_t(1));
         QCOMPARE(page->positionModel->rowCount(), 0);
         QCOMPARE(rowCount(QStringLiteral("position")), 0);
         QCOMPARE(rowCount(QStringLiteral("histrades")), 1);
         // Nothing is held, so the driver's next second raises nothing.
-        const int queued = page->commandQueue.size();
+        const int queued = page->orderBook->commands().size();
         QVERIFY(driverSells());
-        QCOMPARE(page->commandQueue.size(), queued);
+        QCOMPARE(page->orderBook->commands().size(), queued);
         QCOMPARE(h->window().tradeJournalLines().count(line), 1);
     }
 
-    // A buy's position that the user set to held while its line waited is
-    // the user's word on the account: a drop keeps it and says so.
-    void droppedBuyKeepsAPositionChangedByHand()
-    {
-        QVERIFY(scannerBuys());
-        {
-            QMutexLocker lock(&positionRecordsMutex);
-            positionRecords.front().state = 1;
-        }
-        h->window().dosavepositions(0);
-        page->realTradeBox->setChecked(false);
-        QCOMPARE(lastMessage(page),
-                 QStringLiteral("允许实盘已关闭，丢弃未发送的指令：威特策略：信号：600000|1|0|10.05|1000"
-                                "，持仓2024060300已被修改，未撤销，请手动核对，买入名额已退回"));
-        QCOMPARE(heldPositions().size(), size_t(1));
-        QCOMPARE(heldPositions().front().state, 1);
-        QCOMPARE(rowCount(QStringLiteral("position")), 1);
-        QCOMPARE(page->boughtCount, 0);
-    }
+
 
     // The queue is not kept at close: what waits in it takes its booking
     // back, says so in the journal, and after a restart the book shows what
@@ -1082,7 +1043,7 @@ private slots:
         QVERIFY(driverSells());
         page->forwardBox->setChecked(false); // the sale waits
         QVERIFY(scannerBuys());
-        QCOMPARE(page->commandQueue.size(), 2);
+        QCOMPARE(page->orderBook->commands().size(), 2);
         QCOMPARE(heldPositions().front().orderid, 2024060301);
 
         h->window().close();
@@ -1124,7 +1085,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return peer->received().contains(buy); }, 5000));
         QCOMPARE(peer->received().count("ORDER|"), 1);
         QCOMPARE(rowCount(QStringLiteral("position")), 1);
-        QCOMPARE(page->boughtCount, 1);
+        QCOMPARE(page->orderBook->boughtCount(), 1);
 
         {
             QMutexLocker lock(&positionRecordsMutex);
@@ -1138,9 +1099,212 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return peer->received().contains(sell); }, 5000));
         QCOMPARE(peer->received().count("ORDER|"), 2);
         QVERIFY(heldPositions().empty());
-        QCOMPARE(page->histories.size(), size_t(1));
+        QCOMPARE(page->orderBook->closedTrades().size(), size_t(1));
         QCOMPARE(rowCount(QStringLiteral("position")), 0);
         QCOMPARE(rowCount(QStringLiteral("histrades")), 1);
+        // The buy went out, so it keeps its slot until 允许实盘 is armed anew.
+        QCOMPARE(page->orderBook->boughtCount(), 1);
+        page->realTradeBox->setChecked(false);
+        QCOMPARE(page->orderBook->boughtCount(), 1);
+        page->realTradeBox->setChecked(true);
+        QCOMPARE(page->orderBook->boughtCount(), 0);
+    }
+
+    // A buy waits; the user deletes its row and adds a position by hand.
+    // When the buy is dropped, the user's position stays: the delete took
+    // the buy out of the queue, and no new id is one a line waits with.
+    void reusedIdNeverDeletesTheUsersPosition()
+    {
+        QVERIFY(scannerBuys());
+        TradeDialog *dialog = openFirstRow();
+        QVERIFY(dialog);
+        h->prompts.queueConfirm(true);
+        dialog->onDeleteButtonClicked();
+        QVERIFY(heldPositions().empty());
+        page->addButton->click();
+        QCOMPARE(heldPositions().size(), size_t(1));
+        const qint32 own = heldPositions().front().orderid;
+
+        page->realTradeBox->setChecked(false);
+        Clock::pinMonotonic(m0 + 20000);
+        page->dropQueueAtClose();
+        QCOMPARE(heldPositions().size(), size_t(1));
+        QCOMPARE(heldPositions().front().orderid, own);
+        QCOMPARE(rowCount(QStringLiteral("position")), 1);
+        QVERIFY(StockSqlMng().positionExists(own));
+        for (const QString &line : h->window().tradeJournalLines())
+            QVERIFY2(!line.contains(QStringLiteral("已撤销")), qPrintable(line));
+    }
+
+    // A waiting buy whose position the user deletes or settles by hand in
+    // the order dialog leaves the queue at once, with a journal line, and
+    // never reaches the peer: nothing would watch a deleted position's
+    // shares, and a settled one is the user's word on the account.
+    void aBuyDeletedOrSettledByHandNeverLeaves_data()
+    {
+        QTest::addColumn<int>("action"); // -1 删除, else the state set: 1 持仓中, 2 已卖出
+        QTest::addColumn<QString>("why");
+        QTest::newRow("deleted") << -1 << "持仓2024060300已删除";
+        QTest::newRow("settled as 持仓中") << 1 << "持仓2024060300已被手工修改";
+        QTest::newRow("settled as 已卖出") << 2 << "持仓2024060300已被手工修改";
+    }
+    void aBuyDeletedOrSettledByHandNeverLeaves()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, why);
+        QVERIFY(linkUp());
+        QVERIFY(scannerBuys());
+        QCOMPARE(page->orderBook->boughtCount(), 1);
+        TradeDialog *dialog = openFirstRow();
+        QVERIFY(dialog);
+        if (action < 0) {
+            h->prompts.queueConfirm(true);
+            dialog->onDeleteButtonClicked();
+        } else {
+            dialog->stateCombo->setCurrentIndex(action);
+            dialog->onConfirmButtonClicked();
+        }
+        const QString line = why + QStringLiteral("，丢弃未发送的指令：威特策略：信号：600000|1|0|10.05|1000"
+                                                  "，买入名额已退回");
+        QCOMPARE(lastMessage(page), line);
+        QCOMPARE(h->window().tradeJournalLines().last(), line);
+        QVERIFY(page->orderBook->commands().isEmpty());
+        QCOMPARE(page->orderBook->boughtCount(), 0);
+
+        page->forwardBox->setChecked(true);
+        QVERIFY(QMetaObject::invokeMethod(page, "exectrades")); // its turn
+        page->forwardBox->setChecked(false);
+        QVERIFY(noOrderReachedThePeer());
+        QCOMPARE(heldPositions().size(), size_t(action < 0 ? 0 : 1));
+        QCOMPARE(rowCount(QStringLiteral("position")), action < 0 ? 0 : 1);
+        if (action >= 0)
+            QCOMPARE(heldPositions().front().state, action);
+    }
+
+    // The database carries a closed trade of an earlier run under the id of
+    // a position held now (ids of earlier runs repeat). Undoing this run's
+    // sale of that position deletes only the row the sale wrote.
+    void undoOfASaleKeepsEarlierClosedTrades()
+    {
+        QVERIFY(StockDbFixture::exec(h->dbPath,
+                                     "insert into histrades (orderid, stockid, code, name, buyprice, sellprice, num, "
+                                     "selltime) values (2024060300, 1, '600000', '浦发银行', 9.5, 9.8, 500, 1717300000)"));
+        holdPosition();
+        page->orderBook->load();
+        QCOMPARE(page->orderBook->closedTrades().size(), size_t(1));
+        page->forwardBox->setChecked(true);
+        QVERIFY(driverSells());
+        page->forwardBox->setChecked(false);
+        QCOMPARE(page->orderBook->closedTrades().size(), size_t(2));
+        QCOMPARE(rowCount(QStringLiteral("histrades")), 2);
+
+        page->realTradeBox->setChecked(false);
+        QCOMPARE(lastMessage(page), QStringLiteral("允许实盘已关闭，丢弃未发送的指令：威特策略：信号：600000|1|1|9.85|1000"
+                                                   "，浦发银行 1000股未卖出，已恢复为持仓中"));
+        QCOMPARE(page->orderBook->closedTrades().size(), size_t(1));
+        QCOMPARE(page->orderBook->closedTrades().front().num, 500);
+        QSqlQuery q(StockSqlMng::database());
+        QVERIFY(q.exec("select num from histrades") && q.next());
+        QCOMPARE(q.value(0).toInt(), 500);
+        QVERIFY(!q.next());
+        QCOMPARE(heldPositions().size(), size_t(1));
+        QCOMPARE(heldPositions().front().state, 1);
+        QVERIFY(StockSqlMng().positionExists(2024060300));
+    }
+
+    // Setting the break price and sell mode of a buy that waits keeps its
+    // order; changing what the order is made of (the quantity) takes it out.
+    void anEditThatKeepsTheOrderKeepsItsLine()
+    {
+        QVERIFY(scannerBuys());
+        TradeDialog *dialog = openFirstRow();
+        QVERIFY(dialog);
+        dialog->sellModeCombo->setCurrentIndex(3);
+        dialog->stopPriceEdit->setText(QStringLiteral("9.50"));
+        dialog->onConfirmButtonClicked();
+        QCOMPARE(page->orderBook->commands().size(), 1);
+        QCOMPARE(page->orderBook->boughtCount(), 1);
+        QCOMPARE(heldPositions().front().stopprice, 9.5f);
+
+        dialog = openFirstRow();
+        QVERIFY(dialog);
+        dialog->numEdit->setText(QStringLiteral("2000"));
+        dialog->onConfirmButtonClicked();
+        QVERIFY(page->orderBook->commands().isEmpty());
+        QCOMPARE(page->orderBook->boughtCount(), 0);
+        QCOMPARE(lastMessage(page), QStringLiteral("持仓2024060300已被手工修改，丢弃未发送的指令：威特策略：信号："
+                                                   "600000|1|0|10.05|1000，买入名额已退回"));
+        QCOMPARE(heldPositions().front().num, 2000);
+    }
+
+    // A sale whose undo the database refuses stays sold, in memory and in
+    // the file alike, and the user is told to sell by hand.
+    void anUndoTheDatabaseRefusesLeavesTheSaleSold()
+    {
+        holdPosition();
+        page->forwardBox->setChecked(true);
+        QVERIFY(driverSells());
+        page->forwardBox->setChecked(false);
+        QVERIFY(StockDbFixture::exec(h->dbPath, "create trigger refuse before delete on histrades "
+                                                "begin select raise(abort, 'disk I/O error'); end"));
+        page->realTradeBox->setChecked(false);
+        const QString line = lastMessage(page);
+        QVERIFY2(line.startsWith(QStringLiteral("允许实盘已关闭，丢弃未发送的指令：威特策略：信号：600000|1|1|9.85|1000"
+                                                "，恢复持仓失败（disk I/O error")),
+                 qPrintable(line));
+        QVERIFY2(line.endsWith(QStringLiteral("仍记为已卖出，若错过信号请及时手动卖出！")), qPrintable(line));
+        QCOMPARE(h->window().tradeJournalLines().last(), line);
+        QVERIFY(heldPositions().empty());
+        QCOMPARE(page->orderBook->closedTrades().size(), size_t(1));
+        QCOMPARE(rowCount(QStringLiteral("position")), 0);
+        QCOMPARE(rowCount(QStringLiteral("histrades")), 1);
+    }
+
+    // The age limit holds while 启用转发 is off: a booked buy past it is
+    // dropped within a second, its position and its slot taken back.
+    void ageHoldsWithoutForwarding()
+    {
+        QVERIFY(scannerBuys());
+        QVERIFY(!page->forwardBox->isChecked());
+        Clock::pinMonotonic(m0 + 10001);
+        const QString line = QStringLiteral("指令排队超过10秒，价格已过时，丢弃：威特策略：信号：600000|1|0|10.05|1000"
+                                            "，已撤销浦发银行的持仓2024060300，买入名额已退回");
+        QVERIFY(QTest::qWaitFor([&] { return h->window().tradeJournalLines().contains(line); }, 1000));
+        QVERIFY(page->orderBook->commands().isEmpty());
+        QVERIFY(heldPositions().empty());
+        QCOMPARE(rowCount(QStringLiteral("position")), 0);
+        QCOMPARE(page->orderBook->boughtCount(), 0);
+    }
+
+    // 允许实盘 is the right to place automatic orders: switching it off drops
+    // the scanner's buy and leaves the user's 分仓, which goes out once
+    // 启用转发 is ticked; 分仓 goes while 允许实盘 is off, like 全仓 and 1/2.
+    void realTradeOffDropsOnlyAutomaticLines()
+    {
+        QVERIFY(linkUp());
+        QVERIFY(scannerBuys());
+        auto *grid = page->tradeBox->findChild<QGridLayout *>();
+        const auto button = [grid](int row, int column) {
+            return qobject_cast<QAbstractButton *>(grid->itemAtPosition(row, column)->widget());
+        };
+        h->window().setCurrentTradeCode(QStringLiteral("000001"));
+        setQuote(QStringLiteral("000001"), 2.00f, 2.20f);
+        button(2, 7)->click(); // 分仓
+        page->realTradeBox->setChecked(false);
+        QVERIFY(heldPositions().empty());
+        const QString fixed = QStringLiteral("威特策略：信号：000001|1|0|2.03|4900");
+        QCOMPARE(page->orderBook->commands(), QStringList{fixed});
+        Clock::pinMonotonic(m0 + 1000);
+        button(2, 7)->click();
+        button(0, 2)->click(); // 1/2
+        QCOMPARE(page->orderBook->commands(), (QStringList{fixed, fixed}));
+
+        page->forwardBox->setChecked(true);
+        // After the scanner's sound line.
+        const QByteArray expected = "ORDER|3|1|000001|0ORDER|2|000001|1|0|2.03|4900ORDER|2|000001|1|0|2.03|4900";
+        QVERIFY(QTest::qWaitFor([&] { return peer->received().endsWith(expected); }, 5000));
+        QCOMPARE(peer->received().count("ORDER|"), 3);
+        currentTrade = Trade();
     }
 
     // 允许实盘 is one rule for the driver's sale and the queue: a sale raised
@@ -1153,14 +1317,14 @@ private slots:
         page->forwardBox->setChecked(true);
         page->realTradeBox->setChecked(false);
         QVERIFY(driverSells());
-        QVERIFY(page->commandQueue.isEmpty());
+        QVERIFY(page->orderBook->commands().isEmpty());
         const QString byHand = QStringLiteral("允许实盘没有打开，未下卖单，若错过信号请及时手动卖出！");
         QCOMPARE(lastMessage(page), byHand);
         QCOMPARE(h->window().tradeJournalLines().last(), byHand);
         page->forwardBox->setChecked(false);
         QVERIFY(noOrderReachedThePeer());
         QVERIFY(heldPositions().empty());
-        QCOMPARE(page->histories.size(), size_t(1));
+        QCOMPARE(page->orderBook->closedTrades().size(), size_t(1));
         QCOMPARE(rowCount(QStringLiteral("position")), 0);
         QCOMPARE(rowCount(QStringLiteral("histrades")), 1);
     }

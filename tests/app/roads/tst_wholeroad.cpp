@@ -24,6 +24,7 @@
 #include "mainwindow.h"
 #include "marketchartwindow.h"
 #include "marketpage.h"
+#include "orderbook.h"
 #include "pairview.h"
 #include "positionlist.h"
 #include "serverendpoints.h"
@@ -425,7 +426,7 @@ private slots:
         emit trade->dosavepositions(0);
         peer.clearReceived();
         emit w.commanddrv(2);
-        QTRY_COMPARE_WITH_TIMEOUT(trade->histories.size(), size_t(1), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(trade->orderBook->closedTrades().size(), size_t(1), 10000);
         QVERIFY(heldPositions().empty());
         QCOMPARE(trade->historyModel->positions().size(), size_t(1));
         QCOMPARE(trade->historyModel->rowCount(), 1);

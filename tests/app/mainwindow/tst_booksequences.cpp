@@ -1,0 +1,915 @@
+#include "testmain.h"
+
+#include "clock.h"
+#include "fakelinkpeer.h"
+#include "globals.h"
+#include "heldport.h"
+#include "loginharness.h"
+#include "mainwindow.h"
+#include "orderbook.h"
+#include "positionlist.h"
+#include "stockdbfixture.h"
+#include "stocksqlmng.h"
+#include "stocktable.h"
+#include "tcpclientsocket.h"
+#include "threaddriver.h"
+#include "tradebox.h"
+#include "tradecommand.h"
+#include "tradedialog.h"
+#include "tradepage.h"
+#include "tradesettings.h"
+#include "tradetables.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QMutexLocker>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QWriteLocker>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <functional>
+#include <cmath>
+#include <map>
+#include <memory>
+
+// Seeded random sequences of user, driver, link and clock events through
+// the real main window, trading page, order dialog and stock database, with
+// the book's invariants (orderbook.h) checked after every event. A failure
+// names its seed and the events that led to it; run one seed again with
+// BookSequenceTest::oneSeed and KELVANE_BOOK_SEED=<seed>.
+
+namespace {
+
+enum Event {
+    ScannerBuy,
+    DriverSell,
+    ManualAdd,
+    Delete,
+    SettleHeld,
+    SettleSold,
+    FixedBuy,
+    BoxButton,
+    RealTradeSwitch,
+    ForwardSwitch,
+    LinkUp,
+    LinkDown,
+    LinkRefusing,
+    Tick,
+    TimePasses,
+    WriteFails,
+    Restart,
+    EventCount
+};
+
+const char *const eventNames[EventCount] = {
+    "scanner buy",      "driver sell",     "手工新增",   "删除",      "settle 持仓中", "settle 已卖出",
+    "分仓",             "order box button", "允许实盘 switch", "启用转发 switch", "link up", "link down",
+    "link refusing",    "tick",            "time past the age limit", "a write fails", "close and restart"};
+
+// The four ways the book once disagreed with the peer, as a sequence meets
+// them: a buy's row deleted while it waited and its id given again; a buy
+// deleted or settled by hand while it waited, then a queue step on a live
+// link; a sale undone while an earlier run's closed trade carries its id; a
+// booked line past its age while 启用转发 is off.
+enum Case { ReusedId, WithdrawnThenStep, UndoBesideOldTrade, StaleWhileOff, CaseCount };
+const char *const caseNames[CaseCount] = {"reused id", "deleted buy meets a queue step",
+                                          "sale undone beside an old closed trade", "stale while 启用转发 is off"};
+
+constexpr qint64 m0 = 5000000; // the monotonic clock at start, ms
+constexpr int hourMs = 3600 * 1000;
+const QString scannerCode = QStringLiteral("600000"); // the scanner's buys
+const QString fixedCode = QStringLiteral("000001");   // the user's 分仓
+
+enum class Origin { Carried, Scanner, Manual };
+
+struct BookedLine
+{
+    qint32 orderid = 0;
+    bool sale = false;
+    QString payload;
+};
+
+struct StoredPosition
+{
+    qint32 stockid = 0, num = 0, state = 0, sellmode = 0;
+    float buyprice = 0, stopprice = 0;
+};
+
+struct StoredTrade
+{
+    qint32 orderid = 0, num = 0;
+};
+
+// The book as memory, the database and the queue show it.
+struct Snapshot
+{
+    std::vector<PositionRecord> positions;
+    std::vector<PositionRecord> closed;
+    std::vector<BookedLine> lines;
+    std::map<qint32, StoredPosition> posRows;
+    std::map<qint64, StoredTrade> tradeRows; // by rowid
+    int bought = 0;
+    bool realTrade = false;
+    bool forward = false;
+    bool linkUp = false;
+
+    const PositionRecord *position(qint32 id) const
+    {
+        for (const PositionRecord &r : positions) {
+            if (r.orderid == id)
+                return &r;
+        }
+        return nullptr;
+    }
+    const BookedLine *line(qint32 id, bool sale) const
+    {
+        for (const BookedLine &l : lines) {
+            if (l.orderid == id && l.sale == sale)
+                return &l;
+        }
+        return nullptr;
+    }
+    bool closedHas(qint32 id) const
+    {
+        return std::any_of(closed.begin(), closed.end(), [id](const PositionRecord &r) { return r.orderid == id; });
+    }
+};
+
+QString payloadQuantity(const QString &payload)
+{
+    return payload.section(QLatin1Char('|'), 4, 4);
+}
+
+// Runs the event loop until done, waking on each event rather than every
+// 10 ms as QTest::qWaitFor does: the sequences wait thousands of times.
+bool waitFor(const std::function<bool()> &done, int ms = 5000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QTimer wake; // the loop never sleeps past the end of the wait
+    wake.start(20);
+    while (!done()) {
+        if (waited.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+// A buy's position as its booking left it.
+bool asBooked(const PositionRecord &r, const BookedLine &line)
+{
+    return r.state == 0 && r.code == scannerCode && QString::number(r.num) == payloadQuantity(line.payload);
+}
+
+bool sameFloat(float a, float b)
+{
+    return std::fabs(a - b) < 0.001f;
+}
+
+// One seeded sequence through one program folder, restarts included.
+class Sequence
+{
+public:
+    // length events, restarts of them close and restart the program.
+    Sequence(quint32 seed, int length, int restarts) : seed(seed), length(length), rng(seed)
+    {
+        while (restartAt.size() < restarts && restartAt.size() < length - 1)
+            restartAt.insert(1 + int(rng.bounded(length - 1)));
+    }
+
+    // False with the failure in *failure.
+    bool run(QString *failure);
+
+    std::array<bool, CaseCount> reached{};
+    QVector<Event> events;
+
+private:
+    bool start();
+    void setUpSession();
+    Event pick(int index);
+    bool perform(Event e);
+    bool check(Event e, const Snapshot &pre, const Snapshot &post, const QStringList &journal,
+               const QStringList &peerLines);
+    Snapshot take() const;
+    QStringList newJournalLines();
+    bool newPeerLines(QStringList *lines);
+    void fireTimers();
+    TradeDialog *dialogOfRow(int row);
+    void settle(int state);
+    bool fail(const QString &what);
+    void armWriteFailure(bool on);
+
+    const quint32 seed;
+    const int length;
+    QRandomGenerator rng;
+    QSet<int> restartAt;
+    std::unique_ptr<LoginHarness> h;
+    std::unique_ptr<FakeLinkPeer> peer;
+    HeldPort refusing;
+    TradePage *page = nullptr;
+    qint64 mono = m0;
+    int journalSeen = 0;
+    int peerSeen = 0;
+    int marker = 0;
+    bool failNext = false;
+    bool execFired = false;
+    qint32 chosen = 0; // the position of a dialog event
+    QString failureText;
+
+    std::map<qint32, Origin> origin;
+    QSet<qint32> touched;                 // settled or edited in the dialog
+    std::map<qint32, qint64> queuedAt;    // a booked line's first sighting, on mono
+    std::map<qint32, qint64> saleRowOf;   // the histrades row of a sale booked in this run
+    QSet<QString> excused;                // memory and file apart after a logged failure
+    int sentSinceArming = 0;
+    QSet<qint32> withdrawnByDelete;       // ReusedId
+    std::map<qint32, qint64> withdrawnAt; // WithdrawnThenStep: id → when its line was queued
+};
+
+bool Sequence::fail(const QString &what)
+{
+    QStringList names;
+    for (Event e : qAsConst(events))
+        names << QString::fromUtf8(eventNames[e]);
+    const QString last = events.isEmpty() ? QStringLiteral("start") : QString::fromUtf8(eventNames[events.last()]);
+    failureText = QStringLiteral("seed %1, event %2 (%3): %4\nevents: %5")
+                      .arg(seed)
+                      .arg(events.size())
+                      .arg(last, what, names.join(QStringLiteral(", ")));
+    return false;
+}
+
+void Sequence::armWriteFailure(bool on)
+{
+    QSqlQuery q(StockSqlMng::database());
+    q.exec(on ? QStringLiteral("INSERT INTO write_fails VALUES (1)") : QStringLiteral("DELETE FROM write_fails"));
+}
+
+// The stock table as a new session reads it, the scanner armed, the
+// current stock of the order box 000001, and the page's timers fired by
+// the sequence, not by the wall clock.
+void Sequence::setUpSession()
+{
+    page = h->window().findChild<TradePage *>();
+    setQuote(scannerCode, 10.00f, 10.05f, 9.00f);
+    setQuote(fixedCode, 2.00f, 2.20f, 1.80f);
+    {
+        QWriteLocker lock(&stockTableLock);
+        stockMap.at(scannerCode).fightExecute1 = true;
+    }
+    h->window().setCurrentTradeCode(fixedCode);
+    // A temporary file needs no flush to the disk after every write.
+    QSqlQuery(StockSqlMng::database()).exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    page->execTimer->setInterval(hourMs);
+    for (QTimer *t : page->findChildren<QTimer *>(QStringLiteral("orderAgeTimer")))
+        t->setInterval(hourMs);
+    journalSeen = 0;
+    sentSinceArming = 0;
+}
+
+bool Sequence::start()
+{
+    // The lunch break: the market clock drives neither the scanner nor the
+    // driver behind the sequence's back; its events are the only ones.
+    Clock::pin(QDateTime(QDate(2024, 6, 3), QTime(12, 0)));
+    Clock::pinMonotonic(mono);
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        positionRecords.clear();
+    }
+    h = std::make_unique<LoginHarness>();
+    tradeSettings->setValue(QStringLiteral("Setup/realtrade"), QStringLiteral("1"));
+    tradeSettings->setValue(QStringLiteral("Trade/totalbuy"), 3);
+    tradeSettings->setValue(QStringLiteral("Custom/fixedAmount"), QStringLiteral("10000"));
+    // A database carried over from earlier runs of the day: held positions
+    // (sold below 10.50, or under a mode without a rule until the user
+    // settles them), each with a closed trade of an earlier run under the
+    // same id.
+    QStringList setup = {QStringLiteral("create table write_fails (n int)")};
+    for (int n = 0; n < 6; ++n) {
+        const qint32 id = 2024060300 + n;
+        const bool sells = rng.bounded(2);
+        origin[id] = Origin::Carried;
+        setup << QStringLiteral("insert into position (orderid, stockid, buyprice, stopprice, num, tactics, buytime, "
+                                "content, state, sellmode) values (%1, 1, 9.6, %2, 1000, '龙头', 1717380000, '早前', 1, %3)")
+                     .arg(id)
+                     .arg(sells ? QStringLiteral("10.5") : QStringLiteral("0"))
+                     .arg(sells ? 3 : 2)
+              << QStringLiteral("insert into histrades (orderid, stockid, code, name, buyprice, sellprice, num, "
+                                "selltime) values (%1, 1, '600000', '浦发银行', 9.5, 9.8, 500, 1717300000)")
+                     .arg(id);
+    }
+    for (const char *table : {"position", "histrades"}) {
+        for (const char *what : {"INSERT", "UPDATE", "DELETE"}) {
+            setup << QStringLiteral("create trigger fail_%1_%2 before %2 on %1 when exists (select 1 from write_fails) "
+                                    "begin select raise(abort, 'disk I/O error'); end")
+                         .arg(QLatin1String(table), QLatin1String(what));
+        }
+    }
+    for (const QString &sql : qAsConst(setup)) {
+        if (!StockDbFixture::exec(h->dbPath, sql))
+            return fail(QStringLiteral("fixture: ") + sql);
+    }
+    peer = std::make_unique<FakeLinkPeer>();
+    if (!peer->listen() || !h->build() || !h->login())
+        return fail(QStringLiteral("the session did not start"));
+    setUpSession();
+    return true;
+}
+
+Event Sequence::pick(int index)
+{
+    // A restart costs a whole program start (about a second): a few per
+    // sequence, the other events uniformly.
+    if (restartAt.contains(index))
+        return Restart;
+    return Event(rng.bounded(int(Restart)));
+}
+
+TradeDialog *Sequence::dialogOfRow(int row)
+{
+    chosen = page->positionModel->positions().at(size_t(row)).orderid;
+    emit page->positionView->doubleClicked(page->positionModel->index(row, 1));
+    const QList<TradeDialog *> dialogs = page->findChildren<TradeDialog *>();
+    return dialogs.isEmpty() ? nullptr : dialogs.last();
+}
+
+void Sequence::settle(int state)
+{
+    const int rows = page->positionModel->rowCount();
+    if (rows == 0)
+        return;
+    TradeDialog *dialog = dialogOfRow(int(rng.bounded(rows)));
+    if (!dialog)
+        return;
+    if (dialog->codeEdit->text().trimmed().isEmpty())
+        dialog->codeEdit->setText(scannerCode);
+    if (dialog->numEdit->text().toInt() <= 0)
+        dialog->numEdit->setText(QStringLiteral("1000"));
+    dialog->stateCombo->setCurrentIndex(state);
+    if (state == 1) {
+        dialog->sellModeCombo->setCurrentIndex(3);
+        dialog->stopPriceEdit->setText(rng.bounded(4) ? QStringLiteral("10.50") : QStringLiteral("9.00"));
+    }
+    dialog->onConfirmButtonClicked();
+    delete dialog;
+}
+
+void Sequence::fireTimers()
+{
+    // What the page's timers do when their time comes.
+    execFired = page->execTimer->isActive();
+    if (execFired)
+        QMetaObject::invokeMethod(page, "exectrades");
+    for (QTimer *t : page->findChildren<QTimer *>(QStringLiteral("orderAgeTimer"))) {
+        if (t->isActive())
+            QMetaObject::invokeMethod(t, "timeout");
+    }
+}
+
+bool Sequence::perform(Event e)
+{
+    MainWindow &w = h->window();
+    auto *grid = page->tradeBox->findChild<QGridLayout *>();
+    const auto button = [grid](int row, int column) {
+        return qobject_cast<QAbstractButton *>(grid->itemAtPosition(row, column)->widget());
+    };
+    execFired = false;
+    switch (e) {
+    case ScannerBuy: {
+        armStrongWaveBuy(scannerCode);
+        const int before = w.tradeJournalLines().size();
+        emit w.command(1);
+        if (!waitFor([&] { return w.tradeJournalLines().size() > before; }, 5000))
+            return fail(QStringLiteral("the scanner raised no signal"));
+        break;
+    }
+    case DriverSell:
+        if (!QMetaObject::invokeMethod(w.positionDriver(), "commanddrv", Qt::BlockingQueuedConnection,
+                                       Q_ARG(int, 2)))
+            return fail(QStringLiteral("the driver did not run"));
+        QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
+        break;
+    case ManualAdd: page->addButton->click(); break;
+    case Delete: {
+        const int rows = page->positionModel->rowCount();
+        if (rows == 0)
+            break;
+        TradeDialog *dialog = dialogOfRow(int(rng.bounded(rows)));
+        if (!dialog)
+            break;
+        h->prompts.queueConfirm(true);
+        dialog->onDeleteButtonClicked();
+        delete dialog;
+        break;
+    }
+    case SettleHeld: settle(1); break;
+    case SettleSold: settle(2); break;
+    case FixedBuy: button(2, 7)->click(); break;
+    case BoxButton: {
+        static const int cells[][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 7},
+                                       {2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}, {2, 6}};
+        const auto &cell = cells[rng.bounded(int(sizeof cells / sizeof cells[0]))];
+        button(cell[0], cell[1])->click();
+        break;
+    }
+    case RealTradeSwitch: page->realTradeBox->setChecked(!page->realTradeBox->isChecked()); break;
+    case ForwardSwitch: page->forwardBox->setChecked(!page->forwardBox->isChecked()); break;
+    case LinkUp:
+        if (w.lanLink()->isConnected() && lanLinkEnabled)
+            break;
+        w.setLanLinkPort(peer->port());
+        linkServerIp = QStringLiteral("127.0.0.1");
+        w.linktosrv(true);
+        if (!waitFor([&] { return w.lanLink()->isConnected() && lanLinkEnabled && peer->hasClient(); }, 5000))
+            return fail(QStringLiteral("the link did not come up"));
+        break;
+    case LinkRefusing:
+    case LinkDown:
+        if (w.lanLink()->isConnected()) {
+            peer->dropClient();
+            if (!waitFor([&] { return !w.lanLink()->isConnected() && !lanLinkEnabled; }, 5000))
+                return fail(QStringLiteral("the link did not go down"));
+        }
+        if (e == LinkRefusing) {
+            const int warned = h->prompts.calls().size();
+            w.setLanLinkPort(refusing.port());
+            linkServerIp = QStringLiteral("127.0.0.1");
+            w.linktosrv(true);
+            if (!waitFor([&] { return h->prompts.calls().size() > warned && !lanLinkEnabled; }, 5000))
+                return fail(QStringLiteral("the refused link was not reported"));
+        }
+        break;
+    case Tick:
+        mono += 100 + rng.bounded(2900);
+        Clock::pinMonotonic(mono);
+        fireTimers();
+        break;
+    case TimePasses:
+        mono += OrderBook::maxOrderWaitSecs * 1000 + 1 + rng.bounded(5000);
+        Clock::pinMonotonic(mono);
+        fireTimers();
+        break;
+    case WriteFails: break;
+    case Restart:
+        w.close();
+        if (!h->restart() || !h->login())
+            return fail(QStringLiteral("the restart did not come up"));
+        setUpSession();
+        break;
+    case EventCount: break;
+    }
+    return true;
+}
+
+Snapshot Sequence::take() const
+{
+    Snapshot s;
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        s.positions = positionRecords;
+    }
+    s.closed = page->orderBook->closedTrades();
+    for (const OrderBook::Line &line : page->orderBook->lines()) {
+        if (line.booking == OrderBook::Booking::None)
+            continue;
+        s.lines.push_back({line.orderid, line.booking == OrderBook::Booking::Sale,
+                           line.command.section(signalSeparator, 2)});
+    }
+    QSqlQuery q(StockSqlMng::database());
+    q.exec(QStringLiteral("select orderid, stockid, buyprice, stopprice, num, state, sellmode from position"));
+    while (q.next()) {
+        StoredPosition p;
+        p.stockid = q.value(1).toInt();
+        p.buyprice = q.value(2).toFloat();
+        p.stopprice = q.value(3).toFloat();
+        p.num = q.value(4).toInt();
+        p.state = q.value(5).toInt();
+        p.sellmode = q.value(6).toInt();
+        s.posRows[q.value(0).toInt()] = p;
+    }
+    q.exec(QStringLiteral("select rowid, orderid, num from histrades"));
+    while (q.next())
+        s.tradeRows[q.value(0).toLongLong()] = {q.value(1).toInt(), q.value(2).toInt()};
+    s.bought = page->orderBook->boughtCount();
+    s.realTrade = page->realTradeBox->isChecked();
+    s.forward = page->forwardBox->isChecked();
+    s.linkUp = h->window().lanLink()->isConnected();
+    return s;
+}
+
+QStringList Sequence::newJournalLines()
+{
+    const QStringList &all = h->window().tradeJournalLines();
+    const QStringList lines = all.mid(journalSeen);
+    journalSeen = all.size();
+    return lines;
+}
+
+// The lines the peer received since the last event: when the link is up,
+// a marker sent behind them shows that everything sent has arrived.
+bool Sequence::newPeerLines(QStringList *lines)
+{
+    MainWindow &w = h->window();
+    if (w.lanLink()->isConnected()) {
+        const QByteArray mark = QStringLiteral("#%1#").arg(++marker).toUtf8();
+        w.lanLink()->sendText(QString::fromUtf8(mark));
+        if (!waitFor([&] { return peer->received().indexOf(mark, peerSeen) >= 0; }, 5000))
+            return fail(QStringLiteral("the peer never received the marker"));
+    }
+    const QString text = QString::fromUtf8(peer->received().mid(peerSeen));
+    peerSeen = peer->received().size();
+    static const QRegularExpression start(QStringLiteral("(?=ORDER\\||SOUND\\||VOICE\\||#\\d+#)"));
+    for (const QString &part : text.split(start, Qt::SkipEmptyParts)) {
+        if (part.startsWith(QLatin1String("ORDER|")))
+            *lines << part;
+    }
+    return true;
+}
+
+bool Sequence::run(QString *failure)
+{
+    const bool ok = [this] {
+        if (!start())
+            return false;
+        for (int i = 0; i < length; ++i) {
+            const Event e = pick(i);
+            events << e;
+            const bool failing = failNext;
+            failNext = e == WriteFails;
+            const Snapshot pre = take();
+            if (failing)
+                armWriteFailure(true);
+            const bool done = perform(e);
+            if (failing)
+                armWriteFailure(false);
+            if (!done)
+                return false;
+            QStringList peerLines;
+            if (!newPeerLines(&peerLines))
+                return false;
+            const Snapshot post = take();
+            if (!check(e, pre, post, newJournalLines(), peerLines))
+                return false;
+        }
+        return true;
+    }();
+    if (!ok)
+        *failure = failureText;
+    h.reset();
+    peer.reset();
+    return ok;
+}
+
+bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const QStringList &journal,
+                     const QStringList &peerLines)
+{
+    const auto logged = [&journal](const QString &text) {
+        return std::any_of(journal.begin(), journal.end(), [&text](const QString &l) { return l.contains(text); });
+    };
+    const bool restarted = e == Restart;
+    if (restarted)
+        sentSinceArming = 0;
+    if (e == RealTradeSwitch && post.realTrade)
+        sentSinceArming = 0;
+
+    // Which booked lines left, and which were dropped: the peer's lines of
+    // the scanner's buys and of the driver's sales are matched to them.
+    QStringList sent;
+    for (const QString &line : peerLines) {
+        if (!line.startsWith(QLatin1String("ORDER|2|")))
+            continue;
+        const QString payload = line.mid(8);
+        const QString side = payload.section(QLatin1Char('|'), 2, 2);
+        if (side == QLatin1String("1") || (side == QLatin1String("0") && payload.startsWith(scannerCode)))
+            sent << payload;
+    }
+    std::vector<BookedLine> left, dropped;
+    for (const BookedLine &line : pre.lines) {
+        if (post.line(line.orderid, line.sale))
+            continue;
+        const int at = sent.indexOf(line.payload);
+        if (at >= 0) {
+            sent.removeAt(at);
+            left.push_back(line);
+        } else {
+            dropped.push_back(line);
+        }
+    }
+
+    // I3: what left had its booking, what was dropped has none.
+    if (!sent.isEmpty())
+        return fail(QStringLiteral("I3: the peer received %1 with no booked line behind it").arg(sent.join(QLatin1Char(' '))));
+    for (const BookedLine &line : left) {
+        const QString id = QString::number(line.orderid);
+        if (line.sale) {
+            if (!pre.tradeRows.count(saleRowOf[line.orderid]) || !post.tradeRows.count(saleRowOf[line.orderid]))
+                return fail(QStringLiteral("I3: sale %1 left without its closed trade").arg(id));
+            continue;
+        }
+        ++sentSinceArming;
+        const PositionRecord *before = pre.position(line.orderid);
+        if (!before || !asBooked(*before, line) || origin[line.orderid] != Origin::Scanner
+            || touched.contains(line.orderid))
+            return fail(QStringLiteral("I3: buy %1 left though its position was gone or changed by hand").arg(id));
+        if (!post.position(line.orderid))
+            return fail(QStringLiteral("I3: buy %1 left and its position was taken back").arg(id));
+    }
+    for (const BookedLine &line : dropped) {
+        const QString id = QString::number(line.orderid);
+        if (line.sale) {
+            const qint64 row = saleRowOf[line.orderid];
+            const PositionRecord *back = post.position(line.orderid);
+            const bool undone = !post.tradeRows.count(row) && back && back->state == 1;
+            const bool byHand = post.tradeRows.count(row) && !back && logged(QStringLiteral("手动卖出"));
+            if (!undone && !byHand)
+                return fail(QStringLiteral("I3: sale %1 was dropped but the book still shows it sold, unexplained").arg(id));
+            bool older = false;
+            for (const auto &[key, trade] : pre.tradeRows)
+                older = older || (key != row && trade.orderid == line.orderid);
+            if (undone && older)
+                reached[UndoBesideOldTrade] = true;
+            continue;
+        }
+        const PositionRecord *now = post.position(line.orderid);
+        const bool changedByHand = now && (!asBooked(*now, line) || touched.contains(line.orderid));
+        if (now && !changedByHand && !logged(QStringLiteral("撤销持仓%1失败").arg(id)))
+            return fail(QStringLiteral("I3: buy %1 was dropped but its position still claims the order").arg(id));
+        if ((e == Delete || e == SettleHeld || e == SettleSold) && line.orderid == chosen) {
+            if (e == Delete && !now)
+                withdrawnByDelete.insert(line.orderid);
+            withdrawnAt[line.orderid] = queuedAt[line.orderid];
+        }
+        if ((e == Tick || e == TimePasses) && !pre.forward)
+            reached[StaleWhileOff] = true;
+    }
+    if ((e == Tick || e == TimePasses) && execFired && pre.linkUp) {
+        for (const auto &[id, at] : withdrawnAt) {
+            if (mono - at <= OrderBook::maxOrderWaitSecs * 1000)
+                reached[WithdrawnThenStep] = true;
+        }
+    }
+    if (restarted || (e == RealTradeSwitch && !post.realTrade))
+        withdrawnAt.clear();
+
+    // I6: rows leave the file only by the user's delete, a sale, or the
+    // undo of the row a booking wrote.
+    for (const auto &[id, row] : pre.posRows) {
+        if (post.posRows.count(id))
+            continue;
+        Q_UNUSED(row)
+        const bool deleted = e == Delete && id == chosen;
+        bool sold = false;
+        for (const auto &[key, trade] : post.tradeRows)
+            sold = sold || (!pre.tradeRows.count(key) && trade.orderid == id);
+        bool undoneBuy = false;
+        for (const BookedLine &line : dropped) {
+            const PositionRecord *before = pre.position(id);
+            undoneBuy = undoneBuy
+                        || (!line.sale && line.orderid == id && before && asBooked(*before, line)
+                            && origin[id] == Origin::Scanner && !touched.contains(id));
+        }
+        if (!deleted && !sold && !undoneBuy)
+            return fail(QStringLiteral("I6: position row %1 left the file, and no booking of its own wrote it").arg(id));
+    }
+    for (const auto &[key, trade] : pre.tradeRows) {
+        if (post.tradeRows.count(key))
+            continue;
+        const bool ownUndo = std::any_of(dropped.begin(), dropped.end(), [&](const BookedLine &line) {
+            return line.sale && saleRowOf[line.orderid] == key;
+        });
+        if (!ownUndo)
+            return fail(QStringLiteral("I6: closed trade row %1 (order %2) left the file, and no undo of its own "
+                                       "booking wrote it")
+                            .arg(key)
+                            .arg(trade.orderid));
+    }
+    // The rows this run's sales wrote.
+    for (const auto &[key, trade] : post.tradeRows) {
+        if (!pre.tradeRows.count(key))
+            saleRowOf[trade.orderid] = key;
+    }
+
+    // I1: one id, one live thing; a new id is none in use.
+    QSet<qint32> ids;
+    for (const PositionRecord &r : post.positions) {
+        if (ids.contains(r.orderid))
+            return fail(QStringLiteral("I1: two positions carry %1").arg(r.orderid));
+        ids.insert(r.orderid);
+    }
+    QSet<qint32> lineIds;
+    for (const BookedLine &line : post.lines) {
+        if (lineIds.contains(line.orderid))
+            return fail(QStringLiteral("I1: two queued lines carry %1").arg(line.orderid));
+        lineIds.insert(line.orderid);
+        if (line.sale == ids.contains(line.orderid))
+            return fail(QStringLiteral("I1: queued %1 %2 and the open positions disagree")
+                            .arg(line.sale ? QStringLiteral("sale") : QStringLiteral("buy"))
+                            .arg(line.orderid));
+    }
+    for (const PositionRecord &r : post.positions) {
+        if (pre.position(r.orderid))
+            continue;
+        if (!restarted) {
+            const bool restored = std::any_of(dropped.begin(), dropped.end(),
+                                              [&r](const BookedLine &l) { return l.sale && l.orderid == r.orderid; });
+            if (!restored) {
+                const bool queued = std::any_of(pre.lines.begin(), pre.lines.end(),
+                                                [&r](const BookedLine &l) { return l.orderid == r.orderid; });
+                if (queued || pre.closedHas(r.orderid))
+                    return fail(QStringLiteral("I1: new position %1 took an id a queued line or a closed trade "
+                                               "carries")
+                                    .arg(r.orderid));
+                if (withdrawnByDelete.contains(r.orderid))
+                    reached[ReusedId] = true;
+                origin[r.orderid] = e == ScannerBuy ? Origin::Scanner : Origin::Manual;
+                touched.remove(r.orderid);
+            }
+        }
+    }
+    if (e == SettleHeld || e == SettleSold) {
+        const PositionRecord *before = pre.position(chosen);
+        const PositionRecord *after = post.position(chosen);
+        if (before && after
+            && (before->state != after->state || before->sellmode != after->sellmode
+                || !sameFloat(before->stopprice, after->stopprice) || before->code != after->code
+                || before->num != after->num))
+            touched.insert(chosen);
+    }
+
+    // I2: every booked line belongs to its record as the booking left it.
+    for (const BookedLine &line : post.lines) {
+        const QString id = QString::number(line.orderid);
+        if (!queuedAt.count(line.orderid) || !pre.line(line.orderid, line.sale))
+            queuedAt[line.orderid] = mono;
+        if (line.sale) {
+            if (!post.closedHas(line.orderid) || !post.tradeRows.count(saleRowOf[line.orderid]))
+                return fail(QStringLiteral("I2: queued sale %1 has no closed trade of its own").arg(id));
+            continue;
+        }
+        const PositionRecord *p = post.position(line.orderid);
+        const auto row = post.posRows.find(line.orderid);
+        if (!p || !asBooked(*p, line) || origin[line.orderid] != Origin::Scanner || touched.contains(line.orderid)
+            || row == post.posRows.end() || row->second.state != 0)
+            return fail(QStringLiteral("I2: queued buy %1 waits for a position that is gone or changed").arg(id));
+    }
+
+    // I4: the slots.
+    int waitingBuys = 0;
+    for (const BookedLine &line : post.lines)
+        waitingBuys += line.sale ? 0 : 1;
+    if (post.bought != waitingBuys + sentSinceArming)
+        return fail(QStringLiteral("I4: boughtCount %1, but %2 buys wait and %3 left since 允许实盘 was ticked")
+                        .arg(post.bought)
+                        .arg(waitingBuys)
+                        .arg(sentSinceArming));
+
+    // I5: memory is the file, unless a logged write failed.
+    const bool writeFailed = logged(QStringLiteral("失败"));
+    QSet<QString> apart;
+    std::map<qint32, const PositionRecord *> held;
+    for (const PositionRecord &r : post.positions)
+        held[r.orderid] = &r;
+    for (const auto &[id, r] : held) {
+        const auto row = post.posRows.find(id);
+        if (row == post.posRows.end() || row->second.stockid != r->stockid || row->second.num != r->num
+            || row->second.state != r->state || row->second.sellmode != r->sellmode
+            || !sameFloat(row->second.buyprice, r->buyprice) || !sameFloat(row->second.stopprice, r->stopprice))
+            apart.insert(QStringLiteral("position %1").arg(id));
+    }
+    for (const auto &[id, row] : post.posRows) {
+        Q_UNUSED(row)
+        if (!held.count(id))
+            apart.insert(QStringLiteral("position %1").arg(id));
+    }
+    std::map<qint64, const PositionRecord *> closedByKey;
+    for (const PositionRecord &r : post.closed)
+        closedByKey[r.rowKey] = &r;
+    for (const auto &[key, r] : closedByKey) {
+        const auto row = post.tradeRows.find(key);
+        if (row == post.tradeRows.end() || row->second.orderid != r->orderid || row->second.num != r->num)
+            apart.insert(QStringLiteral("closed trade %1").arg(key));
+    }
+    for (const auto &[key, row] : post.tradeRows) {
+        Q_UNUSED(row)
+        if (!closedByKey.count(key))
+            apart.insert(QStringLiteral("closed trade %1").arg(key));
+    }
+    if (closedByKey.size() != post.closed.size())
+        apart.insert(QStringLiteral("closed trades without a row key of their own"));
+    for (const QString &what : qAsConst(apart)) {
+        if (!writeFailed && !excused.contains(what))
+            return fail(QStringLiteral("I5: %1 differs between memory and the database").arg(what));
+    }
+    excused = apart;
+
+    // I7: nothing booked waits past its age.
+    for (const BookedLine &line : post.lines) {
+        if (mono - queuedAt[line.orderid] > OrderBook::maxOrderWaitSecs * 1000 + 1000)
+            return fail(QStringLiteral("I7: order %1 has waited %2 ms").arg(line.orderid).arg(mono - queuedAt[line.orderid]));
+    }
+    return true;
+}
+
+} // namespace
+
+class BookSequenceTest : public QObject
+{
+    Q_OBJECT
+
+    static constexpr int length = 700;
+    static constexpr int restarts = 2;
+
+    void cleanupSettings()
+    {
+        for (const char *key : {"Setup/realtrade", "Trade/totalbuy", "Custom/fixedAmount"})
+            tradeSettings->remove(QLatin1String(key));
+        currentTrade = Trade();
+        resetTrading();
+    }
+
+private slots:
+    void cleanup() { cleanupSettings(); }
+
+    // The suite's seeds (KELVANE_BOOK_SEEDS=n runs seeds 1..n instead):
+    // every invariant after every event, every pair of events met many
+    // times, and each case the book once got wrong met by a seed.
+    void randomSequences()
+    {
+        const int seeds = qEnvironmentVariableIsSet("KELVANE_BOOK_SEEDS")
+                              ? qEnvironmentVariableIntValue("KELVANE_BOOK_SEEDS")
+                              : 4;
+        std::array<std::array<int, EventCount>, EventCount> pairs{};
+        std::array<QStringList, CaseCount> reachedBy;
+        QElapsedTimer took;
+        took.start();
+        int count = 0;
+        for (quint32 seed = 1; seed <= quint32(seeds); ++seed) {
+            Sequence sequence(seed, length, restarts);
+            QString failure;
+            const bool ok = sequence.run(&failure);
+            cleanupSettings();
+            QVERIFY2(ok, qPrintable(failure));
+            count += sequence.events.size();
+            for (int i = 1; i < sequence.events.size(); ++i)
+                ++pairs[sequence.events[i - 1]][sequence.events[i]];
+            for (int c = 0; c < CaseCount; ++c) {
+                if (sequence.reached[c])
+                    reachedBy[c] << QString::number(seed);
+            }
+        }
+        // Restarts are too dear to meet every other event in seconds; the
+        // pairs of the others are counted.
+        int least = INT_MAX;
+        for (int a = 0; a < Restart; ++a) {
+            for (int b = 0; b < Restart; ++b)
+                least = std::min(least, pairs[a][b]);
+        }
+        QStringList cases;
+        for (int c = 0; c < CaseCount; ++c)
+            cases << QStringLiteral("%1: seeds %2").arg(QString::fromUtf8(caseNames[c]), reachedBy[c].join(QLatin1Char(',')));
+        qInfo().noquote() << count << "events in" << took.elapsed() << "ms; each pair of events met at least" << least
+                          << "times; " << cases.join(QStringLiteral("; "));
+        QVERIFY2(least >= 3, qPrintable(QString::number(least)));
+        // The seed that meets each case (a change of the generator picks
+        // others): against the book before it held its invariants, seed 2
+        // gave a new buy the id of a waiting one, seed 4 sent a buy whose
+        // position was settled by hand, seed 1 deleted an earlier run's
+        // closed trade with an undone sale, and seed 3 kept a buy waiting
+        // past its age while 启用转发 was off.
+        if (!qEnvironmentVariableIsSet("KELVANE_BOOK_SEEDS")) {
+            const char *const seedOf[CaseCount] = {"2", "4", "1", "3"};
+            for (int c = 0; c < CaseCount; ++c)
+                QVERIFY2(reachedBy[c].contains(QLatin1String(seedOf[c])), caseNames[c]);
+        }
+    }
+
+    // Replays one seed: KELVANE_BOOK_SEED=<seed>.
+    void oneSeed()
+    {
+        if (!qEnvironmentVariableIsSet("KELVANE_BOOK_SEED"))
+            QSKIP("KELVANE_BOOK_SEED names the seed to replay");
+        Sequence sequence(quint32(qEnvironmentVariableIntValue("KELVANE_BOOK_SEED")), length, restarts);
+        QString failure;
+        QVERIFY2(sequence.run(&failure), qPrintable(failure));
+    }
+};
+
+KELVANE_TEST(BookSequenceTest)
+#include "tst_booksequences.moc"

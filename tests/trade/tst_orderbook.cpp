@@ -1,0 +1,106 @@
+#include "testmain.h"
+
+#include "clock.h"
+#include "globals.h"
+#include "orderbook.h"
+#include "stockdbfixture.h"
+#include "stocksqlmng.h"
+#include "tradecommand.h"
+#include "tradefixture.h"
+
+#include <QMutexLocker>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
+
+// The book on its own, over the fixture database: the rules that keep a
+// line from leaving, or an id from being given, when something changed the
+// book behind its back.
+class OrderBookTest : public QObject
+{
+    Q_OBJECT
+
+    const QDate day = QDate(2024, 6, 3);
+    StockSqlMng store;
+
+    PositionRecord bought(qint32 orderid)
+    {
+        PositionRecord r;
+        r.orderid = orderid;
+        r.stockid = 1;
+        r.code = QStringLiteral("600000");
+        r.name = QStringLiteral("浦发银行");
+        r.buyprice = 10.05f;
+        r.num = 1000;
+        return r;
+    }
+
+private slots:
+    void init()
+    {
+        StockSqlMng::closeDatabase();
+        QVERIFY(!StockDbFixture::create(appDirPath).isEmpty());
+        store.openDatabase();
+        TradeFixture::setPositions({});
+        Clock::pinMonotonic(5000000);
+    }
+    void cleanup()
+    {
+        TradeFixture::setPositions({});
+        StockSqlMng::closeDatabase();
+        Clock::pinMonotonic(-1);
+    }
+
+    // A new id is none a waiting line carries, even when its position left
+    // the book some other way.
+    void newIdsSkipWaitingLines()
+    {
+        OrderBook book;
+        book.setStore(&store);
+        book.setArmed(true);
+        QString error;
+        QVERIFY(book.bookBuy(bought(2024060300), buySignalText(QStringLiteral("600000"), 10.05, 1000), &error));
+        TradeFixture::setPositions({});
+        QVERIFY(store.deletePosition(2024060300));
+
+        QCOMPARE(book.newOrderId(day, false), 2024060301);
+        QCOMPARE(book.newOrderId(day, true), 2024060301);
+    }
+
+    // The queue step looks at the booking once more: a buy whose position
+    // was changed behind the book's back is not sent, and its slot comes
+    // back.
+    void aLineLeavesOnlyWithItsBooking()
+    {
+        OrderBook book;
+        book.setStore(&store);
+        QStringList sent;
+        book.setLinkSender([&sent](const QString &text, int) {
+            sent << text;
+            return true;
+        });
+        QSignalSpy journal(&book, &OrderBook::journal);
+        book.setArmed(true);
+        QString error;
+        QVERIFY(book.bookBuy(bought(2024060300), buySignalText(QStringLiteral("600000"), 10.05, 1000), &error));
+        QVERIFY(book.bookBuy(bought(2024060301), buySignalText(QStringLiteral("600000"), 10.05, 1000), &error));
+        QCOMPARE(book.boughtCount(), 2);
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            positionRecords.front().state = 1;
+        }
+
+        book.step();
+        book.step();
+        QCOMPARE(sent, QStringList{QStringLiteral("600000|1|0|10.05|1000")});
+        QCOMPARE(journal.size(), 1);
+        QCOMPARE(journal.at(0).at(0).toString(),
+                 QStringLiteral("持仓2024060300已被手工修改，丢弃未发送的指令：威特策略：信号：600000|1|0|10.05|1000，"
+                                "买入名额已退回"));
+        QCOMPARE(book.boughtCount(), 1);
+        QCOMPARE(TradeFixture::positions().size(), size_t(2));
+    }
+};
+KELVANE_TEST(OrderBookTest)
+
+#include "tst_orderbook.moc"

@@ -1,0 +1,442 @@
+#include "orderbook.h"
+
+#include "clock.h"
+#include "stockcode.h"
+#include "stocksqlmng.h"
+#include "tcpclientsocket.h"
+#include "tradecommand.h"
+
+#include <QMutexLocker>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Often enough that a line past its age goes within a second.
+constexpr int ageCheckMs = 500;
+
+QString dropped(const QString &why, const QString &command)
+{
+    return why + QStringLiteral("，丢弃未发送的指令：") + oneLogLine(command);
+}
+
+// A signal command that buys or sells (side 0 or 1): priced when queued. A
+// cancel (side 2) and texts that are no signal command are not.
+bool isBuyOrSell(const QString &command)
+{
+    QString payload;
+    if (!readSignalCommand(command, &payload))
+        return false;
+    const int side = signalSide(payload);
+    return side == 0 || side == 1;
+}
+
+// The first position of orderid; the caller holds positionRecordsMutex.
+std::vector<PositionRecord>::iterator positionOf(qint32 orderid)
+{
+    return std::find_if(positionRecords.begin(), positionRecords.end(),
+                        [orderid](const PositionRecord &r) { return r.orderid == orderid; });
+}
+
+// A buy's position as its booking left it: submitted, with the code and
+// quantity of its line.
+bool asBooked(const PositionRecord &r, const OrderBook::Line &line)
+{
+    return r.state == 0 && r.code == line.code && r.num == line.num;
+}
+
+void erasePosition(qint32 orderid)
+{
+    QMutexLocker lock(&positionRecordsMutex);
+    const auto it = positionOf(orderid);
+    if (it != positionRecords.end())
+        positionRecords.erase(it);
+}
+
+} // namespace
+
+OrderBook::OrderBook(QObject *parent)
+    : QObject(parent)
+{
+    ageTimer = new QTimer(this);
+    ageTimer->setObjectName(QStringLiteral("orderAgeTimer"));
+    ageTimer->setInterval(ageCheckMs);
+    connect(ageTimer, &QTimer::timeout, this, &OrderBook::dropStale);
+}
+
+QStringList OrderBook::commands() const
+{
+    QStringList texts;
+    for (const Line &line : queued)
+        texts << line.command;
+    return texts;
+}
+
+void OrderBook::load()
+{
+    if (!store)
+        return;
+    store->loadPositions();
+    store->loadHistrades(closed);
+    emit positionsChanged();
+    emit closedTradesChanged();
+}
+
+void OrderBook::push(const Line &line)
+{
+    queued << line;
+    updateAgeTimer();
+}
+
+void OrderBook::updateAgeTimer()
+{
+    const bool priced = std::any_of(queued.begin(), queued.end(),
+                                    [](const Line &line) { return isBuyOrSell(line.command); });
+    if (!priced)
+        ageTimer->stop();
+    else if (!ageTimer->isActive())
+        ageTimer->start();
+}
+
+void OrderBook::queue(const QString &command)
+{
+    Line line;
+    line.command = command;
+    line.queuedAtMs = Clock::monotonicMs();
+    push(line);
+}
+
+void OrderBook::step()
+{
+    dropStale();
+    if (queued.isEmpty())
+        return;
+    const Line line = queued.takeFirst();
+    updateAgeTimer();
+    QString payload;
+    if (!readSignalCommand(line.command, &payload)) {
+        emit message(line.command);
+        return;
+    }
+    if (!StockCode::isSixDigits(payload.section(QLatin1Char('|'), 0, 0))) {
+        drop(line, QStringLiteral("代码无效，不下单：") + oneLogLine(line.command));
+        return;
+    }
+    const QString broken = brokenBooking(line);
+    if (!broken.isEmpty()) {
+        withdraw(line, broken);
+        return;
+    }
+    if (send && send(payload, 2))
+        return;
+    const QString notSent = QStringLiteral("局域网联动未连接，未发送：") + TcpClientSocket::formatLine(payload, 2);
+    // A sale taken back here would be raised again by the driver every
+    // second while the link is down: it stays sold.
+    if (line.booking == Booking::Sale)
+        emit journal(notSent + QStringLiteral("，若错过信号请及时手动卖出！"));
+    else
+        drop(line, notSent);
+}
+
+void OrderBook::takeOut(const std::function<bool(const Line &)> &which,
+                        const std::function<void(const Line &)> &then)
+{
+    for (int i = 0; i < queued.size();) {
+        if (!which(queued.at(i))) {
+            ++i;
+            continue;
+        }
+        then(queued.takeAt(i));
+    }
+    updateAgeTimer();
+}
+
+void OrderBook::dropStale()
+{
+    const qint64 now = Clock::monotonicMs();
+    takeOut(
+        [now](const Line &line) {
+            const qint64 waited = now - line.queuedAtMs;
+            // Only a test that moves the clock back can make the wait
+            // negative: its age is unknown, so it is treated as stale.
+            return (waited < 0 || waited > qint64(maxOrderWaitSecs) * 1000) && isBuyOrSell(line.command);
+        },
+        [this](const Line &line) {
+            drop(line, QStringLiteral("指令排队超过%1秒，价格已过时，丢弃：").arg(maxOrderWaitSecs)
+                           + oneLogLine(line.command));
+        });
+}
+
+void OrderBook::setArmed(bool on)
+{
+    if (on) {
+        // The count limits automatic buys per arming.
+        bought = 0;
+        ++arming;
+        return;
+    }
+    takeOut([](const Line &line) { return line.booking != Booking::None; },
+            [this](const Line &line) { drop(line, dropped(QStringLiteral("允许实盘已关闭"), line.command)); });
+}
+
+void OrderBook::dropAtClose()
+{
+    takeOut([](const Line &line) { return isBuyOrSell(line.command); },
+            [this](const Line &line) { drop(line, dropped(QStringLiteral("程序关闭"), line.command)); });
+}
+
+QString OrderBook::brokenBooking(const Line &line) const
+{
+    const QString id = QString::number(line.orderid);
+    if (line.booking == Booking::Sale) {
+        const bool there = std::any_of(closed.begin(), closed.end(),
+                                       [&line](const PositionRecord &r) { return r.rowKey == line.rowKey; });
+        return there ? QString() : QStringLiteral("订单%1的卖出记录已不在").arg(id);
+    }
+    if (line.booking != Booking::Buy)
+        return QString();
+    QMutexLocker lock(&positionRecordsMutex);
+    const auto it = positionOf(line.orderid);
+    if (it == positionRecords.end())
+        return QStringLiteral("持仓%1已不在").arg(id);
+    if (!asBooked(*it, line))
+        return QStringLiteral("持仓%1已被手工修改").arg(id);
+    return QString();
+}
+
+void OrderBook::drop(const Line &line, const QString &text)
+{
+    switch (line.booking) {
+    case Booking::None: emit journal(text); break;
+    case Booking::Buy: emit journal(text + undoBuy(line)); break;
+    case Booking::Sale: emit journal(text + undoSale(line)); break;
+    }
+}
+
+void OrderBook::giveSlotBack(const Line &line)
+{
+    // Counted in an earlier arming: the count started again since.
+    if (line.arming == arming && bought > 0)
+        --bought;
+}
+
+QString OrderBook::undoBuy(const Line &line)
+{
+    // The count is of buys that went out; this one did not.
+    giveSlotBack(line);
+    const QString slot = QStringLiteral("，买入名额已退回");
+    const QString id = QString::number(line.orderid);
+    QString name;
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        const auto it = positionOf(line.orderid);
+        if (it == positionRecords.end())
+            return QStringLiteral("，持仓%1已不在").arg(id) + slot;
+        // Changed by hand: the user knows better than the queue what the
+        // account holds.
+        if (!asBooked(*it, line))
+            return QStringLiteral("，持仓%1已被修改，未撤销，请手动核对").arg(id) + slot;
+        name = it->name;
+    }
+    // The position table's key is the order id: this deletes the row the
+    // booking wrote, which I1 keeps the only one of that id.
+    QString error;
+    if (!store || !store->deletePosition(line.orderid, &error))
+        return QStringLiteral("，撤销持仓%1失败（%2），请手动删除").arg(id, error) + slot;
+    erasePosition(line.orderid);
+    emit positionsChanged();
+    return QStringLiteral("，已撤销%1的持仓%2").arg(name, id) + slot;
+}
+
+QString OrderBook::undoSale(const Line &line)
+{
+    const auto it = std::find_if(closed.begin(), closed.end(),
+                                 [&line](const PositionRecord &r) { return r.rowKey == line.rowKey; });
+    if (it == closed.end())
+        return QStringLiteral("，找不到订单%1的卖出记录，请手动处理！").arg(line.orderid);
+    PositionRecord record = *it;
+    record.state = 1;
+    record.selltime = 0;
+    record.sellprice = 0;
+    QString error;
+    // Only its own closed trade goes: an older one of the same id (ids of
+    // earlier runs repeat) stays.
+    if (!store || !store->reopenPosition(record, &error)) {
+        // Still sold in the file and here: the user sells by hand.
+        return QStringLiteral("，恢复持仓失败（%1），仍记为已卖出，若错过信号请及时手动卖出！").arg(error);
+    }
+    record.rowKey = 0;
+    closed.erase(it);
+    emit closedTradesChanged();
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        if (positionOf(record.orderid) == positionRecords.end())
+            positionRecords.push_back(record);
+    }
+    emit positionsChanged();
+    return QStringLiteral("，%1 %2股未卖出，已恢复为持仓中").arg(record.name).arg(record.num);
+}
+
+void OrderBook::withdraw(const Line &line, const QString &why)
+{
+    // Deleted or changed by hand since it was booked: nothing to undo.
+    QString text = dropped(why, line.command);
+    if (line.booking == Booking::Buy) {
+        giveSlotBack(line);
+        text += QStringLiteral("，买入名额已退回");
+    }
+    emit journal(text);
+}
+
+void OrderBook::withdrawBuys(qint32 orderid, const QString &why)
+{
+    takeOut([orderid](const Line &line) { return line.booking == Booking::Buy && line.orderid == orderid; },
+            [this, &why](const Line &line) { withdraw(line, why); });
+}
+
+qint32 OrderBook::newOrderId(const QDate &day, bool signalBuy) const
+{
+    // Ids select rows for updates, deletes and undos, so they must never
+    // repeat: not after a restart on the same day (the count starts at 0
+    // again), not between manual and signal positions, not with a sale
+    // (one whose line is dropped comes back as a position under its own
+    // id), and not with a line still waiting.
+    qint64 used = store ? store->maxOrderId() : 0;
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        for (const PositionRecord &r : positionRecords)
+            used = std::max<qint64>(used, r.orderid);
+    }
+    for (const PositionRecord &r : closed)
+        used = std::max<qint64>(used, r.orderid);
+    for (const Line &line : queued)
+        used = std::max<qint64>(used, line.orderid);
+    const qint64 dayBase = qint64(day.toString(QStringLiteral("yyyyMMdd")).toInt()) * 100;
+    qint64 id;
+    if (signalBuy) {
+        id = dayBase + bought;
+        if (id <= used)
+            id = used + 1;
+    } else {
+        id = used + 1;
+        // No date-based id yet: start today's range.
+        if (id < 1000000000)
+            id = std::max(id, dayBase);
+    }
+    return qint32(std::min<qint64>(id, std::numeric_limits<qint32>::max()));
+}
+
+bool OrderBook::bookBuy(const PositionRecord &record, const QString &command, QString *error)
+{
+    // Stored first: shares bought for a position that is not stored would
+    // be watched by nobody after a restart.
+    if (!store || !store->insertPosition(record, error))
+        return false;
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        positionRecords.push_back(record);
+    }
+    ++bought;
+    Line line;
+    line.command = command;
+    line.queuedAtMs = Clock::monotonicMs();
+    line.booking = Booking::Buy;
+    line.orderid = record.orderid;
+    line.code = record.code;
+    line.num = record.num;
+    line.arming = arming;
+    push(line);
+    emit positionsChanged();
+    return true;
+}
+
+bool OrderBook::bookSale(const PositionRecord &record, const QString &command, QString *error)
+{
+    // Recorded before the order leaves: an order whose sale is not stored
+    // would be sent again for the same shares after a restart.
+    qint64 rowKey = 0;
+    if (!store || !store->closePosition(record, error, &rowKey))
+        return false;
+    PositionRecord sold = record;
+    sold.rowKey = rowKey;
+    closed.insert(closed.begin(), sold);
+    erasePosition(record.orderid);
+    emit closedTradesChanged();
+    emit positionsChanged();
+    if (!command.isEmpty()) {
+        Line line;
+        line.command = command;
+        line.queuedAtMs = Clock::monotonicMs();
+        line.booking = Booking::Sale;
+        line.orderid = record.orderid;
+        line.rowKey = rowKey;
+        push(line);
+    }
+    return true;
+}
+
+void OrderBook::keepHeld(qint32 orderid)
+{
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        const auto it = positionOf(orderid);
+        if (it != positionRecords.end()) {
+            it->state = 1;
+            it->selltime = 0;
+        }
+    }
+    emit positionsChanged();
+}
+
+bool OrderBook::addPosition(const QDate &day, QString *error)
+{
+    PositionRecord record;
+    record.orderid = newOrderId(day, false);
+    record.buytime = Clock::now().toSecsSinceEpoch();
+    // Only a stored position is shown: one that is not would vanish at the
+    // next start and take the user's edits with it.
+    if (!store || !store->insertPosition(record, error))
+        return false;
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        positionRecords.push_back(record);
+    }
+    emit positionsChanged();
+    return true;
+}
+
+bool OrderBook::deletePosition(qint32 orderid, QString *error)
+{
+    // The row first: a position kept in the file but gone from memory would
+    // come back, held, at the next start.
+    if (!store || !store->deletePosition(orderid, error))
+        return false;
+    erasePosition(orderid);
+    withdrawBuys(orderid, QStringLiteral("持仓%1已删除").arg(orderid));
+    emit positionsChanged();
+    return true;
+}
+
+bool OrderBook::savePosition(int row, qint32 *orderid, QString *error)
+{
+    PositionRecord record;
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        if (row < 0 || size_t(row) >= positionRecords.size())
+            return true;
+        record = positionRecords[size_t(row)];
+    }
+    *orderid = record.orderid;
+    const bool stored = !store || !store->positionExists(record.orderid) || store->updatePosition(record, error);
+    // Changed by hand (held, sold, another stock or quantity): its waiting
+    // buy is no longer the order the user sees.
+    const bool changed = std::any_of(queued.begin(), queued.end(), [this, &record](const Line &line) {
+        return line.booking == Booking::Buy && line.orderid == record.orderid && !brokenBooking(line).isEmpty();
+    });
+    if (changed)
+        withdrawBuys(record.orderid, QStringLiteral("持仓%1已被手工修改").arg(record.orderid));
+    emit positionsChanged();
+    return stored;
+}

@@ -1,0 +1,173 @@
+#pragma once
+
+// The book of the trading assistant and every change to it: the positions
+// (positionRecords, table position), the closed trades (table histrades),
+// the count of automatic buys, and the order queue whose lines go to the
+// link peer. The shell's trade slots and the trading page's queue step,
+// switches and buttons change the book only through this class; the order
+// dialog writes its position in place and then calls savePosition, and the
+// driver marks a position sold and then raises the shell's selltrade.
+// GUI thread only (positionRecords is shared with the position driver
+// under its mutex; positionrecord.h).
+//
+// Booking: an automatic buy is stored as a position (state 已提交) and
+// counted before its line is queued; a sale the driver raised is stored as
+// a closed trade before its line is queued. A line that does not leave
+// undoes its booking in the same step and says so in the journal. Lines of
+// the user's own (分仓, 撤单) carry no booking: 允许实盘 does not govern
+// them.
+//
+// The invariants, held after every event (tests/app/mainwindow/
+// tst_booksequences.cpp checks them after each step of random sequences):
+//  I1 ids: positions carry distinct ids, and so do the booked lines of the
+//     queue; a queued buy's id is its own position's, a queued sale's names
+//     no open position. A new id is none that a position, a queued line or
+//     a closed trade carries.
+//  I2 queue and book: a queued buy's position exists, 已提交, with the
+//     code and quantity of its line; a queued sale's closed trade is the
+//     row its booking wrote. Deleting the position or changing it by hand
+//     takes the line out of the queue with a journal line, and the queue
+//     step checks again before a line leaves.
+//  I3 peer and book: a booked line leaves only with its booking in place;
+//     a line dropped before it left undoes its booking. The exception: a
+//     sale raised while 允许实盘 or 启用转发 is off, refused by a link that
+//     is down, or whose undo cannot be stored stays sold, and the journal
+//     tells the user to sell by hand.
+//  I4 slots: boughtCount is the number of automatic buys booked since
+//     允许实盘 was last ticked whose lines left or still wait.
+//  I5 memory and file: positions and closed trades in memory are the rows
+//     of the database, unless a write failed and the journal said so.
+//  I6 undo: an undo changes only the rows its own booking wrote (a buy's
+//     position row, keyed by order id; a sale's histrades row, by its row
+//     key), never rows found by order id alone.
+//  I7 age: no buy or sell waits in the queue longer than maxOrderWaitSecs
+//     plus one second on the monotonic clock, whether or not 启用转发 runs
+//     the queue: ageTimer drops it.
+
+#include "positionrecord.h"
+
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QTimer;
+class StockSqlMng;
+
+class OrderBook : public QObject
+{
+    Q_OBJECT
+public:
+    explicit OrderBook(QObject *parent = nullptr);
+
+    // How long a queued buy or sell may wait for its turn, in seconds: it
+    // was priced when it was queued.
+    static constexpr int maxOrderWaitSecs = 10;
+
+    enum class Booking { None, Buy, Sale };
+    struct Line
+    {
+        QString command;     // the whole signal command, or a text for the log
+        qint64 queuedAtMs = 0; // Clock::monotonicMs
+        Booking booking = Booking::None;
+        qint32 orderid = 0;
+        qint64 rowKey = 0;   // a sale: its histrades row
+        QString code;        // a buy: its position's code and quantity when booked
+        qint32 num = 0;
+        int arming = 0;      // a buy: the 允许实盘 arming that counted it
+    };
+
+    // Where positions and closed trades are stored; without one nothing
+    // can be booked.
+    void setStore(StockSqlMng *sqlStore) { store = sqlStore; }
+    // Sends a line (text, kind) to the link peer; false when it did not
+    // leave.
+    void setLinkSender(std::function<bool(const QString &, int)> sender) { send = std::move(sender); }
+
+    const QList<Line> &lines() const { return queued; }
+    QStringList commands() const;
+    int boughtCount() const { return bought; }
+    // Newest first.
+    const std::vector<PositionRecord> &closedTrades() const { return closed; }
+
+    // Positions and closed trades as stored.
+    void load();
+
+    // --- the queue ---
+    // A line without a booking.
+    void queue(const QString &command);
+    // The queue step: lines too old are dropped, then the first leaves (a
+    // text that is no signal command goes to the log).
+    void step();
+    // Drops the buys and sells that waited longer than the limit.
+    void dropStale();
+    // 允许实盘 ticked: the count of automatic buys starts again. Unticked:
+    // the automatic lines are dropped; the user's own stay.
+    void setArmed(bool on);
+    // The queue is not kept: its buys and sells are dropped while the
+    // program can still say so.
+    void dropAtClose();
+
+    // --- the book ---
+    // Above every id held, queued or closed; a signal buy keeps the
+    // yyyyMMdd×100+n form of day.
+    qint32 newOrderId(const QDate &day, bool signalBuy) const;
+    // An automatic buy: record stored, held, counted, command queued. False
+    // (nothing done) when it cannot be stored, with the reason in *error.
+    bool bookBuy(const PositionRecord &record, const QString &command, QString *error);
+    // A sale: record leaves the positions for the closed trades; command is
+    // queued unless empty (the user sells by hand). False (nothing done)
+    // when it cannot be stored.
+    bool bookSale(const PositionRecord &record, const QString &command, QString *error);
+    // A position the driver marked sold that is not sold after all: held.
+    void keepHeld(qint32 orderid);
+    // 手工新增: a blank position, stored first.
+    bool addPosition(const QDate &day, QString *error);
+    // Deletes the position and takes its waiting buy out of the queue.
+    bool deletePosition(qint32 orderid, QString *error);
+    // Stores the position at row of positionRecords as the order dialog
+    // left it; its waiting buy leaves the queue when it no longer matches.
+    // An index out of range does nothing. The position's order id goes to
+    // *orderid.
+    bool savePosition(int row, qint32 *orderid, QString *error);
+
+signals:
+    // A line for the log list only.
+    void message(const QString &line);
+    // A line for the log list and the trade journal.
+    void journal(const QString &line);
+    void positionsChanged();
+    void closedTradesChanged();
+
+private:
+    void push(const Line &line);
+    // Takes the lines which selects out of the queue, in order, and hands
+    // each to then.
+    void takeOut(const std::function<bool(const Line &)> &which, const std::function<void(const Line &)> &then);
+    void updateAgeTimer();
+    // Empty while the line's booking is in place, else why not.
+    QString brokenBooking(const Line &line) const;
+    // A line that will not leave: its booking undone, text journalled with
+    // what was done.
+    void drop(const Line &line, const QString &text);
+    QString undoBuy(const Line &line);
+    QString undoSale(const Line &line);
+    // A line taken out because its record is gone or was changed by hand
+    // (why): journalled, a buy's slot given back.
+    void withdraw(const Line &line, const QString &why);
+    // Takes the buy lines of orderid out of the queue.
+    void withdrawBuys(qint32 orderid, const QString &why);
+    void giveSlotBack(const Line &line);
+
+    StockSqlMng *store = nullptr;
+    std::function<bool(const QString &, int)> send;
+    QList<Line> queued;
+    std::vector<PositionRecord> closed;
+    int bought = 0;
+    int arming = 0;
+    QTimer *ageTimer = nullptr;
+};
