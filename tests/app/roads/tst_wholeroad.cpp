@@ -183,16 +183,9 @@ public:
             chartSettings->remove(QLatin1String(key));
         serverEndpoints = ServerEndpoints();
         dayLimitupRows.clear();
-        lanLinkEnabled = false;
-        linkServerIp.clear();
         chartCmdWindowId.clear();
         tacticCode.clear();
-        marketMinutes = 0;
-        tradeMaxShizhi = 0;
-        tradeFqsoubanKey = 0;
-        tradeMaxBuyTime = 0;
-        QMutexLocker lock(&positionRecordsMutex);
-        positionRecords.clear();
+        resetTrading();
     }
 
     QTabWidget *tabs() { return window().findChild<QTabWidget *>(QStringLiteral("mainTabWidget")); }
