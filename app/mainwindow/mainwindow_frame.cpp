@@ -152,10 +152,11 @@ void MainWindow::checkMaximized()
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    // A window manager may refuse the first maximise and leave a small
-    // window: cover the available area ourselves.
+    // A window manager may refuse the first maximise, and with none at all
+    // (a bare X server) nobody applies it: the window keeps its normal size.
+    // Cover the available area ourselves.
     const QRect available = screen->availableGeometry();
-    if (width() < available.width() / 2 || height() < available.height() / 2) {
+    if (!geometry().contains(available)) {
         setGeometry(available);
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
     }

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSizeF>
 #include <QSignalSpy>
 #include <QTextCodec>
 
@@ -209,8 +210,22 @@ private slots:
         QTRY_VERIFY(!w.isMaximized());
     }
 
+    void maximiseCheckCoversTheScreen_data()
+    {
+        QTest::addColumn<double>("part");
+        QTest::addColumn<bool>("stateSet");
+        // A window manager that refused the maximise left a small window.
+        QTest::newRow("refused, small window") << 0.3 << false;
+        // No window manager: the state says maximised, but nobody applied
+        // it and the window keeps its normal size, which may be most of the
+        // screen (1280x800 on 1920x1080).
+        QTest::newRow("no window manager, large window") << 0.75 << true;
+    }
+
     void maximiseCheckCoversTheScreen()
     {
+        QFETCH(double, part);
+        QFETCH(bool, stateSet);
         FrameFixture f;
         tradeSettings->setValue("MainWindow/GlobalFavoriteVisible", true);
         tradeSettings->setValue("MainWindow/GlobalFavoriteHeight", 150);
@@ -218,16 +233,19 @@ private slots:
         w.resize(300, 200);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        // A window manager that refused the maximise left a small window.
+        const QRect available = w.screen()->availableGeometry();
         w.showNormal();
-        w.resize(300, 200);
+        w.setGeometry(QRect(available.topLeft(), (QSizeF(available.size()) * part).toSize()));
         QApplication::processEvents();
+        if (stateSet) // as the platform reports it when no one applies the maximise
+            w.overrideWindowState(Qt::WindowMaximized);
+        QCOMPARE(w.isMaximized(), stateSet);
         w.checkMaximized();
         QApplication::processEvents();
         QVERIFY(w.isMaximized());
-        const QRect available = w.screen()->availableGeometry();
-        QVERIFY(w.width() >= available.width() / 2);
-        QVERIFY(w.height() >= available.height() / 2);
+        QVERIFY2(w.geometry().contains(available),
+                 qPrintable(QStringLiteral("%1x%2 of %3x%4").arg(w.width()).arg(w.height())
+                                .arg(available.width()).arg(available.height())));
         // The pending panel restore ran with the new size.
         QCOMPARE(f.bottomSplitter()->sizes().value(1), 150);
         QCOMPARE(w.findChild<TopBar *>()->maximizeButton()->toolTip(), QStringLiteral("还原"));
