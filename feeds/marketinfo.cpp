@@ -163,24 +163,30 @@ void MarketInfo::startStallWatch()
     stallTimer->start(qBound(1, stallTimeoutMs / 10, 1000));
 }
 
-void MarketInfo::checkStall()
+bool MarketInfo::stalled() const
 {
-    if (socket->state() != QAbstractSocket::ConnectedState) {
-        stallTimer->stop();
-        return;
-    }
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return false;
     // The server may say nothing while nothing trades, and all day on a
     // holiday: silence counts only in a trading session the stream has
     // spoken in.
     const QDateTime now = Clock::now();
     const int session = continuousSession(now);
     if (session == 0 || session != spokenSession || now.date() != spokenDay)
+        return false;
+    return Clock::monotonicMs() - quietSinceMs >= stallTimeoutMs;
+}
+
+void MarketInfo::checkStall()
+{
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        stallTimer->stop();
         return;
-    const qint64 quiet = Clock::monotonicMs() - quietSinceMs;
-    if (quiet < stallTimeoutMs)
+    }
+    if (!stalled())
         return;
     qWarning("Quote stream: no frame for %lld ms while the market trades; the link is dropped",
-             static_cast<long long>(quiet));
+             static_cast<long long>(Clock::monotonicMs() - quietSinceMs));
     stallTimer->stop();
     // Reported and retried as any drop (onSocketStateChange).
     socket->abort();

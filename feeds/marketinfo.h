@@ -108,6 +108,9 @@ public:
     // stalled; tests shorten it.
     void setStallTimeout(int ms);
     int stallTimeout() const { return stallTimeoutMs; }
+    // Whether the silence so far counts as a stall now (the rule the stall
+    // watch applies). Ask on the object's thread.
+    bool stalled() const;
 
     // Runs bytes through the frame reader as if they had come in on the
     // socket, applies every good frame they complete and returns how many

@@ -66,6 +66,11 @@ int netcomm::partialPacketTimeout() const
     return partialPacketTimer->interval();
 }
 
+bool netcomm::partialPacketPending() const
+{
+    return partialPacketTimer->isActive();
+}
+
 void netcomm::resetReader()
 {
     // A body half collected belongs to no packet.

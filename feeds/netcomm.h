@@ -107,6 +107,8 @@ public:
     // Shortened in tests.
     void setPartialPacketTimeout(int ms);
     int partialPacketTimeout() const;
+    // A packet is begun and its rest waited for (the time-out runs).
+    bool partialPacketPending() const;
 
     // Aborts any connection, connects to host and returns whether the
     // connection was made within the time-out. A later success still shows

@@ -393,15 +393,14 @@ private slots:
         QCOMPARE(client.armedRetryDelay(), first);
 
         QTRY_VERIFY_WITH_TIMEOUT(client.armedRetryDelay() >= 4 * first, 10000);
-        const int oldDelay = client.armedRetryDelay();
         client.setUrl(gw.url());
         client.requestHistory(QStringLiteral("sh"), QStringLiteral("600000"), QStringLiteral("1d"));
         client.start();
         QCOMPARE(client.armedRetryDelay(), -1);
         QVERIFY(gw.waitForMessages(1, 10000));
-        // Shows that nothing more happens: past the old wait, still one
-        // link, the request asked once.
-        QTest::qWait(oldDelay * 2);
+        // Nothing more can happen: no retry is armed over the live link,
+        // which is the one link, and the request was asked once.
+        QCOMPARE(client.armedRetryDelay(), -1);
         QCOMPARE(gw.connectionCount(), 1);
         QCOMPARE(countOf(gw.messages(), "get", "600000"), 1);
         QVERIFY(client.isConnected());

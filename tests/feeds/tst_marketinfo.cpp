@@ -148,6 +148,15 @@ class MarketInfoTest : public QObject
     // Whether a retry waits, asked on the link's thread once what it was
     // doing is done: with none armed and the link not wanted, or handed to
     // the other source, nothing connects again.
+    // Whether the link takes its silence for a stall now, asked on its
+    // thread: what its stall watch acts on.
+    bool stalled()
+    {
+        bool yes = true;
+        MarketInfo *target = info;
+        QMetaObject::invokeMethod(info, [target, &yes] { yes = target->stalled(); }, Qt::BlockingQueuedConnection);
+        return yes;
+    }
     bool retryArmed()
     {
         bool armed = true;
@@ -702,13 +711,6 @@ private slots:
             target->setStallTimeout(stallMs);
             target->setReconnectDelays(20, 20);
         }, Qt::BlockingQueuedConnection);
-        // Shows that nothing happened: a few of the link's checks (one a
-        // tenth of the time-out) ran, then two turns of its thread.
-        const auto settle = [this, stallMs] {
-            QTest::qWait(stallMs / 10 * 4);
-            for (int turn = 0; turn < 2; ++turn)
-                QMetaObject::invokeMethod(info, [] {}, Qt::BlockingQueuedConnection);
-        };
         const auto drops = [this] { return rx->infos.count(qMakePair(QStringLiteral("行情服务器已断开"), 8)); };
 
         // The main window's clock says open from 9:15 to 15:00:59 on every
@@ -722,13 +724,15 @@ private slots:
         if (framesAt.isValid())
             QVERIFY(sync());
         moveTo(silentAt);
+        // Both clocks stand still: what the link's stall watch finds now it
+        // finds at every check.
         Clock::pinMonotonic(m0 + stallMs - 1);
-        settle();
+        QVERIFY(!stalled());
         QCOMPARE(drops(), 0);
 
         Clock::pinMonotonic(m0 + 100 * stallMs);
+        QCOMPARE(stalled(), stall);
         if (!stall) {
-            settle();
             QCOMPARE(drops(), 0);
             QCOMPARE(server->connectionCount(), 1);
             return;

@@ -235,9 +235,9 @@ private slots:
             QCOMPARE(int(rec.packets[i].kind), kinds[i]);
             QCOMPARE(rec.packets[i].body, bodies[i]);
         }
-        // Nothing is left half read: the partial-packet time-out has nothing
-        // to find, and the link stays up.
-        QTest::qWait(timeoutMs * 2);
+        // Nothing is left half read: no partial-packet time-out runs that
+        // could drop the link.
+        QVERIFY(!link.partialPacketPending());
         QCOMPARE(rec.packets.size(), kinds.size());
         QVERIFY(link.isConnected());
         QVERIFY(server.hasClient());
@@ -320,14 +320,16 @@ private slots:
         RecordedLink f(timeoutMs);
         auto &[server, link, rec] = f;
         connect(&link, &netcomm::netready, this, [&] {
+            // The web API answers after three time-outs, and the link must
+            // not drop meanwhile: a wait that shows nothing happens.
             if (netPacketHeader.kind == netKindLogin)
-                QTest::qWait(timeoutMs * 3); // the web API's answer
+                QTest::qWait(timeoutMs * 3);
         });
         QVERIFY(linkUp(server, link));
         const QByteArray login = FakeAccountServer::packet(67, {}, 0, 1700000000);
         // Half a header first: the time-out runs until the rest comes.
         server.send(login.left(10));
-        QTest::qWait(timeoutMs / 4);
+        QTRY_VERIFY(link.partialPacketPending());
         server.send(login.mid(10) + FakeAccountServer::packet(66, {}, 0, 1700000000));
         QTRY_COMPARE(rec.packets.size(), 2);
         QCOMPARE(int(rec.packets.at(1).kind), 66);

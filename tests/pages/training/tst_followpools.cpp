@@ -15,6 +15,7 @@
 #include "webapiclient.h"
 #include "webapistate.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -650,9 +651,12 @@ private slots:
                 break;
             }
             default: {
-                const int ms = int(rng.bounded(50));
-                events << QStringLiteral("run %1 ms").arg(ms);
-                QTest::qWait(ms);
+                // Time passes until a reply that is out comes in.
+                const int out = tab.manager.total();
+                events << QStringLiteral("a reply comes in (%1 out)").arg(out);
+                if (out > 0)
+                    QTRY_VERIFY(tab.manager.total() < out);
+                QCoreApplication::processEvents();
                 break;
             }
             }
