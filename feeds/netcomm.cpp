@@ -252,7 +252,8 @@ void netcomm::onSocketReadyRead()
 void netcomm::onSocketStateChange(QAbstractSocket::SocketState socketState)
 {
     if (socketState == QAbstractSocket::UnconnectedState) {
-        partialPacketTimer->stop();
+        // What was half read belongs to no packet of the next link.
+        resetReader();
         emit netinfo(linkReport, QStringLiteral("已断开"), 8);
     } else if (socketState == QAbstractSocket::ConnectedState) {
         emit netinfo(linkReport, QStringLiteral("已连接"), 2);

@@ -21,6 +21,24 @@
 // enough to fill each made-up body, or when they happen to form a whole
 // packet (which is then read and let go).
 //
+// Invariants, between any two events of the GUI thread outside a netready()
+// handler (checked after every event of seeded random runs,
+// tests/feeds/tst_accountlinksequences.cpp):
+// - The partial-packet time-out runs exactly while the socket is connected
+//   and a packet is begun: part of a header read, part of a body collected,
+//   or the body of a 54 still being skipped.
+// - Every packet the server sent whole is delivered once, in order, with its
+//   own header and body (54 as its 上传成功！ report), until the link drops;
+//   bytes out of step are read as packets all the same, and a length over
+//   maxBodyLength drops the link at once, delivering nothing behind it.
+// - A link that drops (any drop: the server, disconnectServer, a broken
+//   stream) leaves the reader empty: nothing half read, netBody holding no
+//   byte of an unfinished packet, the time-out stopped; the next connection
+//   is read from its first byte.
+// - Every connection is reported 已连接 and every drop and failed dial one
+//   已断开: connected, the last such report was 已连接; unconnected, 已断开
+//   (or there was none yet).
+//
 // GUI thread only. netPacketHeader and netBody are shared by the reader and
 // the netready() handlers on that thread; a handler reads them inside the
 // emission, before the next packet is read. No other guard.

@@ -7,6 +7,7 @@
 
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <algorithm>
@@ -309,6 +310,50 @@ private slots:
         QCOMPARE(rec.packets.at(0).body, QByteArray("62 anna hi"));
         QVERIFY(netBody.isEmpty());
         QTRY_VERIFY(!server.hasClient());
+    }
+
+    // A drop leaves nothing half read, whoever dropped: no part of a body
+    // stays in netBody, no time-out runs, and the next link is read from its
+    // first byte.
+    void dropLeavesTheReaderEmpty_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("serverDrops");
+        using S = FakeAccountServer;
+        QTest::newRow("half a body, the server drops") << S::header(62, 50) + "62 bob" << true;
+        QTest::newRow("half a body, disconnectServer") << S::header(62, 50) + "62 bob" << false;
+        QTest::newRow("half a header, the server drops") << S::header(67, 0).left(9) << true;
+        QTest::newRow("an upload ack's body half skipped, disconnectServer") << S::header(54, 10) + "abc" << false;
+    }
+    void dropLeavesTheReaderEmpty()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(bool, serverDrops);
+        RecordedLink f(600000);
+        auto &[server, link, rec] = f;
+        QSignalSpy info(&link, &netcomm::netinfo);
+        QVERIFY(linkUp(server, link));
+        server.send(head);
+        QTRY_VERIFY(link.partialPacketPending());
+        info.clear();
+        if (serverDrops)
+            server.dropClient();
+        else
+            link.disconnectServer();
+        QTRY_VERIFY(!link.isConnected());
+        QCOMPARE(info.size(), 1);
+        QCOMPARE(info.at(0).at(2).toInt(), 8);
+        QVERIFY(netBody.isEmpty());
+        QVERIFY(!link.partialPacketPending());
+        QVERIFY(rec.packets.isEmpty());
+
+        QVERIFY(link.connectServer(QStringLiteral("127.0.0.1")));
+        const QTcpSocket *socket = link.findChild<QTcpSocket *>();
+        QTRY_COMPARE(server.clientPort(), socket->localPort());
+        server.sendPacket(62, "62 anna hi");
+        QTRY_COMPARE(rec.packets.size(), 1);
+        QCOMPARE(int(rec.packets.at(0).kind), 62);
+        QCOMPARE(rec.packets.at(0).body, QByteArray("62 anna hi"));
     }
 
     // A handler may wait long inside netready() (the login reply asks the
