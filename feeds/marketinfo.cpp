@@ -148,8 +148,13 @@ void MarketInfo::setStallTimeout(int ms)
 
 void MarketInfo::scheduleReconnect()
 {
-    if (!linkWanted || wjfRealtimeEnabled || reconnectTimer->isActive())
+    if (!linkWanted || reconnectTimer->isActive())
         return;
+    if (wjfRealtimeEnabled) {
+        // 网际风 has taken over: the link is no longer wanted.
+        disconnectServer();
+        return;
+    }
     const int delay = backoff.next();
     qDebug() << "Quote stream down; trying again in" << delay << "ms";
     reconnectTimer->start(delay);
@@ -161,6 +166,11 @@ void MarketInfo::startStallWatch()
     // Fine enough to see a stall within a tenth of the time-out, and at
     // most a check a second.
     stallTimer->start(qBound(1, stallTimeoutMs / 10, 1000));
+}
+
+bool MarketInfo::stallWatchRunning() const
+{
+    return stallTimer->isActive();
 }
 
 bool MarketInfo::stalled() const
@@ -194,8 +204,12 @@ void MarketInfo::checkStall()
 
 void MarketInfo::reconnect()
 {
-    if (!linkWanted || wjfRealtimeEnabled)
+    if (!linkWanted)
         return;
+    if (wjfRealtimeEnabled) {
+        disconnectServer();
+        return;
+    }
     clearBuffer();
     // No wait here: the outcome arrives through the socket's signals.
     socket->connectToHost(marketServerHost.value(), serverPort, QIODevice::ReadWrite,
@@ -216,6 +230,8 @@ void MarketInfo::onConnected()
 void MarketInfo::onSocketStateChange(QAbstractSocket::SocketState socketState)
 {
     if (socketState == QAbstractSocket::UnconnectedState) {
+        // Only a connected link can stall.
+        stallTimer->stop();
         emit netinfo(linkReport, QStringLiteral("行情服务器已断开"), 8);
         scheduleReconnect();
     } else if (socketState == QAbstractSocket::ConnectedState)

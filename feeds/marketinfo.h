@@ -51,6 +51,27 @@
 // stall time-out (10 s, on Clock::monotonicMs(), from the last good frame or
 // the connection, whichever is later) is taken for stalled: it is dropped,
 // reported as any drop, and tried again with the same waits.
+//
+// Invariants, between any two events of the link's thread (checked after
+// every event of seeded random runs, tests/feeds/tst_quotelinksequences.cpp):
+// - The link is wanted from connectServer until disconnectServer, or until
+//   it meets the 网际风 switch on (connecting, connected, bytes, a refresh or
+//   a retry due, a drop), where it hands over as disconnectServer does. Not
+//   wanted, the socket is unconnected, nothing is dialled, no retry is
+//   armed, the frame reader is empty and no refresh is due.
+// - A retry is armed exactly while the link is wanted and the socket is
+//   unconnected; a retry that comes due with the switch on dials nothing.
+//   Its wait is reconnectDelay(n), n the retries armed since the last good
+//   frame (or connectServer).
+// - The stall watch runs exactly while the socket is connected, and drops
+//   the link only when stalled() holds.
+// - Every connection is reported "行情服务器已连接", and every drop and every
+//   failed dial one "行情服务器已断开": connected, the last report was
+//   已连接; unconnected, it was 已断开 (or there was none yet).
+// - A link is dialled with an empty frame reader. Every good frame on it is
+//   applied once, in order, and only with the switch off; realDataFinished
+//   follows only a good frame applied since the last one, and never twice
+//   within the refresh interval.
 
 #include "backoff.h"
 #include "tools.h"
@@ -111,6 +132,12 @@ public:
     // Whether the silence so far counts as a stall now (the rule the stall
     // watch applies). Ask on the object's thread.
     bool stalled() const;
+    // Read-only views of the state above, for tests. Ask on the object's
+    // thread.
+    bool wanted() const { return linkWanted; }
+    bool stallWatchRunning() const;
+    // Bytes the frame reader holds that are not read as frames yet.
+    int unreadBytes() const { return bufferEnd - bufferBegin; }
 
     // Runs bytes through the frame reader as if they had come in on the
     // socket, applies every good frame they complete and returns how many

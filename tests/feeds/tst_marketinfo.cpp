@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -744,6 +745,71 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return rx->driverIds.contains(3); }));
         QCOMPARE(drops(), 1);
         QCOMPARE(server->connectionCount(), 2);
+    }
+
+    // The stall watch belongs to a connected link: when a drop is reported,
+    // whoever dropped, it has stopped.
+    void stallWatchStopsWithTheLink()
+    {
+        std::atomic<int> drops {0};
+        std::atomic<int> runningAtDrop {0};
+        MarketInfo *target = info;
+        connect(info, &MarketInfo::netinfo, info, [&, target](tools, const QString &, int kind) {
+            if (kind != 8)
+                return;
+            ++drops;
+            if (target->stallWatchRunning())
+                ++runningAtDrop;
+        }, Qt::DirectConnection);
+        QVERIFY(connectLink());
+        bool running = false;
+        QMetaObject::invokeMethod(info, [target, &running] { running = target->stallWatchRunning(); },
+                                  Qt::BlockingQueuedConnection);
+        QVERIFY(running);
+        server->dropClient();
+        QTRY_VERIFY(drops >= 1);
+        QCOMPARE(runningAtDrop.load(), 0);
+        invoke(&MarketInfo::disconnectServer);
+    }
+
+    // Meeting the 网际风 switch on, at a drop or when a retry comes due, the
+    // link hands over as disconnectServer does: it is no longer wanted, and
+    // the switch turned off again brings nothing back by itself.
+    void switchMetByTheLinkHandsOver_data()
+    {
+        QTest::addColumn<bool>("atRetry");
+        QTest::newRow("at a drop") << false;
+        QTest::newRow("when a retry comes due") << true;
+    }
+    void switchMetByTheLinkHandsOver()
+    {
+        QFETCH(bool, atRetry);
+        MarketInfo *target = info;
+        QMetaObject::invokeMethod(info, [target] { target->setReconnectDelays(20, 20); },
+                                  Qt::BlockingQueuedConnection);
+        const auto wanted = [&] {
+            bool yes = true;
+            QMetaObject::invokeMethod(info, [target, &yes] { yes = target->wanted(); }, Qt::BlockingQueuedConnection);
+            return yes;
+        };
+        QVERIFY(connectLink());
+        if (atRetry) {
+            // Down and dialled again and again, then the switch.
+            server->close();
+            server->dropClient();
+            QTRY_VERIFY(retryArmed());
+            wjfRealtimeEnabled = true;
+        } else {
+            wjfRealtimeEnabled = true;
+            server->dropClient();
+            QTRY_VERIFY(rx->sawInfo(8));
+        }
+        QTRY_VERIFY(!retryArmed());
+        QVERIFY(!wanted());
+        wjfRealtimeEnabled = false;
+        QVERIFY(!retryArmed());
+        QVERIFY(!wanted());
+        QCOMPARE(server->connectionCount(), 1);
     }
 
     void noRetryOnceTheOtherSourceTakesOver()
