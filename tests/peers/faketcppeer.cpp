@@ -2,6 +2,11 @@
 
 #include <QTest>
 
+#ifdef Q_OS_LINUX
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#endif
+
 FakeTcpPeer::FakeTcpPeer(QObject *parent)
     : QObject(parent)
 {
@@ -63,4 +68,24 @@ void FakeTcpPeer::dropClient()
 {
     if (client)
         client->abort();
+}
+
+quint16 FakeTcpPeer::clientPort() const
+{
+    return client ? client->peerPort() : 0;
+}
+
+bool FakeTcpPeer::clientHasAll() const
+{
+    if (!client || client->state() != QAbstractSocket::ConnectedState)
+        return true;
+    if (client->bytesToWrite() > 0)
+        return false;
+#ifdef Q_OS_LINUX
+    // Sent but not yet acknowledged: not in the client's socket yet.
+    int unacknowledged = 0;
+    if (::ioctl(int(client->socketDescriptor()), SIOCOUTQ, &unacknowledged) == 0)
+        return unacknowledged == 0;
+#endif
+    return true;
 }

@@ -33,6 +33,12 @@ public:
     bool waitForReceived(int count, int ms = 3000);
     // Closes the newest client's connection at once.
     void dropClient();
+    // The newest client's own port (its local port), 0 without a client:
+    // tells which connection of a client is the one written to.
+    quint16 clientPort() const;
+    // Everything written to the newest client has reached its machine:
+    // nothing waits in our buffer or unacknowledged in the kernel.
+    bool clientHasAll() const;
 
 signals:
     void clientConnected();
