@@ -1,0 +1,823 @@
+#include "testmain.h"
+
+#include "backoff.h"
+#include "clock.h"
+#include "fakequoteserver.h"
+#include "globals.h"
+#include "linksequence.h"
+#include "marketclock.h"
+#include "marketinfo.h"
+#include "stockdbfixture.h"
+#include "stocksqlmng.h"
+#include "stocktable.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QReadLocker>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTest>
+
+#include <climits>
+#include <memory>
+
+// Seeded random sequences of server, user, 网际风 switch and clock events
+// through the real quote stream on its own thread and a real fake quote
+// server, with the link's invariants (marketinfo.h) checked after every
+// event once the link has settled. A failure names its seed and events.
+
+namespace {
+
+using Q = FakeQuoteServer;
+using State = QAbstractSocket::SocketState;
+
+enum Event {
+    Frames,
+    Stray,
+    OverCap,
+    Partial,
+    ServerDrops,
+    ServerRefuses,
+    ServerReturns,
+    Connect,
+    Disconnect,
+    WjfOn,
+    WjfOff,
+    WallClock,
+    Silence,
+    StaysAway,
+    EventCount
+};
+constexpr int weights[EventCount] = {6, 3, 2, 3, 3, 2, 3, 3, 1, 2, 2, 3, 6, 2};
+
+constexpr int firstRetryMs = 15;
+constexpr int maxRetryMs = 120;
+constexpr int stallMs = 300;   // on the pinned monotonic clock
+constexpr int refreshMs = 50;  // likewise
+constexpr qint64 m0 = 5000000; // the monotonic clock at the start
+// Every good frame carries one record of this stock, its inc the frame's
+// serial: the probe counts frames by it and the table shows the last.
+constexpr quint16 tagId = 11;
+constexpr int otherStocks[] = {1, 2, 3, 4, 8, 9};
+constexpr quint32 unknownIds[] = {0, 5, 10, 9999, 60000, 60009, 65535};
+
+const QDateTime start(QDate(2024, 3, 5), QTime(10, 0)); // a Tuesday
+
+// The wall-clock moments a sequence pins: continuous trading (the most
+// often), the call auction, the lunch break, the closing minute, the night,
+// the next day, a weekend and a holiday.
+const QVector<QDateTime> &moments()
+{
+    static const QVector<QDateTime> all = [] {
+        const QDate tue(2024, 3, 5);
+        const auto on = [](const QDate &d, int h, int m, int s = 0) { return QDateTime(d, QTime(h, m, s)); };
+        return QVector<QDateTime>{
+            on(tue, 9, 20),     on(tue, 9, 27),       on(tue, 9, 30),  on(tue, 10, 0),     on(tue, 11, 29, 59),
+            on(tue, 11, 30, 30), on(tue, 12, 0),      on(tue, 13, 0),  on(tue, 14, 0),     on(tue, 14, 59, 59),
+            on(tue, 15, 0, 30),  on(tue, 20, 0),      on(tue.addDays(1), 10, 0),           on(QDate(2024, 3, 9), 10, 0),
+            on(QDate(2024, 3, 10), 14, 0),            on(QDate(2024, 10, 1), 10, 0),
+            on(tue, 10, 30),    on(tue, 10, 45),      on(tue, 13, 30), on(tue, 14, 30)};
+    }();
+    return all;
+}
+
+QString stateName(State s)
+{
+    switch (s) {
+    case QAbstractSocket::UnconnectedState: return QStringLiteral("unconnected");
+    case QAbstractSocket::HostLookupState: return QStringLiteral("looking up");
+    case QAbstractSocket::ConnectingState: return QStringLiteral("connecting");
+    case QAbstractSocket::ConnectedState: return QStringLiteral("connected");
+    case QAbstractSocket::ClosingState: return QStringLiteral("closing");
+    default: return QStringLiteral("state %1").arg(int(s));
+    }
+}
+
+// What the link did, as seen on its own thread from its signals and its
+// socket's state changes. Touched only there.
+struct Probe
+{
+    State state = QAbstractSocket::UnconnectedState;
+    bool wasConnected = false;
+    int dials = 0;
+    int connects = 0;
+    int unconnects = 0;       // drops and failed dials
+    int dropsOfConnected = 0; // drops of a connected link
+    QVector<int> reports;     // netinfo kinds in order
+    int frames = 0;           // good frames applied
+    int retriesSinceGood = 0; // retries armed since the last good frame or connectServer
+    int longestRetry = 0;
+    // What stalled() rests on, as the link's signals show it.
+    qint64 quietSince = 0;
+    int spokenSession = 0;
+    QDate spokenDay;
+    int refreshes = 0;
+    qint64 lastRefreshMono = -1;
+    bool frameSinceRefresh = false;
+    QStringList violations;
+};
+
+// The link at one moment, read on its thread.
+struct Snapshot
+{
+    State state = QAbstractSocket::UnconnectedState;
+    quint16 localPort = 0;
+    int kernelUnread = 0;
+    bool retryArmed = false;
+    int retryDelay = -1;
+    bool wanted = false;
+    bool stallWatch = false;
+    bool stalled = false;
+    bool refreshArmed = false;
+    int unread = 0;
+    int tagSerial = 0;
+    Probe probe;
+
+    QString describe() const
+    {
+        return QStringLiteral("%1, retry %2, wanted %3, stall watch %4, stalled %5, refresh armed %6, %7 unread, "
+                              "%8 frames, reports %9")
+            .arg(stateName(state))
+            .arg(retryDelay)
+            .arg(wanted)
+            .arg(stallWatch)
+            .arg(stalled)
+            .arg(refreshArmed)
+            .arg(unread)
+            .arg(probe.frames)
+            .arg(probe.reports.size());
+    }
+};
+
+class Sequence
+{
+public:
+    Sequence(quint32 seed, int length) : seed(seed), length(length), rng(seed) {}
+    ~Sequence();
+    bool run(QString *failure);
+
+    QStringList events;
+    // What the run met, for the suite's account of its coverage.
+    int stallDrops = 0;
+    int handOvers = 0;
+    int partialsLost = 0;
+    int refusedDials = 0;
+    int longestRetry = 0;
+
+private:
+    bool setUp();
+    bool perform(Event e);
+    Snapshot take();
+    bool stable(const Snapshot &s) const;
+    bool expectStalled(const Snapshot &s) const;
+    bool check(const Snapshot &s, int expectDrops);
+    bool fail(const QString &what);
+    QByteArray goodFrame(int serial);
+    QByteArray strayBytes();
+    void sendInPieces(const QByteArray &bytes);
+    void onState(State s);
+    void violation(const QString &what) { probe.violations << what; }
+
+    const quint32 seed;
+    const int length;
+    QRandomGenerator rng;
+    QString failureText;
+
+    std::unique_ptr<FakeQuoteServer> server;
+    QThread *thread = nullptr;
+    MarketInfo *link = nullptr;
+    QTcpSocket *socket = nullptr;
+    Probe probe; // the link's thread only
+
+    // The model.
+    quint16 port = 0;
+    bool listening = true;
+    bool wjf = false;
+    bool want = false;
+    int serial = 0;
+    int framesSent = 0; // good frames the link must have applied
+    int lastSerial = 0;
+    QByteArray partialRest; // the rest of a frame cut short, on the connection of partialPort
+    int partialHead = 0;
+    int partialSerial = 0;
+    quint16 partialPort = 0;
+    QDateTime now = start;
+    qint64 mono = m0;
+    Snapshot pre;
+};
+
+Sequence::~Sequence()
+{
+    if (thread) {
+        thread->quit();
+        thread->wait();
+        delete thread;
+    }
+    wjfRealtimeEnabled = false;
+    marketIsOpen = false;
+}
+
+bool Sequence::fail(const QString &what)
+{
+    failureText = LinkSequence::failure(seed, events, what);
+    return false;
+}
+
+bool Sequence::setUp()
+{
+    Clock::pin(now);
+    Clock::pinMonotonic(mono);
+    marketIsOpen = marketHoursOpen(now);
+    wjfRealtimeEnabled = false;
+    marketServerHost = QStringLiteral("127.0.0.1");
+    server = std::make_unique<FakeQuoteServer>();
+    if (!server->listen())
+        return fail(QStringLiteral("the fake server does not listen"));
+    port = server->port();
+    thread = new QThread;
+    link = new MarketInfo;
+    link->setPort(port);
+    link->setConnectTimeout(rng.bounded(2) ? 0 : 500);
+    link->setReconnectDelays(firstRetryMs, maxRetryMs);
+    link->setStallTimeout(stallMs);
+    link->setRefreshInterval(refreshMs);
+    socket = link->findChild<QTcpSocket *>();
+    if (!socket)
+        return fail(QStringLiteral("no socket"));
+    // After the link's own slots: what they left is what is seen.
+    QObject::connect(socket, &QAbstractSocket::stateChanged, link, [this](State s) { onState(s); },
+                     Qt::DirectConnection);
+    QObject::connect(link, &MarketInfo::netinfo, link, [this](tools, const QString &text, int kind) {
+        probe.reports << kind;
+        const QString expected = kind == 2 ? QStringLiteral("行情服务器已连接") : QStringLiteral("行情服务器已断开");
+        if ((kind != 2 && kind != 8) || text != expected)
+            violation(QStringLiteral("report %1 %2").arg(kind).arg(text));
+    }, Qt::DirectConnection);
+    QObject::connect(link, &MarketInfo::priceDriver, link, [this](int id) {
+        if (id != tagId)
+            return;
+        ++probe.frames;
+        probe.retriesSinceGood = 0;
+        probe.quietSince = Clock::monotonicMs();
+        probe.frameSinceRefresh = true;
+        const QDateTime t = Clock::now();
+        if (const int session = continuousSession(t)) {
+            probe.spokenSession = session;
+            probe.spokenDay = t.date();
+        }
+        if (wjfRealtimeEnabled)
+            violation(QStringLiteral("a frame applied with the 网际风 switch on"));
+    }, Qt::DirectConnection);
+    QObject::connect(link, &MarketInfo::realDataFinished, link, [this](int) {
+        const qint64 m = Clock::monotonicMs();
+        if (!probe.frameSinceRefresh)
+            violation(QStringLiteral("realDataFinished without a good frame since the last"));
+        if (probe.lastRefreshMono >= 0 && m - probe.lastRefreshMono < refreshMs)
+            violation(QStringLiteral("realDataFinished %1 ms after the last").arg(m - probe.lastRefreshMono));
+        ++probe.refreshes;
+        probe.lastRefreshMono = m;
+        probe.frameSinceRefresh = false;
+    }, Qt::DirectConnection);
+    link->moveToThread(thread);
+    QObject::connect(thread, &QThread::finished, link, &QObject::deleteLater);
+    thread->start();
+    return true;
+}
+
+void Sequence::onState(State s)
+{
+    if (probe.state == QAbstractSocket::UnconnectedState && s != QAbstractSocket::UnconnectedState) {
+        ++probe.dials;
+        if (!link->wanted())
+            violation(QStringLiteral("dialled while not wanted"));
+        if (wjfRealtimeEnabled)
+            violation(QStringLiteral("dialled with the 网际风 switch on"));
+        if (link->unreadBytes() != 0)
+            violation(QStringLiteral("dialled with %1 bytes in the frame reader").arg(link->unreadBytes()));
+    }
+    if (s == QAbstractSocket::ConnectedState) {
+        ++probe.connects;
+        probe.wasConnected = true;
+        probe.quietSince = Clock::monotonicMs();
+        probe.frameSinceRefresh = false; // a new link owes no refresh
+    } else if (s == QAbstractSocket::UnconnectedState) {
+        if (probe.state == QAbstractSocket::UnconnectedState)
+            violation(QStringLiteral("unconnected twice in a row"));
+        ++probe.unconnects;
+        if (probe.wasConnected)
+            ++probe.dropsOfConnected;
+        probe.wasConnected = false;
+        if (link->retryArmed()) {
+            const int expected = Backoff::delay(probe.retriesSinceGood, firstRetryMs, maxRetryMs);
+            if (link->armedRetryDelay() != expected)
+                violation(QStringLiteral("retry %1 after a drop waits %2 ms, not %3")
+                              .arg(probe.retriesSinceGood)
+                              .arg(link->armedRetryDelay())
+                              .arg(expected));
+            ++probe.retriesSinceGood;
+            probe.longestRetry = qMax(probe.longestRetry, link->armedRetryDelay());
+        }
+        if (!link->wanted() && wjfRealtimeEnabled)
+            probe.frameSinceRefresh = false; // handed over: nothing is refreshed
+    }
+    probe.state = s;
+}
+
+Snapshot Sequence::take()
+{
+    Snapshot s;
+    QMetaObject::invokeMethod(link, [&] {
+        s.state = socket->state();
+        s.localPort = socket->localPort();
+        s.kernelUnread = LinkSequence::kernelUnread(socket->socketDescriptor());
+        s.retryArmed = link->retryArmed();
+        s.retryDelay = link->armedRetryDelay();
+        s.wanted = link->wanted();
+        s.stallWatch = link->stallWatchRunning();
+        s.stalled = link->stalled();
+        s.refreshArmed = link->armedRefreshDelay() >= 0;
+        s.unread = link->unreadBytes();
+        {
+            QReadLocker lock(&stockTableLock);
+            const Stock *tag = stockOfId(tagId);
+            s.tagSerial = tag ? qRound(tag->inc * 100.0f) : INT_MIN;
+        }
+        s.probe = probe;
+    }, Qt::BlockingQueuedConnection);
+    return s;
+}
+
+// Nothing is under way that settles by itself: no dial, no retry that would
+// connect, no refresh due, and every byte the server sent read.
+bool Sequence::stable(const Snapshot &s) const
+{
+    if (s.state == QAbstractSocket::ConnectedState) {
+        if (server->clientPort() != s.localPort || !server->clientHasAll() || s.kernelUnread > 0)
+            return false;
+    } else if (s.state != QAbstractSocket::UnconnectedState) {
+        return false;
+    } else if (s.retryArmed && (listening || wjf)) {
+        return false;
+    }
+    // An armed refresh fires soon unless it waits for the interval (the
+    // monotonic clock stands) with a frame to refresh and the switch off.
+    if (s.refreshArmed
+        && (wjf || !s.probe.frameSinceRefresh || s.probe.lastRefreshMono < 0
+            || mono - s.probe.lastRefreshMono >= refreshMs))
+        return false;
+    return true;
+}
+
+// The rule of a stall (marketinfo.h), from what the link's signals showed.
+bool Sequence::expectStalled(const Snapshot &s) const
+{
+    if (s.state != QAbstractSocket::ConnectedState)
+        return false;
+    const int session = continuousSession(now);
+    return session != 0 && session == s.probe.spokenSession && now.date() == s.probe.spokenDay
+           && mono - s.probe.quietSince >= stallMs;
+}
+
+QByteArray Sequence::goodFrame(int serialNo)
+{
+    QByteArray payload;
+    const int others = rng.bounded(10) == 0 ? rng.bounded(1000, 6000) : rng.bounded(0, 12);
+    const int tagAt = rng.bounded(others + 1);
+    for (int i = 0; i <= others; ++i) {
+        if (i == tagAt) {
+            payload += Q::stockRecord(tagId, qint16(serialNo));
+            continue;
+        }
+        switch (rng.bounded(3)) {
+        case 0:
+            payload += Q::stockRecord(quint16(otherStocks[rng.bounded(6)]), qint16(rng.bounded(-1000, 1000)),
+                                      qint16(rng.bounded(-1000, 1000)), rng.bounded(16), rng.generate() & 0xf0000000u,
+                                      rng.generate());
+            break;
+        case 1:
+            payload += Q::indexRecord(quint16(60001 + rng.bounded(8)), qint16(rng.bounded(-500, 500)),
+                                      qint32(rng.bounded(1000000)), float(rng.bounded(2000, 4000)));
+            break;
+        default:
+            payload += Q::record(unknownIds[rng.bounded(7)] | (rng.generate() & 0xffff0000u), rng.generate(),
+                                 rng.generate());
+        }
+    }
+    payload += QByteArray(rng.bounded(12), '\x5a'); // spare bytes: ignored
+    return Q::frame(payload);
+}
+
+// Bytes no frame can be made of, which never hold the reader up: garbage,
+// the start of a marker, headers of length 0 or over the cap, whole frames
+// whose checksum field does not match. None of them holds a marker other
+// than its own.
+QByteArray Sequence::strayBytes()
+{
+    const QByteArray marker = QByteArray::fromHex("66bb55aa");
+    const auto lowField = [this] { return quint32(rng.bounded(0x60) | (rng.bounded(0x60) << 8)); };
+    QByteArray out;
+    for (int pieces = 1 + rng.bounded(3); pieces > 0; --pieces) {
+        switch (rng.bounded(5)) {
+        case 0:
+            out += Q::garbage(1 + rng.bounded(40));
+            break;
+        case 1:
+            out += marker.left(1 + rng.bounded(3));
+            break;
+        case 2:
+            out += Q::header(0, lowField());
+            break;
+        case 3:
+            out += Q::header(rng.bounded(4) ? MarketInfo::maxPayloadLength + 1 + quint32(rng.bounded(5000)) : 0xffffffffu,
+                             lowField());
+            break;
+        default: {
+            const QByteArray payload = Q::stockRecord(tagId, -1) + Q::garbage(rng.bounded(30));
+            const quint32 crc = qChecksum(payload.constData(), uint(payload.size()));
+            out += Q::frame(payload, rng.bounded(2) ? (crc ^ (1u << rng.bounded(16))) : (crc | 0x10000u));
+        }
+        }
+    }
+    return out;
+}
+
+void Sequence::sendInPieces(const QByteArray &bytes)
+{
+    int at = 0;
+    for (int pieces = 1 + rng.bounded(3); pieces > 1 && bytes.size() - at > 1; --pieces) {
+        const int cut = at + 1 + rng.bounded(bytes.size() - at - 1);
+        server->send(bytes.mid(at, cut - at));
+        at = cut;
+    }
+    server->send(bytes.mid(at));
+}
+
+bool Sequence::perform(Event e)
+{
+    const bool wasUp = pre.state == QAbstractSocket::ConnectedState;
+    const bool wantBefore = want;
+    bool askedDown = false; // disconnectServer, by the user or the main window
+    int expectDrops = 0;
+    bool refreshDue = false;
+    QString name;
+    const auto onLink = [this](std::function<void()> f) {
+        QMetaObject::invokeMethod(link, std::move(f), Qt::QueuedConnection);
+    };
+    const auto connectServer = [this, onLink] {
+        onLink([this] {
+            if (!wjfRealtimeEnabled) {
+                // Asked anew: no wait is owed and the stream has yet to speak.
+                probe.retriesSinceGood = 0;
+                probe.spokenSession = 0;
+            }
+            link->connectServer();
+        });
+        want = !wjf;
+        if (!listening && !wjf)
+            ++refusedDials;
+    };
+
+    switch (e) {
+    case Frames:
+    case Stray:
+    case OverCap:
+    case Partial: {
+        static const char *const names[] = {"frames", "stray bytes and a frame", "over the cap and a frame",
+                                            "a frame cut short"};
+        name = QString::fromLatin1(names[e - Frames]);
+        if (!wasUp) {
+            name += QStringLiteral(" (link down: nothing sent)");
+            break;
+        }
+        QByteArray bytes;
+        int complete = 0;
+        int last = lastSerial;
+        if (!partialRest.isEmpty() && partialPort == pre.localPort) {
+            bytes += partialRest;
+            ++complete;
+            last = partialSerial;
+            name += QStringLiteral(", the rest of #%1 first").arg(partialSerial);
+        }
+        partialRest.clear();
+        if (e == Frames) {
+            for (int n = 1 + rng.bounded(3); n > 0; --n) {
+                bytes += goodFrame(++serial);
+                ++complete;
+            }
+            last = serial;
+        } else if (e == Stray || e == OverCap) {
+            if (e == Stray) {
+                bytes += strayBytes();
+            } else {
+                for (int n = 1 + rng.bounded(2); n > 0; --n)
+                    bytes += Q::header(MarketInfo::maxPayloadLength + 1 + quint32(rng.bounded(100000)), 0x1234);
+            }
+            bytes += goodFrame(++serial);
+            ++complete;
+            last = serial;
+        } else {
+            const QByteArray f = goodFrame(++serial);
+            const int cut = 1 + rng.bounded(f.size() - 1);
+            bytes += f.left(cut);
+            partialRest = f.mid(cut);
+            partialHead = cut;
+            partialSerial = serial;
+            partialPort = pre.localPort;
+            name += QStringLiteral(" (#%1 at %2 of %3)").arg(serial).arg(cut).arg(f.size());
+        }
+        name += QStringLiteral(", %1 bytes").arg(bytes.size());
+        sendInPieces(bytes);
+        if (wjf) {
+            // The link reads nothing more: it hands over.
+            partialRest.clear();
+            expectDrops = 1;
+        } else {
+            framesSent += complete;
+            lastSerial = last;
+            refreshDue = complete > 0 && (pre.probe.lastRefreshMono < 0 || mono - pre.probe.lastRefreshMono >= refreshMs);
+        }
+        break;
+    }
+    case ServerDrops:
+        name = QStringLiteral("the server drops the client");
+        server->dropClient();
+        expectDrops = wasUp ? 1 : 0;
+        break;
+    case ServerRefuses:
+        name = QStringLiteral("the server stops listening");
+        server->close();
+        listening = false;
+        break;
+    case ServerReturns:
+        name = QStringLiteral("the server listens again");
+        if (!listening) {
+            if (!server->listen(port)) {
+                // The port was taken meanwhile: another one, told to the link.
+                if (!server->listen())
+                    return fail(QStringLiteral("the fake server cannot listen again"));
+                port = server->port();
+                QMetaObject::invokeMethod(link, [this] { link->setPort(port); }, Qt::BlockingQueuedConnection);
+                name += QStringLiteral(" on another port");
+            }
+            listening = true;
+        }
+        break;
+    case Connect:
+        name = QStringLiteral("connectServer");
+        connectServer();
+        expectDrops = wasUp ? 1 : 0;
+        break;
+    case Disconnect:
+        name = QStringLiteral("disconnectServer");
+        onLink([this] { link->disconnectServer(); probe.frameSinceRefresh = false; });
+        want = false;
+        askedDown = true;
+        expectDrops = wasUp ? 1 : 0;
+        break;
+    case WjfOn: {
+        // The main window sets the switch and asks the link to stop; the
+        // link must also stop by itself when it meets the switch alone.
+        const bool withDisconnect = rng.bounded(2);
+        name = withDisconnect ? QStringLiteral("网际风 on, disconnectServer") : QStringLiteral("网际风 on, the switch alone");
+        wjf = true;
+        onLink([this, withDisconnect] {
+            wjfRealtimeEnabled = true;
+            if (withDisconnect) {
+                link->disconnectServer();
+                probe.frameSinceRefresh = false;
+            }
+        });
+        if (withDisconnect) {
+            want = false;
+            askedDown = true;
+            expectDrops = wasUp ? 1 : 0;
+        } else {
+            expectDrops = wasUp && pre.refreshArmed ? 1 : 0;
+        }
+        break;
+    }
+    case WjfOff: {
+        const bool withConnect = rng.bounded(2);
+        name = withConnect ? QStringLiteral("网际风 off, connectServer") : QStringLiteral("网际风 off, the switch alone");
+        wjf = false;
+        onLink([this] { wjfRealtimeEnabled = false; });
+        if (withConnect) {
+            connectServer();
+            expectDrops = wasUp ? 1 : 0;
+        }
+        break;
+    }
+    case WallClock:
+    case Silence:
+        if (e == WallClock) {
+            now = moments().at(rng.bounded(moments().size()));
+            name = QStringLiteral("the clock at %1").arg(now.toString(QStringLiteral("ddd yyyy-MM-dd hh:mm:ss")));
+            Clock::pin(now);
+            marketIsOpen = marketHoursOpen(now);
+        } else {
+            // Short of the stall time-out, just short, just at it, or past.
+            const int pick = rng.bounded(5);
+            const qint64 step = pick == 0   ? rng.bounded(stallMs / 2)
+                                : pick == 1 ? stallMs - 1
+                                : pick == 2 ? stallMs
+                                            : stallMs + rng.bounded(5000);
+            mono += step;
+            name = QStringLiteral("silence %1 ms").arg(step);
+            Clock::pinMonotonic(mono);
+        }
+        expectDrops = expectStalled(pre) ? 1 : 0;
+        if (expectDrops)
+            ++stallDrops;
+        refreshDue = !wjf && expectDrops == 0 && wasUp && pre.probe.frameSinceRefresh
+                     && mono - pre.probe.lastRefreshMono >= refreshMs;
+        break;
+    case StaysAway: {
+        // The server stays away for a few tries: the waits grow.
+        const int tries = 1 + rng.bounded(4);
+        name = QStringLiteral("the server stays away for %1 tries").arg(tries);
+        if (want && !listening && !wjf && !wasUp) {
+            const int target = pre.probe.retriesSinceGood + tries;
+            Snapshot s;
+            if (!LinkSequence::waitFor([&] {
+                    s = take();
+                    return s.probe.retriesSinceGood >= target;
+                }))
+                return fail(QStringLiteral("no %1 tries: %2").arg(tries).arg(s.describe()));
+        } else {
+            name += QStringLiteral(" (not down and wanted: nothing)");
+        }
+        break;
+    }
+    case EventCount:
+        break;
+    }
+    events << name;
+
+    const int dropsBefore = pre.probe.dropsOfConnected;
+    const int refreshesBefore = pre.probe.refreshes;
+    Snapshot s;
+    const bool settled = LinkSequence::waitFor([&] {
+        s = take();
+        return stable(s) && s.probe.dropsOfConnected >= dropsBefore + expectDrops
+               && (wjf || s.probe.frames >= framesSent) && (!refreshDue || s.probe.refreshes > refreshesBefore);
+    });
+    if (!settled)
+        return fail(QStringLiteral("did not settle: %1; expected %2 drops, %3 frames%4")
+                        .arg(s.describe())
+                        .arg(expectDrops)
+                        .arg(framesSent)
+                        .arg(refreshDue ? QStringLiteral(", a refresh") : QString()));
+    // With the switch on the link stays wanted only while it stays connected
+    // and meets nothing: it hands over wherever it meets the switch.
+    want = want && (!wjf || s.state == QAbstractSocket::ConnectedState);
+    if (wantBefore && !want && !askedDown)
+        ++handOvers;
+    if (!check(s, expectDrops))
+        return false;
+    if (!partialRest.isEmpty() && (s.state != QAbstractSocket::ConnectedState || s.localPort != partialPort)) {
+        partialRest.clear();
+        ++partialsLost;
+    }
+    longestRetry = qMax(longestRetry, s.probe.longestRetry);
+    pre = s;
+    return true;
+}
+
+bool Sequence::check(const Snapshot &s, int expectDrops)
+{
+    const bool up = s.state == QAbstractSocket::ConnectedState;
+    const QString at = QStringLiteral(" (%1)").arg(s.describe());
+    if (!s.probe.violations.isEmpty())
+        return fail(s.probe.violations.join(QStringLiteral("; ")) + at);
+    if (s.retryArmed != (s.wanted && s.state == QAbstractSocket::UnconnectedState))
+        return fail(QStringLiteral("a retry is armed exactly while wanted and unconnected") + at);
+    if (s.stallWatch != up)
+        return fail(QStringLiteral("the stall watch runs exactly while connected") + at);
+    if (!s.wanted && (s.state != QAbstractSocket::UnconnectedState || s.unread != 0 || s.refreshArmed))
+        return fail(QStringLiteral("not wanted: unconnected, the reader empty, no refresh due") + at);
+    if (s.wanted != want)
+        return fail(QStringLiteral("wanted is %1, should be %2").arg(s.wanted).arg(want) + at);
+    if (s.stalled != expectStalled(s))
+        return fail(QStringLiteral("stalled() is %1 at %2, %3 ms quiet, spoken in session %4 of %5")
+                        .arg(s.stalled)
+                        .arg(now.toString(Qt::ISODate))
+                        .arg(mono - s.probe.quietSince)
+                        .arg(s.probe.spokenSession)
+                        .arg(s.probe.spokenDay.toString(Qt::ISODate))
+                    + at);
+    const QVector<int> &r = s.probe.reports;
+    if (r.count(2) != s.probe.connects || r.count(8) != s.probe.unconnects)
+        return fail(QStringLiteral("%1 已连接 and %2 已断开 for %3 connections and %4 drops")
+                        .arg(r.count(2))
+                        .arg(r.count(8))
+                        .arg(s.probe.connects)
+                        .arg(s.probe.unconnects)
+                    + at);
+    if (up ? (r.isEmpty() || r.last() != 2) : (!r.isEmpty() && r.last() != 8))
+        return fail(QStringLiteral("the last report disagrees with the socket") + at);
+    const int drops = s.probe.dropsOfConnected - pre.probe.dropsOfConnected;
+    if (drops != expectDrops)
+        return fail(QStringLiteral("%1 drops of the connected link, expected %2").arg(drops).arg(expectDrops) + at);
+    if (s.probe.frames != framesSent)
+        return fail(QStringLiteral("%1 good frames applied, %2 sent").arg(s.probe.frames).arg(framesSent) + at);
+    if (framesSent > 0 && s.tagSerial != lastSerial)
+        return fail(QStringLiteral("the table shows frame #%1, the last sent is #%2").arg(s.tagSerial).arg(lastSerial) + at);
+    const bool partialHere = up && !partialRest.isEmpty() && s.localPort == partialPort;
+    if (up && s.unread != (partialHere ? partialHead : 0))
+        return fail(QStringLiteral("the reader holds %1 bytes, expected %2").arg(s.unread).arg(partialHere ? partialHead : 0) + at);
+    return true;
+}
+
+bool Sequence::run(QString *failure)
+{
+    const auto done = [&](bool ok) {
+        if (!ok)
+            *failure = failureText;
+        return ok;
+    };
+    if (!setUp())
+        return done(false);
+    pre = take();
+    int total = 0;
+    for (int w : weights)
+        total += w;
+    for (int i = 0; i < length; ++i) {
+        Event e = Connect; // the login asks for the stream first
+        if (i > 0) {
+            int pick = rng.bounded(total);
+            int k = 0;
+            while (pick >= weights[k])
+                pick -= weights[k++];
+            e = Event(k);
+        }
+        if (!perform(e))
+            return done(false);
+    }
+    return done(true);
+}
+
+} // namespace
+
+class QuoteLinkSequenceTest : public QObject
+{
+    Q_OBJECT
+
+    static constexpr int length = 200;
+
+private slots:
+    void initTestCase()
+    {
+        const QString path = StockDbFixture::create(appDirPath);
+        QVERIFY(!path.isEmpty());
+        StockSqlMng().openDatabase();
+        StockSqlMng().loadStocks();
+        QVERIFY(stockOfId(tagId));
+    }
+    void cleanupTestCase() { StockSqlMng::closeDatabase(); }
+    void cleanup()
+    {
+        Clock::pin(QDateTime());
+        Clock::pinMonotonic(-1);
+        wjfRealtimeEnabled = false;
+        marketIsOpen = false;
+    }
+
+    // The suite's seeds (KELVANE_LINK_SEEDS=n runs seeds 1..n instead).
+    void randomSequences()
+    {
+        QElapsedTimer took;
+        took.start();
+        int stalls = 0, handOvers = 0, lost = 0, refused = 0, longest = 0, count = 0;
+        for (quint32 seed : LinkSequence::seeds(3)) {
+            Sequence sequence(seed, length);
+            QString failure;
+            QVERIFY2(sequence.run(&failure), qPrintable(failure));
+            count += sequence.events.size();
+            stalls += sequence.stallDrops;
+            handOvers += sequence.handOvers;
+            lost += sequence.partialsLost;
+            refused += sequence.refusedDials;
+            longest = qMax(longest, sequence.longestRetry);
+        }
+        qInfo().noquote() << count << "events in" << took.elapsed() << "ms;" << stalls << "stall drops," << handOvers
+                          << "hand-overs to 网际风," << lost << "frames cut short and lost with their link," << refused
+                          << "dials refused; the longest retry" << longest << "ms";
+        // The sequences still meet what they are for.
+        QVERIFY(stalls > 0 && handOvers > 0 && lost > 0 && refused > 0 && longest == maxRetryMs);
+    }
+
+    // Replays one seed: KELVANE_LINK_SEED=<seed>.
+    void oneSeed()
+    {
+        const quint32 seed = LinkSequence::replaySeed();
+        if (!seed)
+            QSKIP("KELVANE_LINK_SEED names the seed to replay");
+        Sequence sequence(seed, length);
+        QString failure;
+        QVERIFY2(sequence.run(&failure), qPrintable(failure));
+        qInfo().noquote() << "seed" << seed << "events:" << sequence.events.join(QStringLiteral("; "));
+    }
+};
+KELVANE_TEST(QuoteLinkSequenceTest)
+
+#include "tst_quotelinksequences.moc"
