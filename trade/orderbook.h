@@ -29,10 +29,11 @@
 //     takes the line out of the queue with a journal line, and the queue
 //     step checks again before a line leaves.
 //  I3 peer and book: a booked line leaves only with its booking in place;
-//     a line dropped before it left undoes its booking. The exception: a
+//     a line dropped before it left undoes its booking. The exceptions: a
 //     sale raised while 允许实盘 or 启用转发 is off, refused by a link that
 //     is down, or whose undo cannot be stored stays sold, and the journal
-//     tells the user to sell by hand.
+//     tells the user to sell by hand; a buy whose undo cannot be stored
+//     stays 已提交, and the journal tells the user to delete it by hand.
 //  I4 slots: boughtCount is the number of automatic buys booked since
 //     允许实盘 was last ticked whose lines left or still wait.
 //  I5 memory and file: positions and closed trades in memory are the rows

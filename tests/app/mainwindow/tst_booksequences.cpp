@@ -225,6 +225,7 @@ private:
     TradePage *page = nullptr;
     qint64 mono = m0;
     int journalSeen = 0;
+    QStringList closingJournal; // what the closed window wrote at close
     int peerSeen = 0;
     int marker = 0;
     bool failNext = false;
@@ -469,6 +470,8 @@ bool Sequence::perform(Event e)
     case WriteFails: break;
     case Restart:
         w.close();
+        // The close drops the queue and says so in the window that closes.
+        closingJournal = newJournalLines();
         if (!h->restart() || !h->login())
             return fail(QStringLiteral("the restart did not come up"));
         setUpSession();
@@ -517,7 +520,8 @@ Snapshot Sequence::take() const
 QStringList Sequence::newJournalLines()
 {
     const QStringList &all = h->window().tradeJournalLines();
-    const QStringList lines = all.mid(journalSeen);
+    const QStringList lines = closingJournal + all.mid(journalSeen);
+    closingJournal.clear();
     journalSeen = all.size();
     return lines;
 }
