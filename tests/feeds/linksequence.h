@@ -7,9 +7,12 @@
 // KELVANE_LINK_SEEDS=n runs seeds 1 to n instead of the suite's few;
 // KELVANE_LINK_SEED=s with the class's oneSeed replays one.
 
+#include "faketcppeer.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QTimer>
 #include <QVector>
@@ -67,6 +70,59 @@ inline int kernelUnread(qintptr descriptor)
     if (descriptor < 0 || ::ioctl(int(descriptor), FIONREAD, &n) != 0)
         return 0;
     return n;
+}
+
+// An index of weights drawn with the weights given.
+inline int pick(QRandomGenerator &rng, const int *weights, int count)
+{
+    int total = 0;
+    for (int i = 0; i < count; ++i)
+        total += weights[i];
+    int at = rng.bounded(total);
+    int k = 0;
+    while (at >= weights[k])
+        at -= weights[k++];
+    return k;
+}
+
+// Writes bytes to the server's client in one to three writes cut anywhere.
+inline void sendInPieces(FakeTcpPeer &server, QRandomGenerator &rng, const QByteArray &bytes)
+{
+    int at = 0;
+    for (int pieces = 1 + rng.bounded(3); pieces > 1 && bytes.size() - at > 1; --pieces) {
+        const int cut = at + 1 + rng.bounded(bytes.size() - at - 1);
+        server.send(bytes.mid(at, cut - at));
+        at = cut;
+    }
+    server.send(bytes.mid(at));
+}
+
+// The server that went away listens again on *port, or where the port was
+// taken meanwhile on another one, stored in *port. False when it cannot.
+inline bool listenAgain(FakeTcpPeer &server, quint16 *port)
+{
+    if (server.listen(*port))
+        return true;
+    if (!server.listen())
+        return false;
+    *port = server.port();
+    return true;
+}
+
+// The link's reports (netinfo kinds 2 connected, 8 dropped, in order) agree
+// with its socket: one 2 for every connection, one 8 for every drop or
+// failed dial, and the last one tells the state. An empty text when so.
+inline QString reportsDisagree(const QVector<int> &reports, int connects, int unconnects, bool connected)
+{
+    if (reports.count(2) != connects || reports.count(8) != unconnects)
+        return QStringLiteral("%1 connected and %2 dropped reported for %3 connections and %4 drops")
+            .arg(reports.count(2))
+            .arg(reports.count(8))
+            .arg(connects)
+            .arg(unconnects);
+    if (connected ? (reports.isEmpty() || reports.last() != 2) : (!reports.isEmpty() && reports.last() != 8))
+        return QStringLiteral("the last report disagrees with the socket");
+    return QString();
 }
 
 inline QString failure(quint32 seed, const QStringList &events, const QString &what)

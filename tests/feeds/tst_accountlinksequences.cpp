@@ -317,13 +317,7 @@ QByteArray Sequence::packet()
 
 void Sequence::sendInPieces(const QByteArray &bytes)
 {
-    int at = 0;
-    for (int pieces = 1 + rng.bounded(3); pieces > 1 && bytes.size() - at > 1; --pieces) {
-        const int cut = at + 1 + rng.bounded(bytes.size() - at - 1);
-        server->send(bytes.mid(at, cut - at));
-        at = cut;
-    }
-    server->send(bytes.mid(at));
+    LinkSequence::sendInPieces(*server, rng, bytes);
 }
 
 bool Sequence::perform(Event e)
@@ -394,11 +388,10 @@ bool Sequence::perform(Event e)
     case ServerReturns:
         name = QStringLiteral("the server listens again");
         if (!listening) {
-            if (!server->listen(port)) {
-                // The port was taken meanwhile: another one.
-                if (!server->listen())
-                    return fail(QStringLiteral("the fake server cannot listen again"));
-                port = server->port();
+            const quint16 was = port;
+            if (!LinkSequence::listenAgain(*server, &port))
+                return fail(QStringLiteral("the fake server cannot listen again"));
+            if (port != was) {
                 link->setPort(port);
                 name += QStringLiteral(" on another port");
             }
@@ -521,16 +514,9 @@ bool Sequence::check(int expectDrops)
     const int acks = earlierAcks + (stream ? stream->acks : 0);
     if (probe.acks != acks)
         return fail(QStringLiteral("%1 上传成功！ for %2 acknowledgements").arg(probe.acks).arg(acks) + describe());
-    const QVector<int> &r = probe.reports;
-    if (r.count(2) != probe.connects || r.count(8) != probe.unconnects)
-        return fail(QStringLiteral("%1 已连接 and %2 已断开 for %3 connections and %4 drops")
-                        .arg(r.count(2))
-                        .arg(r.count(8))
-                        .arg(probe.connects)
-                        .arg(probe.unconnects)
-                    + describe());
-    if (up ? (r.isEmpty() || r.last() != 2) : (!r.isEmpty() && r.last() != 8))
-        return fail(QStringLiteral("the last report disagrees with the socket") + describe());
+    const QString reports = LinkSequence::reportsDisagree(probe.reports, probe.connects, probe.unconnects, up);
+    if (!reports.isEmpty())
+        return fail(reports + describe());
     // netBody holds the body being collected, or what the handlers left.
     QByteArray body = held;
     if (!up && stream && stream->begun() == StreamModel::BodyPart)
@@ -552,17 +538,10 @@ bool Sequence::run(QString *failure)
     };
     if (!setUp())
         return done(false);
-    int total = 0;
-    for (int w : weights)
-        total += w;
     for (int i = 0; i < length; ++i) {
         Event e = Connect; // the login connects first
         if (i > 0) {
-            int pick = rng.bounded(total);
-            int k = 0;
-            while (pick >= weights[k])
-                pick -= weights[k++];
-            e = Event(k);
+            e = Event(LinkSequence::pick(rng, weights, EventCount));
             // A link that is down is mostly asked up again (the main window
             // offers to reconnect), and a server away mostly comes back.
             const bool wantsLink = e <= OverBound || e == TimeOut || e == Heartbeat;

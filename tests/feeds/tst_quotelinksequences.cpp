@@ -443,13 +443,7 @@ QByteArray Sequence::strayBytes()
 
 void Sequence::sendInPieces(const QByteArray &bytes)
 {
-    int at = 0;
-    for (int pieces = 1 + rng.bounded(3); pieces > 1 && bytes.size() - at > 1; --pieces) {
-        const int cut = at + 1 + rng.bounded(bytes.size() - at - 1);
-        server->send(bytes.mid(at, cut - at));
-        at = cut;
-    }
-    server->send(bytes.mid(at));
+    LinkSequence::sendInPieces(*server, rng, bytes);
 }
 
 bool Sequence::perform(Event e)
@@ -551,11 +545,10 @@ bool Sequence::perform(Event e)
     case ServerReturns:
         name = QStringLiteral("the server listens again");
         if (!listening) {
-            if (!server->listen(port)) {
-                // The port was taken meanwhile: another one, told to the link.
-                if (!server->listen())
-                    return fail(QStringLiteral("the fake server cannot listen again"));
-                port = server->port();
+            const quint16 was = port;
+            if (!LinkSequence::listenAgain(*server, &port))
+                return fail(QStringLiteral("the fake server cannot listen again"));
+            if (port != was) {
                 QMetaObject::invokeMethod(link, [this] { link->setPort(port); }, Qt::BlockingQueuedConnection);
                 name += QStringLiteral(" on another port");
             }
@@ -705,16 +698,9 @@ bool Sequence::check(const Snapshot &s, int expectDrops)
                         .arg(s.probe.spokenSession)
                         .arg(s.probe.spokenDay.toString(Qt::ISODate))
                     + at);
-    const QVector<int> &r = s.probe.reports;
-    if (r.count(2) != s.probe.connects || r.count(8) != s.probe.unconnects)
-        return fail(QStringLiteral("%1 已连接 and %2 已断开 for %3 connections and %4 drops")
-                        .arg(r.count(2))
-                        .arg(r.count(8))
-                        .arg(s.probe.connects)
-                        .arg(s.probe.unconnects)
-                    + at);
-    if (up ? (r.isEmpty() || r.last() != 2) : (!r.isEmpty() && r.last() != 8))
-        return fail(QStringLiteral("the last report disagrees with the socket") + at);
+    const QString reports = LinkSequence::reportsDisagree(s.probe.reports, s.probe.connects, s.probe.unconnects, up);
+    if (!reports.isEmpty())
+        return fail(reports + at);
     const int drops = s.probe.dropsOfConnected - pre.probe.dropsOfConnected;
     if (drops != expectDrops)
         return fail(QStringLiteral("%1 drops of the connected link, expected %2").arg(drops).arg(expectDrops) + at);
@@ -738,17 +724,10 @@ bool Sequence::run(QString *failure)
     if (!setUp())
         return done(false);
     pre = take();
-    int total = 0;
-    for (int w : weights)
-        total += w;
     for (int i = 0; i < length; ++i) {
         Event e = Connect; // the login asks for the stream first
         if (i > 0) {
-            int pick = rng.bounded(total);
-            int k = 0;
-            while (pick >= weights[k])
-                pick -= weights[k++];
-            e = Event(k);
+            e = Event(LinkSequence::pick(rng, weights, EventCount));
         }
         if (!perform(e))
             return done(false);
