@@ -731,8 +731,14 @@ private slots:
         QVERIFY(!stalled());
         QCOMPARE(drops(), 0);
 
-        Clock::pinMonotonic(m0 + 100 * stallMs);
-        QCOMPARE(stalled(), stall);
+        // Moved on and asked on the link's thread in one go: its stall watch
+        // cannot drop the link in between.
+        bool stalledNow = !stall;
+        QMetaObject::invokeMethod(info, [target = info, &stalledNow] {
+            Clock::pinMonotonic(m0 + 100 * stallMs);
+            stalledNow = target->stalled();
+        }, Qt::BlockingQueuedConnection);
+        QCOMPARE(stalledNow, stall);
         if (!stall) {
             QCOMPARE(drops(), 0);
             QCOMPARE(server->connectionCount(), 1);
