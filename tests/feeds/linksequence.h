@@ -8,13 +8,10 @@
 // KELVANE_LINK_SEED=s with the class's oneSeed replays one.
 
 #include "faketcppeer.h"
+#include "waitfor.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEvent>
 #include <QRandomGenerator>
 #include <QStringList>
-#include <QTimer>
 #include <QVector>
 
 #include <functional>
@@ -45,22 +42,7 @@ inline quint32 replaySeed()
     return quint32(qEnvironmentVariableIntValue("KELVANE_LINK_SEED"));
 }
 
-// Runs the event loop until done() holds (true) or ms have passed (false),
-// waking on every event rather than at a fixed step.
-inline bool waitFor(const std::function<bool()> &done, int ms = 20000)
-{
-    QElapsedTimer waited;
-    waited.start();
-    QTimer wake; // another thread's news posts no event here: look now and then
-    wake.start(5);
-    while (!done()) {
-        if (waited.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
+using TestSupport::waitFor;
 
 // Bytes that reached the socket descriptor and are not read yet; 0 for none
 // or no descriptor.

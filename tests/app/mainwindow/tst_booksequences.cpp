@@ -19,6 +19,7 @@
 #include "tradepage.h"
 #include "tradesettings.h"
 #include "tradetables.h"
+#include "waitfor.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -154,22 +155,7 @@ QString payloadQuantity(const QString &payload)
     return payload.section(QLatin1Char('|'), 4, 4);
 }
 
-// Runs the event loop until done, waking on each event rather than every
-// 10 ms as QTest::qWaitFor does: the sequences wait thousands of times.
-bool waitFor(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer waited;
-    waited.start();
-    QTimer wake; // the loop never sleeps past the end of the wait
-    wake.start(20);
-    while (!done()) {
-        if (waited.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
+using TestSupport::waitFor;
 
 // A buy's position as its booking left it.
 bool asBooked(const PositionRecord &r, const BookedLine &line)
