@@ -30,3 +30,25 @@ QColor readableGround(const QColor &ink)
     const QColor white(Qt::white), black(Qt::black);
     return contrastRatio(ink, white) >= contrastRatio(ink, black) ? white : black;
 }
+
+QColor readableShade(const QColor &ink, const QColor &ground, double ratio)
+{
+    if (contrastRatio(ink, ground) >= ratio)
+        return ink;
+    const QColor hsl = ink.toHsl();
+    const int h = hsl.hslHue();
+    const int s = hsl.hslSaturation();
+    const int l = hsl.lightness();
+    // Lightness in steps of one in both directions at once: the first that
+    // reads is the smallest move.
+    for (int step = 1; step <= 255; ++step) {
+        for (int next : {l - step, l + step}) {
+            if (next < 0 || next > 255)
+                continue;
+            const QColor shade = QColor::fromHsl(h, s, next).toRgb();
+            if (contrastRatio(shade, ground) >= ratio)
+                return shade;
+        }
+    }
+    return readableGround(ground);
+}

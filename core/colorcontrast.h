@@ -11,3 +11,7 @@ double relativeLuminance(const QColor &colour);
 double contrastRatio(const QColor &a, const QColor &b);
 // The ground of white or black that reads better under ink.
 QColor readableGround(const QColor &ink);
+// ink itself when it reads at least ratio on ground; else the shade of ink
+// (same hue and saturation) nearest in lightness that does, darker or
+// lighter, whichever moves less; the extreme that reads best when none does.
+QColor readableShade(const QColor &ink, const QColor &ground, double ratio);

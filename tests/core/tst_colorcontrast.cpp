@@ -40,6 +40,41 @@ private slots:
                 QVERIFY(contrastRatio(ink, readableGround(ink)) >= 4.5);
         }
     }
+
+    // A colour that does not read keeps its hue and moves its lightness
+    // only as far as it must, away from the ground.
+    void shadesKeepTheHue_data()
+    {
+        QTest::addColumn<QColor>("ink");
+        QTest::addColumn<QColor>("ground");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<int>("direction"); // -1 darker, 0 unchanged, 1 lighter
+        QTest::newRow("reads already") << QColor("#ff0000") << QColor(Qt::black) << 4.5 << 0;
+        QTest::newRow("cyan on white") << QColor("#00ffff") << QColor(Qt::white) << 4.5 << -1;
+        QTest::newRow("red on white") << QColor("#ff0000") << QColor(Qt::white) << 4.5 << -1;
+        QTest::newRow("gold on light grey") << QColor("#eab30a") << QColor("#f3f3f3") << 4.5 << -1;
+        QTest::newRow("sky blue on red") << QColor("#00a2fa") << QColor("#c00000") << 4.5 << 1;
+        QTest::newRow("slate blue on bright red") << QColor("#483d8b") << QColor("#e02020") << 4.5 << 1;
+        QTest::newRow("icon ratio") << QColor("#3ea6ff") << QColor(Qt::white) << 3.0 << -1;
+    }
+    void shadesKeepTheHue()
+    {
+        QFETCH(QColor, ink);
+        QFETCH(QColor, ground);
+        QFETCH(double, ratio);
+        QFETCH(int, direction);
+        const QColor shade = readableShade(ink, ground, ratio);
+        QVERIFY2(contrastRatio(shade, ground) >= ratio, qPrintable(shade.name()));
+        QCOMPARE(shade.toHsl().hslHue(), ink.toHsl().hslHue());
+        const int moved = shade.toHsl().lightness() - ink.toHsl().lightness();
+        QCOMPARE(moved > 0 ? 1 : moved < 0 ? -1 : 0, direction);
+        // One step less and it would not read.
+        if (direction != 0) {
+            const QColor less = QColor::fromHsl(ink.toHsl().hslHue(), ink.toHsl().hslSaturation(),
+                                                shade.toHsl().lightness() - direction);
+            QVERIFY(contrastRatio(less, ground) < ratio);
+        }
+    }
 };
 
 KELVANE_TEST(ColorContrastTest)
