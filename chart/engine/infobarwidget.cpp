@@ -183,9 +183,54 @@ QVector<InfoBarSegment> InfoBarWidget::segments() const
     };
 
     const QFontMetrics fm(barFont(), this);
-    const int gap = scaledPx(this, 10);
+    const int left = scaledPx(this, 6);
+    const QString period = infoBarPeriodLabel(periodId);
+    if (indexMode)
+        return {{left, period, labelColor}};
+
+    // The line as wide as the strip allows: the full labels, else short
+    // ones with narrower gaps, else the industry and concept names cut
+    // short. The market value is never the text that gives way.
+    QString industryText = orNone(industry);
+    QString conceptText = orNone(concept);
+    const QString valueText = orNone(floatValue);
+    struct Labels
+    {
+        const char *industry, *concept, *value;
+        int gap;
+    };
+    const Labels full{"行业：", "最新概念：", "流通市值：", 10};
+    const Labels brief{"行业：", "概念：", "市值：", 4};
+    const auto widthOf = [&](const Labels &l, const QString &ind, const QString &con) {
+        return left + fm.horizontalAdvance(period) + 3 * scaledPx(this, l.gap)
+               + fm.horizontalAdvance(QString::fromUtf8(l.industry)) + fm.horizontalAdvance(ind)
+               + fm.horizontalAdvance(QString::fromUtf8(l.concept)) + fm.horizontalAdvance(con)
+               + fm.horizontalAdvance(QString::fromUtf8(l.value)) + fm.horizontalAdvance(valueText);
+    };
+    const int room = width();
+    Labels labels = full;
+    if (widthOf(full, industryText, conceptText) > room) {
+        labels = brief;
+        const int over = widthOf(brief, industryText, conceptText) - room;
+        if (over > 0) {
+            // The longer name gives first, then both alike.
+            int ind = fm.horizontalAdvance(industryText);
+            int con = fm.horizontalAdvance(conceptText);
+            const int keep = std::max(0, ind + con - over);
+            const int least = fm.horizontalAdvance(QStringLiteral("…"));
+            int conRoom = std::max(least, std::min(con, std::max(keep / 2, keep - ind)));
+            int indRoom = std::max(least, std::min(ind, keep - conRoom));
+            conRoom = std::max(least, std::min(con, keep - indRoom));
+            industryText = fm.elidedText(industryText, Qt::ElideRight, indRoom);
+            conceptText = fm.elidedText(conceptText, Qt::ElideRight, conRoom);
+        }
+    }
+    // Narrower still, the strip names the period and the value only.
+    const bool namesShown = widthOf(labels, industryText, conceptText) <= room || labels.gap == full.gap;
+
+    const int gap = scaledPx(this, labels.gap);
     QVector<InfoBarSegment> out;
-    int x = scaledPx(this, 6);
+    int x = left;
     auto add = [&](const QString &text, const QColor &color) {
         if (text.isEmpty())
             return;
@@ -193,18 +238,18 @@ QVector<InfoBarSegment> InfoBarWidget::segments() const
         x += fm.horizontalAdvance(text);
     };
 
-    add(infoBarPeriodLabel(periodId), labelColor);
-    if (!indexMode) {
+    add(period, labelColor);
+    if (namesShown) {
         x += gap;
-        add(QStringLiteral("行业："), labelColor);
-        add(orNone(industry), industryColor);
+        add(QString::fromUtf8(labels.industry), labelColor);
+        add(industryText, industryColor);
         x += gap;
-        add(QStringLiteral("最新概念："), labelColor);
-        add(orNone(concept), conceptInk);
-        x += gap;
-        add(QStringLiteral("流通市值："), labelColor);
-        add(orNone(floatValue), valueColor);
+        add(QString::fromUtf8(labels.concept), labelColor);
+        add(conceptText, conceptInk);
     }
+    x += gap;
+    add(QString::fromUtf8(labels.value), labelColor);
+    add(valueText, valueColor);
     return out;
 }
 

@@ -61,7 +61,11 @@ public:
     // The bar the strip refers to; -1 without a chart or bars.
     int shownBarIndex() const;
     // The texts painted, left to right; empty when only the background shows.
+    // Fitted to the strip's width: shorter labels, then cut names, never a
+    // cut market value.
     QVector<InfoBarSegment> segments() const;
+    // The font the texts are painted in.
+    QFont barFont() const;
 
 public slots:
     void onCrosshairChanged(QPointF pos, int mouseX);
@@ -77,7 +81,6 @@ protected:
     virtual Qt::DropAction execDrag(QDrag *drag);
 
 private:
-    QFont barFont() const;
     QPixmap dragPixmap(const QString &text) const;
 
     KChartWidget *chart;

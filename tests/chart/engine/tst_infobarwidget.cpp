@@ -129,6 +129,48 @@ private slots:
         QCOMPARE(segments.at(6).color, QColor(32, 32, 32));
     }
 
+    // A strip narrower than its line keeps the market value whole: the
+    // labels shorten first, then the industry and concept names, and at
+    // last only the period and the value show.
+    void narrowStripKeepsTheValue_data()
+    {
+        QTest::addColumn<int>("extra"); // px past the full line; negative: short
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<bool>("namesWhole");
+        const QStringList full{"日线", "行业：", "最新概念：", "流通市值："};
+        const QStringList brief{"日线", "行业：", "概念：", "市值："};
+        QTest::newRow("room for the whole line") << 0 << full << true;
+        QTest::newRow("a pixel short") << -1 << brief << true;
+        QTest::newRow("short labels do not suffice") << -160 << brief << false;
+        QTest::newRow("hardly room for the value") << -300 << QStringList{"日线", "市值："} << false;
+    }
+    void narrowStripKeepsTheValue()
+    {
+        QFETCH(int, extra);
+        QFETCH(QStringList, labels);
+        QFETCH(bool, namesWhole);
+        bar->setStock(QStringLiteral("SH600570"), QStringLiteral("恒生电子"));
+        const QString concept = QStringLiteral("华为概念+信创+数字货币");
+        bar->setExtraInfo(QStringLiteral("IT服务"), concept, QStringLiteral("712亿"), QColor());
+        const QVector<InfoBarSegment> whole = bar->segments();
+        const QFontMetrics fm(bar->barFont(), bar.get());
+        const int line = whole.last().x + fm.horizontalAdvance(whole.last().text);
+        bar->resize(line + extra, 24);
+        const QVector<InfoBarSegment> segments = bar->segments();
+        QStringList shownLabels; // in the label colour
+        for (const InfoBarSegment &part : segments) {
+            if (part.color == QColor(180, 180, 180))
+                shownLabels << part.text;
+        }
+        QCOMPARE(shownLabels, labels);
+        QCOMPARE(segments.last().text, QStringLiteral("712亿"));
+        QVERIFY2(segments.last().x + fm.horizontalAdvance(segments.last().text) <= bar->width(),
+                 qPrintable(QStringLiteral("%1 of %2 (line %3)").arg(segments.last().x).arg(bar->width()).arg(line)));
+        const bool names = segments.size() == 7 && segments.at(2).text == QStringLiteral("IT服务")
+                           && segments.at(4).text == concept;
+        QCOMPARE(names, namesWhole);
+    }
+
     void emptyTextsShowDashes()
     {
         bar->setExtraInfo(QString(), QStringLiteral("   "), QString(), QColor());
