@@ -1,6 +1,7 @@
 #include "crosshairinfowidget.h"
 
 #include "chartscale.h"
+#include "colorcontrast.h"
 #include "kchartwidget.h"
 
 #include <QFontMetrics>
@@ -178,6 +179,31 @@ bool CrosshairInfoWidget::useLightInk() const
     return theme == 1 || isLightBackground(background);
 }
 
+QColor CrosshairInfoWidget::boxFill() const
+{
+    return useLightInk() ? QColor(255, 255, 255, 235) : QColor(0, 0, 0, 180);
+}
+
+QColor CrosshairInfoWidget::boxGround() const
+{
+    // The fill over the chart's ground; a see-through chart is taken to lie
+    // on a ground like the fill.
+    const QColor fill = boxFill();
+    const QColor under = background.isValid() && background.alpha() > 0
+                             ? background.toRgb()
+                             : (useLightInk() ? QColor(Qt::white) : QColor(Qt::black));
+    const double a = fill.alphaF();
+    const auto mix = [a](int top, int bottom) { return int(std::lround(top * a + bottom * (1 - a))); };
+    return QColor(mix(fill.red(), under.red()), mix(fill.green(), under.green()), mix(fill.blue(), under.blue()));
+}
+
+QColor CrosshairInfoWidget::inkOnBox(const QColor &colour) const
+{
+    // The colours are chosen for a dark box; on another ground they keep
+    // their hue and take a shade that reads.
+    return readableShade(colour, boxGround(), 4.5);
+}
+
 QVector<CrosshairInfoLine> CrosshairInfoWidget::valueLines() const
 {
     ChartShow::KLineData bar;
@@ -188,9 +214,9 @@ QVector<CrosshairInfoLine> CrosshairInfoWidget::valueLines() const
     const double prevClose = hasPrev ? prevBar.close : 0.0;
 
     const bool light = useLightInk();
-    const QColor neutral = light ? QColor(32, 32, 32) : QColor(255, 255, 255);
+    const QColor neutral = inkOnBox(light ? QColor(32, 32, 32) : QColor(255, 255, 255));
     // Without a previous bar the values count as rising.
-    const QColor trend = hasPrev && prevClose > bar.close ? QColor(0, 255, 255) : QColor(Qt::red);
+    const QColor trend = inkOnBox(hasPrev && prevClose > bar.close ? QColor(0, 255, 255) : QColor(Qt::red));
 
     const bool changeKnown = hasPrev && prevClose != 0;
     const double change = changeKnown ? (bar.close / prevClose - 1) * 100 : 0.0;
@@ -290,11 +316,11 @@ void CrosshairInfoWidget::paintEvent(QPaintEvent *)
         return;
 
     const bool light = useLightInk();
-    const QColor labelColor = light ? QColor(96, 96, 96) : QColor(180, 180, 180);
+    const QColor labelColor = inkOnBox(light ? QColor(96, 96, 96) : QColor(180, 180, 180));
     QColor frameColor = light ? QColor(150, 150, 150) : QColor(255, 0, 0);
     if (theme == 2)
         frameColor = QColor(QStringLiteral("#7A7A7A"));
-    const QColor fill = light ? QColor(255, 255, 255, 235) : QColor(0, 0, 0, 180);
+    const QColor fill = boxFill();
 
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);

@@ -54,6 +54,8 @@ public:
     // The lines painted for the crosshair bar, in order; empty when there is
     // none to show.
     QVector<CrosshairInfoLine> valueLines() const;
+    // The box's fill as it shows over the chart: what its text must read on.
+    QColor boxGround() const;
 
 public slots:
     // pos.x() is the bar index; a negative index or mouseX hides the box.
@@ -72,6 +74,8 @@ protected:
 private:
     QFont valueFont() const;
     bool useLightInk() const;
+    QColor boxFill() const;
+    QColor inkOnBox(const QColor &colour) const;
     QPoint plotOrigin() const;
     void clampIntoPlot();
     void takeOffsetFromPosition();

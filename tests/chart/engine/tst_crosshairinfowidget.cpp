@@ -1,5 +1,7 @@
 #include "testmain.h"
 
+#include "colorcontrast.h"
+
 #include "chartfixtures.h"
 #include "chartscale.h"
 #include "crosshairinfowidget.h"
@@ -364,6 +366,10 @@ private slots:
         box->setThemeMode(theme, background);
         showAt(1);
         QCOMPARE(box->valueLines().at(0).color, neutral);
+        // The falling bar's values keep their cyan and read on the box.
+        const QColor falling = box->valueLines().at(5).color;
+        QCOMPARE(falling.hslHue(), 180);
+        QVERIFY2(contrastRatio(falling, box->boxGround()) >= 4.5, qPrintable(falling.name()));
         const QImage image = box->grab().toImage();
         QCOMPARE(QColor(image.pixel(0, 0)), frame);
         QCOMPARE(QColor(image.pixel(box->width() - 1, box->height() / 2)), frame);
