@@ -432,6 +432,10 @@ QWidget *HistroyPage::buildEnergyPanel()
     column->addWidget(hisLimitupTable);
     column->addWidget(divider(QStringLiteral("stoneRoomPanelDivider")));
     energyTable = buildPanelTable(QStringLiteral("tableView_limituphots"), energyModel, {80, 42, 42, 82, 90, 28, 90, 28, 90, 28});
+    // The three hot names share what the view leaves beside its scroll bar,
+    // so the last board count stays in view however narrow the panel.
+    for (int c : {4, 6, 8})
+        energyTable->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
     column->addWidget(energyTable);
     column->addSpacing(4);
 
@@ -536,10 +540,10 @@ QWidget *HistroyPage::buildSecretsPanel()
     }
     row->addStretch();
     auto *explore = new QPushButton(QStringLiteral("探索研习库"));
+    explore->setObjectName(QStringLiteral("stoneRoomExploreLink"));
     explore->setFlat(true);
     explore->setCursor(Qt::PointingHandCursor);
-    explore->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;padding:0;color:#3ea6ff;}"
-                                          "QPushButton:hover{color:#1c7ed6;}"));
+    // Its link colour comes with the skin (applyStoneRoomTheme).
     connect(explore, &QPushButton::clicked, this, &HistroyPage::openStrategySquare);
     row->addWidget(explore, 0, Qt::AlignVCenter);
     column->addWidget(tabs);

@@ -6,6 +6,7 @@
 
 #include "chartpagestyle.h"
 #include "chartservice.h"
+#include "colorcontrast.h"
 #include "coloredtableview.h"
 #include "commondrawtools.h"
 #include "drawingtoolcatalog.h"
@@ -20,10 +21,12 @@
 #include "texteditwithim.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
 #include <QTextEdit>
@@ -112,9 +115,19 @@ void HistroyPage::applyStoneRoomTheme()
     for (QLineEdit *input : findChildren<QLineEdit *>(QStringLiteral("stoneRoomInput")))
         repolish(input);
     if (auto *tactics = findChild<QLabel *>(QStringLiteral("stoneRoomTacticsHeader"))) {
-        tactics->setStyleSheet(QStringLiteral("color:#eab30a;border-top:1px solid %1;padding-left:3px;"
+        // The notes' gold, in a shade that reads on the skin's ground.
+        const QString gold = readableShade(QColor(QStringLiteral("#eab30a")), QColor(c.tacticsBackground), 4.5).name();
+        tactics->setStyleSheet(QStringLiteral("color:%3;border-top:1px solid %1;padding-left:3px;"
                                               "background-color:%2;")
-                                   .arg(c.tacticsBorder, c.tacticsBackground));
+                                   .arg(c.tacticsBorder, c.tacticsBackground, gold));
+    }
+    if (auto *explore = findChild<QPushButton *>(QStringLiteral("stoneRoomExploreLink"))) {
+        // The skin's link colour, a shade further from the ground under the mouse.
+        const QColor link = QApplication::palette().color(QPalette::Link);
+        const QColor hover = link.lightness() < 128 ? link.darker(130) : link.lighter(125);
+        explore->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;padding:0;color:%1;}"
+                                              "QPushButton:hover{color:%2;}")
+                                   .arg(link.name(), hover.name()));
     }
     if (leftTabGroup) {
         for (QAbstractButton *button : leftTabGroup->buttons()) {
