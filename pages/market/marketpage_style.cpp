@@ -5,6 +5,7 @@
 #include "marketpage.h"
 
 #include "embeddednavchartpanel.h"
+#include "colorcontrast.h"
 #include "globals.h"
 #include "smoothradiobutton.h"
 
@@ -50,9 +51,20 @@ QString MarketPage::linkButtonStyle()
 
 namespace {
 
+// The ground of the skin sheets' red action buttons.
+QColor redButtonGround()
+{
+    return QColor(skinIndex == 1 ? "#c00000" : skinIndex == 2 ? "#b00000" : "#e02020");
+}
+
+// The accent marks the update done; on the red button it takes a shade
+// of its hue that reads there.
 QString updatedSheet()
 {
-    return QStringLiteral("color:%1;").arg(skinColorTable.accentText);
+    QColor accent(skinColorTable.accentText);
+    if (!accent.isValid())
+        accent = QColor(QStringLiteral("#00a2fa"));
+    return QStringLiteral("color:%1;").arg(readableShade(accent, redButtonGround(), 4.5).name());
 }
 
 } // namespace
