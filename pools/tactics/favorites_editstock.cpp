@@ -200,20 +200,25 @@ int Favorites::showEditStockDialog(CustomTreeWidgetItem *leaf)
     auto *links = new QVBoxLayout;
     links->setContentsMargins(0, 0, 0, 0);
     links->setSpacing(6);
-    // Style sheets do not reach a rich-text link, so it carries its colour.
+    // The skin's link colour; style sheets do not reach a rich-text link, so
+    // it carries its colour.
+    const QColor link = dialog.palette().color(QPalette::Link);
+    const QColor hover = link.lightness() < 128 ? link.darker(130) : link.lighter(125);
     auto *tutorial = new QLabel(
-        QStringLiteral("<a href=\"tutorial\" style=\"color:#3ea6ff;text-decoration:underline;\">教程</a>"), &dialog);
+        QStringLiteral("<a href=\"tutorial\" style=\"color:%1;text-decoration:underline;\">教程</a>").arg(link.name()),
+        &dialog);
     tutorial->setObjectName(QStringLiteral("editStockTutorial"));
     tutorial->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse
                                       | Qt::LinksAccessibleByKeyboard);
     tutorial->setOpenExternalLinks(false);
     tutorial->setStyleSheet(
-        QStringLiteral("QLabel{background:transparent;} QLabel a{color:#3ea6ff;text-decoration:underline;}"));
+        QStringLiteral("QLabel{background:transparent;} QLabel a{color:%1;text-decoration:underline;}").arg(link.name()));
     auto *paste = new QPushButton(QStringLiteral("粘贴记录"), &dialog);
     paste->setFlat(true);
     paste->setCursor(Qt::PointingHandCursor);
-    paste->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;padding:0;color:#3ea6ff;"
-                                        "text-decoration:underline;} QPushButton:hover{color:#1c7ed6;}"));
+    paste->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;padding:0;color:%1;"
+                                        "text-decoration:underline;} QPushButton:hover{color:%2;}")
+                             .arg(link.name(), hover.name()));
     links->addWidget(tutorial, 0, Qt::AlignLeft);
     links->addWidget(paste, 0, Qt::AlignLeft);
     links->addStretch();
