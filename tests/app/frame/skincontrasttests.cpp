@@ -4,6 +4,7 @@
 #include "chartview.h"
 #include "colorcontrast.h"
 #include "configpage.h"
+#include "crosshairinfowidget.h"
 #include "daybars.h"
 #include "histroypage.h"
 #include "kchartwidget.h"
@@ -53,6 +54,18 @@ QColor groundOf(const QImage &image, const QRect &rect)
         }
     }
     return QColor::fromRgb(best);
+}
+
+// How many pixels of the rectangle have exactly this colour.
+int countOf(const QImage &image, const QRect &rect, const QColor &colour)
+{
+    int n = 0;
+    const QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += QColor::fromRgb(image.pixel(x, y)) == colour;
+    }
+    return n;
 }
 
 // The pixel of the rectangle that stands out most from ground: the core of
@@ -248,6 +261,55 @@ private slots:
             }
             check(toggles >= 1, QStringLiteral("no panel toggle shown"));
 
+            // The side column's link in the skin's link colour and the notes
+            // label, each on its own ground.
+            const QColor skinLink = QApplication::palette().color(QPalette::Link);
+            for (const char *name : {"stoneRoomExploreLink", "stoneRoomTacticsHeader"}) {
+                auto *text = room->findChild<QWidget *>(QLatin1String(name));
+                QVERIFY(text);
+                if (!text->isVisible())
+                    continue;
+                const QRect r = rectIn(text, &w);
+                const QColor ground = groundOf(roomShot, r);
+                const QColor ink = inkOf(roomShot, r, ground);
+                check(contrastRatio(ink, ground) >= 4.5, describe(name, ink, ground));
+                if (qstrcmp(name, "stoneRoomExploreLink") == 0)
+                    check(countOf(roomShot, r, skinLink) > 5,
+                          QStringLiteral("the 探索研习库 link is not drawn in %1").arg(skinLink.name()));
+            }
+
+            // The crosshair box over a falling bar of each chart of the room:
+            // the values in the falling colour, read on the box as painted.
+            int boxes = 0;
+            for (ChartView *view : room->findChildren<ChartView *>()) {
+                KChartWidget *chart = view->findChild<KChartWidget *>();
+                CrosshairInfoWidget *box = view->crosshairInfoWidget();
+                if (!chart || !box || !chart->isVisible() || chart->barCount() < 3)
+                    continue;
+                // The even bars of the index fall.
+                int bar = std::min(chart->barCount() - 1, chart->startIndex() + chart->visibleCount() / 2);
+                bar = std::max(2, bar - bar % 2);
+                ChartShow::KLineData at, before;
+                QVERIFY(chart->barAt(bar, at) && chart->barAt(bar - 1, before));
+                QVERIFY2(at.close < before.close, "the chosen bar does not fall");
+                chart->setCrosshair(bar, at.close, chart->indexToX(bar), chart->marginTop() + 1);
+                QApplication::processEvents();
+                if (!box->isVisible())
+                    continue;
+                ++boxes;
+                const QImage shot = chart->grab().toImage();
+                const QRect r = QRect(box->mapTo(chart, QPoint(0, 0)), box->size()).adjusted(2, 2, -2, -2);
+                const QColor ground = groundOf(shot, r);
+                const QColor falling = box->valueLines().at(5).color;
+                check(contrastRatio(falling, ground) >= 4.5, describe("crosshair box, falling", falling, ground));
+                check(countOf(shot, r, falling) > 5,
+                      QStringLiteral("the crosshair box draws no value in %1").arg(falling.name()));
+                if (boxes == 1)
+                    save(shot.copy(r.adjusted(-2, -2, 2, 2)), QStringLiteral("crosshair-") + name);
+                chart->setCrosshair(-1, 0, -1, -1);
+            }
+            check(boxes >= 1, QStringLiteral("no crosshair box shown"));
+
             // The notes panel, where the room has the width for it.
             auto *editor = room->findChild<QTextEdit *>(QStringLiteral("textEdit_tatics"));
             QVERIFY(editor);
@@ -307,7 +369,20 @@ private slots:
                 if (chart->isVisible() && chart->barCount() > 0)
                     chart->setCrosshair(60, 0, chart->indexToX(60), chart->marginTop() + 1);
             }
-            save(w.grab().toImage(), QStringLiteral("market-") + name);
+            // The update buttons, the data update done: the accent on the
+            // red one, white on the blue one.
+            market->showDataUpdated();
+            QApplication::processEvents();
+            const QImage marketShot = w.grab().toImage();
+            save(marketShot, QStringLiteral("market-") + name);
+            for (QPushButton *button : {market->updateButton, market->modelUpdateButton}) {
+                QVERIFY(button->isVisible());
+                const QRect r = rectIn(button, &w).adjusted(3, 3, -3, -3);
+                const QColor ground = groundOf(marketShot, r);
+                const QColor ink = inkOf(marketShot, r, ground);
+                check(contrastRatio(ink, ground) >= 4.5,
+                      describe(qPrintable(QStringLiteral("button %1").arg(button->text())), ink, ground));
+            }
         }
         market->multiPeriodBox->setChecked(false);
         for (const QString &fault : qAsConst(faults))

@@ -1,6 +1,7 @@
 #include "textfit.h"
 
 #include "globals.h"
+#include "infobarwidget.h"
 #include "smoothradiobutton.h"
 
 #include <QAbstractButton>
@@ -531,6 +532,27 @@ QStringList strayOver(QWidget *area, QWidget *window)
         if (at.intersects(target))
             out << QStringLiteral("%1 \"%2\" %3 lies over %4")
                        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), rectText(at), place(area));
+    }
+    return out;
+}
+
+QStringList cutStrips(QWidget *root)
+{
+    QStringList out;
+    for (InfoBarWidget *strip : root->findChildren<InfoBarWidget *>()) {
+        if (!shown(strip))
+            continue;
+        const QVector<InfoBarSegment> parts = strip->segments();
+        if (parts.isEmpty())
+            continue;
+        const InfoBarSegment &last = parts.last();
+        const int end = last.x + QFontMetrics(strip->barFont(), strip).horizontalAdvance(last.text);
+        const int has = (strip->rect() & shownRect(strip)).width();
+        if (end > has + 1)
+            out << QStringLiteral("InfoBarWidget \"%1\" in %2: needs %3, has %4")
+                       .arg(parts.size() > 1 ? parts.at(parts.size() - 2).text + last.text : last.text, place(strip))
+                       .arg(end)
+                       .arg(has);
     }
     return out;
 }

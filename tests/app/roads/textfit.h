@@ -56,6 +56,10 @@ QStringList columnsOutOfView(QWidget *root);
 // bold or larger than the rest).
 QStringList cutCells(QTableView *table);
 
+// One line per chart information strip under root whose painted line runs
+// past its right edge: the market value at its end is lost.
+QStringList cutStrips(QWidget *root);
+
 // Whether rect of image shows a mark: a pixel that stands out from the
 // rect's most common colour (an arrow, a glyph), not one flat fill.
 bool showsMark(const QImage &image, const QRect &rect);

@@ -7,8 +7,11 @@
 #include "activefavoritesidedocktag.h"
 #include "activefavoritesidepopup.h"
 #include "breadth.h"
+#include "chartview.h"
+#include "daybars.h"
 #include "globals.h"
 #include "histroypage.h"
+#include "infobarwidget.h"
 #include "limitupmodel.h"
 #include "limituppage.h"
 #include "limituprow.h"
@@ -132,6 +135,8 @@ QStringList faultsOf(MainWindow &w, const QString &page, const QList<QWidget *> 
     // Every group frame of the page whole where it stands: none slides
     // under a neighbour or past its page's edge.
     faults += TextFit::cutFrames(w.centralWidget());
+    // Every chart's information strip ends with its market value whole.
+    faults += TextFit::cutStrips(w.centralWidget());
     // A widget checked as part of a row and of the page is told once.
     faults.removeDuplicates();
     for (QString &f : faults)
@@ -158,6 +163,10 @@ QStringList roomCrowded(QWidget *room, const QString &page, bool fitRule = true)
     // energy panel is never the one hidden while the secrets stay.
     if (fitRule && secrets->isVisible() && !energy->isVisible())
         faults << page + QStringLiteral(": the energy panel is hidden while the secrets panel stays");
+    // The energy panel's hot list shows its columns side by side, the last
+    // one beside the scroll bar, not under it.
+    for (QString f : TextFit::columnsOutOfView(energy->findChild<QTableView *>(QStringLiteral("tableView_limituphots"))))
+        faults << f.prepend(page + QStringLiteral(": "));
     return faults;
 }
 
@@ -261,6 +270,13 @@ void walkPages(MainWindow &w, const QString &state, QStringList &faults, QString
     const char *const texts[] = {"600570", "恒生电子", "38.52", "-1.23", "(-3.09%)", "2026年12月15日"};
     for (int i = 0; i < 6 && i < labels.size(); ++i)
         labels.at(i)->setText(QString::fromUtf8(texts[i]));
+    // Its charts show it, with its industry and concept on their strips.
+    for (ChartView *view : room->findChildren<ChartView *>()) {
+        if (view->infoBarWidget() && view->infoBarWidget()->segments().isEmpty()) {
+            view->setSymbol(QStringLiteral("600570"), QStringLiteral("恒生电子"));
+            view->showBarsNow(QStringLiteral("600570"), 5, TestSupport::risingDayBars(120));
+        }
+    }
     const QString withStock = state + QStringLiteral(" Velora室 with a stock");
     faults += faultsOf(w, withStock, roomRows(room) << w.favoriteSidePopup());
     crowded += roomCrowded(room, withStock);
