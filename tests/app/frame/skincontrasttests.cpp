@@ -306,6 +306,13 @@ private slots:
                       QStringLiteral("the crosshair box draws no value in %1").arg(falling.name()));
                 if (boxes == 1)
                     save(shot.copy(r.adjusted(-2, -2, 2, 2)), QStringLiteral("crosshair-") + name);
+                // And the rising bar before it, in red.
+                chart->setCrosshair(bar - 1, before.close, chart->indexToX(bar - 1), chart->marginTop() + 1);
+                const QImage risingShot = chart->grab().toImage();
+                const QColor rising = box->valueLines().at(5).color;
+                check(rising.hslHue() == 0 && rising != falling, QStringLiteral("rising values in %1").arg(rising.name()));
+                check(contrastRatio(rising, groundOf(risingShot, r)) >= 4.5,
+                      describe("crosshair box, rising", rising, groundOf(risingShot, r)));
                 chart->setCrosshair(-1, 0, -1, -1);
             }
             check(boxes >= 1, QStringLiteral("no crosshair box shown"));
