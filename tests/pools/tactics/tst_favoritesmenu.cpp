@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QApplication>
+#include <QPalette>
 #include <QTest>
 
 using namespace FavFixture;
@@ -486,6 +488,32 @@ private slots:
                                     "b|2024-05-06 09:35|10.5|100", "2024-05-06 浦发银行", "宁德时代",
                                     "股票代码不存在"}));
         QCOMPARE(leaf->text(0), QStringLiteral("2024-05-06 宁德时代"));
+    }
+
+    // The dialog's two links take the link colour of the skin's palette.
+    void dialogLinksTakeTheSkinsColour()
+    {
+        const QPalette before = QApplication::palette();
+        for (const QColor &link : {QColor("#0000ff"), QColor("#3ea6ff")}) {
+            QPalette palette = before;
+            palette.setColor(QPalette::Link, link);
+            QApplication::setPalette(palette);
+            FavHost host;
+            QStringList sheets;
+            host.tree->onDialog = [&](QDialog *dialog) {
+                sheets << dialog->findChild<QLabel *>(QStringLiteral("editStockTutorial"))->text();
+                for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+                    if (b->text() == QStringLiteral("粘贴记录"))
+                        sheets << b->styleSheet();
+                }
+                return 0;
+            };
+            host.tree->showEditStockDialog(find(host.tree, QStringLiteral("2024-05-06 浦发银行")));
+            QCOMPARE(sheets.size(), 2);
+            for (const QString &sheet : qAsConst(sheets))
+                QVERIFY2(sheet.contains(QStringLiteral("color:%1;").arg(link.name())), qPrintable(sheet));
+        }
+        QApplication::setPalette(before);
     }
 };
 
