@@ -14,6 +14,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <limits>
 
 QString infoBarDragDate(const ChartShow::KLineData &bar, int periodId)
 {
@@ -207,7 +208,8 @@ QVector<InfoBarSegment> InfoBarWidget::segments() const
                + fm.horizontalAdvance(QString::fromUtf8(l.concept)) + fm.horizontalAdvance(con)
                + fm.horizontalAdvance(QString::fromUtf8(l.value)) + fm.horizontalAdvance(valueText);
     };
-    const int room = width();
+    // A hidden strip may not be laid out yet: it measures the whole line.
+    const int room = isVisible() ? width() : std::numeric_limits<int>::max();
     Labels labels = full;
     if (widthOf(full, industryText, conceptText) > room) {
         labels = brief;

@@ -156,6 +156,7 @@ private slots:
         const QFontMetrics fm(bar->barFont(), bar.get());
         const int line = whole.last().x + fm.horizontalAdvance(whole.last().text);
         bar->resize(line + extra, 24);
+        bar->show();
         const QVector<InfoBarSegment> segments = bar->segments();
         QStringList shownLabels; // in the label colour
         for (const InfoBarSegment &part : segments) {
