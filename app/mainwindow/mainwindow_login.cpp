@@ -445,7 +445,7 @@ void MainWindow::markNewDataAvailable()
     if (autoUpdateRunning || newestDataDate == currentDataDate.value() || newDataNoticeShown)
         return;
     QPushButton *button = marketPage->updateButton;
-    button->setStyleSheet(QStringLiteral("color: %1;").arg(QStringLiteral("yellow")));
+    marketPage->markUpdateButton(QStringLiteral("yellow"));
     button->setText(QStringLiteral("有新数据"));
     button->setEnabled(true);
     newDataNoticeShown = true;

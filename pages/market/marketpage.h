@@ -97,9 +97,12 @@ public:
     // button's own click may rebuild its host.
     void rebuildLinkButtons(const QString &items, QWidget **host);
     // After a data update: the update button reads "更新模型" in the skin's
-    // accent, and keeps the accent of each skin after until its text or
-    // style is set otherwise.
+    // accent (markUpdateButton with no colour).
     void showDataUpdated();
+    // Marks the update button's text with a colour (empty: the skin's
+    // accent) in a shade that reads in the skin, kept through each skin
+    // switch until the button's style is set otherwise.
+    void markUpdateButton(const QString &color);
 
     // Page 1 shows the concept page, any other the chart panel (activated,
     // showing the pending code).

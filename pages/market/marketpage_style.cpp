@@ -57,23 +57,50 @@ QColor redButtonGround()
     return QColor(skinIndex == 1 ? "#c00000" : skinIndex == 2 ? "#b00000" : "#e02020");
 }
 
-// The accent marks the update done; on the red button it takes a shade
-// of its hue that reads there.
-QString updatedSheet()
+// A mark on the update button (new data, the update done) in a colour that
+// reads on the button's red: the colour itself where it reads, else a shade
+// of its hue. On the light skin's bright red only a shade next to white
+// reads, which no one could tell from the button's plain white text, so
+// there the mark sits on that skin's deeper red, where its hue shows.
+QString markSheet(const QString &color)
 {
-    QColor accent(skinColorTable.accentText);
-    if (!accent.isValid())
-        accent = QColor(QStringLiteral("#00a2fa"));
-    return QStringLiteral("color:%1;").arg(readableShade(accent, redButtonGround(), 4.5).name());
+    const QColor mark(color);
+    const QColor red = redButtonGround();
+    if (contrastRatio(mark, red) >= 4.5)
+        return QStringLiteral("color: %1;").arg(color);
+    const QColor shade = readableShade(mark, red, 4.5);
+    // Told apart from white by its hue, which a ratio of lightness misses.
+    if (255 - std::min({shade.red(), shade.green(), shade.blue()}) >= 32)
+        return QStringLiteral("color: %1;").arg(shade.name());
+    const QColor deeper(QStringLiteral("#b00000"));
+    return QStringLiteral("QPushButton{color:%1;background-color:%2;border:1px solid %2;}"
+                          "QPushButton:hover{background-color:%3;border-color:%3;}"
+                          "QPushButton:pressed{background-color:#900000;border-color:#900000;}"
+                          "QPushButton:disabled{background-color:#ffffff;color:#a0a0a0;border-color:#c0c0c0;}")
+        .arg(readableShade(mark, deeper, 4.5).name(), deeper.name(), QStringLiteral("#9a0000"));
+}
+
+// The mark's colour: as given, or the skin's accent for an empty one.
+QString markColor(const QString &color)
+{
+    if (!color.isEmpty())
+        return color;
+    return QColor(skinColorTable.accentText).isValid() ? skinColorTable.accentText : QStringLiteral("#00a2fa");
 }
 
 } // namespace
 
+void MarketPage::markUpdateButton(const QString &color)
+{
+    updateButton->setStyleSheet(markSheet(markColor(color)));
+    updateButton->setProperty("xMarkColor", color);
+    updateButton->setProperty("xMarkSheet", updateButton->styleSheet());
+}
+
 void MarketPage::showDataUpdated()
 {
     updateButton->setText(QStringLiteral("更新模型"));
-    updateButton->setStyleSheet(updatedSheet());
-    updateButton->setProperty("xUpdatedSheet", updateButton->styleSheet());
+    markUpdateButton(QString());
 }
 
 void MarketPage::applyTheme()
@@ -106,12 +133,10 @@ void MarketPage::applyTheme()
                 button->setStyleSheet(links);
         }
     }
-    // The update button's accent, unless something marked it since.
-    const QVariant updated = updateButton->property("xUpdatedSheet");
-    if (updated.isValid() && updateButton->styleSheet() == updated.toString()) {
-        updateButton->setStyleSheet(updatedSheet());
-        updateButton->setProperty("xUpdatedSheet", updateButton->styleSheet());
-    }
+    // The update button's mark in this skin, unless something styled it since.
+    const QVariant marked = updateButton->property("xMarkSheet");
+    if (marked.isValid() && updateButton->styleSheet() == marked.toString())
+        markUpdateButton(updateButton->property("xMarkColor").toString());
 }
 
 void MarketPage::applyLabelStyles()

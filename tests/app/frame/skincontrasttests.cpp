@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QToolButton>
+#include <algorithm>
 
 // Colours read as a person sees them: for each skin, the links and icons
 // against the ground they are painted on, by the screen-reading contrast
@@ -376,19 +377,29 @@ private slots:
                 if (chart->isVisible() && chart->barCount() > 0)
                     chart->setCrosshair(60, 0, chart->indexToX(60), chart->marginTop() + 1);
             }
-            // The update buttons, the data update done: the accent on the
-            // red one, white on the blue one.
-            market->showDataUpdated();
-            QApplication::processEvents();
-            const QImage marketShot = w.grab().toImage();
-            save(marketShot, QStringLiteral("market-") + name);
-            for (QPushButton *button : {market->updateButton, market->modelUpdateButton}) {
-                QVERIFY(button->isVisible());
-                const QRect r = rectIn(button, &w).adjusted(3, 3, -3, -3);
-                const QColor ground = groundOf(marketShot, r);
-                const QColor ink = inkOf(marketShot, r, ground);
-                check(contrastRatio(ink, ground) >= 4.5,
-                      describe(qPrintable(QStringLiteral("button %1").arg(button->text())), ink, ground));
+            // The update buttons with each mark the red one takes: new data
+            // (yellow) and the update done (the accent); white on the blue one.
+            for (const QString &mark : {QStringLiteral("yellow"), QString()}) {
+                if (mark.isEmpty())
+                    market->showDataUpdated();
+                else
+                    market->markUpdateButton(mark);
+                QApplication::processEvents();
+                const QImage marketShot = w.grab().toImage();
+                save(marketShot, QStringLiteral("market-%1-").arg(mark.isEmpty() ? "updated" : "newdata") + name);
+                for (QPushButton *button : {market->updateButton, market->modelUpdateButton}) {
+                    QVERIFY(button->isVisible());
+                    const QRect r = rectIn(button, &w).adjusted(3, 3, -3, -3);
+                    const QColor ground = groundOf(marketShot, r);
+                    const QColor ink = inkOf(marketShot, r, ground);
+                    check(contrastRatio(ink, ground) >= 4.5,
+                          describe(qPrintable(QStringLiteral("button %1").arg(button->text())), ink, ground));
+                    // A shade next to white would read, but no one could tell
+                    // the mark from the button's plain white text.
+                    if (button == market->updateButton)
+                        check(255 - std::min({ink.red(), ink.green(), ink.blue()}) >= 32,
+                              QStringLiteral("the update mark %1 looks like plain white").arg(ink.name()));
+                }
             }
         }
         market->multiPeriodBox->setChecked(false);
