@@ -24,6 +24,16 @@ int continuousSession(const QDateTime &t)
     return 0;
 }
 
+QDateTime continuousSessionOpening(const QDateTime &t)
+{
+    const int session = continuousSession(t);
+    if (session == 0)
+        return QDateTime();
+    QDateTime opening = t; // same day, same time zone
+    opening.setTime(session == 1 ? QTime(9, 30) : QTime(13, 0));
+    return opening;
+}
+
 int nextTradingMinute(int hour, int minute, int second, int previous)
 {
     int value = previous;

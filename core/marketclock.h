@@ -17,6 +17,10 @@ bool marketHoursOpen(const QDateTime &t);
 // Sunday). Holidays are not known here.
 int continuousSession(const QDateTime &t);
 
+// The opening (9:30:00 or 13:00:00 of t's day) of the continuous session t
+// lies in; invalid outside them.
+QDateTime continuousSessionOpening(const QDateTime &t);
+
 // The trading minute after a tick at hour:minute:second that lies in the
 // trading hours, from the previous value: 0 at 9:29:59, then minutes since
 // 9:30 (the lunch break skipped, so 13:00 continues at 120 and 15:00 gives

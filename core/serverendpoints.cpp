@@ -11,9 +11,20 @@ ServerEndpoints serverEndpoints;
 
 namespace {
 
+// The value as it was written; empty when absent. An INI value with a comma
+// in it (6,000) reads back as a list, which toString() would make empty, and
+// a value that is no text at all is shown by its type: both are present,
+// and are refused by the reader that cannot use them.
 QString setting(const QSettings &settings, const char *key)
 {
-    return settings.value(QLatin1String(key)).toString().trimmed();
+    const QVariant value = settings.value(QLatin1String(key));
+    if (!value.isValid())
+        return QString();
+    if (value.type() == QVariant::StringList)
+        return value.toStringList().join(QLatin1Char(',')).trimmed();
+    if (!value.canConvert<QString>())
+        return QStringLiteral("@%1").arg(QLatin1String(value.typeName()));
+    return value.toString().trimmed();
 }
 
 void refuse(const char *key, const QString &value, const char *why, const QString &kept)

@@ -91,9 +91,9 @@ void MarketInfo::connectServer()
     stallTimer->stop();
     socket->abort();
     // Asked for anew (the login, the switch back from 网际风): no wait is
-    // owed, and the stream has yet to speak.
+    // owed. What the stream said today still holds: a new link that says
+    // nothing is as stalled as the old one.
     backoff.reset();
-    spokenSession = 0;
     linkWanted = true;
     // Bytes of an earlier link would be taken for the head of this one.
     clearBuffer();
@@ -173,18 +173,32 @@ bool MarketInfo::stallWatchRunning() const
     return stallTimer->isActive();
 }
 
+// The server sends a frame every second while the market trades and may
+// send nothing while it does not; the program does not know the holidays.
+// So silence counts only in continuous trading (continuousSession), and is
+// measured from the latest of the last good frame, the connection and the
+// opening of the session now running: the quiet lunch break and call
+// auction never count, on either clock.
+// - Spoken today: once a good frame arrived on this calendar day, silence
+//   for the time-out is a stall, in either session and across reconnects.
+//   The link is dropped, reported and dialled again as any drop.
+// - Not yet spoken today: the link may have died overnight, or the market
+//   is shut. It is asked once: dropped and dialled again at once, quietly
+//   (no 已断开 while the new link comes up). A new link that is silent too
+//   is left alone for the rest of the session, so a holiday costs at most
+//   two quiet redials and never churns.
 bool MarketInfo::stalled() const
 {
     if (socket->state() != QAbstractSocket::ConnectedState)
         return false;
-    // The server may say nothing while nothing trades, and all day on a
-    // holiday: silence counts only in a trading session the stream has
-    // spoken in.
     const QDateTime now = Clock::now();
     const int session = continuousSession(now);
-    if (session == 0 || session != spokenSession || now.date() != spokenDay)
+    if (session == 0)
         return false;
-    return Clock::monotonicMs() - quietSinceMs >= stallTimeoutMs;
+    if (spokenDay != now.date() && askedDay == now.date() && askedSession == session)
+        return false;
+    const qint64 sinceOpening = continuousSessionOpening(now).msecsTo(now);
+    return qMin(Clock::monotonicMs() - quietSinceMs, sinceOpening) >= stallTimeoutMs;
 }
 
 void MarketInfo::checkStall()
@@ -195,11 +209,27 @@ void MarketInfo::checkStall()
     }
     if (!stalled())
         return;
-    qWarning("Quote stream: no frame for %lld ms while the market trades; the link is dropped",
-             static_cast<long long>(Clock::monotonicMs() - quietSinceMs));
     stallTimer->stop();
-    // Reported and retried as any drop (onSocketStateChange).
+    const QDateTime now = Clock::now();
+    // Handed to 网际风 meanwhile: a drop like any other, which hands over.
+    if (spokenDay == now.date() || wjfRealtimeEnabled) {
+        qWarning("Quote stream: no frame for %lld ms while the market trades; the link is dropped",
+                 static_cast<long long>(Clock::monotonicMs() - quietSinceMs));
+        // Reported and retried as any drop (onSocketStateChange).
+        socket->abort();
+        return;
+    }
+    qDebug("Quote stream: nothing yet today; asking once more on a new link");
+    askedDay = now.date();
+    askedSession = continuousSession(now);
+    quietRedial = true; // onSocketStateChange reports nothing and arms no retry
     socket->abort();
+    quietRedial = false;
+    // Dialled here, not through reconnect(): the link must not go down
+    // unreported. A refused dial is reported as any failed dial.
+    clearBuffer();
+    socket->connectToHost(marketServerHost.value(), serverPort, QIODevice::ReadWrite,
+                          QAbstractSocket::AnyIPProtocol);
 }
 
 void MarketInfo::reconnect()
@@ -232,6 +262,8 @@ void MarketInfo::onSocketStateChange(QAbstractSocket::SocketState socketState)
     if (socketState == QAbstractSocket::UnconnectedState) {
         // Only a connected link can stall.
         stallTimer->stop();
+        if (quietRedial)
+            return; // checkStall dials again at once
         emit netinfo(linkReport, QStringLiteral("行情服务器已断开"), 8);
         scheduleReconnect();
     } else if (socketState == QAbstractSocket::ConnectedState)
@@ -372,11 +404,7 @@ void MarketInfo::finishBatch(int frames)
         // The link delivers: a later drop is tried again at the first delay.
         backoff.reset();
         quietSinceMs = Clock::monotonicMs();
-        const QDateTime now = Clock::now();
-        if (const int session = continuousSession(now)) {
-            spokenSession = session;
-            spokenDay = now.date();
-        }
+        spokenDay = Clock::now().date();
         markForRefresh();
     }
     // Sent after the table lock is released; a copy, as a receiver on this

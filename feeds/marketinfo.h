@@ -43,14 +43,17 @@
 //
 // The server sends a frame every second while the market trades, and may
 // send nothing at all when it does not (a holiday, the call auction, the
-// lunch break, the closing minute). Silence is therefore counted only within
-// continuous trading (9:30 to 11:30 and 13:00 to 15:00 on a weekday, by
-// Clock::now()) and only once the stream has brought a good frame since that
-// session (morning or afternoon) opened: a day without any frame is a day
-// off. A link that then stays connected but brings no good frame for the
-// stall time-out (10 s, on Clock::monotonicMs(), from the last good frame or
-// the connection, whichever is later) is taken for stalled: it is dropped,
-// reported as any drop, and tried again with the same waits.
+// lunch break, the closing minute). Silence counts only within continuous
+// trading (9:30 to 11:30 and 13:00 to 15:00 on a weekday, by Clock::now()),
+// from the latest of the last good frame, the connection (both on
+// Clock::monotonicMs()) and the opening of the session. Once the stream has
+// brought a good frame on this calendar day, silence for the stall time-out
+// (10 s) is a stall, in either session and across reconnects: the link is
+// dropped, reported as any drop, and tried again with the same waits. On a
+// day it has brought nothing yet (a link that died overnight, or a holiday)
+// the same silence makes it drop the link once a session and dial again at
+// once, without a report; a new link that is silent too is left alone until
+// the next session (see stalled()).
 //
 // Invariants, between any two events of the link's thread (checked after
 // every event of seeded random runs, tests/feeds/tst_quotelinksequences.cpp):
@@ -64,10 +67,13 @@
 //   Its wait is reconnectDelay(n), n the retries armed since the last good
 //   frame (or connectServer).
 // - The stall watch runs exactly while the socket is connected, and drops
-//   the link only when stalled() holds.
-// - Every connection is reported "行情服务器已连接", and every drop and every
-//   failed dial one "行情服务器已断开": connected, the last report was
-//   已连接; unconnected, it was 已断开 (or there was none yet).
+//   the link only when stalled() holds. A drop on a day without a good
+//   frame is the quiet redial: at most one a session, and the link is
+//   dialled again in the same step, so it is never seen unconnected.
+// - Every connection is reported "行情服务器已连接", and every drop (but the
+//   quiet redial's) and every failed dial one "行情服务器已断开": connected,
+//   the last report was 已连接; unconnected, it was 已断开 (or there was
+//   none yet).
 // - A link is dialled with an empty frame reader. Every good frame on it is
 //   applied once, in order, and only with the switch off; realDataFinished
 //   follows only a good frame applied since the last one, and never twice
@@ -125,12 +131,12 @@ public:
     // armed. Ask on the object's thread.
     int armedRefreshDelay() const;
     // How long a connected link may bring no good frame while the market
-    // trades and after the stream has spoken (see above) before it counts as
-    // stalled; tests shorten it.
+    // trades (see above) before it counts as stalled; tests shorten it.
     void setStallTimeout(int ms);
     int stallTimeout() const { return stallTimeoutMs; }
-    // Whether the silence so far counts as a stall now (the rule the stall
-    // watch applies). Ask on the object's thread.
+    // Whether the stall watch drops the link now (the rule is written
+    // beside it): a stall, or the quiet redial on a day the stream has not
+    // spoken yet. Ask on the object's thread.
     bool stalled() const;
     // Read-only views of the state above, for tests. Ask on the object's
     // thread.
@@ -195,10 +201,11 @@ private:
     QTimer *reconnectTimer = nullptr; // single shot, armed while a retry waits
     QTimer *stallTimer = nullptr;     // repeating, runs while the link is up
     qint64 quietSinceMs = 0; // Clock::monotonicMs() of the last good frame or the connection
-    // The trading session (continuousSession) and day of the last good frame
-    // that arrived within one; 0 for none.
-    int spokenSession = 0;
-    QDate spokenDay;
+    QDate spokenDay; // Clock::now()'s day at the last good frame
+    // The session (continuousSession) and day of the last quiet redial.
+    QDate askedDay;
+    int askedSession = 0;
+    bool quietRedial = false; // while checkStall drops the link for one
     // Bytes of the link not yet read as frames: buffer[bufferBegin, bufferEnd).
     // Bytes are read where they lie; only an unread tail is ever moved.
     QByteArray buffer;

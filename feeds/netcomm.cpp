@@ -184,6 +184,13 @@ void netcomm::onSocketReadyRead()
     // Bytes came. A handler of netready() may wait a long time (the login
     // reply asks the web API): bytes unread meanwhile are no stalled packet.
     partialPacketTimer->stop();
+    // A link being dropped delivers nothing more.
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    // A handler may drop the link (a login elsewhere) or make a new one:
+    // the packets read behind it belong to a link that is gone.
+    const quint64 link = linkSerial;
+    const auto dropped = [&] { return link != linkSerial || socket->state() != QAbstractSocket::ConnectedState; };
     for (;;) {
         if (skipRemaining > 0) {
             const qint64 n = socket->skip(qMin<qint64>(socket->bytesAvailable(), skipRemaining));
@@ -211,6 +218,8 @@ void netcomm::onSocketReadyRead()
                 netPacketHeader = current;
                 emit netready();
                 qDebug("收到命令包,发消息进行处理");
+                if (dropped())
+                    return;
                 continue;
             }
             if (current.kind == netKindUploadAck) {
@@ -219,6 +228,8 @@ void netcomm::onSocketReadyRead()
                 netPacketHeader = current;
                 skipRemaining = current.length;
                 emit netinfo(linkReport, QStringLiteral("上传成功！"), 3);
+                if (dropped())
+                    return;
                 continue;
             }
             headerRead = true;
@@ -240,6 +251,8 @@ void netcomm::onSocketReadyRead()
         // (the heartbeat) while this body was still arriving.
         netPacketHeader = current;
         emit netready();
+        if (dropped())
+            return;
     }
     // A packet begun waits for its rest, but not for ever.
     const bool begun = headerRead || skipRemaining > 0 || socket->bytesAvailable() > 0;
@@ -254,6 +267,7 @@ void netcomm::onSocketStateChange(QAbstractSocket::SocketState socketState)
     if (socketState == QAbstractSocket::UnconnectedState) {
         // What was half read belongs to no packet of the next link.
         resetReader();
+        ++linkSerial;
         emit netinfo(linkReport, QStringLiteral("已断开"), 8);
     } else if (socketState == QAbstractSocket::ConnectedState) {
         emit netinfo(linkReport, QStringLiteral("已连接"), 2);

@@ -28,7 +28,9 @@
 //   and a packet is begun: part of a header read, part of a body collected,
 //   or the body of a 54 still being skipped.
 // - Every packet the server sent whole is delivered once, in order, with its
-//   own header and body (54 as its 上传成功！ report), until the link drops;
+//   own header and body (54 as its 上传成功！ report), until the link drops
+//   or is being dropped (a handler may drop it: nothing read behind that
+//   packet is delivered);
 //   bytes out of step are read as packets all the same, and a length over
 //   maxBodyLength drops the link at once, delivering nothing behind it.
 // - A link that drops (any drop: the server, disconnectServer, a broken
@@ -170,4 +172,5 @@ private:
     NetPacketHeader current;  // header of the packet being read
     quint32 bodyReceived = 0; // body bytes of the current packet collected so far
     quint32 skipRemaining = 0; // body bytes of a 54 still to be skipped
+    quint64 linkSerial = 0;    // counts the drops, so a reader sees one under its feet
 };

@@ -192,7 +192,8 @@ private slots:
 KELVANE_TEST(StockCodeTest)
 
 // Continuous trading: the minutes the market trades, without the call
-// auction, the lunch break and the closing minute.
+// auction, the lunch break and the closing minute, and when each session
+// opened.
 class TradingSessionTest : public QObject
 {
     Q_OBJECT
@@ -201,25 +202,29 @@ private slots:
     {
         QTest::addColumn<QDateTime>("t");
         QTest::addColumn<int>("session");
+        QTest::addColumn<QDateTime>("opening"); // of that session
         const QDate tuesday(2024, 3, 5);
         const auto on = [&](int h, int m, int s) { return QDateTime(tuesday, QTime(h, m, s)); };
-        QTest::newRow("9:29:59 auction") << on(9, 29, 59) << 0;
-        QTest::newRow("9:30:00 morning") << on(9, 30, 0) << 1;
-        QTest::newRow("11:29:59 morning") << on(11, 29, 59) << 1;
-        QTest::newRow("11:30:00 lunch") << on(11, 30, 0) << 0;
-        QTest::newRow("12:59:59 lunch") << on(12, 59, 59) << 0;
-        QTest::newRow("13:00:00 afternoon") << on(13, 0, 0) << 2;
-        QTest::newRow("14:59:59 afternoon") << on(14, 59, 59) << 2;
-        QTest::newRow("15:00:00 closing minute") << on(15, 0, 0) << 0;
-        QTest::newRow("Friday 10:00") << QDateTime(QDate(2024, 3, 8), QTime(10, 0)) << 1;
-        QTest::newRow("Saturday 10:00") << QDateTime(QDate(2024, 3, 9), QTime(10, 0)) << 0;
-        QTest::newRow("Sunday 14:00") << QDateTime(QDate(2024, 3, 10), QTime(14, 0)) << 0;
+        QTest::newRow("9:29:59 auction") << on(9, 29, 59) << 0 << QDateTime();
+        QTest::newRow("9:30:00 morning") << on(9, 30, 0) << 1 << on(9, 30, 0);
+        QTest::newRow("11:29:59 morning") << on(11, 29, 59) << 1 << on(9, 30, 0);
+        QTest::newRow("11:30:00 lunch") << on(11, 30, 0) << 0 << QDateTime();
+        QTest::newRow("12:59:59 lunch") << on(12, 59, 59) << 0 << QDateTime();
+        QTest::newRow("13:00:00 afternoon") << on(13, 0, 0) << 2 << on(13, 0, 0);
+        QTest::newRow("14:59:59 afternoon") << on(14, 59, 59) << 2 << on(13, 0, 0);
+        QTest::newRow("15:00:00 closing minute") << on(15, 0, 0) << 0 << QDateTime();
+        QTest::newRow("Friday 10:00") << QDateTime(QDate(2024, 3, 8), QTime(10, 0)) << 1
+                                      << QDateTime(QDate(2024, 3, 8), QTime(9, 30));
+        QTest::newRow("Saturday 10:00") << QDateTime(QDate(2024, 3, 9), QTime(10, 0)) << 0 << QDateTime();
+        QTest::newRow("Sunday 14:00") << QDateTime(QDate(2024, 3, 10), QTime(14, 0)) << 0 << QDateTime();
     }
     void sessions()
     {
         QFETCH(QDateTime, t);
         QFETCH(int, session);
+        QFETCH(QDateTime, opening);
         QCOMPARE(continuousSession(t), session);
+        QCOMPARE(continuousSessionOpening(t), opening);
     }
 };
 KELVANE_TEST(TradingSessionTest)

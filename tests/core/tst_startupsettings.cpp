@@ -7,7 +7,9 @@
 #include "startupsettings.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -261,6 +263,13 @@ private slots:
         QTest::newRow("port 65535 refused") << "Server/barport" << "65535" << "" << true;
         QTest::newRow("port 1") << "Server/gatewayport" << "1" << "1" << false;
         QTest::newRow("port not a number refused") << "Server/accountport" << "x" << "" << true;
+        // A comma makes an INI value a list; it is read as written all the same.
+        QTest::newRow("port with a thousands comma refused") << "Server/barport" << "6,000" << "" << true;
+        QTest::newRow("two ports refused") << "Server/accountport" << "6000,6001" << "" << true;
+        QTest::newRow("port of another type refused") << "Server/quoteport" << "@Rect(1 2 3 4)" << "" << true;
+        QTest::newRow("two gateway hosts refused") << "Server/gateway" << "a.mine.net,b.mine.net" << "" << true;
+        QTest::newRow("web API path with a comma") << "Server/webapi" << "https://api.mine.net/a,b"
+                                                   << "https://api.mine.net/a,b/" << false;
     }
     void endpoints()
     {
@@ -268,11 +277,18 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, expected);
         QFETCH(bool, refused);
-        tradeSettings->clear();
+        // Written by hand, as a user edits config_trade.ini.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("config_trade.ini"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
         if (!value.isEmpty())
-            tradeSettings->setValue(key, value);
+            file.write(QStringLiteral("[%1]\n%2=%3\n").arg(key.section('/', 0, 0), key.section('/', 1), value).toUtf8());
+        file.close();
+        const QSettings settings(path, QSettings::IniFormat);
         DebugCapture debug;
-        const ServerEndpoints e = readServerEndpoints(*tradeSettings);
+        const ServerEndpoints e = readServerEndpoints(settings);
         const ServerEndpoints d;
         const QMap<QString, QPair<QString, QString>> fields = {
             {"Server/webapi", {e.webApiBase, d.webApiBase}},

@@ -74,7 +74,7 @@ public:
     void feed(const QByteArray &more)
     {
         bytes += more;
-        while (!broken) {
+        while (!broken && !kicked) {
             const qint64 avail = bytes.size() - pos;
             if (skip > 0) {
                 const int n = int(qMin<qint64>(avail, skip));
@@ -108,6 +108,7 @@ public:
             pos += NetPacketHeader::size + int(h.length);
             delivered.append({h.kind, h.flag, h.time, body});
             *held = h.kind == netKindCommand ? body : QByteArray();
+            kicked = isKick(h);
         }
         // Only an unfinished packet is kept.
         bytes.remove(0, pos);
@@ -116,7 +117,7 @@ public:
 
     Begun begun() const
     {
-        if (broken)
+        if (broken || kicked)
             return Nothing;
         if (skip > 0)
             return Skipping;
@@ -125,7 +126,12 @@ public:
     }
     QByteArray bodySoFar() const { return begun() == BodyPart ? bytes.mid(pos + NetPacketHeader::size) : QByteArray(); }
 
+    // A login elsewhere: the handler drops the link, and nothing behind it
+    // is delivered.
+    static bool isKick(const NetPacketHeader &h) { return h.kind == netKindLogin && h.flag == 1; }
+
     bool broken = false;
+    bool kicked = false;
     QVector<Delivered> delivered;
     int acks = 0;
 
@@ -163,6 +169,7 @@ public:
     int outOfStep = 0; // stray bytes read as packets
     int refusedDials = 0;
     int heartbeatsMidBody = 0;
+    int kicks = 0;
 
 private:
     bool setUp();
@@ -263,6 +270,8 @@ bool Sequence::setUp()
         probe.delivered.append({netPacketHeader.kind, netPacketHeader.flag, netPacketHeader.time, netBody});
         if (netPacketHeader.kind != netKindCommand)
             netBody.clear();
+        if (StreamModel::isKick(netPacketHeader))
+            link->disconnectServer();
     });
     return true;
 }
@@ -290,9 +299,12 @@ void Sequence::feed(const QByteArray &bytes)
 {
     sendInPieces(bytes);
     const bool wasBroken = stream->broken;
+    const bool wasKicked = stream->kicked;
     stream->feed(bytes);
     if (stream->broken && !wasBroken)
         ++boundDrops;
+    if (stream->kicked && !wasKicked)
+        ++kicks;
 }
 
 // One packet of any kind, with or without a body.
@@ -372,7 +384,7 @@ bool Sequence::perform(Event e)
         }
         name += QStringLiteral(", %1 bytes").arg(bytes.size());
         feed(bytes);
-        expectDrops = stream->broken ? 1 : 0;
+        expectDrops = stream->broken || stream->kicked ? 1 : 0;
         break;
     }
     case ServerDrops:
@@ -574,7 +586,7 @@ private slots:
     {
         QElapsedTimer took;
         took.start();
-        int count = 0, timeOuts = 0, bounds = 0, strays = 0, refused = 0, midBody = 0;
+        int count = 0, timeOuts = 0, bounds = 0, strays = 0, refused = 0, midBody = 0, kicks = 0;
         for (quint32 seed : LinkSequence::seeds(3)) {
             Sequence sequence(seed, length);
             QString failure;
@@ -585,12 +597,14 @@ private slots:
             strays += sequence.outOfStep;
             refused += sequence.refusedDials;
             midBody += sequence.heartbeatsMidBody;
+            kicks += sequence.kicks;
         }
         qInfo().noquote() << count << "events in" << took.elapsed() << "ms;" << timeOuts << "drops by the time-out,"
                           << bounds << "by a length over the bound," << strays << "stray bytes," << refused
-                          << "dials refused," << midBody << "heartbeats while a body arrived";
+                          << "dials refused," << midBody << "heartbeats while a body arrived," << kicks
+                          << "logins elsewhere";
         // The sequences still meet what they are for.
-        QVERIFY(timeOuts > 0 && bounds > 0 && strays > 0 && refused > 0 && midBody > 0);
+        QVERIFY(timeOuts > 0 && bounds > 0 && strays > 0 && refused > 0 && midBody > 0 && kicks > 0);
     }
 
     // Replays one seed: KELVANE_LINK_SEED=<seed>.

@@ -131,6 +131,19 @@ public:
 using Pieces = QList<QByteArray>;
 using Ids = QList<int>;
 
+// One moment of a quote stream's day (silenceOfTheStream).
+struct Step
+{
+    enum Kind { Frame, AskAgain, Silent };
+    // What the silence leads to.
+    enum Outcome { None, Drop, QuietRedial };
+    Kind kind;
+    QDateTime at; // the wall clock
+    Outcome outcome;
+};
+using Steps = QVector<Step>;
+Q_DECLARE_METATYPE(Steps)
+
 class MarketInfoTest : public QObject
 {
     Q_OBJECT
@@ -669,50 +682,102 @@ private slots:
         link.disconnectServer();
     }
 
-    // Silence is a stall only while the market trades and once the stream
-    // has spoken in that session: a holiday, the call auction, the lunch
-    // break, the closing minute and the weekend pass without a drop. A
-    // stream that spoke and then fell silent mid-session is dropped once the
-    // time-out has passed (not before), reported, and dialled again.
-    void silenceIsAStallOnlyWhileTheMarketTrades_data()
+    // Silence counts only in continuous trading, from the latest of the last
+    // frame, the connection and the session's opening. On a day the stream
+    // has spoken it is a stall in either session and after a reconnect: the
+    // link is dropped once the time-out has passed (not before), reported,
+    // and dialled again. On a day it has not, the link is asked once a
+    // session: dropped and dialled again without a report; a new link that
+    // is silent too is left alone, so a holiday does not churn.
+    void silenceOfTheStream_data()
     {
-        QTest::addColumn<QDateTime>("framesAt"); // invalid: no frame at all
-        QTest::addColumn<QDateTime>("silentAt");
-        QTest::addColumn<bool>("stall");
-        const QDate tuesday(2024, 3, 5);
-        const auto at = [](const QDate &day, int h, int m, int s = 0) { return QDateTime(day, QTime(h, m, s)); };
-        const auto on = [&](int h, int m, int s = 0) { return at(tuesday, h, m, s); };
-        const QDateTime none;
-        QTest::newRow("National Day, a Tuesday, no frame") << none << at(QDate(2024, 10, 1), 10, 0) << false;
-        QTest::newRow("Spring Festival, a Monday, no frame") << none << at(QDate(2024, 2, 12), 14, 0) << false;
-        QTest::newRow("10:00, no frame today") << none << on(10, 0) << false;
-        QTest::newRow("call auction 9:20 after frames") << on(9, 20) << on(9, 20) << false;
-        QTest::newRow("quiet minutes 9:27 after frames") << on(9, 27) << on(9, 27) << false;
-        QTest::newRow("10:00 after frames") << on(10, 0) << on(10, 0) << true;
-        QTest::newRow("9:30 after a frame at the opening") << on(9, 30) << on(9, 30, 40) << true;
-        QTest::newRow("10:00 after frames in the auction only") << on(9, 27) << on(10, 0) << false;
-        QTest::newRow("14:00 after frames") << on(14, 0) << on(14, 0) << true;
-        QTest::newRow("13:30 after morning frames only") << on(11, 0) << on(13, 30) << false;
-        QTest::newRow("lunch 12:00 after frames") << on(12, 0) << on(12, 0) << false;
-        QTest::newRow("lunch after morning frames") << on(11, 29, 50) << on(12, 0) << false;
-        QTest::newRow("closing minute 15:00:30 after frames") << on(15, 0, 30) << on(15, 0, 30) << false;
-        QTest::newRow("closing minute after afternoon frames") << on(14, 59, 50) << on(15, 0, 30) << false;
-        QTest::newRow("Saturday after frames") << at(QDate(2024, 3, 9), 10, 0) << at(QDate(2024, 3, 9), 10, 0)
-                                               << false;
-        QTest::newRow("next morning after frames the day before") << on(10, 0) << at(tuesday.addDays(1), 10, 0)
-                                                                  << false;
+        QTest::addColumn<Steps>("steps"); // the link is made at the first step's moment
+        QTest::addColumn<int>("drops");   // 行情服务器已断开 reports
+        QTest::addColumn<int>("dials");   // connections the server took
+
+        const QDate tue(2024, 3, 5);
+        const QDate wed = tue.addDays(1);
+        const QDate nationalDay(2024, 10, 1); // a Tuesday
+        const auto at = [](const QDate &d, int h, int m, int s = 0, int ms = 0) {
+            return QDateTime(d, QTime(h, m, s, ms));
+        };
+        const auto on = [&](int h, int m, int s = 0, int ms = 0) { return at(tue, h, m, s, ms); };
+        const auto frame = [](const QDateTime &t) { return Step {Step::Frame, t, Step::None}; };
+        const auto askAgain = [](const QDateTime &t) { return Step {Step::AskAgain, t, Step::None}; };
+        const auto silent = [](const QDateTime &t, Step::Outcome o) { return Step {Step::Silent, t, o}; };
+        const auto None = Step::None, Drop = Step::Drop, Quiet = Step::QuietRedial;
+
+        QTest::newRow("spoke 11:29, dead over lunch: dropped at 13:05")
+            << Steps {frame(on(11, 29)), silent(on(13, 5), Drop)} << 1 << 2;
+        QTest::newRow("13:30 after morning frames only: dropped")
+            << Steps {frame(on(11, 0)), silent(on(13, 30), Drop)} << 1 << 2;
+        QTest::newRow("frames until 11:30: not before 13:00 and the time-out")
+            << Steps {frame(on(11, 29, 59)), silent(on(13, 0, 0, 299), None), silent(on(13, 0, 0, 300), Drop)} << 1
+            << 2;
+        // Asking again drops the old link on purpose: one report of its own.
+        QTest::newRow("spoke 10:00, asked again 10:01, new link silent 10:05: dropped")
+            << Steps {frame(on(10, 0)), askAgain(on(10, 1)), silent(on(10, 5), Drop)} << 2 << 3;
+        QTest::newRow("spoke yesterday 14:59, silent at 9:30 and the time-out: asked once, the new link kept")
+            << Steps {frame(on(14, 59)), silent(at(wed, 9, 30, 0, 299), None), silent(at(wed, 9, 30, 0, 300), Quiet),
+                      frame(at(wed, 9, 31))}
+            << 0 << 2;
+        QTest::newRow("spoke yesterday, the new link silent too: left alone")
+            << Steps {frame(on(10, 0)), silent(at(wed, 10, 0), Quiet), silent(at(wed, 10, 30), None),
+                      silent(at(wed, 11, 29), None)}
+            << 0 << 2;
+        QTest::newRow("National Day, no frame all day: one quiet redial a session")
+            << Steps {silent(at(nationalDay, 10, 0), Quiet), silent(at(nationalDay, 10, 30), None),
+                      silent(at(nationalDay, 12, 0), None), silent(at(nationalDay, 13, 0, 0, 300), Quiet),
+                      silent(at(nationalDay, 14, 30), None)}
+            << 0 << 3;
+        QTest::newRow("National Day, asked again in the session: no second quiet redial")
+            << Steps {silent(at(nationalDay, 10, 0), Quiet), askAgain(at(nationalDay, 10, 10)),
+                      silent(at(nationalDay, 10, 30), None)}
+            << 1 << 3;
+        QTest::newRow("Spring Festival, a Monday afternoon, no frame")
+            << Steps {silent(at(QDate(2024, 2, 12), 14, 0), Quiet), silent(at(QDate(2024, 2, 12), 14, 30), None)} << 0
+            << 2;
+        QTest::newRow("call auction 9:20 after frames") << Steps {frame(on(9, 20)), silent(on(9, 20), None)} << 0 << 1;
+        QTest::newRow("frames in the auction: silence counts from 9:30")
+            << Steps {frame(on(9, 27)), silent(on(9, 29, 59), None), silent(on(9, 30, 0, 299), None),
+                      silent(on(10, 0), Drop)}
+            << 1 << 2;
+        QTest::newRow("10:00 after frames") << Steps {frame(on(10, 0)), silent(on(10, 0), Drop)} << 1 << 2;
+        QTest::newRow("9:30 after a frame at the opening")
+            << Steps {frame(on(9, 30)), silent(on(9, 30, 40), Drop)} << 1 << 2;
+        QTest::newRow("14:00 after frames") << Steps {frame(on(14, 0)), silent(on(14, 0), Drop)} << 1 << 2;
+        QTest::newRow("lunch 12:00 after frames") << Steps {frame(on(12, 0)), silent(on(12, 0), None)} << 0 << 1;
+        QTest::newRow("lunch after morning frames") << Steps {frame(on(11, 29, 50)), silent(on(12, 0), None)} << 0
+                                                    << 1;
+        QTest::newRow("closing minute 15:00:30 after frames")
+            << Steps {frame(on(15, 0, 30)), silent(on(15, 0, 30), None)} << 0 << 1;
+        QTest::newRow("closing minute after afternoon frames")
+            << Steps {frame(on(14, 59, 50)), silent(on(15, 0, 30), None)} << 0 << 1;
+        QTest::newRow("evening after frames") << Steps {frame(on(14, 59)), silent(on(20, 0), None)} << 0 << 1;
+        QTest::newRow("Saturday after frames")
+            << Steps {frame(at(QDate(2024, 3, 9), 10, 0)), silent(at(QDate(2024, 3, 9), 10, 0), None)} << 0 << 1;
     }
-    void silenceIsAStallOnlyWhileTheMarketTrades()
+    void silenceOfTheStream()
     {
-        QFETCH(QDateTime, framesAt);
-        QFETCH(QDateTime, silentAt);
-        QFETCH(bool, stall);
+        QFETCH(Steps, steps);
+        QFETCH(int, drops);
+        QFETCH(int, dials);
         const int stallMs = 300;
         QMetaObject::invokeMethod(info, [target = info, stallMs] {
             target->setStallTimeout(stallMs);
             target->setReconnectDelays(20, 20);
         }, Qt::BlockingQueuedConnection);
-        const auto drops = [this] { return rx->infos.count(qMakePair(QStringLiteral("行情服务器已断开"), 8)); };
+        const auto reports = [this](const QString &text) {
+            return rx->infos.count(qMakePair(text, text == QStringLiteral("行情服务器已连接") ? 2 : 8));
+        };
+        const auto dropReports = [&] { return reports(QStringLiteral("行情服务器已断开")); };
+        const auto upReports = [&] { return reports(QStringLiteral("行情服务器已连接")); };
+        // A new link is up once the server holds it and it was reported.
+        const auto newLinkUp = [&](int dialsBefore, int upBefore) {
+            return QTest::qWaitFor([&] {
+                return server->connectionCount() == dialsBefore + 1 && server->hasClient() && upReports() == upBefore + 1;
+            }, 10000);
+        };
 
         // The main window's clock says open from 9:15 to 15:00:59 on every
         // weekday; that alone makes no stall.
@@ -720,37 +785,71 @@ private slots:
             Clock::pin(t);
             marketIsOpen = marketHoursOpen(t);
         };
-        moveTo(framesAt.isValid() ? framesAt : silentAt);
+        qint64 mono = m0;
+        qint64 since = m0; // the last frame or connection
+        moveTo(steps.first().at);
         QVERIFY(connectLink());
-        if (framesAt.isValid())
-            QVERIFY(sync());
-        moveTo(silentAt);
-        // Both clocks stand still: what the link's stall watch finds now it
-        // finds at every check.
-        Clock::pinMonotonic(m0 + stallMs - 1);
-        QVERIFY(!stalled());
-        QCOMPARE(drops(), 0);
-
-        // Moved on and asked on the link's thread in one go: its stall watch
-        // cannot drop the link in between.
-        bool stalledNow = !stall;
-        QMetaObject::invokeMethod(info, [target = info, &stalledNow] {
-            Clock::pinMonotonic(m0 + 100 * stallMs);
-            stalledNow = target->stalled();
-        }, Qt::BlockingQueuedConnection);
-        QCOMPARE(stalledNow, stall);
-        if (!stall) {
-            QCOMPARE(drops(), 0);
-            QCOMPARE(server->connectionCount(), 1);
-            return;
+        for (int i = 0; i < steps.size(); ++i) {
+            const Step &step = steps.at(i);
+            const QByteArray stepName = QByteArray("step ") + QByteArray::number(i);
+            const char *where = stepName.constData();
+            moveTo(step.at);
+            if (step.kind == Step::Frame) {
+                QVERIFY2(sync(), where);
+                since = mono;
+                continue;
+            }
+            const int dropsBefore = dropReports();
+            const int dialsBefore = server->connectionCount();
+            const int upBefore = upReports();
+            if (step.kind == Step::AskAgain) {
+                invoke(&MarketInfo::connectServer);
+                QVERIFY2(newLinkUp(dialsBefore, upBefore), where);
+                since = mono;
+                continue;
+            }
+            // Both clocks stand still: what the link's stall watch finds now
+            // it finds at every check.
+            if (since + stallMs - 1 > mono) {
+                mono = since + stallMs - 1;
+                Clock::pinMonotonic(mono);
+                QVERIFY2(!stalled(), where);
+                QCOMPARE(dropReports(), dropsBefore);
+            }
+            // Moved on and asked on the link's thread in one go: its stall
+            // watch cannot act in between.
+            mono += 100 * stallMs;
+            bool stalledNow = step.outcome == Step::None;
+            QMetaObject::invokeMethod(info, [target = info, mono, &stalledNow] {
+                Clock::pinMonotonic(mono);
+                stalledNow = target->stalled();
+            }, Qt::BlockingQueuedConnection);
+            QVERIFY2(stalledNow == (step.outcome != Step::None), where);
+            switch (step.outcome) {
+            case Step::None:
+                QCOMPARE(server->connectionCount(), dialsBefore);
+                break;
+            case Step::Drop:
+                // Reported, and it comes back.
+                QVERIFY2(QTest::qWaitFor([&] { return dropReports() == dropsBefore + 1; }, 10000), where);
+                QVERIFY2(newLinkUp(dialsBefore, upBefore), where);
+                since = mono;
+                break;
+            case Step::QuietRedial:
+                QVERIFY2(newLinkUp(dialsBefore, upBefore), where);
+                since = mono;
+                break;
+            }
+            QCOMPARE(dropReports(), dropsBefore + (step.outcome == Step::Drop ? 1 : 0));
         }
-        QVERIFY(QTest::qWaitFor([&] { return drops() == 1; }, 10000));
-        // It comes back: the new link is dialled and delivers.
-        QVERIFY(QTest::qWaitFor([&] { return server->connectionCount() == 2 && rx->infos.last().second == 2; }, 10000));
+        QCOMPARE(dropReports(), drops);
+        QCOMPARE(server->connectionCount(), dials);
+        // What the status bar shows.
+        QCOMPARE(rx->infos.last().first, QStringLiteral("行情服务器已连接"));
+        // The link in place delivers.
         server->sendFrame(q(3));
         QVERIFY(QTest::qWaitFor([&] { return rx->driverIds.contains(3); }));
-        QCOMPARE(drops(), 1);
-        QCOMPARE(server->connectionCount(), 2);
+        QCOMPARE(server->connectionCount(), dials);
     }
 
     // The stall watch belongs to a connected link: when a drop is reported,

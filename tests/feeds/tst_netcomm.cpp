@@ -356,6 +356,45 @@ private slots:
         QCOMPARE(rec.packets.at(0).body, QByteArray("62 anna hi"));
     }
 
+    // A handler that drops the link (a login elsewhere) ends the delivery:
+    // the packets that came in the same read belong to a link that is gone.
+    void handlerDropEndsDelivery_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("dropAt"); // the kind whose handler drops; 54 at its 上传成功！ report
+        using S = FakeAccountServer;
+        const QByteArray behind = S::packet(62, "62 bob hi") + S::packet(67, {}, 0, 1700000000);
+        QTest::newRow("login elsewhere") << S::packet(67, {}, 1, 1700000000) + behind << 67;
+        QTest::newRow("a command") << S::packet(52) + behind << 52;
+        QTest::newRow("an upload acknowledgement") << S::packet(54) + behind << 54;
+    }
+    void handlerDropEndsDelivery()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, dropAt);
+        RecordedLink f(600000);
+        auto &[server, link, rec] = f;
+        QStringList order; // packets and reports as they come
+        connect(&link, &netcomm::netready, this, [&] {
+            order << QString::number(netPacketHeader.kind);
+            if (netPacketHeader.kind == dropAt)
+                link.disconnectServer();
+        });
+        connect(&link, &netcomm::netinfo, this, [&](tools, const QString &text, int kind) {
+            order << text;
+            if (kind == 3 && dropAt == 54)
+                link.disconnectServer();
+        });
+        QVERIFY(linkUp(server, link));
+        order.clear();
+        server.send(bytes);
+        QTRY_VERIFY(!link.isConnected());
+        QTRY_VERIFY(!server.hasClient());
+        const QString first = dropAt == 54 ? QStringLiteral("上传成功！") : QString::number(dropAt);
+        QCOMPARE(order, QStringList({first, QStringLiteral("已断开")}));
+        QVERIFY(!link.partialPacketPending());
+    }
+
     // A handler may wait long inside netready() (the login reply asks the
     // web API in a local event loop): the packets behind it wait unread, and
     // that is no packet that stopped arriving.

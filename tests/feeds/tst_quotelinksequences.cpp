@@ -44,11 +44,12 @@ enum Event {
     WjfOn,
     WjfOff,
     WallClock,
+    NextDay,
     Silence,
     StaysAway,
     EventCount
 };
-constexpr int weights[EventCount] = {6, 3, 2, 3, 3, 2, 3, 3, 1, 2, 2, 3, 6, 2};
+constexpr int weights[EventCount] = {6, 3, 2, 3, 3, 2, 3, 3, 1, 2, 2, 3, 2, 6, 2};
 
 constexpr int firstRetryMs = 15;
 constexpr int maxRetryMs = 120;
@@ -65,13 +66,18 @@ const QDateTime start(QDate(2024, 3, 5), QTime(10, 0)); // a Tuesday
 
 // The wall-clock moments a sequence pins: continuous trading (the most
 // often), the call auction, the lunch break, the closing minute, the night,
-// the next day, a weekend and a holiday.
+// the next day, a weekend and a holiday, and just after each opening.
 const QVector<QDateTime> &moments()
 {
     static const QVector<QDateTime> all = [] {
         const QDate tue(2024, 3, 5);
-        const auto on = [](const QDate &d, int h, int m, int s = 0) { return QDateTime(d, QTime(h, m, s)); };
+        const QDate wed = tue.addDays(1);
+        const auto on = [](const QDate &d, int h, int m, int s = 0, int ms = 0) {
+            return QDateTime(d, QTime(h, m, s, ms));
+        };
         return QVector<QDateTime>{
+            on(tue, 13, 0, 0, stallMs / 2), on(tue, 13, 0, 0, stallMs), on(wed, 9, 30, 0, stallMs / 2),
+            on(wed, 9, 30, 0, stallMs),     on(wed, 13, 30),            on(QDate(2024, 10, 1), 14, 0),
             on(tue, 9, 20),     on(tue, 9, 27),       on(tue, 9, 30),  on(tue, 10, 0),     on(tue, 11, 29, 59),
             on(tue, 11, 30, 30), on(tue, 12, 0),      on(tue, 13, 0),  on(tue, 14, 0),     on(tue, 14, 59, 59),
             on(tue, 15, 0, 30),  on(tue, 20, 0),      on(tue.addDays(1), 10, 0),           on(QDate(2024, 3, 9), 10, 0),
@@ -109,8 +115,10 @@ struct Probe
     int longestRetry = 0;
     // What stalled() rests on, as the link's signals show it.
     qint64 quietSince = 0;
-    int spokenSession = 0;
-    QDate spokenDay;
+    QDate spokenDay;   // of the last good frame
+    QDate askedDay;    // and session of the last quiet redial
+    int askedSession = 0;
+    int quietRedials = 0;
     int refreshes = 0;
     qint64 lastRefreshMono = -1;
     bool frameSinceRefresh = false;
@@ -159,6 +167,7 @@ public:
     QStringList events;
     // What the run met, for the suite's account of its coverage.
     int stallDrops = 0;
+    int quietRedials = 0;
     int handOvers = 0;
     int partialsLost = 0;
     int refusedDials = 0;
@@ -202,6 +211,7 @@ private:
     int partialSerial = 0;
     quint16 partialPort = 0;
     QDateTime now = start;
+    QDate lastNextDay; // the last day an overnight event moved to
     qint64 mono = m0;
     Snapshot pre;
 };
@@ -260,11 +270,7 @@ bool Sequence::setUp()
         probe.retriesSinceGood = 0;
         probe.quietSince = Clock::monotonicMs();
         probe.frameSinceRefresh = true;
-        const QDateTime t = Clock::now();
-        if (const int session = continuousSession(t)) {
-            probe.spokenSession = session;
-            probe.spokenDay = t.date();
-        }
+        probe.spokenDay = Clock::now().date();
         if (wjfRealtimeEnabled)
             violation(QStringLiteral("a frame applied with the 网际风 switch on"));
     }, Qt::DirectConnection);
@@ -300,6 +306,19 @@ void Sequence::onState(State s)
         probe.wasConnected = true;
         probe.quietSince = Clock::monotonicMs();
         probe.frameSinceRefresh = false; // a new link owes no refresh
+    } else if (s == QAbstractSocket::UnconnectedState
+               && probe.state == QAbstractSocket::ConnectedState && probe.reports.last() == 2) {
+        // Dropped without a report: the quiet redial, which dials at once.
+        const QDateTime t = Clock::now();
+        ++probe.quietRedials;
+        ++probe.dropsOfConnected;
+        probe.wasConnected = false;
+        if (probe.spokenDay == t.date())
+            violation(QStringLiteral("a quiet redial on a day the stream spoke"));
+        if (!link->wanted() || link->retryArmed())
+            violation(QStringLiteral("a quiet redial of a link not wanted, or with a retry armed"));
+        probe.askedDay = t.date();
+        probe.askedSession = continuousSession(t);
     } else if (s == QAbstractSocket::UnconnectedState) {
         if (probe.state == QAbstractSocket::UnconnectedState)
             violation(QStringLiteral("unconnected twice in a row"));
@@ -368,14 +387,19 @@ bool Sequence::stable(const Snapshot &s) const
     return true;
 }
 
-// The rule of a stall (marketinfo.h), from what the link's signals showed.
+// The rule of a stall (marketinfo.h), from what the link's signals showed:
+// silence in continuous trading from the latest of the last frame, the
+// connection and the opening, once a session on a day without a frame.
 bool Sequence::expectStalled(const Snapshot &s) const
 {
     if (s.state != QAbstractSocket::ConnectedState)
         return false;
     const int session = continuousSession(now);
-    return session != 0 && session == s.probe.spokenSession && now.date() == s.probe.spokenDay
-           && mono - s.probe.quietSince >= stallMs;
+    if (session == 0)
+        return false;
+    if (s.probe.spokenDay != now.date() && s.probe.askedDay == now.date() && s.probe.askedSession == session)
+        return false;
+    return qMin(mono - s.probe.quietSince, continuousSessionOpening(now).msecsTo(now)) >= stallMs;
 }
 
 QByteArray Sequence::goodFrame(int serialNo)
@@ -453,17 +477,15 @@ bool Sequence::perform(Event e)
     bool askedDown = false; // disconnectServer, by the user or the main window
     int expectDrops = 0;
     bool refreshDue = false;
+    int expectQuiet = 0;
     QString name;
     const auto onLink = [this](std::function<void()> f) {
         QMetaObject::invokeMethod(link, std::move(f), Qt::QueuedConnection);
     };
     const auto connectServer = [this, onLink] {
         onLink([this] {
-            if (!wjfRealtimeEnabled) {
-                // Asked anew: no wait is owed and the stream has yet to speak.
-                probe.retriesSinceGood = 0;
-                probe.spokenSession = 0;
-            }
+            if (!wjfRealtimeEnabled)
+                probe.retriesSinceGood = 0; // asked anew: no wait is owed
             link->connectServer();
         });
         want = !wjf;
@@ -601,8 +623,22 @@ bool Sequence::perform(Event e)
         break;
     }
     case WallClock:
+    case NextDay:
     case Silence:
-        if (e == WallClock) {
+        if (e == NextDay) {
+            // Overnight to a weekday the stream has not spoken on yet, at a
+            // moment of continuous trading.
+            static const QTime times[] = {QTime(9, 30, 0, stallMs / 2), QTime(9, 30, 0, stallMs), QTime(10, 0),
+                                          QTime(13, 0, 0, stallMs), QTime(14, 0)};
+            QDate day = qMax(now.date(), lastNextDay).addDays(1);
+            while (day.dayOfWeek() > 5)
+                day = day.addDays(1);
+            lastNextDay = day;
+            now = QDateTime(day, times[rng.bounded(5)]);
+            name = QStringLiteral("overnight to %1").arg(now.toString(QStringLiteral("ddd yyyy-MM-dd hh:mm:ss.zzz")));
+            Clock::pin(now);
+            marketIsOpen = marketHoursOpen(now);
+        } else if (e == WallClock) {
             now = moments().at(rng.bounded(moments().size()));
             name = QStringLiteral("the clock at %1").arg(now.toString(QStringLiteral("ddd yyyy-MM-dd hh:mm:ss")));
             Clock::pin(now);
@@ -619,7 +655,11 @@ bool Sequence::perform(Event e)
             Clock::pinMonotonic(mono);
         }
         expectDrops = expectStalled(pre) ? 1 : 0;
-        if (expectDrops)
+        // Nothing today: asked quietly, unless 网际风 took over.
+        expectQuiet = expectDrops && pre.probe.spokenDay != now.date() && !wjf ? 1 : 0;
+        if (expectQuiet)
+            ++quietRedials;
+        else if (expectDrops)
             ++stallDrops;
         refreshDue = !wjf && expectDrops == 0 && wasUp && pre.probe.frameSinceRefresh
                      && mono - pre.probe.lastRefreshMono >= refreshMs;
@@ -667,6 +707,11 @@ bool Sequence::perform(Event e)
         ++handOvers;
     if (!check(s, expectDrops))
         return false;
+    if (s.probe.quietRedials - pre.probe.quietRedials != expectQuiet)
+        return fail(QStringLiteral("%1 quiet redials, expected %2")
+                        .arg(s.probe.quietRedials - pre.probe.quietRedials)
+                        .arg(expectQuiet)
+                    + QStringLiteral(" (%1)").arg(s.describe()));
     if (!partialRest.isEmpty() && (s.state != QAbstractSocket::ConnectedState || s.localPort != partialPort)) {
         partialRest.clear();
         ++partialsLost;
@@ -691,12 +736,13 @@ bool Sequence::check(const Snapshot &s, int expectDrops)
     if (s.wanted != want)
         return fail(QStringLiteral("wanted is %1, should be %2").arg(s.wanted).arg(want) + at);
     if (s.stalled != expectStalled(s))
-        return fail(QStringLiteral("stalled() is %1 at %2, %3 ms quiet, spoken in session %4 of %5")
+        return fail(QStringLiteral("stalled() is %1 at %2, %3 ms quiet, spoken on %4, asked in session %5 of %6")
                         .arg(s.stalled)
-                        .arg(now.toString(Qt::ISODate))
+                        .arg(now.toString(Qt::ISODateWithMs))
                         .arg(mono - s.probe.quietSince)
-                        .arg(s.probe.spokenSession)
                         .arg(s.probe.spokenDay.toString(Qt::ISODate))
+                        .arg(s.probe.askedSession)
+                        .arg(s.probe.askedDay.toString(Qt::ISODate))
                     + at);
     const QString reports = LinkSequence::reportsDisagree(s.probe.reports, s.probe.connects, s.probe.unconnects, up);
     if (!reports.isEmpty())
@@ -766,23 +812,25 @@ private slots:
     {
         QElapsedTimer took;
         took.start();
-        int stalls = 0, handOvers = 0, lost = 0, refused = 0, longest = 0, count = 0;
+        int stalls = 0, quiet = 0, handOvers = 0, lost = 0, refused = 0, longest = 0, count = 0;
         for (quint32 seed : LinkSequence::seeds(3)) {
             Sequence sequence(seed, length);
             QString failure;
             QVERIFY2(sequence.run(&failure), qPrintable(failure));
             count += sequence.events.size();
             stalls += sequence.stallDrops;
+            quiet += sequence.quietRedials;
             handOvers += sequence.handOvers;
             lost += sequence.partialsLost;
             refused += sequence.refusedDials;
             longest = qMax(longest, sequence.longestRetry);
         }
-        qInfo().noquote() << count << "events in" << took.elapsed() << "ms;" << stalls << "stall drops," << handOvers
+        qInfo().noquote() << count << "events in" << took.elapsed() << "ms;" << stalls << "stall drops," << quiet
+                          << "quiet redials," << handOvers
                           << "hand-overs to 网际风," << lost << "frames cut short and lost with their link," << refused
                           << "dials refused; the longest retry" << longest << "ms";
         // The sequences still meet what they are for.
-        QVERIFY(stalls > 0 && handOvers > 0 && lost > 0 && refused > 0 && longest == maxRetryMs);
+        QVERIFY(stalls > 0 && quiet > 0 && handOvers > 0 && lost > 0 && refused > 0 && longest == maxRetryMs);
     }
 
     // Replays one seed: KELVANE_LINK_SEED=<seed>.
