@@ -1113,19 +1113,29 @@ private slots:
         QFETCH(bool, sale);
         QFETCH(QString, line);
         page->forwardBox->setChecked(true);
-        if (sale) {
+        if (sale)
             holdPosition();
-            // The driver marks the sale and posts it, and the window closes
-            // before the event loop delivers it.
-            QVERIFY(QMetaObject::invokeMethod(h->window().positionDriver(), "commanddrv",
-                                              Qt::BlockingQueuedConnection, Q_ARG(int, 2)));
-        } else {
-            armStrongWaveBuy(QStringLiteral("600000"));
-            QVERIFY(QMetaObject::invokeMethod(h->window().scanner(), "command", Qt::BlockingQueuedConnection,
-                                              Q_ARG(int, 1)));
-        }
-        h->window().close();
-        QCoreApplication::sendPostedEvents(&h->window(), QEvent::MetaCall);
+        // Posted while the threads stop, after the close's own event loop
+        // (the offline call) has run: delivered once the close is done.
+        MainWindow &w = h->window();
+        QObject::connect(&w, &MainWindow::shutDownFinished, &w, [&w, sale] {
+            if (sale) {
+                {
+                    // What the driver does before it raises the sale.
+                    QMutexLocker lock(&positionRecordsMutex);
+                    positionRecords.front().state = 2;
+                    positionRecords.front().selltime = 1717380000;
+                }
+                QMetaObject::invokeMethod(&w, "selltrade", Qt::QueuedConnection, Q_ARG(int, 2024060300));
+            } else {
+                QMetaObject::invokeMethod(&w, "showtrades", Qt::QueuedConnection,
+                                          Q_ARG(QString, QStringLiteral("买入: 600000 浦发银行 峰回路转 10.00")),
+                                          Q_ARG(int, positionOf(QStringLiteral("600000"))),
+                                          Q_ARG(QString, QStringLiteral("600000")));
+            }
+        });
+        w.close();
+        QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
 
         QVERIFY(page->orderBook->commands().isEmpty());
         QCOMPARE(rowCount(QStringLiteral("histrades")), 0);
