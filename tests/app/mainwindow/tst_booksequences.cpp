@@ -667,8 +667,10 @@ bool Sequence::closeAndRestart()
     const Snapshot closed = take();
     QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
     const Snapshot after = take();
-    if (after.posRows != closed.posRows || after.tradeRows != closed.tradeRows || !after.queued.isEmpty())
+    if (after.posRows != closed.posRows || after.tradeRows != closed.tradeRows)
         return fail(QStringLiteral("I8: a signal posted while the window closed was booked"));
+    if (!after.queued.isEmpty())
+        return fail(QStringLiteral("I8: lines stayed queued after the close: %1").arg(after.queued.join(QLatin1Char(' '))));
     const QStringList journal = w.tradeJournalLines();
     const QStringList closing = journal.mid(journalSeen);
     for (const QString &command : queuedAtClose) {
