@@ -643,29 +643,52 @@ bool Sequence::closeAndRestart()
     const QStringList queuedAtClose = page->orderBook->commands();
     for (const QString &command : queuedAtClose)
         reached[CancelAtClose] = reached[CancelAtClose] || command.endsWith(cancelPayload);
-    if (rng.bounded(4)) {
-        armStrongWaveBuy(scannerCodes.at(int(rng.bounded(scannerCodes.size()))));
-        bool raised = false;
-        if (!scannerPass(&raised))
-            return false;
-        reached[BuyWhileClosing] = reached[BuyWhileClosing] || raised;
-    }
-    if (rng.bounded(4)) {
-        std::atomic<int> sales{0};
-        const QMetaObject::Connection counting =
-            QObject::connect(w.positionDriver(), &ThreadDriver::selltrade, [&sales](int) { ++sales; });
-        const bool ran = QMetaObject::invokeMethod(w.positionDriver(), "commanddrv", Qt::BlockingQueuedConnection,
-                                                   Q_ARG(int, 2));
-        QObject::disconnect(counting);
-        if (!ran)
-            return fail(QStringLiteral("the driver did not run"));
-        reached[SaleWhileClosing] = reached[SaleWhileClosing] || sales > 0;
-    }
+    const bool buy = rng.bounded(4);
+    const QString buyCode = buy ? scannerCodes.at(int(rng.bounded(scannerCodes.size()))) : QString();
+    const bool sale = rng.bounded(4);
     const bool lockLoad = rng.bounded(3) == 0;
+    // Every other close the signals come at its very end, after the queue
+    // was dropped and the journal written (the workers' code run here, as
+    // their threads are gone); else they are posted before it and arrive
+    // while it runs.
+    const bool late = events.size() % 2 == 0;
+    std::atomic<int> buys{0}, sales{0};
+    const QMetaObject::Connection countBuys = QObject::connect(
+        w.scanner(), &ThreadRead::showtrades, [&buys](const QString &, int, const QString &) { ++buys; });
+    const QMetaObject::Connection countSales =
+        QObject::connect(w.positionDriver(), &ThreadDriver::selltrade, [&sales](int) { ++sales; });
+    const auto disconnectCounts = [&] {
+        QObject::disconnect(countBuys);
+        QObject::disconnect(countSales);
+    };
+    if (buy)
+        armStrongWaveBuy(buyCode);
+    if (!late) {
+        if ((buy && !QMetaObject::invokeMethod(w.scanner(), "command", Qt::BlockingQueuedConnection, Q_ARG(int, 1)))
+            || (sale && !QMetaObject::invokeMethod(w.positionDriver(), "commanddrv", Qt::BlockingQueuedConnection,
+                                                   Q_ARG(int, 2)))) {
+            disconnectCounts();
+            return fail(QStringLiteral("the scanner or the driver did not run"));
+        }
+    }
+    // The files as the close left them, before a late signal.
+    Snapshot closed;
+    const QMetaObject::Connection atEnd = QObject::connect(&w, &MainWindow::shutDownFinished, &w, [&] {
+        closed = take();
+        if (!late)
+            return;
+        if (buy)
+            w.scanner()->command(1);
+        if (sale)
+            w.positionDriver()->commanddrv(2);
+    });
 
     w.close();
-    const Snapshot closed = take();
+    QObject::disconnect(atEnd);
     QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
+    disconnectCounts();
+    reached[BuyWhileClosing] = reached[BuyWhileClosing] || buys > 0;
+    reached[SaleWhileClosing] = reached[SaleWhileClosing] || sales > 0;
     const Snapshot after = take();
     if (after.posRows != closed.posRows || after.tradeRows != closed.tradeRows)
         return fail(QStringLiteral("I8: a signal posted while the window closed was booked"));
