@@ -15,95 +15,13 @@
 #include <QDebug>
 #include <QHash>
 #include <QMutexLocker>
+#include <QReadLocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <QWriteLocker>
 
 #include <functional>
-
-void StockSqlMng::loadPositions()
-{
-    std::vector<PositionRecord> rows;
-    QSqlDatabase db = database();
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT * FROM position"))) {
-        qDebug() << "Error: Fail to execute query." << query.lastError().text();
-    } else {
-        while (query.next()) {
-            PositionRecord r;
-            r.orderid = query.value(QStringLiteral("orderid")).toInt();
-            r.stockid = query.value(QStringLiteral("stockid")).toInt();
-            r.buyprice = query.value(QStringLiteral("buyprice")).toFloat();
-            r.buytime = query.value(QStringLiteral("buytime")).toLongLong();
-            r.num = query.value(QStringLiteral("num")).toInt();
-            r.tactics = query.value(QStringLiteral("tactics")).toString();
-            r.content = query.value(QStringLiteral("content")).toString();
-            r.state = query.value(QStringLiteral("state")).toInt();
-            r.sellmode = query.value(QStringLiteral("sellmode")).toInt();
-            r.stopprice = query.value(QStringLiteral("stopprice")).toFloat();
-            r.inc = query.value(QStringLiteral("inc")).toFloat();
-            rows.push_back(std::move(r));
-        }
-    }
-
-    // Code and name come from the stock table; a stock that is not loaded
-    // (renamed to ST, delisted) keeps its position, named from stockinfo.
-    std::vector<PositionRecord *> unmatched;
-    {
-        QWriteLocker lock(&stockTableLock);
-        for (PositionRecord &r : rows) {
-            if (Stock *s = stockOfId(r.stockid)) {
-                r.code = s->code;
-                r.name = s->name;
-                s->inPosition = true;
-            } else {
-                unmatched.push_back(&r);
-            }
-        }
-    }
-    if (!unmatched.empty()) {
-        QSqlQuery lookup(db);
-        lookup.prepare(QStringLiteral("SELECT code, name FROM stockinfo WHERE id = ?"));
-        for (PositionRecord *r : unmatched) {
-            lookup.addBindValue(r->stockid);
-            if (!lookup.exec()) {
-                // The position is kept either way; only its name is missing.
-                qDebug() << "Error: Fail to execute query." << lookup.lastError().text();
-                continue;
-            }
-            if (lookup.next()) {
-                r->code = lookup.value(0).toString();
-                r->name = lookup.value(1).toString();
-            }
-        }
-    }
-
-    QMutexLocker lock(&positionRecordsMutex);
-    positionRecords.swap(rows);
-}
-
-bool StockSqlMng::positionExists(int orderid)
-{
-    QSqlQuery query(database());
-    query.prepare(QStringLiteral("select count(*) from position where orderid = ?"));
-    query.addBindValue(orderid);
-    if (!query.exec() || !query.next()) {
-        qDebug() << "Error executing query:" << query.lastError().text();
-        return false;
-    }
-    return query.value(0).toInt() > 0;
-}
-
-int StockSqlMng::maxOrderId()
-{
-    QSqlQuery query(database());
-    if (!query.exec(QStringLiteral("select max(orderid) from position")) || !query.next()) {
-        qDebug() << "Error executing query:" << query.lastError().text();
-        return -1;
-    }
-    return query.value(0).toInt();
-}
 
 namespace {
 
@@ -112,6 +30,128 @@ void setError(QString *error, const QString &text)
     if (error)
         *error = text;
 }
+
+// A result set read to its end, or the reason it stopped early: a step
+// that fails ends the rows as the last row would.
+bool readToTheEnd(const QSqlQuery &query, QString *error)
+{
+    if (!query.lastError().isValid())
+        return true;
+    setError(error, query.lastError().text());
+    return false;
+}
+
+} // namespace
+
+bool StockSqlMng::loadPositions(QString *error)
+{
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        positionRecords.clear();
+    }
+    std::vector<PositionRecord> rows;
+    QSqlDatabase db = database();
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT * FROM position"))) {
+        qDebug() << "Error: Fail to execute query." << query.lastError().text();
+        setError(error, query.lastError().text());
+        return false;
+    }
+    while (query.next()) {
+        PositionRecord r;
+        r.orderid = query.value(QStringLiteral("orderid")).toInt();
+        r.stockid = query.value(QStringLiteral("stockid")).toInt();
+        r.buyprice = query.value(QStringLiteral("buyprice")).toFloat();
+        r.buytime = query.value(QStringLiteral("buytime")).toLongLong();
+        r.num = query.value(QStringLiteral("num")).toInt();
+        r.tactics = query.value(QStringLiteral("tactics")).toString();
+        r.content = query.value(QStringLiteral("content")).toString();
+        r.state = query.value(QStringLiteral("state")).toInt();
+        r.sellmode = query.value(QStringLiteral("sellmode")).toInt();
+        r.stopprice = query.value(QStringLiteral("stopprice")).toFloat();
+        r.inc = query.value(QStringLiteral("inc")).toFloat();
+        rows.push_back(std::move(r));
+    }
+    if (!readToTheEnd(query, error)) {
+        qDebug() << "Error: Fail to execute query." << query.lastError().text();
+        return false;
+    }
+
+    // Code and name come from the stock table; a stock that is not loaded
+    // (renamed to ST, delisted) keeps its position, named from stockinfo.
+    std::vector<PositionRecord *> unmatched;
+    {
+        QReadLocker lock(&stockTableLock);
+        for (PositionRecord &r : rows) {
+            if (!stockOfId(r.stockid))
+                unmatched.push_back(&r);
+        }
+    }
+    if (!unmatched.empty()) {
+        QSqlQuery lookup(db);
+        const bool prepared = lookup.prepare(QStringLiteral("SELECT code, name FROM stockinfo WHERE id = ?"));
+        for (PositionRecord *r : unmatched) {
+            // A name that cannot be read is not "no name": a position
+            // without its code could be neither sold nor settled.
+            if (prepared)
+                lookup.addBindValue(r->stockid);
+            if (!prepared || !lookup.exec() || (!lookup.next() && lookup.lastError().isValid())) {
+                qDebug() << "Error: Fail to execute query." << lookup.lastError().text();
+                setError(error, lookup.lastError().text());
+                return false;
+            }
+            if (lookup.isValid()) {
+                r->code = lookup.value(0).toString();
+                r->name = lookup.value(1).toString();
+            }
+        }
+    }
+    {
+        QWriteLocker lock(&stockTableLock);
+        for (PositionRecord &r : rows) {
+            if (Stock *s = stockOfId(r.stockid)) {
+                r.code = s->code;
+                r.name = s->name;
+                s->inPosition = true;
+            }
+        }
+    }
+
+    QMutexLocker lock(&positionRecordsMutex);
+    positionRecords.swap(rows);
+    return true;
+}
+
+StockSqlMng::Lookup StockSqlMng::positionExists(int orderid, QString *error)
+{
+    QSqlQuery query(database());
+    // A prepare the database refuses keeps its own reason: exec would put a
+    // follow-on error in its place.
+    bool read = query.prepare(QStringLiteral("select count(*) from position where orderid = ?"));
+    if (read) {
+        query.addBindValue(orderid);
+        read = query.exec() && query.next();
+    }
+    if (!read) {
+        qDebug() << "Error executing query:" << query.lastError().text();
+        setError(error, query.lastError().text());
+        return Lookup::Failed;
+    }
+    return query.value(0).toInt() > 0 ? Lookup::Found : Lookup::Missing;
+}
+
+int StockSqlMng::maxOrderId(QString *error)
+{
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("select max(orderid) from position")) || !query.next()) {
+        qDebug() << "Error executing query:" << query.lastError().text();
+        setError(error, query.lastError().text());
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
+namespace {
 
 // Prepares sql, binds values in order and runs it. A prepare the database
 // refuses (locked, say) leaves its reason in lastError(): it stops there,
@@ -222,10 +262,16 @@ bool StockSqlMng::closePosition(const PositionRecord &r, QString *error, qint64 
     qint64 key = 0;
     const bool ok = inOneTransaction(
         database(), "Closing", r.orderid,
-        [&r, &key](QSqlQuery &query, QString &) {
+        [&r, &key](QSqlQuery &query, QString &why) {
             if (!execHistradeInsert(query, r))
                 return false;
-            key = query.lastInsertId().toLongLong();
+            // The row key is how an undo finds this row again.
+            const QVariant id = query.lastInsertId();
+            if (!id.isValid()) {
+                why = QStringLiteral("the closed trade's row key could not be read");
+                return false;
+            }
+            key = id.toLongLong();
             return execPositionDelete(query, r.orderid);
         },
         error);
@@ -273,7 +319,12 @@ bool StockSqlMng::savePositionIncs()
     }
     QSqlQuery query(db);
     // By order id: two positions of one stock each keep their own change.
-    query.prepare(QStringLiteral("update position set inc = ? where orderid = ?"));
+    if (!query.prepare(QStringLiteral("update position set inc = ? where orderid = ?"))) {
+        qDebug() << "Error updating record for ID:" << query.lastError().text();
+        query.finish();
+        db.rollback();
+        return false;
+    }
     for (const auto &[orderid, inc] : incs) {
         query.addBindValue(inc);
         query.addBindValue(orderid);
@@ -304,13 +355,14 @@ bool StockSqlMng::insertHistrade(const PositionRecord &r)
     return true;
 }
 
-void StockSqlMng::loadHistrades(std::vector<PositionRecord> &out)
+bool StockSqlMng::loadHistrades(std::vector<PositionRecord> &out, QString *error)
 {
     out.clear();
     QSqlQuery query(database());
     if (!query.exec(QStringLiteral("SELECT rowid AS rowkey, * FROM histrades"))) {
         qDebug() << "Error: Fail to execute query." << query.lastError().text();
-        return;
+        setError(error, query.lastError().text());
+        return false;
     }
     while (query.next()) {
         PositionRecord r;
@@ -330,4 +382,10 @@ void StockSqlMng::loadHistrades(std::vector<PositionRecord> &out)
         r.sellmode = query.value(QStringLiteral("sellmode")).toInt();
         out.push_back(std::move(r));
     }
+    if (!readToTheEnd(query, error)) {
+        qDebug() << "Error: Fail to execute query." << query.lastError().text();
+        out.clear();
+        return false;
+    }
+    return true;
 }

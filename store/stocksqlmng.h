@@ -99,13 +99,20 @@ public:
 
     // --- positions and closed trades ---
 
+    // What a lookup found: a row, none, or nothing known because the read
+    // failed (a locked or broken database is not an empty one).
+    enum class Lookup { Missing, Found, Failed };
+
     // Rebuilds positionRecords from table position and marks each held
     // stock inPosition. A row whose stock is not in the table is kept, with
-    // the code and name stockinfo has for it, if any.
-    void loadPositions();
-    bool positionExists(int orderid);
-    // The largest orderid; 0 for an empty table, -1 when the query fails.
-    int maxOrderId();
+    // the code and name stockinfo has for it, if any. False, with the
+    // database's reason in *error and positionRecords empty, when a read
+    // failed.
+    bool loadPositions(QString *error = nullptr);
+    Lookup positionExists(int orderid, QString *error = nullptr);
+    // The largest orderid; 0 for an empty table, -1 when the query fails
+    // (the reason in *error).
+    int maxOrderId(QString *error = nullptr);
     // The writers below put the database's message into *error on failure.
     bool insertPosition(const PositionRecord &r, QString *error = nullptr);
     // Rewrites the row of r.orderid; inc is left alone.
@@ -124,8 +131,9 @@ public:
     bool savePositionIncs();
     bool insertHistrade(const PositionRecord &r);
     // Rebuilds out from table histrades, each with its row key; stockid,
-    // stopprice and state stay 0.
-    void loadHistrades(std::vector<PositionRecord> &out);
+    // stopprice and state stay 0. False, with the reason in *error and out
+    // empty, when a read failed.
+    bool loadHistrades(std::vector<PositionRecord> &out, QString *error = nullptr);
 
     // --- limit-ups (table limitups) ---
     // The lists they rebuild are GUI-thread lists; limitupDaySummary is read

@@ -47,6 +47,12 @@ bool asBooked(const PositionRecord &r, const OrderBook::Line &line)
     return r.state == 0 && r.code == line.code && r.num == line.num;
 }
 
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
 void erasePosition(qint32 orderid)
 {
     QMutexLocker lock(&positionRecordsMutex);
@@ -74,14 +80,77 @@ QStringList OrderBook::commands() const
     return texts;
 }
 
-void OrderBook::load()
+bool OrderBook::load(QString *error)
+{
+    QString why;
+    if (reload(&why))
+        return true;
+    emit journal(QStringLiteral("持仓和成交记录读取失败（%1），读取成功前不记账、不下单！").arg(why));
+    setError(error, why);
+    return false;
+}
+
+bool OrderBook::reload(QString *error)
 {
     if (!store)
-        return;
-    store->loadPositions();
-    store->loadHistrades(closed);
+        return true;
+    QString why;
+    std::vector<PositionRecord> trades;
+    // Both or neither: a book with its positions but not its closed trades
+    // would give ids the closed trades carry.
+    const bool read = store->loadPositions(&why) && store->loadHistrades(trades, &why);
+    stored.clear();
+    if (read) {
+        closed.swap(trades);
+        QMutexLocker lock(&positionRecordsMutex);
+        for (const PositionRecord &r : positionRecords)
+            remember(r);
+    } else {
+        closed.clear();
+        QMutexLocker lock(&positionRecordsMutex);
+        positionRecords.clear();
+    }
+    loadFailed = !read;
     emit positionsChanged();
     emit closedTradesChanged();
+    setError(error, why);
+    return read;
+}
+
+bool OrderBook::canBook(QString *error)
+{
+    if (stopped) {
+        setError(error, QStringLiteral("程序正在关闭"));
+        return false;
+    }
+    if (!loadFailed)
+        return true;
+    QString why;
+    if (reload(&why)) {
+        emit journal(QStringLiteral("持仓和成交记录已重新读取"));
+        return true;
+    }
+    setError(error, QStringLiteral("持仓记录未能读取：") + why);
+    return false;
+}
+
+void OrderBook::takeBackStored(qint32 orderid)
+{
+    const auto file = stored.find(orderid);
+    if (file == stored.end())
+        return;
+    QMutexLocker lock(&positionRecordsMutex);
+    const auto it = positionOf(orderid);
+    if (it == positionRecords.end())
+        return;
+    // The driver's own values stay: they were never the file's.
+    PositionRecord back = file->second;
+    back.inc = it->inc;
+    back.sellprice = it->sellprice;
+    back.rulePriceA = it->rulePriceA;
+    back.rulePriceB = it->rulePriceB;
+    back.bars = std::move(it->bars);
+    *it = std::move(back);
 }
 
 void OrderBook::push(const Line &line)
@@ -102,6 +171,10 @@ void OrderBook::updateAgeTimer()
 
 void OrderBook::queue(const QString &command)
 {
+    if (stopped) {
+        emit journal(dropped(QStringLiteral("程序正在关闭"), command));
+        return;
+    }
     Line line;
     line.command = command;
     line.queuedAtMs = Clock::monotonicMs();
@@ -183,7 +256,9 @@ void OrderBook::setArmed(bool on)
 
 void OrderBook::dropAtClose()
 {
-    takeOut([](const Line &line) { return isBuyOrSell(line.command); },
+    stopped = true;
+    // The user's own lines too: a 撤单 that never left must not look sent.
+    takeOut([](const Line &) { return true; },
             [this](const Line &line) { drop(line, dropped(QStringLiteral("程序关闭"), line.command)); });
 }
 
@@ -246,6 +321,7 @@ QString OrderBook::undoBuy(const Line &line)
     if (!store || !store->deletePosition(line.orderid, &error))
         return QStringLiteral("，撤销持仓%1失败（%2），请手动删除").arg(id, error) + slot;
     erasePosition(line.orderid);
+    forget(line.orderid);
     emit positionsChanged();
     return QStringLiteral("，已撤销%1的持仓%2").arg(name, id) + slot;
 }
@@ -268,6 +344,7 @@ QString OrderBook::undoSale(const Line &line)
         return QStringLiteral("，恢复持仓失败（%1），仍记为已卖出，若错过信号请及时手动卖出！").arg(error);
     }
     record.rowKey = 0;
+    remember(record);
     closed.erase(it);
     emit closedTradesChanged();
     {
@@ -296,14 +373,25 @@ void OrderBook::withdrawBuys(qint32 orderid, const QString &why)
             [this, &why](const Line &line) { withdraw(line, why); });
 }
 
-qint32 OrderBook::newOrderId(const QDate &day, bool signalBuy) const
+qint32 OrderBook::newOrderId(const QDate &day, bool signalBuy, QString *error)
 {
+    if (!canBook(error))
+        return 0;
     // Ids select rows for updates, deletes and undos, so they must never
     // repeat: not after a restart on the same day (the count starts at 0
     // again), not between manual and signal positions, not with a sale
     // (one whose line is dropped comes back as a position under its own
     // id), and not with a line still waiting.
-    qint64 used = store ? store->maxOrderId() : 0;
+    qint64 used = 0;
+    if (store) {
+        // An id the file holds that could not be read would be given again.
+        QString why;
+        used = store->maxOrderId(&why);
+        if (used < 0) {
+            setError(error, QStringLiteral("无法读取已用的订单号：") + why);
+            return 0;
+        }
+    }
     {
         QMutexLocker lock(&positionRecordsMutex);
         for (const PositionRecord &r : positionRecords)
@@ -332,8 +420,9 @@ bool OrderBook::bookBuy(const PositionRecord &record, const QString &command, QS
 {
     // Stored first: shares bought for a position that is not stored would
     // be watched by nobody after a restart.
-    if (!store || !store->insertPosition(record, error))
+    if (!canBook(error) || !store || !store->insertPosition(record, error))
         return false;
+    remember(record);
     {
         QMutexLocker lock(&positionRecordsMutex);
         positionRecords.push_back(record);
@@ -357,8 +446,9 @@ bool OrderBook::bookSale(const PositionRecord &record, const QString &command, Q
     // Recorded before the order leaves: an order whose sale is not stored
     // would be sent again for the same shares after a restart.
     qint64 rowKey = 0;
-    if (!store || !store->closePosition(record, error, &rowKey))
+    if (!canBook(error) || !store || !store->closePosition(record, error, &rowKey))
         return false;
+    forget(record.orderid);
     PositionRecord sold = record;
     sold.rowKey = rowKey;
     closed.insert(closed.begin(), sold);
@@ -393,12 +483,15 @@ void OrderBook::keepHeld(qint32 orderid)
 bool OrderBook::addPosition(const QDate &day, QString *error)
 {
     PositionRecord record;
-    record.orderid = newOrderId(day, false);
+    record.orderid = newOrderId(day, false, error);
+    if (record.orderid == 0)
+        return false;
     record.buytime = Clock::now().toSecsSinceEpoch();
     // Only a stored position is shown: one that is not would vanish at the
     // next start and take the user's edits with it.
     if (!store || !store->insertPosition(record, error))
         return false;
+    remember(record);
     {
         QMutexLocker lock(&positionRecordsMutex);
         positionRecords.push_back(record);
@@ -411,8 +504,9 @@ bool OrderBook::deletePosition(qint32 orderid, QString *error)
 {
     // The row first: a position kept in the file but gone from memory would
     // come back, held, at the next start.
-    if (!store || !store->deletePosition(orderid, error))
+    if (!canBook(error) || !store || !store->deletePosition(orderid, error))
         return false;
+    forget(orderid);
     erasePosition(orderid);
     withdrawBuys(orderid, QStringLiteral("持仓%1已删除").arg(orderid));
     emit positionsChanged();
@@ -429,7 +523,28 @@ bool OrderBook::savePosition(int row, qint32 *orderid, QString *error)
         record = positionRecords[size_t(row)];
     }
     *orderid = record.orderid;
-    const bool stored = !store || !store->positionExists(record.orderid) || store->updatePosition(record, error);
+    QString why;
+    bool saved = false;
+    if (canBook(&why)) {
+        // A lookup that failed is no answer: nothing was written.
+        switch (store ? store->positionExists(record.orderid, &why) : StockSqlMng::Lookup::Missing) {
+        case StockSqlMng::Lookup::Found: saved = store->updatePosition(record, &why); break;
+        case StockSqlMng::Lookup::Missing:
+            saved = !store;
+            why = QStringLiteral("数据库中没有此持仓");
+            break;
+        case StockSqlMng::Lookup::Failed: break;
+        }
+    }
+    if (!saved) {
+        // Memory shows what the file holds, and the line waits on as booked.
+        takeBackStored(record.orderid);
+        setError(error, why);
+        emit positionNotSaved(record.orderid, why);
+        emit positionsChanged();
+        return false;
+    }
+    remember(record);
     // Changed by hand (held, sold, another stock or quantity): its waiting
     // buy is no longer the order the user sees.
     const bool changed = std::any_of(queued.begin(), queued.end(), [this, &record](const Line &line) {
@@ -438,5 +553,5 @@ bool OrderBook::savePosition(int row, qint32 *orderid, QString *error)
     if (changed)
         withdrawBuys(record.orderid, QStringLiteral("持仓%1已被手工修改").arg(record.orderid));
     emit positionsChanged();
-    return stored;
+    return true;
 }

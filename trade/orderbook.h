@@ -37,7 +37,14 @@
 //  I4 slots: boughtCount is the number of automatic buys booked since
 //     允许实盘 was last ticked whose lines left or still wait.
 //  I5 memory and file: positions and closed trades in memory are the rows
-//     of the database, unless a write failed and the journal said so.
+//     of the database, unless a write failed and the journal said so. A
+//     read that fails is a failure, never "none": a save that depends on
+//     it fails with the database's reason, and a position the order dialog
+//     changed in memory takes back what the file holds. A load that fails
+//     leaves the book empty and booking nothing until a later load works.
+//  I8 close: once the close has begun nothing new is booked or queued; a
+//     line refused then, and every line still queued at close, gets its
+//     line in the journal.
 //  I6 undo: an undo changes only the rows its own booking wrote (a buy's
 //     position row, keyed by order id; a sale's histrades row, by its row
 //     key), never rows found by order id alone.
@@ -54,6 +61,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 class QTimer;
@@ -95,8 +103,13 @@ public:
     // Newest first.
     const std::vector<PositionRecord> &closedTrades() const { return closed; }
 
-    // Positions and closed trades as stored.
-    void load();
+    // Positions and closed trades as stored. False (the book empty, the
+    // reason journalled and in *error) when they cannot be read; every
+    // booking then tries again first and fails while the read fails.
+    bool load(QString *error = nullptr);
+    // The close has begun: from now on nothing is booked or queued.
+    void stopBooking() { stopped = true; }
+    bool bookingStopped() const { return stopped; }
 
     // --- the queue ---
     // A line without a booking.
@@ -109,14 +122,15 @@ public:
     // 允许实盘 ticked: the count of automatic buys starts again. Unticked:
     // the automatic lines are dropped; the user's own stay.
     void setArmed(bool on);
-    // The queue is not kept: its buys and sells are dropped while the
-    // program can still say so.
+    // The queue is not kept: every line in it is dropped while the program
+    // can still say so, the user's own included; booking stops.
     void dropAtClose();
 
     // --- the book ---
     // Above every id held, queued or closed; a signal buy keeps the
-    // yyyyMMdd×100+n form of day.
-    qint32 newOrderId(const QDate &day, bool signalBuy) const;
+    // yyyyMMdd×100+n form of day. 0, with the reason in *error, when the
+    // ids in use cannot be read or nothing may be booked.
+    qint32 newOrderId(const QDate &day, bool signalBuy, QString *error = nullptr);
     // An automatic buy: record stored, held, counted, command queued. False
     // (nothing done) when it cannot be stored, with the reason in *error.
     bool bookBuy(const PositionRecord &record, const QString &command, QString *error);
@@ -133,7 +147,9 @@ public:
     // Stores the position at row of positionRecords as the order dialog
     // left it; its waiting buy leaves the queue when it no longer matches.
     // An index out of range does nothing. The position's order id goes to
-    // *orderid.
+    // *orderid. When the file does not take it (the row cannot be read or
+    // written, or is not there), the position in memory takes back what the
+    // file holds, positionNotSaved says why, and the result is false.
     bool savePosition(int row, qint32 *orderid, QString *error);
 
 signals:
@@ -143,8 +159,20 @@ signals:
     void journal(const QString &line);
     void positionsChanged();
     void closedTradesChanged();
+    // A save of the order dialog that the file did not take.
+    void positionNotSaved(qint32 orderid, const QString &why);
 
 private:
+    bool reload(QString *error);
+    // True when a booking may go ahead: not closing, and the book read
+    // (a failed load is tried again here).
+    bool canBook(QString *error);
+    // What the file holds of each position, as the book last read or wrote
+    // it, so that a position changed in memory by a save the file refused
+    // can take it back.
+    void remember(const PositionRecord &record) { stored[record.orderid] = record; }
+    void forget(qint32 orderid) { stored.erase(orderid); }
+    void takeBackStored(qint32 orderid);
     void push(const Line &line);
     // Takes the lines which selects out of the queue, in order, and hands
     // each to then.
@@ -170,5 +198,8 @@ private:
     std::vector<PositionRecord> closed;
     int bought = 0;
     int arming = 0;
+    bool stopped = false;
+    bool loadFailed = false;
+    std::map<qint32, PositionRecord> stored;
     QTimer *ageTimer = nullptr;
 };

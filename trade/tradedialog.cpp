@@ -356,8 +356,22 @@ void TradeDialog::onConfirmButtonClicked()
     const int index = collectPosition();
     if (index < 0)
         return;
+    refusal.clear();
+    saving = true;
     emit savepositions(index);
+    saving = false;
+    if (!refusal.isEmpty()) {
+        Prompts::instance().warning(this, QStringLiteral("提示"),
+                                    QStringLiteral("订单%1保存失败（%2），修改未保存！").arg(opened.orderid).arg(refusal));
+        return;
+    }
     accept();
+}
+
+void TradeDialog::saveRefused(qint32 orderid, const QString &why)
+{
+    if (saving && hasPosition && orderid == opened.orderid)
+        refusal = why.isEmpty() ? QStringLiteral("未知原因") : why;
 }
 
 void TradeDialog::onCancelButtonClicked()

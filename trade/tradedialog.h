@@ -64,9 +64,12 @@ signals:
     void delpositions(int orderid);
 
 public slots:
-    // 确认: stores and closes; a refused record keeps the dialog open with
-    // the user's edits.
+    // 确认: stores and closes; a refused record, or a save the database
+    // did not take, keeps the dialog open with the user's edits.
     void onConfirmButtonClicked();
+    // The shell could not store the position of orderid (why): the dialog
+    // of that position says so and stays open.
+    void saveRefused(qint32 orderid, const QString &why);
     void onCancelButtonClicked();
     // 删除, after a question.
     void onDeleteButtonClicked();
@@ -93,4 +96,6 @@ private:
     bool hasPosition = false;
     PositionRecord opened;
     Shown shown;
+    bool saving = false;
+    QString refusal; // why the save under way was not stored
 };

@@ -287,6 +287,7 @@ TradeDialog *TradePage::openPositionDialog(const QModelIndex &index)
     auto *dialog = new TradeDialog(this);
     connect(dialog, &TradeDialog::savepositions, this, &TradePage::savepositions);
     connect(dialog, &TradeDialog::delpositions, this, &TradePage::delpositions);
+    connect(orderBook, &OrderBook::positionNotSaved, dialog, &TradeDialog::saveRefused);
     dialog->setPosition(record);
     dialog->show();
     return dialog;

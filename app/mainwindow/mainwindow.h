@@ -33,6 +33,7 @@
 #include <QMap>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -113,8 +114,9 @@ public:
     bool isMarketOpen() const { return marketOpen; }
     // The close has run (threads stopped, files written).
     bool isShutDown() const { return shutDown; }
-    // The lines appended to tradelog.txt at close.
-    void addTradeJournalLine(const QString &line) { tradeJournal << line; }
+    // The lines appended to tradelog.txt at close; a line that comes after
+    // the close wrote them is appended at once.
+    void addTradeJournalLine(const QString &line);
     // A worker still busy this long after its thread was asked to quit is
     // named in the debug output (the wait itself has no limit).
     void setThreadStopWarnMs(int ms) { threadStopWarnMs = ms; }
@@ -221,6 +223,7 @@ public:
     void setLanLinkPort(quint16 port) { lanLinkPort = port; }
     // The position driver, on its own thread.
     ThreadDriver *positionDriver() const { return threadDriver; }
+    ThreadRead *scanner() const { return threadRead; }
     void updateIndexBar();
     void fitIndexBar() { fitIndexEntries(); }
     // 亿 from 100,000,000, 万 from 10,000, else the whole number (halves up).
@@ -239,6 +242,9 @@ public slots:
     void selltrade(int orderid);
     // A line for the trading page's log and the trade journal.
     void tradeLog(const QString &line);
+    // True once the close has begun: the trade slots book nothing then, and
+    // say so with line in the journal.
+    bool refusedWhileClosing(const QString &line);
     void doaddpositions();
     void dodelpositions(int orderid);
     void dosavepositions(int row);
@@ -625,6 +631,9 @@ private:
     QProgressDialog *wjfProgressDialog = nullptr;
     QTimer *wjfWaitTimer = nullptr; // ends a busy wait the channel never answers
     QStringList tradeJournal;
+    QSet<qint32> refusedAtClose; // sales refused while closing, journalled once
+    int journalWritten = 0;      // lines of tradeJournal already in tradelog.txt
+    bool journalClosed = false;  // the close has written the journal
 
     // Market clock (mainwindow_clock.cpp).
     QDateTime marketNow;

@@ -8,6 +8,7 @@
 #include "marketinfo.h"
 #include "marketpage.h"
 #include "monitor.h"
+#include "orderbook.h"
 #include "netcomm.h"
 #include "realstockdata.h"
 #include "savefile.h"
@@ -48,6 +49,9 @@ void MainWindow::shutDownNow()
     // Set first: the offline call below runs the event loop, and nothing
     // that fires there may start anything new.
     shutDown = true;
+    // A signal the scanner or the driver posts while the threads stop runs
+    // after the queue was dropped: it must find nothing to book.
+    tradePage->orderBook->stopBooking();
     // Each detached window gives its page back; the panel's state first.
     closeDetachedWindows();
     saveGlobalFavoriteState();
@@ -86,13 +90,8 @@ void MainWindow::saveSettingsOnClose(bool writeBack)
         if (!stockSqlMng->savePositionIncs())
             qWarning() << "The positions' changes could not be written back to the stock database";
     }
-    if (!tradeJournal.isEmpty() && !appendTradeJournal()) {
-        // The lines are not lost: they go to the debug output instead.
-        qWarning().noquote() << "The trade journal could not be written to" << dataFilePath(QStringLiteral("tradelog.txt"))
-                             << "; its lines follow";
-        for (const QString &line : qAsConst(tradeJournal))
-            qWarning().noquote() << line;
-    }
+    journalClosed = true;
+    appendTradeJournal();
     // The lists were read from tactics.txt against the stock table; without
     // a table they are empty, and writing them would wipe the file.
     if (stockDbAvailable && !DataFile::writeTactics())
@@ -145,28 +144,47 @@ void MainWindow::deleteWorkers()
     threadDriver = nullptr;
 }
 
+void MainWindow::addTradeJournalLine(const QString &line)
+{
+    tradeJournal << line;
+    // The close wrote the journal already: a signal refused after it would
+    // otherwise never reach the file.
+    if (journalClosed)
+        appendTradeJournal();
+}
+
 bool MainWindow::appendTradeJournal()
 {
+    if (journalWritten >= tradeJournal.size())
+        return true;
+    const QStringList lines = tradeJournal.mid(journalWritten);
     // Appending in place could leave half a line after a crash or a full
     // disk: the old lines and the new ones go to a new file that replaces
     // the old one whole.
     const QString path = dataFilePath(QStringLiteral("tradelog.txt"));
+    const auto failed = [&path, &lines](const QString &why) {
+        // The lines are not lost: they go to the debug output instead.
+        qWarning().noquote() << "The trade journal could not be written to" << path << "(" << why
+                             << "); its lines follow";
+        for (const QString &line : lines)
+            qWarning().noquote() << line;
+        return false;
+    };
     QByteArray bytes;
     QFile old(path);
     if (old.exists()) {
         if (!old.open(QIODevice::ReadOnly | QIODevice::Text))
-            return false;
+            return failed(old.errorString());
         bytes = old.readAll();
         if (old.error() != QFileDevice::NoError)
-            return false;
+            return failed(old.errorString());
         old.close();
     }
-    for (const QString &line : qAsConst(tradeJournal))
+    for (const QString &line : lines)
         bytes += line.toUtf8() + '\n';
     QString error;
-    if (!writeFileWhole(path, bytes, &error)) {
-        qWarning().noquote() << "tradelog.txt not written:" << error;
-        return false;
-    }
+    if (!writeFileWhole(path, bytes, &error))
+        return failed(error);
+    journalWritten = tradeJournal.size();
     return true;
 }

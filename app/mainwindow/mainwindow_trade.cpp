@@ -101,12 +101,25 @@ void MainWindow::tradeMessage(const QString &text)
 void MainWindow::tradeLog(const QString &line)
 {
     tradeMessage(line);
-    tradeJournal << line;
+    addTradeJournalLine(line);
+}
+
+bool MainWindow::refusedWhileClosing(const QString &line)
+{
+    // The queue is dropped and the journal written while the threads stop;
+    // a signal they posted meanwhile runs after that and would be booked
+    // and never sent.
+    if (!shutDown && !closing)
+        return false;
+    tradeLog(QStringLiteral("程序正在关闭，") + line);
+    return true;
 }
 
 void MainWindow::showtrades(const QString &tradeinfo, int pos, const QString &code)
 {
-    tradeJournal << tradeinfo;
+    if (refusedWhileClosing(QStringLiteral("不执行买入信号：") + tradeinfo))
+        return;
+    addTradeJournalLine(tradeinfo);
     tradeMessage(tradeinfo);
     if (pos == -1)
         return;
@@ -145,8 +158,13 @@ void MainWindow::showtrades(const QString &tradeinfo, int pos, const QString &co
         tradeMessage(QStringLiteral("%1买入数量为0，请检查固定金额！").arg(stock.name));
         return;
     }
+    QString error;
     PositionRecord record;
-    record.orderid = book->newOrderId(tradeNow(marketNow).date(), true);
+    record.orderid = book->newOrderId(tradeNow(marketNow).date(), true, &error);
+    if (record.orderid == 0) {
+        tradeLog(QStringLiteral("%1持仓记录保存失败（%2），不执行买入！").arg(stock.name, error));
+        return;
+    }
     record.stockid = stock.id;
     record.code = stock.code;
     record.name = stock.name;
@@ -156,7 +174,6 @@ void MainWindow::showtrades(const QString &tradeinfo, int pos, const QString &co
     const QStringList parts = tradeinfo.split(QLatin1Char(' '), Qt::KeepEmptyParts);
     record.tactics = parts.size() >= 3 ? parts.at(2) : QStringLiteral("未知");
     record.content = tradeinfo;
-    QString error;
     if (!book->bookBuy(record, buySignalText(stock.code, buyPrice, quantity), &error)) {
         tradeLog(QStringLiteral("%1持仓记录保存失败（%2），不执行买入！").arg(stock.name, error));
         return;
@@ -169,7 +186,9 @@ void MainWindow::showtrades(const QString &tradeinfo, int pos, const QString &co
 
 void MainWindow::custombuy(const QString &tradeinfo, int pos, const QString &code)
 {
-    tradeJournal << tradeinfo;
+    if (refusedWhileClosing(QStringLiteral("不执行自定义买入信号：") + tradeinfo))
+        return;
+    addTradeJournalLine(tradeinfo);
     tradeMessage(tradeinfo);
     if (pos == -1)
         return;
@@ -209,6 +228,22 @@ void MainWindow::selltrade(int orderid)
             record = *it;
             found = true;
         }
+    }
+    if (shutDown || closing) {
+        // Still held in the file: the driver raises the sale again at the
+        // next start. Once per position, as the driver raises it every
+        // second until its thread stops.
+        if (found)
+            tradePage->orderBook->keepHeld(orderid);
+        if (!refusedAtClose.contains(orderid)) {
+            refusedAtClose.insert(orderid);
+            refusedWhileClosing(found ? QStringLiteral("不执行卖出信号：%1 %2股（订单%3），持仓保留，下次启动后重新判断！")
+                                            .arg(record.name)
+                                            .arg(record.num)
+                                            .arg(orderid)
+                                      : QStringLiteral("不执行卖出信号：订单%1").arg(orderid));
+        }
+        return;
     }
     if (!found) {
         tradeMessage(QStringLiteral("找不到持仓单！"));
@@ -279,7 +314,7 @@ void MainWindow::dosavepositions(int row)
     qint32 orderid = 0;
     QString error;
     if (!tradePage->orderBook->savePosition(row, &orderid, &error))
-        tradeLog(QStringLiteral("持仓%1保存失败（%2）！").arg(QString::number(orderid), error));
+        tradeLog(QStringLiteral("持仓%1保存失败（%2），修改未保存！").arg(QString::number(orderid), error));
 }
 
 bool MainWindow::linknet(const QString &text, int kind)
@@ -304,8 +339,7 @@ void MainWindow::sendTradePageLine(const QString &text, int kind)
         return;
     // Not kept for a retry: a late order at an old price is worse than none.
     const QString line = QStringLiteral("局域网联动未连接，未发送：") + TcpClientSocket::formatLine(text, kind);
-    tradeMessage(line);
-    tradeJournal << line;
+    tradeLog(line);
 }
 
 void MainWindow::checkclick()

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "databaselock.h"
 #include "positionrecord.h"
 #include "stocktable.h"
 #include "failingcommit.h"
@@ -49,7 +50,7 @@ private slots:
         QCOMPARE(store.maxOrderId(), 0);
         store.loadPositions();
         QVERIFY(positionsNow().empty());
-        QVERIFY(!store.positionExists(1));
+        QVERIFY(store.positionExists(1) == StockSqlMng::Lookup::Missing);
     }
 
     void failingQueries()
@@ -62,6 +63,41 @@ private slots:
         QVERIFY(positionsNow().empty());
     }
 
+    // While another connection holds the database's lock every read fails,
+    // and each says so with the database's reason: no lookup answers "no
+    // such row", no load answers "no rows", no largest id answers 0.
+    void aFailedReadIsNoAnswer()
+    {
+        StockSqlMng store;
+        QVERIFY(store.insertPosition(position(21, 1, 10.f)));
+        QVERIFY(store.insertHistrade(position(20, 1, 9.f)));
+        store.loadPositions();
+        QCOMPARE(positionsNow().size(), size_t(1));
+        {
+            DatabaseLock lock(stockDb.databaseName(), StockSqlMng::database());
+            QVERIFY(lock.locked);
+            QString exists, max, positions, trades;
+            QVERIFY(store.positionExists(21, &exists) == StockSqlMng::Lookup::Failed);
+            QVERIFY(store.positionExists(22) == StockSqlMng::Lookup::Failed);
+            QCOMPARE(store.maxOrderId(&max), -1);
+            QVERIFY(!store.loadPositions(&positions));
+            QVERIFY(positionsNow().empty());
+            std::vector<PositionRecord> closed{position(1, 1, 1.f)};
+            QVERIFY(!store.loadHistrades(closed, &trades));
+            QVERIFY(closed.empty());
+            for (const QString &why : {exists, max, positions, trades})
+                QVERIFY2(why.contains(QStringLiteral("database is locked")), qPrintable(why));
+        }
+        QVERIFY(store.positionExists(21) == StockSqlMng::Lookup::Found);
+        QVERIFY(store.positionExists(22) == StockSqlMng::Lookup::Missing);
+        QCOMPARE(store.maxOrderId(), 21);
+        QVERIFY(store.loadPositions());
+        QCOMPARE(positionsNow().size(), size_t(1));
+        std::vector<PositionRecord> closed;
+        QVERIFY(store.loadHistrades(closed));
+        QCOMPARE(closed.size(), size_t(1));
+    }
+
     void positionsRoundTripAndMarkTheirStocks()
     {
         StockSqlMng store;
@@ -70,7 +106,7 @@ private slots:
         QVERIFY(store.insertPosition(a));
         QVERIFY(store.insertPosition(position(2024030801, 9, 3.50f)));
         QCOMPARE(store.maxOrderId(), 2024030801);
-        QVERIFY(store.positionExists(2024030800));
+        QVERIFY(store.positionExists(2024030800) == StockSqlMng::Lookup::Found);
 
         store.loadPositions();
         const std::vector<PositionRecord> rows = positionsNow();
@@ -146,7 +182,7 @@ private slots:
         StockSqlMng store;
         QVERIFY(store.insertPosition(position(21, 1, 10.f)));
         QVERIFY(store.deletePosition(21));
-        QVERIFY(!store.positionExists(21));
+        QVERIFY(store.positionExists(21) == StockSqlMng::Lookup::Missing);
         QVERIFY(store.deletePosition(21)); // nothing to delete is no failure
         QCOMPARE(store.maxOrderId(), 0);
     }
@@ -211,7 +247,7 @@ private slots:
         QVERIFY(store.insertPosition(r));
         QVERIFY(store.closePosition(r, nullptr, &r.rowKey));
         QVERIFY(r.rowKey > 0);
-        QVERIFY(!store.positionExists(41));
+        QVERIFY(store.positionExists(41) == StockSqlMng::Lookup::Missing);
         if (how == QLatin1String("commit fails"))
             QVERIFY(failCommitsAfter(QStringLiteral("INSERT"), QStringLiteral("position")));
         if (how == QLatin1String("row gone"))
@@ -226,7 +262,7 @@ private slots:
         QCOMPARE(closed.size(), size_t(how == QLatin1String("commit fails") ? 2 : 1));
         QCOMPARE(closed.front().stockid, 0); // not read back; the price tells them apart
         QCOMPARE(closed.front().buyprice, 2.f);
-        QCOMPARE(store.positionExists(41), !fails);
+        QCOMPARE(store.positionExists(41) == StockSqlMng::Lookup::Found, !fails);
         if (fails) {
             QVERIFY(!error.isEmpty());
             return;

@@ -286,8 +286,8 @@ private slots:
         QVERIFY(inserted);
         QVERIFY(ownTransaction);
         QVERIFY(noOpenTransaction());
-        QVERIFY(StockSqlMng().positionExists(77));
-        QVERIFY(StockSqlMng().positionExists(78));
+        QVERIFY(StockSqlMng().positionExists(77) == StockSqlMng::Lookup::Found);
+        QVERIFY(StockSqlMng().positionExists(78) == StockSqlMng::Lookup::Found);
         QCOMPARE(progress.count(), 3);
         QCOMPARE(progress.last().at(0).toInt(), 100);
         QCOMPARE(progress.first().at(1).toString(), QStringLiteral("浦发新"));

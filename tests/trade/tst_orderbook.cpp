@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "clock.h"
+#include "databaselock.h"
 #include "globals.h"
 #include "orderbook.h"
 #include "stockdbfixture.h"
@@ -65,6 +66,48 @@ private slots:
 
         QCOMPARE(book.newOrderId(day, false), 2024060301);
         QCOMPARE(book.newOrderId(day, true), 2024060301);
+    }
+
+    // A book whose closed trades could not be read books nothing (a new id
+    // could be one they carry) and says why; it reads them again before the
+    // next booking and books once that read works. While another connection
+    // holds the database's lock no id is given at all.
+    void aBookNotReadBooksNothing()
+    {
+        QVERIFY(StockDbFixture::exec(store.database().databaseName(),
+                                     "insert into histrades (orderid, stockid, code, name, buyprice, sellprice, num) "
+                                     "values (2024060305, 1, '600000', '浦发银行', 9.5, 9.8, 500)"));
+        QVERIFY(StockDbFixture::exec(store.database().databaseName(), "alter table histrades rename to gone"));
+        OrderBook book;
+        book.setStore(&store);
+        QSignalSpy journal(&book, &OrderBook::journal);
+        book.setArmed(true);
+        book.load();
+        QCOMPARE(journal.size(), 1);
+        QVERIFY2(journal.at(0).at(0).toString().startsWith(QStringLiteral("持仓和成交记录读取失败（")),
+                 qPrintable(journal.at(0).at(0).toString()));
+        QString error;
+        QVERIFY(!book.bookBuy(bought(2024060300), buySignalText(QStringLiteral("600000"), 10.05, 1000), &error));
+        QVERIFY2(error.startsWith(QStringLiteral("持仓记录未能读取：")), qPrintable(error));
+        QCOMPARE(book.newOrderId(day, true), 0);
+        QVERIFY(!book.addPosition(day, &error));
+        QVERIFY(book.lines().isEmpty());
+        QCOMPARE(book.boughtCount(), 0);
+        QSqlQuery q(store.database());
+        QVERIFY(q.exec("select count(*) from position") && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        q.finish();
+
+        QVERIFY(StockDbFixture::exec(store.database().databaseName(), "alter table gone rename to histrades"));
+        QCOMPARE(book.newOrderId(day, true), 2024060306);
+        QCOMPARE(book.closedTrades().size(), size_t(1));
+        {
+            DatabaseLock lock(store.database().databaseName(), store.database());
+            QVERIFY(lock.locked);
+            QCOMPARE(book.newOrderId(day, false), 0);
+        }
+        QVERIFY(book.bookBuy(bought(2024060306), buySignalText(QStringLiteral("600000"), 10.05, 1000), &error));
+        QCOMPARE(book.lines().size(), 1);
     }
 
     // The queue step looks at the booking once more: a buy whose position

@@ -13,6 +13,7 @@
 #include "stocktable.h"
 #include "tcpclientsocket.h"
 #include "threaddriver.h"
+#include "threadread.h"
 #include "tradebox.h"
 #include "tradecommand.h"
 #include "tradedialog.h"
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMutexLocker>
@@ -33,6 +35,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -41,6 +45,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <functional>
 #include <cmath>
@@ -72,6 +77,9 @@ enum Event {
     Tick,
     TimePasses,
     WriteFails,
+    DatabaseLocked,
+    EditCodeOrNum,
+    Midnight,
     Restart,
     EventCount
 };
@@ -79,21 +87,59 @@ enum Event {
 const char *const eventNames[EventCount] = {
     "scanner buy",      "driver sell",     "手工新增",   "删除",      "settle 持仓中", "settle 已卖出",
     "分仓",             "order box button", "允许实盘 switch", "启用转发 switch", "link up", "link down",
-    "link refusing",    "tick",            "time past the age limit", "a write fails", "close and restart"};
+    "link refusing",    "tick",            "time past the age limit", "a write fails",
+    "another connection locks the database", "dialog changes code or quantity", "the clock crosses 00:00",
+    "close and restart"};
 
 // The four ways the book once disagreed with the peer, as a sequence meets
 // them: a buy's row deleted while it waited and its id given again; a buy
 // deleted or settled by hand while it waited, then a queue step on a live
 // link; a sale undone while an earlier run's closed trade carries its id; a
 // booked line past its age while 启用转发 is off.
-enum Case { ReusedId, WithdrawnThenStep, UndoBesideOldTrade, StaleWhileOff, CaseCount };
-const char *const caseNames[CaseCount] = {"reused id", "deleted buy meets a queue step",
-                                          "sale undone beside an old closed trade", "stale while 启用转发 is off"};
+//
+// And the ways a failure once passed for success: a dialog save whose
+// lookup fails under another connection's lock; a new id asked for under
+// that lock; a load at start-up that fails under it; a scanner buy and a
+// driver sale posted while the window closes; a 撤单 waiting at close; the
+// dialog changing a position's code or quantity; a buy of the second
+// scanner stock; an id given after the clock crossed 00:00 while a line of
+// the day before waits.
+enum Case {
+    ReusedId,
+    WithdrawnThenStep,
+    UndoBesideOldTrade,
+    StaleWhileOff,
+    SaveUnderLock,
+    NewIdUnderLock,
+    LoadUnderLock,
+    BuyWhileClosing,
+    SaleWhileClosing,
+    CancelAtClose,
+    CodeOrNumEdited,
+    SecondScannerStock,
+    IdsAcrossMidnight,
+    CaseCount
+};
+const char *const caseNames[CaseCount] = {"reused id",
+                                          "deleted buy meets a queue step",
+                                          "sale undone beside an old closed trade",
+                                          "stale while 启用转发 is off",
+                                          "dialog save under a lock",
+                                          "new id under a lock",
+                                          "load under a lock",
+                                          "scanner buy posted while closing",
+                                          "driver sale posted while closing",
+                                          "撤单 waiting at close",
+                                          "dialog changed code or quantity",
+                                          "second scanner stock bought",
+                                          "id across midnight"};
 
 constexpr qint64 m0 = 5000000; // the monotonic clock at start, ms
 constexpr int hourMs = 3600 * 1000;
-const QString scannerCode = QStringLiteral("600000"); // the scanner's buys
+const QString scannerCode = QStringLiteral("600000"); // the scanner's first stock, the carried positions'
+const QStringList scannerCodes = {scannerCode, QStringLiteral("002009")};
 const QString fixedCode = QStringLiteral("000001");   // the user's 分仓
+const QString cancelPayload = QStringLiteral("000000|1|2|0|0");
 
 enum class Origin { Carried, Scanner, Manual };
 
@@ -108,11 +154,17 @@ struct StoredPosition
 {
     qint32 stockid = 0, num = 0, state = 0, sellmode = 0;
     float buyprice = 0, stopprice = 0;
+    bool operator==(const StoredPosition &o) const
+    {
+        return stockid == o.stockid && num == o.num && state == o.state && sellmode == o.sellmode
+               && buyprice == o.buyprice && stopprice == o.stopprice;
+    }
 };
 
 struct StoredTrade
 {
     qint32 orderid = 0, num = 0;
+    bool operator==(const StoredTrade &o) const { return orderid == o.orderid && num == o.num; }
 };
 
 // The book as memory, the database and the queue show it.
@@ -121,6 +173,7 @@ struct Snapshot
     std::vector<PositionRecord> positions;
     std::vector<PositionRecord> closed;
     std::vector<BookedLine> lines;
+    QStringList queued; // every command of the queue, booked or not
     std::map<qint32, StoredPosition> posRows;
     std::map<qint64, StoredTrade> tradeRows; // by rowid
     int bought = 0;
@@ -160,7 +213,13 @@ using TestSupport::waitFor;
 // A buy's position as its booking left it.
 bool asBooked(const PositionRecord &r, const BookedLine &line)
 {
-    return r.state == 0 && r.code == scannerCode && QString::number(r.num) == payloadQuantity(line.payload);
+    return r.state == 0 && r.code == line.payload.section(QLatin1Char('|'), 0, 0)
+           && QString::number(r.num) == payloadQuantity(line.payload);
+}
+
+int dayNumber(const QDateTime &t)
+{
+    return t.date().toString(QStringLiteral("yyyyMMdd")).toInt();
 }
 
 bool sameFloat(float a, float b)
@@ -198,6 +257,10 @@ private:
     void fireTimers();
     TradeDialog *dialogOfRow(int row);
     void settle(int state);
+    void editCodeOrNum();
+    bool scannerPass(bool *raised);
+    bool closeAndRestart();
+    bool lockDatabase(bool on);
     bool fail(const QString &what);
     void armWriteFailure(bool on);
 
@@ -215,15 +278,21 @@ private:
     int peerSeen = 0;
     int marker = 0;
     bool failNext = false;
+    bool lockNext = false;
+    bool locked = false;      // another connection holds the lock now
+    bool eventLocked = false; // the event ran under that lock
+    bool confirmed = false;   // the event's dialog handed its record to the shell
+    bool bookUnread = false;  // the book's load failed and has not been read again
     bool execFired = false;
     qint32 chosen = 0; // the position of a dialog event
     QString failureText;
+    QDateTime wall = QDateTime(QDate(2024, 6, 3), QTime(12, 0));
+    QSet<qint32> waitingAtMidnight; // booked lines that waited when the day changed
 
     std::map<qint32, Origin> origin;
     QSet<qint32> touched;                 // settled or edited in the dialog
     std::map<qint32, qint64> queuedAt;    // a booked line's first sighting, on mono
     std::map<qint32, qint64> saleRowOf;   // the histrades row of a sale booked in this run
-    QSet<QString> excused;                // memory and file apart after a logged failure
     int sentSinceArming = 0;
     QSet<qint32> withdrawnByDelete;       // ReusedId
     std::map<qint32, qint64> withdrawnAt; // WithdrawnThenStep: id → when its line was queued
@@ -254,15 +323,22 @@ void Sequence::armWriteFailure(bool on)
 void Sequence::setUpSession()
 {
     page = h->window().findChild<TradePage *>();
-    setQuote(scannerCode, 10.00f, 10.05f, 9.00f);
+    Clock::pin(wall);
+    Clock::pinMonotonic(mono);
     setQuote(fixedCode, 2.00f, 2.20f, 1.80f);
-    {
+    for (const QString &code : scannerCodes) {
+        setQuote(code, 10.00f, 10.05f, 9.00f);
         QWriteLocker lock(&stockTableLock);
-        stockMap.at(scannerCode).fightExecute1 = true;
+        Stock &stock = stockMap.at(code);
+        stock.fightExecute1 = true;
+        // Not at its limit, so the scanner's 峰回路转 rule can buy it.
+        stock.atLimitUp = stock.openedAtLimit = stock.touchedLimit = false;
     }
     h->window().setCurrentTradeCode(fixedCode);
-    // A temporary file needs no flush to the disk after every write.
+    // A temporary file needs no flush to the disk after every write, and
+    // a locked database fails at once rather than after five seconds.
     QSqlQuery(StockSqlMng::database()).exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    QSqlQuery(StockSqlMng::database()).exec(QStringLiteral("PRAGMA busy_timeout = 20"));
     page->execTimer->setInterval(hourMs);
     for (QTimer *t : page->findChildren<QTimer *>(QStringLiteral("orderAgeTimer")))
         t->setInterval(hourMs);
@@ -274,7 +350,7 @@ bool Sequence::start()
 {
     // The lunch break: the market clock drives neither the scanner nor the
     // driver behind the sequence's back; its events are the only ones.
-    Clock::pin(QDateTime(QDate(2024, 6, 3), QTime(12, 0)));
+    Clock::pin(wall);
     Clock::pinMonotonic(mono);
     {
         QMutexLocker lock(&positionRecordsMutex);
@@ -326,7 +402,9 @@ Event Sequence::pick(int index)
     // sequence, the other events uniformly.
     if (restartAt.contains(index))
         return Restart;
-    return Event(rng.bounded(int(Restart)));
+    // Buys and ticks twice as often: a waiting buy meets the others more.
+    const int pick = int(rng.bounded(int(Restart) + 2));
+    return pick == int(Restart) ? ScannerBuy : pick == int(Restart) + 1 ? Tick : Event(pick);
 }
 
 TradeDialog *Sequence::dialogOfRow(int row)
@@ -354,8 +432,77 @@ void Sequence::settle(int state)
         dialog->sellModeCombo->setCurrentIndex(3);
         dialog->stopPriceEdit->setText(rng.bounded(4) ? QStringLiteral("10.50") : QStringLiteral("9.00"));
     }
+    confirmed = true;
     dialog->onConfirmButtonClicked();
     delete dialog;
+}
+
+// The dialog gives the position another stock (the other scanner stock or
+// the 分仓 one) or another quantity, and 确认.
+void Sequence::editCodeOrNum()
+{
+    const int rows = page->positionModel->rowCount();
+    if (rows == 0)
+        return;
+    TradeDialog *dialog = dialogOfRow(int(rng.bounded(rows)));
+    if (!dialog)
+        return;
+    const QString code = dialog->codeEdit->text().trimmed();
+    const int num = dialog->numEdit->text().toInt();
+    if (rng.bounded(2) || num <= 0) {
+        QStringList others = scannerCodes;
+        others << fixedCode;
+        others.removeAll(code);
+        dialog->codeEdit->setText(others.at(int(rng.bounded(others.size()))));
+        if (num <= 0)
+            dialog->numEdit->setText(QStringLiteral("1000"));
+    } else {
+        if (code.isEmpty())
+            dialog->codeEdit->setText(scannerCode);
+        dialog->numEdit->setText(QString::number(num + 100 * (1 + int(rng.bounded(3)))));
+    }
+    confirmed = true;
+    dialog->onConfirmButtonClicked();
+    delete dialog;
+}
+
+// One pass of the scanner on its thread, its signals handled here at once;
+// *raised tells whether it raised a buy.
+bool Sequence::scannerPass(bool *raised)
+{
+    MainWindow &w = h->window();
+    std::atomic<int> buys{0};
+    // Counted on the scanner's thread as it raises them.
+    const QMetaObject::Connection counting = QObject::connect(
+        w.scanner(), &ThreadRead::showtrades, [&buys](const QString &, int, const QString &) { ++buys; });
+    const bool ran = QMetaObject::invokeMethod(w.scanner(), "command", Qt::BlockingQueuedConnection, Q_ARG(int, 1));
+    QObject::disconnect(counting);
+    if (!ran)
+        return fail(QStringLiteral("the scanner did not run"));
+    *raised = buys > 0;
+    return true;
+}
+
+// Another connection takes the database's exclusive lock, or gives it up.
+bool Sequence::lockDatabase(bool on)
+{
+    const QString name = QStringLiteral("book_sequence_locker");
+    if (on) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(h->dbPath);
+        locked = db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        if (!locked)
+            return fail(QStringLiteral("the second connection could not lock the database"));
+        return true;
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    locked = false;
+    return true;
 }
 
 void Sequence::fireTimers()
@@ -380,11 +527,18 @@ bool Sequence::perform(Event e)
     execFired = false;
     switch (e) {
     case ScannerBuy: {
-        armStrongWaveBuy(scannerCode);
-        const int before = w.tradeJournalLines().size();
-        emit w.command(1);
-        if (!waitFor([&] { return w.tradeJournalLines().size() > before; }, 5000))
+        // One stock or both in one pass.
+        const int which = int(rng.bounded(scannerCodes.size() + 1));
+        for (int i = 0; i < scannerCodes.size(); ++i) {
+            if (which == i || which == scannerCodes.size())
+                armStrongWaveBuy(scannerCodes.at(i));
+        }
+        bool raised = false;
+        if (!scannerPass(&raised))
+            return false;
+        if (!raised)
             return fail(QStringLiteral("the scanner raised no signal"));
+        QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
         break;
     }
     case DriverSell:
@@ -454,16 +608,122 @@ bool Sequence::perform(Event e)
         fireTimers();
         break;
     case WriteFails: break;
-    case Restart:
-        w.close();
-        // The close drops the queue and says so in the window that closes.
-        closingJournal = newJournalLines();
-        if (!h->restart() || !h->login())
-            return fail(QStringLiteral("the restart did not come up"));
-        setUpSession();
+    case DatabaseLocked: break;
+    case EditCodeOrNum: editCodeOrNum(); break;
+    case Midnight: {
+        // The market clock sees the last second of the day and the first
+        // of the next; lines may be waiting.
+        wall = QDateTime(wall.date(), QTime(23, 59, 59));
+        Clock::pin(wall);
+        QMetaObject::invokeMethod(&w, "checkmarket");
+        wall = QDateTime(wall.date().addDays(1), QTime(0, 0, int(rng.bounded(50))));
+        Clock::pin(wall);
+        QMetaObject::invokeMethod(&w, "checkmarket");
+        waitingAtMidnight.clear();
+        for (const OrderBook::Line &line : page->orderBook->lines()) {
+            if (line.booking != OrderBook::Booking::None)
+                waitingAtMidnight.insert(line.orderid);
+        }
         break;
+    }
+    case Restart: return closeAndRestart();
     case EventCount: break;
     }
+    return true;
+}
+
+// Closes the window, with a buy of the scanner and a sale of the driver
+// perhaps posted while it closes, and starts the program again on the same
+// folder, perhaps while another connection locks the database for the
+// login's load. Nothing is booked after the close; every line queued at
+// close has its line in the journal; the journal reaches tradelog.txt.
+bool Sequence::closeAndRestart()
+{
+    MainWindow &w = h->window();
+    const QStringList queuedAtClose = page->orderBook->commands();
+    for (const QString &command : queuedAtClose)
+        reached[CancelAtClose] = reached[CancelAtClose] || command.endsWith(cancelPayload);
+    const bool buy = rng.bounded(4);
+    const QString buyCode = buy ? scannerCodes.at(int(rng.bounded(scannerCodes.size()))) : QString();
+    const bool sale = rng.bounded(4);
+    const bool lockLoad = rng.bounded(3) == 0;
+    // Every other close the signals come at its very end, after the queue
+    // was dropped and the journal written (the workers' code run here, as
+    // their threads are gone); else they are posted before it and arrive
+    // while it runs.
+    const bool late = events.size() % 2 == 0;
+    std::atomic<int> buys{0}, sales{0};
+    const QMetaObject::Connection countBuys = QObject::connect(
+        w.scanner(), &ThreadRead::showtrades, [&buys](const QString &, int, const QString &) { ++buys; });
+    const QMetaObject::Connection countSales =
+        QObject::connect(w.positionDriver(), &ThreadDriver::selltrade, [&sales](int) { ++sales; });
+    const auto disconnectCounts = [&] {
+        QObject::disconnect(countBuys);
+        QObject::disconnect(countSales);
+    };
+    if (buy)
+        armStrongWaveBuy(buyCode);
+    if (!late) {
+        if ((buy && !QMetaObject::invokeMethod(w.scanner(), "command", Qt::BlockingQueuedConnection, Q_ARG(int, 1)))
+            || (sale && !QMetaObject::invokeMethod(w.positionDriver(), "commanddrv", Qt::BlockingQueuedConnection,
+                                                   Q_ARG(int, 2)))) {
+            disconnectCounts();
+            return fail(QStringLiteral("the scanner or the driver did not run"));
+        }
+    }
+    // The files as the close left them, before a late signal.
+    Snapshot closed;
+    const QMetaObject::Connection atEnd = QObject::connect(&w, &MainWindow::shutDownFinished, &w, [&] {
+        closed = take();
+        if (!late)
+            return;
+        if (buy)
+            w.scanner()->command(1);
+        if (sale)
+            w.positionDriver()->commanddrv(2);
+    });
+
+    w.close();
+    QObject::disconnect(atEnd);
+    QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
+    disconnectCounts();
+    reached[BuyWhileClosing] = reached[BuyWhileClosing] || buys > 0;
+    reached[SaleWhileClosing] = reached[SaleWhileClosing] || sales > 0;
+    const Snapshot after = take();
+    if (after.posRows != closed.posRows || after.tradeRows != closed.tradeRows)
+        return fail(QStringLiteral("I8: a signal posted while the window closed was booked"));
+    if (!after.queued.isEmpty())
+        return fail(QStringLiteral("I8: lines stayed queued after the close: %1").arg(after.queued.join(QLatin1Char(' '))));
+    const QStringList journal = w.tradeJournalLines();
+    const QStringList closing = journal.mid(journalSeen);
+    for (const QString &command : queuedAtClose) {
+        const QString text = oneLogLine(command);
+        if (std::none_of(closing.begin(), closing.end(), [&text](const QString &l) { return l.contains(text); }))
+            return fail(QStringLiteral("I8: %1 was queued at close and left no line in the journal").arg(command));
+    }
+    QStringList inFile;
+    QFile file(dataFilePath(QStringLiteral("tradelog.txt")));
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+        inFile = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!inFile.isEmpty() && inFile.last().isEmpty())
+        inFile.removeLast();
+    if (inFile.size() < journal.size() || inFile.mid(inFile.size() - journal.size()) != journal)
+        return fail(QStringLiteral("I8: the journal did not reach tradelog.txt whole"));
+    closingJournal = newJournalLines();
+
+    if (!h->restart())
+        return fail(QStringLiteral("the restart did not come up"));
+    if (lockLoad) {
+        QSqlQuery(StockSqlMng::database()).exec(QStringLiteral("PRAGMA busy_timeout = 20"));
+        if (!lockDatabase(true))
+            return false;
+    }
+    const bool in = h->login();
+    if (lockLoad)
+        lockDatabase(false);
+    if (!in)
+        return fail(QStringLiteral("the login after the restart did not come up"));
+    setUpSession();
     return true;
 }
 
@@ -475,6 +735,7 @@ Snapshot Sequence::take() const
         s.positions = positionRecords;
     }
     s.closed = page->orderBook->closedTrades();
+    s.queued = page->orderBook->commands();
     for (const OrderBook::Line &line : page->orderBook->lines()) {
         if (line.booking == OrderBook::Booking::None)
             continue;
@@ -543,10 +804,19 @@ bool Sequence::run(QString *failure)
             events << e;
             const bool failing = failNext;
             failNext = e == WriteFails;
+            // A restart's lock is its own (the login's load).
+            const bool locking = lockNext && e != Restart;
+            lockNext = e == DatabaseLocked;
+            confirmed = false;
             const Snapshot pre = take();
             if (failing)
                 armWriteFailure(true);
+            if (locking && !lockDatabase(true))
+                return false;
+            eventLocked = locking;
             const bool done = perform(e);
+            if (locking)
+                lockDatabase(false);
             if (failing)
                 armWriteFailure(false);
             if (!done)
@@ -576,6 +846,20 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
     const bool restarted = e == Restart;
     if (restarted)
         sentSinceArming = 0;
+    // A load that failed leaves the book empty until a booking reads it
+    // again.
+    for (const QString &line : journal) {
+        if (line.startsWith(QStringLiteral("持仓和成交记录读取失败"))) {
+            bookUnread = true;
+            reached[LoadUnderLock] = true;
+        }
+        if (line == QStringLiteral("持仓和成交记录已重新读取"))
+            bookUnread = false;
+    }
+    if (eventLocked && confirmed)
+        reached[SaveUnderLock] = true;
+    if (eventLocked && logged(QStringLiteral("无法读取已用的订单号")))
+        reached[NewIdUnderLock] = true;
     if (e == RealTradeSwitch && post.realTrade)
         sentSinceArming = 0;
 
@@ -587,7 +871,8 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
             continue;
         const QString payload = line.mid(8);
         const QString side = payload.section(QLatin1Char('|'), 2, 2);
-        if (side == QLatin1String("1") || (side == QLatin1String("0") && payload.startsWith(scannerCode)))
+        if (side == QLatin1String("1")
+            || (side == QLatin1String("0") && scannerCodes.contains(payload.section(QLatin1Char('|'), 0, 0))))
             sent << payload;
     }
     std::vector<BookedLine> left, dropped;
@@ -626,8 +911,13 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
         if (line.sale) {
             const qint64 row = saleRowOf[line.orderid];
             const PositionRecord *back = post.position(line.orderid);
-            const bool undone = !post.tradeRows.count(row) && back && back->state == 1;
-            const bool byHand = post.tradeRows.count(row) && !back && logged(QStringLiteral("手动卖出"));
+            // Held again: in memory, or only in the file while the book is
+            // unread (a restart whose load failed).
+            const auto rowBack = post.posRows.find(line.orderid);
+            const bool heldAgain = back ? back->state == 1
+                                        : bookUnread && rowBack != post.posRows.end() && rowBack->second.state == 1;
+            const bool undone = !post.tradeRows.count(row) && heldAgain;
+            const bool byHand = post.tradeRows.count(row) && !heldAgain && logged(QStringLiteral("手动卖出"));
             if (!undone && !byHand)
                 return fail(QStringLiteral("I3: sale %1 was dropped but the book still shows it sold, unexplained").arg(id));
             bool older = false;
@@ -641,7 +931,7 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
         const bool changedByHand = now && (!asBooked(*now, line) || touched.contains(line.orderid));
         if (now && !changedByHand && !logged(QStringLiteral("撤销持仓%1失败").arg(id)))
             return fail(QStringLiteral("I3: buy %1 was dropped but its position still claims the order").arg(id));
-        if ((e == Delete || e == SettleHeld || e == SettleSold) && line.orderid == chosen) {
+        if ((e == Delete || e == SettleHeld || e == SettleSold || e == EditCodeOrNum) && line.orderid == chosen) {
             if (e == Delete && !now)
                 withdrawnByDelete.insert(line.orderid);
             withdrawnAt[line.orderid] = queuedAt[line.orderid];
@@ -714,7 +1004,8 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
                             .arg(line.orderid));
     }
     for (const PositionRecord &r : post.positions) {
-        if (pre.position(r.orderid))
+        // A book read again shows what the file held; it makes nothing.
+        if (pre.position(r.orderid) || pre.posRows.count(r.orderid))
             continue;
         if (!restarted) {
             const bool restored = std::any_of(dropped.begin(), dropped.end(),
@@ -728,19 +1019,32 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
                                     .arg(r.orderid));
                 if (withdrawnByDelete.contains(r.orderid))
                     reached[ReusedId] = true;
+                for (const BookedLine &line : post.lines)
+                    reached[IdsAcrossMidnight] = reached[IdsAcrossMidnight] || waitingAtMidnight.contains(line.orderid);
+                // A signal buy's id is of its day (yyyyMMdd×100+n) or above
+                // every id in use, never of a day gone by.
+                if (e == ScannerBuy && r.orderid < qint64(dayNumber(wall)) * 100)
+                    return fail(QStringLiteral("I1: signal buy %1 on %2 took an id of a day gone by")
+                                    .arg(r.orderid)
+                                    .arg(dayNumber(wall)));
+                if (e == ScannerBuy && r.code == scannerCodes.at(1))
+                    reached[SecondScannerStock] = true;
                 origin[r.orderid] = e == ScannerBuy ? Origin::Scanner : Origin::Manual;
                 touched.remove(r.orderid);
             }
         }
     }
-    if (e == SettleHeld || e == SettleSold) {
+    if (e == SettleHeld || e == SettleSold || e == EditCodeOrNum) {
         const PositionRecord *before = pre.position(chosen);
         const PositionRecord *after = post.position(chosen);
         if (before && after
             && (before->state != after->state || before->sellmode != after->sellmode
                 || !sameFloat(before->stopprice, after->stopprice) || before->code != after->code
-                || before->num != after->num))
+                || before->num != after->num)) {
             touched.insert(chosen);
+            if (e == EditCodeOrNum && (before->code != after->code || before->num != after->num))
+                reached[CodeOrNumEdited] = true;
+        }
     }
 
     // I2: every booked line belongs to its record as the booking left it.
@@ -770,8 +1074,9 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
                         .arg(waitingBuys)
                         .arg(sentSinceArming));
 
-    // I5: memory is the file, unless a logged write failed.
-    const bool writeFailed = logged(QStringLiteral("失败"));
+    // I5: memory is the file, after a failed write or read too (a save the
+    // file refused is taken back in memory); only a book whose load failed
+    // shows less until it is read again.
     QSet<QString> apart;
     std::map<qint32, const PositionRecord *> held;
     for (const PositionRecord &r : post.positions)
@@ -803,11 +1108,8 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
     }
     if (closedByKey.size() != post.closed.size())
         apart.insert(QStringLiteral("closed trades without a row key of their own"));
-    for (const QString &what : qAsConst(apart)) {
-        if (!writeFailed && !excused.contains(what))
-            return fail(QStringLiteral("I5: %1 differs between memory and the database").arg(what));
-    }
-    excused = apart;
+    if (!bookUnread && !apart.isEmpty())
+        return fail(QStringLiteral("I5: %1 differs between memory and the database").arg(apart.values().join(QStringLiteral(", "))));
 
     // I7: nothing booked waits past its age.
     for (const BookedLine &line : post.lines) {
@@ -823,8 +1125,8 @@ class BookSequenceTest : public QObject
 {
     Q_OBJECT
 
-    static constexpr int length = 700;
-    static constexpr int restarts = 2;
+    static constexpr int length = 1000;
+    static constexpr int restarts = 3;
 
     void cleanupSettings()
     {
@@ -842,15 +1144,19 @@ private slots:
     // times, and each case the book once got wrong met by a seed.
     void randomSequences()
     {
-        const int seeds = qEnvironmentVariableIsSet("KELVANE_BOOK_SEEDS")
-                              ? qEnvironmentVariableIntValue("KELVANE_BOOK_SEEDS")
-                              : 4;
+        // Four that meet every case between them.
+        QList<quint32> seeds = {1, 2, 3, 7};
+        if (qEnvironmentVariableIsSet("KELVANE_BOOK_SEEDS")) {
+            seeds.clear();
+            for (int seed = 1; seed <= qEnvironmentVariableIntValue("KELVANE_BOOK_SEEDS"); ++seed)
+                seeds << quint32(seed);
+        }
         std::array<std::array<int, EventCount>, EventCount> pairs{};
         std::array<QStringList, CaseCount> reachedBy;
         QElapsedTimer took;
         took.start();
         int count = 0;
-        for (quint32 seed = 1; seed <= quint32(seeds); ++seed) {
+        for (const quint32 seed : qAsConst(seeds)) {
             Sequence sequence(seed, length, restarts);
             QString failure;
             const bool ok = sequence.run(&failure);
@@ -878,13 +1184,14 @@ private slots:
                           << "times; " << cases.join(QStringLiteral("; "));
         QVERIFY2(least >= 3, qPrintable(QString::number(least)));
         // The seed that meets each case (a change of the generator picks
-        // others): against the book before it held its invariants, seed 2
-        // gave a new buy the id of a waiting one, seed 4 sent a buy whose
-        // position was settled by hand, seed 1 deleted an earlier run's
-        // closed trade with an undone sale, and seed 3 kept a buy waiting
-        // past its age while 启用转发 was off.
+        // others). Against the book before it held its invariants, the
+        // first four failed there: a new buy took the id of a waiting one, a
+        // buy whose position was settled by hand was sent, an undone sale
+        // deleted an earlier run's closed trade, a buy waited past its age
+        // while 启用转发 was off.
         if (!qEnvironmentVariableIsSet("KELVANE_BOOK_SEEDS")) {
-            const char *const seedOf[CaseCount] = {"2", "4", "1", "3"};
+            const char *const seedOf[] = {"1", "3", "7", "1", "1", "1", "1", "1", "1", "2", "1", "1", "1"};
+            static_assert(sizeof seedOf / sizeof seedOf[0] == CaseCount, "a seed for every case");
             for (int c = 0; c < CaseCount; ++c)
                 QVERIFY2(reachedBy[c].contains(QLatin1String(seedOf[c])), caseNames[c]);
         }

@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "clock.h"
+#include "databaselock.h"
 #include "fakelinkpeer.h"
 #include "globals.h"
 #include "loginharness.h"
@@ -13,6 +14,7 @@
 #include "stocktable.h"
 #include "tcpclientsocket.h"
 #include "threaddriver.h"
+#include "threadread.h"
 #include "tradebox.h"
 #include "tradecommand.h"
 #include "tradedialog.h"
@@ -39,6 +41,7 @@
 #include <QReadLocker>
 #include <QWriteLocker>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -102,44 +105,6 @@ bool nothingSoldAndHeldAgain(TradePage *page)
     const std::vector<PositionRecord> held = heldPositions();
     return page->orderBook->commands().isEmpty() && page->orderBook->closedTrades().empty() && held.size() == 1 && held.front().state == 1;
 }
-
-// Another connection holds the database file locked, as the database
-// worker can while it stores data; the program's own connection gives up
-// after a shortened busy time-out instead of SQLite's five seconds.
-class DatabaseLock
-{
-public:
-    explicit DatabaseLock(const QString &path)
-    {
-        own = StockSqlMng::database();
-        own.close();
-        own.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=100"));
-        own.open();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(path);
-            if (db.open())
-                locked = QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
-        }
-    }
-    ~DatabaseLock()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-        own.close();
-        own.setConnectOptions();
-        own.open();
-    }
-    bool locked = false;
-
-private:
-    const QString name = QStringLiteral("test_locker");
-    QSqlDatabase own;
-};
 
 // Position 2024060300 of 1000 shares bought at buyPrice, which the driver
 // marked for sale (state 2).
@@ -270,7 +235,7 @@ private slots:
         QCOMPARE(r.content, QStringLiteral("10:00 信号"));
         QCOMPARE(r.buytime, tradingDay().toSecsSinceEpoch());
         QCOMPARE(r.state, 0);
-        QVERIFY(StockSqlMng().positionExists(2024060300));
+        QVERIFY(StockSqlMng().positionExists(2024060300) == StockSqlMng::Lookup::Found);
 
         // A note (-1) is journalled and shown, nothing more.
         h->window().showtrades(QStringLiteral("只是提示"), -1, QString());
@@ -326,7 +291,7 @@ private slots:
         h->window().dodelpositions(2024060300);
         QCOMPARE(heldPositions().size(), size_t(1));
         QCOMPARE(page->positionModel->positions().size(), size_t(1));
-        QVERIFY(!StockSqlMng().positionExists(2024060300));
+        QVERIFY(StockSqlMng().positionExists(2024060300) == StockSqlMng::Lookup::Missing);
     }
 
     void sell_data()
@@ -438,7 +403,7 @@ private slots:
         QVERIFY(StockSqlMng().insertPosition(r));
         holdInMemory(forSale(1, QStringLiteral("600000"), QStringLiteral("浦发银行")));
         {
-            DatabaseLock lock(h->dbPath);
+            DatabaseLock lock(h->dbPath, StockSqlMng::database());
             QVERIFY(lock.locked);
             h->window().selltrade(2024060300);
             QVERIFY(nothingSoldAndHeldAgain(page));
@@ -468,7 +433,7 @@ private slots:
     void buyWithDatabaseLocked()
     {
         {
-            DatabaseLock lock(h->dbPath);
+            DatabaseLock lock(h->dbPath, StockSqlMng::database());
             QVERIFY(lock.locked);
             h->window().showtrades(QStringLiteral("10:00 buy 龙头 x"), positionOf(QStringLiteral("600000")),
                                    QStringLiteral("600000"));
@@ -1074,6 +1039,145 @@ private slots:
         page = nullptr;
     }
 
+    // A save of the order dialog that the database refuses (another
+    // connection holds its lock, so even the lookup before the write fails)
+    // is no save: the position keeps in memory what the file holds, the log
+    // and the dialog give the database's reason, and the dialog stays open
+    // so that the same 确认 stores it once the database is free.
+    void aSaveTheDatabaseRefusesIsNoSave_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("held set 已卖出") << 1 << 2;
+        QTest::newRow("已提交 set 持仓中") << 0 << 1;
+    }
+    void aSaveTheDatabaseRefusesIsNoSave()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        PositionRecord r = forSale(1, QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        r.state = from;
+        r.selltime = 0;
+        r.sellmode = 3;
+        QVERIFY(StockSqlMng().insertPosition(r));
+        QVERIFY(StockDbFixture::exec(h->dbPath, "update position set stopprice = 10.5 where orderid = 2024060300"));
+        page->orderBook->load();
+        const auto stateInFile = [] {
+            QSqlQuery q(StockSqlMng::database());
+            return q.exec("select state from position where orderid = 2024060300") && q.next() ? q.value(0).toInt()
+                                                                                                 : -1;
+        };
+        TradeDialog *dialog = openFirstRow();
+        QVERIFY(dialog);
+        dialog->stateCombo->setCurrentIndex(to);
+        {
+            DatabaseLock lock(h->dbPath, StockSqlMng::database());
+            QVERIFY(lock.locked);
+            dialog->onConfirmButtonClicked();
+        }
+        QCOMPARE(stateInFile(), from);
+        QCOMPARE(heldPositions().size(), size_t(1));
+        QCOMPARE(heldPositions().front().state, from);
+        QCOMPARE(page->positionModel->positions().front().state, from);
+        const QString line = lastMessage(page);
+        QVERIFY2(line.startsWith(QStringLiteral("持仓2024060300保存失败（")), qPrintable(line));
+        QVERIFY2(line.contains(QStringLiteral("database is locked")), qPrintable(line));
+        QCOMPARE(h->window().tradeJournalLines().last(), line);
+        QVERIFY(dialog->isVisible());
+        const QString said = h->prompts.calls(ScriptedPrompts::MessageCall).last().text;
+        QVERIFY2(said.contains(QStringLiteral("保存失败")) && said.contains(QStringLiteral("database is locked")),
+                 qPrintable(said));
+
+        dialog->onConfirmButtonClicked();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(stateInFile(), to);
+        QCOMPARE(heldPositions().front().state, to);
+    }
+
+    // A sale or a buy the driver or the scanner posted while the window
+    // closes runs after the queue was dropped and the journal written: it
+    // books nothing (the position stays held in the file, so the driver
+    // raises the sale again at the next start; no position for a buy that
+    // never left), and its refusal reaches tradelog.txt.
+    void aSignalRaisedWhileClosingBooksNothing_data()
+    {
+        QTest::addColumn<bool>("sale");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("driver sale") << true
+                                     << QStringLiteral("程序正在关闭，不执行卖出信号：浦发银行 1000股（订单2024060300），"
+                                                       "持仓保留，下次启动后重新判断！");
+        QTest::newRow("scanner buy") << false << QStringLiteral("程序正在关闭，不执行买入信号：");
+    }
+    void aSignalRaisedWhileClosingBooksNothing()
+    {
+        QFETCH(bool, sale);
+        QFETCH(QString, line);
+        page->forwardBox->setChecked(true);
+        if (sale)
+            holdPosition();
+        // Posted while the threads stop, after the close's own event loop
+        // (the offline call) has run: delivered once the close is done.
+        MainWindow &w = h->window();
+        QObject::connect(&w, &MainWindow::shutDownFinished, &w, [&w, sale] {
+            if (sale) {
+                {
+                    // What the driver does before it raises the sale.
+                    QMutexLocker lock(&positionRecordsMutex);
+                    positionRecords.front().state = 2;
+                    positionRecords.front().selltime = 1717380000;
+                }
+                QMetaObject::invokeMethod(&w, "selltrade", Qt::QueuedConnection, Q_ARG(int, 2024060300));
+            } else {
+                QMetaObject::invokeMethod(&w, "showtrades", Qt::QueuedConnection,
+                                          Q_ARG(QString, QStringLiteral("买入: 600000 浦发银行 峰回路转 10.00")),
+                                          Q_ARG(int, positionOf(QStringLiteral("600000"))),
+                                          Q_ARG(QString, QStringLiteral("600000")));
+            }
+        });
+        w.close();
+        QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
+
+        QVERIFY(page->orderBook->commands().isEmpty());
+        QCOMPARE(rowCount(QStringLiteral("histrades")), 0);
+        QCOMPARE(rowCount(QStringLiteral("position")), sale ? 1 : 0);
+        const std::vector<PositionRecord> held = heldPositions();
+        QCOMPARE(held.size(), size_t(sale ? 1 : 0));
+        if (sale) {
+            QCOMPARE(held.front().state, 1);
+            QSqlQuery q(StockSqlMng::database());
+            QVERIFY(q.exec("select state from position where orderid = 2024060300") && q.next());
+            QCOMPARE(q.value(0).toInt(), 1);
+        }
+        QFile journal(dataFilePath(QStringLiteral("tradelog.txt")));
+        QVERIFY(journal.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines = QString::fromUtf8(journal.readAll()).split(QLatin1Char('\n'));
+        QVERIFY2(std::any_of(lines.begin(), lines.end(), [&line](const QString &l) { return l.startsWith(line); }),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY(!peer->received().contains("ORDER|"));
+        page = nullptr;
+    }
+
+    // Every line still queued at close gets its line in the journal, the
+    // user's own 撤单 and 分仓 as much as a booked buy.
+    void everyLineQueuedAtCloseIsJournalled()
+    {
+        setQuote(QStringLiteral("000001"), 2.00f, 2.20f, 1.80f);
+        h->window().setCurrentTradeCode(QStringLiteral("000001"));
+        page->on_Ths_cancel_clicked();
+        page->buyfixed();
+        QCOMPARE(page->orderBook->commands().size(), 2);
+        h->window().close();
+        QVERIFY(page->orderBook->commands().isEmpty());
+        QFile journal(dataFilePath(QStringLiteral("tradelog.txt")));
+        QVERIFY(journal.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines = QString::fromUtf8(journal.readAll()).split(QLatin1Char('\n'));
+        const QString closing = QStringLiteral("程序关闭，丢弃未发送的指令：威特策略：信号：");
+        QVERIFY2(lines.contains(closing + QStringLiteral("000000|1|2|0|0")), qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY2(lines.contains(closing + QStringLiteral("000001|1|0|2.03|4900")),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        page = nullptr;
+    }
+
     // The same orders when nothing drops them: one line each at the peer,
     // the buy's position kept, the sale a closed trade.
     void bookedOrdersThatLeaveStayBooked()
@@ -1131,7 +1235,7 @@ private slots:
         QCOMPARE(heldPositions().size(), size_t(1));
         QCOMPARE(heldPositions().front().orderid, own);
         QCOMPARE(rowCount(QStringLiteral("position")), 1);
-        QVERIFY(StockSqlMng().positionExists(own));
+        QVERIFY(StockSqlMng().positionExists(own) == StockSqlMng::Lookup::Found);
         for (const QString &line : h->window().tradeJournalLines())
             QVERIFY2(!line.contains(QStringLiteral("已撤销")), qPrintable(line));
     }
@@ -1209,7 +1313,7 @@ private slots:
         QVERIFY(!q.next());
         QCOMPARE(heldPositions().size(), size_t(1));
         QCOMPARE(heldPositions().front().state, 1);
-        QVERIFY(StockSqlMng().positionExists(2024060300));
+        QVERIFY(StockSqlMng().positionExists(2024060300) == StockSqlMng::Lookup::Found);
     }
 
     // Setting the break price and sell mode of a buy that waits keeps its
