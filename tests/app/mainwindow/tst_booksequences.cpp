@@ -255,7 +255,7 @@ private:
     QStringList newJournalLines();
     bool newPeerLines(QStringList *lines);
     void fireTimers();
-    TradeDialog *dialogOfRow(int row);
+    TradeDialog *dialogOfRandomRow();
     void settle(int state);
     void editCodeOrNum();
     bool scannerPass(bool *raised);
@@ -407,8 +407,13 @@ Event Sequence::pick(int index)
     return pick == int(Restart) ? ScannerBuy : pick == int(Restart) + 1 ? Tick : Event(pick);
 }
 
-TradeDialog *Sequence::dialogOfRow(int row)
+// The order dialog of a row the sequence picks; none while the table is empty.
+TradeDialog *Sequence::dialogOfRandomRow()
 {
+    const int rows = page->positionModel->rowCount();
+    if (rows == 0)
+        return nullptr;
+    const int row = int(rng.bounded(rows));
     chosen = page->positionModel->positions().at(size_t(row)).orderid;
     emit page->positionView->doubleClicked(page->positionModel->index(row, 1));
     const QList<TradeDialog *> dialogs = page->findChildren<TradeDialog *>();
@@ -417,10 +422,7 @@ TradeDialog *Sequence::dialogOfRow(int row)
 
 void Sequence::settle(int state)
 {
-    const int rows = page->positionModel->rowCount();
-    if (rows == 0)
-        return;
-    TradeDialog *dialog = dialogOfRow(int(rng.bounded(rows)));
+    TradeDialog *dialog = dialogOfRandomRow();
     if (!dialog)
         return;
     if (dialog->codeEdit->text().trimmed().isEmpty())
@@ -441,10 +443,7 @@ void Sequence::settle(int state)
 // the 分仓 one) or another quantity, and 确认.
 void Sequence::editCodeOrNum()
 {
-    const int rows = page->positionModel->rowCount();
-    if (rows == 0)
-        return;
-    TradeDialog *dialog = dialogOfRow(int(rng.bounded(rows)));
+    TradeDialog *dialog = dialogOfRandomRow();
     if (!dialog)
         return;
     const QString code = dialog->codeEdit->text().trimmed();
@@ -549,10 +548,7 @@ bool Sequence::perform(Event e)
         break;
     case ManualAdd: page->addButton->click(); break;
     case Delete: {
-        const int rows = page->positionModel->rowCount();
-        if (rows == 0)
-            break;
-        TradeDialog *dialog = dialogOfRow(int(rng.bounded(rows)));
+        TradeDialog *dialog = dialogOfRandomRow();
         if (!dialog)
             break;
         h->prompts.queueConfirm(true);
