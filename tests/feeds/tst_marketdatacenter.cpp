@@ -409,6 +409,10 @@ private slots:
         QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
         mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
         QTest::qWait(150);
+        // The refused port stays the server's: nothing else may take it
+        // while the client dials, or resume() fails now and then.
+        QTcpServer squatter;
+        QVERIFY(!squatter.listen(QHostAddress::LocalHost, server->port()));
         QVERIFY(server->resume());
         QVERIFY(ready.wait(10000));
         QCOMPARE(barsAt(ready, 0).size(), 420);

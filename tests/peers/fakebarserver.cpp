@@ -71,13 +71,19 @@ void FakeBarServer::setSplitWrites(int parts, int gapMs)
 
 void FakeBarServer::refuse()
 {
+    const bool wasListening = m_server->isListening();
     m_server->close();
+    if (wasListening)
+        m_closedPort.hold(m_port, m_address.toIPv4Address());
     disconnectClients();
 }
 
 bool FakeBarServer::resume()
 {
-    return m_server->isListening() || m_server->listen(m_address, m_port);
+    if (m_server->isListening())
+        return true;
+    m_closedPort.release();
+    return m_server->listen(m_address, m_port);
 }
 
 void FakeBarServer::disconnectClients()

@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QVector>
 
+#include <heldport.h>
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -101,6 +103,7 @@ private:
     QTcpServer *m_server = nullptr;
     QHostAddress m_address;
     quint16 m_port = 0;
+    HeldPort m_closedPort {HeldPort::Unheld {}}; // the port while refusing
     QList<QPointer<QTcpSocket>> m_clients;
     QHash<QTcpSocket *, QByteArray> m_inbox;
     QHash<QString, QByteArray> m_bars;

@@ -32,12 +32,17 @@ FakeKlineGateway::FakeKlineGateway(QObject *parent)
 
 bool FakeKlineGateway::listen(quint16 port)
 {
+    if (port != 0 && port == held.port())
+        held.release();
     return server.listen(QHostAddress::LocalHost, port);
 }
 
 void FakeKlineGateway::close()
 {
+    const quint16 port = server.serverPort();
     server.close();
+    if (port != 0)
+        held.hold(port);
 }
 
 quint16 FakeKlineGateway::port() const

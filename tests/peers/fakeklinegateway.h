@@ -15,6 +15,8 @@
 #include <QVector>
 #include <QWebSocketServer>
 
+#include <heldport.h>
+
 class QWebSocket;
 
 class FakeKlineGateway : public QObject
@@ -72,6 +74,7 @@ private:
     void onMessage(QWebSocket *from, const QString &text);
 
     QWebSocketServer server;
+    HeldPort held {HeldPort::Unheld {}}; // the port while closed
     QList<QPointer<QWebSocket>> clients;
     QVector<QJsonObject> received;
     QHash<QString, QJsonArray> history;

@@ -28,12 +28,17 @@ FakeTcpPeer::FakeTcpPeer(QObject *parent)
 
 bool FakeTcpPeer::listen(quint16 port)
 {
+    if (port != 0 && port == held.port())
+        held.release();
     return server.listen(QHostAddress::LocalHost, port);
 }
 
 void FakeTcpPeer::close()
 {
+    const quint16 port = server.serverPort();
     server.close();
+    if (port != 0)
+        held.hold(port);
 }
 
 quint16 FakeTcpPeer::port() const

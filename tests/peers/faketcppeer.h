@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <heldport.h>
+
 class FakeTcpPeer : public QObject
 {
     Q_OBJECT
@@ -46,6 +48,7 @@ signals:
 
 private:
     QTcpServer server;
+    HeldPort held {HeldPort::Unheld {}}; // the port while closed
     QPointer<QTcpSocket> client;
     QByteArray bytes;
     int connections = 0;
