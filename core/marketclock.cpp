@@ -1,9 +1,12 @@
 #include "marketclock.h"
 
+#include "clock.h"
+
 #include <QTime>
 
-bool marketHoursOpen(const QDateTime &t)
+bool marketHoursOpen(const QDateTime &instant)
 {
+    const QDateTime t = Clock::inMarketZone(instant);
     if (t.date().dayOfWeek() > 5)
         return false;
     const QTime time = t.time();
@@ -12,8 +15,9 @@ bool marketHoursOpen(const QDateTime &t)
     return (s >= at(9, 15, 0) && s <= at(11, 30, 59)) || (s >= at(13, 0, 0) && s <= at(15, 0, 59));
 }
 
-int continuousSession(const QDateTime &t)
+int continuousSession(const QDateTime &instant)
 {
+    const QDateTime t = Clock::inMarketZone(instant);
     if (t.date().dayOfWeek() > 5)
         return 0;
     const int minute = t.time().hour() * 60 + t.time().minute();
@@ -29,9 +33,7 @@ QDateTime continuousSessionOpening(const QDateTime &t)
     const int session = continuousSession(t);
     if (session == 0)
         return QDateTime();
-    QDateTime opening = t; // same day, same time zone
-    opening.setTime(session == 1 ? QTime(9, 30) : QTime(13, 0));
-    return opening;
+    return Clock::at(Clock::inMarketZone(t).date(), session == 1 ? QTime(9, 30) : QTime(13, 0));
 }
 
 int nextTradingMinute(int hour, int minute, int second, int previous)

@@ -1,8 +1,9 @@
 #pragma once
 
-// The rules of the China A-share trading clock, in local time, as plain
-// functions: the main window's one-second clock applies them, the quote
-// stream asks whether the market trades.
+// The rules of the China A-share trading clock as plain functions: the main
+// window's one-second clock applies them, the quote stream asks whether the
+// market trades. A moment is judged by the market's time (Shanghai's, see
+// clock.h), whatever zone the QDateTime given is in.
 
 #include <QDateTime>
 
@@ -17,8 +18,8 @@ bool marketHoursOpen(const QDateTime &t);
 // Sunday). Holidays are not known here.
 int continuousSession(const QDateTime &t);
 
-// The opening (9:30:00 or 13:00:00 of t's day) of the continuous session t
-// lies in; invalid outside them.
+// The opening (9:30:00 or 13:00:00 of t's market day, in the market's zone)
+// of the continuous session t lies in; invalid outside them.
 QDateTime continuousSessionOpening(const QDateTime &t);
 
 // The trading minute after a tick at hour:minute:second that lies in the

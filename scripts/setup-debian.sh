@@ -7,6 +7,8 @@ pkgs=(
   libqt5xml5 qttools5-dev-tools
   # the desktop's secret store (remembered password); the tests' throw-away certificates
   qt5keychain-dev openssl
+  # the time zones the tests set (the market keeps Shanghai's on any machine)
+  tzdata
   # the embedded web view of the navigation page (Qt WebEngine with its web channel)
   qtwebengine5-dev
   xvfb xauth x11-utils fonts-noto-cjk fonts-jetbrains-mono

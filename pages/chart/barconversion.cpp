@@ -1,7 +1,7 @@
 #include "barconversion.h"
 
 #include "chartview.h"
-#include "localtime.h"
+#include "markettime.h"
 #include "minutebars.h"
 #include "netbars.h"
 #include "period.h"
@@ -193,7 +193,9 @@ QDateTime minuteBarEndTimeFromOpen(const QDateTime &dt)
 {
     const int s = dt.time().msecsSinceStartOfDay() / 1000;
     const int m = minuteBarEndMinute(s);
-    return QDateTime(dt.date(), QTime(m / 60, m % 60), Qt::LocalTime);
+    QDateTime end = dt; // in dt's zone
+    end.setTime(QTime(m / 60, m % 60));
+    return end;
 }
 
 qint64 barKeyForMoment(const PeriodCode &period, const QDate &date, int secsOfDay)
@@ -231,11 +233,11 @@ qint64 bucketEndMsecs(const QString &period, qint64 msecs)
     if (!p.isMinute() || p.minutes <= 1)
         return msecs;
     const qint64 secs = msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);
-    const LocalTime::Moment t = LocalTime::fromEpoch(secs);
+    const MarketTime::Moment t = MarketTime::fromEpoch(secs);
     if (!t.date.isValid())
         return msecs;
     const int end = barEndMinuteFromStart(t.secs / 60, p.minutes);
-    return LocalTime::toEpoch(t.date, qint64(end) * 60) * 1000;
+    return MarketTime::toEpoch(t.date, qint64(end) * 60) * 1000;
 }
 
 bool isPreOpenMoment(const PeriodCode &period, int secsOfDay)
@@ -255,7 +257,7 @@ ChartShow::KLineData wsBarToKLine(const QString &period, bool isIndex, const Kli
 {
     const qint64 endMs = bucketEndMsecs(period, bar.barStart);
     const qint64 endSecs = endMs >= 0 ? endMs / 1000 : -((-endMs + 999) / 1000);
-    const LocalTime::Moment t = LocalTime::fromEpoch(endSecs);
+    const MarketTime::Moment t = MarketTime::fromEpoch(endSecs);
     const bool day = period == QLatin1String("1d");
 
     ChartShow::KLineData k;
@@ -292,7 +294,7 @@ bool isUsableGatewayBar(const KlineGatewayClient::WsBar &bar)
         return false;
     if (parsePeriodCode(bar.period).isMinute()) {
         // The year the key is built from: that of the bar's end (wsBarToKLine).
-        const int year = LocalTime::fromEpoch(bucketEndMsecs(bar.period, bar.barStart) / 1000).date.year();
+        const int year = MarketTime::fromEpoch(bucketEndMsecs(bar.period, bar.barStart) / 1000).date.year();
         if (!isMinuteKeyYear(year)) {
             qDebug() << "Gateway bar dropped: year" << year << "does not fit a minute key" << bar.code << bar.period;
             return false;

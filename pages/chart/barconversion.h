@@ -61,7 +61,8 @@ qint64 bucketKeyOfDate(const QString &period, const QDate &date);
 // A minute bar's own time key; otherwise the bucket of the bar's date text.
 qint64 bucketKeyOfBar(const QString &period, const ChartShow::KLineData &bar);
 
-// The end of the one-minute bar a moment belongs to, local time, seconds 0:
+// The end of the one-minute bar a moment belongs to, in the moment's zone
+// (the market's, see clock.h), seconds 0:
 // up to 09:30:59 (the auction included) the 09:31 bar; 09:31:00-11:30:00 and
 // 13:00:00-15:00:00 the next whole minute, at most 11:30 and 15:00; the
 // lunch break the 11:30 bar, after 15:00 the 15:00 bar. Every moment lands
@@ -128,17 +129,17 @@ QString canonicalIndexCode(const QString &code, bool allowBare);
 // name) or of an index; empty when unknown.
 QString stockNameForCode(const QString &code);
 
-// --- Building blocks for callers that already hold local times ------------------
+// --- Building blocks for callers that already hold market times -----------------
 
 // The minute of day of the end of the one-minute bar of a moment secs
-// seconds after local midnight (minuteBarEndTimeFromOpen without the date).
+// seconds after the market's midnight (minuteBarEndTimeFromOpen without the date).
 int minuteBarEndMinute(int secsOfDay);
 // bucketEndMsecs on a minute of day: the end of the n-minute bar that
 // starts at minute m.
 int barEndMinuteFromStart(int m, int n);
-// barKeyForTime on a local date and seconds of day.
+// barKeyForTime on a market date and seconds of day.
 qint64 barKeyForMoment(const PeriodCode &period, const QDate &date, int secsOfDay);
-// makeFlatBar on a local date and seconds of day.
+// makeFlatBar on a market date and seconds of day.
 ChartShow::KLineData makeFlatBarAt(const PeriodCode &period, const QDate &date, int secsOfDay, double price,
                                    qint64 volume, float amount);
 // isPreOpenTick on seconds of day.

@@ -2,7 +2,7 @@
 
 #include "barconversion.h"
 #include "clock.h"
-#include "localtime.h"
+#include "markettime.h"
 #include "stocktable.h"
 #include "volumetotal.h"
 
@@ -74,7 +74,7 @@ QDate dateOfText(const QString &text)
 void applyQuoteTick(ChartPageState &state, qint64 epochSecs, double price, double cumulativeVolume,
                     double cumulativeAmount)
 {
-    const LocalTime::Moment t = LocalTime::fromEpoch(epochSecs);
+    const MarketTime::Moment t = MarketTime::fromEpoch(epochSecs);
     const qint64 day = dateKey(t.date);
 
     qint64 volumeIncrement = 0;
@@ -148,7 +148,7 @@ bool seedStateFromStockTable(ChartPageState &state, SeedVolume volume)
     const TableQuote q = tableQuoteOf(code);
     if (!q.found || q.time <= 0)
         return false;
-    const QDate quoteDate = LocalTime::fromEpoch(q.time).date;
+    const QDate quoteDate = MarketTime::fromEpoch(q.time).date;
     if (!quoteDate.isValid())
         return false;
     if (!state.bars.isEmpty()) {

@@ -3,7 +3,9 @@
 #include "clock.h"
 #include "globals.h"
 #include "klinedata.h"
+#include "machinezone.h"
 #include "marketclock.h"
+#include "markettime.h"
 #include "period.h"
 #include "stockcode.h"
 
@@ -228,6 +230,126 @@ private slots:
     }
 };
 KELVANE_TEST(TradingSessionTest)
+
+// The market keeps Shanghai's hours on a machine set to any time zone: the
+// clock answers the instant it reads as Shanghai's date and hour, and times
+// built beside it are built in the same zone.
+class MarketZoneTest : public QObject
+{
+    Q_OBJECT
+    using Zone = TestSupport::MachineZone;
+
+private slots:
+    void cleanup() { Clock::pin(QDateTime()); }
+
+    void sessionsInEveryZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("at"); // named in Shanghai's time
+        QTest::addColumn<int>("session");
+        QTest::addColumn<QTime>("opening"); // of that session, Shanghai's time; null outside
+        QTest::addColumn<bool>("tradingHours");
+        const QDate tue(2024, 3, 5);
+        const auto sh = [](const QDate &d, int h, int m, int s) { return TestSupport::shanghaiTime(d, QTime(h, m, s)); };
+        struct Row
+        {
+            const char *name;
+            QDateTime at;
+            int session;
+            QTime opening;
+            bool tradingHours;
+        };
+        const QList<Row> rows = {
+            {"09:29:59 auction", sh(tue, 9, 29, 59), 0, QTime(), true},
+            {"09:30:00 opening", sh(tue, 9, 30, 0), 1, QTime(9, 30), true},
+            {"11:30:00 lunch", sh(tue, 11, 30, 0), 0, QTime(), true},
+            {"13:00:00 afternoon", sh(tue, 13, 0, 0), 2, QTime(13, 0), true},
+            {"14:59:59 afternoon", sh(tue, 14, 59, 59), 2, QTime(13, 0), true},
+            {"15:00:59 closing minute", sh(tue, 15, 0, 59), 0, QTime(), true},
+            {"15:01:00 closed", sh(tue, 15, 1, 0), 0, QTime(), false},
+            {"Saturday 10:00", sh(QDate(2024, 3, 9), 10, 0, 0), 0, QTime(), false},
+            // Sunday evening in New York, on the day its clocks went forward.
+            {"Monday 09:30, Sunday in New York", sh(QDate(2024, 3, 11), 9, 30, 0), 1, QTime(9, 30), true},
+            {"Monday 08:00, before the auction", sh(QDate(2024, 3, 11), 8, 0, 0), 0, QTime(), false},
+            // Friday afternoon in New York.
+            {"Saturday 02:00", sh(QDate(2024, 3, 9), 2, 0, 0), 0, QTime(), false},
+        };
+        for (const QByteArray &zone : TestSupport::machineZones()) {
+            for (const Row &r : rows)
+                QTest::addRow("%s: %s", zone.constData(), r.name) << zone << r.at << r.session << r.opening
+                                                                    << r.tradingHours;
+        }
+    }
+    void sessionsInEveryZone()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, at);
+        QFETCH(int, session);
+        QFETCH(QTime, opening);
+        QFETCH(bool, tradingHours);
+        const Zone machine(zone);
+        Clock::pin(TestSupport::asMachineReadsIt(at));
+        const QDateTime now = Clock::now();
+        QCOMPARE(now, at);
+        QCOMPARE(now.date(), at.date());
+        QCOMPARE(now.time(), at.time());
+        QCOMPARE(continuousSession(now), session);
+        QCOMPARE(marketHoursOpen(now), tradingHours);
+        const QDateTime open = continuousSessionOpening(now);
+        QCOMPARE(open.isValid(), opening.isValid());
+        if (opening.isValid()) {
+            QCOMPARE(open, TestSupport::shanghaiTime(at.date(), opening));
+            QCOMPARE(open.time(), opening); // read as the market reads it
+        }
+        // The rules judge any QDateTime by the market's time, the machine's
+        // own local one included.
+        QCOMPARE(continuousSession(at.toLocalTime()), session);
+        QCOMPARE(marketHoursOpen(at.toUTC()), tradingHours);
+    }
+
+    // Built from a date and an hour, from epoch seconds or from text: the
+    // same instants on every machine.
+    void timesBuiltBesideTheClock_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        for (const QByteArray &zone : TestSupport::machineZones())
+            QTest::newRow(zone.constData()) << zone;
+    }
+    void timesBuiltBesideTheClock()
+    {
+        QFETCH(QByteArray, zone);
+        const Zone machine(zone);
+        // 2024-03-05 09:30 in Shanghai is 01:30 UTC.
+        const qint64 opening = 1709602200;
+        QCOMPARE(Clock::at(QDate(2024, 3, 5), QTime(9, 30)).toSecsSinceEpoch(), opening);
+        QCOMPARE(Clock::fromSecs(opening).time(), QTime(9, 30));
+        QCOMPARE(Clock::fromMSecs(opening * 1000).date(), QDate(2024, 3, 5));
+        QCOMPARE(Clock::fromText(QStringLiteral("2024-03-05 09:30"), QStringLiteral("yyyy-MM-dd HH:mm"))
+                     .toSecsSinceEpoch(),
+                 opening);
+        // 02:30 of New York's spring-forward night is no time there, yet a
+        // time of the market all the same.
+        QCOMPARE(Clock::fromText(QStringLiteral("2024-03-10 02:30"), QStringLiteral("yyyy-MM-dd HH:mm")),
+                 TestSupport::shanghaiTime(QDate(2024, 3, 10), QTime(2, 30)));
+        QVERIFY(!Clock::fromText(QStringLiteral("2024-03-10 25:30"), QStringLiteral("yyyy-MM-dd HH:mm")).isValid());
+        // Midnight: the day a stamp belongs to is Shanghai's.
+        const qint64 midnight = Clock::at(QDate(2024, 3, 6), QTime(0, 0)).toSecsSinceEpoch();
+        QCOMPARE(Clock::fromSecs(midnight - 1).date(), QDate(2024, 3, 5));
+        QCOMPARE(Clock::fromSecs(midnight).date(), QDate(2024, 3, 6));
+        const MarketTime::Moment m = MarketTime::fromEpoch(opening);
+        QCOMPARE(m.date, QDate(2024, 3, 5));
+        QCOMPARE(m.secs, 9 * 3600 + 30 * 60);
+        QCOMPARE(MarketTime::toEpoch(QDate(2024, 3, 5), 9 * 3600 + 30 * 60), opening);
+        QCOMPARE(MarketTime::fromEpoch(midnight - 1).date, QDate(2024, 3, 5));
+        // A pin is an instant, whatever zone it was given in.
+        Clock::pin(QDateTime::fromSecsSinceEpoch(opening, Qt::UTC));
+        QCOMPARE(Clock::now().time(), QTime(9, 30));
+        Clock::pin(QDateTime::fromSecsSinceEpoch(opening, Qt::LocalTime));
+        QCOMPARE(Clock::now().time(), QTime(9, 30));
+        QCOMPARE(Clock::now().offsetFromUtc(), 8 * 3600);
+    }
+};
+KELVANE_TEST(MarketZoneTest)
 
 class GlobalsTest : public QObject
 {

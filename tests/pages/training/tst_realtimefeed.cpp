@@ -6,7 +6,7 @@
 #include "clock.h"
 #include "globals.h"
 #include "histroypage.h"
-#include "localtime.h"
+#include "markettime.h"
 #include "pairview.h"
 #include "periodkeys.h"
 #include "roomfixture.h"
@@ -145,7 +145,7 @@ private slots:
             const QStringList f = q.split(QLatin1Char(' '));
             const qint64 secs = QTime(0, 0).secsTo(QTime::fromString(f.at(0), QStringLiteral("HH:mm:ss")));
             room.page->onChartQuoteUpdated(QStringLiteral("sh600000 "), false,
-                                           LocalTime::toEpoch(QDate(2024, 1, 10), secs), 0, 0, 0, f.at(1).toDouble(),
+                                           MarketTime::toEpoch(QDate(2024, 1, 10), secs), 0, 0, 0, f.at(1).toDouble(),
                                            f.at(2).toDouble(), f.at(2).toDouble() * 10);
         }
         const ChartPageState state = room.page->chartStates.value(QStringLiteral("history_main"));
