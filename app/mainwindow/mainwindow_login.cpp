@@ -53,7 +53,7 @@ QString dayText(const QDate &date)
 
 QString serverDayText(quint32 secs)
 {
-    return dayText(QDateTime::fromSecsSinceEpoch(secs).toLocalTime().date());
+    return dayText(Clock::fromSecs(secs).date());
 }
 
 QDate firstRowDate(const QString &sql)

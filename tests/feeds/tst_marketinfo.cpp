@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "fakequoteserver.h"
 #include "globals.h"
+#include "machinezone.h"
 #include "marketclock.h"
 #include "marketinfo.h"
 #include "stockdbfixture.h"
@@ -782,7 +783,7 @@ private slots:
         // The main window's clock says open from 9:15 to 15:00:59 on every
         // weekday; that alone makes no stall.
         const auto moveTo = [](const QDateTime &t) {
-            Clock::pin(t);
+            Clock::pin(TestSupport::asMachineReadsIt(t));
             marketIsOpen = marketHoursOpen(t);
         };
         qint64 mono = m0;
@@ -850,6 +851,42 @@ private slots:
         server->sendFrame(q(3));
         QVERIFY(QTest::qWaitFor([&] { return rx->driverIds.contains(3); }));
         QCOMPARE(server->connectionCount(), dials);
+    }
+
+    // The market keeps Shanghai's hours on a machine set to any zone: in the
+    // small hours of UTC a stream silent at 10:00 Shanghai is a stall, and
+    // New York's trading day is Shanghai's night.
+    void silenceInAnyZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<Steps>("steps");
+        QTest::addColumn<int>("drops");
+        QTest::addColumn<int>("dials");
+        const QDate tue(2024, 3, 5);
+        const auto on = [&](int h, int m, int s = 0, int ms = 0) {
+            return TestSupport::shanghaiTime(tue, QTime(h, m, s, ms));
+        };
+        const auto frame = [](const QDateTime &t) { return Step {Step::Frame, t, Step::None}; };
+        const auto silent = [](const QDateTime &t, Step::Outcome o) { return Step {Step::Silent, t, o}; };
+        for (const QByteArray &zone : TestSupport::machineZones()) {
+            QTest::addRow("%s: spoke 10:00, silent for the time-out: dropped", zone.constData())
+                << zone << Steps {frame(on(10, 0)), silent(on(10, 0, 0, 300), Step::Drop)} << 1 << 2;
+            QTest::addRow("%s: spoke 14:59, silent after the close: nothing", zone.constData())
+                << zone << Steps {frame(on(14, 59)), silent(on(20, 0), Step::None)} << 0 << 1;
+            QTest::addRow("%s: spoke 11:29, silent at 13:00 and the time-out: dropped", zone.constData())
+                << zone << Steps {frame(on(11, 29)), silent(on(13, 0, 0, 299), Step::None),
+                                  silent(on(13, 0, 0, 300), Step::Drop)} << 1 << 2;
+            QTest::addRow("%s: spoke yesterday, silent at 9:30 and the time-out: asked once", zone.constData())
+                << zone << Steps {frame(on(14, 59)),
+                                  silent(TestSupport::shanghaiTime(tue.addDays(1), QTime(9, 30, 0, 300)),
+                                         Step::QuietRedial)} << 0 << 2;
+        }
+    }
+    void silenceInAnyZone()
+    {
+        QFETCH(QByteArray, zone);
+        const TestSupport::MachineZone machine(zone);
+        silenceOfTheStream();
     }
 
     // The stall watch belongs to a connected link: when a drop is reported,

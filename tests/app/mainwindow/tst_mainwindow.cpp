@@ -7,6 +7,7 @@
 #include "fakewebapi.h"
 #include "globals.h"
 #include "limituppage.h"
+#include "machinezone.h"
 #include "mainwindow.h"
 #include "marketclock.h"
 #include "smoothradiobutton.h"
@@ -266,9 +267,10 @@ class MarketClockTest : public QObject
     MainWindow *window = nullptr;
 
     QLabel *clockLabel() const { return window->findChild<QLabel *>("marketClockLabel"); }
+    // As the machine's own clock reads t, in whatever zone it is set to.
     void tick(const QDateTime &t)
     {
-        Clock::pin(t);
+        Clock::pin(TestSupport::asMachineReadsIt(t));
         window->checkmarket();
     }
 
@@ -282,8 +284,10 @@ private slots:
     void cleanupTestCase() { fixture.reset(); }
     void init() { window->resetMarketClock(); }
 
+    // Shanghai's hours on a machine set to any zone.
     void tradingHours_data()
     {
+        QTest::addColumn<QByteArray>("zone");
         QTest::addColumn<QDateTime>("previous"); // a tick before, or none
         QTest::addColumn<QDateTime>("now");
         QTest::addColumn<QString>("label");
@@ -292,28 +296,48 @@ private slots:
         QTest::addColumn<QList<int>>("driver"); // commanddrv of the tick
 
         const QDateTime none;
-        QTest::newRow("9:20 auction") << none << at(0, 9, 20, 0) << "竞价时段" << 999 << -999 << QList<int>{};
-        QTest::newRow("9:29:59 starts at 0") << none << at(0, 9, 29, 59) << "市场已运行0分钟" << 0 << 0 << QList<int>{2};
-        QTest::newRow("10:15 uses the last minute") << at(0, 10, 14, 59) << at(0, 10, 15, 0) << "市场已运行45分钟" << 45
-                                                    << 2640 << QList<int>{2};
-        QTest::newRow("10:15:01") << at(0, 10, 15, 0) << at(0, 10, 15, 1) << "市场已运行45分钟" << 45 << 2701
-                                  << QList<int>{2};
-        QTest::newRow("10:15:02 builds bars first") << none << at(0, 10, 15, 2) << "市场已运行45分钟" << 45 << 0
-                                                    << QList<int>{1, 2};
-        QTest::newRow("10:15:03") << none << at(0, 10, 15, 3) << "市场已运行45分钟" << 45 << 0 << QList<int>{2};
-        QTest::newRow("11:30:30") << none << at(0, 11, 30, 30) << "市场已运行120分钟" << 120 << 0 << QList<int>{2};
-        QTest::newRow("13:00 goes on at 120") << none << at(0, 13, 0, 0) << "市场已运行120分钟" << 120 << 0
-                                              << QList<int>{2};
-        QTest::newRow("15:00:59 still open") << none << at(0, 15, 0, 59) << "市场已运行240分钟" << 240 << 0
-                                             << QList<int>{2};
-        QTest::newRow("11:31 lunch") << none << at(0, 11, 31, 0) << "市场闭市中" << 999 << 0 << QList<int>{};
-        QTest::newRow("12:59:59 lunch") << none << at(0, 12, 59, 59) << "市场闭市中" << 999 << 0 << QList<int>{};
-        QTest::newRow("15:01 closed") << none << at(0, 15, 1, 0) << "市场闭市中" << 999 << 0 << QList<int>{};
-        QTest::newRow("Saturday") << none << at(5, 10, 0, 0) << "市场闭市中" << 999 << 0 << QList<int>{};
-        QTest::newRow("Sunday") << none << at(6, 14, 0, 0) << "市场闭市中" << 999 << 0 << QList<int>{};
+        // Named in Shanghai's time; kept with its offset, so a row means the
+        // same moment whatever zone the machine is set to.
+        const auto sh = [](int day, int h, int m, int s) { return Clock::inMarketZone(at(day, h, m, s)); };
+        struct Row
+        {
+            const char *name;
+            QDateTime previous, now;
+            const char *label;
+            int minute, second;
+            QList<int> driver;
+        };
+        const QList<Row> rows = {
+            {"9:20 auction", none, sh(0, 9, 20, 0), "竞价时段", 999, -999, {}},
+            {"9:29:59 starts at 0", none, sh(0, 9, 29, 59), "市场已运行0分钟", 0, 0, {2}},
+            {"10:15 uses the last minute", sh(0, 10, 14, 59), sh(0, 10, 15, 0), "市场已运行45分钟", 45, 2640, {2}},
+            {"10:15:01", sh(0, 10, 15, 0), sh(0, 10, 15, 1), "市场已运行45分钟", 45, 2701, {2}},
+            {"10:15:02 builds bars first", none, sh(0, 10, 15, 2), "市场已运行45分钟", 45, 0, {1, 2}},
+            {"10:15:03", none, sh(0, 10, 15, 3), "市场已运行45分钟", 45, 0, {2}},
+            {"11:30:30", none, sh(0, 11, 30, 30), "市场已运行120分钟", 120, 0, {2}},
+            {"13:00 goes on at 120", none, sh(0, 13, 0, 0), "市场已运行120分钟", 120, 0, {2}},
+            {"15:00:59 still open", none, sh(0, 15, 0, 59), "市场已运行240分钟", 240, 0, {2}},
+            {"11:31 lunch", none, sh(0, 11, 31, 0), "市场闭市中", 999, 0, {}},
+            {"12:59:59 lunch", none, sh(0, 12, 59, 59), "市场闭市中", 999, 0, {}},
+            {"15:01 closed", none, sh(0, 15, 1, 0), "市场闭市中", 999, 0, {}},
+            {"Saturday", none, sh(5, 10, 0, 0), "市场闭市中", 999, 0, {}},
+            {"Sunday", none, sh(6, 14, 0, 0), "市场闭市中", 999, 0, {}},
+            // 02:00 in UTC, Sunday night in New York, 14:00 in Auckland.
+            {"Monday 10:00", none, sh(7, 10, 0, 0), "市场已运行30分钟", 30, 0, {2}},
+            // Friday afternoon in New York.
+            {"Saturday 02:00", none, sh(5, 2, 0, 0), "市场闭市中", 999, 0, {}},
+        };
+        for (const QByteArray &zone : TestSupport::machineZones()) {
+            for (const Row &r : rows)
+                QTest::addRow("%s: %s", zone.constData(), r.name) << zone << r.previous << r.now
+                                                                    << QString::fromUtf8(r.label) << r.minute
+                                                                    << r.second << r.driver;
+        }
     }
     void tradingHours()
     {
+        QFETCH(QByteArray, zone);
+        const TestSupport::MachineZone machine(zone);
         QFETCH(QDateTime, previous);
         QFETCH(QDateTime, now);
         QFETCH(QString, label);

@@ -5,6 +5,7 @@
 #include "fakelinkpeer.h"
 #include "globals.h"
 #include "loginharness.h"
+#include "machinezone.h"
 #include "mainwindow.h"
 #include "marketpage.h"
 #include "orderbook.h"
@@ -260,6 +261,40 @@ private slots:
             ids.push_back(r.orderid);
         QCOMPARE(ids, (std::vector<qint32>{2024060302, 2024060303, 2024060304}));
         QCOMPARE(rowCount(QStringLiteral("position")), 5);
+    }
+
+    // An order id carries the market's day, and a position's buy time its
+    // hour, on a machine set to any zone: near midnight in Shanghai it is
+    // the day before in New York and the morning after in Auckland.
+    void idsTakeTheMarketsDay_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("at"); // Shanghai's time
+        QTest::addColumn<qint32>("firstId");
+        for (const QByteArray &zone : TestSupport::machineZones()) {
+            QTest::addRow("%s: 00:05 Wednesday", zone.constData())
+                << zone << TestSupport::shanghaiTime(QDate(2024, 6, 5), QTime(0, 5)) << qint32(2024060500);
+            QTest::addRow("%s: 23:55 Tuesday", zone.constData())
+                << zone << TestSupport::shanghaiTime(QDate(2024, 6, 4), QTime(23, 55)) << qint32(2024060400);
+        }
+    }
+    void idsTakeTheMarketsDay()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, at);
+        QFETCH(qint32, firstId);
+        const TestSupport::MachineZone machine(zone);
+        Clock::pin(TestSupport::asMachineReadsIt(at));
+        h->window().checkmarket(); // the clock's tick
+        h->window().doaddpositions();
+        const std::vector<PositionRecord> held = heldPositions();
+        QCOMPARE(held.size(), size_t(1));
+        QCOMPARE(held.front().orderid, firstId);
+        QCOMPARE(held.front().buytime, at.toSecsSinceEpoch());
+        // Shown as the market's hour (column 8, 买入时间).
+        QTRY_COMPARE(page->positionModel->rowCount(), 1);
+        QCOMPARE(page->positionModel->index(0, 8).data().toString(),
+                 at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     }
 
     // Manual positions: the first one of a day without date-based ids
