@@ -1,3 +1,4 @@
+#include "clock.h"
 #include "bench.h"
 
 #include "chartview.h"
@@ -93,7 +94,7 @@ QJsonArray dayBars(const QString &market, const QString &code, int count)
             continue;
         const double c = 3000 + i;
         bars.append(FakeKlineGateway::bar(market, code, QStringLiteral("1d"),
-                                          QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch(), c, c + 5, c - 5, c,
+                                          Clock::at(day, QTime(0, 0)).toMSecsSinceEpoch(), c, c + 5, c - 5, c,
                                           5000, 40000, true));
         ++i;
     }

@@ -3,6 +3,7 @@
 // intake: the merge, the ex-rights events from the stock database, the
 // adjusted copies, the float shares, the trade markers and the chart.
 
+#include "clock.h"
 #include "bench.h"
 #include "chartbenchdata.h"
 
@@ -75,7 +76,7 @@ QVector<TradeMark> trades(const KLineList &bars)
         const ChartShow::KLineData &bar = bars.at(bars.size() - 1 - i * 4);
         TradeMark t;
         t.side = i % 2;
-        t.time = QDateTime(QDate::fromString(bar.date, Qt::ISODate), QTime(10, 30)).toSecsSinceEpoch();
+        t.time = Clock::at(QDate::fromString(bar.date, Qt::ISODate), QTime(10, 30)).toSecsSinceEpoch();
         t.price = bar.close;
         t.quantity = 100;
         out.append(t);

@@ -1,3 +1,4 @@
+#include "clock.h"
 #include "bench.h"
 
 #include "netbars.h"
@@ -78,7 +79,7 @@ QByteArray wjfFiveMinuteRecords(int n)
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::LittleEndian);
     out.setFloatingPointPrecision(QDataStream::SinglePrecision);
-    const qint64 first = QDateTime(QDate(2020, 1, 2), QTime(9, 35)).toSecsSinceEpoch();
+    const qint64 first = Clock::at(QDate(2020, 1, 2), QTime(9, 35)).toSecsSinceEpoch();
     for (int i = 0; i < n; ++i) {
         const float p = 10.0f + (i % 100) * 0.01f;
         out << quint32(first + qint64(i / 48) * 86400 + (i % 48) * 300) << p << p + 0.05f << p - 0.05f

@@ -1,3 +1,4 @@
+#include "clock.h"
 #include "bench.h"
 #include "chartbenchdata.h"
 
@@ -26,7 +27,7 @@ QVector<qint64> barStarts(int n, int minutes, QDate first)
     for (QDate d = first; starts.size() < n; d = d.addDays(1)) {
         if (d.dayOfWeek() > 5)
             continue;
-        const qint64 midnight = QDateTime(d, QTime(0, 0)).toMSecsSinceEpoch();
+        const qint64 midnight = Clock::at(d, QTime(0, 0)).toMSecsSinceEpoch();
         for (int m = 570; m < 900 && starts.size() < n; m += minutes) {
             if (m >= 690 && m < 780)
                 continue;
@@ -101,7 +102,7 @@ KELVANE_BENCH("pages.feed")
         for (QDate d(2024, 1, 2); times.size() < 100000; d = d.addDays(1)) {
             if (d.dayOfWeek() > 5)
                 continue;
-            const qint64 midnight = QDateTime(d, QTime(0, 0)).toSecsSinceEpoch();
+            const qint64 midnight = Clock::at(d, QTime(0, 0)).toSecsSinceEpoch();
             for (int s = 9 * 3600 + 15 * 60; s < 15 * 3600 && times.size() < 100000; s += 12) {
                 if (s > 11 * 3600 + 30 * 60 && s < 13 * 3600)
                     continue;

@@ -1,6 +1,7 @@
 // What the four-chart market window costs per 网际风 quote and per history
 // answer.
 
+#include "clock.h"
 #include "bench.h"
 #include "chartbenchdata.h"
 
@@ -67,7 +68,7 @@ KELVANE_BENCH("pages.marketwindow")
 
     // One quote, folded into the four views' states (the window's own work)
     // and then into the views themselves.
-    qint64 at = QDateTime(today, QTime(9, 31)).toSecsSinceEpoch();
+    qint64 at = Clock::at(today, QTime(9, 31)).toSecsSinceEpoch();
     double volume = 1e6;
     QHash<QString, ChartPageState> states = window->states();
     // 1,000 quotes a run: one alone is below the clock's grain.

@@ -1,5 +1,7 @@
 #include "chartbenchdata.h"
 
+#include "clock.h"
+
 #include "chantheorysettings.h"
 #include "chartindicatorcontroller.h"
 #include "indicatorseries.h"
@@ -226,7 +228,7 @@ void applyAllOverlays(KChartWidget *chart, const KLineList &bars)
         m.side = (i / 40) % 2;
         TradeMark t;
         t.side = m.side;
-        t.time = QDateTime(QDate::fromString(bars.at(i).date, QStringLiteral("yyyy-MM-dd")), QTime(10, 0))
+        t.time = Clock::at(QDate::fromString(bars.at(i).date, QStringLiteral("yyyy-MM-dd")), QTime(10, 0))
                      .toSecsSinceEpoch();
         t.price = bars.at(i).close;
         t.quantity = 1000;

@@ -1,6 +1,7 @@
 // Intraday one-minute bars for the training room (request kind 5).
 
 #include "monitor.h"
+#include "clock.h"
 #include "monitorrequestscope.h"
 
 #include <QDate>
@@ -215,7 +216,7 @@ bool Monitor::parseIntradayBars(const QJsonDocument &doc)
         ChartShow::KLineData bar;
         bar.time = timeText;
         bar.date.clear();
-        bar.timeKey = time.isValid() ? QDateTime(date, time).toSecsSinceEpoch() : 0;
+        bar.timeKey = time.isValid() ? Clock::at(date, time).toSecsSinceEpoch() : 0;
         bar.open = float(o.value(QLatin1String("open")).toDouble());
         bar.high = float(o.value(QLatin1String("high")).toDouble());
         bar.low = float(o.value(QLatin1String("low")).toDouble());

@@ -89,8 +89,7 @@ QString shortConceptWord(const QString &joined)
 
 bool Monitor::collectPendingDates(const QString &lastDate)
 {
-    const QDateTime last = QDateTime::fromString(lastDate + QStringLiteral(" 15:00"),
-                                                 QStringLiteral("yyyy-MM-dd hh:mm"));
+    const QDateTime last = Clock::fromText(lastDate + QStringLiteral(" 15:00"), QStringLiteral("yyyy-MM-dd hh:mm"));
     if (!last.isValid())
         return false;
     pendingDates.clear();
@@ -100,7 +99,7 @@ bool Monitor::collectPendingDates(const QString &lastDate)
         if (d.dayOfWeek() > 5)
             continue;
         // Today's list is complete only after the close.
-        if (d == today && now < QDateTime(d, QTime(15, 0)))
+        if (d == today && now < Clock::at(d, QTime(15, 0)))
             break;
         pendingDates.append(d.toString(QStringLiteral("yyyy-MM-dd")));
     }
@@ -186,7 +185,7 @@ bool Monitor::parseLimitupReply(const QJsonDocument &doc)
         row.description = text(o, "desc");
         row.boards = text(o, "state");
         row.resons = text(o, "reson");
-        const QDateTime at = QDateTime::fromSecsSinceEpoch(time);
+        const QDateTime at = Clock::fromSecs(time);
         row.limitupdate = at.toString(QStringLiteral("yyyy-MM-dd"));
         row.time = at.toString(QStringLiteral("hh:mm"));
         readStreak(row);

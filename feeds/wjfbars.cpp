@@ -1,6 +1,8 @@
 #include "wjfbars.h"
 
+#include "clock.h"
 #include "globals.h"
+#include "markettime.h"
 #include "minutebartime.h"
 #include "positionrecord.h"
 #include "realstockdata.h"
@@ -81,45 +83,6 @@ qint64 packMinuteKey(const QDateTime &t)
 
 namespace {
 
-// The local day of epoch seconds. The bars of an answer come day after day,
-// so the last day found is kept as a range of epoch seconds and most bars
-// cost a comparison instead of a time-zone conversion. A day is kept only
-// when it has 86,400 seconds (no clock change inside it).
-class LocalDays
-{
-public:
-    struct Day
-    {
-        int year = 0;
-        int month = 0;
-        int day = 0;
-    };
-
-    // t's local day, and its seconds since local midnight in secondsOfDay.
-    const Day &find(qint64 t, int &secondsOfDay)
-    {
-        if (t >= dayStart && t < dayEnd) {
-            secondsOfDay = int(t - dayStart);
-            return day;
-        }
-        const QDateTime local = QDateTime::fromSecsSinceEpoch(t);
-        const QDate date = local.date();
-        date.getDate(&day.year, &day.month, &day.day);
-        secondsOfDay = local.time().msecsSinceStartOfDay() / 1000;
-        const qint64 start = QDateTime(date, QTime(0, 0)).toSecsSinceEpoch();
-        const qint64 end = QDateTime(date.addDays(1), QTime(0, 0)).toSecsSinceEpoch();
-        const bool plainDay = end - start == 86400 && t - start == secondsOfDay;
-        dayStart = plainDay ? start : 0;
-        dayEnd = plainDay ? end : 0;
-        return day;
-    }
-
-private:
-    Day day;
-    qint64 dayStart = 0;
-    qint64 dayEnd = 0; // empty range: no day kept
-};
-
 // Bars of one answer: the kind and the code are looked at once, not per bar.
 class BarMaker
 {
@@ -135,8 +98,10 @@ public:
     // its year.
     ChartShow::KLineData make(const StockDllBar &record, bool *keyable = nullptr)
     {
-        int raw = 0; // seconds since local midnight
-        const LocalDays::Day &date = days.find(record.time, raw);
+        const MarketTime::Moment at = MarketTime::fromEpoch(record.time);
+        const int raw = at.secs; // seconds since the market's midnight
+        Day date;
+        at.date.getDate(&date.year, &date.month, &date.day);
         if (keyable)
             *keyable = dayBar || isMinuteKeyYear(date.year);
         int minutes = raw / 60; // of t, the bar's time
@@ -171,7 +136,13 @@ public:
     }
 
 private:
-    LocalDays days;
+    struct Day
+    {
+        int year = 0;
+        int month = 0;
+        int day = 0;
+    };
+
     const bool minuteBar;
     const bool dayBar;
     const bool indexVolume;
@@ -200,8 +171,8 @@ void appendQuoteToMinuteBars(Stock &stock, qint64 quoteTime, double open, double
     Q_UNUSED(open)
     Q_UNUSED(high)
     Q_UNUSED(low)
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(quoteTime);
-    const QDateTime barTime = minuteBarEndTime(local);
+    const QDateTime at = Clock::fromSecs(quoteTime);
+    const QDateTime barTime = minuteBarEndTime(at);
     if (!isMinuteKeyYear(barTime.date().year())) {
         qDebug() << "Stock.dll quote dropped from the minute bars: its time" << quoteTime
                  << "does not fit a minute key" << stock.code;
@@ -225,7 +196,7 @@ void appendQuoteToMinuteBars(Stock &stock, qint64 quoteTime, double open, double
     stock.minuteTotalsKnown = true;
     stock.lastQuoteTime = quoteTime;
 
-    if (local.time() < QTime(9, 15))
+    if (at.time() < QTime(9, 15))
         return; // only the totals before the auction
 
     if (lastKey > 0 && key == lastKey) {

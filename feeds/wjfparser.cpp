@@ -98,7 +98,7 @@ qint32 truncToInt32(double v)
 
 bool atOrAfterAuction(qint64 quoteTime)
 {
-    return QDateTime::fromSecsSinceEpoch(quoteTime).time() >= QTime(9, 15);
+    return Clock::fromSecs(quoteTime).time() >= QTime(9, 15);
 }
 
 // What one realtime record emits, sent once the table lock is released.
@@ -209,7 +209,7 @@ void applyRealtime(const Bytes &answer)
 
             if (r.inPosition && marketMinutes < 241) {
                 MinutePoint point;
-                point.time = QDateTime::fromSecsSinceEpoch(quoteTime).toString(QStringLiteral("hh:mm"));
+                point.time = Clock::fromSecs(quoteTime).toString(QStringLiteral("hh:mm"));
                 point.price = r.currentPrice;
                 point.amountDelta = r.turnoverAmount - r.lastAmount;
                 r.minutePoints.append(point);

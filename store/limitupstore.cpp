@@ -2,6 +2,7 @@
 
 #include "stocksqlmng.h"
 
+#include "clock.h"
 #include "energystore.h"
 #include "globals.h"
 #include "stocktable.h"
@@ -83,7 +84,7 @@ void StockSqlMng::limitupRowFromQuery(QSqlQuery &query, std::vector<LimitupRow> 
         r.circulation_value = qint32(c.v("circulation_value").toDouble() / 10000.0);
         // A row without a limit-up time would otherwise date from 1970.
         if (r.enter_time > 0) {
-            const QDateTime at = QDateTime::fromSecsSinceEpoch(r.enter_time);
+            const QDateTime at = Clock::fromSecs(r.enter_time);
             r.time = at.toString(QStringLiteral("hh:mm"));
             r.limitupdate = at.toString(QStringLiteral("yyyy-MM-dd"));
         } else {

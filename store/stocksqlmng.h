@@ -140,7 +140,7 @@ public:
     // and written under todayLimitupMutex, so do not call these holding it.
 
     // Appends a row for every remaining result row whose name holds no "ST".
-    // Dates and times come from enter_time in local time; a row without one
+    // Dates and times come from enter_time in the market's time; a row without one
     // keeps its stored day and an empty time.
     static void limitupRowFromQuery(QSqlQuery &query, std::vector<LimitupRow> &out);
     // Stores apiLimitupRows under limitupDaySummary.date, all rows or none,

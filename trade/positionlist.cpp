@@ -1,5 +1,6 @@
 #include "positionlist.h"
 
+#include "clock.h"
 #include "globals.h"
 #include "stocktable.h"
 
@@ -12,7 +13,7 @@ const QString timeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
 QString timeText(qint64 secs)
 {
-    return QDateTime::fromSecsSinceEpoch(secs).toString(timeFormat);
+    return Clock::fromSecs(secs).toString(timeFormat);
 }
 
 QString percentText(double value)

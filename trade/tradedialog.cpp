@@ -1,5 +1,6 @@
 #include "tradedialog.h"
 
+#include "clock.h"
 #include "prompts.h"
 #include "stocktable.h"
 
@@ -36,12 +37,27 @@ QLineEdit *lineEdit(int width, QWidget *parent)
     return edit;
 }
 
+// The time edits show the market's time on any machine: they hold its
+// date and hour as UTC fields, a zone with no gap or repeat to skip.
 QDateTimeEdit *timeEdit(QWidget *parent)
 {
     auto *edit = new QDateTimeEdit(parent);
+    edit->setTimeSpec(Qt::UTC);
     edit->setDisplayFormat(timeFormat);
     edit->setFixedSize(150, 20);
     return edit;
+}
+
+void showMarketTime(QDateTimeEdit *edit, qint64 epochSecs)
+{
+    const QDateTime at = Clock::fromSecs(epochSecs);
+    edit->setDateTime(QDateTime(at.date(), at.time(), Qt::UTC));
+}
+
+QDateTime marketTimeOf(const QDateTimeEdit *edit)
+{
+    const QDateTime shown = edit->dateTime();
+    return Clock::at(shown.date(), shown.time());
 }
 
 QComboBox *combo(const QStringList &items, QWidget *parent)
@@ -172,8 +188,8 @@ void TradeDialog::setPosition(const PositionRecord &r)
         sellModeCombo->setCurrentIndex(r.sellmode);
     if (r.state >= 0 && r.state <= 2)
         stateCombo->setCurrentIndex(r.state);
-    buyTimeEdit->setDateTime(QDateTime::fromSecsSinceEpoch(r.buytime));
-    sellTimeEdit->setDateTime(QDateTime::fromSecsSinceEpoch(r.selltime));
+    showMarketTime(buyTimeEdit, r.buytime);
+    showMarketTime(sellTimeEdit, r.selltime);
     // The dialog belongs to this position: another id would overwrite or
     // delete another position.
     orderIdEdit->setReadOnly(true);
@@ -194,8 +210,8 @@ TradeDialog::Shown TradeDialog::shownFields() const
     f.profit = profitEdit->text();
     f.tactics = tacticsEdit->text();
     f.content = contentEdit->toPlainText();
-    f.buyTime = buyTimeEdit->dateTime();
-    f.sellTime = sellTimeEdit->dateTime();
+    f.buyTime = marketTimeOf(buyTimeEdit);
+    f.sellTime = marketTimeOf(sellTimeEdit);
     f.sellMode = sellModeCombo->currentIndex();
     f.state = stateCombo->currentIndex();
     return f;

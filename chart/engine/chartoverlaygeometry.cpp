@@ -1,5 +1,6 @@
 #include "chartoverlaygeometry.h"
 
+#include "clock.h"
 #include "indicatorseries.h"
 #include "seriespyramid.h"
 
@@ -1016,7 +1017,7 @@ QString tradeTooltipText(const TradeMarker &marker)
     double value = 0;
     for (const TradeMark &t : marker.trades) {
         text += QStringLiteral("%1 | %2 | %3\n")
-                    .arg(QDateTime::fromSecsSinceEpoch(t.time).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                    .arg(Clock::fromSecs(t.time).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
                          trimmedNumber(t.price, 2), QString::number(t.quantity));
         quantity += t.quantity;
         value += t.price * double(t.quantity);

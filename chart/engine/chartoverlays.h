@@ -95,7 +95,7 @@ struct OverlayLabel
 struct TradeMark
 {
     int side = 0;         // 0 buy, 1 sell
-    qint64 time = 0;      // seconds since the epoch of the trade's local time
+    qint64 time = 0;      // epoch seconds of the trade (read in the market's time)
     double price = 0;     // above 0
     qint64 quantity = 0;  // shares, above 0
 };

@@ -1,5 +1,6 @@
 #include "chanbars.h"
 
+#include "clock.h"
 #include "indicatorseries.h"
 
 #include <QDateTime>
@@ -75,7 +76,7 @@ int chanPointBarIndex(const QJsonObject &point, const QHash<qint64, int> &byTime
             return day.value();
     }
     const QDateTime when =
-        t <= millisAbove ? QDateTime::fromSecsSinceEpoch(t) : QDateTime::fromMSecsSinceEpoch(t);
+        t <= millisAbove ? Clock::fromSecs(t) : Clock::fromMSecs(t);
     if (when.isValid()) {
         const int date = digitsToInt(when.date().toString(QStringLiteral("yyyy-MM-dd")));
         const auto day = byDate.constFind(date);

@@ -41,7 +41,7 @@ QString templateIndexPath();
 QString templateFilePath(const QString &viewId, const QString &templateId);
 
 bool ensureTemplatesDir(QString *error);
-// Local time "yyyyMMdd_hhmmss", "_", 8 hex digits of a system random number.
+// The market's time "yyyyMMdd_hhmmss", "_", 8 hex digits of a system random number.
 QString makeTemplateId();
 
 // The view's list from the index; empty on any failure.

@@ -1,6 +1,7 @@
 #include "trademarkers.h"
 
 #include "chartviewwindow.h"
+#include "clock.h"
 #include "minutebars.h"
 #include "period.h"
 
@@ -23,7 +24,7 @@ QVector<TradeMarker> tradeMarkersForBars(const QVector<TradeMark> &marks, int pe
     for (const TradeMark &mark : marks) {
         if (mark.time <= 0)
             continue;
-        const QDateTime at = QDateTime::fromSecsSinceEpoch(mark.time);
+        const QDateTime at = Clock::fromSecs(mark.time);
         if (!at.isValid())
             continue;
         const QDate day = at.date();

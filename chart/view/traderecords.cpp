@@ -1,5 +1,7 @@
 #include "traderecords.h"
 
+#include "clock.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -34,7 +36,7 @@ QString tradePriceText(double price)
 QString tradeBarTimeText(const ChartShow::KLineData &bar)
 {
     const QString text = QString(bar.date.trimmed() + QLatin1Char(' ') + bar.time.trimmed()).trimmed();
-    if (QDateTime::fromString(text, TimeFormat).isValid())
+    if (Clock::fromText(text, TimeFormat).isValid())
         return text;
     // A one-minute bar's key is its packed date and minute, not a count of
     // seconds: read it as such.
@@ -42,7 +44,7 @@ QString tradeBarTimeText(const ChartShow::KLineData &bar)
         const QDate day = dateOfMinuteKey(bar.timeKey);
         const int minute = int(bar.timeKey & 0xffff);
         if (day.isValid() && minute < 24 * 60) {
-            const QDateTime at(day, QTime(minute / 60, minute % 60));
+            const QDateTime at = Clock::at(day, QTime(minute / 60, minute % 60));
             if (at.isValid())
                 return at.toString(TimeFormat);
         }

@@ -17,7 +17,7 @@ double tradeRecordPrice(double crosshairPrice, const ChartShow::KLineData &bar);
 QString tradePriceText(double price);
 
 // "yyyy-MM-dd HH:mm" of a one-minute bar: its date and time texts, or when
-// those do not read as a local time, the packed date and minute of its time
+// those do not read as a market time, the packed date and minute of its time
 // key. Empty when neither gives a valid time.
 QString tradeBarTimeText(const ChartShow::KLineData &bar);
 

@@ -1,6 +1,7 @@
 #include "tradestext.h"
 
 #include "chartoverlaygeometry.h"
+#include "clock.h"
 
 #include <cmath>
 
@@ -63,8 +64,7 @@ TradesTextParse parseTradesText(const QString &text)
         const QString side = fields.at(0).trimmed().toLower();
         if (side != QLatin1String("b") && side != QLatin1String("s"))
             return fail(TradesTextError::Side);
-        QDateTime time = QDateTime::fromString(fields.at(1).trimmed(), timeFormat);
-        time.setTimeSpec(Qt::LocalTime);
+        const QDateTime time = Clock::fromText(fields.at(1).trimmed(), timeFormat);
         if (!time.isValid())
             return fail(TradesTextError::Time);
         bool ok = false;

@@ -25,7 +25,7 @@ using TradesText = QString;
 struct TradeRecord
 {
     QChar side;         // 'b' buy or 's' sell
-    QDateTime time;     // local date and minute
+    QDateTime time;     // the market's date and minute
     double price = 0;   // > 0, finite
     qint64 quantity = 0; // > 0
 };

@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "globals.h"
+#include "machinezone.h"
 #include "positionlist.h"
 #include "scriptedprompts.h"
 #include "tradebox.h"
@@ -196,11 +197,36 @@ private slots:
         QCOMPARE(dialog.profitEdit->text(), QStringLiteral("500.00"));
         QCOMPARE(dialog.incEdit->text(), QStringLiteral("5.00%"));
         QCOMPARE(dialog.buyPriceEdit->text(), QStringLiteral("10.00"));
-        QCOMPARE(dialog.buyTimeEdit->dateTime(), QDateTime(QDate(2024, 6, 3), QTime(9, 31, 5)));
+        QCOMPARE(dialog.buyTimeEdit->text(), QStringLiteral("2024-06-03 09:31:05"));
         // Only the mode without a sell rule says so.
         for (int i = 0; i < dialog.sellModeCombo->count(); ++i)
             QCOMPARE(dialog.sellModeCombo->itemData(i, Qt::ToolTipRole).toString().contains(QStringLiteral("没有卖出规则")),
                      i == 2);
+    }
+
+    // The buy and sell times read as the market's on a machine set to any
+    // zone, and a time typed in is the market's: 确认 stores that instant.
+    void timesAreTheMarketsInAnyZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        for (const QByteArray &zone : TestSupport::machineZones())
+            QTest::newRow(zone.constData()) << zone;
+    }
+    void timesAreTheMarketsInAnyZone()
+    {
+        QFETCH(QByteArray, zone);
+        const TestSupport::MachineZone machine(zone);
+        TradeDialog dialog;
+        dialog.setPosition(TradeFixture::positions().at(1));
+        QCOMPARE(dialog.buyTimeEdit->text(), QStringLiteral("2024-06-03 09:31:05"));
+        // 02:30 of New York's spring-forward night is a time of the market.
+        dialog.sellTimeEdit->setDate(QDate(2024, 3, 10));
+        dialog.sellTimeEdit->setTime(QTime(2, 30));
+        QCOMPARE(dialog.sellTimeEdit->text(), QStringLiteral("2024-03-10 02:30:00"));
+        QCOMPARE(dialog.collectPosition(), 1);
+        const PositionRecord r = TradeFixture::positions().at(1);
+        QCOMPARE(r.buytime, TestSupport::shanghaiTime(QDate(2024, 6, 3), QTime(9, 31, 5)).toSecsSinceEpoch());
+        QCOMPARE(r.selltime, TestSupport::shanghaiTime(QDate(2024, 3, 10), QTime(2, 30)).toSecsSinceEpoch());
     }
 
     // 确认 writes the fields over the record of that order id, with the sell

@@ -4,6 +4,7 @@
 
 #include "histroypage.h"
 
+#include "clock.h"
 #include "tablesort.h"
 #include <QHeaderView>
 
@@ -57,7 +58,7 @@ void HistroyPage::reloadEnergyList()
         const QDate date = QDate::fromString(row.date, QStringLiteral("yyyy-MM-dd"));
         energyRowsByYear[date.isValid() ? date.year() : 0].push_back(row);
     }
-    energyYear = energyNavYear = QDate::currentDate().year();
+    energyYear = energyNavYear = Clock::now().date().year();
     energyModel->setRows(energyRowsByYear[energyYear]);
 }
 

@@ -171,7 +171,7 @@ bool readLegacyPoolRecords(const QByteArray &bytes, QVector<LegacyPoolRecord> &r
         }
         LegacyPoolRecord r;
         if (seconds != 0)
-            r.date = QDateTime::fromSecsSinceEpoch(seconds).date().toString(QStringLiteral("yyyy-MM-dd"));
+            r.date = Clock::fromSecs(seconds).date().toString(QStringLiteral("yyyy-MM-dd"));
         r.code = QString::number(number).rightJustified(6, QLatin1Char('0'));
         if (noteBytes > 0) {
             QByteArray raw(noteBytes, Qt::Uninitialized);

@@ -42,7 +42,7 @@ struct PoolTreeRecord
 // A record of the headerless list.
 struct LegacyPoolRecord
 {
-    QString date; // "yyyy-MM-dd" (local day of the stored instant) or empty
+    QString date; // "yyyy-MM-dd" (the market's day of the stored instant) or empty
     QString code; // zero-padded to six characters
     QString note;
 };

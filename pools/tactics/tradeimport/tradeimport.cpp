@@ -1,5 +1,7 @@
 #include "tradeimport.h"
 
+#include "clock.h"
+
 #include <QRegularExpression>
 #include <QTextCodec>
 
@@ -162,7 +164,7 @@ QDateTime tradeMinuteOf(const QDate &date, const QTime &time)
 {
     if (!date.isValid() || !time.isValid())
         return QDateTime();
-    return QDateTime(date, minuteBarOf(time));
+    return Clock::at(date, minuteBarOf(time));
 }
 
 bool bookTradeLine(const QStringList &cells, const TradeColumnIndexes &indexes, BrokerTradeBook &book)
@@ -263,7 +265,7 @@ bool tradeDayOfTrades(const QString &trades, QString &day)
     const QStringList fields = records.last().trimmed().split(QLatin1Char('|'));
     if (fields.size() != 4)
         return false;
-    const QDateTime time = QDateTime::fromString(fields.at(1).trimmed(), kImportTimeFormat);
+    const QDateTime time = Clock::fromText(fields.at(1).trimmed(), kImportTimeFormat);
     if (!time.isValid())
         return false;
     day = time.date().toString(QStringLiteral("yyyy-MM-dd"));
