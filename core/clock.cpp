@@ -1,5 +1,7 @@
 #include "clock.h"
 
+#include "markettime.h"
+
 #include <QElapsedTimer>
 #include <QMutex>
 
@@ -15,6 +17,11 @@ QElapsedTimer startMonotonic()
     return timer;
 }
 const QElapsedTimer monotonicStart = startMonotonic();
+
+qint64 floorSecs(qint64 ms)
+{
+    return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+}
 } // namespace
 
 namespace Clock {
@@ -40,22 +47,32 @@ bool isPinned()
 
 QDateTime inMarketZone(const QDateTime &t)
 {
-    return t.isValid() ? t.toOffsetFromUtc(marketUtcOffsetSecs) : QDateTime();
+    if (!t.isValid())
+        return QDateTime();
+    return fromMSecs(t.toMSecsSinceEpoch());
 }
 
 QDateTime at(const QDate &date, const QTime &time)
 {
-    return QDateTime(date, time, Qt::OffsetFromUTC, marketUtcOffsetSecs);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    const qint64 wallMs = (date.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * 86400000
+                          + time.msecsSinceStartOfDay();
+    const qint64 wall = floorSecs(wallMs);
+    // Through the instant: an hour skipped when summer time began reads on
+    // the clock as the hour after, as Qt reads a local time.
+    return fromMSecs(wallMs - qint64(MarketTime::utcOffsetOfWallClock(wall)) * 1000);
 }
 
 QDateTime fromSecs(qint64 epochSecs)
 {
-    return QDateTime::fromSecsSinceEpoch(epochSecs, Qt::OffsetFromUTC, marketUtcOffsetSecs);
+    return QDateTime::fromSecsSinceEpoch(epochSecs, Qt::OffsetFromUTC, MarketTime::utcOffsetAt(epochSecs));
 }
 
 QDateTime fromMSecs(qint64 epochMSecs)
 {
-    return QDateTime::fromMSecsSinceEpoch(epochMSecs, Qt::OffsetFromUTC, marketUtcOffsetSecs);
+    return QDateTime::fromMSecsSinceEpoch(epochMSecs, Qt::OffsetFromUTC,
+                                          MarketTime::utcOffsetAt(floorSecs(epochMSecs)));
 }
 
 QDateTime fromText(const QString &text, const QString &format)

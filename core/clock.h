@@ -5,18 +5,16 @@
 // The one clock the program asks for the time. Tests pin it.
 //
 // The market keeps Shanghai's hours on a machine set to any time zone, so
-// the clock answers in the market's zone (UTC+8, no daylight saving since
-// 1991), not the machine's: the session, the trading minute, "today" of the
-// links and the book, the day of an order id or a journal line all read
-// now()'s date and time as they are on the exchange. A time built from a
-// date and an hour (9:30 of today, 15:00, midnight) or read back from epoch
-// seconds is built in the same zone with at() and fromSecs(), so instants
-// compared with now() stay right on every machine. Nothing here depends on
-// the process's TZ or on the system's zone database.
+// the clock answers in the market's zone (Shanghai's: UTC+8, no daylight
+// saving since 1991; markettime.h), not the machine's: the session, the
+// trading minute, "today" of the links and the book, the day of an order id
+// or a journal line all read now()'s date and time as they are on the
+// exchange. A time built from a date and an hour (9:30 of today, 15:00,
+// midnight) or read back from epoch seconds is built in the same zone with
+// at() and fromSecs(), so instants compared with now() stay right on every
+// machine. Nothing here depends on the process's TZ or on the system's zone
+// database.
 namespace Clock {
-
-// Shanghai's offset from UTC.
-constexpr int marketUtcOffsetSecs = 8 * 3600;
 
 // Now, in the market's zone.
 QDateTime now();

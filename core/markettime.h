@@ -1,15 +1,27 @@
 #pragma once
 
-// Epoch seconds to the market's calendar and back, with plain arithmetic. A
+// The market's time zone and its calendar. The market keeps Shanghai's time
+// on a machine set to any zone: UTC+8, but for the summers of 1986 to 1991,
+// when China kept daylight saving time (UTC+9), as the zone database's
+// Asia/Shanghai has it. The rules are written here, so no zone database,
+// TZ or system zone is asked.
+//
+// Epoch seconds to the market's calendar and back is plain arithmetic: a
 // chart page turns thousands of bar starts and quote after quote into the
-// market's dates and minutes; the market keeps Shanghai's time (UTC+8, no
-// daylight saving) on a machine set to any zone, so no zone is asked.
-// Any thread.
+// market's dates and minutes. Any thread.
 
 #include <QDate>
 #include <QtGlobal>
 
 namespace MarketTime {
+
+// The market's offset from UTC, in seconds, at an instant.
+int utcOffsetAt(qint64 epochSecs);
+// The offset of a wall-clock time of the market, given as seconds since
+// 1970-01-01 00:00 on the market's clock. The hour skipped when summer time
+// began is read as standard time; the hour that repeats when it ended, as
+// summer time (its first pass).
+int utcOffsetOfWallClock(qint64 wallSecs);
 
 struct Moment
 {

@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QTime>
+#include <QTimeZone>
 
 #include <thread>
 #include <vector>
@@ -347,6 +348,45 @@ private slots:
         Clock::pin(QDateTime::fromSecsSinceEpoch(opening, Qt::LocalTime));
         QCOMPARE(Clock::now().time(), QTime(9, 30));
         QCOMPARE(Clock::now().offsetFromUtc(), 8 * 3600);
+    }
+
+    // The market's zone is Asia/Shanghai of the zone database, summer time
+    // 1986-1991 included, without asking the database.
+    void zoneRulesAreShanghais()
+    {
+        const QTimeZone shanghai("Asia/Shanghai");
+        if (!shanghai.isValid())
+            QSKIP("no zone database on this machine");
+        const Zone machine("UTC");
+        QVector<qint64> moments;
+        const qint64 from = QDateTime(QDate(1985, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+        const qint64 to = QDateTime(QDate(1993, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+        for (qint64 s = from; s < to; s += 1800)
+            moments << s;
+        for (QTimeZone::OffsetData t : shanghai.transitions(QDateTime::fromSecsSinceEpoch(from, Qt::UTC),
+                                                             QDateTime::fromSecsSinceEpoch(to, Qt::UTC))) {
+            const qint64 s = t.atUtc.toSecsSinceEpoch();
+            moments << s - 1 << s << s + 1;
+        }
+        moments << 0 << 1709602200 << 4102444800; // 1970, 2024, 2100
+        for (qint64 s : moments) {
+            const QDateTime there = QDateTime::fromSecsSinceEpoch(s, shanghai);
+            const QByteArray where = QByteArray::number(s);
+            QVERIFY2(MarketTime::utcOffsetAt(s) == there.offsetFromUtc(), where.constData());
+            const MarketTime::Moment m = MarketTime::fromEpoch(s);
+            QVERIFY2(m.date == there.date() && m.secs == there.time().msecsSinceStartOfDay() / 1000,
+                     where.constData());
+            QVERIFY2(Clock::fromSecs(s).date() == there.date() && Clock::fromSecs(s).time() == there.time(),
+                     where.constData());
+            // Back from the wall clock: the same instant, but in the hour
+            // that repeats when summer time ended (its first pass is taken).
+            const qint64 back = MarketTime::toEpoch(m.date, m.secs);
+            QVERIFY2(back == s || back == s - 3600, where.constData());
+            QVERIFY2(Clock::at(there.date(), there.time()).toSecsSinceEpoch() == back, where.constData());
+        }
+        // 1990-04-15 had 23 hours, 1990-09-16 had 25.
+        QCOMPARE(MarketTime::toEpoch(QDate(1990, 4, 16), 0) - MarketTime::toEpoch(QDate(1990, 4, 15), 0), 23 * 3600);
+        QCOMPARE(MarketTime::toEpoch(QDate(1990, 9, 17), 0) - MarketTime::toEpoch(QDate(1990, 9, 16), 0), 25 * 3600);
     }
 };
 KELVANE_TEST(MarketZoneTest)

@@ -1,6 +1,8 @@
 #include "testmain.h"
 
+#include "clock.h"
 #include "globals.h"
+#include "machinezone.h"
 #include "wjfanswerbuilder.h"
 #include "wjfbars.h"
 #include "wjftestutil.h"
@@ -118,23 +120,33 @@ private slots:
         QCOMPARE(bar.amount, 77.f);
     }
 
-    void answerBarsFollowTheLocalClock_data()
+    void answerBarsFollowTheMarketsClock_data()
     {
+        QTest::addColumn<QByteArray>("zone");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QDateTime>("from");
-        QTest::newRow("five minutes over three days") << "5分钟线" << QDateTime(QDate(2024, 3, 7), QTime(12, 0));
         // Shanghai kept summer time 1986-1991: 1990-04-15 had 23 hours and
         // 1990-09-16 had 25.
-        QTest::newRow("five minutes into summer time") << "5分钟线" << QDateTime(QDate(1990, 4, 14), QTime(12, 0));
-        QTest::newRow("five minutes out of summer time") << "5分钟线" << QDateTime(QDate(1990, 9, 15), QTime(12, 0));
-        QTest::newRow("one minute into summer time") << "1分钟线" << QDateTime(QDate(1990, 4, 14), QTime(12, 0));
+        for (const QByteArray &zone : {QByteArray("Asia/Shanghai"), QByteArray("America/New_York")}) {
+            const char *z = zone.constData();
+            QTest::addRow("%s: five minutes over three days", z)
+                << zone << "5分钟线" << Clock::at(QDate(2024, 3, 7), QTime(12, 0));
+            QTest::addRow("%s: five minutes into summer time", z)
+                << zone << "5分钟线" << Clock::at(QDate(1990, 4, 14), QTime(12, 0));
+            QTest::addRow("%s: five minutes out of summer time", z)
+                << zone << "5分钟线" << Clock::at(QDate(1990, 9, 15), QTime(12, 0));
+            QTest::addRow("%s: one minute into summer time", z)
+                << zone << "1分钟线" << Clock::at(QDate(1990, 4, 14), QTime(12, 0));
+        }
     }
-    void answerBarsFollowTheLocalClock()
+    void answerBarsFollowTheMarketsClock()
     {
         // Bars of a long answer are timed day by day; each must read the
-        // local clock as a bar of its own does.
+        // market's clock as a bar of its own does, on a machine in any zone.
+        QFETCH(QByteArray, zone);
         QFETCH(QString, kind);
         QFETCH(QDateTime, from);
+        const TestSupport::MachineZone machine(zone);
         QVector<Bar> records;
         for (qint64 t = from.toSecsSinceEpoch(); t < from.toSecsSinceEpoch() + 3 * 86400; t += 1170)
             records.append({quint32(t), 1, 2, 0.5f, 1.5f, 10, 1});
@@ -145,7 +157,7 @@ private slots:
         const KLineList list = bars.at(0).at(3).value<KLineList>();
         QCOMPARE(list.size(), records.size());
         for (int i = 0; i < records.size(); ++i) {
-            const QDateTime local = QDateTime::fromSecsSinceEpoch(records.at(i).time);
+            const QDateTime local = Clock::fromSecs(records.at(i).time);
             const ChartShow::KLineData one = ::barFromRecord(kind, QStringLiteral("SH600000"),
                                                              record(records.at(i).time, 1, 2, 0.5f, 1.5f, 10, 1));
             QCOMPARE(list.at(i).date, local.date().toString(QStringLiteral("yyyy-MM-dd")));
