@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 // Seeded random sequences of server and user events through the real
@@ -732,7 +733,10 @@ private slots:
             QSKIP("KELVANE_LINK_SEED names the seed to replay");
         Sequence sequence(seed, length);
         QString failure;
-        QVERIFY2(sequence.run(&failure), qPrintable(failure));
+        const bool ok = sequence.run(&failure);
+        // Whole, one event a line: Qt Test cuts a long message short.
+        std::fprintf(stderr, "%s\n", qPrintable(QString(failure).replace(QStringLiteral("; "), QStringLiteral("\n"))));
+        QVERIFY2(ok, qPrintable(failure));
         qInfo().noquote() << "seed" << seed << "events:" << sequence.events.join(QStringLiteral("; "));
     }
 };

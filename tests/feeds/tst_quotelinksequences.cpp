@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <climits>
+#include <cstdio>
 #include <memory>
 
 // Seeded random sequences of server, user, 网际风 switch and clock events
@@ -226,7 +227,7 @@ private:
     int partialHead = 0;
     int partialSerial = 0;
     quint16 partialPort = 0;
-    int slowSerial = -1; // the frame whose handler waits in a local loop; the link's thread reads it
+    int slowFrame = -1; // the count of good frames at the one whose handler waits; the link's thread reads it
     QDateTime now = start;
     QDate lastNextDay; // the last day an overnight event moved to
     qint64 mono = m0;
@@ -291,12 +292,9 @@ bool Sequence::setUp()
         probe.spokenDay = Clock::now().date();
         if (wjfRealtimeEnabled)
             violation(QStringLiteral("a frame applied with the 网际风 switch on"));
-        int tag = INT_MIN;
-        {
-            QReadLocker lock(&stockTableLock);
-            tag = qRound(stockOfId(tagId)->inc * 100.0f);
-        }
-        if (tag != slowSerial)
+        // Counted, not read from the table: a batch is applied whole before
+        // its signals go out, so the table already shows its last frame.
+        if (probe.frames != slowFrame)
             return;
         // A receiver that waits in a local loop on the link's thread while
         // the server sends on and closes.
@@ -718,6 +716,7 @@ bool Sequence::perform(Event e)
         first += goodFrame(++serial);
         ++complete;
         const int waiting = serial;
+        const int slowAt = framesSent + complete;
         QByteArray more;
         for (int n = rng.bounded(3); n > 0; --n) {
             more += rng.bounded(3) == 0 ? strayBytes() + goodFrame(++serial) : goodFrame(++serial);
@@ -735,14 +734,18 @@ bool Sequence::perform(Event e)
                     .arg(more.size())
                     .arg(oneSegment ? QStringLiteral(", the last piece and the close in one segment") : QString());
         const QList<QByteArray> later = LinkSequence::pieces(rng, more);
-        QMetaObject::invokeMethod(link, [this, waiting] { slowSerial = waiting; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(link, [this, slowAt] { slowFrame = slowAt; }, Qt::BlockingQueuedConnection);
         sendInPieces(first);
         // Once the handler waits: the link's thread tells this one.
         const auto closeWhenWaiting = [this, later, oneSegment] {
             LinkSequence::sendAndClose(*server, later, oneSegment);
         };
-        if (!LinkSequence::waitFor([&] { return take().probe.frames >= framesSent + 1; }))
-            return fail(QStringLiteral("the frame that waits never came"));
+        Snapshot w;
+        if (!LinkSequence::waitFor([&] {
+                w = take();
+                return w.probe.frames >= slowAt;
+            }))
+            return fail(QStringLiteral("%1: frame %2 never came: %3").arg(name).arg(slowAt).arg(w.describe()));
         closeWhenWaiting();
         framesSent += complete;
         lastSerial = serial;
@@ -956,7 +959,10 @@ private slots:
             QSKIP("KELVANE_LINK_SEED names the seed to replay");
         Sequence sequence(seed, length);
         QString failure;
-        QVERIFY2(sequence.run(&failure), qPrintable(failure));
+        const bool ok = sequence.run(&failure);
+        // Whole, one event a line: Qt Test cuts a long message short.
+        std::fprintf(stderr, "%s\n", qPrintable(QString(failure).replace(QStringLiteral("; "), QStringLiteral("\n"))));
+        QVERIFY2(ok, qPrintable(failure));
         qInfo().noquote() << "seed" << seed << "events:" << sequence.events.join(QStringLiteral("; "));
     }
 };
