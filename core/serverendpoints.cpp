@@ -1,5 +1,6 @@
 #include "serverendpoints.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QSettings>
 #include <QUrl>
@@ -11,35 +12,75 @@ ServerEndpoints serverEndpoints;
 
 namespace {
 
-// The value as it was written; empty when absent. An INI value with a comma
-// in it (6,000) reads back as a list, which toString() would make empty, and
-// a value that is no text at all is shown by its type: both are present,
-// and are refused by the reader that cannot use them.
-QString setting(const QSettings &settings, const char *key)
-{
-    const QVariant value = settings.value(QLatin1String(key));
-    if (!value.isValid())
-        return QString();
-    if (value.type() == QVariant::StringList)
-        return value.toStringList().join(QLatin1Char(',')).trimmed();
-    if (!value.canConvert<QString>())
-        return QStringLiteral("@%1").arg(QLatin1String(value.typeName()));
-    return value.toString().trimmed();
-}
-
 void refuse(const char *key, const QString &value, const char *why, const QString &kept)
 {
     qWarning().noquote() << QLatin1String(key) << "=" << value << "refused:" << QLatin1String(why)
                          << "- keeping" << kept;
 }
 
+// The text after "key =" on the key's line of the INI file settings reads,
+// as it stands there; nullopt when it cannot be found or read.
+std::optional<QString> writtenText(const QSettings &settings, const char *key)
+{
+    if (settings.format() != QSettings::IniFormat || settings.fileName().isEmpty())
+        return std::nullopt;
+    QFile file(settings.fileName());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    const QString group = QString::fromLatin1(key).section(QLatin1Char('/'), 0, 0);
+    const QString name = QString::fromLatin1(key).section(QLatin1Char('/'), 1);
+    std::optional<QString> found;
+    bool inGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inGroup = line == QLatin1Char('[') + group + QLatin1Char(']');
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (inGroup && eq > 0 && line.left(eq).trimmed() == name)
+            found = line.mid(eq + 1).trimmed(); // the last one counts
+    }
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return found;
+}
+
+// The value as it was written; empty when absent, nullopt when refused (with
+// its line). A value that is no text at all is shown by its type: present,
+// and refused by the reader that cannot use it. An INI value with a comma in
+// it (6,000) reads back as a list, with the blanks around its commas gone:
+// taken only when the file holds it exactly so, or it would be read as
+// something the user did not write.
+std::optional<QString> setting(const QSettings &settings, const char *key, const QString &kept)
+{
+    const QVariant value = settings.value(QLatin1String(key));
+    if (!value.isValid())
+        return QString();
+    if (value.type() == QVariant::StringList) {
+        const QString joined = value.toStringList().join(QLatin1Char(','));
+        const std::optional<QString> written = writtenText(settings, key);
+        if (!written || *written != joined) {
+            refuse(key, written.value_or(joined),
+                   "a list with blanks around its commas cannot be read as written (put the value in double quotes)",
+                   kept);
+            return std::nullopt;
+        }
+        return joined.trimmed();
+    }
+    if (!value.canConvert<QString>())
+        return QStringLiteral("@%1").arg(QLatin1String(value.typeName()));
+    return value.toString().trimmed();
+}
+
 // A web address the login or the login token travels to: https, or http
 // only to this machine, where nothing on the network can read it.
 std::optional<QUrl> secureWebAddress(const QSettings &settings, const char *key, const QString &kept)
 {
-    QString value = setting(settings, key);
-    if (value.isEmpty())
+    const std::optional<QString> written = setting(settings, key, kept);
+    if (!written || written->isEmpty())
         return std::nullopt;
+    QString value = *written;
     if (!value.contains(QLatin1String("://")))
         value.prepend(QLatin1String("https://"));
     const QUrl url(value, QUrl::StrictMode);
@@ -61,7 +102,7 @@ std::optional<QUrl> secureWebAddress(const QSettings &settings, const char *key,
 
 void readHost(const QSettings &settings, const char *key, QString &host)
 {
-    const QString value = setting(settings, key);
+    const QString value = setting(settings, key, host).value_or(QString());
     if (value.isEmpty())
         return;
     QUrl url;
@@ -75,7 +116,7 @@ void readHost(const QSettings &settings, const char *key, QString &host)
 
 void readPort(const QSettings &settings, const char *key, quint16 &port)
 {
-    const QString value = setting(settings, key);
+    const QString value = setting(settings, key, QString::number(port)).value_or(QString());
     if (value.isEmpty())
         return;
     bool ok = false;

@@ -64,6 +64,7 @@ MarketInfo::MarketInfo(QObject *parent)
     , refreshTimer(new QTimer(this))
     , reconnectTimer(new QTimer(this))
     , stallTimer(new QTimer(this))
+    , dialTimer(new QTimer(this))
 {
     qRegisterMetaType<tools>("tools");
     buffer.resize(kBufferRoom);
@@ -73,6 +74,9 @@ MarketInfo::MarketInfo(QObject *parent)
     reconnectTimer->setSingleShot(true);
     connect(reconnectTimer, &QTimer::timeout, this, &MarketInfo::reconnect);
     connect(stallTimer, &QTimer::timeout, this, &MarketInfo::checkStall);
+    dialTimer->setSingleShot(true);
+    dialTimer->setInterval(defaultDialWaitMs);
+    connect(dialTimer, &QTimer::timeout, this, &MarketInfo::onDialTimeout);
     connect(socket, &QTcpSocket::connected, this, &MarketInfo::onConnected);
     connect(socket, &QTcpSocket::disconnected, this, &MarketInfo::onDisconnected);
     connect(socket, &QTcpSocket::readyRead, this, &MarketInfo::onSocketReadyRead);
@@ -95,10 +99,7 @@ void MarketInfo::connectServer()
     // nothing is as stalled as the old one.
     backoff.reset();
     linkWanted = true;
-    // Bytes of an earlier link would be taken for the head of this one.
-    clearBuffer();
-    socket->connectToHost(marketServerHost.value(), serverPort, QIODevice::ReadWrite,
-                          QAbstractSocket::AnyIPProtocol);
+    dial();
     if (connectTimeoutMs > 0)
         socket->waitForConnected(connectTimeoutMs);
 }
@@ -109,6 +110,7 @@ void MarketInfo::disconnectServer()
     reconnectTimer->stop();
     refreshTimer->stop();
     stallTimer->stop();
+    dialTimer->stop();
     pending = false;
     clearBuffer();
     socket->abort();
@@ -137,6 +139,44 @@ int MarketInfo::armedRetryDelay() const
 int MarketInfo::armedRefreshDelay() const
 {
     return refreshTimer->isActive() ? refreshTimer->remainingTime() : -1;
+}
+
+void MarketInfo::setDialWait(int ms)
+{
+    dialTimer->setInterval(qMax(1, ms));
+}
+
+int MarketInfo::dialWait() const
+{
+    return dialTimer->interval();
+}
+
+bool MarketInfo::dialPending() const
+{
+    return dialTimer->isActive();
+}
+
+void MarketInfo::dial()
+{
+    // Bytes of an earlier link would be taken for the head of this one.
+    clearBuffer();
+    // Armed first: a dial that fails at once stops it again.
+    dialTimer->start();
+    socket->connectToHost(marketServerHost.value(), serverPort, QIODevice::ReadWrite,
+                          QAbstractSocket::AnyIPProtocol);
+}
+
+// Neither taken nor refused: the server machine is down, a firewall drops
+// the dial or the route is gone, and the system would wait a minute or two.
+// Given up, it is a failed dial: reported, and tried again through the
+// back-off. For the quiet redial this is where its link is seen to be gone.
+void MarketInfo::onDialTimeout()
+{
+    const auto state = socket->state();
+    if (state != QAbstractSocket::HostLookupState && state != QAbstractSocket::ConnectingState)
+        return;
+    qWarning("Quote stream: no answer to the dial for %d ms; given up", dialTimer->interval());
+    socket->abort();
 }
 
 void MarketInfo::setStallTimeout(int ms)
@@ -187,6 +227,10 @@ bool MarketInfo::stallWatchRunning() const
 //   (no 已断开 while the new link comes up). A new link that is silent too
 //   is left alone for the rest of the session, so a holiday costs at most
 //   two quiet redials and never churns.
+// Invariant: the status bar says 已连接 only while a link is connected. The
+// quiet redial keeps it while its dial is under way, for at most the dial
+// wait: a dial neither taken nor refused by then is given up, reported
+// 行情服务器已断开 and retried through the back-off (onDialTimeout).
 bool MarketInfo::stalled() const
 {
     if (socket->state() != QAbstractSocket::ConnectedState)
@@ -226,10 +270,10 @@ void MarketInfo::checkStall()
     socket->abort();
     quietRedial = false;
     // Dialled here, not through reconnect(): the link must not go down
-    // unreported. A refused dial is reported as any failed dial.
-    clearBuffer();
-    socket->connectToHost(marketServerHost.value(), serverPort, QIODevice::ReadWrite,
-                          QAbstractSocket::AnyIPProtocol);
+    // unreported. A refused dial is reported as any failed dial, and so is
+    // one that hangs, after the dial wait: 已连接 stands no longer than that
+    // without a link.
+    dial();
 }
 
 void MarketInfo::reconnect()
@@ -240,10 +284,8 @@ void MarketInfo::reconnect()
         disconnectServer();
         return;
     }
-    clearBuffer();
     // No wait here: the outcome arrives through the socket's signals.
-    socket->connectToHost(marketServerHost.value(), serverPort, QIODevice::ReadWrite,
-                          QAbstractSocket::AnyIPProtocol);
+    dial();
 }
 
 void MarketInfo::onConnected()
@@ -259,6 +301,8 @@ void MarketInfo::onConnected()
 
 void MarketInfo::onSocketStateChange(QAbstractSocket::SocketState socketState)
 {
+    if (socketState == QAbstractSocket::UnconnectedState || socketState == QAbstractSocket::ConnectedState)
+        dialTimer->stop(); // the dial is over
     if (socketState == QAbstractSocket::UnconnectedState) {
         // Only a connected link can stall.
         stallTimer->stop();

@@ -39,7 +39,10 @@
 // with every try up to the cap (backoff.h). Only a good frame starts the
 // waits over: a server that accepts and closes at once is not dialled at the
 // first delay for ever. Every drop reports "行情服务器已断开" at once, so
-// frozen prices never look live.
+// frozen prices never look live. A dial that is neither taken nor refused
+// (the server machine down, a firewall that drops, the route gone) is given
+// up after the dial wait (5 s) and counts as a failed dial: reported and
+// tried again through the same waits, not after the system's own minute.
 //
 // The server sends a frame every second while the market trades, and may
 // send nothing at all when it does not (a holiday, the call auction, the
@@ -70,10 +73,15 @@
 //   the link only when stalled() holds. A drop on a day without a good
 //   frame is the quiet redial: at most one a session, and the link is
 //   dialled again in the same step, so it is never seen unconnected.
+// - The dial wait runs exactly while a dial is under way (the socket looking
+//   the host up or connecting); a dial not taken within it is aborted, and
+//   that is a failed dial like a refused one.
 // - Every connection is reported "行情服务器已连接", and every drop (but the
 //   quiet redial's) and every failed dial one "行情服务器已断开": connected,
 //   the last report was 已连接; unconnected, it was 已断开 (or there was
-//   none yet).
+//   none yet). The status bar says 已连接 only while a link is connected:
+//   the one exception, the quiet redial's dial, is bounded by the dial wait
+//   (taken: the new link is connected; not: 已断开 and the back-off).
 // - A link is dialled with an empty frame reader. Every good frame on it is
 //   applied once, in order, and only with the switch off; realDataFinished
 //   follows only a good frame applied since the last one, and never twice
@@ -105,6 +113,8 @@ public:
     static constexpr int defaultReconnectDelayMs = 1000;
     static constexpr int defaultMaxReconnectDelayMs = 30000;
     static constexpr int defaultStallTimeoutMs = 10000;
+    // A dial neither taken nor refused in this time is given up (see above).
+    static constexpr int defaultDialWaitMs = 5000;
 
     explicit MarketInfo(QObject *parent = nullptr);
 
@@ -138,8 +148,13 @@ public:
     // beside it): a stall, or the quiet redial on a day the stream has not
     // spoken yet. Ask on the object's thread.
     bool stalled() const;
+    // How long a dial may go unanswered before it is given up; tests
+    // shorten it.
+    void setDialWait(int ms);
+    int dialWait() const;
     // Read-only views of the state above, for tests. Ask on the object's
     // thread.
+    bool dialPending() const;
     bool wanted() const { return linkWanted; }
     bool stallWatchRunning() const;
     // Bytes the frame reader holds that are not read as frames yet.
@@ -153,8 +168,9 @@ public:
 public slots:
     // With the 网际风 switch on, does what disconnectServer does. Otherwise
     // drops any connection and connects to marketServerHost on the quote
-    // port, waiting up to the connect time-out; a later success still shows
-    // through netinfo(). From now on the link is wanted: a failed or dropped
+    // port, waiting up to the connect time-out (a dial not made by then is
+    // given up there, the socket's wait aborts it; with no wait, the dial
+    // wait gives it up). From now on the link is wanted: a failed or dropped
     // link is tried again (see above).
     void connectServer();
     // Stops the refresh and the retries, forgets what was pending and
@@ -193,6 +209,10 @@ private:
     void onRefreshTimer();
     void scheduleReconnect();
     void reconnect();
+    // Dials marketServerHost on the quote port with an empty frame reader;
+    // the dial wait runs until the socket is connected or unconnected.
+    void dial();
+    void onDialTimeout();
     void startStallWatch();
     void checkStall();
 
@@ -200,6 +220,7 @@ private:
     QTimer *refreshTimer = nullptr; // single shot, armed while a refresh is pending
     QTimer *reconnectTimer = nullptr; // single shot, armed while a retry waits
     QTimer *stallTimer = nullptr;     // repeating, runs while the link is up
+    QTimer *dialTimer = nullptr;      // single shot, runs while a dial is under way
     qint64 quietSinceMs = 0; // Clock::monotonicMs() of the last good frame or the connection
     QDate spokenDay; // Clock::now()'s day at the last good frame
     // The session (continuousSession) and day of the last quiet redial.

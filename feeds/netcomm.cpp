@@ -85,8 +85,30 @@ void netcomm::resetReader()
 void netcomm::dropBrokenStream(const char *why)
 {
     qWarning("account link: %s; the stream is broken and the link is dropped", why);
-    resetReader();
+    endDelivery();
     socket->abort();
+}
+
+void netcomm::endDelivery()
+{
+    delivering = false;
+    resetReader();
+    if (closedUnderHandler) {
+        // The server had closed already: this drop is the one reported.
+        reportDrop();
+    }
+}
+
+void netcomm::reportDrop()
+{
+    // What the server sent and nobody read belongs to no packet of the next link.
+    resetReader();
+    if (socket->isOpen() && socket->bytesAvailable() > 0)
+        socket->skip(socket->bytesAvailable());
+    closedUnderHandler = false;
+    delivering = false;
+    ++linkSerial;
+    emit netinfo(linkReport, QStringLiteral("已断开"), 8);
 }
 
 void netcomm::onPartialPacketTimeout()
@@ -110,18 +132,22 @@ void netcomm::onPartialPacketTimeout()
 
 bool netcomm::connectServer(const QString &host)
 {
+    endDelivery();
     socket->abort();
     resetReader();
     if (host.isEmpty()) {
         qWarning("account link: no server selected");
         return false;
     }
+    // The wait gives the dial up when it runs out (QAbstractSocket aborts
+    // it): no dial hangs on behind this call.
     socket->connectToHost(host, serverPort, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     return socket->waitForConnected(connectTimeoutMs);
 }
 
 void netcomm::disconnectServer()
 {
+    endDelivery();
     socket->disconnectFromHost();
 }
 
@@ -184,27 +210,54 @@ void netcomm::onSocketReadyRead()
     // Bytes came. A handler of netready() may wait a long time (the login
     // reply asks the web API): bytes unread meanwhile are no stalled packet.
     partialPacketTimer->stop();
-    // A link being dropped delivers nothing more.
-    if (socket->state() != QAbstractSocket::ConnectedState)
+    // A link the program is dropping delivers nothing more; a reader already
+    // running reads on (see below).
+    if (!delivering || readerRunning)
         return;
+    readerRunning = true;
+    for (;;) {
+        const quint64 link = linkSerial;
+        readPackets();
+        // A handler that made a new link: its first bytes may be in already,
+        // and no readyRead comes for them.
+        if (link == linkSerial || !delivering)
+            break;
+    }
+    readerRunning = false;
+    // The server closed while a handler ran: what it sent before the close
+    // has been delivered, and now the drop is reported.
+    if (closedUnderHandler)
+        reportDrop();
+    // A packet begun waits for its rest, but not for ever.
+    const bool begun = headerRead || skipRemaining > 0 || socket->bytesAvailable() > 0;
+    if (begun && socket->state() == QAbstractSocket::ConnectedState)
+        partialPacketTimer->start();
+    else
+        partialPacketTimer->stop();
+}
+
+void netcomm::readPackets()
+{
     // A handler may drop the link (a login elsewhere) or make a new one:
-    // the packets read behind it belong to a link that is gone.
+    // the packets read behind it belong to a link that is gone. A server
+    // that closes meanwhile ends nothing: what it sent is in the socket's
+    // buffer and is read on.
     const quint64 link = linkSerial;
-    const auto dropped = [&] { return link != linkSerial || socket->state() != QAbstractSocket::ConnectedState; };
+    const auto dropped = [&] { return link != linkSerial || !delivering; };
     for (;;) {
         if (skipRemaining > 0) {
             const qint64 n = socket->skip(qMin<qint64>(socket->bytesAvailable(), skipRemaining));
             if (n <= 0)
-                break;
+                return;
             skipRemaining -= quint32(n);
             continue;
         }
         if (!headerRead) {
             if (socket->bytesAvailable() < NetPacketHeader::size)
-                break;
+                return;
             const QByteArray raw = socket->read(NetPacketHeader::size);
             if (raw.size() != NetPacketHeader::size)
-                break;
+                return;
             current = NetPacketHeader::fromBytes(raw.constData());
             if (current.length > maxBodyLength) {
                 // No packet is that long: the reader lost step (stray
@@ -240,11 +293,11 @@ void netcomm::onSocketReadyRead()
         if (need > 0) {
             const QByteArray chunk = socket->read(qMin<qint64>(socket->bytesAvailable(), need));
             if (chunk.isEmpty())
-                break;
+                return;
             netBody.append(chunk);
             bodyReceived += quint32(chunk.size());
             if (bodyReceived < current.length)
-                break;
+                return;
         }
         headerRead = false;
         // Published only now: a sender may have filled the shared header
@@ -254,22 +307,24 @@ void netcomm::onSocketReadyRead()
         if (dropped())
             return;
     }
-    // A packet begun waits for its rest, but not for ever.
-    const bool begun = headerRead || skipRemaining > 0 || socket->bytesAvailable() > 0;
-    if (begun && socket->state() == QAbstractSocket::ConnectedState)
-        partialPacketTimer->start();
-    else
-        partialPacketTimer->stop();
 }
 
 void netcomm::onSocketStateChange(QAbstractSocket::SocketState socketState)
 {
     if (socketState == QAbstractSocket::UnconnectedState) {
-        // What was half read belongs to no packet of the next link.
-        resetReader();
-        ++linkSerial;
-        emit netinfo(linkReport, QStringLiteral("已断开"), 8);
+        if (readerRunning && delivering) {
+            // The server closed while a handler ran (the login reply waits
+            // for the web API): the packets it sent before are in the
+            // socket's buffer, a login elsewhere among them. They are
+            // delivered first; the reader reports the drop after them, so
+            // the offer to reconnect never comes before a logout.
+            closedUnderHandler = true;
+            partialPacketTimer->stop();
+            return;
+        }
+        reportDrop();
     } else if (socketState == QAbstractSocket::ConnectedState) {
+        delivering = true;
         emit netinfo(linkReport, QStringLiteral("已连接"), 2);
     }
 }

@@ -28,18 +28,25 @@
 //   and a packet is begun: part of a header read, part of a body collected,
 //   or the body of a 54 still being skipped.
 // - Every packet the server sent whole is delivered once, in order, with its
-//   own header and body (54 as its 上传成功！ report), until the link drops
-//   or is being dropped (a handler may drop it: nothing read behind that
-//   packet is delivered);
-//   bytes out of step are read as packets all the same, and a length over
-//   maxBodyLength drops the link at once, delivering nothing behind it.
+//   own header and body (54 as its 上传成功！ report), also when the server
+//   closed the link while a handler ran (the login reply waits for the web
+//   API in a local event loop): what it sent before the close is delivered
+//   after the handler returns, and only then is the drop reported. Only a
+//   drop the program makes itself ends the delivery of what was read behind
+//   it: a handler's disconnectServer(), a new link (connectServer), a broken
+//   stream. Bytes out of step are read as packets all the same, and a length
+//   over maxBodyLength drops the link at once, delivering nothing behind it.
 // - A link that drops (any drop: the server, disconnectServer, a broken
-//   stream) leaves the reader empty: nothing half read, netBody holding no
-//   byte of an unfinished packet, the time-out stopped; the next connection
-//   is read from its first byte.
+//   stream), once its drop is reported, leaves the reader empty: nothing
+//   half read, netBody holding no byte of an unfinished packet, the time-out
+//   stopped; the next connection is read from its first byte.
+// - No dial outlasts connectServer: one not made within the time-out is
+//   given up there (the socket's wait aborts it) and reported 已断开.
 // - Every connection is reported 已连接 and every drop and failed dial one
 //   已断开: connected, the last such report was 已连接; unconnected, 已断开
-//   (or there was none yet).
+//   (or there was none yet). A drop the server made while a handler ran is
+//   reported when the packets it sent before are delivered, or at once when
+//   a handler drops the link or makes a new one meanwhile.
 //
 // GUI thread only. netPacketHeader and netBody are shared by the reader and
 // the netready() handlers on that thread; a handler reads them inside the
@@ -131,8 +138,10 @@ public:
     bool partialPacketPending() const;
 
     // Aborts any connection, connects to host and returns whether the
-    // connection was made within the time-out. A later success still shows
-    // through netinfo(); an empty host fails at once.
+    // connection was made within the time-out. A dial not made by then,
+    // refused or unanswered (a server machine that is down, a firewall that
+    // drops), is given up there and reported 已断开 as any failed dial; an
+    // empty host fails at once.
     bool connectServer(const QString &host);
     void disconnectServer();
     // Writes the 20 bytes of netPacketHeader as they stand.
@@ -160,6 +169,11 @@ public slots:
 
 private:
     void resetReader();
+    void readPackets();
+    // A drop the program makes: nothing read behind it is delivered.
+    void endDelivery();
+    // The link is gone: the reader emptied, 已断开 reported.
+    void reportDrop();
     // The stream cannot be read on: drop the link (reported as any drop).
     void dropBrokenStream(const char *why);
     void onPartialPacketTimeout();
@@ -173,4 +187,7 @@ private:
     quint32 bodyReceived = 0; // body bytes of the current packet collected so far
     quint32 skipRemaining = 0; // body bytes of a 54 still to be skipped
     quint64 linkSerial = 0;    // counts the drops, so a reader sees one under its feet
+    bool delivering = false;   // connected, and not dropped by the program since
+    bool readerRunning = false; // inside readPackets (a handler may run a local loop)
+    bool closedUnderHandler = false; // the server closed while the reader ran; the report waits
 };

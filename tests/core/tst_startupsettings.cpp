@@ -270,6 +270,16 @@ private slots:
         QTest::newRow("two gateway hosts refused") << "Server/gateway" << "a.mine.net,b.mine.net" << "" << true;
         QTest::newRow("web API path with a comma") << "Server/webapi" << "https://api.mine.net/a,b"
                                                    << "https://api.mine.net/a,b/" << false;
+        // Read as a list, the blanks after the commas are gone: never taken
+        // as something else than written.
+        QTest::newRow("web API path with a blank after a comma refused")
+            << "Server/webapi" << "https://api.example.org/a, b/" << "" << true;
+        QTest::newRow("site with blanks around a comma refused") << "Server/site" << "https://www.mine.net/a ,b" << ""
+                                                                 << true;
+        QTest::newRow("upgrade hosts with a blank after the comma refused") << "Server/upgrade" << "a.mine.net, b" << ""
+                                                                            << true;
+        QTest::newRow("web API path with a blank after a comma, quoted: refused as it stands")
+            << "Server/webapi" << "\"https://api.example.org/a, b/\"" << "" << true;
     }
     void endpoints()
     {

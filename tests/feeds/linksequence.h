@@ -10,7 +10,10 @@
 #include "faketcppeer.h"
 #include "waitfor.h"
 
+#include <QEventLoop>
+#include <QList>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QStringList>
 #include <QVector>
 
@@ -67,16 +70,58 @@ inline int pick(QRandomGenerator &rng, const int *weights, int count)
     return k;
 }
 
-// Writes bytes to the server's client in one to three writes cut anywhere.
-inline void sendInPieces(FakeTcpPeer &server, QRandomGenerator &rng, const QByteArray &bytes)
+// Bytes cut anywhere into one to three pieces.
+inline QList<QByteArray> pieces(QRandomGenerator &rng, const QByteArray &bytes)
 {
+    QList<QByteArray> out;
     int at = 0;
     for (int pieces = 1 + rng.bounded(3); pieces > 1 && bytes.size() - at > 1; --pieces) {
         const int cut = at + 1 + rng.bounded(bytes.size() - at - 1);
-        server.send(bytes.mid(at, cut - at));
+        out << bytes.mid(at, cut - at);
         at = cut;
     }
-    server.send(bytes.mid(at));
+    out << bytes.mid(at);
+    return out;
+}
+
+// Writes bytes to the server's client in one to three writes cut anywhere.
+inline void sendInPieces(FakeTcpPeer &server, QRandomGenerator &rng, const QByteArray &bytes)
+{
+    for (const QByteArray &piece : pieces(rng, bytes))
+        server.send(piece);
+}
+
+// Writes the pieces to the server's client and closes behind them: the last
+// piece and the close in one segment, or the close after the last write.
+inline void sendAndClose(FakeTcpPeer &server, const QList<QByteArray> &pieces, bool oneSegment)
+{
+    for (int i = 0; i < pieces.size(); ++i) {
+        if (oneSegment && i == pieces.size() - 1)
+            return server.sendAndClose(pieces.at(i));
+        server.send(pieces.at(i));
+    }
+    server.dropClient();
+}
+
+// Runs a local event loop, as a handler that waits for the web API does,
+// until done() holds (checked at each of the object's signals given) or
+// the safety time-out passes. False on the time-out.
+template<typename Object, typename Signal, typename Done>
+bool waitInLocalLoop(const Object *object, Signal signal, Done done, int safetyMs = 10000)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(object, signal, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    safety.start(safetyMs);
+    loop.exec();
+    return done();
 }
 
 // The server that went away listens again on *port, or where the port was

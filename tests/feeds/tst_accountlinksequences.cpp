@@ -3,13 +3,16 @@
 #include "fakeaccountserver.h"
 #include "linksequence.h"
 #include "netcomm.h"
+#include "silentport.h"
 
 #include <QElapsedTimer>
 #include <QMap>
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 // Seeded random sequences of server and user events through the real
@@ -34,13 +37,27 @@ enum Event {
     Disconnect,
     TimeOut,
     Heartbeat,
+    SlowClose,
+    DialHangs,
     EventCount
 };
-constexpr int weights[EventCount] = {8, 4, 2, 1, 2, 1, 2, 4, 1, 3, 2};
+constexpr int weights[EventCount] = {8, 4, 2, 1, 2, 1, 2, 4, 1, 3, 2, 2, 1};
 
 constexpr int longTimeoutMs = 600000; // never reached in a run
 constexpr int shortTimeoutMs = 30;
 constexpr quint16 kinds[] = {52, 54, 61, 62, 63, 66, 67, 99, 1000};
+// The time of the login reply whose handler waits in a local loop (as the
+// main window's asks the web API); no other packet carries it.
+constexpr quint32 slowTime = 0x5107e000;
+constexpr int connectTimeoutMs = 30000; // a dial to 127.0.0.1 is taken or refused at once
+constexpr int hangingDialTimeoutMs = 50;
+
+// A port that neither takes nor refuses a dial, for every sequence.
+quint16 silentPort()
+{
+    static SilentPort port;
+    return port.port();
+}
 
 struct Delivered
 {
@@ -108,7 +125,7 @@ public:
             pos += NetPacketHeader::size + int(h.length);
             delivered.append({h.kind, h.flag, h.time, body});
             *held = h.kind == netKindCommand ? body : QByteArray();
-            kicked = isKick(h);
+            kicked = stops(h);
         }
         // Only an unfinished packet is kept.
         bytes.remove(0, pos);
@@ -129,7 +146,13 @@ public:
     // A login elsewhere: the handler drops the link, and nothing behind it
     // is delivered.
     static bool isKick(const NetPacketHeader &h) { return h.kind == netKindLogin && h.flag == 1; }
+    // A login reply whose handler waits in a local loop.
+    static bool isSlow(const NetPacketHeader &h) { return h.kind == netKindLogin && h.flag == 0 && h.time == slowTime; }
+    // Whether nothing behind this packet is delivered.
+    bool stops(const NetPacketHeader &h) const { return isKick(h) || (isSlow(h) && slowDrops); }
 
+    // The slow handler drops the link itself once it is done waiting.
+    bool slowDrops = false;
     bool broken = false;
     bool kicked = false;
     QVector<Delivered> delivered;
@@ -170,6 +193,8 @@ public:
     int refusedDials = 0;
     int heartbeatsMidBody = 0;
     int kicks = 0;
+    int closesUnderHandler = 0; // the server closed while the slow handler waited
+    int hungDials = 0;
 
 private:
     bool setUp();
@@ -200,6 +225,7 @@ private:
     QByteArray held;                    // netBody as the handlers left it
     QVector<Delivered> earlier;         // delivered on connections that are gone
     int earlierAcks = 0;
+    bool slowDrops = false;             // the slow handler of this event drops the link
     std::unique_ptr<StreamModel> stream; // the bytes of this connection
     QByteArray partialRest;             // the rest of a packet cut short
     quint16 partialPort = 0;
@@ -234,7 +260,7 @@ bool Sequence::setUp()
     port = server->port();
     link = std::make_unique<netcomm>();
     link->setPort(port);
-    link->setConnectTimeout(30000); // a dial to 127.0.0.1 is taken or refused at once
+    link->setConnectTimeout(connectTimeoutMs);
     link->setPartialPacketTimeout(longTimeoutMs);
     socket = link->findChild<QTcpSocket *>();
     if (!socket)
@@ -271,6 +297,19 @@ bool Sequence::setUp()
         if (netPacketHeader.kind != netKindCommand)
             netBody.clear();
         if (StreamModel::isKick(netPacketHeader))
+            link->disconnectServer();
+        if (!StreamModel::isSlow(netPacketHeader))
+            return;
+        // As the login reply asks the web API: a local loop, while the
+        // server sends on and closes.
+        const bool seen = LinkSequence::waitInLocalLoop(socket, &QAbstractSocket::stateChanged, [this] {
+            return socket->state() == QAbstractSocket::UnconnectedState;
+        });
+        if (!seen)
+            probe.violations << QStringLiteral("the slow handler never saw the server close");
+        else
+            ++closesUnderHandler;
+        if (slowDrops)
             link->disconnectServer();
     });
     return true;
@@ -324,7 +363,10 @@ QByteArray Sequence::packet()
     QByteArray body(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
         body[i] = char(rng.bounded(256));
-    return S::packet(kind, body, quint16(rng.bounded(3)), rng.generate());
+    quint32 time = rng.generate();
+    if (time == slowTime)
+        ++time;
+    return S::packet(kind, body, quint16(rng.bounded(3)), time);
 }
 
 void Sequence::sendInPieces(const QByteArray &bytes)
@@ -387,6 +429,70 @@ bool Sequence::perform(Event e)
         expectDrops = stream->broken || stream->kicked ? 1 : 0;
         break;
     }
+    case SlowClose: {
+        name = QStringLiteral("a login reply whose handler waits while the server sends on and closes");
+        if (!up) {
+            name += QStringLiteral(" (link down: nothing sent)");
+            break;
+        }
+        QByteArray first;
+        if (!partialRest.isEmpty() && partialPort == socket->localPort()) {
+            first += partialRest;
+            name += QStringLiteral(", the rest first");
+        }
+        partialRest.clear();
+        first += S::packet(netKindLogin, {}, 0, slowTime);
+        QByteArray more;
+        for (int n = rng.bounded(4); n > 0; --n)
+            more += packet();
+        if (rng.bounded(3) == 0) {
+            more += S::packet(netKindLogin, {}, 1, rng.generate());
+            name += QStringLiteral(", a login elsewhere");
+        }
+        if (rng.bounded(3) == 0) {
+            const QByteArray p = packet();
+            more += p.left(1 + rng.bounded(p.size() - 1));
+            name += QStringLiteral(", a packet cut short");
+        }
+        const bool oneSegment = rng.bounded(2);
+        slowDrops = rng.bounded(4) == 0;
+        name += QStringLiteral(", %1 + %2 bytes%3%4")
+                    .arg(first.size())
+                    .arg(more.size())
+                    .arg(oneSegment ? QStringLiteral(", the last piece and the close in one segment") : QString())
+                    .arg(slowDrops ? QStringLiteral(", the handler drops the link") : QString());
+        const QList<QByteArray> later = LinkSequence::pieces(rng, more);
+        sendInPieces(first);
+        // Runs from the slow handler's loop once it waits (or, when the
+        // login reply is not read as one, from the wait below).
+        QTimer::singleShot(0, server.get(), [this, later, oneSegment] {
+            LinkSequence::sendAndClose(*server, later, oneSegment);
+        });
+        stream->slowDrops = slowDrops;
+        const bool wasBroken = stream->broken;
+        const bool wasKicked = stream->kicked;
+        stream->feed(first + more);
+        if (stream->broken && !wasBroken)
+            ++boundDrops;
+        if (stream->kicked && !wasKicked)
+            ++kicks;
+        expectDrops = 1;
+        break;
+    }
+    case DialHangs:
+        name = QStringLiteral("connectServer to a port that neither takes nor refuses");
+        events << name;
+        closeStream();
+        link->setPort(silentPort());
+        link->setConnectTimeout(hangingDialTimeoutMs);
+        if (link->connectServer(QStringLiteral("127.0.0.1")))
+            return fail(QStringLiteral("connectServer answers true"));
+        link->setPort(port);
+        link->setConnectTimeout(connectTimeoutMs);
+        events.removeLast();
+        ++hungDials;
+        expectDrops = up ? 1 : 0;
+        break;
     case ServerDrops:
         name = QStringLiteral("the server drops the client");
         server->dropClient();
@@ -466,6 +572,9 @@ bool Sequence::perform(Event e)
         return false;
     if (restoreTimeOut)
         link->setPartialPacketTimeout(longTimeoutMs);
+    slowDrops = false;
+    if (stream)
+        stream->slowDrops = false;
     if (!check(expectDrops))
         return false;
     if (e == Heartbeat && up
@@ -556,9 +665,13 @@ bool Sequence::run(QString *failure)
             e = Event(LinkSequence::pick(rng, weights, EventCount));
             // A link that is down is mostly asked up again (the main window
             // offers to reconnect), and a server away mostly comes back.
-            const bool wantsLink = e <= OverBound || e == TimeOut || e == Heartbeat;
+            const bool wantsLink = e <= OverBound || e == TimeOut || e == Heartbeat || e == SlowClose;
             if (wantsLink && !link->isConnected() && rng.bounded(4) > 0)
                 e = listening || rng.bounded(2) ? Connect : ServerReturns;
+            // The heartbeat's timer runs whatever arrives: now and then it
+            // fills the shared header while a body is half read.
+            else if (link->isConnected() && stream && stream->begun() == StreamModel::BodyPart && rng.bounded(4) == 0)
+                e = Heartbeat;
         }
         if (!perform(e))
             return done(false);
@@ -586,7 +699,8 @@ private slots:
     {
         QElapsedTimer took;
         took.start();
-        int count = 0, timeOuts = 0, bounds = 0, strays = 0, refused = 0, midBody = 0, kicks = 0;
+        int count = 0, timeOuts = 0, bounds = 0, strays = 0, refused = 0, midBody = 0, kicks = 0, underHandler = 0,
+            hung = 0;
         for (quint32 seed : LinkSequence::seeds(3)) {
             Sequence sequence(seed, length);
             QString failure;
@@ -598,13 +712,17 @@ private slots:
             refused += sequence.refusedDials;
             midBody += sequence.heartbeatsMidBody;
             kicks += sequence.kicks;
+            underHandler += sequence.closesUnderHandler;
+            hung += sequence.hungDials;
         }
         qInfo().noquote() << count << "events in" << took.elapsed() << "ms;" << timeOuts << "drops by the time-out,"
                           << bounds << "by a length over the bound," << strays << "stray bytes," << refused
                           << "dials refused," << midBody << "heartbeats while a body arrived," << kicks
-                          << "logins elsewhere";
+                          << "logins elsewhere," << underHandler << "closes under a waiting handler," << hung
+                          << "dials unanswered";
         // The sequences still meet what they are for.
         QVERIFY(timeOuts > 0 && bounds > 0 && strays > 0 && refused > 0 && midBody > 0 && kicks > 0);
+        QVERIFY(underHandler > 0 && hung > 0);
     }
 
     // Replays one seed: KELVANE_LINK_SEED=<seed>.
@@ -615,7 +733,10 @@ private slots:
             QSKIP("KELVANE_LINK_SEED names the seed to replay");
         Sequence sequence(seed, length);
         QString failure;
-        QVERIFY2(sequence.run(&failure), qPrintable(failure));
+        const bool ok = sequence.run(&failure);
+        // Whole, one event a line: Qt Test cuts a long message short.
+        std::fprintf(stderr, "%s\n", qPrintable(QString(failure).replace(QStringLiteral("; "), QStringLiteral("\n"))));
+        QVERIFY2(ok, qPrintable(failure));
         qInfo().noquote() << "seed" << seed << "events:" << sequence.events.join(QStringLiteral("; "));
     }
 };

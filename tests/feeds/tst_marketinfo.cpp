@@ -6,6 +6,7 @@
 #include "machinezone.h"
 #include "marketclock.h"
 #include "marketinfo.h"
+#include "silentport.h"
 #include "stockdbfixture.h"
 #include "stocksqlmng.h"
 #include "stocktable.h"
@@ -681,6 +682,63 @@ private slots:
         QTRY_VERIFY(waits.size() > before);
         QCOMPARE(waits.last(), 50);
         link.disconnectServer();
+    }
+
+    // A dial that is neither taken nor refused (the server machine down, a
+    // firewall that drops) is given up after the dial wait: 已断开, then the
+    // back-off, as for a refused dial. The quiet redial of a link that died
+    // overnight must not leave 已连接 standing while it waits.
+    void hangingDialIsGivenUp_data()
+    {
+        QTest::addColumn<bool>("quietRedial"); // else connectServer dials the silent port
+        QTest::newRow("quiet redial on a day without a frame") << true;
+        QTest::newRow("connectServer") << false;
+    }
+    void hangingDialIsGivenUp()
+    {
+        QFETCH(bool, quietRedial);
+        SilentPort silent;
+        QVERIFY(silent.port() != 0);
+        const int dialWaitMs = 300;
+        MarketInfo link; // on this thread: each armed wait is read right after its report
+        link.setConnectTimeout(0);
+        link.setStallTimeout(300);
+        link.setReconnectDelays(50, 100);
+        link.setDialWait(dialWaitMs);
+        QStringList reports;
+        QList<int> waits;
+        connect(&link, &MarketInfo::netinfo, this, [&](tools, const QString &text, int kind) {
+            reports << text;
+            if (kind == 8)
+                QTimer::singleShot(0, &link, [&] { waits << link.armedRetryDelay(); });
+        });
+        // National Day: the stream has said nothing today.
+        Clock::pin(QDateTime(QDate(2024, 10, 1), QTime(10, 0)));
+        if (quietRedial) {
+            link.setPort(server->port());
+            link.connectServer();
+            QTRY_COMPARE(reports, QStringList {"行情服务器已连接"});
+            QVERIFY(server->waitForClient());
+            // The server machine goes down; the old link's socket still looks up.
+            link.setPort(silent.port());
+            Clock::pinMonotonic(m0 + 100 * link.stallTimeout());
+            const auto *socket = link.findChild<QTcpSocket *>();
+            QTRY_COMPARE(socket->state(), QAbstractSocket::ConnectingState);
+            QCOMPARE(link.wanted(), true);
+            QCOMPARE(reports, QStringList {"行情服务器已连接"}); // quiet while it dials
+        } else {
+            link.setPort(silent.port());
+            link.connectServer();
+        }
+        // Given up after the dial wait, long before the system would, and
+        // retried through the back-off: the retries hang too and are given
+        // up in turn.
+        QTRY_VERIFY_WITH_TIMEOUT(waits.size() >= 2, 10 * dialWaitMs);
+        QCOMPARE(waits.mid(0, 2), QList<int>({50, 100}));
+        QCOMPARE(reports.count("行情服务器已连接"), quietRedial ? 1 : 0);
+        QCOMPARE(reports.last(), QStringLiteral("行情服务器已断开"));
+        link.disconnectServer();
+        QVERIFY(!link.retryArmed());
     }
 
     // Silence counts only in continuous trading, from the latest of the last

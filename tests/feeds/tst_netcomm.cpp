@@ -4,11 +4,14 @@
 #include "globals.h"
 #include "heldport.h"
 #include "netcomm.h"
+#include "silentport.h"
 
+#include <QEventLoop>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -395,6 +398,110 @@ private slots:
         QVERIFY(!link.partialPacketPending());
     }
 
+    // The login reply's handler asks the web API in a local event loop, and
+    // the server may meanwhile send more (a login elsewhere) and close. What
+    // it sent whole before the close is delivered, in order, and then the
+    // drop is reported; a handler that drops the link itself ends the
+    // delivery, as above.
+    void serverCloseUnderSlowHandler_data()
+    {
+        QTest::addColumn<Chunks>("behind");     // written while the 67 flag 0 handler runs, one write each
+        QTest::addColumn<bool>("oneSegment");   // the last chunk and the close in one segment
+        QTest::addColumn<bool>("slow");         // the handler waits in a local loop until the close was seen
+        QTest::addColumn<bool>("handlerDrops"); // and then drops the link itself
+        QTest::addColumn<QStringList>("order");
+        using S = FakeAccountServer;
+        const QByteArray elsewhere = S::packet(67, {}, 1, 1700000000);
+        const QByteArray date = S::packet(66, {}, 0, 1700000000);
+        const QString lost = QStringLiteral("已断开");
+        QTest::newRow("slow login reply, 67 elsewhere + FIN in one segment")
+            << Chunks{elsewhere} << true << true << false << QStringList{"67/0", "67/1", lost};
+        QTest::newRow("slow login reply, 66, 67 elsewhere, FIN in separate writes")
+            << Chunks{date, elsewhere} << false << true << false << QStringList{"67/0", "66/0", "67/1", lost};
+        QTest::newRow("slow login reply, 66 and half a chat line before the close")
+            << Chunks{date + S::packet(62, "62 bob hi").left(25)} << true << true << false
+            << QStringList{"67/0", "66/0", lost};
+        QTest::newRow("slow login reply, a chat line body in pieces")
+            << Chunks{S::packet(62, "62 bob hi").left(23), S::packet(62, "62 bob hi").mid(23), elsewhere} << false
+            << true << false << QStringList{"67/0", "62/0", "67/1", lost};
+        QTest::newRow("no slow handler, 67 elsewhere + FIN in one segment")
+            << Chunks{elsewhere} << true << false << false << QStringList{"67/0", "67/1", lost};
+        QTest::newRow("no slow handler, 66, 67 elsewhere, FIN in separate writes")
+            << Chunks{date, elsewhere} << false << false << false << QStringList{"67/0", "66/0", "67/1", lost};
+        QTest::newRow("slow login reply that drops the link itself")
+            << Chunks{date, elsewhere} << false << true << true << QStringList{"67/0", lost};
+    }
+    void serverCloseUnderSlowHandler()
+    {
+        QFETCH(Chunks, behind);
+        QFETCH(bool, oneSegment);
+        QFETCH(bool, slow);
+        QFETCH(bool, handlerDrops);
+        QFETCH(QStringList, order);
+        RecordedLink f(600000);
+        auto &[server, link, rec] = f;
+        auto *socket = link.findChild<QTcpSocket *>();
+        QVERIFY(socket);
+        // The server writes each chunk once the last reached the client's
+        // machine, then closes.
+        const auto serverSendsAndCloses = [&] {
+            for (int i = 0; i < behind.size(); ++i) {
+                if (oneSegment && i == behind.size() - 1) {
+                    server.sendAndClose(behind.at(i));
+                    return;
+                }
+                server.send(behind.at(i));
+                QTest::qWaitFor([&] { return server.clientHasAll(); });
+            }
+            server.dropClient();
+        };
+        QStringList seen;
+        connect(&link, &netcomm::netready, this, [&] {
+            const NetPacketHeader h = netPacketHeader;
+            seen << QStringLiteral("%1/%2").arg(h.kind).arg(h.flag);
+            if (h.kind == netKindLogin && h.flag != 0) {
+                link.disconnectServer(); // as the main window does
+                return;
+            }
+            if (h.kind != netKindLogin)
+                return;
+            QTimer::singleShot(0, this, serverSendsAndCloses);
+            if (!slow)
+                return;
+            // The web API's wait: a local loop, here until the close was seen.
+            QEventLoop loop;
+            QTimer safety;
+            connect(&safety, &QTimer::timeout, &loop, &QEventLoop::quit);
+            connect(socket, &QAbstractSocket::stateChanged, &loop, [&](QAbstractSocket::SocketState s) {
+                if (s == QAbstractSocket::UnconnectedState)
+                    loop.quit();
+            });
+            safety.start(5000);
+            loop.exec();
+            QVERIFY2(safety.isActive(), "the close was never seen");
+            if (handlerDrops)
+                link.disconnectServer();
+        });
+        connect(&link, &netcomm::netinfo, this, [&](tools, const QString &text, int) { seen << text; });
+        QVERIFY(linkUp(server, link));
+        seen.clear();
+        server.sendPacket(67, {}, 0, 1700000000);
+        QTRY_VERIFY(seen.contains(QStringLiteral("已断开")));
+        QTest::qWait(50); // nothing more comes
+        QCOMPARE(seen, order);
+        QVERIFY(!link.isConnected());
+        QVERIFY(!link.partialPacketPending());
+        QVERIFY(netBody.isEmpty());
+
+        // The next link is read from its first byte.
+        seen.clear();
+        QVERIFY(link.connectServer(QStringLiteral("127.0.0.1")));
+        QTRY_COMPARE(server.clientPort(), socket->localPort());
+        server.sendPacket(62, "62 anna hi");
+        QTRY_COMPARE(seen, QStringList({"已连接", "62/0"}));
+        QCOMPARE(rec.packets.last().body, QByteArray("62 anna hi"));
+    }
+
     // A handler may wait long inside netready() (the login reply asks the
     // web API in a local event loop): the packets behind it wait unread, and
     // that is no packet that stopped arriving.
@@ -552,6 +659,25 @@ private slots:
         link.setPort(closed.port());
         QVERIFY(!link.connectServer(QStringLiteral("127.0.0.1")));
         QVERIFY(!link.isConnected());
+    }
+
+    // A dial neither taken nor refused (a server machine that is down, a
+    // firewall that drops) is given up within the connect time-out and
+    // reported as a failed dial: no dial hangs on behind connectServer.
+    void unansweredDialIsGivenUp()
+    {
+        SilentPort silent;
+        QVERIFY(silent.port() != 0);
+        netcomm link;
+        QSignalSpy info(&link, &netcomm::netinfo);
+        link.setPort(silent.port());
+        link.setConnectTimeout(200);
+        QVERIFY(!link.connectServer(QStringLiteral("127.0.0.1")));
+        const QTcpSocket *socket = link.findChild<QTcpSocket *>();
+        QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(info.size(), 1);
+        QCOMPARE(info.at(0).at(1).toString(), QStringLiteral("已断开"));
+        QCOMPARE(info.at(0).at(2).toInt(), 8);
     }
 };
 KELVANE_TEST(NetcommTest)

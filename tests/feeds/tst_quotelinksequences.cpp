@@ -7,6 +7,7 @@
 #include "linksequence.h"
 #include "marketclock.h"
 #include "marketinfo.h"
+#include "silentport.h"
 #include "stockdbfixture.h"
 #include "stocksqlmng.h"
 #include "stocktable.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 
 #include <climits>
+#include <cstdio>
 #include <memory>
 
 // Seeded random sequences of server, user, 网际风 switch and clock events
@@ -47,15 +49,25 @@ enum Event {
     NextDay,
     Silence,
     StaysAway,
+    SlowClose,
+    DialHangs,
     EventCount
 };
-constexpr int weights[EventCount] = {6, 3, 2, 3, 3, 2, 3, 3, 1, 2, 2, 3, 2, 6, 2};
+constexpr int weights[EventCount] = {6, 3, 2, 3, 3, 2, 3, 3, 1, 2, 2, 3, 2, 6, 2, 3, 2};
 
 constexpr int firstRetryMs = 15;
 constexpr int maxRetryMs = 120;
 constexpr int stallMs = 300;   // on the pinned monotonic clock
 constexpr int refreshMs = 50;  // likewise
 constexpr qint64 m0 = 5000000; // the monotonic clock at the start
+constexpr int dialWaitMs = 200; // a dial to 127.0.0.1 that listens is taken long before
+
+// A port that neither takes nor refuses a dial, for every sequence.
+quint16 silentPort()
+{
+    static SilentPort port;
+    return port.port();
+}
 // Every good frame carries one record of this stock, its inc the frame's
 // serial: the probe counts frames by it and the table shows the last.
 constexpr quint16 tagId = 11;
@@ -119,6 +131,8 @@ struct Probe
     QDate askedDay;    // and session of the last quiet redial
     int askedSession = 0;
     int quietRedials = 0;
+    int hungDials = 0;         // dials to the silent port given up
+    int closesUnderHandler = 0; // the server closed while a frame's handler waited
     int refreshes = 0;
     qint64 lastRefreshMono = -1;
     bool frameSinceRefresh = false;
@@ -137,6 +151,7 @@ struct Snapshot
     bool stallWatch = false;
     bool stalled = false;
     bool refreshArmed = false;
+    bool dialPending = false;
     int unread = 0;
     int tagSerial = 0;
     Probe probe;
@@ -172,6 +187,8 @@ public:
     int partialsLost = 0;
     int refusedDials = 0;
     int longestRetry = 0;
+    int hungDials = 0;
+    int closesUnderHandler = 0;
 
 private:
     bool setUp();
@@ -210,6 +227,7 @@ private:
     int partialHead = 0;
     int partialSerial = 0;
     quint16 partialPort = 0;
+    int slowFrame = -1; // the count of good frames at the one whose handler waits; the link's thread reads it
     QDateTime now = start;
     QDate lastNextDay; // the last day an overnight event moved to
     qint64 mono = m0;
@@ -251,6 +269,7 @@ bool Sequence::setUp()
     link->setReconnectDelays(firstRetryMs, maxRetryMs);
     link->setStallTimeout(stallMs);
     link->setRefreshInterval(refreshMs);
+    link->setDialWait(dialWaitMs);
     socket = link->findChild<QTcpSocket *>();
     if (!socket)
         return fail(QStringLiteral("no socket"));
@@ -273,6 +292,18 @@ bool Sequence::setUp()
         probe.spokenDay = Clock::now().date();
         if (wjfRealtimeEnabled)
             violation(QStringLiteral("a frame applied with the 网际风 switch on"));
+        // Counted, not read from the table: a batch is applied whole before
+        // its signals go out, so the table already shows its last frame.
+        if (probe.frames != slowFrame)
+            return;
+        // A receiver that waits in a local loop on the link's thread while
+        // the server sends on and closes.
+        if (LinkSequence::waitInLocalLoop(socket, &QAbstractSocket::stateChanged, [this] {
+                return socket->state() == QAbstractSocket::UnconnectedState;
+            }))
+            ++probe.closesUnderHandler;
+        else
+            violation(QStringLiteral("the waiting handler never saw the server close"));
     }, Qt::DirectConnection);
     QObject::connect(link, &MarketInfo::realDataFinished, link, [this](int) {
         const qint64 m = Clock::monotonicMs();
@@ -301,6 +332,9 @@ void Sequence::onState(State s)
         if (link->unreadBytes() != 0)
             violation(QStringLiteral("dialled with %1 bytes in the frame reader").arg(link->unreadBytes()));
     }
+    if (s == QAbstractSocket::UnconnectedState && probe.state == QAbstractSocket::ConnectingState
+        && link->port() == silentPort())
+        ++probe.hungDials;
     if (s == QAbstractSocket::ConnectedState) {
         ++probe.connects;
         probe.wasConnected = true;
@@ -355,6 +389,7 @@ Snapshot Sequence::take()
         s.stallWatch = link->stallWatchRunning();
         s.stalled = link->stalled();
         s.refreshArmed = link->armedRefreshDelay() >= 0;
+        s.dialPending = link->dialPending();
         s.unread = link->unreadBytes();
         {
             QReadLocker lock(&stockTableLock);
@@ -664,6 +699,82 @@ bool Sequence::perform(Event e)
         refreshDue = !wjf && expectDrops == 0 && wasUp && pre.probe.frameSinceRefresh
                      && mono - pre.probe.lastRefreshMono >= refreshMs;
         break;
+    case SlowClose: {
+        name = QStringLiteral("a frame whose handler waits while the server sends on and closes");
+        if (!wasUp || wjf) {
+            name += QStringLiteral(" (link down or handed over: nothing sent)");
+            break;
+        }
+        QByteArray first;
+        int complete = 0;
+        if (!partialRest.isEmpty() && partialPort == pre.localPort) {
+            first += partialRest;
+            ++complete;
+            name += QStringLiteral(", the rest of #%1 first").arg(partialSerial);
+        }
+        partialRest.clear();
+        first += goodFrame(++serial);
+        ++complete;
+        const int waiting = serial;
+        const int slowAt = framesSent + complete;
+        QByteArray more;
+        for (int n = rng.bounded(3); n > 0; --n) {
+            more += rng.bounded(3) == 0 ? strayBytes() + goodFrame(++serial) : goodFrame(++serial);
+            ++complete;
+        }
+        if (rng.bounded(3) == 0) {
+            const QByteArray f = goodFrame(serial + 1); // never completed: no serial of its own
+            more += f.left(1 + rng.bounded(f.size() - 1));
+            ++partialsLost;
+            name += QStringLiteral(", a frame cut short");
+        }
+        const bool oneSegment = rng.bounded(2);
+        name += QStringLiteral(", #%1 waits, %2 bytes behind it%3")
+                    .arg(waiting)
+                    .arg(more.size())
+                    .arg(oneSegment ? QStringLiteral(", the last piece and the close in one segment") : QString());
+        const QList<QByteArray> later = LinkSequence::pieces(rng, more);
+        QMetaObject::invokeMethod(link, [this, slowAt] { slowFrame = slowAt; }, Qt::BlockingQueuedConnection);
+        sendInPieces(first);
+        // Once the handler waits: the link's thread tells this one.
+        const auto closeWhenWaiting = [this, later, oneSegment] {
+            LinkSequence::sendAndClose(*server, later, oneSegment);
+        };
+        Snapshot w;
+        if (!LinkSequence::waitFor([&] {
+                w = take();
+                return w.probe.frames >= slowAt;
+            }))
+            return fail(QStringLiteral("%1: frame %2 never came: %3").arg(name).arg(slowAt).arg(w.describe()));
+        closeWhenWaiting();
+        framesSent += complete;
+        lastSerial = serial;
+        refreshDue = pre.probe.lastRefreshMono < 0 || mono - pre.probe.lastRefreshMono >= refreshMs;
+        expectDrops = 1;
+        break;
+    }
+    case DialHangs: {
+        // The server machine goes down: dials are neither taken nor refused.
+        name = QStringLiteral("the server's machine drops every dial");
+        if (!want || wjf) {
+            name += QStringLiteral(" (not wanted: nothing dials)");
+            break;
+        }
+        QMetaObject::invokeMethod(link, [this] { link->setPort(silentPort()); }, Qt::BlockingQueuedConnection);
+        if (wasUp)
+            server->dropClient();
+        const int before = pre.probe.hungDials;
+        Snapshot h;
+        if (!LinkSequence::waitFor([&] {
+                h = take();
+                return h.probe.hungDials > before;
+            }))
+            return fail(QStringLiteral("no dial given up: %1").arg(h.describe()));
+        QMetaObject::invokeMethod(link, [this] { link->setPort(port); }, Qt::BlockingQueuedConnection);
+        hungDials += h.probe.hungDials - before;
+        expectDrops = wasUp ? 1 : 0;
+        break;
+    }
     case StaysAway: {
         // The server stays away for a few tries: the waits grow.
         const int tries = 1 + rng.bounded(4);
@@ -717,6 +828,7 @@ bool Sequence::perform(Event e)
         ++partialsLost;
     }
     longestRetry = qMax(longestRetry, s.probe.longestRetry);
+    closesUnderHandler = s.probe.closesUnderHandler;
     pre = s;
     return true;
 }
@@ -731,6 +843,8 @@ bool Sequence::check(const Snapshot &s, int expectDrops)
         return fail(QStringLiteral("a retry is armed exactly while wanted and unconnected") + at);
     if (s.stallWatch != up)
         return fail(QStringLiteral("the stall watch runs exactly while connected") + at);
+    if (s.dialPending)
+        return fail(QStringLiteral("the dial wait runs with no dial under way") + at);
     if (!s.wanted && (s.state != QAbstractSocket::UnconnectedState || s.unread != 0 || s.refreshArmed))
         return fail(QStringLiteral("not wanted: unconnected, the reader empty, no refresh due") + at);
     if (s.wanted != want)
@@ -812,7 +926,7 @@ private slots:
     {
         QElapsedTimer took;
         took.start();
-        int stalls = 0, quiet = 0, handOvers = 0, lost = 0, refused = 0, longest = 0, count = 0;
+        int stalls = 0, quiet = 0, handOvers = 0, lost = 0, refused = 0, longest = 0, count = 0, hung = 0, closes = 0;
         for (quint32 seed : LinkSequence::seeds(3)) {
             Sequence sequence(seed, length);
             QString failure;
@@ -824,13 +938,17 @@ private slots:
             lost += sequence.partialsLost;
             refused += sequence.refusedDials;
             longest = qMax(longest, sequence.longestRetry);
+            hung += sequence.hungDials;
+            closes += sequence.closesUnderHandler;
         }
         qInfo().noquote() << count << "events in" << took.elapsed() << "ms;" << stalls << "stall drops," << quiet
                           << "quiet redials," << handOvers
                           << "hand-overs to 网际风," << lost << "frames cut short and lost with their link," << refused
-                          << "dials refused; the longest retry" << longest << "ms";
+                          << "dials refused," << hung << "dials unanswered and given up," << closes
+                          << "closes under a waiting handler; the longest retry" << longest << "ms";
         // The sequences still meet what they are for.
         QVERIFY(stalls > 0 && quiet > 0 && handOvers > 0 && lost > 0 && refused > 0 && longest == maxRetryMs);
+        QVERIFY(hung > 0 && closes > 0);
     }
 
     // Replays one seed: KELVANE_LINK_SEED=<seed>.
@@ -841,7 +959,10 @@ private slots:
             QSKIP("KELVANE_LINK_SEED names the seed to replay");
         Sequence sequence(seed, length);
         QString failure;
-        QVERIFY2(sequence.run(&failure), qPrintable(failure));
+        const bool ok = sequence.run(&failure);
+        // Whole, one event a line: Qt Test cuts a long message short.
+        std::fprintf(stderr, "%s\n", qPrintable(QString(failure).replace(QStringLiteral("; "), QStringLiteral("\n"))));
+        QVERIFY2(ok, qPrintable(failure));
         qInfo().noquote() << "seed" << seed << "events:" << sequence.events.join(QStringLiteral("; "));
     }
 };

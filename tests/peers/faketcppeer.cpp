@@ -4,7 +4,10 @@
 
 #ifdef Q_OS_LINUX
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #endif
 
 FakeTcpPeer::FakeTcpPeer(QObject *parent)
@@ -73,6 +76,21 @@ void FakeTcpPeer::dropClient()
 {
     if (client)
         client->abort();
+}
+
+void FakeTcpPeer::sendAndClose(const QByteArray &bytes)
+{
+    if (!client)
+        return;
+#ifdef Q_OS_LINUX
+    // Corked, the bytes wait in the kernel, and the close tacks its FIN on
+    // the segment that carries them.
+    const int on = 1;
+    ::setsockopt(int(client->socketDescriptor()), IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+#endif
+    client->write(bytes);
+    client->flush();
+    client->abort();
 }
 
 quint16 FakeTcpPeer::clientPort() const

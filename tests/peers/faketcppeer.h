@@ -35,6 +35,9 @@ public:
     bool waitForReceived(int count, int ms = 3000);
     // Closes the newest client's connection at once.
     void dropClient();
+    // Writes bytes to the newest client and closes the connection behind
+    // them, the bytes and the close in one segment where the system allows.
+    void sendAndClose(const QByteArray &bytes);
     // The newest client's own port (its local port), 0 without a client:
     // tells which connection of a client is the one written to.
     quint16 clientPort() const;

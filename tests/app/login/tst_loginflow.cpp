@@ -280,6 +280,58 @@ private slots:
         QCOMPARE(h.quotes.connectionCount(), 1);
     }
 
+    // Every login reply asks the web API (set-online) in a local event loop.
+    // A login elsewhere that the server sends, and closes behind, while the
+    // answer is late still logs out: its box, the quote stream stopped, and
+    // no offer to reconnect, whose yes would log in over the other login.
+    void loginElsewhereWhileTheLoginReplyWaits_data()
+    {
+        QTest::addColumn<bool>("afterLogin");
+        QTest::newRow("the login's reply") << false;
+        QTest::newRow("a repeated reply after the login") << true;
+    }
+    void loginElsewhereWhileTheLoginReplyWaits()
+    {
+        QFETCH(bool, afterLogin);
+        LoginHarness h;
+        QVERIFY(h.build());
+        if (afterLogin) {
+            QVERIFY(h.login());
+            QVERIFY(h.quotes.waitForClient());
+        } else {
+            h.clickLogin();
+            QVERIFY(h.account.waitForClient());
+            QCOMPARE(h.accountBytes(LoginHarness::clientLine().size()), LoginHarness::clientLine());
+        }
+        MainWindow &w = h.window();
+        h.prompts.queueConfirm(true);
+        h.api.setRoute("api/set-online", 200, "{}", 300);
+        bool kicked = false;
+        connect(&h.api, &FakeWebApi::requestReceived, this, [&](const FakeWebApi::Request &r) {
+            if (!kicked && r.path.endsWith(QLatin1String("set-online"))) {
+                kicked = true;
+                h.account.sendAndClose(FakeAccountServer::packet(netKindLogin, QByteArray(), 1, 0));
+            }
+        });
+        h.account.sendPacket(netKindLogin, QByteArray(), 0, 1717372800);
+        QVERIFY(QTest::qWaitFor([&] { return !h.prompts.calls(ScriptedPrompts::MessageCall).isEmpty(); }, 10000));
+        QCOMPARE(h.prompts.calls(ScriptedPrompts::MessageCall).first().text,
+                 QStringLiteral("有用户在其它地方登录，请检查！"));
+        QVERIFY(QTest::qWaitFor([&] { return !h.quotes.hasClient(); }, 10000));
+        QTest::qWait(100); // no offer to reconnect comes
+        QCOMPARE(h.prompts.calls(ScriptedPrompts::ConfirmCall).size(), 0);
+        QCOMPARE(h.account.connectionCount(), 1);
+        QVERIFY(!w.isLoggedIn());
+        QCOMPARE(h.connectionLabel()->text(), QStringLiteral("已在其它地方登录"));
+        MarketInfo *stream = w.quoteStream();
+        bool retrying = true;
+        bool wanted = true;
+        QMetaObject::invokeMethod(
+            stream, [&] { retrying = stream->retryArmed(), wanted = stream->wanted(); }, Qt::BlockingQueuedConnection);
+        QVERIFY(!retrying);
+        QVERIFY(!wanted);
+    }
+
     // A server that sends a notice of a kind the window does not use after
     // the login, or a date with a body, keeps the link: each is read and let
     // go, and what follows arrives.
