@@ -336,6 +336,8 @@ QString OrderBook::undoSale(const Line &line)
     record.state = 1;
     record.selltime = 0;
     record.sellprice = 0;
+    // Its own 盈亏, not the sale's: held again as if never sold.
+    record.inc = line.heldInc;
     QString error;
     // Only its own closed trade goes: an older one of the same id (ids of
     // earlier runs repeat) stays.
@@ -449,6 +451,14 @@ bool OrderBook::bookSale(const PositionRecord &record, const QString &command, Q
     if (!canBook(error) || !store || !store->closePosition(record, error, &rowKey))
         return false;
     forget(record.orderid);
+    // record carries the sale's 盈亏; an undo puts back the position's own.
+    float heldInc = record.inc;
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        const auto it = positionOf(record.orderid);
+        if (it != positionRecords.end())
+            heldInc = it->inc;
+    }
     PositionRecord sold = record;
     sold.rowKey = rowKey;
     closed.insert(closed.begin(), sold);
@@ -462,6 +472,7 @@ bool OrderBook::bookSale(const PositionRecord &record, const QString &command, Q
         line.booking = Booking::Sale;
         line.orderid = record.orderid;
         line.rowKey = rowKey;
+        line.heldInc = heldInc;
         push(line);
     }
     return true;
@@ -475,6 +486,7 @@ void OrderBook::keepHeld(qint32 orderid)
         if (it != positionRecords.end()) {
             it->state = 1;
             it->selltime = 0;
+            it->sellprice = 0;
         }
     }
     emit positionsChanged();

@@ -88,6 +88,7 @@ public:
         QString code;        // a buy: its position's code and quantity when booked
         qint32 num = 0;
         int arming = 0;      // a buy: the 允许实盘 arming that counted it
+        float heldInc = 0;   // a sale: the position's inc before it, for an undo
     };
 
     // Where positions and closed trades are stored; without one nothing
@@ -138,7 +139,8 @@ public:
     // queued unless empty (the user sells by hand). False (nothing done)
     // when it cannot be stored.
     bool bookSale(const PositionRecord &record, const QString &command, QString *error);
-    // A position the driver marked sold that is not sold after all: held.
+    // A position the driver marked sold that is not sold after all: held,
+    // without the sale's time and price.
     void keepHeld(qint32 orderid);
     // 手工新增: a blank position, stored first.
     bool addPosition(const QDate &day, QString *error);

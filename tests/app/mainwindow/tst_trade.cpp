@@ -914,8 +914,15 @@ private slots:
         const bool linkDown = drop == QLatin1String("link down");
         if (!linkDown)
             QVERIFY(linkUp());
+        PositionRecord held;
         if (sale) {
             holdPosition();
+            {
+                // Its 盈亏 as a stored dialog save left it: the sale's own is another.
+                QMutexLocker lock(&positionRecordsMutex);
+                positionRecords.front().inc = 2.5f;
+                held = positionRecords.front();
+            }
             // A sale is queued only while 启用转发 is on.
             page->forwardBox->setChecked(true);
             QVERIFY(driverSells());
@@ -957,9 +964,9 @@ private slots:
             return;
         }
         QCOMPARE(left.size(), size_t(1));
-        QCOMPARE(left.front().state, 1);
-        QCOMPARE(left.front().selltime, qint64(0));
-        QCOMPARE(left.front().stopprice, 10.5f);
+        // Every field as before the driver judged it, 盈亏 included.
+        const QString apart = recordDifference(left.front(), held);
+        QVERIFY2(apart.isEmpty(), qPrintable(apart));
         QSqlQuery q(StockSqlMng::database());
         QVERIFY(q.exec("select state, stopprice, sellmode from position where orderid = 2024060300") && q.next());
         QCOMPARE(q.value(0).toInt(), 1);
@@ -1092,6 +1099,24 @@ private slots:
         QVERIFY(!dialog->isVisible());
         QCOMPARE(stateInFile(), to);
         QCOMPARE(heldPositions().front().state, to);
+    }
+
+    // A sale the database refuses leaves the position as the driver found
+    // it: held, no sell price, no sell time.
+    void aSaleTheDatabaseRefusesLeavesNoMark()
+    {
+        holdPosition();
+        page->forwardBox->setChecked(true);
+        const PositionRecord before = heldPositions().front();
+        DatabaseLock lock(h->dbPath, StockSqlMng::database());
+        QVERIFY(lock.locked);
+        QVERIFY(driverSells());
+        QVERIFY2(lastMessage(page).contains(QStringLiteral("database is locked")), qPrintable(lastMessage(page)));
+        QVERIFY(page->orderBook->commands().isEmpty());
+        QVERIFY(page->orderBook->closedTrades().empty());
+        QCOMPARE(heldPositions().size(), size_t(1));
+        const QString apart = recordDifference(heldPositions().front(), before);
+        QVERIFY2(apart.isEmpty(), qPrintable(apart));
     }
 
     // A sale or a buy the driver or the scanner posted while the window
