@@ -5,8 +5,9 @@
 // the count of automatic buys, and the order queue whose lines go to the
 // link peer. The shell's trade slots and the trading page's queue step,
 // switches and buttons change the book only through this class; the order
-// dialog writes its position in place and then calls savePosition, and the
-// driver marks a position sold and then raises the shell's selltrade.
+// dialog hands its edit of a position to savePosition, which writes it into
+// positionRecords once the file took it, and the driver marks a position
+// sold and then raises the shell's selltrade.
 // GUI thread only (positionRecords is shared with the position driver
 // under its mutex; positionrecord.h).
 //
@@ -39,8 +40,15 @@
 //  I5 memory and file: positions and closed trades in memory are the rows
 //     of the database, unless a write failed and the journal said so. A
 //     read that fails is a failure, never "none": a save that depends on
-//     it fails with the database's reason, and a position the order dialog
-//     changed in memory takes back what the file holds. A load that fails
+//     it fails with the database's reason. A refused change changes
+//     nothing: after a save of the order dialog the file refused, the
+//     position in memory is in every field what it would be had 确认
+//     never been pressed (盈亏 inc, and the driver's sellprice,
+//     rulePriceA, rulePriceB and bars included; what the driver changed
+//     while the dialog was open stays), since the edit lives in the dialog
+//     until the file took it; a sale the file refused leaves the position
+//     held with no mark of the sale (state, selltime, sellprice), and a
+//     sale taken back puts back the position's own inc. A load that fails
 //     leaves the book empty and booking nothing until a later load works.
 //  I8 close: once the close has begun nothing new is booked or queued; a
 //     line refused then, and every line still queued at close, gets its
@@ -61,7 +69,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <map>
 #include <vector>
 
 class QTimer;
@@ -146,13 +153,13 @@ public:
     bool addPosition(const QDate &day, QString *error);
     // Deletes the position and takes its waiting buy out of the queue.
     bool deletePosition(qint32 orderid, QString *error);
-    // Stores the position at row of positionRecords as the order dialog
-    // left it; its waiting buy leaves the queue when it no longer matches.
-    // An index out of range does nothing. The position's order id goes to
-    // *orderid. When the file does not take it (the row cannot be read or
-    // written, or is not there), the position in memory takes back what the
-    // file holds, positionNotSaved says why, and the result is false.
-    bool savePosition(int row, qint32 *orderid, QString *error);
+    // Stores the order dialog's edit of a held position (by its order id)
+    // and then writes it over the position in positionRecords; its waiting
+    // buy leaves the queue when it no longer matches. When the file does
+    // not take it (the row cannot be read or written, or is not there, or
+    // the book holds no position of that id), nothing in memory changes,
+    // positionNotSaved says why, and the result is false.
+    bool savePosition(const PositionRecord &edit, QString *error);
 
 signals:
     // A line for the log list only.
@@ -169,12 +176,6 @@ private:
     // True when a booking may go ahead: not closing, and the book read
     // (a failed load is tried again here).
     bool canBook(QString *error);
-    // What the file holds of each position, as the book last read or wrote
-    // it, so that a position changed in memory by a save the file refused
-    // can take it back.
-    void remember(const PositionRecord &record) { stored[record.orderid] = record; }
-    void forget(qint32 orderid) { stored.erase(orderid); }
-    void takeBackStored(qint32 orderid);
     void push(const Line &line);
     // Takes the lines which selects out of the queue, in order, and hands
     // each to then.
@@ -202,6 +203,5 @@ private:
     int arming = 0;
     bool stopped = false;
     bool loadFailed = false;
-    std::map<qint32, PositionRecord> stored;
     QTimer *ageTimer = nullptr;
 };

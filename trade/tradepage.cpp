@@ -308,9 +308,9 @@ void TradePage::dropQueueAtClose()
     orderBook->dropAtClose();
 }
 
-void TradePage::savepositions(int index)
+void TradePage::savepositions(const PositionRecord &edit)
 {
-    emit dosavepositions(index);
+    emit dosavepositions(edit);
 }
 
 void TradePage::delpositions(int orderid)

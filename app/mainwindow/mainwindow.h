@@ -25,6 +25,7 @@
 
 #include "datafile.h"
 #include "loginwindow.h"
+#include "positionrecord.h"
 #include "webpopwindow.h"
 
 #include <QByteArray>
@@ -247,7 +248,8 @@ public slots:
     bool refusedWhileClosing(const QString &line);
     void doaddpositions();
     void dodelpositions(int orderid);
-    void dosavepositions(int row);
+    // The order dialog's edit; memory takes it only once the file did.
+    void dosavepositions(const PositionRecord &edit);
     // True when the line left (the link is on and connected).
     bool linknet(const QString &text, int kind);
     // A line of the trading page: one the link drops is logged and

@@ -122,6 +122,17 @@ PositionRecord forSale(int stockid, const QString &code, const QString &name, fl
     return r;
 }
 
+// 1000 shares of 600000 bought at 9.50 and held under sellmode, in the
+// file only; update then sets what insertPosition leaves out.
+bool storeHeldAt950(const QString &dbPath, int sellmode, const char *update)
+{
+    PositionRecord r = forSale(1, QStringLiteral("600000"), QStringLiteral("浦发银行"), 9.5f);
+    r.state = 1;
+    r.selltime = 0;
+    r.sellmode = sellmode;
+    return StockSqlMng().insertPosition(r) && StockDbFixture::exec(dbPath, update);
+}
+
 void holdInMemory(const PositionRecord &r)
 {
     QMutexLocker lock(&positionRecordsMutex);
@@ -276,13 +287,14 @@ private slots:
         QCOMPARE(held[0].buytime, tradingDay().toSecsSinceEpoch());
         QCOMPARE(held[0].buyprice, 0.0f);
 
-        // Save: an id the table has is rewritten; a row out of range does nothing.
-        {
-            QMutexLocker lock(&positionRecordsMutex);
-            positionRecords[1].num = 700;
-        }
-        h->window().dosavepositions(1);
-        h->window().dosavepositions(9);
+        // Save: an id the book holds is rewritten; another is refused.
+        PositionRecord edit = held[1];
+        edit.num = 700;
+        h->window().dosavepositions(edit);
+        QCOMPARE(heldPositions()[1].num, 700);
+        edit.orderid = 42;
+        h->window().dosavepositions(edit);
+        QCOMPARE(lastMessage(page), QStringLiteral("持仓42保存失败（找不到此订单号的持仓），修改未保存！"));
         QSqlQuery q(StockSqlMng::database());
         QVERIFY(q.exec("select num from position where orderid = 2024060301") && q.next());
         QCOMPARE(q.value(0).toInt(), 700);
@@ -1101,6 +1113,75 @@ private slots:
         QCOMPARE(heldPositions().front().state, to);
     }
 
+    // A dialog save the database refuses changes nothing: every field of
+    // the position in memory is what it was before 确认 (盈亏, the driver's
+    // bars and trail, and what the driver did while the dialog was open),
+    // the table shows what it showed, and the close writes no 盈亏 of the
+    // refused edit.
+    void aRefusedDialogSaveChangesNothing_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("buy price 9.50 to 5.00") << "buyprice" << "5.00";
+        QTest::newRow("quantity 1000 to 2000") << "num" << "2000";
+    }
+    void aRefusedDialogSaveChangesNothing()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        // Held at 9.50 (盈亏 0.00 in the file) under a mode without a rule,
+        // the price 10.00; five bars and the trail at 9.8 / 10.1.
+        QVERIFY(storeHeldAt950(h->dbPath, 2, "update position set inc = 0 where orderid = 2024060300"));
+        page->orderBook->load();
+        const auto driverMinute = [](int minute, float low) {
+            QMutexLocker lock(&positionRecordsMutex);
+            PositionRecord &p = positionRecords.front();
+            PositionBar bar;
+            bar.time = QStringLiteral("09:%1").arg(minute);
+            bar.open = bar.close = 10.0f;
+            bar.low = low;
+            bar.high = 10.1f;
+            p.bars.push_back(bar);
+            p.rulePriceA = low;
+            p.rulePriceB = bar.high;
+        };
+        for (int minute = 31; minute <= 35; ++minute)
+            driverMinute(minute, 9.8f);
+        page->refreshPositions();
+        TradeDialog *dialog = openFirstRow();
+        QVERIFY(dialog);
+        (field == QLatin1String("num") ? dialog->numEdit : dialog->buyPriceEdit)->setText(value);
+        driverMinute(36, 9.9f); // while the dialog is open
+        page->refreshPositions();
+        const PositionRecord before = heldPositions().front();
+        const auto shown = [this] {
+            QStringList texts;
+            for (int column = 0; column < page->positionModel->columnCount(); ++column)
+                texts << page->positionModel->index(0, column).data().toString();
+            return texts;
+        };
+        const QStringList shownBefore = shown();
+        {
+            DatabaseLock lock(h->dbPath, StockSqlMng::database());
+            QVERIFY(lock.locked);
+            dialog->onConfirmButtonClicked();
+        }
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->numEdit->text(), field == QLatin1String("num") ? value : QStringLiteral("1000"));
+        const QString apart = recordDifference(heldPositions().front(), before);
+        QVERIFY2(apart.isEmpty(), qPrintable(apart));
+        QCOMPARE(shown(), shownBefore);
+
+        dialog->onCancelButtonClicked();
+        h->window().close();
+        QSqlQuery q(StockSqlMng::database());
+        QVERIFY(q.exec("select inc, buyprice, num from position where orderid = 2024060300") && q.next());
+        QCOMPARE(q.value(0).toFloat(), 0.0f);
+        QCOMPARE(q.value(1).toFloat(), 9.5f);
+        QCOMPARE(q.value(2).toInt(), 1000);
+        page = nullptr;
+    }
+
     // A sale the database refuses leaves the position as the driver found
     // it: held, no sell price, no sell time.
     void aSaleTheDatabaseRefusesLeavesNoMark()
@@ -1468,7 +1549,7 @@ private slots:
         r.selltime = 0;
         QVERIFY(StockSqlMng().insertPosition(r));
         holdInMemory(r);
-        h->window().dosavepositions(0); // stores it again and redraws the table
+        h->window().dosavepositions(r); // stores it again and redraws the table
         QCOMPARE(page->positionModel->rowCount(), 1);
 
         const auto openDialog = [this] {
