@@ -16,6 +16,9 @@ namespace {
 
 // Often enough that a line past its age goes within a second.
 constexpr int ageCheckMs = 500;
+// How long a read retried every second waits for another connection's
+// lock; a short write of another program passes in that time.
+constexpr int retryLockWaitMs = 50;
 
 QString dropped(const QString &why, const QString &command)
 {
@@ -82,12 +85,37 @@ QStringList OrderBook::commands() const
 
 bool OrderBook::load(QString *error)
 {
+    const bool wasRead = !loadFailed;
     QString why;
     if (reload(&why))
         return true;
-    emit journal(QStringLiteral("持仓和成交记录读取失败（%1），读取成功前不记账、不下单！").arg(why));
+    const QString text = QStringLiteral("持仓和成交记录读取失败（%1），读取成功前不记账、不下单，持仓不受监控、不会自动卖出！"
+                                        "程序每秒重新读取。")
+                             .arg(why);
+    emit journal(text);
+    // Once for the outage, not at every attempt.
+    if (wasRead)
+        emit bookNotRead(text);
     setError(error, why);
     return false;
+}
+
+bool OrderBook::retryLoad()
+{
+    if (!loadFailed || stopped)
+        return !loadFailed;
+    // Tried every second while a lock lasts: the GUI thread must not wait
+    // out the connection's busy time each time.
+    const ShortLockWait brief(retryLockWaitMs);
+    return readAgain(nullptr);
+}
+
+bool OrderBook::readAgain(QString *error)
+{
+    if (!reload(error))
+        return false;
+    emit journal(QStringLiteral("持仓和成交记录已重新读取"));
+    return true;
 }
 
 bool OrderBook::reload(QString *error)
@@ -106,9 +134,13 @@ bool OrderBook::reload(QString *error)
         QMutexLocker lock(&positionRecordsMutex);
         positionRecords.clear();
     }
+    // A read that fails again changes nothing on screen.
+    const bool changed = read || !loadFailed;
     loadFailed = !read;
-    emit positionsChanged();
-    emit closedTradesChanged();
+    if (changed) {
+        emit positionsChanged();
+        emit closedTradesChanged();
+    }
     setError(error, why);
     return read;
 }
@@ -122,10 +154,8 @@ bool OrderBook::canBook(QString *error)
     if (!loadFailed)
         return true;
     QString why;
-    if (reload(&why)) {
-        emit journal(QStringLiteral("持仓和成交记录已重新读取"));
+    if (readAgain(&why))
         return true;
-    }
     setError(error, QStringLiteral("持仓记录未能读取：") + why);
     return false;
 }

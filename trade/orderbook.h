@@ -49,7 +49,9 @@
 //     until the file took it; a sale the file refused leaves the position
 //     held with no mark of the sale (state, selltime, sellprice), and a
 //     sale taken back puts back the position's own inc. A load that fails
-//     leaves the book empty and booking nothing until a later load works.
+//     leaves the book empty and booking nothing; it is told once (a
+//     journal line and bookNotRead) and read again at each tick of the
+//     market clock (retryLoad) and before each booking, until it reads.
 //  I8 close: once the close has begun nothing new is booked or queued; a
 //     line refused then, and every line still queued at close, gets its
 //     line in the journal.
@@ -112,9 +114,15 @@ public:
     const std::vector<PositionRecord> &closedTrades() const { return closed; }
 
     // Positions and closed trades as stored. False (the book empty, the
-    // reason journalled and in *error) when they cannot be read; every
-    // booking then tries again first and fails while the read fails.
+    // reason journalled and in *error, bookNotRead when the book was read
+    // before) when they cannot be read; every booking and retryLoad then
+    // try again, and a booking fails while the read fails.
     bool load(QString *error = nullptr);
+    // A book that could not be read is read again (the market clock calls
+    // this every second), waiting only briefly for a lock another
+    // connection holds; true when the book is read.
+    bool retryLoad();
+    bool isRead() const { return !loadFailed; }
     // The close has begun: from now on nothing is booked or queued.
     void stopBooking() { stopped = true; }
     bool bookingStopped() const { return stopped; }
@@ -170,9 +178,14 @@ signals:
     void closedTradesChanged();
     // A save of the order dialog that the file did not take.
     void positionNotSaved(qint32 orderid, const QString &why);
+    // The book could not be read, where it was read before (or at its
+    // first load): text tells the user, once for the outage.
+    void bookNotRead(const QString &text);
 
 private:
     bool reload(QString *error);
+    // A failed load tried again: true (and journalled) once it reads.
+    bool readAgain(QString *error);
     // True when a booking may go ahead: not closing, and the book read
     // (a failed load is tried again here).
     bool canBook(QString *error);

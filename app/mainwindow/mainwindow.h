@@ -480,6 +480,8 @@ private:
     // Market clock.
     bool updateMarketClock();
     void shiftMinutePrices();
+    // A book that could not be read is read again (each tick of the clock).
+    void readBookAgain();
 
     // Shutdown.
     // The close: saveSettingsOnClose, then shutDownFinished. Once only.

@@ -316,6 +316,11 @@ void MainWindow::dosavepositions(const PositionRecord &edit)
         tradeLog(QStringLiteral("持仓%1保存失败（%2），修改未保存！").arg(QString::number(edit.orderid), error));
 }
 
+void MainWindow::readBookAgain()
+{
+    tradePage->orderBook->retryLoad();
+}
+
 bool MainWindow::linknet(const QString &text, int kind)
 {
     if (!lanLinkEnabled || !localLink || !localLink->isConnected())

@@ -1200,6 +1200,60 @@ private slots:
         QVERIFY2(apart.isEmpty(), qPrintable(apart));
     }
 
+    // The positions cannot be read at login (another program holds the
+    // database's lock): the log and one box say so, and that held
+    // positions are not watched. The market clock reads the book again at
+    // each tick without waiting out the lock; the tick after the lock went
+    // reads it, and the driver sells the held position whose rule fires.
+    void aBookNotReadAtLoginIsReadAtTheNextTick()
+    {
+        // Sold below 10.50; the price is 10.00.
+        QVERIFY(storeHeldAt950(h->dbPath, 3, "update position set stopprice = 10.5 where orderid = 2024060300"));
+        QVERIFY(h->restart());
+        page = h->window().findChild<TradePage *>();
+        QVERIFY(page);
+        const auto told = [this] {
+            QStringList texts;
+            for (const ScriptedPrompts::Call &call : h->prompts.calls(ScriptedPrompts::MessageCall)) {
+                if (call.text.startsWith(QStringLiteral("持仓和成交记录读取失败（")))
+                    texts << call.text;
+            }
+            return texts;
+        };
+        {
+            DatabaseLock lock(h->dbPath, StockSqlMng::database());
+            QVERIFY(lock.locked);
+            QSqlQuery(StockSqlMng::database()).exec(QStringLiteral("PRAGMA busy_timeout = 20"));
+            QVERIFY(h->login());
+            QTRY_COMPARE(told().size(), 1);
+            QVERIFY2(told().first().contains(QStringLiteral("持仓不受监控")), qPrintable(told().first()));
+            QVERIFY(heldPositions().empty());
+            // A tick under the lock gives up at once rather than after the
+            // connection's own busy time, and leaves that time as it was.
+            QSqlQuery q(StockSqlMng::database());
+            QVERIFY(q.exec("PRAGMA busy_timeout = 3000"));
+            QElapsedTimer took;
+            took.start();
+            h->window().checkmarket();
+            QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
+            QVERIFY(q.exec("PRAGMA busy_timeout") && q.next());
+            QCOMPARE(q.value(0).toInt(), 3000);
+            q.finish();
+            QVERIFY(heldPositions().empty());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            QCOMPARE(told().size(), 1); // once per outage
+        }
+        setQuote(QStringLiteral("600000"), 10.00f, 11.0f, 9.0f);
+        h->window().checkmarket();
+        QCOMPARE(heldPositions().size(), size_t(1));
+        QVERIFY(h->window().tradeJournalLines().contains(QStringLiteral("持仓和成交记录已重新读取")));
+        QTRY_COMPARE(page->orderBook->closedTrades().size(), size_t(1));
+        QVERIFY(heldPositions().empty());
+        QCOMPARE(rowCount(QStringLiteral("position")), 0);
+        QCOMPARE(rowCount(QStringLiteral("histrades")), 1);
+        QCOMPARE(told().size(), 1);
+    }
+
     // A sale or a buy the driver or the scanner posted while the window
     // closes runs after the queue was dropped and the journal written: it
     // books nothing (the position stays held in the file, so the driver
