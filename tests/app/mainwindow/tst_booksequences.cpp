@@ -1208,6 +1208,8 @@ private slots:
             QString failure;
             const bool ok = sequence.run(&failure);
             cleanupSettings();
+            if (!ok)
+                qWarning().noquote() << failure;
             QVERIFY2(ok, qPrintable(failure));
             count += sequence.events.size();
             for (int i = 1; i < sequence.events.size(); ++i)
@@ -1251,7 +1253,11 @@ private slots:
             QSKIP("KELVANE_BOOK_SEED names the seed to replay");
         Sequence sequence(quint32(qEnvironmentVariableIntValue("KELVANE_BOOK_SEED")), length, restarts);
         QString failure;
-        QVERIFY2(sequence.run(&failure), qPrintable(failure));
+        const bool ok = sequence.run(&failure);
+        // Qt Test cuts a long message short: the whole list goes to the log.
+        if (!ok)
+            qWarning().noquote() << failure;
+        QVERIFY2(ok, qPrintable(failure));
     }
 };
 
