@@ -922,18 +922,37 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
             || (side == QLatin1String("0") && scannerCodes.contains(payload.section(QLatin1Char('|'), 0, 0))))
             sent << payload;
     }
-    std::vector<BookedLine> left, dropped;
+    std::vector<BookedLine> gone;
     for (const BookedLine &line : pre.lines) {
-        if (post.line(line.orderid, line.sale))
-            continue;
-        const int at = sent.indexOf(line.payload);
-        if (at >= 0) {
-            sent.removeAt(at);
-            left.push_back(line);
-        } else {
-            dropped.push_back(line);
+        if (!post.line(line.orderid, line.sale))
+            gone.push_back(line);
+    }
+    // Two lines of one stock, price and quantity look alike at the peer
+    // (an older one dropped for its age while the newer left): a peer line
+    // is first the line whose booking is still in place.
+    const auto booked = [&](const BookedLine &line) {
+        if (line.sale) {
+            const auto row = saleRowOf.find(line.orderid);
+            return row != saleRowOf.end() && post.tradeRows.count(row->second) && !post.position(line.orderid);
+        }
+        const PositionRecord *p = post.position(line.orderid);
+        return p && asBooked(*p, line);
+    };
+    std::vector<bool> leftAt(gone.size(), false);
+    for (const bool stillBooked : {true, false}) {
+        for (size_t i = 0; i < gone.size(); ++i) {
+            if (leftAt[i] || (stillBooked && !booked(gone[i])))
+                continue;
+            const int at = sent.indexOf(gone[i].payload);
+            if (at >= 0) {
+                sent.removeAt(at);
+                leftAt[i] = true;
+            }
         }
     }
+    std::vector<BookedLine> left, dropped;
+    for (size_t i = 0; i < gone.size(); ++i)
+        (leftAt[i] ? left : dropped).push_back(gone[i]);
 
     // I3: what left had its booking, what was dropped has none.
     if (!sent.isEmpty())
