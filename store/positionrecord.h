@@ -8,6 +8,7 @@
 // access and copy what you need out of it. Lock order: stockTableLock first,
 // then positionRecordsMutex.
 
+#include <QMetaType>
 #include <QMutex>
 #include <QString>
 
@@ -52,6 +53,8 @@ struct PositionRecord
     // not stored.
     std::vector<PositionBar> bars;
 };
+
+Q_DECLARE_METATYPE(PositionRecord)
 
 // Every row of table position, in table order.
 extern QMutex positionRecordsMutex;

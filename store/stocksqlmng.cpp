@@ -106,6 +106,31 @@ void StockSqlMng::closeDatabase()
     QSqlDatabase::removeDatabase(QLatin1String(kStockConnection));
 }
 
+ShortLockWait::ShortLockWait(int ms)
+{
+    QSqlDatabase db = StockSqlMng::database();
+    if (!db.isOpen())
+        return;
+    // A pragma binds no value; both numbers are the program's own. Neither
+    // statement touches the file, so neither waits for its lock.
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA busy_timeout")) || !query.next())
+        return;
+    const int own = query.value(0).toInt();
+    query.finish();
+    if (query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms)))
+        previous = own;
+}
+
+ShortLockWait::~ShortLockWait()
+{
+    if (previous < 0)
+        return;
+    QSqlQuery query(StockSqlMng::database());
+    if (!query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(previous)))
+        qDebug() << "busy time not restored:" << query.lastError().text();
+}
+
 QSqlDatabase StockSqlMng::database()
 {
     QThread *thread = QThread::currentThread();

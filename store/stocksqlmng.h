@@ -33,6 +33,23 @@ class QSqlQuery;
 // The program-wide handle of the stock database on the GUI thread.
 extern QSqlDatabase stockDb;
 
+// While it lives, the calling thread's connection waits at most ms for a
+// lock another connection holds, instead of its own busy time (SQLite's
+// five seconds), and gets its own back afterwards: for a read retried on a
+// timer, which must not hold its thread up that long every time while the
+// lock lasts.
+class ShortLockWait
+{
+public:
+    explicit ShortLockWait(int ms);
+    ~ShortLockWait();
+    ShortLockWait(const ShortLockWait &) = delete;
+    ShortLockWait &operator=(const ShortLockWait &) = delete;
+
+private:
+    int previous = -1; // the connection's own busy time; -1: left alone
+};
+
 class StockSqlMng : public QObject
 {
     Q_OBJECT

@@ -16,6 +16,9 @@ namespace {
 
 // Often enough that a line past its age goes within a second.
 constexpr int ageCheckMs = 500;
+// How long a read retried every second waits for another connection's
+// lock; a short write of another program passes in that time.
+constexpr int retryLockWaitMs = 50;
 
 QString dropped(const QString &why, const QString &command)
 {
@@ -82,12 +85,37 @@ QStringList OrderBook::commands() const
 
 bool OrderBook::load(QString *error)
 {
+    const bool wasRead = !loadFailed;
     QString why;
     if (reload(&why))
         return true;
-    emit journal(QStringLiteral("持仓和成交记录读取失败（%1），读取成功前不记账、不下单！").arg(why));
+    const QString text = QStringLiteral("持仓和成交记录读取失败（%1），读取成功前不记账、不下单，持仓不受监控、不会自动卖出！"
+                                        "程序每秒重新读取。")
+                             .arg(why);
+    emit journal(text);
+    // Once for the outage, not at every attempt.
+    if (wasRead)
+        emit bookNotRead(text);
     setError(error, why);
     return false;
+}
+
+bool OrderBook::retryLoad()
+{
+    if (!loadFailed || stopped)
+        return !loadFailed;
+    // Tried every second while a lock lasts: the GUI thread must not wait
+    // out the connection's busy time each time.
+    const ShortLockWait brief(retryLockWaitMs);
+    return readAgain(nullptr);
+}
+
+bool OrderBook::readAgain(QString *error)
+{
+    if (!reload(error))
+        return false;
+    emit journal(QStringLiteral("持仓和成交记录已重新读取"));
+    return true;
 }
 
 bool OrderBook::reload(QString *error)
@@ -99,20 +127,20 @@ bool OrderBook::reload(QString *error)
     // Both or neither: a book with its positions but not its closed trades
     // would give ids the closed trades carry.
     const bool read = store->loadPositions(&why) && store->loadHistrades(trades, &why);
-    stored.clear();
     if (read) {
         closed.swap(trades);
-        QMutexLocker lock(&positionRecordsMutex);
-        for (const PositionRecord &r : positionRecords)
-            remember(r);
     } else {
         closed.clear();
         QMutexLocker lock(&positionRecordsMutex);
         positionRecords.clear();
     }
+    // A read that fails again changes nothing on screen.
+    const bool changed = read || !loadFailed;
     loadFailed = !read;
-    emit positionsChanged();
-    emit closedTradesChanged();
+    if (changed) {
+        emit positionsChanged();
+        emit closedTradesChanged();
+    }
     setError(error, why);
     return read;
 }
@@ -126,31 +154,10 @@ bool OrderBook::canBook(QString *error)
     if (!loadFailed)
         return true;
     QString why;
-    if (reload(&why)) {
-        emit journal(QStringLiteral("持仓和成交记录已重新读取"));
+    if (readAgain(&why))
         return true;
-    }
     setError(error, QStringLiteral("持仓记录未能读取：") + why);
     return false;
-}
-
-void OrderBook::takeBackStored(qint32 orderid)
-{
-    const auto file = stored.find(orderid);
-    if (file == stored.end())
-        return;
-    QMutexLocker lock(&positionRecordsMutex);
-    const auto it = positionOf(orderid);
-    if (it == positionRecords.end())
-        return;
-    // The driver's own values stay: they were never the file's.
-    PositionRecord back = file->second;
-    back.inc = it->inc;
-    back.sellprice = it->sellprice;
-    back.rulePriceA = it->rulePriceA;
-    back.rulePriceB = it->rulePriceB;
-    back.bars = std::move(it->bars);
-    *it = std::move(back);
 }
 
 void OrderBook::push(const Line &line)
@@ -321,7 +328,6 @@ QString OrderBook::undoBuy(const Line &line)
     if (!store || !store->deletePosition(line.orderid, &error))
         return QStringLiteral("，撤销持仓%1失败（%2），请手动删除").arg(id, error) + slot;
     erasePosition(line.orderid);
-    forget(line.orderid);
     emit positionsChanged();
     return QStringLiteral("，已撤销%1的持仓%2").arg(name, id) + slot;
 }
@@ -336,6 +342,8 @@ QString OrderBook::undoSale(const Line &line)
     record.state = 1;
     record.selltime = 0;
     record.sellprice = 0;
+    // Its own 盈亏, not the sale's: held again as if never sold.
+    record.inc = line.heldInc;
     QString error;
     // Only its own closed trade goes: an older one of the same id (ids of
     // earlier runs repeat) stays.
@@ -344,7 +352,6 @@ QString OrderBook::undoSale(const Line &line)
         return QStringLiteral("，恢复持仓失败（%1），仍记为已卖出，若错过信号请及时手动卖出！").arg(error);
     }
     record.rowKey = 0;
-    remember(record);
     closed.erase(it);
     emit closedTradesChanged();
     {
@@ -422,7 +429,6 @@ bool OrderBook::bookBuy(const PositionRecord &record, const QString &command, QS
     // be watched by nobody after a restart.
     if (!canBook(error) || !store || !store->insertPosition(record, error))
         return false;
-    remember(record);
     {
         QMutexLocker lock(&positionRecordsMutex);
         positionRecords.push_back(record);
@@ -448,7 +454,14 @@ bool OrderBook::bookSale(const PositionRecord &record, const QString &command, Q
     qint64 rowKey = 0;
     if (!canBook(error) || !store || !store->closePosition(record, error, &rowKey))
         return false;
-    forget(record.orderid);
+    // record carries the sale's 盈亏; an undo puts back the position's own.
+    float heldInc = record.inc;
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        const auto it = positionOf(record.orderid);
+        if (it != positionRecords.end())
+            heldInc = it->inc;
+    }
     PositionRecord sold = record;
     sold.rowKey = rowKey;
     closed.insert(closed.begin(), sold);
@@ -462,6 +475,7 @@ bool OrderBook::bookSale(const PositionRecord &record, const QString &command, Q
         line.booking = Booking::Sale;
         line.orderid = record.orderid;
         line.rowKey = rowKey;
+        line.heldInc = heldInc;
         push(line);
     }
     return true;
@@ -475,6 +489,7 @@ void OrderBook::keepHeld(qint32 orderid)
         if (it != positionRecords.end()) {
             it->state = 1;
             it->selltime = 0;
+            it->sellprice = 0;
         }
     }
     emit positionsChanged();
@@ -491,7 +506,6 @@ bool OrderBook::addPosition(const QDate &day, QString *error)
     // next start and take the user's edits with it.
     if (!store || !store->insertPosition(record, error))
         return false;
-    remember(record);
     {
         QMutexLocker lock(&positionRecordsMutex);
         positionRecords.push_back(record);
@@ -506,52 +520,67 @@ bool OrderBook::deletePosition(qint32 orderid, QString *error)
     // come back, held, at the next start.
     if (!canBook(error) || !store || !store->deletePosition(orderid, error))
         return false;
-    forget(orderid);
     erasePosition(orderid);
     withdrawBuys(orderid, QStringLiteral("持仓%1已删除").arg(orderid));
     emit positionsChanged();
     return true;
 }
 
-bool OrderBook::savePosition(int row, qint32 *orderid, QString *error)
+bool OrderBook::savePosition(const PositionRecord &edit, QString *error)
 {
-    PositionRecord record;
-    {
-        QMutexLocker lock(&positionRecordsMutex);
-        if (row < 0 || size_t(row) >= positionRecords.size())
-            return true;
-        record = positionRecords[size_t(row)];
-    }
-    *orderid = record.orderid;
     QString why;
     bool saved = false;
+    int stateBefore = -1;
     if (canBook(&why)) {
-        // A lookup that failed is no answer: nothing was written.
-        switch (store ? store->positionExists(record.orderid, &why) : StockSqlMng::Lookup::Missing) {
-        case StockSqlMng::Lookup::Found: saved = store->updatePosition(record, &why); break;
-        case StockSqlMng::Lookup::Missing:
-            saved = !store;
-            why = QStringLiteral("数据库中没有此持仓");
-            break;
-        case StockSqlMng::Lookup::Failed: break;
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            const auto it = positionOf(edit.orderid);
+            if (it != positionRecords.end())
+                stateBefore = it->state;
+        }
+        if (stateBefore < 0) {
+            why = QStringLiteral("找不到此订单号的持仓");
+        } else if (!store) {
+            saved = true;
+        } else {
+            // A lookup that failed is no answer: nothing was written.
+            switch (store->positionExists(edit.orderid, &why)) {
+            case StockSqlMng::Lookup::Found: saved = store->updatePosition(edit, &why); break;
+            case StockSqlMng::Lookup::Missing: why = QStringLiteral("数据库中没有此持仓"); break;
+            case StockSqlMng::Lookup::Failed: break;
+            }
         }
     }
     if (!saved) {
-        // Memory shows what the file holds, and the line waits on as booked.
-        takeBackStored(record.orderid);
+        // The edit never reached memory: the position is as it was before
+        // 确认, the driver's work since included, and the line waits on as
+        // booked.
         setError(error, why);
-        emit positionNotSaved(record.orderid, why);
-        emit positionsChanged();
+        emit positionNotSaved(edit.orderid, why);
         return false;
     }
-    remember(record);
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        const auto it = positionOf(edit.orderid);
+        if (it != positionRecords.end()) {
+            PositionRecord next = edit;
+            // Sold by the driver while the file was written: its sale is on
+            // its way to the shell and keeps its marks.
+            if (it->state != stateBefore) {
+                next.state = it->state;
+                next.selltime = it->selltime;
+                next.sellprice = it->sellprice;
+            }
+            *it = std::move(next);
+        }
+    }
     // Changed by hand (held, sold, another stock or quantity): its waiting
     // buy is no longer the order the user sees.
-    const bool changed = std::any_of(queued.begin(), queued.end(), [this, &record](const Line &line) {
-        return line.booking == Booking::Buy && line.orderid == record.orderid && !brokenBooking(line).isEmpty();
+    const bool changed = std::any_of(queued.begin(), queued.end(), [this, &edit](const Line &line) {
+        return line.booking == Booking::Buy && line.orderid == edit.orderid && !brokenBooking(line).isEmpty();
     });
     if (changed)
-        withdrawBuys(record.orderid, QStringLiteral("持仓%1已被手工修改").arg(record.orderid));
+        withdrawBuys(edit.orderid, QStringLiteral("持仓%1已被手工修改").arg(edit.orderid));
     emit positionsChanged();
     return true;
 }

@@ -5,8 +5,9 @@
 // the count of automatic buys, and the order queue whose lines go to the
 // link peer. The shell's trade slots and the trading page's queue step,
 // switches and buttons change the book only through this class; the order
-// dialog writes its position in place and then calls savePosition, and the
-// driver marks a position sold and then raises the shell's selltrade.
+// dialog hands its edit of a position to savePosition, which writes it into
+// positionRecords once the file took it, and the driver marks a position
+// sold and then raises the shell's selltrade.
 // GUI thread only (positionRecords is shared with the position driver
 // under its mutex; positionrecord.h).
 //
@@ -39,9 +40,18 @@
 //  I5 memory and file: positions and closed trades in memory are the rows
 //     of the database, unless a write failed and the journal said so. A
 //     read that fails is a failure, never "none": a save that depends on
-//     it fails with the database's reason, and a position the order dialog
-//     changed in memory takes back what the file holds. A load that fails
-//     leaves the book empty and booking nothing until a later load works.
+//     it fails with the database's reason. A refused change changes
+//     nothing: after a save of the order dialog the file refused, the
+//     position in memory is in every field what it would be had 确认
+//     never been pressed (盈亏 inc, and the driver's sellprice,
+//     rulePriceA, rulePriceB and bars included; what the driver changed
+//     while the dialog was open stays), since the edit lives in the dialog
+//     until the file took it; a sale the file refused leaves the position
+//     held with no mark of the sale (state, selltime, sellprice), and a
+//     sale taken back puts back the position's own inc. A load that fails
+//     leaves the book empty and booking nothing; it is told once (a
+//     journal line and bookNotRead) and read again at each tick of the
+//     market clock (retryLoad) and before each booking, until it reads.
 //  I8 close: once the close has begun nothing new is booked or queued; a
 //     line refused then, and every line still queued at close, gets its
 //     line in the journal.
@@ -61,7 +71,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <map>
 #include <vector>
 
 class QTimer;
@@ -88,6 +97,7 @@ public:
         QString code;        // a buy: its position's code and quantity when booked
         qint32 num = 0;
         int arming = 0;      // a buy: the 允许实盘 arming that counted it
+        float heldInc = 0;   // a sale: the position's inc before it, for an undo
     };
 
     // Where positions and closed trades are stored; without one nothing
@@ -104,9 +114,15 @@ public:
     const std::vector<PositionRecord> &closedTrades() const { return closed; }
 
     // Positions and closed trades as stored. False (the book empty, the
-    // reason journalled and in *error) when they cannot be read; every
-    // booking then tries again first and fails while the read fails.
+    // reason journalled and in *error, bookNotRead when the book was read
+    // before) when they cannot be read; every booking and retryLoad then
+    // try again, and a booking fails while the read fails.
     bool load(QString *error = nullptr);
+    // A book that could not be read is read again (the market clock calls
+    // this every second), waiting only briefly for a lock another
+    // connection holds; true when the book is read.
+    bool retryLoad();
+    bool isRead() const { return !loadFailed; }
     // The close has begun: from now on nothing is booked or queued.
     void stopBooking() { stopped = true; }
     bool bookingStopped() const { return stopped; }
@@ -138,19 +154,20 @@ public:
     // queued unless empty (the user sells by hand). False (nothing done)
     // when it cannot be stored.
     bool bookSale(const PositionRecord &record, const QString &command, QString *error);
-    // A position the driver marked sold that is not sold after all: held.
+    // A position the driver marked sold that is not sold after all: held,
+    // without the sale's time and price.
     void keepHeld(qint32 orderid);
     // 手工新增: a blank position, stored first.
     bool addPosition(const QDate &day, QString *error);
     // Deletes the position and takes its waiting buy out of the queue.
     bool deletePosition(qint32 orderid, QString *error);
-    // Stores the position at row of positionRecords as the order dialog
-    // left it; its waiting buy leaves the queue when it no longer matches.
-    // An index out of range does nothing. The position's order id goes to
-    // *orderid. When the file does not take it (the row cannot be read or
-    // written, or is not there), the position in memory takes back what the
-    // file holds, positionNotSaved says why, and the result is false.
-    bool savePosition(int row, qint32 *orderid, QString *error);
+    // Stores the order dialog's edit of a held position (by its order id)
+    // and then writes it over the position in positionRecords; its waiting
+    // buy leaves the queue when it no longer matches. When the file does
+    // not take it (the row cannot be read or written, or is not there, or
+    // the book holds no position of that id), nothing in memory changes,
+    // positionNotSaved says why, and the result is false.
+    bool savePosition(const PositionRecord &edit, QString *error);
 
 signals:
     // A line for the log list only.
@@ -161,18 +178,17 @@ signals:
     void closedTradesChanged();
     // A save of the order dialog that the file did not take.
     void positionNotSaved(qint32 orderid, const QString &why);
+    // The book could not be read, where it was read before (or at its
+    // first load): text tells the user, once for the outage.
+    void bookNotRead(const QString &text);
 
 private:
     bool reload(QString *error);
+    // A failed load tried again: true (and journalled) once it reads.
+    bool readAgain(QString *error);
     // True when a booking may go ahead: not closing, and the book read
     // (a failed load is tried again here).
     bool canBook(QString *error);
-    // What the file holds of each position, as the book last read or wrote
-    // it, so that a position changed in memory by a save the file refused
-    // can take it back.
-    void remember(const PositionRecord &record) { stored[record.orderid] = record; }
-    void forget(qint32 orderid) { stored.erase(orderid); }
-    void takeBackStored(qint32 orderid);
     void push(const Line &line);
     // Takes the lines which selects out of the queue, in order, and hands
     // each to then.
@@ -200,6 +216,5 @@ private:
     int arming = 0;
     bool stopped = false;
     bool loadFailed = false;
-    std::map<qint32, PositionRecord> stored;
     QTimer *ageTimer = nullptr;
 };

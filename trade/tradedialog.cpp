@@ -230,13 +230,13 @@ void TradeDialog::followCode(const QString &code)
     stockIdEdit->clear();
 }
 
-int TradeDialog::collectPosition()
+bool TradeDialog::collectPosition(PositionRecord *edit)
 {
     Prompts &prompts = Prompts::instance();
     const QString tip = QStringLiteral("提示");
     if (!hasPosition) {
         prompts.warning(this, tip, QStringLiteral("订单号为空或者为非法订单号！"));
-        return -1;
+        return false;
     }
     const Shown now = shownFields();
 
@@ -264,13 +264,13 @@ int TradeDialog::collectPosition()
         // be settled, only not left to a sell rule that needs its prices.
         if (code.isEmpty() || code != opened.code) {
             prompts.warning(this, tip, QStringLiteral("代码%1找不到对应的股票，位置ID无效，不能保存！").arg(code));
-            return -1;
+            return false;
         }
         if (now.state == 1 && hasSellRule(now.sellMode)) {
             prompts.warning(this, tip,
                             QStringLiteral("代码%1找不到对应的股票，卖出模式无法执行，不能设为持仓中，请设为已卖出或删除！")
                                 .arg(code));
-            return -1;
+            return false;
         }
     }
 
@@ -282,11 +282,11 @@ int TradeDialog::collectPosition()
     const qint32 num = now.num.trimmed().toInt(&numOk, 10);
     if (!numOk || num <= 0) {
         prompts.warning(this, tip, QStringLiteral("买入数量必须是大于0的整数！"));
-        return -1;
+        return false;
     }
     if (num != opened.num && num % 100 != 0 && !(held && num < opened.num)) {
         prompts.warning(this, tip, QStringLiteral("买入数量必须是100股的整数倍！"));
-        return -1;
+        return false;
     }
     const auto price = [](const QString &text, float *out) {
         bool ok = false;
@@ -302,79 +302,84 @@ int TradeDialog::collectPosition()
     if ((now.buyPrice != shown.buyPrice && !price(now.buyPrice, &buyprice))
         || (now.stopPrice != shown.stopPrice && !price(now.stopPrice, &stopprice))) {
         prompts.warning(this, tip, QStringLiteral("价格必须是不小于0的数字！"));
-        return -1;
+        return false;
     }
     if (now.profit != shown.profit)
         profit = now.profit.toFloat();
 
-    int index = -1;
     bool stateChanged = false;
+    bool inBook = false;
+    PositionRecord r;
     {
         QMutexLocker lock(&positionRecordsMutex);
-        for (size_t i = 0; i < positionRecords.size(); ++i) {
-            PositionRecord &r = positionRecords[i];
-            if (r.orderid != opened.orderid)
+        for (const PositionRecord &p : positionRecords) {
+            if (p.orderid != opened.orderid)
                 continue;
             // Sold (or otherwise moved on) while the dialog was open: writing
             // our state back would hold it again and sell it twice.
-            if (r.state != opened.state) {
+            if (p.state != opened.state)
                 stateChanged = true;
-                break;
-            }
-            if (found && (code != shown.code || r.stockid != stockid)) {
-                r.stockid = stockid;
-                r.code = code;
-                r.name = stockName;
-            }
-            if (now.name != shown.name)
-                r.name = now.name;
-            if (num != opened.num)
-                r.num = num;
-            if (now.buyPrice != shown.buyPrice)
-                r.buyprice = buyprice;
-            if (now.stopPrice != shown.stopPrice)
-                r.stopprice = stopprice;
-            if (now.profit != shown.profit)
-                r.profit = profit;
-            if (now.buyTime != shown.buyTime)
-                r.buytime = now.buyTime.toSecsSinceEpoch();
-            if (now.sellTime != shown.sellTime)
-                r.selltime = now.sellTime.toSecsSinceEpoch();
-            if (now.sellMode != shown.sellMode)
-                r.sellmode = now.sellMode;
-            if (now.state != shown.state)
-                r.state = now.state;
-            if (now.tactics != shown.tactics)
-                r.tactics = now.tactics;
-            if (now.content != shown.content)
-                r.content = now.content;
-            // No price to compare with (no buy price, no stock): no change.
-            r.inc = r.buyprice > 0 && currentPrice > 0 ? (currentPrice - r.buyprice) / r.buyprice * 100 : 0;
-            r.sellprice = 0;
-            r.rulePriceA = 0;
-            r.rulePriceB = 0;
-            r.bars.clear();
-            index = int(i);
+            else
+                r = p;
+            inBook = true;
             break;
         }
     }
     if (stateChanged) {
         prompts.warning(this, tip, QStringLiteral("此持仓的状态已改变（可能已被卖出），修改未保存，请重新打开！"));
-        return -1;
+        return false;
     }
-    if (index < 0)
+    if (!inBook) {
         prompts.warning(this, tip, QStringLiteral("找不到此订单号的持仓！"));
-    return index;
+        return false;
+    }
+    // The position as the book holds it now (what the driver did since the
+    // dialog opened included), the user's changes over it.
+    if (found && (code != shown.code || r.stockid != stockid)) {
+        r.stockid = stockid;
+        r.code = code;
+        r.name = stockName;
+    }
+    if (now.name != shown.name)
+        r.name = now.name;
+    if (num != opened.num)
+        r.num = num;
+    if (now.buyPrice != shown.buyPrice)
+        r.buyprice = buyprice;
+    if (now.stopPrice != shown.stopPrice)
+        r.stopprice = stopprice;
+    if (now.profit != shown.profit)
+        r.profit = profit;
+    if (now.buyTime != shown.buyTime)
+        r.buytime = now.buyTime.toSecsSinceEpoch();
+    if (now.sellTime != shown.sellTime)
+        r.selltime = now.sellTime.toSecsSinceEpoch();
+    if (now.sellMode != shown.sellMode)
+        r.sellmode = now.sellMode;
+    if (now.state != shown.state)
+        r.state = now.state;
+    if (now.tactics != shown.tactics)
+        r.tactics = now.tactics;
+    if (now.content != shown.content)
+        r.content = now.content;
+    // No price to compare with (no buy price, no stock): no change.
+    r.inc = r.buyprice > 0 && currentPrice > 0 ? (currentPrice - r.buyprice) / r.buyprice * 100 : 0;
+    r.sellprice = 0;
+    r.rulePriceA = 0;
+    r.rulePriceB = 0;
+    r.bars.clear();
+    *edit = std::move(r);
+    return true;
 }
 
 void TradeDialog::onConfirmButtonClicked()
 {
-    const int index = collectPosition();
-    if (index < 0)
+    PositionRecord edit;
+    if (!collectPosition(&edit))
         return;
     refusal.clear();
     saving = true;
-    emit savepositions(index);
+    emit savepositions(edit);
     saving = false;
     if (!refusal.isEmpty()) {
         Prompts::instance().warning(this, QStringLiteral("提示"),

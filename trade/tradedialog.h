@@ -2,9 +2,12 @@
 
 // The order dialog "订单添加与修改": completes or corrects one position of
 // positionRecords (a manual one, a break price, the sell mode, submitted to
-// held) or deletes it. It writes the record back itself and asks the shell,
-// through the trading page, to store it (savepositions) or delete it
-// (delpositions). It only updates positions that exist. GUI thread only.
+// held) or deletes it. It hands the edited record to the shell, through the
+// trading page, to store it (savepositions) or asks it to delete the
+// position (delpositions). The edit lives in the dialog until the file took
+// it: the book writes it into positionRecords only then, so a refused save
+// leaves memory as it was. It only updates positions that exist. GUI
+// thread only.
 //
 // The dialog is not modal and the position driver may sell the position
 // while it is open, so it acts on the position it was opened for (the
@@ -34,14 +37,15 @@ public:
 
     // Fills the fields from record and fixes its order id.
     void setPosition(const PositionRecord &record);
-    // Checks the fields and writes those the user changed over the
-    // position of the dialog's order id in positionRecords (sell price,
-    // trail and bars reset, change from the stock's current price). The
-    // position's index, or -1 after a warning (no position, a typed code
-    // that names no stock, a held position with a sell rule whose stock is
-    // gone, a quantity no order can have, a bad price, the position gone or
-    // its state changed since the dialog opened).
-    int collectPosition();
+    // Checks the fields and builds in *edit the position of the dialog's
+    // order id as positionRecords holds it now, with the fields the user
+    // changed written over it (sell price, trail and bars reset, change
+    // from the stock's current price); positionRecords is not touched.
+    // False after a warning (no position, a typed code that names no
+    // stock, a held position with a sell rule whose stock is gone, a
+    // quantity no order can have, a bad price, the position gone or its
+    // state changed since the dialog opened).
+    bool collectPosition(PositionRecord *edit);
 
     QLineEdit *orderIdEdit = nullptr;
     QLineEdit *stockIdEdit = nullptr;
@@ -60,7 +64,7 @@ public:
     QTextEdit *contentEdit = nullptr;
 
 signals:
-    void savepositions(int index);  // index in positionRecords
+    void savepositions(const PositionRecord &edit);
     void delpositions(int orderid);
 
 public slots:

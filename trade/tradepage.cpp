@@ -152,6 +152,16 @@ TradePage::TradePage(QWidget *parent)
         emit tradelog(line);
     });
     connect(orderBook, &OrderBook::positionsChanged, this, &TradePage::refreshPositions);
+    // After the work under way (the login's): a box there would run the
+    // event loop in the middle of it. Not once the book was read after
+    // all, which the box would deny.
+    connect(
+        orderBook, &OrderBook::bookNotRead, this,
+        [this](const QString &text) {
+            if (!orderBook->isRead())
+                Prompts::instance().warning(this, QStringLiteral("提示"), text);
+        },
+        Qt::QueuedConnection);
     connect(orderBook, &OrderBook::closedTradesChanged, this,
             [this] { historyModel->setPositions(orderBook->closedTrades()); });
 
@@ -308,9 +318,9 @@ void TradePage::dropQueueAtClose()
     orderBook->dropAtClose();
 }
 
-void TradePage::savepositions(int index)
+void TradePage::savepositions(const PositionRecord &edit)
 {
-    emit dosavepositions(index);
+    emit dosavepositions(edit);
 }
 
 void TradePage::delpositions(int orderid)

@@ -26,6 +26,7 @@
 // orderBook->closedTrades() (histories, closedTrades), messageList (the log
 // list, logList), forwardBox (启用转发, forwardCheck), realTradeBox (允许实盘).
 
+#include "positionrecord.h"
 #include "tradecommand.h"
 
 #include <QHash>
@@ -104,7 +105,7 @@ signals:
     void telltdx(const QString &code);
     // A line for the link peer: kind 2 a signal payload, 3 a type command.
     void linknet(const QString &text, int kind);
-    void dosavepositions(int index);
+    void dosavepositions(const PositionRecord &edit);
     void dodelpositions(int orderid);
     void doaddpositions();
     void ClearKelvaneView();
@@ -129,7 +130,7 @@ public slots:
     // say so.
     void dropQueueAtClose();
     // The order dialog's signals, passed on to the shell.
-    void savepositions(int index);
+    void savepositions(const PositionRecord &edit);
     void delpositions(int orderid);
 
 private slots:

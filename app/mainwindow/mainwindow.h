@@ -25,6 +25,7 @@
 
 #include "datafile.h"
 #include "loginwindow.h"
+#include "positionrecord.h"
 #include "webpopwindow.h"
 
 #include <QByteArray>
@@ -247,7 +248,8 @@ public slots:
     bool refusedWhileClosing(const QString &line);
     void doaddpositions();
     void dodelpositions(int orderid);
-    void dosavepositions(int row);
+    // The order dialog's edit; memory takes it only once the file did.
+    void dosavepositions(const PositionRecord &edit);
     // True when the line left (the link is on and connected).
     bool linknet(const QString &text, int kind);
     // A line of the trading page: one the link drops is logged and
@@ -478,6 +480,8 @@ private:
     // Market clock.
     bool updateMarketClock();
     void shiftMinutePrices();
+    // A book that could not be read is read again (each tick of the clock).
+    void readBookAgain();
 
     // Shutdown.
     // The close: saveSettingsOnClose, then shutDownFinished. Once only.

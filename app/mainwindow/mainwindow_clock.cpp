@@ -107,6 +107,8 @@ bool MainWindow::updateMarketClock()
 
 void MainWindow::checkmarket()
 {
+    // Before the driver's second, which then watches what was read.
+    readBookAgain();
     if (!updateMarketClock()) {
         openTickCount = 0;
         return;

@@ -309,12 +309,16 @@ void MainWindow::dodelpositions(int orderid)
         tradeLog(QStringLiteral("删除持仓%1失败（%2），持仓保留！").arg(QString::number(orderid), error));
 }
 
-void MainWindow::dosavepositions(int row)
+void MainWindow::dosavepositions(const PositionRecord &edit)
 {
-    qint32 orderid = 0;
     QString error;
-    if (!tradePage->orderBook->savePosition(row, &orderid, &error))
-        tradeLog(QStringLiteral("持仓%1保存失败（%2），修改未保存！").arg(QString::number(orderid), error));
+    if (!tradePage->orderBook->savePosition(edit, &error))
+        tradeLog(QStringLiteral("持仓%1保存失败（%2），修改未保存！").arg(QString::number(edit.orderid), error));
+}
+
+void MainWindow::readBookAgain()
+{
+    tradePage->orderBook->retryLoad();
 }
 
 bool MainWindow::linknet(const QString &text, int kind)

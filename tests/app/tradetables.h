@@ -15,6 +15,7 @@
 #include <QMutexLocker>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QWriteLocker>
 
 #include <vector>
@@ -31,6 +32,45 @@ inline std::vector<PositionRecord> heldPositions()
 {
     QMutexLocker lock(&positionRecordsMutex);
     return positionRecords;
+}
+
+// The fields in which two records differ, by name; empty when they agree
+// in every field, the driver's bars and trail included.
+inline QString recordDifference(const PositionRecord &a, const PositionRecord &b)
+{
+    QStringList apart;
+    const auto field = [&apart](const char *name, bool same) {
+        if (!same)
+            apart << QLatin1String(name);
+    };
+    field("orderid", a.orderid == b.orderid);
+    field("stockid", a.stockid == b.stockid);
+    field("name", a.name == b.name);
+    field("code", a.code == b.code);
+    field("buyprice", a.buyprice == b.buyprice);
+    field("sellprice", a.sellprice == b.sellprice);
+    field("stopprice", a.stopprice == b.stopprice);
+    field("inc", a.inc == b.inc);
+    field("profit", a.profit == b.profit);
+    field("num", a.num == b.num);
+    field("buytime", a.buytime == b.buytime);
+    field("selltime", a.selltime == b.selltime);
+    field("sellmode", a.sellmode == b.sellmode);
+    field("state", a.state == b.state);
+    field("tactics", a.tactics == b.tactics);
+    field("content", a.content == b.content);
+    field("rowKey", a.rowKey == b.rowKey);
+    field("rulePriceA", a.rulePriceA == b.rulePriceA);
+    field("rulePriceB", a.rulePriceB == b.rulePriceB);
+    bool sameBars = a.bars.size() == b.bars.size();
+    for (size_t i = 0; sameBars && i < a.bars.size(); ++i) {
+        const PositionBar &x = a.bars[i];
+        const PositionBar &y = b.bars[i];
+        sameBars = x.time == y.time && x.high == y.high && x.low == y.low && x.open == y.open && x.close == y.close
+                   && x.amount == y.amount;
+    }
+    field("bars", sameBars);
+    return apart.join(QStringLiteral(", "));
 }
 
 inline void setQuote(const QString &code, float current, float limitUp, float limitDown = 0)

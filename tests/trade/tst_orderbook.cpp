@@ -81,6 +81,7 @@ private slots:
         OrderBook book;
         book.setStore(&store);
         QSignalSpy journal(&book, &OrderBook::journal);
+        QSignalSpy told(&book, &OrderBook::bookNotRead);
         book.setArmed(true);
         book.load();
         QCOMPARE(journal.size(), 1);
@@ -97,6 +98,11 @@ private slots:
         QVERIFY(q.exec("select count(*) from position") && q.next());
         QCOMPARE(q.value(0).toInt(), 0);
         q.finish();
+        // Told once for the outage, however often it is tried again.
+        QVERIFY(!book.retryLoad());
+        QVERIFY(!book.isRead());
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.at(0).at(0).toString(), journal.at(0).at(0).toString());
 
         QVERIFY(StockDbFixture::exec(store.database().databaseName(), "alter table gone rename to histrades"));
         QCOMPARE(book.newOrderId(day, true), 2024060306);

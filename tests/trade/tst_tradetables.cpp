@@ -2,6 +2,7 @@
 
 #include "globals.h"
 #include "machinezone.h"
+#include "orderbook.h"
 #include "positionlist.h"
 #include "scriptedprompts.h"
 #include "tradebox.h"
@@ -165,6 +166,7 @@ class TradeDialogTest : public QObject
     ScriptedPrompts *prompts = nullptr;
 
 private slots:
+    void initTestCase() { qRegisterMetaType<PositionRecord>(); }
     void init()
     {
         prompts = new ScriptedPrompts;
@@ -223,15 +225,16 @@ private slots:
         dialog.sellTimeEdit->setDate(QDate(2024, 3, 10));
         dialog.sellTimeEdit->setTime(QTime(2, 30));
         QCOMPARE(dialog.sellTimeEdit->text(), QStringLiteral("2024-03-10 02:30:00"));
-        QCOMPARE(dialog.collectPosition(), 1);
-        const PositionRecord r = TradeFixture::positions().at(1);
+        PositionRecord r;
+        QVERIFY(dialog.collectPosition(&r));
         QCOMPARE(r.buytime, TestSupport::shanghaiTime(QDate(2024, 6, 3), QTime(9, 31, 5)).toSecsSinceEpoch());
         QCOMPARE(r.selltime, TestSupport::shanghaiTime(QDate(2024, 3, 10), QTime(2, 30)).toSecsSinceEpoch());
     }
 
-    // 确认 writes the fields over the record of that order id, with the sell
-    // price, the trail and the bars reset.
-    void confirmWritesTheRecord()
+    // 确认 hands the shell the record of that order id with the fields
+    // written over it, the sell price, the trail and the bars reset; the
+    // position in memory waits for the file.
+    void confirmHandsOverTheEdit()
     {
         TradeDialog dialog;
         dialog.setPosition(TradeFixture::positions().at(1));
@@ -243,10 +246,10 @@ private slots:
         dialog.contentEdit->setPlainText(QStringLiteral("手工"));
         dialog.onConfirmButtonClicked();
         QCOMPARE(saved.size(), 1);
-        QCOMPARE(saved.at(0).at(0).toInt(), 1);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        const PositionRecord r = TradeFixture::positions().at(1);
+        const PositionRecord r = saved.at(0).at(0).value<PositionRecord>();
+        QCOMPARE(r.orderid, 2024051600);
         QCOMPARE(r.state, 1);
         QCOMPARE(r.sellmode, 3);
         QCOMPARE(r.stopprice, 9.8f);
@@ -259,7 +262,13 @@ private slots:
         QCOMPARE(r.rulePriceB, 0.0f);
         QVERIFY(r.bars.empty());
         QCOMPARE(qRound(r.inc * 100), 500); // (10.50 - 10) / 10
-        QCOMPARE(TradeFixture::positions().at(0).orderid, 2024051599); // the other is untouched
+        const PositionRecord held = TradeFixture::positions().at(1);
+        QCOMPARE(held.state, 0);
+        QCOMPARE(held.stopprice, 0.0f);
+        QCOMPARE(held.sellprice, 9.0f);
+        QCOMPARE(held.rulePriceA, 9.5f);
+        QCOMPARE(held.bars.size(), size_t(3));
+        QCOMPARE(TradeFixture::positions().at(0).orderid, 2024051599);
         QVERIFY(prompts->calls().isEmpty());
     }
 
@@ -268,9 +277,10 @@ private slots:
         TradeDialog dialog;
         dialog.setPosition(TradeFixture::positions().at(1));
         dialog.buyPriceEdit->setText(QStringLiteral("0"));
-        QCOMPARE(dialog.collectPosition(), 1);
-        QCOMPARE(TradeFixture::positions().at(1).inc, 0.0f);
-        dialog.setPosition(TradeFixture::positions().at(1));
+        PositionRecord edit;
+        QVERIFY(dialog.collectPosition(&edit));
+        QCOMPARE(edit.inc, 0.0f);
+        dialog.setPosition(edit);
         QCOMPARE(dialog.incEdit->text(), QStringLiteral("0.00%"));
     }
 
@@ -286,9 +296,10 @@ private slots:
         QSignalSpy deleted(&dialog, &TradeDialog::delpositions);
         dialog.orderIdEdit->setText(QStringLiteral("2024051599"));
         dialog.numEdit->setText(QStringLiteral("2000"));
-        QCOMPARE(dialog.collectPosition(), 1);
-        QCOMPARE(TradeFixture::positions().at(1).num, 2000);
-        QCOMPARE(TradeFixture::positions().at(0).num, 1000);
+        PositionRecord edit;
+        QVERIFY(dialog.collectPosition(&edit));
+        QCOMPARE(edit.orderid, 2024051600);
+        QCOMPARE(edit.num, 2000);
         prompts->queueConfirm(true);
         dialog.onDeleteButtonClicked();
         QCOMPARE(deleted.at(0).at(0).toInt(), 2024051600);
@@ -297,7 +308,7 @@ private slots:
         empty.orderIdEdit->setText(QStringLiteral("2024051599"));
         empty.codeEdit->setText(QStringLiteral("600000"));
         empty.numEdit->setText(QStringLiteral("100"));
-        QCOMPARE(empty.collectPosition(), -1);
+        QVERIFY(!empty.collectPosition(&edit));
         QCOMPARE(prompts->calls(ScriptedPrompts::MessageCall).last().text, QStringLiteral("订单号为空或者为非法订单号！"));
         QCOMPARE(TradeFixture::positions().at(0).num, 1000);
     }
@@ -347,8 +358,8 @@ private slots:
         dialog.numEdit->setText(num);
         dialog.stateCombo->setCurrentIndex(state);
         dialog.onConfirmButtonClicked();
-        const PositionRecord after = TradeFixture::positions().at(1);
         if (!warning.isEmpty()) {
+            const PositionRecord after = TradeFixture::positions().at(1);
             QCOMPARE(saved.size(), 0);
             QVERIFY(dialog.isVisible());
             QCOMPARE(dialog.numEdit->text(), num);
@@ -363,6 +374,7 @@ private slots:
         }
         QCOMPARE(saved.size(), 1);
         QVERIFY(prompts->calls().isEmpty());
+        const PositionRecord after = saved.at(0).at(0).value<PositionRecord>();
         QCOMPARE(after.stockid, stockid);
         QCOMPARE(after.code, code);
         if (code != before.at(1).code)
@@ -402,8 +414,8 @@ private slots:
         dialog.sellModeCombo->setCurrentIndex(sellmode);
         dialog.onConfirmButtonClicked();
 
-        const PositionRecord after = TradeFixture::positions().at(1);
         if (!saved) {
+            const PositionRecord after = TradeFixture::positions().at(1);
             QCOMPARE(saves.size(), 0);
             QVERIFY(dialog.isVisible());
             const QList<ScriptedPrompts::Call> calls = prompts->calls(ScriptedPrompts::MessageCall);
@@ -416,6 +428,7 @@ private slots:
         }
         QCOMPARE(saves.size(), 1);
         QVERIFY(prompts->calls().isEmpty());
+        const PositionRecord after = saves.at(0).at(0).value<PositionRecord>();
         QCOMPARE(after.state, state);
         QCOMPARE(after.sellmode, sellmode);
         // It still names its own stock, by id and by code.
@@ -439,17 +452,22 @@ private slots:
         QCOMPARE(dialog.nameEdit->text(), QStringLiteral("浦发银行"));
     }
 
-    // Two dialogs on one position: each writes only what its user changed.
+    // Two dialogs on one position: each writes only what its user changed,
+    // over the position as the other's stored save left it.
     void onlyChangedFieldsAreWritten()
     {
+        OrderBook book; // no file: every save is stored
         TradeDialog first;
         TradeDialog second;
         first.setPosition(TradeFixture::positions().at(1));
         second.setPosition(TradeFixture::positions().at(1));
         first.stopPriceEdit->setText(QStringLiteral("9.60"));
         second.contentEdit->setPlainText(QStringLiteral("补仓"));
-        QCOMPARE(first.collectPosition(), 1);
-        QCOMPARE(second.collectPosition(), 1);
+        PositionRecord edit;
+        QVERIFY(first.collectPosition(&edit));
+        QVERIFY(book.savePosition(edit, nullptr));
+        QVERIFY(second.collectPosition(&edit));
+        QVERIFY(book.savePosition(edit, nullptr));
         const PositionRecord r = TradeFixture::positions().at(1);
         QCOMPARE(r.stopprice, 9.6f);
         QCOMPARE(r.content, QStringLiteral("补仓"));
@@ -545,7 +563,7 @@ private slots:
         QCOMPARE(dialog->orderIdEdit->text(), QStringLiteral("2024051600"));
         dialog->onConfirmButtonClicked();
         QCOMPARE(saves.size(), 1);
-        QCOMPARE(saves.at(0).at(0).toInt(), 1);
+        QCOMPARE(saves.at(0).at(0).value<PositionRecord>().orderid, 2024051600);
         prompts->queueConfirm(true);
         page.openPositionDialog(page.positionModel->index(0, 1))->onDeleteButtonClicked();
         QCOMPARE(deletes.at(0).at(0).toInt(), 2024051599);

@@ -103,7 +103,8 @@ const char *const eventNames[EventCount] = {
 // driver sale posted while the window closes; a 撤单 waiting at close; the
 // dialog changing a position's code or quantity; a buy of the second
 // scanner stock; an id given after the clock crossed 00:00 while a line of
-// the day before waits.
+// the day before waits; a book whose load failed, read again by the market
+// clock's tick.
 enum Case {
     ReusedId,
     WithdrawnThenStep,
@@ -118,6 +119,7 @@ enum Case {
     CodeOrNumEdited,
     SecondScannerStock,
     IdsAcrossMidnight,
+    ReadAtTick,
     CaseCount
 };
 const char *const caseNames[CaseCount] = {"reused id",
@@ -132,7 +134,8 @@ const char *const caseNames[CaseCount] = {"reused id",
                                           "撤单 waiting at close",
                                           "dialog changed code or quantity",
                                           "second scanner stock bought",
-                                          "id across midnight"};
+                                          "id across midnight",
+                                          "book read again at a clock tick"};
 
 constexpr qint64 m0 = 5000000; // the monotonic clock at start, ms
 constexpr int hourMs = 3600 * 1000;
@@ -283,6 +286,7 @@ private:
     bool eventLocked = false; // the event ran under that lock
     bool confirmed = false;   // the event's dialog handed its record to the shell
     bool bookUnread = false;  // the book's load failed and has not been read again
+    int boxesSeen = 0;        // boxes that told the book could not be read
     bool execFired = false;
     qint32 chosen = 0; // the position of a dialog event
     QString failureText;
@@ -596,6 +600,8 @@ bool Sequence::perform(Event e)
     case Tick:
         mono += 100 + rng.bounded(2900);
         Clock::pinMonotonic(mono);
+        // The market clock's second, then the page's timers.
+        QMetaObject::invokeMethod(&w, "checkmarket");
         fireTimers();
         break;
     case TimePasses:
@@ -715,6 +721,9 @@ bool Sequence::closeAndRestart()
             return false;
     }
     const bool in = h->login();
+    // The box that tells a failed load comes after the login's own work,
+    // while the lock still holds.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     if (lockLoad)
         lockDatabase(false);
     if (!in)
@@ -842,15 +851,57 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
     const bool restarted = e == Restart;
     if (restarted)
         sentSinceArming = 0;
-    // A load that failed leaves the book empty until a booking reads it
-    // again.
+    // A load that failed leaves the book empty until a booking or the
+    // market clock's next tick without the lock reads it again; it is told
+    // by one box.
+    const bool unreadBefore = bookUnread;
+    // A new session's load decides anew.
+    if (restarted)
+        bookUnread = false;
+    bool loadFailed = false;
     for (const QString &line : journal) {
         if (line.startsWith(QStringLiteral("持仓和成交记录读取失败"))) {
             bookUnread = true;
+            loadFailed = true;
             reached[LoadUnderLock] = true;
         }
         if (line == QStringLiteral("持仓和成交记录已重新读取"))
             bookUnread = false;
+    }
+    int boxes = 0;
+    for (const ScriptedPrompts::Call &call : h->prompts.calls(ScriptedPrompts::MessageCall))
+        boxes += call.text.startsWith(QStringLiteral("持仓和成交记录读取失败")) ? 1 : 0;
+    if (boxes - boxesSeen != (loadFailed ? 1 : 0))
+        return fail(QStringLiteral("I5: the book's load %1 and %2 boxes told so")
+                        .arg(loadFailed ? QStringLiteral("failed") : QStringLiteral("did not fail"))
+                        .arg(boxes - boxesSeen));
+    boxesSeen = boxes;
+    if (unreadBefore && (e == Tick || e == Midnight) && !eventLocked) {
+        if (bookUnread)
+            return fail(QStringLiteral("I5: the book, unread with no lock held, was not read at the market clock's tick"));
+        reached[ReadAtTick] = true;
+    }
+    // A refused change changes nothing: after an event under the lock
+    // memory is what it was before it, in every field (the one sell rule
+    // met here, 下破卖出, keeps no trail).
+    if (eventLocked) {
+        QStringList changed;
+        const auto compare = [&changed](const char *what, const std::vector<PositionRecord> &before,
+                                        const std::vector<PositionRecord> &after) {
+            if (before.size() != after.size()) {
+                changed << QStringLiteral("the number of %1").arg(QLatin1String(what));
+                return;
+            }
+            for (size_t i = 0; i < before.size(); ++i) {
+                const QString apart = recordDifference(before[i], after[i]);
+                if (!apart.isEmpty())
+                    changed << QStringLiteral("%1 %2 (%3)").arg(QLatin1String(what)).arg(before[i].orderid).arg(apart);
+            }
+        };
+        compare("positions", pre.positions, post.positions);
+        compare("closed trades", pre.closed, post.closed);
+        if (!changed.isEmpty())
+            return fail(QStringLiteral("I5: under the lock, memory changed: ") + changed.join(QStringLiteral("; ")));
     }
     if (eventLocked && confirmed)
         reached[SaveUnderLock] = true;
@@ -871,18 +922,37 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
             || (side == QLatin1String("0") && scannerCodes.contains(payload.section(QLatin1Char('|'), 0, 0))))
             sent << payload;
     }
-    std::vector<BookedLine> left, dropped;
+    std::vector<BookedLine> gone;
     for (const BookedLine &line : pre.lines) {
-        if (post.line(line.orderid, line.sale))
-            continue;
-        const int at = sent.indexOf(line.payload);
-        if (at >= 0) {
-            sent.removeAt(at);
-            left.push_back(line);
-        } else {
-            dropped.push_back(line);
+        if (!post.line(line.orderid, line.sale))
+            gone.push_back(line);
+    }
+    // Two lines of one stock, price and quantity look alike at the peer
+    // (an older one dropped for its age while the newer left): a peer line
+    // is first the line whose booking is still in place.
+    const auto booked = [&](const BookedLine &line) {
+        if (line.sale) {
+            const auto row = saleRowOf.find(line.orderid);
+            return row != saleRowOf.end() && post.tradeRows.count(row->second) && !post.position(line.orderid);
+        }
+        const PositionRecord *p = post.position(line.orderid);
+        return p && asBooked(*p, line);
+    };
+    std::vector<bool> leftAt(gone.size(), false);
+    for (const bool stillBooked : {true, false}) {
+        for (size_t i = 0; i < gone.size(); ++i) {
+            if (leftAt[i] || (stillBooked && !booked(gone[i])))
+                continue;
+            const int at = sent.indexOf(gone[i].payload);
+            if (at >= 0) {
+                sent.removeAt(at);
+                leftAt[i] = true;
+            }
         }
     }
+    std::vector<BookedLine> left, dropped;
+    for (size_t i = 0; i < gone.size(); ++i)
+        (leftAt[i] ? left : dropped).push_back(gone[i]);
 
     // I3: what left had its booking, what was dropped has none.
     if (!sent.isEmpty())
@@ -1157,6 +1227,8 @@ private slots:
             QString failure;
             const bool ok = sequence.run(&failure);
             cleanupSettings();
+            if (!ok)
+                qWarning().noquote() << failure;
             QVERIFY2(ok, qPrintable(failure));
             count += sequence.events.size();
             for (int i = 1; i < sequence.events.size(); ++i)
@@ -1186,7 +1258,7 @@ private slots:
         // deleted an earlier run's closed trade, a buy waited past its age
         // while 启用转发 was off.
         if (!qEnvironmentVariableIsSet("KELVANE_BOOK_SEEDS")) {
-            const char *const seedOf[] = {"1", "3", "7", "1", "1", "1", "1", "1", "1", "2", "1", "1", "1"};
+            const char *const seedOf[] = {"1", "3", "7", "1", "1", "1", "1", "1", "1", "2", "1", "1", "1", "1"};
             static_assert(sizeof seedOf / sizeof seedOf[0] == CaseCount, "a seed for every case");
             for (int c = 0; c < CaseCount; ++c)
                 QVERIFY2(reachedBy[c].contains(QLatin1String(seedOf[c])), caseNames[c]);
@@ -1200,7 +1272,11 @@ private slots:
             QSKIP("KELVANE_BOOK_SEED names the seed to replay");
         Sequence sequence(quint32(qEnvironmentVariableIntValue("KELVANE_BOOK_SEED")), length, restarts);
         QString failure;
-        QVERIFY2(sequence.run(&failure), qPrintable(failure));
+        const bool ok = sequence.run(&failure);
+        // Qt Test cuts a long message short: the whole list goes to the log.
+        if (!ok)
+            qWarning().noquote() << failure;
+        QVERIFY2(ok, qPrintable(failure));
     }
 };
 

@@ -123,6 +123,17 @@ PositionRecord forSale(int stockid, const QString &code, const QString &name, fl
     return r;
 }
 
+// 1000 shares of 600000 bought at 9.50 and held under sellmode, in the
+// file only; update then sets what insertPosition leaves out.
+bool storeHeldAt950(const QString &dbPath, int sellmode, const char *update)
+{
+    PositionRecord r = forSale(1, QStringLiteral("600000"), QStringLiteral("浦发银行"), 9.5f);
+    r.state = 1;
+    r.selltime = 0;
+    r.sellmode = sellmode;
+    return StockSqlMng().insertPosition(r) && StockDbFixture::exec(dbPath, update);
+}
+
 void holdInMemory(const PositionRecord &r)
 {
     QMutexLocker lock(&positionRecordsMutex);
@@ -311,13 +322,14 @@ private slots:
         QCOMPARE(held[0].buytime, tradingDay().toSecsSinceEpoch());
         QCOMPARE(held[0].buyprice, 0.0f);
 
-        // Save: an id the table has is rewritten; a row out of range does nothing.
-        {
-            QMutexLocker lock(&positionRecordsMutex);
-            positionRecords[1].num = 700;
-        }
-        h->window().dosavepositions(1);
-        h->window().dosavepositions(9);
+        // Save: an id the book holds is rewritten; another is refused.
+        PositionRecord edit = held[1];
+        edit.num = 700;
+        h->window().dosavepositions(edit);
+        QCOMPARE(heldPositions()[1].num, 700);
+        edit.orderid = 42;
+        h->window().dosavepositions(edit);
+        QCOMPARE(lastMessage(page), QStringLiteral("持仓42保存失败（找不到此订单号的持仓），修改未保存！"));
         QSqlQuery q(StockSqlMng::database());
         QVERIFY(q.exec("select num from position where orderid = 2024060301") && q.next());
         QCOMPARE(q.value(0).toInt(), 700);
@@ -949,8 +961,15 @@ private slots:
         const bool linkDown = drop == QLatin1String("link down");
         if (!linkDown)
             QVERIFY(linkUp());
+        PositionRecord held;
         if (sale) {
             holdPosition();
+            {
+                // Its 盈亏 as a stored dialog save left it: the sale's own is another.
+                QMutexLocker lock(&positionRecordsMutex);
+                positionRecords.front().inc = 2.5f;
+                held = positionRecords.front();
+            }
             // A sale is queued only while 启用转发 is on.
             page->forwardBox->setChecked(true);
             QVERIFY(driverSells());
@@ -992,9 +1011,9 @@ private slots:
             return;
         }
         QCOMPARE(left.size(), size_t(1));
-        QCOMPARE(left.front().state, 1);
-        QCOMPARE(left.front().selltime, qint64(0));
-        QCOMPARE(left.front().stopprice, 10.5f);
+        // Every field as before the driver judged it, 盈亏 included.
+        const QString apart = recordDifference(left.front(), held);
+        QVERIFY2(apart.isEmpty(), qPrintable(apart));
         QSqlQuery q(StockSqlMng::database());
         QVERIFY(q.exec("select state, stopprice, sellmode from position where orderid = 2024060300") && q.next());
         QCOMPARE(q.value(0).toInt(), 1);
@@ -1127,6 +1146,147 @@ private slots:
         QVERIFY(!dialog->isVisible());
         QCOMPARE(stateInFile(), to);
         QCOMPARE(heldPositions().front().state, to);
+    }
+
+    // A dialog save the database refuses changes nothing: every field of
+    // the position in memory is what it was before 确认 (盈亏, the driver's
+    // bars and trail, and what the driver did while the dialog was open),
+    // the table shows what it showed, and the close writes no 盈亏 of the
+    // refused edit.
+    void aRefusedDialogSaveChangesNothing_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("buy price 9.50 to 5.00") << "buyprice" << "5.00";
+        QTest::newRow("quantity 1000 to 2000") << "num" << "2000";
+    }
+    void aRefusedDialogSaveChangesNothing()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        // Held at 9.50 (盈亏 0.00 in the file) under a mode without a rule,
+        // the price 10.00; five bars and the trail at 9.8 / 10.1.
+        QVERIFY(storeHeldAt950(h->dbPath, 2, "update position set inc = 0 where orderid = 2024060300"));
+        page->orderBook->load();
+        const auto driverMinute = [](int minute, float low) {
+            QMutexLocker lock(&positionRecordsMutex);
+            PositionRecord &p = positionRecords.front();
+            PositionBar bar;
+            bar.time = QStringLiteral("09:%1").arg(minute);
+            bar.open = bar.close = 10.0f;
+            bar.low = low;
+            bar.high = 10.1f;
+            p.bars.push_back(bar);
+            p.rulePriceA = low;
+            p.rulePriceB = bar.high;
+        };
+        for (int minute = 31; minute <= 35; ++minute)
+            driverMinute(minute, 9.8f);
+        page->refreshPositions();
+        TradeDialog *dialog = openFirstRow();
+        QVERIFY(dialog);
+        (field == QLatin1String("num") ? dialog->numEdit : dialog->buyPriceEdit)->setText(value);
+        driverMinute(36, 9.9f); // while the dialog is open
+        page->refreshPositions();
+        const PositionRecord before = heldPositions().front();
+        const auto shown = [this] {
+            QStringList texts;
+            for (int column = 0; column < page->positionModel->columnCount(); ++column)
+                texts << page->positionModel->index(0, column).data().toString();
+            return texts;
+        };
+        const QStringList shownBefore = shown();
+        {
+            DatabaseLock lock(h->dbPath, StockSqlMng::database());
+            QVERIFY(lock.locked);
+            dialog->onConfirmButtonClicked();
+        }
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->numEdit->text(), field == QLatin1String("num") ? value : QStringLiteral("1000"));
+        const QString apart = recordDifference(heldPositions().front(), before);
+        QVERIFY2(apart.isEmpty(), qPrintable(apart));
+        QCOMPARE(shown(), shownBefore);
+
+        dialog->onCancelButtonClicked();
+        h->window().close();
+        QSqlQuery q(StockSqlMng::database());
+        QVERIFY(q.exec("select inc, buyprice, num from position where orderid = 2024060300") && q.next());
+        QCOMPARE(q.value(0).toFloat(), 0.0f);
+        QCOMPARE(q.value(1).toFloat(), 9.5f);
+        QCOMPARE(q.value(2).toInt(), 1000);
+        page = nullptr;
+    }
+
+    // A sale the database refuses leaves the position as the driver found
+    // it: held, no sell price, no sell time.
+    void aSaleTheDatabaseRefusesLeavesNoMark()
+    {
+        holdPosition();
+        page->forwardBox->setChecked(true);
+        const PositionRecord before = heldPositions().front();
+        DatabaseLock lock(h->dbPath, StockSqlMng::database());
+        QVERIFY(lock.locked);
+        QVERIFY(driverSells());
+        QVERIFY2(lastMessage(page).contains(QStringLiteral("database is locked")), qPrintable(lastMessage(page)));
+        QVERIFY(page->orderBook->commands().isEmpty());
+        QVERIFY(page->orderBook->closedTrades().empty());
+        QCOMPARE(heldPositions().size(), size_t(1));
+        const QString apart = recordDifference(heldPositions().front(), before);
+        QVERIFY2(apart.isEmpty(), qPrintable(apart));
+    }
+
+    // The positions cannot be read at login (another program holds the
+    // database's lock): the log and one box say so, and that held
+    // positions are not watched. The market clock reads the book again at
+    // each tick without waiting out the lock; the tick after the lock went
+    // reads it, and the driver sells the held position whose rule fires.
+    void aBookNotReadAtLoginIsReadAtTheNextTick()
+    {
+        // Sold below 10.50; the price is 10.00.
+        QVERIFY(storeHeldAt950(h->dbPath, 3, "update position set stopprice = 10.5 where orderid = 2024060300"));
+        QVERIFY(h->restart());
+        page = h->window().findChild<TradePage *>();
+        QVERIFY(page);
+        const auto told = [this] {
+            QStringList texts;
+            for (const ScriptedPrompts::Call &call : h->prompts.calls(ScriptedPrompts::MessageCall)) {
+                if (call.text.startsWith(QStringLiteral("持仓和成交记录读取失败（")))
+                    texts << call.text;
+            }
+            return texts;
+        };
+        {
+            DatabaseLock lock(h->dbPath, StockSqlMng::database());
+            QVERIFY(lock.locked);
+            QSqlQuery(StockSqlMng::database()).exec(QStringLiteral("PRAGMA busy_timeout = 20"));
+            QVERIFY(h->login());
+            QTRY_COMPARE(told().size(), 1);
+            QVERIFY2(told().first().contains(QStringLiteral("持仓不受监控")), qPrintable(told().first()));
+            QVERIFY(heldPositions().empty());
+            // A tick under the lock gives up at once rather than after the
+            // connection's own busy time, and leaves that time as it was.
+            QSqlQuery q(StockSqlMng::database());
+            QVERIFY(q.exec("PRAGMA busy_timeout = 3000"));
+            QElapsedTimer took;
+            took.start();
+            h->window().checkmarket();
+            QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
+            QVERIFY(q.exec("PRAGMA busy_timeout") && q.next());
+            QCOMPARE(q.value(0).toInt(), 3000);
+            q.finish();
+            QVERIFY(heldPositions().empty());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            QCOMPARE(told().size(), 1); // once per outage
+        }
+        setQuote(QStringLiteral("600000"), 10.00f, 11.0f, 9.0f);
+        h->window().checkmarket();
+        QCOMPARE(heldPositions().size(), size_t(1));
+        QVERIFY(h->window().tradeJournalLines().contains(QStringLiteral("持仓和成交记录已重新读取")));
+        QTRY_COMPARE(page->orderBook->closedTrades().size(), size_t(1));
+        QVERIFY(heldPositions().empty());
+        QCOMPARE(rowCount(QStringLiteral("position")), 0);
+        QCOMPARE(rowCount(QStringLiteral("histrades")), 1);
+        QCOMPARE(told().size(), 1);
     }
 
     // A sale or a buy the driver or the scanner posted while the window
@@ -1478,7 +1638,7 @@ private slots:
         r.selltime = 0;
         QVERIFY(StockSqlMng().insertPosition(r));
         holdInMemory(r);
-        h->window().dosavepositions(0); // stores it again and redraws the table
+        h->window().dosavepositions(r); // stores it again and redraws the table
         QCOMPARE(page->positionModel->rowCount(), 1);
 
         const auto openDialog = [this] {

@@ -514,7 +514,7 @@ private slots:
             {w.findChild<ActiveFavoriteSideDockTag *>(), SIGNAL(clicked())},
             {trade, SIGNAL(telltdx(QString))},
             {trade, SIGNAL(linknet(QString,int))},
-            {trade, SIGNAL(dosavepositions(int))},
+            {trade, SIGNAL(dosavepositions(PositionRecord))},
             {trade, SIGNAL(dodelpositions(int))},
             {trade, SIGNAL(doaddpositions())},
             {trade, SIGNAL(tradelog(QString))},

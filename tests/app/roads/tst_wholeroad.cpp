@@ -408,15 +408,12 @@ private slots:
 
         // The user sets a stop at 10.50 on the held position; the driver's
         // rule sells it below.
-        const qint32 orderId = heldPositions().front().orderid;
-        {
-            QMutexLocker lock(&positionRecordsMutex);
-            PositionRecord &p = positionRecords.front();
-            p.state = 1;
-            p.sellmode = 3;
-            p.stopprice = 10.50f;
-        }
-        emit trade->dosavepositions(0);
+        PositionRecord stop = heldPositions().front();
+        const qint32 orderId = stop.orderid;
+        stop.state = 1;
+        stop.sellmode = 3;
+        stop.stopprice = 10.50f;
+        emit trade->dosavepositions(stop);
         peer.clearReceived();
         emit w.commanddrv(2);
         QTRY_COMPARE_WITH_TIMEOUT(trade->orderBook->closedTrades().size(), size_t(1), 10000);
