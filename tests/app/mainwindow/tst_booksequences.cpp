@@ -1251,17 +1251,18 @@ private slots:
         qInfo().noquote() << count << "events in" << took.elapsed() << "ms; each pair of events met at least" << least
                           << "times; " << cases.join(QStringLiteral("; "));
         QVERIFY2(least >= 3, qPrintable(QString::number(least)));
-        // The seed that meets each case (a change of the generator picks
-        // others). Against the book before it held its invariants, the
-        // first four failed there: a new buy took the id of a waiting one, a
-        // buy whose position was settled by hand was sent, an undone sale
-        // deleted an earlier run's closed trade, a buy waited past its age
-        // while 启用转发 was off.
+        // Each case met by one of the suite's seeds. Which one may change
+        // with the machine's speed (the program's own timers, the market
+        // clock's second among them, also fire in real time while a step
+        // waits for the link or the login, more often on a slow machine),
+        // so no seed is named. Against the book before it held its invariants,
+        // seeds 1, 3 and 7 failed on the first four: a new buy took the id
+        // of a waiting one, a buy whose position was settled by hand was
+        // sent, an undone sale deleted an earlier run's closed trade, a buy
+        // waited past its age while 启用转发 was off.
         if (!qEnvironmentVariableIsSet("KELVANE_BOOK_SEEDS")) {
-            const char *const seedOf[] = {"1", "3", "7", "1", "1", "1", "1", "1", "1", "2", "1", "1", "1", "1"};
-            static_assert(sizeof seedOf / sizeof seedOf[0] == CaseCount, "a seed for every case");
             for (int c = 0; c < CaseCount; ++c)
-                QVERIFY2(reachedBy[c].contains(QLatin1String(seedOf[c])), caseNames[c]);
+                QVERIFY2(!reachedBy[c].isEmpty(), caseNames[c]);
         }
     }
 
