@@ -52,6 +52,10 @@ struct PositionRecord
     // The one-minute bars built today by the position driver, oldest first;
     // not stored.
     std::vector<PositionBar> bars;
+    // The driver marked it sold and raised selltrade, which the shell has
+    // not booked yet; a stored change of the user's that leaves it not held
+    // takes the mark away, and the sale is then not booked. Not stored.
+    bool saleRaised = false;
 };
 
 Q_DECLARE_METATYPE(PositionRecord)

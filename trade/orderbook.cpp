@@ -1,6 +1,7 @@
 #include "orderbook.h"
 
 #include "clock.h"
+#include "positionlist.h"
 #include "stockcode.h"
 #include "stocksqlmng.h"
 #include "tcpclientsocket.h"
@@ -344,6 +345,7 @@ QString OrderBook::undoSale(const Line &line)
     record.sellprice = 0;
     // Its own 盈亏, not the sale's: held again as if never sold.
     record.inc = line.heldInc;
+    record.saleRaised = false;
     QString error;
     // Only its own closed trade goes: an older one of the same id (ids of
     // earlier runs repeat) stays.
@@ -464,6 +466,7 @@ bool OrderBook::bookSale(const PositionRecord &record, const QString &command, Q
     }
     PositionRecord sold = record;
     sold.rowKey = rowKey;
+    sold.saleRaised = false;
     closed.insert(closed.begin(), sold);
     erasePosition(record.orderid);
     emit closedTradesChanged();
@@ -490,6 +493,7 @@ void OrderBook::keepHeld(qint32 orderid)
             it->state = 1;
             it->selltime = 0;
             it->sellprice = 0;
+            it->saleRaised = false;
         }
     }
     emit positionsChanged();
@@ -520,7 +524,18 @@ bool OrderBook::deletePosition(qint32 orderid, QString *error)
     // come back, held, at the next start.
     if (!canBook(error) || !store || !store->deletePosition(orderid, error))
         return false;
-    erasePosition(orderid);
+    bool raised = false;
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        const auto it = positionOf(orderid);
+        if (it != positionRecords.end()) {
+            raised = it->saleRaised;
+            positionRecords.erase(it);
+        }
+    }
+    // Sold by the driver while the row was deleted: the user's delete wins.
+    if (raised)
+        overruledSales.insert(orderid, QStringLiteral("删除"));
     withdrawBuys(orderid, QStringLiteral("持仓%1已删除").arg(orderid));
     emit positionsChanged();
     return true;
@@ -530,15 +545,13 @@ bool OrderBook::savePosition(const PositionRecord &edit, QString *error)
 {
     QString why;
     bool saved = false;
-    int stateBefore = -1;
     if (canBook(&why)) {
+        bool inBook = false;
         {
             QMutexLocker lock(&positionRecordsMutex);
-            const auto it = positionOf(edit.orderid);
-            if (it != positionRecords.end())
-                stateBefore = it->state;
+            inBook = positionOf(edit.orderid) != positionRecords.end();
         }
-        if (stateBefore < 0) {
+        if (!inBook) {
             why = QStringLiteral("找不到此订单号的持仓");
         } else if (!store) {
             saved = true;
@@ -559,21 +572,31 @@ bool OrderBook::savePosition(const PositionRecord &edit, QString *error)
         emit positionNotSaved(edit.orderid, why);
         return false;
     }
+    bool overruled = false;
     {
         QMutexLocker lock(&positionRecordsMutex);
         const auto it = positionOf(edit.orderid);
         if (it != positionRecords.end()) {
             PositionRecord next = edit;
-            // Sold by the driver while the file was written: its sale is on
-            // its way to the shell and keeps its marks.
-            if (it->state != stateBefore) {
-                next.state = it->state;
-                next.selltime = it->selltime;
-                next.sellprice = it->sellprice;
+            next.saleRaised = false;
+            // Sold by the driver after 确认: kept held, the sale is on its
+            // way to the shell and keeps its marks; settled, the user's
+            // change wins and the sale is not booked.
+            if (it->saleRaised) {
+                if (edit.state == 1) {
+                    next.state = it->state;
+                    next.selltime = it->selltime;
+                    next.sellprice = it->sellprice;
+                    next.saleRaised = true;
+                } else {
+                    overruled = true;
+                }
             }
             *it = std::move(next);
         }
     }
+    if (overruled)
+        overruledSales.insert(edit.orderid, QStringLiteral("设为") + positionStateText(edit.state));
     // Changed by hand (held, sold, another stock or quantity): its waiting
     // buy is no longer the order the user sees.
     const bool changed = std::any_of(queued.begin(), queued.end(), [this, &edit](const Line &line) {

@@ -61,10 +61,21 @@
 //  I7 age: no buy or sell waits in the queue longer than maxOrderWaitSecs
 //     plus one second on the monotonic clock, whether or not 启用转发 runs
 //     the queue: ageTimer drops it.
+//  I9 the user's settlement wins: a change of the user's (the dialog's
+//     确认 or 删除) reaches memory only once the file took it (I5), so the
+//     driver, on its own thread, may mark the position sold while the
+//     change is written, or between 确认 and the write. When the stored
+//     change leaves the position not held (已卖出, 已提交, deleted), the
+//     sale raised meanwhile is not booked and not sent, and one line with
+//     the order id says so (takeOverruledSale); when it keeps it held, the
+//     sale goes with its marks. A refused change changes nothing, so the
+//     sale goes. A sale is booked only while the driver's mark
+//     (saleRaised) is on the position.
 
 #include "positionrecord.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -157,16 +168,23 @@ public:
     // A position the driver marked sold that is not sold after all: held,
     // without the sale's time and price.
     void keepHeld(qint32 orderid);
+    // What the user's stored change made of orderid, whose sale the driver
+    // raised while it was written ("设为已卖出", "删除", …), taken once by
+    // the raised sale; empty when none overruled it (I9).
+    QString takeOverruledSale(qint32 orderid) { return overruledSales.take(orderid); }
     // 手工新增: a blank position, stored first.
     bool addPosition(const QDate &day, QString *error);
-    // Deletes the position and takes its waiting buy out of the queue.
+    // Deletes the position and takes its waiting buy out of the queue; a
+    // sale the driver raised meanwhile is overruled (I9).
     bool deletePosition(qint32 orderid, QString *error);
     // Stores the order dialog's edit of a held position (by its order id)
     // and then writes it over the position in positionRecords; its waiting
     // buy leaves the queue when it no longer matches. When the file does
     // not take it (the row cannot be read or written, or is not there, or
     // the book holds no position of that id), nothing in memory changes,
-    // positionNotSaved says why, and the result is false.
+    // positionNotSaved says why, and the result is false. A sale the driver
+    // raised meanwhile is overruled when the edit leaves the position not
+    // held, and keeps its marks when it keeps it held (I9).
     bool savePosition(const PositionRecord &edit, QString *error);
 
 signals:
@@ -211,6 +229,9 @@ private:
     StockSqlMng *store = nullptr;
     std::function<bool(const QString &, int)> send;
     QList<Line> queued;
+    // Sales the driver raised that a stored change of the user's overruled
+    // before the shell handled them: order id → what the change made of it.
+    QHash<qint32, QString> overruledSales;
     std::vector<PositionRecord> closed;
     int bought = 0;
     int arming = 0;

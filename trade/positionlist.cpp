@@ -7,6 +7,15 @@
 #include <QDateTime>
 #include <QReadLocker>
 
+QString positionStateText(int state)
+{
+    switch (state) {
+    case 0: return QStringLiteral("已提交");
+    case 1: return QStringLiteral("持仓中");
+    default: return QStringLiteral("已卖出");
+    }
+}
+
 namespace {
 
 const QString timeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
@@ -19,15 +28,6 @@ QString timeText(qint64 secs)
 QString percentText(double value)
 {
     return QString::number(value, 'f', 2) + QLatin1Char('%');
-}
-
-QString stateText(int state)
-{
-    switch (state) {
-    case 0: return QStringLiteral("已提交");
-    case 1: return QStringLiteral("持仓中");
-    default: return QStringLiteral("已卖出");
-    }
 }
 
 // The sell mode's name; empty for a mode without one.
@@ -179,7 +179,7 @@ QVariant PositionList::data(const QModelIndex &index, int role) const
     case 4: return QString::number(r->buyprice, 'f', 2);
     case 5: return QString::number(r->num);
     case 6: return r->tactics;
-    case 7: return stateText(r->state);
+    case 7: return positionStateText(r->state);
     case 8: return timeText(r->buytime);
     case 9: {
         const QString mode = sellModeText(r->sellmode);

@@ -182,6 +182,7 @@ void ThreadDriver::applySellRules()
             p.sellprice = s->currentPrice;
             p.state = 2;
             p.selltime = now;
+            p.saleRaised = true;
             sold.push_back(p.orderid);
         }
     }

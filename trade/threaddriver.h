@@ -24,11 +24,12 @@
 //  - mode 3 下破卖出: sells below the position's stopprice;
 //  - mode 2 and any other mode never sell.
 // A sold position gets state 2, its sell time and its sell price (the
-// current price), and selltrade(orderid) is emitted once: the position is
-// no longer held, so later seconds skip it. A position whose stock is not
-// in the table, or has no price, is left alone; a held one whose stock is
-// not in the table is named once per run through tradelog, since no rule
-// can ever judge it.
+// current price) and saleRaised, and selltrade(orderid) is emitted once:
+// the position is no longer held, so later seconds skip it. The shell books
+// the sale only while the mark is still there (orderbook.h, I9). A
+// position whose stock is not in the table, or has no price, is left alone;
+// a held one whose stock is not in the table is named once per run through
+// tradelog, since no rule can ever judge it.
 //
 // Locks: stockTableLock (for write: the safe rule keeps
 // Stock::peakBuyOneAmount), then positionRecordsMutex; none is held while a

@@ -229,19 +229,30 @@ void MainWindow::selltrade(int orderid)
             found = true;
         }
     }
+    OrderBook *book = tradePage->orderBook;
+    // Settled or deleted by hand while the driver judged it: the user knows
+    // what the account holds.
+    const QString overruled = book->takeOverruledSale(orderid);
+    if (!overruled.isEmpty()) {
+        tradeLog(QStringLiteral("不执行卖出信号：持仓%1已手工%2，未下单").arg(QString::number(orderid), overruled));
+        return;
+    }
+    // Only the sale the driver marked: a position settled by hand has none,
+    // and one read again from the file meanwhile is judged again.
+    const bool raised = found && record.saleRaised;
     if (shutDown || closing) {
         // Still held in the file: the driver raises the sale again at the
         // next start. Once per position, as the driver raises it every
         // second until its thread stops.
-        if (found)
-            tradePage->orderBook->keepHeld(orderid);
+        if (raised)
+            book->keepHeld(orderid);
         if (!refusedAtClose.contains(orderid)) {
             refusedAtClose.insert(orderid);
-            refusedWhileClosing(found ? QStringLiteral("不执行卖出信号：%1 %2股（订单%3），持仓保留，下次启动后重新判断！")
-                                            .arg(record.name)
-                                            .arg(record.num)
-                                            .arg(orderid)
-                                      : QStringLiteral("不执行卖出信号：订单%1").arg(orderid));
+            refusedWhileClosing(raised ? QStringLiteral("不执行卖出信号：%1 %2股（订单%3），持仓保留，下次启动后重新判断！")
+                                             .arg(record.name)
+                                             .arg(record.num)
+                                             .arg(orderid)
+                                       : QStringLiteral("不执行卖出信号：订单%1").arg(orderid));
         }
         return;
     }
@@ -249,9 +260,12 @@ void MainWindow::selltrade(int orderid)
         tradeMessage(QStringLiteral("找不到持仓单！"));
         return;
     }
+    if (!raised) {
+        tradeLog(QStringLiteral("不执行卖出信号：持仓%1已不在待卖出状态，未下单").arg(orderid));
+        return;
+    }
     // Nothing is sent and the position stays held (the driver sells held
     // positions only), so the sale can run again or be settled by hand.
-    OrderBook *book = tradePage->orderBook;
     TradeStock stock;
     if (!stockOfPosition(record, &stock)) {
         book->keepHeld(orderid);

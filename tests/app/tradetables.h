@@ -62,6 +62,7 @@ inline QString recordDifference(const PositionRecord &a, const PositionRecord &b
     field("rowKey", a.rowKey == b.rowKey);
     field("rulePriceA", a.rulePriceA == b.rulePriceA);
     field("rulePriceB", a.rulePriceB == b.rulePriceB);
+    field("saleRaised", a.saleRaised == b.saleRaised);
     bool sameBars = a.bars.size() == b.bars.size();
     for (size_t i = 0; sameBars && i < a.bars.size(); ++i) {
         const PositionBar &x = a.bars[i];

@@ -4,6 +4,7 @@
 #include "fakelinkpeer.h"
 #include "globals.h"
 #include "heldport.h"
+#include "lockaroundwrite.h"
 #include "loginharness.h"
 #include "mainwindow.h"
 #include "orderbook.h"
@@ -80,6 +81,7 @@ enum Event {
     DatabaseLocked,
     EditCodeOrNum,
     Midnight,
+    PassInWrite,
     Restart,
     EventCount
 };
@@ -89,7 +91,7 @@ const char *const eventNames[EventCount] = {
     "分仓",             "order box button", "允许实盘 switch", "启用转发 switch", "link up", "link down",
     "link refusing",    "tick",            "time past the age limit", "a write fails",
     "another connection locks the database", "dialog changes code or quantity", "the clock crosses 00:00",
-    "close and restart"};
+    "a driver pass while 确认 or 删除 waits for the file", "close and restart"};
 
 // The four ways the book once disagreed with the peer, as a sequence meets
 // them: a buy's row deleted while it waited and its id given again; a buy
@@ -104,7 +106,8 @@ const char *const eventNames[EventCount] = {
 // dialog changing a position's code or quantity; a buy of the second
 // scanner stock; an id given after the clock crossed 00:00 while a line of
 // the day before waits; a book whose load failed, read again by the market
-// clock's tick.
+// clock's tick; a position the user settled or deleted while the driver's
+// pass, run during the write, sold it.
 enum Case {
     ReusedId,
     WithdrawnThenStep,
@@ -120,6 +123,7 @@ enum Case {
     SecondScannerStock,
     IdsAcrossMidnight,
     ReadAtTick,
+    SettledWhileSold,
     CaseCount
 };
 const char *const caseNames[CaseCount] = {"reused id",
@@ -135,7 +139,8 @@ const char *const caseNames[CaseCount] = {"reused id",
                                           "dialog changed code or quantity",
                                           "second scanner stock bought",
                                           "id across midnight",
-                                          "book read again at a clock tick"};
+                                          "book read again at a clock tick",
+                                          "settled by hand while the driver sold it"};
 
 constexpr qint64 m0 = 5000000; // the monotonic clock at start, ms
 constexpr int hourMs = 3600 * 1000;
@@ -213,6 +218,25 @@ QString payloadQuantity(const QString &payload)
 
 using TestSupport::waitFor;
 
+// The rows of table position, by order id.
+std::map<qint32, StoredPosition> storedPositions()
+{
+    std::map<qint32, StoredPosition> rows;
+    QSqlQuery q(StockSqlMng::database());
+    q.exec(QStringLiteral("select orderid, stockid, buyprice, stopprice, num, state, sellmode from position"));
+    while (q.next()) {
+        StoredPosition p;
+        p.stockid = q.value(1).toInt();
+        p.buyprice = q.value(2).toFloat();
+        p.stopprice = q.value(3).toFloat();
+        p.num = q.value(4).toInt();
+        p.state = q.value(5).toInt();
+        p.sellmode = q.value(6).toInt();
+        rows[q.value(0).toInt()] = p;
+    }
+    return rows;
+}
+
 // A buy's position as its booking left it.
 bool asBooked(const PositionRecord &r, const BookedLine &line)
 {
@@ -260,6 +284,8 @@ private:
     void fireTimers();
     TradeDialog *dialogOfRandomRow();
     void settle(int state);
+    void deleteRow();
+    bool passInWrite();
     void editCodeOrNum();
     bool scannerPass(bool *raised);
     bool closeAndRestart();
@@ -289,6 +315,14 @@ private:
     int boxesSeen = 0;        // boxes that told the book could not be read
     bool execFired = false;
     qint32 chosen = 0; // the position of a dialog event
+    // PassInWrite: another program's lock held while the dialog writes, the
+    // driver's pass run inside the wait; what the pass raised; whether the
+    // write was a delete; the rows of table position as the write left
+    // them, before the shell handled any sale.
+    LockAroundWrite *writeLock = nullptr;
+    QSet<qint32> raisedInWrite;
+    bool deleteInWrite = false;
+    std::map<qint32, StoredPosition> rowsAfterWrite;
     QString failureText;
     QDateTime wall = QDateTime(QDate(2024, 6, 3), QTime(12, 0));
     QSet<qint32> waitingAtMidnight; // booked lines that waited when the day changed
@@ -439,8 +473,63 @@ void Sequence::settle(int state)
         dialog->stopPriceEdit->setText(rng.bounded(4) ? QStringLiteral("10.50") : QStringLiteral("9.00"));
     }
     confirmed = true;
+    if (writeLock)
+        writeLock->writeStarts();
     dialog->onConfirmButtonClicked();
     delete dialog;
+}
+
+void Sequence::deleteRow()
+{
+    TradeDialog *dialog = dialogOfRandomRow();
+    if (!dialog)
+        return;
+    h->prompts.queueConfirm(true);
+    if (writeLock)
+        writeLock->writeStarts();
+    dialog->onDeleteButtonClicked();
+    delete dialog;
+}
+
+// The user settles (已提交, 持仓中, 已卖出) or deletes a position while
+// another program holds the database, and the driver's pass runs, after a
+// moment, inside the write's wait; then the lock goes and the write is
+// stored. The sales the pass raised are handled after that.
+bool Sequence::passInWrite()
+{
+    MainWindow &w = h->window();
+    raisedInWrite.clear();
+    chosen = 0;
+    const int kind = int(rng.bounded(4));
+    deleteInWrite = kind == 3;
+    QSet<qint32> raised;
+    const QMetaObject::Connection counting = QObject::connect(
+        w.positionDriver(), &ThreadDriver::selltrade, [&raised](int orderid) { raised.insert(orderid); });
+    bool ran = true;
+    {
+        ThreadDriver *driver = w.positionDriver();
+        LockAroundWrite lock(h->dbPath, StockSqlMng::database(), [driver, &ran] {
+            ran = QMetaObject::invokeMethod(driver, "commanddrv", Qt::BlockingQueuedConnection, Q_ARG(int, 2));
+        }, int(rng.bounded(25)));
+        if (!lock.locked()) {
+            QObject::disconnect(counting);
+            return fail(QStringLiteral("the second connection could not lock the database"));
+        }
+        writeLock = &lock;
+        if (deleteInWrite)
+            deleteRow();
+        else
+            settle(kind);
+        writeLock = nullptr;
+        lock.finish();
+    }
+    QObject::disconnect(counting);
+    if (!ran)
+        return fail(QStringLiteral("the driver did not run"));
+    raisedInWrite = raised;
+    rowsAfterWrite = storedPositions();
+    QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
+    return true;
 }
 
 // The dialog gives the position another stock (the other scanner stock or
@@ -551,15 +640,7 @@ bool Sequence::perform(Event e)
         QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
         break;
     case ManualAdd: page->addButton->click(); break;
-    case Delete: {
-        TradeDialog *dialog = dialogOfRandomRow();
-        if (!dialog)
-            break;
-        h->prompts.queueConfirm(true);
-        dialog->onDeleteButtonClicked();
-        delete dialog;
-        break;
-    }
+    case Delete: deleteRow(); break;
     case SettleHeld: settle(1); break;
     case SettleSold: settle(2); break;
     case FixedBuy: button(2, 7)->click(); break;
@@ -628,6 +709,7 @@ bool Sequence::perform(Event e)
         }
         break;
     }
+    case PassInWrite: return passInWrite();
     case Restart: return closeAndRestart();
     case EventCount: break;
     }
@@ -747,18 +829,8 @@ Snapshot Sequence::take() const
         s.lines.push_back({line.orderid, line.booking == OrderBook::Booking::Sale,
                            line.command.section(signalSeparator, 2)});
     }
+    s.posRows = storedPositions();
     QSqlQuery q(StockSqlMng::database());
-    q.exec(QStringLiteral("select orderid, stockid, buyprice, stopprice, num, state, sellmode from position"));
-    while (q.next()) {
-        StoredPosition p;
-        p.stockid = q.value(1).toInt();
-        p.buyprice = q.value(2).toFloat();
-        p.stopprice = q.value(3).toFloat();
-        p.num = q.value(4).toInt();
-        p.state = q.value(5).toInt();
-        p.sellmode = q.value(6).toInt();
-        s.posRows[q.value(0).toInt()] = p;
-    }
     q.exec(QStringLiteral("select rowid, orderid, num from histrades"));
     while (q.next())
         s.tradeRows[q.value(0).toLongLong()] = {q.value(1).toInt(), q.value(2).toInt()};
@@ -809,8 +881,9 @@ bool Sequence::run(QString *failure)
             events << e;
             const bool failing = failNext;
             failNext = e == WriteFails;
-            // A restart's lock is its own (the login's load).
-            const bool locking = lockNext && e != Restart;
+            // A restart's lock is its own (the login's load), and so is the
+            // lock a pass in a write waits behind.
+            const bool locking = lockNext && e != Restart && e != PassInWrite;
             lockNext = e == DatabaseLocked;
             confirmed = false;
             const Snapshot pre = take();
@@ -851,6 +924,39 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
     const bool restarted = e == Restart;
     if (restarted)
         sentSinceArming = 0;
+    // The dialog's 删除 or 确认 of the event, if any.
+    const bool userDeleted = e == Delete || (e == PassInWrite && deleteInWrite);
+    const bool userSaved = e == SettleHeld || e == SettleSold || e == EditCodeOrNum || (e == PassInWrite && !deleteInWrite);
+
+    // I9: a sale is booked only for a position the file held when the
+    // shell booked it, after the user's write of the event; one the file
+    // says the user settled or deleted meanwhile is not sold, and one line
+    // says so.
+    const std::map<qint32, StoredPosition> &bookedOver = e == PassInWrite ? rowsAfterWrite : pre.posRows;
+    for (const auto &[key, trade] : post.tradeRows) {
+        if (pre.tradeRows.count(key))
+            continue;
+        const auto row = bookedOver.find(trade.orderid);
+        if (row == bookedOver.end() || row->second.state != 1)
+            return fail(QStringLiteral("I9: a sale of %1 was booked, but the file said %2")
+                            .arg(trade.orderid)
+                            .arg(row == bookedOver.end() ? QStringLiteral("deleted")
+                                                         : QStringLiteral("state %1").arg(row->second.state)));
+    }
+    if (e == PassInWrite) {
+        for (const qint32 id : qAsConst(raisedInWrite)) {
+            const auto row = rowsAfterWrite.find(id);
+            if (row != rowsAfterWrite.end() && row->second.state == 1)
+                continue;
+            // Its closed trade would have failed the check above.
+            if (post.line(id, true))
+                return fail(QStringLiteral("I9: the driver's sale of %1, settled by hand meanwhile, was booked").arg(id));
+            const QString said = QStringLiteral("不执行卖出信号：持仓%1已手工").arg(id);
+            if (std::count_if(journal.begin(), journal.end(), [&said](const QString &l) { return l.startsWith(said); }) != 1)
+                return fail(QStringLiteral("I9: the driver's sale of %1, settled by hand meanwhile, was not told once").arg(id));
+            reached[SettledWhileSold] = true;
+        }
+    }
     // A load that failed leaves the book empty until a booking or the
     // market clock's next tick without the lock reads it again; it is told
     // by one box.
@@ -997,8 +1103,8 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
         const bool changedByHand = now && (!asBooked(*now, line) || touched.contains(line.orderid));
         if (now && !changedByHand && !logged(QStringLiteral("撤销持仓%1失败").arg(id)))
             return fail(QStringLiteral("I3: buy %1 was dropped but its position still claims the order").arg(id));
-        if ((e == Delete || e == SettleHeld || e == SettleSold || e == EditCodeOrNum) && line.orderid == chosen) {
-            if (e == Delete && !now)
+        if ((userDeleted || userSaved) && line.orderid == chosen) {
+            if (userDeleted && !now)
                 withdrawnByDelete.insert(line.orderid);
             withdrawnAt[line.orderid] = queuedAt[line.orderid];
         }
@@ -1020,7 +1126,7 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
         if (post.posRows.count(id))
             continue;
         Q_UNUSED(row)
-        const bool deleted = e == Delete && id == chosen;
+        const bool deleted = userDeleted && id == chosen;
         bool sold = false;
         for (const auto &[key, trade] : post.tradeRows)
             sold = sold || (!pre.tradeRows.count(key) && trade.orderid == id);
@@ -1100,7 +1206,7 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
             }
         }
     }
-    if (e == SettleHeld || e == SettleSold || e == EditCodeOrNum) {
+    if (userSaved) {
         const PositionRecord *before = pre.position(chosen);
         const PositionRecord *after = post.position(chosen);
         if (before && after
@@ -1210,8 +1316,9 @@ private slots:
     // times, and each case the book once got wrong met by a seed.
     void randomSequences()
     {
-        // Four that meet every case between them.
-        QList<quint32> seeds = {1, 2, 3, 7};
+        // Four that meet every case between them, each case twice or more,
+        // and every pair of events three times.
+        QList<quint32> seeds = {7, 8, 17, 23};
         if (qEnvironmentVariableIsSet("KELVANE_BOOK_SEEDS")) {
             seeds.clear();
             for (int seed = 1; seed <= qEnvironmentVariableIntValue("KELVANE_BOOK_SEEDS"); ++seed)
@@ -1256,10 +1363,12 @@ private slots:
         // clock's second among them, also fire in real time while a step
         // waits for the link or the login, more often on a slow machine),
         // so no seed is named. Against the book before it held its invariants,
-        // seeds 1, 3 and 7 failed on the first four: a new buy took the id
-        // of a waiting one, a buy whose position was settled by hand was
-        // sent, an undone sale deleted an earlier run's closed trade, a buy
-        // waited past its age while 启用转发 was off.
+        // seeds 1, 3 and 7 (of the events as they were then) failed on the
+        // first four: a new buy took the id of a waiting one, a buy whose
+        // position was settled by hand was sent, an undone sale deleted an
+        // earlier run's closed trade, a buy waited past its age while 启用转发
+        // was off. Against the book that let a driver's sale raised during
+        // the user's write win, each of the four seeds failed on I9.
         if (!qEnvironmentVariableIsSet("KELVANE_BOOK_SEEDS")) {
             for (int c = 0; c < CaseCount; ++c)
                 QVERIFY2(!reachedBy[c].isEmpty(), caseNames[c]);

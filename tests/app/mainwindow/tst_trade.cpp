@@ -4,6 +4,7 @@
 #include "databaselock.h"
 #include "fakelinkpeer.h"
 #include "globals.h"
+#include "lockaroundwrite.h"
 #include "loginharness.h"
 #include "machinezone.h"
 #include "mainwindow.h"
@@ -43,6 +44,7 @@
 #include <QWriteLocker>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -107,8 +109,16 @@ bool nothingSoldAndHeldAgain(TradePage *page)
     return page->orderBook->commands().isEmpty() && page->orderBook->closedTrades().empty() && held.size() == 1 && held.front().state == 1;
 }
 
+// What the driver does to a position before it raises its sale.
+void markSold(PositionRecord &r)
+{
+    r.state = 2;
+    r.selltime = 1717380000;
+    r.saleRaised = true;
+}
+
 // Position 2024060300 of 1000 shares bought at buyPrice, which the driver
-// marked for sale (state 2).
+// marked for sale.
 PositionRecord forSale(int stockid, const QString &code, const QString &name, float buyPrice = 10)
 {
     PositionRecord r;
@@ -118,8 +128,7 @@ PositionRecord forSale(int stockid, const QString &code, const QString &name, fl
     r.name = name;
     r.buyprice = buyPrice;
     r.num = 1000;
-    r.state = 2;
-    r.selltime = 1717380000;
+    markSold(r);
     return r;
 }
 
@@ -130,6 +139,7 @@ bool storeHeldAt950(const QString &dbPath, int sellmode, const char *update)
     PositionRecord r = forSale(1, QStringLiteral("600000"), QStringLiteral("浦发银行"), 9.5f);
     r.state = 1;
     r.selltime = 0;
+    r.saleRaised = false;
     r.sellmode = sellmode;
     return StockSqlMng().insertPosition(r) && StockDbFixture::exec(dbPath, update);
 }
@@ -400,6 +410,21 @@ private slots:
         h->window().selltrade(42);
         QCOMPARE(lastMessage(page), QStringLiteral("找不到持仓单！"));
 
+        // Settled 已卖出 by hand, with no sale of the driver's on it.
+        PositionRecord settled = forSale(1, QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        settled.saleRaised = false;
+        holdInMemory(settled);
+        page->forwardBox->setChecked(true);
+        h->window().selltrade(2024060300);
+        QCOMPARE(lastMessage(page), QStringLiteral("不执行卖出信号：持仓2024060300已不在待卖出状态，未下单"));
+        QVERIFY(page->orderBook->commands().isEmpty());
+        QVERIFY(page->orderBook->closedTrades().empty());
+        QCOMPARE(heldPositions().front().state, 2);
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            positionRecords.clear();
+        }
+
         // A stock that left the table: the position stays held, nothing is sent.
         page->forwardBox->setChecked(true);
         holdInMemory(forSale(999, QStringLiteral("600999"), QStringLiteral("退市股")));
@@ -447,6 +472,7 @@ private slots:
         PositionRecord r = forSale(1, QStringLiteral("600000"), QStringLiteral("浦发银行"));
         r.state = 1;
         r.selltime = 0;
+        r.saleRaised = false;
         QVERIFY(StockSqlMng().insertPosition(r));
         holdInMemory(forSale(1, QStringLiteral("600000"), QStringLiteral("浦发银行")));
         {
@@ -466,7 +492,7 @@ private slots:
 
         {
             QMutexLocker lock(&positionRecordsMutex);
-            positionRecords.front().state = 2;
+            markSold(positionRecords.front());
         }
         h->window().selltrade(2024060300);
         QCOMPARE(page->orderBook->commands(), QStringList{QStringLiteral("威特策略：信号：600000|1|1|10.84|1000")});
@@ -874,6 +900,7 @@ class BookedOrderTest : public QObject
         PositionRecord r = forSale(1, QStringLiteral("600000"), QStringLiteral("浦发银行"));
         r.state = 1;
         r.selltime = 0;
+        r.saleRaised = false;
         r.sellmode = 3;
         r.stopprice = 10.50f;
         QVERIFY(StockSqlMng().insertPosition(r));
@@ -1235,6 +1262,140 @@ private slots:
         QVERIFY2(apart.isEmpty(), qPrintable(apart));
     }
 
+    // The user settles a held position in the order dialog while its rule
+    // has not fired; the price falls to the break, and the driver's pass
+    // runs while 确认 (or 删除) waits for the database another program
+    // holds. A stored change that leaves the position not held wins: the
+    // sale the pass raised is not booked, nothing is sent, and one line
+    // with the order id says so. A change that keeps it held lets the sale
+    // go. The control: the same pass after the save raises nothing.
+    void theUsersSettlementWinsOverASaleRaisedMeanwhile_data()
+    {
+        QTest::addColumn<QString>("change"); // "save", "delete", or "save, close": the window closes before the sale is handled
+        QTest::addColumn<int>("state");       // the dialog's 当前状态
+        QTest::addColumn<bool>("passInside");
+        QTest::addColumn<QString>("line");    // empty: the sale goes, or nothing was raised
+        const QString settled = QStringLiteral("不执行卖出信号：持仓2024060300已手工%1，未下单");
+        QTest::newRow("已卖出, the pass while the save waits") << "save" << 2 << true << settled.arg("设为已卖出");
+        QTest::newRow("已卖出, the pass after the save") << "save" << 2 << false << QString();
+        QTest::newRow("已提交, the pass while the save waits") << "save" << 0 << true << settled.arg("设为已提交");
+        QTest::newRow("持仓中 kept, the pass while the save waits") << "save" << 1 << true << QString();
+        QTest::newRow("删除, the pass while the delete waits") << "delete" << 1 << true << settled.arg("删除");
+        QTest::newRow("已卖出, the pass while the save waits, then the close")
+            << "save, close" << 2 << true << settled.arg("设为已卖出");
+    }
+    void theUsersSettlementWinsOverASaleRaisedMeanwhile()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, state);
+        QFETCH(bool, passInside);
+        QFETCH(QString, line);
+        const bool deleted = change == QLatin1String("delete");
+        const bool closes = change == QLatin1String("save, close");
+        const bool sells = state == 1 && !deleted;
+        // 1000 at 9.50, sold below 10.50; the price 10.80.
+        QVERIFY(storeHeldAt950(h->dbPath, 3, "update position set stopprice = 10.5 where orderid = 2024060300"));
+        setQuote(QStringLiteral("600000"), 10.80f, 11.0f, 9.0f);
+        page->orderBook->load();
+        QVERIFY(linkUp());
+        page->forwardBox->setChecked(true);
+        TradeDialog *dialog = openFirstRow();
+        QVERIFY(dialog);
+        dialog->stateCombo->setCurrentIndex(state);
+        if (state == 1)
+            dialog->stopPriceEdit->setText(QStringLiteral("10.60"));
+        setQuote(QStringLiteral("600000"), 10.00f, 11.0f, 9.0f);
+
+        std::atomic<int> raised{0};
+        const QMetaObject::Connection counting = connect(
+            h->window().positionDriver(), &ThreadDriver::selltrade, this, [&raised](int) { ++raised; },
+            Qt::DirectConnection);
+        ThreadDriver *driver = h->window().positionDriver();
+        const auto pass = [driver] {
+            return QMetaObject::invokeMethod(driver, "commanddrv", Qt::BlockingQueuedConnection, Q_ARG(int, 2));
+        };
+        const auto press = [&] {
+            if (deleted) {
+                h->prompts.queueConfirm(true);
+                dialog->onDeleteButtonClicked();
+            } else {
+                dialog->onConfirmButtonClicked();
+            }
+        };
+        if (passInside) {
+            std::atomic<bool> written{false};
+            bool ran = false, inside = false;
+            LockAroundWrite lock(h->dbPath, StockSqlMng::database(), [&] {
+                ran = pass();
+                inside = !written;
+            }, 100);
+            QVERIFY(lock.locked());
+            lock.writeStarts();
+            press();
+            written = true;
+            lock.finish();
+            QVERIFY(ran);
+            QVERIFY(inside);
+        } else {
+            press();
+            QVERIFY(pass());
+        }
+        disconnect(counting);
+        QCOMPARE(raised.load(), passInside ? 1 : 0);
+        QVERIFY(!dialog->isVisible()); // stored
+        if (closes) {
+            // The sale reaches the shell while the window closes: still the
+            // user's 已卖出, not held again.
+            h->window().close();
+            QCoreApplication::sendPostedEvents(&h->window(), QEvent::MetaCall);
+            QCOMPARE(h->window().tradeJournalLines().filter(QStringLiteral("不执行卖出信号")), QStringList{line});
+            QCOMPARE(heldPositions().size(), size_t(1));
+            QCOMPARE(heldPositions().front().state, 2);
+            QCOMPARE(rowCount(QStringLiteral("histrades")), 0);
+            QSqlQuery q(StockSqlMng::database());
+            QVERIFY(q.exec("select state from position where orderid = 2024060300") && q.next());
+            QCOMPARE(q.value(0).toInt(), 2);
+            QVERIFY(!peer->received().contains("ORDER|"));
+            page = nullptr;
+            return;
+        }
+        // The queue's step and the sale's handling.
+        QCoreApplication::sendPostedEvents(&h->window(), QEvent::MetaCall);
+        const QStringList journal = h->window().tradeJournalLines();
+        const auto refusals = std::count_if(journal.begin(), journal.end(), [](const QString &l) {
+            return l.startsWith(QStringLiteral("不执行卖出信号"));
+        });
+        if (sells) {
+            QVERIFY(QTest::qWaitFor([this] { return peer->received().contains("ORDER|2|600000|1|1|9.85|1000"); }, 5000));
+            QCOMPARE(rowCount(QStringLiteral("histrades")), 1);
+            QCOMPARE(rowCount(QStringLiteral("position")), 0);
+            QVERIFY(heldPositions().empty());
+            QCOMPARE(refusals, 0);
+            return;
+        }
+        QTest::qWait(300); // a queue step or two
+        page->forwardBox->setChecked(false);
+        QVERIFY(noOrderReachedThePeer());
+        QCOMPARE(rowCount(QStringLiteral("histrades")), 0);
+        QVERIFY(page->orderBook->closedTrades().empty());
+        QCOMPARE(refusals, line.isEmpty() ? 0 : 1);
+        if (!line.isEmpty()) {
+            QVERIFY2(journal.contains(line), qPrintable(journal.join(QLatin1Char('\n'))));
+            QVERIFY(page->orderBook->commands().isEmpty());
+        }
+        if (deleted) {
+            QCOMPARE(rowCount(QStringLiteral("position")), 0);
+            QVERIFY(heldPositions().empty());
+            return;
+        }
+        QSqlQuery q(StockSqlMng::database());
+        QVERIFY(q.exec("select state from position where orderid = 2024060300") && q.next());
+        QCOMPARE(q.value(0).toInt(), state);
+        QCOMPARE(heldPositions().size(), size_t(1));
+        QCOMPARE(heldPositions().front().state, state);
+        QCOMPARE(page->positionModel->positions().front().state, state);
+    }
+
     // The positions cannot be read at login (another program holds the
     // database's lock): the log and one box say so, and that held
     // positions are not watched. The market clock reads the book again at
@@ -1316,10 +1477,8 @@ private slots:
         QObject::connect(&w, &MainWindow::shutDownFinished, &w, [&w, sale] {
             if (sale) {
                 {
-                    // What the driver does before it raises the sale.
                     QMutexLocker lock(&positionRecordsMutex);
-                    positionRecords.front().state = 2;
-                    positionRecords.front().selltime = 1717380000;
+                    markSold(positionRecords.front());
                 }
                 QMetaObject::invokeMethod(&w, "selltrade", Qt::QueuedConnection, Q_ARG(int, 2024060300));
             } else {
@@ -1636,6 +1795,7 @@ private slots:
         PositionRecord r = forSale(999, QStringLiteral("600999"), QStringLiteral("退市股"));
         r.state = 1;
         r.selltime = 0;
+        r.saleRaised = false;
         QVERIFY(StockSqlMng().insertPosition(r));
         holdInMemory(r);
         h->window().dosavepositions(r); // stores it again and redraws the table
