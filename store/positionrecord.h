@@ -4,7 +4,8 @@
 //
 // Guard: positionRecordsMutex. positionRecords is changed in place by the GUI
 // thread and read by the position driver, which keeps rulePriceA, rulePriceB
-// and bars of the held positions from its own thread; hold the mutex for any
+// and bars of the held positions from its own thread and marks a position
+// sold there (state, selltime, sellprice, saleRaised); hold the mutex for any
 // access and copy what you need out of it. Lock order: stockTableLock first,
 // then positionRecordsMutex.
 
