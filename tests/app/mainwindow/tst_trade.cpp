@@ -1325,10 +1325,11 @@ private slots:
         if (passInside) {
             std::atomic<bool> written{false};
             bool ran = false, inside = false;
+            // The pass 250 ms into the wait, long after the dialog read the book.
             LockAroundWrite lock(h->dbPath, StockSqlMng::database(), [&] {
                 ran = pass();
                 inside = !written;
-            }, 100);
+            }, 250);
             QVERIFY(lock.locked());
             lock.writeStarts();
             press();
