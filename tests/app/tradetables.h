@@ -9,6 +9,8 @@
 #include "positionrecord.h"
 #include "stocksqlmng.h"
 #include "stocktable.h"
+#include "tradedialog.h"
+#include "tradepage.h"
 #include "tradesettings.h"
 
 #include <QDateTime>
@@ -18,6 +20,7 @@
 #include <QStringList>
 #include <QWriteLocker>
 
+#include <functional>
 #include <vector>
 
 inline int rowCount(const QString &table)
@@ -72,6 +75,20 @@ inline QString recordDifference(const PositionRecord &a, const PositionRecord &b
     }
     field("bars", sameBars);
     return apart.join(QStringLiteral(", "));
+}
+
+// then runs when the dialog hands its 确认 or 删除 on, before the shell
+// writes it: the dialog has read the book and the write is about to begin.
+inline void beforeTheWrite(TradeDialog *dialog, TradePage *page, const std::function<void()> &then)
+{
+    // The page's connections go behind the hook: slots run in the order
+    // they were connected.
+    QObject::disconnect(dialog, &TradeDialog::savepositions, page, &TradePage::savepositions);
+    QObject::disconnect(dialog, &TradeDialog::delpositions, page, &TradePage::delpositions);
+    QObject::connect(dialog, &TradeDialog::savepositions, dialog, [then](const PositionRecord &) { then(); });
+    QObject::connect(dialog, &TradeDialog::delpositions, dialog, [then](int) { then(); });
+    QObject::connect(dialog, &TradeDialog::savepositions, page, &TradePage::savepositions);
+    QObject::connect(dialog, &TradeDialog::delpositions, page, &TradePage::delpositions);
 }
 
 inline void setQuote(const QString &code, float current, float limitUp, float limitDown = 0)

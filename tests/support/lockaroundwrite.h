@@ -3,13 +3,14 @@
 // Another program holds a SQLite file's exclusive lock, from a thread of
 // its own, while the calling thread writes: the write waits for the file,
 // and what `during` does (another thread's work, a worker's pass) happens
-// inside that wait. The lock goes once `during` returned, well within the
-// calling thread's busy time, so the write then goes through.
+// while it waits. Then either the lock goes and the write goes through
+// (WriteThrough), or the lock outlasts the writer's wait and the write is
+// refused (WriteRefused: the lock goes only in finish()).
 //
-//   LockAroundWrite lock(path, StockSqlMng::database(), pass, 100);
-//   lock.writeStarts();   // `during` runs 100 ms from here
+//   LockAroundWrite lock(path, StockSqlMng::database(), pass);
+//   lock.writeStarts();   // from the writer, as its write begins: `during` runs now
 //   ...the write...
-//   lock.finish();        // the lock's thread is done
+//   lock.finish();        // the lock is gone
 
 #include <QSemaphore>
 #include <QSqlDatabase>
@@ -24,17 +25,22 @@
 class LockAroundWrite
 {
 public:
+    enum Outcome { WriteThrough, WriteRefused };
+
     // Returns once the lock is held (locked() false: it could not be
-    // taken). own, the writer's connection, waits up to ten seconds for it
-    // meanwhile, and gets its own busy time back in finish().
-    LockAroundWrite(const QString &path, QSqlDatabase own, std::function<void()> during, int delayMs)
+    // taken). own, the writer's connection, waits for it ten seconds, or
+    // 20 ms where the write is to be refused, and gets its own wait back in
+    // finish().
+    LockAroundWrite(const QString &path, QSqlDatabase own, std::function<void()> during,
+                    Outcome outcome = WriteThrough)
         : own(own)
     {
         QSqlQuery q(own);
         if (q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next())
             ownBusyMs = q.value(0).toInt();
-        q.exec(QStringLiteral("PRAGMA busy_timeout = 10000"));
-        thread.reset(QThread::create([this, path, during = std::move(during), delayMs] {
+        q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(outcome == WriteRefused ? 20 : 10000));
+        const bool outlast = outcome == WriteRefused;
+        thread.reset(QThread::create([this, path, during = std::move(during), outlast] {
             const QString name = QStringLiteral("lock_around_write");
             {
                 QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -43,10 +49,10 @@ public:
                 lockTaken.release();
                 if (held) {
                     go.acquire();
-                    if (!abandoned) {
-                        QThread::msleep(static_cast<unsigned long>(delayMs));
+                    if (!abandoned)
                         during();
-                    }
+                    if (outlast)
+                        writeDone.acquire();
                     QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
                 }
                 db.close();
@@ -61,13 +67,15 @@ public:
     LockAroundWrite &operator=(const LockAroundWrite &) = delete;
 
     bool locked() const { return held; }
-    // The write starts now: `during` runs after the delay, then the lock goes.
+    // The write starts now: `during` runs, then the lock goes. Once only.
     void writeStarts()
     {
+        if (started)
+            return;
         started = true;
         go.release();
     }
-    // Waits until the lock is gone.
+    // The write is over: the lock goes, and this waits until it has.
     void finish()
     {
         if (finished)
@@ -78,6 +86,7 @@ public:
             abandoned = true;
             go.release();
         }
+        writeDone.release();
         thread->wait();
         QSqlQuery(own).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ownBusyMs));
     }
@@ -88,6 +97,7 @@ private:
     std::unique_ptr<QThread> thread;
     QSemaphore lockTaken;
     QSemaphore go;
+    QSemaphore writeDone;
     bool held = false; // written before lockTaken is released
     bool started = false;
     bool finished = false;

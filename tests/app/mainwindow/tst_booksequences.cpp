@@ -124,6 +124,7 @@ enum Case {
     IdsAcrossMidnight,
     ReadAtTick,
     SettledWhileSold,
+    RefusedWithSale,
     CaseCount
 };
 const char *const caseNames[CaseCount] = {"reused id",
@@ -140,7 +141,8 @@ const char *const caseNames[CaseCount] = {"reused id",
                                           "second scanner stock bought",
                                           "id across midnight",
                                           "book read again at a clock tick",
-                                          "settled by hand while the driver sold it"};
+                                          "settled by hand while the driver sold it",
+                                          "a refused write with the driver's sale in it"};
 
 constexpr qint64 m0 = 5000000; // the monotonic clock at start, ms
 constexpr int hourMs = 3600 * 1000;
@@ -322,6 +324,7 @@ private:
     LockAroundWrite *writeLock = nullptr;
     QSet<qint32> raisedInWrite;
     bool deleteInWrite = false;
+    bool refusedInWrite = false; // the lock outlasted the write's wait
     std::map<qint32, StoredPosition> rowsAfterWrite;
     QString failureText;
     QDateTime wall = QDateTime(QDate(2024, 6, 3), QTime(12, 0));
@@ -473,8 +476,8 @@ void Sequence::settle(int state)
         dialog->stopPriceEdit->setText(rng.bounded(4) ? QStringLiteral("10.50") : QStringLiteral("9.00"));
     }
     confirmed = true;
-    if (writeLock)
-        writeLock->writeStarts();
+    if (LockAroundWrite *lock = writeLock)
+        beforeTheWrite(dialog, page, [lock] { lock->writeStarts(); });
     dialog->onConfirmButtonClicked();
     delete dialog;
 }
@@ -485,16 +488,17 @@ void Sequence::deleteRow()
     if (!dialog)
         return;
     h->prompts.queueConfirm(true);
-    if (writeLock)
-        writeLock->writeStarts();
+    if (LockAroundWrite *lock = writeLock)
+        beforeTheWrite(dialog, page, [lock] { lock->writeStarts(); });
     dialog->onDeleteButtonClicked();
     delete dialog;
 }
 
 // The user settles (已提交, 持仓中, 已卖出) or deletes a position while
-// another program holds the database, and the driver's pass runs, after a
-// moment, inside the write's wait; then the lock goes and the write is
-// stored. The sales the pass raised are handled after that.
+// another program holds the database, and the driver's pass runs as the
+// write begins; then the lock goes and the write is stored, or, one time in
+// four, the lock outlasts the write's wait and the write is refused. The
+// sales the pass raised are handled after that.
 bool Sequence::passInWrite()
 {
     MainWindow &w = h->window();
@@ -502,6 +506,7 @@ bool Sequence::passInWrite()
     chosen = 0;
     const int kind = int(rng.bounded(4));
     deleteInWrite = kind == 3;
+    refusedInWrite = rng.bounded(4) == 0;
     QSet<qint32> raised;
     const QMetaObject::Connection counting = QObject::connect(
         w.positionDriver(), &ThreadDriver::selltrade, [&raised](int orderid) { raised.insert(orderid); });
@@ -510,7 +515,7 @@ bool Sequence::passInWrite()
         ThreadDriver *driver = w.positionDriver();
         LockAroundWrite lock(h->dbPath, StockSqlMng::database(), [driver, &ran] {
             ran = QMetaObject::invokeMethod(driver, "commanddrv", Qt::BlockingQueuedConnection, Q_ARG(int, 2));
-        }, int(rng.bounded(25)));
+        }, refusedInWrite ? LockAroundWrite::WriteRefused : LockAroundWrite::WriteThrough);
         if (!lock.locked()) {
             QObject::disconnect(counting);
             return fail(QStringLiteral("the second connection could not lock the database"));
@@ -956,6 +961,24 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
                 return fail(QStringLiteral("I9: the driver's sale of %1, settled by hand meanwhile, was not told once").arg(id));
             reached[SettledWhileSold] = true;
         }
+        // A refused change changes nothing, and the pass changes only what
+        // it sells: every position still there is, in every field, what it
+        // was before the event (a sale that could not be stored is held
+        // again as it was), but the one the user's stored change wrote.
+        const bool refused = logged(QStringLiteral("持仓%1保存失败").arg(chosen))
+                             || logged(QStringLiteral("删除持仓%1失败").arg(chosen));
+        for (const PositionRecord &r : post.positions) {
+            const PositionRecord *before = pre.position(r.orderid);
+            if (!before || (r.orderid == chosen && !refused))
+                continue;
+            const QString apart = recordDifference(*before, r);
+            if (!apart.isEmpty())
+                return fail(QStringLiteral("I5: position %1 changed (%2), and no stored change of the user's wrote it")
+                                .arg(r.orderid)
+                                .arg(apart));
+        }
+        if (refused && !raisedInWrite.isEmpty())
+            reached[RefusedWithSale] = true;
     }
     // A load that failed leaves the book empty until a booking or the
     // market clock's next tick without the lock reads it again; it is told
@@ -1318,7 +1341,7 @@ private slots:
     {
         // Four that meet every case between them, each case twice or more,
         // and every pair of events three times.
-        QList<quint32> seeds = {7, 8, 17, 23};
+        QList<quint32> seeds = {15, 17, 33, 34};
         if (qEnvironmentVariableIsSet("KELVANE_BOOK_SEEDS")) {
             seeds.clear();
             for (int seed = 1; seed <= qEnvironmentVariableIntValue("KELVANE_BOOK_SEEDS"); ++seed)
@@ -1368,7 +1391,7 @@ private slots:
         // position was settled by hand was sent, an undone sale deleted an
         // earlier run's closed trade, a buy waited past its age while 启用转发
         // was off. Against the book that let a driver's sale raised during
-        // the user's write win, each of the four seeds failed on I9.
+        // the user's write win, seeds 17, 33 and 34 failed on I9.
         if (!qEnvironmentVariableIsSet("KELVANE_BOOK_SEEDS")) {
             for (int c = 0; c < CaseCount; ++c)
                 QVERIFY2(!reachedBy[c].isEmpty(), caseNames[c]);

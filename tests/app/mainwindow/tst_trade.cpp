@@ -1271,7 +1271,9 @@ private slots:
     // go. The control: the same pass after the save raises nothing.
     void theUsersSettlementWinsOverASaleRaisedMeanwhile_data()
     {
-        QTest::addColumn<QString>("change"); // "save", "delete", or "save, close": the window closes before the sale is handled
+        // "save", "delete", "save, close" (the window closes before the sale
+        // is handled) or "save, refused" (the lock outlasts the save's wait).
+        QTest::addColumn<QString>("change");
         QTest::addColumn<int>("state");       // the dialog's 当前状态
         QTest::addColumn<bool>("passInside");
         QTest::addColumn<QString>("line");    // empty: the sale goes, or nothing was raised
@@ -1283,6 +1285,7 @@ private slots:
         QTest::newRow("删除, the pass while the delete waits") << "delete" << 1 << true << settled.arg("删除");
         QTest::newRow("已卖出, the pass while the save waits, then the close")
             << "save, close" << 2 << true << settled.arg("设为已卖出");
+        QTest::newRow("已卖出 refused, the pass while the save waits") << "save, refused" << 2 << true << QString();
     }
     void theUsersSettlementWinsOverASaleRaisedMeanwhile()
     {
@@ -1292,7 +1295,10 @@ private slots:
         QFETCH(QString, line);
         const bool deleted = change == QLatin1String("delete");
         const bool closes = change == QLatin1String("save, close");
-        const bool sells = state == 1 && !deleted;
+        const bool refused = change == QLatin1String("save, refused");
+        // A refused change changes nothing: the sale goes as if 确认 was
+        // never pressed.
+        const bool sells = (state == 1 && !deleted) || refused;
         // 1000 at 9.50, sold below 10.50; the price 10.80.
         QVERIFY(storeHeldAt950(h->dbPath, 3, "update position set stopprice = 10.5 where orderid = 2024060300"));
         setQuote(QStringLiteral("600000"), 10.80f, 11.0f, 9.0f);
@@ -1325,13 +1331,14 @@ private slots:
         if (passInside) {
             std::atomic<bool> written{false};
             bool ran = false, inside = false;
-            // The pass 250 ms into the wait, long after the dialog read the book.
             LockAroundWrite lock(h->dbPath, StockSqlMng::database(), [&] {
                 ran = pass();
                 inside = !written;
-            }, 250);
+            }, refused ? LockAroundWrite::WriteRefused : LockAroundWrite::WriteThrough);
             QVERIFY(lock.locked());
-            lock.writeStarts();
+            // The pass starts once the dialog has read the book and handed
+            // its change on, as the write begins.
+            beforeTheWrite(dialog, page, [&lock] { lock.writeStarts(); });
             press();
             written = true;
             lock.finish();
@@ -1343,7 +1350,9 @@ private slots:
         }
         disconnect(counting);
         QCOMPARE(raised.load(), passInside ? 1 : 0);
-        QVERIFY(!dialog->isVisible()); // stored
+        QCOMPARE(dialog->isVisible(), refused); // stored, or kept open with the edit
+        if (refused)
+            QVERIFY(h->window().tradeJournalLines().last().startsWith(QStringLiteral("持仓2024060300保存失败（")));
         if (closes) {
             // The sale reaches the shell while the window closes: still the
             // user's 已卖出, not held again.
@@ -1374,16 +1383,15 @@ private slots:
             QCOMPARE(refusals, 0);
             return;
         }
-        QTest::qWait(300); // a queue step or two
+        // Nothing booked, nothing queued: nothing can leave.
+        QVERIFY(page->orderBook->commands().isEmpty());
         page->forwardBox->setChecked(false);
         QVERIFY(noOrderReachedThePeer());
         QCOMPARE(rowCount(QStringLiteral("histrades")), 0);
         QVERIFY(page->orderBook->closedTrades().empty());
         QCOMPARE(refusals, line.isEmpty() ? 0 : 1);
-        if (!line.isEmpty()) {
+        if (!line.isEmpty())
             QVERIFY2(journal.contains(line), qPrintable(journal.join(QLatin1Char('\n'))));
-            QVERIFY(page->orderBook->commands().isEmpty());
-        }
         if (deleted) {
             QCOMPARE(rowCount(QStringLiteral("position")), 0);
             QVERIFY(heldPositions().empty());
