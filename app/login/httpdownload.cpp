@@ -4,6 +4,7 @@
 #include "serverendpoints.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -18,6 +19,8 @@
 namespace {
 
 const QString storagePrefix = QStringLiteral("/storage/upgrade/");
+// Below the folder the downloader is given; nothing of the program lives here.
+const QString packageFolderName = QStringLiteral("upgrade");
 // A redirect chain longer than this is a loop, not a mirror.
 constexpr int maxRedirects = 5;
 
@@ -94,6 +97,27 @@ bool HttpDownLoad::isAllowedUrl(const QUrl &url)
     return !packageFileName(url).isEmpty();
 }
 
+QString HttpDownLoad::packageFolder(const QString &folder)
+{
+    return QDir(folder).filePath(packageFolderName);
+}
+
+QString HttpDownLoad::ownFolder() const
+{
+    if (!QDir(folder).exists() && !QDir().mkdir(folder))
+        qDebug() << "文件夹创建失败！";
+    const QString dir = packageFolder(folder);
+    if (!QFileInfo(dir).isDir() && !QDir().mkdir(dir))
+        qDebug() << "文件夹创建失败！";
+    // A link here would lead the package back among the program's files.
+    const QFileInfo info(dir);
+    if (!info.isDir() || info.isSymLink() || info.isJunction()) {
+        qDebug().noquote() << "Upgrade package folder is not a folder of its own:" << dir;
+        return QString();
+    }
+    return dir;
+}
+
 void HttpDownLoad::startDownload(const QUrl &url, const QString &folderPath)
 {
     folder = folderPath;
@@ -109,9 +133,16 @@ void HttpDownLoad::begin(const QUrl &url)
         fail(QStringLiteral("更新地址校验失败，已取消下载。"));
         return;
     }
-    if (!QDir(folder).exists() && !QDir().mkdir(folder))
-        qDebug() << "文件夹创建失败！";
-    path = folder + QLatin1Char('/') + name;
+    // Checked on every hop: the name is one plain segment (packageFileName)
+    // in the package folder, and a link in its place would be followed by
+    // the writer.
+    const QString dir = ownFolder();
+    path = dir.isEmpty() ? QString() : dir + QLatin1Char('/') + name;
+    if (path.isEmpty() || QFileInfo(path).isSymLink()) {
+        qDebug().noquote() << "Upgrade package cannot be written there:" << (path.isEmpty() ? folder : path);
+        fail(QString());
+        return;
+    }
 
     file = std::make_unique<WholeFileWriter>(path);
     if (!file->open()) {

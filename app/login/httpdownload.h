@@ -8,11 +8,17 @@
 // port of Server/upgrade and Server/upgradeport (serverendpoints.h), a
 // normalised path under "/storage/upgrade/" and a plain file name. The rule
 // is checked before the download and again before a redirect is followed.
-// TLS is verified as for any site. The bytes go to a temporary file beside
-// the package, renamed over it only when the download is complete: a
-// failure leaves no half package under the real name, and an older package
-// of that name stays until the new one is whole. Nothing here starts the
-// package.
+// TLS is verified as for any site.
+//
+// The package's name comes from the server, so it never lands among the
+// program's own files: every package goes to the folder "upgrade" below
+// the folder it is given (packageFolder), whatever its name, and the path
+// is checked to stay there on every hop. A package named like the upgrade
+// program, the browser engine or the settings is then just a file in that
+// folder. The bytes go to a temporary file beside the package, renamed over
+// it only when the download is complete: a failure leaves no half package
+// under the real name, and an older package of that name stays until the
+// new one is whole. Nothing here starts the package.
 //
 // The main window makes one object per download and hands it the label and
 // progress bar of its progress box. GUI thread only.
@@ -45,7 +51,11 @@ public:
     // "-", "_"); empty when url fails the rule.
     static QString packageFileName(const QUrl &url);
 
-    // Starts downloading url into folder (made when missing, one level).
+    // The folder packages for folder go to: "upgrade" below it.
+    static QString packageFolder(const QString &folder);
+
+    // Starts downloading url into packageFolder(folder); folder and the
+    // package folder are made when missing, one level each.
     void startDownload(const QUrl &url, const QString &folder);
 
     // The label and progress bar to write to; not owned. Without them the
@@ -53,7 +63,8 @@ public:
     void setProgressWidgets(QLabel *label, QProgressBar *bar);
     QLabel *label() const;
     QProgressBar *progressBar() const;
-    // The package's path of the current or last download.
+    // The package's path of the current or last download, always in
+    // packageFolder().
     QString filePath() const { return path; }
 
     // Tests only: certificates trusted in addition to the system's (the
@@ -75,6 +86,9 @@ private:
     // file, shows text (unless null) and reports false once.
     void fail(const QString &text);
     bool replyIsRedirect() const;
+    // The package folder, made when missing; empty (with a debug line) when
+    // it is not a plain folder directly below the given one.
+    QString ownFolder() const;
 
     std::unique_ptr<QNetworkAccessManager> network;
     QPointer<QNetworkReply> reply;

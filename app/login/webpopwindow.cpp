@@ -4,12 +4,40 @@
 #include "globals.h"
 
 #include <QBoxLayout>
+#include <QDebug>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
+
+namespace {
+
+const QString failedHeading = QStringLiteral("<h1>加载失败</h1><p>");
+
+// A page from the network shown as text: nothing it names is read, neither
+// from this machine nor from a share (an image, a style sheet). The answer
+// is never null, because on null the document reads a local file itself.
+class PageBrowser : public QTextBrowser
+{
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        Q_UNUSED(name)
+        if (type == QTextDocument::ImageResource) {
+            QImage blank(1, 1, QImage::Format_ARGB32);
+            blank.fill(Qt::transparent);
+            return blank;
+        }
+        return QByteArray("");
+    }
+};
+
+} // namespace
 
 WebPopWindow::WebPopWindow(QWidget *parent)
     : QDialog(parent)
@@ -37,7 +65,7 @@ void WebPopWindow::loadUrl(const QString &url)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    browser = new QTextBrowser(this);
+    browser = new PageBrowser(this);
     browser->setReadOnly(true);
     // Links go to the desktop's browser, never into this one.
     browser->setOpenLinks(false);
@@ -45,9 +73,17 @@ void WebPopWindow::loadUrl(const QString &url)
     browser->document()->setDocumentMargin(0);
     browser->setFrameShape(QFrame::NoFrame);
 
-    auto *network = new QNetworkAccessManager(this);
-    connect(network, &QNetworkAccessManager::finished, this, &WebPopWindow::showReply);
-    network->get(QNetworkRequest(QUrl(url, QUrl::TolerantMode)));
+    // The address comes from the server: only a web page is fetched, never
+    // a file of this machine or a share (the network client reads file:).
+    const QUrl page(url, QUrl::TolerantMode);
+    if (DesktopServices::isWebUrl(page)) {
+        auto *network = new QNetworkAccessManager(this);
+        connect(network, &QNetworkAccessManager::finished, this, &WebPopWindow::showReply);
+        network->get(QNetworkRequest(page));
+    } else {
+        qDebug().noquote() << "Pop-up page not loaded (only http and https):" << page.toString(QUrl::RemoveUserInfo);
+        browser->setHtml(failedHeading + QStringLiteral("只能打开网页地址（http、https）。</p>"));
+    }
 
     layout->addWidget(browser);
     auto *row = new QHBoxLayout;
@@ -69,7 +105,7 @@ void WebPopWindow::showReply(QNetworkReply *reply)
 {
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError) {
-        browser->setHtml(QStringLiteral("<h1>加载失败</h1><p>") + reply->errorString().toHtmlEscaped()
+        browser->setHtml(failedHeading + reply->errorString().toHtmlEscaped()
                          + QStringLiteral("</p>"));
         return;
     }

@@ -1,14 +1,19 @@
 #include "testmain.h"
 
+#include "browserbackendfactory.h"
 #include "diskfull.h"
 #include "fakewebapi.h"
 #include "httpdownload.h"
+#include "processlauncher.h"
 #include "serverendpoints.h"
 #include "testpki.h"
+#include "webview2wrapper.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -38,6 +43,12 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// A library that leaves its mark in KELVANE_LOADED_MODULE when loaded.
+QByteArray markModule(const char *relativePath)
+{
+    return readFile(QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromUtf8(relativePath)));
+}
+
 } // namespace
 
 class HttpDownLoadTest : public QObject
@@ -59,9 +70,11 @@ class HttpDownLoadTest : public QObject
         d->setExtraCaCertificates({pki.authority});
         return d;
     }
+    // Where packages for the test's folder go.
+    QString packages() const { return HttpDownLoad::packageFolder(folder->path()); }
     QStringList folderEntries() const
     {
-        return QDir(folder->path()).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
+        return QDir(packages()).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
 private slots:
@@ -169,7 +182,8 @@ private slots:
         route.ending = FakeWebApi::Route::Ending::Stall;
         route.cutAfterBytes = size / 2;
         web.setRoute(QStringLiteral("/storage/upgrade/big.zip"), route);
-        const QString target = QDir(folder->path()).filePath(QStringLiteral("big.zip"));
+        const QString target = QDir(packages()).filePath(QStringLiteral("big.zip"));
+        QVERIFY(QDir().mkpath(packages()));
         QVERIFY(writeFile(target, "older"));
 
         QLabel label;
@@ -210,7 +224,8 @@ private slots:
         route.announceLength = announceLength;
         web.setRoute(QStringLiteral("/storage/upgrade/pkg.zip"), route);
         // An older package of the same name is overwritten.
-        const QString target = QDir(folder->path()).filePath(QStringLiteral("pkg.zip"));
+        const QString target = QDir(packages()).filePath(QStringLiteral("pkg.zip"));
+        QVERIFY(QDir().mkpath(packages()));
         QVERIFY(writeFile(target, QByteArray(size * 2, 'x')));
 
         QLabel label;
@@ -248,7 +263,7 @@ private slots:
         route.contentType = "application/octet-stream";
         route.body = package(size);
         web.setRoute(QStringLiteral("/storage/upgrade/pkg.zip"), route);
-        const QString target = QDir(folder->path()).filePath(QStringLiteral("pkg.zip"));
+        const QString target = QDir(packages()).filePath(QStringLiteral("pkg.zip"));
         auto d = trusting(pki);
         QSignalSpy finished(d.get(), &HttpDownLoad::downloadFinished);
         const auto r = TestSupport::writerKeepsOldFile(TestSupport::DiskFull(how), target, "older", [&] {
@@ -270,7 +285,8 @@ private slots:
         d->startDownload(QUrl(url(QStringLiteral("/storage/upgrade/pkg.zip"))), sub);
         QTRY_COMPARE(finished.size(), 1);
         QVERIFY(finished.first().first().toBool());
-        QCOMPARE(readFile(QDir(sub).filePath(QStringLiteral("pkg.zip"))), QByteArray("PK"));
+        QCOMPARE(d->filePath(), QDir(HttpDownLoad::packageFolder(sub)).filePath(QStringLiteral("pkg.zip")));
+        QCOMPARE(readFile(d->filePath()), QByteArray("PK"));
     }
 
     void redirectInsideThePrefixIsFollowed()
@@ -282,9 +298,103 @@ private slots:
         d->startDownload(QUrl(url(QStringLiteral("/storage/upgrade/latest.zip"))), folder->path());
         QTRY_COMPARE(finished.size(), 1);
         QVERIFY(finished.first().first().toBool());
-        QCOMPARE(d->filePath(), QDir(folder->path()).filePath(QStringLiteral("kelvane-2.1.zip")));
+        QCOMPARE(d->filePath(), QDir(packages()).filePath(QStringLiteral("kelvane-2.1.zip")));
         QCOMPARE(readFile(d->filePath()), QByteArray("PK-new"));
         QCOMPARE(folderEntries(), QStringList{QStringLiteral("kelvane-2.1.zip")});
+    }
+
+    // The package's name is the server's word. Named like a file the
+    // program runs, loads or reads, directly or after a redirect, it still
+    // lands in the package folder: every file of the program keeps its
+    // bytes, and the first web view, made as the program makes it, loads the
+    // shipped browser engine, not the package.
+    void packageNeverReplacesTheProgramsFiles_data()
+    {
+        QTest::addColumn<QString>("address"); // path on the storage
+        QTest::addColumn<QString>("name");    // the package's name after the hops
+        const QString upgrader = ProcessLauncher::upgradeProgramName();
+        const auto at = [](const QString &name) -> QString { return QStringLiteral("/storage/upgrade/") + name; };
+        QTest::newRow("named as the upgrade program") << at(upgrader) << upgrader;
+        QTest::newRow("named as the browser engine module") << at("kelvane_webengine.so")
+                                                            << "kelvane_webengine.so";
+        QTest::newRow("named as the settings") << at("config_trade.ini") << "config_trade.ini";
+        QTest::newRow("named as the quote program") << at("Stock.exe") << "Stock.exe";
+        QTest::newRow("named as the browser engine's helper") << at("QtWebEngineProcess") << "QtWebEngineProcess";
+        QTest::newRow("redirect to the upgrade program's name") << at("latest.zip") << upgrader;
+        QTest::newRow("control package") << at("pkg.zip") << "pkg.zip";
+    }
+    void packageNeverReplacesTheProgramsFiles()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, name);
+        const QString program = folder->path();
+        QMap<QString, QByteArray> shipped;
+        shipped[ProcessLauncher::upgradeProgramName()] = "#!/bin/sh\n# the shipped upgrade program\n";
+        shipped[QStringLiteral("kelvane_webengine.so")] = markModule(KELVANE_MARK_MODULE_SHIPPED);
+        shipped[QStringLiteral("QtWebEngineProcess")] = "the shipped helper";
+        shipped[QStringLiteral("Stock.exe")] = "MZ the shipped quote program";
+        shipped[QStringLiteral("config_trade.ini")] = "[Setup]\nuser=alice\n";
+        QVERIFY(!shipped.first().isEmpty());
+        for (auto it = shipped.cbegin(); it != shipped.cend(); ++it)
+            QVERIFY(writeFile(QDir(program).filePath(it.key()), it.value()));
+
+        // The package is a library too, one that says it was loaded.
+        const QByteArray served = markModule(KELVANE_MARK_MODULE_PACKAGE);
+        QVERIFY(!served.isEmpty());
+        web.setRoute(QStringLiteral("/storage/upgrade/") + name, 200, served);
+        if (!address.endsWith(name))
+            web.setRedirectRoute(address, name.toUtf8());
+
+        auto d = trusting(pki);
+        QSignalSpy finished(d.get(), &HttpDownLoad::downloadFinished);
+        d->startDownload(QUrl(url(address)), program);
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(d->filePath(), QDir(packages()).filePath(name));
+        QCOMPARE(readFile(d->filePath()), served);
+
+        qunsetenv("KELVANE_LOADED_MODULE");
+        {
+            ScopedBrowserBackendFactory engine(
+                browserEngineModuleFactory(QDir(program).filePath(QStringLiteral("kelvane_webengine"))));
+            WebView2Wrapper view(1);
+        }
+        QCOMPARE(qgetenv("KELVANE_LOADED_MODULE"), QByteArray("shipped"));
+        for (auto it = shipped.cbegin(); it != shipped.cend(); ++it)
+            QVERIFY2(readFile(QDir(program).filePath(it.key())) == it.value(), qPrintable(it.key()));
+        QCOMPARE(QDir(program).entryList(QDir::Files | QDir::Hidden).size(), shipped.size());
+    }
+
+    // A link in place of the package folder or of the package would lead
+    // the bytes back among the program's files: nothing is written.
+    void linkInThePackagesPlaceIsRefused_data()
+    {
+        QTest::addColumn<bool>("folderIsLink");
+        QTest::newRow("package folder is a link to the program folder") << true;
+        QTest::newRow("package is a link to the upgrade program") << false;
+    }
+    void linkInThePackagesPlaceIsRefused()
+    {
+        QFETCH(bool, folderIsLink);
+        const QString program = folder->path();
+        const QString upgrader = QDir(program).filePath(ProcessLauncher::upgradeProgramName());
+        QVERIFY(writeFile(upgrader, "shipped"));
+        if (folderIsLink) {
+            QVERIFY(QFile::link(program, packages()));
+        } else {
+            QVERIFY(QDir().mkpath(packages()));
+            QVERIFY(QFile::link(upgrader, QDir(packages()).filePath(QStringLiteral("pkg.zip"))));
+        }
+        web.setRoute(QStringLiteral("/storage/upgrade/pkg.zip"), 200, "package");
+        const int before = web.requests().size();
+        auto d = trusting(pki);
+        QSignalSpy finished(d.get(), &HttpDownLoad::downloadFinished);
+        d->startDownload(QUrl(url(QStringLiteral("/storage/upgrade/pkg.zip"))), program);
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(web.requests().size(), before);
+        QCOMPARE(readFile(upgrader), QByteArray("shipped"));
+        QCOMPARE(QDir(program).entryList(QDir::Files | QDir::Hidden), QStringList{ProcessLauncher::upgradeProgramName()});
     }
 
     void failures_data()
@@ -322,7 +432,8 @@ private slots:
                            FakeWebApi::Route::Ending::Cut, 1000);
         // Each failure leaves an older package of the name alone.
         const QString name = path.section(QLatin1Char('/'), -1);
-        const QString older = QDir(folder->path()).filePath(name);
+        const QString older = QDir(packages()).filePath(name);
+        QVERIFY(QDir().mkpath(packages()));
         QVERIFY(writeFile(older, "older"));
         const int before = web.requests().size();
 

@@ -19,7 +19,9 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextEdit>
+#include <QUrl>
 #include <QUrlQuery>
 
 namespace {
@@ -148,6 +150,40 @@ private slots:
         const QString link = w.announcementLink()->text();
         QVERIFY2(link.contains("next=%2Fnotes%3Fid%3D1") && link.contains(">说明</a>"), qPrintable(link));
         w.popup().close();
+    }
+
+    // The model list names the settings file for the pop-up, remembered
+    // login and all: the pop-up shows its failure text, never the file.
+    void popupShowsNoFileOfThisMachine_data()
+    {
+        QTest::addColumn<bool>("upgradeNotice");
+        QTest::newRow("announcement (popmsg)") << false;
+        QTest::newRow("upgrade notice (updateinfo)") << true;
+    }
+    void popupShowsNoFileOfThisMachine()
+    {
+        QFETCH(bool, upgradeNotice);
+        LoginHarness h;
+        tradeSettings->setValue(QStringLiteral("Login/remembered"), QStringLiteral("alice-secret-hash"));
+        tradeSettings->sync();
+        const QString settings = QUrl::fromLocalFile(tradeSettings->fileName()).toString();
+        if (upgradeNotice) {
+            h.upgrade["newversion"] = 999;
+            h.upgrade["updateinfo"] = settings;
+        } else {
+            h.upgrade["popmsg"] = QString(QStringLiteral("1|p9|") + settings);
+        }
+        QVERIFY(h.build());
+        QVERIFY(h.login());
+        WebPopWindow &pop = h.window().popup();
+        QVERIFY(pop.isVisible());
+        QCOMPARE(pop.windowTitle(), upgradeNotice ? QStringLiteral("软件升级") : QStringLiteral("公告"));
+        QTRY_VERIFY(pop.textBrowser()->toPlainText().startsWith(QStringLiteral("加载失败")));
+        QTest::qWait(50); // the file would come after the failure text
+        const QString shown = pop.textBrowser()->toPlainText();
+        tradeSettings->remove(QStringLiteral("Login/remembered"));
+        QVERIFY2(!shown.contains(QStringLiteral("alice-secret-hash")), qPrintable(shown));
+        pop.close();
     }
 
     void clicksTooCloseAreRefused()

@@ -5,10 +5,86 @@
 #include "globals.h"
 #include "webpopwindow.h"
 
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace {
+
+// Every open or read of a file in one folder, as the kernel reports it
+// (a file watcher sees changes only).
+class FileUseWatch
+{
+public:
+    explicit FileUseWatch(const QString &folder)
+        : fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd >= 0)
+            watch = inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS);
+    }
+    ~FileUseWatch()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FileUseWatch(const FileUseWatch &) = delete;
+    FileUseWatch &operator=(const FileUseWatch &) = delete;
+    bool isValid() const { return fd >= 0 && watch >= 0; }
+
+    // The names of the files opened or read since the last call.
+    QStringList used()
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[8192];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len > 0)
+                    names << QFile::decodeName(event->name);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        names.removeDuplicates();
+        return names;
+    }
+
+private:
+    int fd = -1;
+    int watch = -1;
+};
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray png()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
 
 class WebPopWindowTest : public QObject
 {
@@ -55,6 +131,135 @@ private slots:
         QTRY_VERIFY(pop.textBrowser()->toPlainText().startsWith(QStringLiteral("加载失败")));
         QVERIFY(pop.textBrowser()->toPlainText().contains(QStringLiteral("Not Found"), Qt::CaseInsensitive));
         QCOMPARE(pop.actionButton()->text(), QStringLiteral("关闭"));
+    }
+
+    // The address comes from the server: anything but an http or https page
+    // with a host shows the failure text and reads nothing.
+    void onlyWebPagesAreFetched_data()
+    {
+        QTest::addColumn<QString>("address"); // %1: a folder with config_trade.ini
+        QTest::newRow("file address") << "file://%1/config_trade.ini";
+        QTest::newRow("file address in capitals") << "FILE://%1/config_trade.ini";
+        QTest::newRow("local path") << "%1/config_trade.ini";
+        QTest::newRow("file address with a host") << "file://localhost%1/config_trade.ini";
+        QTest::newRow("http without a host") << "http:///config_trade.ini";
+        QTest::newRow("data address") << "data:text/html,<p>alice-secret-hash</p>";
+    }
+    void onlyWebPagesAreFetched()
+    {
+        QFETCH(QString, address);
+        QTemporaryDir dir;
+        const QByteArray settings = "[Login]\nremembered=alice-secret-hash\n";
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("config_trade.ini")), settings));
+        FileUseWatch watch(dir.path());
+        QVERIFY(watch.isValid());
+
+        WebPopWindow pop;
+        pop.setTitleAndButtonText(QStringLiteral("公告"), QStringLiteral("确定"));
+        pop.loadUrl(QString(address).replace(QLatin1String("%1"), dir.path()));
+        pop.show();
+        QTRY_VERIFY(pop.textBrowser()->toPlainText().startsWith(QStringLiteral("加载失败")));
+        QVERIFY(pop.textBrowser()->toPlainText().contains(QStringLiteral("只能打开网页地址")));
+        QTest::qWait(50); // a read would come after the failure text
+        QVERIFY(!pop.textBrowser()->toPlainText().contains(QStringLiteral("alice-secret-hash")));
+        QCOMPARE(watch.used(), QStringList());
+        // The button still works.
+        pop.actionButton()->click();
+        QVERIFY(!pop.isVisible());
+    }
+
+    // A page's HTML shows its text and nothing of this machine: no image,
+    // style sheet or background it names is opened, whatever the address.
+    void pageReadsNoFileOfThisMachine_data()
+    {
+        QTest::addColumn<QString>("html"); // %1: a folder with secret.png and secret.css
+        QTest::addColumn<bool>("fromThere"); // the page is read with that folder as working folder
+        QTest::newRow("image by file address") << "<img src=\"file://%1/secret.png\">" << false;
+        QTest::newRow("image by local path") << "<img src=\"%1/secret.png\">" << false;
+        QTest::newRow("image by relative name") << "<img src=\"secret.png\">" << true;
+        QTest::newRow("style sheet by file address")
+            << "<link rel=\"stylesheet\" type=\"text/css\" href=\"file://%1/secret.css\">" << false;
+        QTest::newRow("table background by file address")
+            << "<table background=\"file://%1/secret.png\"><tr><td>格</td></tr></table>" << false;
+        QTest::newRow("control page") << "" << false;
+    }
+    void pageReadsNoFileOfThisMachine()
+    {
+        QFETCH(QString, html);
+        QFETCH(bool, fromThere);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("secret.png")), png()));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("secret.css")), "p { color: red; }"));
+        FileUseWatch watch(dir.path());
+        QVERIFY(watch.isValid());
+        // The watch sees a plain read.
+        QFile probe(dir.filePath(QStringLiteral("secret.css")));
+        QVERIFY(probe.open(QIODevice::ReadOnly));
+        probe.readAll();
+        probe.close();
+        QCOMPARE(watch.used(), QStringList{QStringLiteral("secret.css")});
+
+        const QString text = QStringLiteral("停牌公告：浦发银行今日停牌一天。");
+        const QString named = QString(html).replace(QLatin1String("%1"), dir.path());
+        const bool inHead = html.startsWith(QLatin1String("<link"));
+        FakeWebApi::Route page;
+        page.contentType = "text/html; charset=utf-8";
+        page.body = (QStringLiteral("<html><head>") + (inHead ? named : QString())
+                     + QStringLiteral("</head><body><h2>公告</h2><p>") + text + QStringLiteral("</p>")
+                     + (inHead ? QString() : named)
+                     + QStringLiteral("<p>完</p></body></html>"))
+                        .toUtf8();
+        web.setRoute(QStringLiteral("/page"), page);
+
+        const QString before = QDir::currentPath();
+        if (fromThere)
+            QVERIFY(QDir::setCurrent(dir.path()));
+        WebPopWindow pop;
+        pop.loadUrl(web.baseUrl() + QStringLiteral("page"));
+        pop.show();
+        QTRY_VERIFY(pop.textBrowser()->toPlainText().contains(QStringLiteral("完")));
+        // Laid out and painted, as a user sees it.
+        pop.textBrowser()->document()->size();
+        pop.grab();
+        QTest::qWait(50);
+        QDir::setCurrent(before);
+        QCOMPARE(watch.used(), QStringList());
+        // The page's text is all there, in order.
+        const QString shown = pop.textBrowser()->toPlainText();
+        QVERIFY2(shown.startsWith(QStringLiteral("公告\n") + text), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("完")), qPrintable(shown));
+        if (html.isEmpty())
+            QCOMPARE(shown, QStringLiteral("公告\n") + text + QStringLiteral("\n完"));
+    }
+
+    // With KELVANE_SCREENSHOT_DIR set, run on a screen (Xvfb): the pop-up
+    // with its failure text and with a page, as <width>x<height>-*.png.
+    void screenshots()
+    {
+        const QString shots = qEnvironmentVariable("KELVANE_SCREENSHOT_DIR");
+        if (shots.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("KELVANE_SCREENSHOT_DIR not set, or no screen");
+        FakeWebApi::Route page;
+        page.contentType = "text/html; charset=utf-8";
+        page.body = QStringLiteral("<h2>公告</h2><p>停牌公告：浦发银行今日停牌一天。</p>"
+                                   "<p>下载地址：<a href=\"https://site.test/post/1\">详情</a></p>"
+                                   "<p><img src=\"file:///etc/hostname\" width=\"64\" height=\"32\">图片之后的正文。</p>")
+                        .toUtf8();
+        web.setRoute(QStringLiteral("/shot"), page);
+        QScreen *screen = QGuiApplication::primaryScreen();
+        const QString size = QStringLiteral("%1x%2").arg(screen->size().width()).arg(screen->size().height());
+        const QList<QPair<QString, QString>> cases = {{QStringLiteral("failure"), QStringLiteral("file:///etc/hostname")},
+                                                      {QStringLiteral("page"), web.baseUrl() + QStringLiteral("shot")}};
+        for (const auto &c : cases) {
+            WebPopWindow pop;
+            pop.setTitleAndButtonText(QStringLiteral("公告"), QStringLiteral("确定"));
+            pop.loadUrl(c.second);
+            pop.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&pop));
+            QTRY_VERIFY(!pop.textBrowser()->toPlainText().isEmpty());
+            QTest::qWait(200); // painted
+            QVERIFY(screen->grabWindow(0).save(QDir(shots).filePath(size + QLatin1Char('-') + c.first + ".png")));
+        }
     }
 
     void actionButton_data()

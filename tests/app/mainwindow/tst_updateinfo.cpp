@@ -2,6 +2,7 @@
 
 #include "debugcapture.h"
 #include "globals.h"
+#include "httpdownload.h"
 #include "loginharness.h"
 #include "mainwindow.h"
 #include "processlauncher.h"
@@ -285,21 +286,34 @@ private slots:
         QVERIFY(!h->window().progress()->isVisible());
     }
 
-    // The whole road: the package is downloaded over HTTPS, kept beside the
-    // program, and only the upgrade program is started.
+    // The whole road: the package is downloaded over HTTPS into the package
+    // folder, and only the shipped upgrade program is started, even when the
+    // package bears its name.
+    void answeredYesStartsOnlyTheUpgradeProgram_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("package") << "pkg.zip";
+        QTest::newRow("package named as the upgrade program") << ProcessLauncher::upgradeProgramName();
+    }
     void answeredYesStartsOnlyTheUpgradeProgram()
     {
+        QFETCH(QString, name);
         FakeWebApi storage;
         QVERIFY(storage.listenTls(pki.server, pki.serverKey));
-        storage.setRoute("/storage/upgrade/pkg.zip", 200, QByteArray(4096, 'z'));
+        const QByteArray served(4096, 'z');
+        storage.setRoute("/storage/upgrade/" + name, 200, served);
         serverEndpoints.upgradeHost = QStringLiteral("127.0.0.1");
         serverEndpoints.upgradePort = storage.port();
-        upgradePackageUrl = QStringLiteral("https://127.0.0.1:%1/storage/upgrade/pkg.zip").arg(storage.port());
+        upgradePackageUrl = QStringLiteral("https://127.0.0.1:%1/storage/upgrade/%2").arg(storage.port()).arg(name);
         const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
         QSslConfiguration trusting = saved;
         trusting.setCaCertificates(saved.caCertificates() << pki.authority);
         QSslConfiguration::setDefaultConfiguration(trusting);
-        QVERIFY(QFile(program).open(QIODevice::WriteOnly));
+        {
+            QFile shipped(program);
+            QVERIFY(shipped.open(QIODevice::WriteOnly));
+            QVERIFY(shipped.write("shipped") == 7);
+        }
         h->prompts.queueConfirm(true);
 
         h->window().startUpgradeDownload();
@@ -307,7 +321,12 @@ private slots:
         const bool done = QTest::qWaitFor([&] { return h->window().isShutDown(); }, 15000);
         QSslConfiguration::setDefaultConfiguration(saved);
         QVERIFY(done);
-        QVERIFY(QFileInfo(QDir(h->dir).filePath("pkg.zip")).isFile());
+        QFile package(QDir(HttpDownLoad::packageFolder(h->dir)).filePath(name));
+        QVERIFY(package.open(QIODevice::ReadOnly));
+        QCOMPARE(package.readAll(), served);
+        QFile shipped(program);
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QCOMPARE(shipped.readAll(), QByteArray("shipped"));
         QCOMPARE(launcher->launches.size(), 1);
         QCOMPARE(launcher->launches.first().program, QDir::cleanPath(program));
         QVERIFY(launcher->launches.first().arguments.isEmpty());
