@@ -161,18 +161,26 @@ class MarketInfoTest : public QObject
         MarketInfo *target = info;
         QMetaObject::invokeMethod(info, [target, slot] { (target->*slot)(); }, Qt::QueuedConnection);
     }
-    // Whether a retry waits, asked on the link's thread once what it was
-    // doing is done: with none armed and the link not wanted, or handed to
-    // the other source, nothing connects again.
-    // Whether the link takes its silence for a stall now, asked on its
-    // thread: what its stall watch acts on.
-    bool stalled()
+    // Moves the wall clock (as the machine reads wallTime, with the main
+    // window's market hours) and the monotonic clock to ms, and asks whether
+    // the link takes its silence for a stall there: what its stall watch
+    // acts on. All in one call on the link's thread, so its watch never
+    // meets a moment the caller has not asked about yet.
+    bool standAt(const QDateTime &wallTime, qint64 ms)
     {
         bool yes = true;
         MarketInfo *target = info;
-        QMetaObject::invokeMethod(info, [target, &yes] { yes = target->stalled(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(info, [target, wallTime, ms, &yes] {
+            Clock::pin(TestSupport::asMachineReadsIt(wallTime));
+            Clock::pinMonotonic(ms);
+            marketIsOpen = marketHoursOpen(wallTime);
+            yes = target->stalled();
+        }, Qt::BlockingQueuedConnection);
         return yes;
     }
+    // Whether a retry waits, asked on the link's thread once what it was
+    // doing is done: with none armed and the link not wanted, or handed to
+    // the other source, nothing connects again.
     bool retryArmed()
     {
         bool armed = true;
@@ -840,22 +848,19 @@ private slots:
 
         // The main window's clock says open from 9:15 to 15:00:59 on every
         // weekday; that alone makes no stall.
-        const auto moveTo = [](const QDateTime &t) {
-            Clock::pin(TestSupport::asMachineReadsIt(t));
-            marketIsOpen = marketHoursOpen(t);
-        };
-        qint64 mono = m0;
-        qint64 since = m0; // the last frame or connection
-        moveTo(steps.first().at);
+        qint64 since = m0; // the monotonic clock at the last frame or connection
+        QVERIFY(!standAt(steps.first().at, since));
         QVERIFY(connectLink());
         for (int i = 0; i < steps.size(); ++i) {
             const Step &step = steps.at(i);
             const QByteArray stepName = QByteArray("step ") + QByteArray::number(i);
             const char *where = stepName.constData();
-            moveTo(step.at);
+            // The monotonic clock back at the last frame as the wall clock
+            // moves: no silence yet at the step's moment. Left where the
+            // last step stood, the link would see a stall of its own there.
+            QVERIFY2(!standAt(step.at, since), where);
             if (step.kind == Step::Frame) {
                 QVERIFY2(sync(), where);
-                since = mono;
                 continue;
             }
             const int dropsBefore = dropReports();
@@ -864,25 +869,14 @@ private slots:
             if (step.kind == Step::AskAgain) {
                 invoke(&MarketInfo::connectServer);
                 QVERIFY2(newLinkUp(dialsBefore, upBefore), where);
-                since = mono;
                 continue;
             }
-            // Both clocks stand still: what the link's stall watch finds now
-            // it finds at every check.
-            if (since + stallMs - 1 > mono) {
-                mono = since + stallMs - 1;
-                Clock::pinMonotonic(mono);
-                QVERIFY2(!stalled(), where);
-                QCOMPARE(dropReports(), dropsBefore);
-            }
-            // Moved on and asked on the link's thread in one go: its stall
-            // watch cannot act in between.
-            mono += 100 * stallMs;
-            bool stalledNow = step.outcome == Step::None;
-            QMetaObject::invokeMethod(info, [target = info, mono, &stalledNow] {
-                Clock::pinMonotonic(mono);
-                stalledNow = target->stalled();
-            }, Qt::BlockingQueuedConnection);
+            // Just short of the time-out: what the link's stall watch finds
+            // now it finds at every check.
+            QVERIFY2(!standAt(step.at, since + stallMs - 1), where);
+            QCOMPARE(dropReports(), dropsBefore);
+            const qint64 mono = since + 100 * stallMs;
+            const bool stalledNow = standAt(step.at, mono);
             QVERIFY2(stalledNow == (step.outcome != Step::None), where);
             switch (step.outcome) {
             case Step::None:
