@@ -352,6 +352,7 @@ private slots:
         cmd.name = QStringLiteral("甲");
         cmd.date = QStringLiteral("2024-01-05");
         cmd.command = QStringLiteral("SHOW_HISTORY");
+        QSignalSpy ready(MarketDataCenter::instance(), &MarketDataCenter::barsReady);
         page->handleChartCommand(QStringLiteral("history_main"), cmd);
         QTRY_COMPARE_WITH_TIMEOUT(view->lastBarDate(), QStringLiteral("2024-01-05"), 3000);
 
@@ -359,11 +360,15 @@ private slots:
         QCOMPARE(view->lastBarDate(), QStringLiteral("2024-01-02"));
         QCOMPARE(page->anchorDates.value(QStringLiteral("history_main")), QStringLiteral("2024-01-02"));
 
+        const int answered = ready.size();
         page->periodActions.at(PeriodWeek)->trigger();
         QCOMPARE(view->periodId(), int(PeriodWeek));
         QCOMPARE(page->anchorDates.value(QStringLiteral("history_main")), QStringLiteral("2024-01-02"));
-        // The week of the replay date ends on it, not on the latest day.
-        QTRY_COMPARE_WITH_TIMEOUT(view->lastBarDate(), QStringLiteral("2024-01-02"), 3000);
+        // The week of the replay date ends on it, not on the latest day (the
+        // day chart shows until the week's answer is in).
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), answered + 1, 3000);
+        QCOMPARE(view->lastBarDate(), QStringLiteral("2024-01-02"));
+        QVERIFY(nothingAfter(view, QStringLiteral("2024-01-02")));
         QVERIFY(!view->isShowingLatest());
         QVERIFY(prompts->calls().isEmpty());
     }
