@@ -292,6 +292,23 @@ private slots:
         QCOMPARE(qint64(last.volume), qint64(100 * held));
     }
 
+    // A minute chart sent to a Saturday stands on the Friday's last minute.
+    void minuteChartAtASaturday()
+    {
+        server->setBars(51, 600323, 9, minuteRecords(QDate(2024, 1, 26), 5) + minuteRecords(QDate(2024, 1, 29), 5));
+        HostedView h;
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        v->setPeriod(PeriodM1);
+        v->setSymbol(QStringLiteral("600323"), QStringLiteral("巳"));
+        jumpAndWait(v, QStringLiteral("2024-01-27"));
+        QCOMPARE(v->rawBars.size(), 10);
+        QCOMPARE(chart->limitIndex(), 4);
+        QCOMPARE(v->lastBarDate(), QStringLiteral("2024-01-26"));
+        QVERIFY(v->replayAnchorActive);
+        QVERIFY(boxes().isEmpty());
+    }
+
     // A week built up to a Wednesday steps on through the minutes after it;
     // the view keeps folding its days, never the weeks it showed.
     void weekBuiltUpToItsDateStepsOn()
