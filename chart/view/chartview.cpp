@@ -610,7 +610,7 @@ QString ChartView::drawingSymbol() const
     // Empty without a code: such a view neither loads nor saves drawings.
     if (m_code.isEmpty())
         return QString();
-    return m_code + QLatin1Char('_') + periodKey(m_periodId);
+    return storeCode() + QLatin1Char('_') + periodKey(m_periodId);
 }
 
 void ChartView::loadDrawingsOfShownBars()
@@ -621,7 +621,7 @@ void ChartView::loadDrawingsOfShownBars()
     if (drawingStore)
         chart->loadDrawings(drawingStore->load(key));
     loadedDrawingsKey = key;
-    loadedDrawingsCode = m_code;
+    loadedDrawingsCode = storeCode();
     loadedDrawingsPeriodId = m_periodId;
 }
 

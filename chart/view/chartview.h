@@ -60,7 +60,8 @@ public:
 
     // --- Stock, period and modes (the setters request no bars) ----------------
     // Code: its digits only, 1..5 of them padded to six; a code without digits
-    // is taken as it is. A new code drops the bars of the old one.
+    // is taken as it is. A new instrument (other digits, or an index where a
+    // stock was, by its name) drops the bars of the old one.
     void setSymbol(const QString &code, const QString &name);
     // The same period again changes nothing; a new one drops the bars of the old.
     void setPeriod(int periodId);
@@ -334,6 +335,10 @@ private:
     void onDrawingsUpdated();
     void showInfoForNoCrosshair();
     void applyIndexModes(bool daily);
+    // The code the view's drawings and cached analyses are stored under: the
+    // stock's code, or for an index its market code ("SH999999"), since the
+    // digits alone name a stock too.
+    QString storeCode() const;
     QString drawingSymbol() const;
     // With the bars of the view's stock and period on the chart: their
     // drawings, when the key changed.

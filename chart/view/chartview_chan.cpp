@@ -129,10 +129,10 @@ void ChartView::requestChanAnalysis()
     // The bars of the adjust type on screen, so the answer's prices fit the
     // candles it is drawn over.
     ChanRequestState state;
-    state.code = m_code;
+    state.code = storeCode();
     state.periodId = m_periodId;
     state.adjustType = chanAdjustType();
-    state.windowHash = chanWindowHash(m_code, seconds, state.adjustType, barsForAdjustType());
+    state.windowHash = chanWindowHash(state.code, seconds, state.adjustType, barsForAdjustType());
     const QString url = ChanRequest::serviceUrl();
     state.meta = buildChanRequestMeta(url, m_code, m_periodId, state.adjustType, seconds, sent, state.windowHash);
     state.dataVersion = sent.last().toObject().value(QStringLiteral("ts")).toVariant().toLongLong();
@@ -216,7 +216,7 @@ void ChartView::onChanAnalysisReply(QNetworkReply *reply, QNetworkAccessManager 
         graphicCache->upsert(entry);
     }
     // Drawn only over what it was asked for.
-    if (indicatorController && state.code == m_code && state.periodId == m_periodId &&
+    if (indicatorController && state.code == storeCode() && state.periodId == m_periodId &&
         state.adjustType == chanAdjustType()) {
         indicatorController->setChanApiResult(answer);
         indicatorController->rebuildMainIndicators();
@@ -229,7 +229,7 @@ bool ChartView::loadCachedChanResult()
         barsForAdjustType().isEmpty())
         return false;
     GraphicCacheEntry entry;
-    if (!graphicCache->findLatest(ChanRequest::Category, m_code, m_periodId, chanAdjustType(),
+    if (!graphicCache->findLatest(ChanRequest::Category, storeCode(), m_periodId, chanAdjustType(),
                                   ChanRequest::SourceId, &entry))
         return false;
     if (indicatorController)

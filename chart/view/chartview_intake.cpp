@@ -8,6 +8,7 @@
 #include "chartindicatorcontroller.h"
 #include "crosshairinfowidget.h"
 #include "drawingstore.h"
+#include "historydates.h"
 #include "kchartwidget.h"
 #include "minutebars.h"
 #include "netbars.h"
@@ -88,16 +89,29 @@ void ChartView::applyBars(const QString &code, int periodId, const KLineList &ba
         latestInView = std::max(1, v0 - b0) + s0 - 1 >= c0 - 1;
     }
 
+    // A history load at a date shows nothing after it: its cursor goes to the
+    // last bar on or before the date.
+    const unsigned int targetKey = targetDate.isEmpty() ? 0 : dateKeyFromText(targetDate);
+
     // Week to year bars: live answers come aggregated by the broker, anchored
     // ones as day bars, which are kept and folded here.
     KLineList shown = bars;
     if (isAggregatedPeriod(periodId)) {
         if (historyAnchor != 0) {
-            dailyBars = bars;
-            shown = aggregateBars(bars, periodId);
+            dailyBars = targetKey != 0 ? daysShownAt(bars, periodId, targetKey) : bars;
+            shown = aggregateBars(dailyBars, periodId);
         }
     } else {
         dailyBars.clear();
+    }
+    int targetIndex = -1;
+    if (!targetDate.isEmpty() && chart) {
+        targetIndex = lastBarOnOrBefore(shown, targetKey);
+        // Every bar lies after the date: none of them may be shown.
+        if (targetIndex < 0 && targetAsLimit) {
+            shown.clear();
+            dailyBars.clear();
+        }
     }
     rawBars = shown;
     applyAdjustment(code);
@@ -176,16 +190,17 @@ void ChartView::applyBars(const QString &code, int periodId, const KLineList &ba
         indicatorController->rebuildMainIndicators();
     feedPanes();
 
-    // The target date of a history load: the cursor goes there, or the user
-    // hears that the loaded bars lack it. The box comes last, with the view
-    // settled, since it runs an event loop of its own.
+    // The target date of a history load: the cursor goes to the last bar on
+    // or before it (a day without trading stops at the day before), or the
+    // user hears that no loaded bar reaches back to it. The box comes last,
+    // with the view settled, since it runs an event loop of its own.
     QString notFoundText;
     if (!targetDate.isEmpty() && chart) {
-        const QString wanted = QString(targetDate).remove(QLatin1Char('-'));
-        const bool found = std::any_of(rawBars.cbegin(), rawBars.cend(), [&wanted](const ChartShow::KLineData &b) {
-            return QString(b.date).remove(QLatin1Char('-')) == wanted;
-        });
-        chart->locateDate(targetDate, targetAsLimit, false);
+        const bool found = targetIndex >= 0;
+        if (found)
+            chart->locateDate(rawBars.at(targetIndex).date, targetAsLimit, false);
+        else if (targetAsLimit)
+            chart->clearLimit(); // no cursor of an earlier load stays on an empty chart
         if (dateMessagePending && !found) {
             notFoundText = QStringLiteral("找不到该日期的历史数据（可能是非交易日或者停牌）。\n股票：%1\n日期：%2")
                                .arg(dateMessageSymbol.isEmpty() ? m_code : dateMessageSymbol,
@@ -370,8 +385,12 @@ void ChartView::mergeOlderBars(const QString &code, int periodId, const KLineLis
             chart->setForwardAdjustedBars(forwardBars);
             chart->setBackwardAdjustedBars(backwardBars);
             chart->setExRightsEvents(exRightsEvents);
-            if (chart->isLimited() && replayAnchorActive && !replayAnchorDate.isEmpty())
-                chart->locateDate(replayAnchorDate, true, false);
+            if (chart->isLimited() && replayAnchorActive && !replayAnchorDate.isEmpty()) {
+                // The replay's date may be a day without trading: the bar before it.
+                const int at = lastBarOnOrBefore(rawBars, dateKeyFromText(replayAnchorDate));
+                if (at >= 0)
+                    chart->locateDate(rawBars.at(at).date, true, false);
+            }
         }
         suppressTradeMarkRebuild = false;
         rebuildTradeMarkers();
@@ -523,10 +542,12 @@ void ChartView::appendFutureMinutes(const QString &symbol, const KLineList &minu
             chart->showLatest();
         symbolChangePending = false;
     } else {
-        // Replay: every loaded bar, the new ones included, is shown.
+        // Replay: every loaded bar, the new ones included, is shown. A week to
+        // year history view gets its days to fold, never the folded bars,
+        // which it would keep as its days.
         chart->clearLimit();
         keepViewOnApply = true;
-        applyBars(symbol, m_periodId, result);
+        applyBars(symbol, m_periodId, isAggregatedPeriod(m_periodId) && historyAnchor != 0 ? dailyBars : result);
         replayAnchorActive = false;
         replayAnchorDate.clear();
     }

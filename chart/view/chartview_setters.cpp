@@ -72,8 +72,11 @@ void ChartView::setSymbol(const QString &code, const QString &name)
     }
 
     const QString normalised = normalisedCode(code);
-    if (normalised != m_code) {
-        // A new stock: nothing of the old one may be merged into its bars.
+    // An instrument is its digits and whether it is an index: 000001 is both
+    // 上证指数 and 平安银行.
+    const bool index = !indexCodeOf(name).isEmpty();
+    if (normalised != m_code || index != isIndex) {
+        // A new instrument: nothing of the old one may be merged into its bars.
         symbolChangePending = true;
         suppressTradeMarkRebuild = true;
         indicatorBarCount = -1;
@@ -111,7 +114,7 @@ void ChartView::setSymbol(const QString &code, const QString &name)
         chart->setWatermarkStyle(watermarkStyle());
         chart->setWatermarkText(m_code, m_name);
     }
-    isIndex = !indexCodeOf(name).isEmpty();
+    isIndex = index;
     applyIndexModes(true);
 
     // Per-stock state.
@@ -336,6 +339,12 @@ void ChartView::applyCandleColors(const KLineColorScheme &scheme)
 QString ChartView::indexSymbol() const
 {
     return isIndex ? indexCodeOf(m_name) : QString();
+}
+
+QString ChartView::storeCode() const
+{
+    // A stock keeps the plain code its rows were always stored under.
+    return isIndex ? indexSymbol() : m_code;
 }
 
 bool ChartView::isShowingLatest() const

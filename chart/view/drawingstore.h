@@ -5,7 +5,8 @@
 
 // The hand-drawn objects of each stock and period, kept in
 // <data folder>/drawings.db, table DRAWINGS: one row per drawing symbol
-// (code + "_" + periodKey), its DATA the candle chart's drawing array as
+// (code + "_" + periodKey; an index's code is its market code, "SH999999",
+// since its digits name a stock too), its DATA the candle chart's drawing array as
 // compact JSON. Every chart view owns one store with a named connection of
 // its own; all views share the file, so two views of one stock and period
 // share a row and the last save wins.

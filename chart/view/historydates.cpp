@@ -1,5 +1,7 @@
 #include "historydates.h"
 
+#include "barmerge.h"
+#include "netbars.h"
 #include "period.h"
 
 #include <algorithm>
@@ -27,4 +29,28 @@ QString barDayText(const ChartShow::KLineData &bar, int periodId)
             return barDateText(1990 + (packed >> 9), month, day);
     }
     return bar.date;
+}
+
+int lastBarOnOrBefore(const KLineList &bars, unsigned int dayKey)
+{
+    if (dayKey == 0)
+        return -1;
+    for (int i = bars.size() - 1; i >= 0; --i) {
+        const unsigned int key = barDateKey(bars.at(i));
+        if (key != 0 && key <= dayKey)
+            return i;
+    }
+    return -1;
+}
+
+KLineList daysShownAt(const KLineList &days, int periodId, unsigned int dayKey)
+{
+    const int last = lastBarOnOrBefore(days, dayKey);
+    if (last < 0 || last + 1 >= days.size())
+        return days;
+    // The day and the one after it fold into one bar: they share it.
+    const KLineList pair{days.at(last), days.at(last + 1)};
+    if (aggregateBars(pair, periodId).size() != 1)
+        return days;
+    return days.mid(0, last + 1);
 }

@@ -157,7 +157,7 @@ void HistroyPage::reloadChartPair()
         return;
     bool force = false;
     if (viewMode == 1) {
-        force = sub->code() != main->code();
+        force = !showSameInstrument(sub, main);
         sub->setSymbol(main->code(), main->name());
         force = copyMainAnchorToSub() || force;
         if (!isValidPeriod(sub->periodId()))
@@ -368,7 +368,7 @@ void HistroyPage::onSubPeriodChanged(const QString &viewId, Period period)
     if (viewMode == 1 && viewId == subViewId() && chartService) {
         PairView *main = mainView();
         PairView *sub = subView();
-        if (!main || !sub || main->code().isEmpty() || main->code() != sub->code())
+        if (!main || !sub || main->code().isEmpty() || !showSameInstrument(main, sub))
             return;
         if (realtimeMode) {
             anchorDates.remove(subViewId());
@@ -417,7 +417,7 @@ void HistroyPage::onFutureMinutesAppended(const QString &viewId, const QString &
         sub->setSymbol(main->code(), main->name());
         refreshTradeMarks(sub, false);
     }
-    if (main->code().isEmpty() || main->code() != sub->code() || main->code() != symbol)
+    if (main->code().isEmpty() || !showSameInstrument(main, sub) || main->code() != symbol)
         return;
     GuardScope guard(minuteSyncGuard);
     if (viewId == mainViewId())
@@ -437,7 +437,7 @@ void HistroyPage::syncSubViewOnShow()
             showFirstLimitupRow(false);
         return;
     }
-    if (sub->code().isEmpty() || sub->code() != main->code()) {
+    if (sub->code().isEmpty() || !showSameInstrument(sub, main)) {
         sub->setSymbol(main->code(), main->name());
         refreshTradeMarks(sub, false);
     }

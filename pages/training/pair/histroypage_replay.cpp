@@ -202,7 +202,7 @@ void HistroyPage::subFollowsMain(bool refreshMarks)
         if (refreshMarks)
             refreshTradeMarks(sub, false);
     }
-    if (main->code().isEmpty() || main->code() != sub->code())
+    if (main->code().isEmpty() || !showSameInstrument(main, sub))
         return;
     QString date = main->lastBarDate();
     if (date.isEmpty())

@@ -131,7 +131,7 @@ void HistroyPage::setViewMode(int mode, bool save)
             if (mode == 1) {
                 // Loaded before for another stock or date (the main view went
                 // on alone while the room showed one view), it loads again.
-                const bool otherStock = sub->code() != main->code();
+                const bool otherStock = !showSameInstrument(sub, main);
                 if (!main->code().isEmpty()) {
                     sub->setSymbol(main->code(), main->name());
                     refreshTradeMarkers(sub);

@@ -7,6 +7,11 @@ PairView::PairView(QObject *parent)
 {
 }
 
+bool showSameInstrument(const PairView *a, const PairView *b)
+{
+    return a && b && a->code() == b->code() && a->isIndexView() == b->isIndexView();
+}
+
 ChartPairView::ChartPairView(ChartView *chart)
     : PairView(chart)
     , view(chart)

@@ -79,6 +79,10 @@ signals:
     void futureMinutesAppended(QString viewId, QString symbol, QVector<ChartShow::KLineData> minutes);
 };
 
+// Both views show one instrument: the same code, and both an index or both
+// not (000001 is 上证指数 and 平安银行). False when either is null.
+bool showSameInstrument(const PairView *a, const PairView *b);
+
 // A PairView over a chart view; it passes every call on and relays the
 // view's signals. It lives as a child of the view, so it goes with it.
 class ChartPairView : public PairView

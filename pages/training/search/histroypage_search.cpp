@@ -291,8 +291,10 @@ void HistroyPage::refreshTradeMarkers(PairView *view)
     if (!view)
         return;
     const QString shown = view->code();
+    // A pool row is a stock's: an index with its digits shows none of its trades.
     if (chartCmdFromPool != 1 || !tacticIsStock || tacticPoolTable.isEmpty() || tacticRowId <= 0
-        || tacticCode.isEmpty() || shown.isEmpty() || shown != tacticCode || !isPoolTableName(tacticPoolTable)) {
+        || tacticCode.isEmpty() || shown.isEmpty() || shown != tacticCode || view->isIndexView()
+        || !isPoolTableName(tacticPoolTable)) {
         view->clearTradeRecords();
         return;
     }

@@ -445,6 +445,35 @@ private slots:
         RawDb(QStringLiteral("graphic_cache.db")).exec(QStringLiteral("DELETE FROM GRAPHIC_CACHE"));
     }
 
+    // 000001 is 平安银行 and 上证指数. The stock keeps the plain key its rows
+    // were always stored under; the index stores under its market code.
+    void anIndexAndTheStockWithItsDigitsKeepTheirOwnDrawings()
+    {
+        DrawingStore store(QStringLiteral("ds_index"));
+        QVERIFY(store.save(QStringLiteral("000001_day"), oneLine(14)));
+        HostedView h(QStringLiteral("draw_index"));
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        v->setSymbol(QStringLiteral("000001"), QStringLiteral("平安银行"));
+        v->applyBars(QStringLiteral("000001"), PeriodDay, ViewFixtures::dayBars(60));
+        QCOMPARE(chart->drawingsToJson(), oneLine(14));
+
+        v->setSymbol(QStringLiteral("000001"), QStringLiteral("上证指数"));
+        v->applyBars(QStringLiteral("000001"), PeriodDay, ViewFixtures::dayBars(60));
+        QVERIFY(chart->drawingsToJson().isEmpty());
+        chart->loadDrawings(oneLine(3004));
+        emit chart->drawingsUpdated();
+        QCOMPARE(store.load(QStringLiteral("SH999999_day")), oneLine(3004));
+        QCOMPARE(store.load(QStringLiteral("000001_day")), oneLine(14));
+        v->clearDrawings();
+        QVERIFY(store.load(QStringLiteral("SH999999_day")).isEmpty());
+        QCOMPARE(store.load(QStringLiteral("000001_day")), oneLine(14));
+
+        v->setSymbol(QStringLiteral("000001"), QStringLiteral("平安银行"));
+        v->applyBars(QStringLiteral("000001"), PeriodDay, ViewFixtures::dayBars(60));
+        QCOMPARE(chart->drawingsToJson(), oneLine(14));
+    }
+
     void aViewWithoutACodeNeitherSavesNorTouchesTheFiles()
     {
         HostedView h(QStringLiteral("draw_nocode"));

@@ -512,6 +512,47 @@ private slots:
         QVERIFY(!v->loadCachedChanResult());
     }
 
+    // 000001 is 上证指数 and 平安银行: each finds only its own stored
+    // analysis, and the index's answer still on the way when the chart goes
+    // to the stock is stored under the index, never drawn over the stock.
+    void anIndexAndTheStockWithItsDigitsKeepTheirOwnAnalyses()
+    {
+        const auto fractalAt = [this]() {
+            const QVector<OverlayLabel> labels = v->chartWidget()->textLabelList();
+            for (const OverlayLabel &l : labels) {
+                if (l.id == QLatin1String("chan_api/FRACTAL/0"))
+                    return l.barIndex;
+            }
+            return -1;
+        };
+        {
+            GraphicCache cache(QStringLiteral("test_chan_seed"));
+            GraphicCacheEntry stock = earlier(QStringLiteral("s"), 1000, answer(bars, 3));
+            stock.symbol = QStringLiteral("000001");
+            stock.cacheKey = chanCacheKey(stock.symbol, 5, 1, QStringLiteral("s"));
+            QVERIFY(cache.upsert(stock));
+        }
+        v->setSymbol(QStringLiteral("000001"), QStringLiteral("上证指数"));
+        v->applyBars(QStringLiteral("000001"), PeriodDay, bars);
+        QVERIFY(!v->indicatorControllerObject()->hasChanApiResult());
+
+        api->setRoute(Path, 200, answer(bars, 7), 300);
+        v->requestChanAnalysis();
+        v->setSymbol(QStringLiteral("000001"), QStringLiteral("平安银行"));
+        v->applyBars(QStringLiteral("000001"), PeriodDay, bars);
+        QVERIFY(v->indicatorControllerObject()->hasChanApiResult());
+        QCOMPARE(fractalAt(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(v->findChildren<QNetworkAccessManager *>().isEmpty(), 5000);
+        QCOMPARE(storedRows(QStringLiteral("SYMBOL = 'SH999999'")), 1);
+        QCOMPARE(storedRows(QStringLiteral("SYMBOL = '000001'")), 1);
+        QCOMPARE(fractalAt(), 3);
+
+        // Back on the index: its own answer.
+        v->setSymbol(QStringLiteral("000001"), QStringLiteral("上证指数"));
+        v->applyBars(QStringLiteral("000001"), PeriodDay, bars);
+        QCOMPARE(fractalAt(), 7);
+    }
+
     void switchesAndStyleRedrawTheHeldAnswer()
     {
         {

@@ -258,6 +258,59 @@ private slots:
         }
     }
 
+    // An instrument is its digits and whether it is an index: 000001 is
+    // 上证指数 and 平安银行. Going from one to the other holds nothing of the
+    // old bars, and the new answer is not merged with them (same days, so
+    // the merge would keep what the view had).
+    void anInstrumentIsItsDigitsAndWhetherItIsAnIndex_data()
+    {
+        QTest::addColumn<QString>("fromCode");
+        QTest::addColumn<QString>("fromName");
+        QTest::addColumn<QString>("toCode");
+        QTest::addColumn<QString>("toName");
+        QTest::addColumn<bool>("newInstrument");
+        QTest::newRow("index to the stock of its digits") << "000001" << "上证指数" << "000001" << "平安银行" << true;
+        QTest::newRow("stock to the index of its digits") << "000001" << "平安银行" << "000001" << "上证指数" << true;
+        QTest::newRow("another stock to it") << "600000" << "浦发银行" << "000001" << "平安银行" << true;
+        QTest::newRow("the same stock again") << "000001" << "平安银行" << "SZ000001" << "平安银行" << false;
+    }
+    void anInstrumentIsItsDigitsAndWhetherItIsAnIndex()
+    {
+        QFETCH(QString, fromCode);
+        QFETCH(QString, fromName);
+        QFETCH(QString, toCode);
+        QFETCH(QString, toName);
+        QFETCH(bool, newInstrument);
+        const auto priced = [](float base) {
+            KLineList bars = ViewFixtures::dayBars(30);
+            for (ChartShow::KLineData &b : bars) {
+                b.open += base;
+                b.high += base;
+                b.low += base;
+                b.close += base;
+            }
+            return bars;
+        };
+        const KLineList before = priced(fromName == QStringLiteral("上证指数") ? 2990 : 0);
+        const KLineList after = priced(toName == QStringLiteral("上证指数") ? 2990 : 4);
+        HostedView h;
+        ChartView *v = h.view;
+        v->setSymbol(fromCode, fromName);
+        v->setHistoryBars(before);
+        QCOMPARE(v->barsForAdjustType().last().close, before.last().close);
+
+        v->setSymbol(toCode, toName);
+        QCOMPARE(v->isIndexView(), toName == QStringLiteral("上证指数"));
+        QCOMPARE(v->barsForAdjustType().isEmpty(), newInstrument);
+        QCOMPARE(v->forwardBars.isEmpty(), newInstrument);
+        QVERIFY(v->bufferedHistory.isEmpty() && v->bufferedRealtime.isEmpty());
+        v->mergeBars(after);
+        const KLineList &shown = newInstrument ? after : before;
+        QCOMPARE(v->barsForAdjustType().size(), shown.size());
+        QCOMPARE(v->barsForAdjustType().last().close, shown.last().close);
+        QCOMPARE(v->chartWidget()->shownBarList().last().close, shown.last().close);
+    }
+
     void indexVolumeFromTheStockTable()
     {
         {
@@ -280,8 +333,10 @@ private slots:
         indexMap.erase(QStringLiteral("SH999999"));
     }
 
-    // A target date the bars lack (a Saturday) is reported with the page's
-    // symbol and date and ends the replay; a loaded one takes the cursor.
+    // A target date without a bar of its own (a Saturday) puts the cursor on
+    // the last bar before it and keeps the replay; one that no bar reaches
+    // back to is reported with the page's symbol and date, ends the replay
+    // and shows none of the later bars.
     void targetDate()
     {
         ScriptedPrompts prompts;
@@ -290,39 +345,58 @@ private slots:
         KChartWidget *chart = v->chartWidget();
         v->setSymbol(QStringLiteral("600115"), QStringLiteral("戊"));
         const KLineList bars = days(QDate(2024, 1, 2), 20);
+        const auto sendTo = [v](const QString &date) {
+            v->targetDate = date;
+            v->targetAsLimit = true;
+            v->dateMessagePending = true;
+            v->replayAnchorActive = true;
+            v->replayAnchorDate = date;
+        };
 
-        v->targetDate = QStringLiteral("2024-01-06");
-        v->targetAsLimit = true;
-        v->dateMessagePending = true;
+        sendTo(QStringLiteral("2024-01-06"));
         v->dateMessageSymbol = QStringLiteral("SH600115");
         v->dateMessageDate = QStringLiteral("2024-01-06");
-        v->replayAnchorActive = true;
-        v->replayAnchorDate = QStringLiteral("2024-01-06");
+        v->applyBars(v->code(), PeriodDay, bars);
+        QVERIFY(prompts.calls(ScriptedPrompts::MessageCall).isEmpty());
+        QCOMPARE(chart->limitIndex(), 3);
+        QCOMPARE(v->lastBarDate(), QStringLiteral("2024-01-05"));
+        QVERIFY(v->replayAnchorActive);
+        QVERIFY(v->targetDate.isEmpty());
+        QVERIFY(!v->dateMessagePending);
+        QVERIFY(v->dateMessageSymbol.isEmpty());
+
+        sendTo(QStringLiteral("2024-01-10"));
+        v->applyBars(v->code(), PeriodDay, bars);
+        QCOMPARE(chart->limitIndex(), 6);
+
+        sendTo(QStringLiteral("2023-12-30"));
+        v->dateMessageSymbol = QStringLiteral("SH600115");
+        v->dateMessageDate = QStringLiteral("2023-12-30");
         v->applyBars(v->code(), PeriodDay, bars);
         QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
         const ScriptedPrompts::Call box = prompts.calls(ScriptedPrompts::MessageCall).first();
         QCOMPARE(box.messageKind, Prompts::Warning);
         QCOMPARE(box.title, QStringLiteral("提示"));
-        QCOMPARE(box.text, QStringLiteral("找不到该日期的历史数据（可能是非交易日或者停牌）。\n股票：SH600115\n日期：2024-01-06"));
+        QCOMPARE(box.text, QStringLiteral("找不到该日期的历史数据（可能是非交易日或者停牌）。\n股票：SH600115\n日期：2023-12-30"));
+        QCOMPARE(chart->barCount(), 0);
+        QVERIFY(!chart->isLimited());
         QVERIFY(!v->replayAnchorActive);
         QVERIFY(v->replayAnchorDate.isEmpty());
         QVERIFY(v->targetDate.isEmpty());
         QVERIFY(!v->dateMessagePending);
         QVERIFY(v->dateMessageSymbol.isEmpty());
 
-        v->targetDate = QStringLiteral("2024-01-10");
-        v->targetAsLimit = true;
-        v->dateMessagePending = true;
-        v->applyBars(v->code(), PeriodDay, bars);
-        QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
-        QCOMPARE(chart->limitIndex(), 6);
-
         // Without message texts: the view's code and the target date.
-        v->targetDate = QStringLiteral("20240106");
-        v->dateMessagePending = true;
+        sendTo(QStringLiteral("20231230"));
         v->applyBars(v->code(), PeriodDay, bars);
         QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).last().text,
-                 QStringLiteral("找不到该日期的历史数据（可能是非交易日或者停牌）。\n股票：600115\n日期：20240106"));
+                 QStringLiteral("找不到该日期的历史数据（可能是非交易日或者停牌）。\n股票：600115\n日期：20231230"));
+
+        // A later load at a date the bars hold shows them again.
+        sendTo(QStringLiteral("2024-01-10"));
+        v->applyBars(v->code(), PeriodDay, bars);
+        QCOMPARE(chart->limitIndex(), 6);
+        QCOMPARE(v->lastBarDate(), QStringLiteral("2024-01-10"));
     }
 };
 KELVANE_TEST(ChartViewIntakeTest)

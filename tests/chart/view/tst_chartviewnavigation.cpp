@@ -2,6 +2,7 @@
 #include "intakefixtures.h"
 #include "viewfixtures.h"
 
+#include "barmerge.h"
 #include "chartview.h"
 #include "fakebarserver.h"
 #include "globals.h"
@@ -217,6 +218,150 @@ private slots:
     // --- backToLatest ----------------------------------------------------------------
 
     // An index's cached latest bars are dropped, a stock's stay.
+    // A chart sent to a date shows no bar after it, whether or not the date
+    // has a bar of its own: a Saturday stops at the Friday, a week or month
+    // that goes on past the date is built from its days up to the date. The
+    // box comes only when no bar lies on or before the date. The server
+    // serves days from 2023-12-04 (Monday) on.
+    void sentToADate_data()
+    {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QDate>("servedUntil");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("cursor"); // date of the last shown bar; empty: none, and the box
+        QTest::addColumn<QString>("from");   // first day the cursor bar holds
+        QTest::addColumn<int>("hidden");     // loaded bars after the cursor
+        const QDate feb9(2024, 2, 9);
+        QTest::newRow("a trading day") << int(PeriodDay) << feb9 << "2024-01-31" << "2024-01-31" << "2024-01-31" << 7;
+        QTest::newRow("a Saturday") << int(PeriodDay) << feb9 << "2024-01-27" << "2024-01-26" << "2024-01-26" << 10;
+        QTest::newRow("weeks at a Wednesday") << int(PeriodWeek) << feb9 << "20240131" << "2024-01-31" << "2024-01-29"
+                                              << 0;
+        QTest::newRow("weeks at a Wednesday, days up to it") << int(PeriodWeek) << QDate(2024, 1, 31) << "2024-01-31"
+                                                             << "2024-01-31" << "2024-01-29" << 0;
+        QTest::newRow("weeks at the week's Friday") << int(PeriodWeek) << feb9 << "2024-02-02" << "2024-02-02"
+                                                    << "2024-01-29" << 1;
+        QTest::newRow("weeks at a Saturday") << int(PeriodWeek) << feb9 << "2024-01-27" << "2024-01-26" << "2024-01-22"
+                                             << 2;
+        QTest::newRow("months in mid-month") << int(PeriodMonth) << feb9 << "2024-01-17" << "2024-01-17" << "2024-01-01"
+                                             << 0;
+        QTest::newRow("before the first bar") << int(PeriodDay) << feb9 << "2023-12-01" << "" << "" << 0;
+    }
+    void sentToADate()
+    {
+        QFETCH(int, period);
+        QFETCH(QDate, servedUntil);
+        QFETCH(QString, date);
+        QFETCH(QString, cursor);
+        QFETCH(QString, from);
+        QFETCH(int, hidden);
+        serveDaysUntil(600320, servedUntil);
+        HostedView h;
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        v->setPeriod(period);
+        v->setSymbol(QStringLiteral("600320"), QStringLiteral("丑"));
+        v->jumpToDate(date);
+        QTRY_VERIFY_WITH_TIMEOUT(v->targetDate.isEmpty(), 10000);
+
+        const unsigned int limit = dateKeyFromText(date);
+        for (const ChartShow::KLineData &bar : chart->shownBarList())
+            QVERIFY2(dateKeyFromText(bar.date) <= limit, qPrintable(bar.date));
+        if (cursor.isEmpty()) {
+            QCOMPARE(boxes().size(), 1);
+            QVERIFY(boxes().first().text.startsWith(QStringLiteral("找不到该日期的历史数据")));
+            QCOMPARE(chart->barCount(), 0);
+            QVERIFY(!v->replayAnchorActive);
+            return;
+        }
+        QVERIFY(boxes().isEmpty());
+        QCOMPARE(v->lastBarDate(), cursor);
+        QCOMPARE(chart->barCount(), v->rawBars.size() - hidden);
+        QVERIFY(v->replayAnchorActive);
+        QVERIFY(!v->isShowingLatest());
+        // The cursor bar holds the days from its first one up to the date
+        // (open of the first, volume 100 a day), no later one.
+        const QDate first = QDate::fromString(from, QStringLiteral("yyyy-MM-dd"));
+        int before = 0, held = 0;
+        for (QDate d(2023, 12, 4); d <= QDate::fromString(cursor, QStringLiteral("yyyy-MM-dd")); d = d.addDays(1)) {
+            if (d.dayOfWeek() > 5)
+                continue;
+            (d < first ? before : held) += 1;
+        }
+        const ChartShow::KLineData last = chart->shownBarList().last();
+        QCOMPARE(last.open, float(1000 + before) / 100);
+        QCOMPARE(qint64(last.volume), qint64(100 * held));
+    }
+
+    // A minute chart sent to a Saturday stands on the Friday's last minute.
+    void minuteChartAtASaturday()
+    {
+        server->setBars(51, 600323, 9, minuteRecords(QDate(2024, 1, 26), 5) + minuteRecords(QDate(2024, 1, 29), 5));
+        HostedView h;
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        v->setPeriod(PeriodM1);
+        v->setSymbol(QStringLiteral("600323"), QStringLiteral("巳"));
+        jumpAndWait(v, QStringLiteral("2024-01-27"));
+        QCOMPARE(v->rawBars.size(), 10);
+        QCOMPARE(chart->limitIndex(), 4);
+        QCOMPARE(v->lastBarDate(), QStringLiteral("2024-01-26"));
+        QVERIFY(v->replayAnchorActive);
+        QVERIFY(boxes().isEmpty());
+    }
+
+    // A week built up to a Wednesday steps on through the minutes after it;
+    // the view keeps folding its days, never the weeks it showed.
+    void weekBuiltUpToItsDateStepsOn()
+    {
+        serveDaysUntil(600321, QDate(2024, 2, 9));
+        server->setBars(51, 600321, 9, minuteRecords(QDate(2024, 2, 1), 3) + minuteRecords(QDate(2024, 2, 2), 3));
+        HostedView h;
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        QSignalSpy appended(v, &ChartView::futureMinutesAppended);
+        v->setPeriod(PeriodWeek);
+        v->setSymbol(QStringLiteral("600321"), QStringLiteral("卯"));
+        jumpAndWait(v, QStringLiteral("2024-01-31"));
+        const ChartShow::KLineData week = chart->shownBarList().last();
+        QCOMPARE(week.date, QStringLiteral("2024-01-31"));
+        QVERIFY(v->needsFutureBars(1));
+
+        v->stepBars(1);
+        QTRY_COMPARE_WITH_TIMEOUT(appended.size(), 1, 10000);
+        QCOMPARE(server->requests().last().times, 20240131u);
+        QCOMPARE(v->lastBarDate(), QStringLiteral("2024-02-01"));
+        v->stepBars(1);
+        QTRY_COMPARE_WITH_TIMEOUT(appended.size(), 2, 10000);
+        QCOMPARE(server->requests().last().times, 20240201u);
+
+        // One bar for the week, from Monday's open; the days stay days.
+        const ChartShow::KLineData grown = chart->shownBarList().last();
+        QCOMPARE(chart->barCount(), v->rawBars.size());
+        QCOMPARE(grown.date, QStringLiteral("2024-02-02"));
+        QCOMPARE(grown.open, week.open);
+        QCOMPARE(qint64(grown.volume), qint64(week.volume) + 200);
+        QCOMPARE(v->rawBars.at(v->rawBars.size() - 2).date, QStringLiteral("2024-01-26"));
+        QCOMPARE(v->dailyBars.size(), 45); // 2023-12-04 .. 2024-02-02, weekdays
+        QCOMPARE(v->dailyBars.at(v->dailyBars.size() - 3).date, QStringLiteral("2024-01-31"));
+    }
+
+    // Older bars merged under a replay at a Saturday: the cursor stays on
+    // the Friday before it.
+    void olderBarsKeepACursorBeforeADayWithoutTrading()
+    {
+        serveDaysUntil(600322, QDate(2024, 2, 9));
+        HostedView h;
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        v->setSymbol(QStringLiteral("600322"), QStringLiteral("辰"));
+        jumpAndWait(v, QStringLiteral("2024-01-27"));
+        QCOMPARE(v->lastBarDate(), QStringLiteral("2024-01-26"));
+        v->mergeOlderBars(v->code(), PeriodDay, days(QDate(2023, 10, 2), 30));
+        QCOMPARE(v->rawBars.first().date, QStringLiteral("2023-10-02"));
+        QCOMPARE(chart->limitIndex(), indexOfDate(v->rawBars, QStringLiteral("2024-01-26")));
+        QCOMPARE(v->lastBarDate(), QStringLiteral("2024-01-26"));
+    }
+
     void backToLatestDropsAnIndexCache()
     {
         server->setBars(54, 399300, 4, FakeBarServer::daySeries(QDate(2023, 6, 1), 200));

@@ -16,10 +16,15 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QDir>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
+
+#include <cmath>
 
 using namespace MarketWindowTest;
 
@@ -337,6 +342,107 @@ private slots:
         DebugCapture capture;
         emit w->gatewayClient()->gatewayError(QStringLiteral("bad frame"));
         QVERIFY(capture.contains(QStringLiteral("[MarketGateway] bad frame")));
+    }
+
+    // 000001 is 上证指数 and 平安银行 (the index on the gateway as sh|999999).
+    // Going from one to the other holds nothing of the old one's bars, and
+    // the chart ends on the new one's own bars; so does going to the stock
+    // from another one.
+    void indexAndStockWithTheSameDigits_data()
+    {
+        QTest::addColumn<QString>("fromCode");
+        QTest::addColumn<QString>("fromName");
+        QTest::addColumn<QString>("fromMarket");
+        QTest::addColumn<QString>("toName");
+        QTest::addColumn<QString>("toMarket");
+        QTest::addColumn<float>("toBase");
+        QTest::newRow("index to the stock") << "000001" << "上证指数" << "指数" << "平安银行" << "" << 14.0f;
+        QTest::newRow("stock to the index") << "000001" << "平安银行" << "" << "上证指数" << "指数" << 3000.0f;
+        QTest::newRow("another stock to the stock") << "600000" << "浦发银行" << "" << "平安银行" << "" << 14.0f;
+    }
+    void indexAndStockWithTheSameDigits()
+    {
+        QFETCH(QString, fromCode);
+        QFETCH(QString, fromName);
+        QFETCH(QString, fromMarket);
+        QFETCH(QString, toName);
+        QFETCH(QString, toMarket);
+        QFETCH(float, toBase);
+        // Ten days of each, the same days, at the instrument's own prices.
+        const QDate monday(2024, 3, 4);
+        const auto priced = [&monday](const QString &market, const QString &code, double base) {
+            QJsonArray bars;
+            int i = 0;
+            for (QDate d = monday; bars.size() < 10; d = d.addDays(1)) {
+                if (d.dayOfWeek() > 5)
+                    continue;
+                const double c = base + 0.1 * i++;
+                bars.append(FakeKlineGateway::bar(market, code, QStringLiteral("1d"), msAt(d, 0, 0), c, c + 1, c - 1,
+                                                  c, 1000, 10000, true));
+            }
+            return bars;
+        };
+        gw->setHistory(QStringLiteral("sh"), QStringLiteral("999999"), QStringLiteral("1d"),
+                       priced(QStringLiteral("sh"), QStringLiteral("999999"), 3000));
+        gw->setHistory(QStringLiteral("sz"), QStringLiteral("000001"), QStringLiteral("1d"),
+                       priced(QStringLiteral("sz"), QStringLiteral("000001"), 14));
+        open();
+        ChartView *v = w->viewOf(QStringLiteral("market_main"));
+        w->setStock(fromCode, fromName, fromMarket);
+        QTRY_COMPARE(v->barCount(), 10);
+        QVERIFY(std::fabs(v->barsForAdjustType().last().close - toBase) > 2);
+
+        w->setStock(QStringLiteral("000001"), toName, toMarket);
+        QCOMPARE(v->name(), toName);
+        QCOMPARE(v->isIndexView(), toMarket == QStringLiteral("指数"));
+        QVERIFY(v->barsForAdjustType().isEmpty()); // nothing of the old bars to merge into
+        QTRY_VERIFY(!v->barsForAdjustType().isEmpty()
+                    && std::fabs(v->barsForAdjustType().last().close - (toBase + 0.9f)) < 0.01f);
+        QCOMPARE(v->barCount(), 10);
+        for (const ChartShow::KLineData &bar : v->chartWidget()->shownBarList())
+            QVERIFY2(bar.close >= toBase && bar.close < toBase + 1, qPrintable(bar.date));
+    }
+
+    // With KELVANE_SHOTS naming a folder and a display (Xvfb): the window at
+    // the screen's size on 平安银行 after 上证指数, for a person to look at.
+    void shotOfTheStockAfterTheIndex()
+    {
+        const QString dir = qEnvironmentVariable("KELVANE_SHOTS");
+        if (dir.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("pictures only with KELVANE_SHOTS and a display");
+        // 200 days of a wave: the index near 3000, the stock near 11.
+        const auto wave = [](const QString &market, const QString &code, double level, double swing) {
+            QJsonArray bars;
+            int i = 0;
+            for (QDate d(2023, 3, 1); bars.size() < 200; d = d.addDays(1)) {
+                if (d.dayOfWeek() > 5)
+                    continue;
+                const double o = level + swing * std::sin(i / 9.0);
+                const double c = level + swing * std::sin((i + 1) / 9.0);
+                bars.append(FakeKlineGateway::bar(market, code, QStringLiteral("1d"), msAt(d, 0, 0), o,
+                                                  std::max(o, c) + swing / 20, std::min(o, c) - swing / 20, c,
+                                                  1000 + 10 * (i % 17), 10000, true));
+                ++i;
+            }
+            return bars;
+        };
+        gw->setHistory(QStringLiteral("sh"), QStringLiteral("999999"), QStringLiteral("1d"),
+                       wave(QStringLiteral("sh"), QStringLiteral("999999"), 3000, 150));
+        gw->setHistory(QStringLiteral("sz"), QStringLiteral("000001"), QStringLiteral("1d"),
+                       wave(QStringLiteral("sz"), QStringLiteral("000001"), 11, 1.5));
+        open();
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        w->setGeometry(QRect(QPoint(0, 0), screen));
+        w->quadLayout()->trigger();
+        ChartView *v = w->viewOf(QStringLiteral("market_main"));
+        w->setStock(QStringLiteral("000001"), QStringLiteral("上证指数"), QStringLiteral("指数"));
+        QTRY_COMPARE(v->barCount(), 200);
+        w->setStock(QStringLiteral("000001"), QStringLiteral("平安银行"), QString());
+        QTRY_VERIFY(v->barCount() == 200 && v->barsForAdjustType().last().close < 20);
+        QTest::qWait(300); // the picture only
+        QDir().mkpath(dir);
+        w->grab().save(
+            QDir(dir).filePath(QStringLiteral("market-stock-after-index-%1x%2.png").arg(screen.width()).arg(screen.height())));
     }
 };
 

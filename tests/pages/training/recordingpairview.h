@@ -57,7 +57,15 @@ public:
     QString code() const override { return shownCode; }
     QString name() const override { return shownName; }
     int periodId() const override { return period; }
-    bool isIndexView() const override { return false; }
+    // As the chart view decides: by the name (the seven index names).
+    bool isIndexView() const override
+    {
+        static const QStringList indexNames{QStringLiteral("上证指数"), QStringLiteral("深圳成指"),
+                                            QStringLiteral("科创50"),   QStringLiteral("创业板指"),
+                                            QStringLiteral("中证500"),  QStringLiteral("沪深300"),
+                                            QStringLiteral("中证1000")};
+        return indexNames.contains(shownName);
+    }
     QString indexSymbol() const override { return QString(); }
     int barCount() const override { return barsOverride >= 0 ? barsOverride : days.size(); }
     QString lastBarDate() const override { return cursor >= 0 && cursor < days.size() ? days.at(cursor) : QString(); }

@@ -5,6 +5,7 @@
 #include "fakebarserver.h"
 #include "globals.h"
 #include "histroypage.h"
+#include "kchartwidget.h"
 #include "marketdatacenter.h"
 #include "roomfixture.h"
 #include "scriptedprompts.h"
@@ -12,6 +13,10 @@
 
 #include <QAction>
 #include <QDate>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -94,6 +99,32 @@ private slots:
         main->calls.clear();
         choosePeriod(PeriodDay);
         QCOMPARE(main->calls, QStringList({QStringLiteral("switchPeriod 5"), QStringLiteral("backToLatest")}));
+    }
+
+    // 000001 is 上证指数 and 平安银行: the second view, left on the index while
+    // the main view went on alone to the stock, is loaded again when the
+    // room shows two views of the stock.
+    void theSecondViewLeavesAnIndexForTheStockOfItsDigits()
+    {
+        RecordingPairView *main = room->main();
+        RecordingPairView *sub = room->sub();
+        page->requestChartReload(false); // the room loads views from now on
+        page->setViewMode(1, false);
+        page->showStockAtDate(QStringLiteral("000001"), QStringLiteral("上证指数"), QStringLiteral("2024-01-10"));
+        QVERIFY(sub->isIndexView());
+        page->setViewMode(0, false);
+        page->showStockAtDate(QStringLiteral("000001"), QStringLiteral("平安银行"), QStringLiteral("2024-01-10"));
+        QVERIFY(!main->isIndexView());
+        sub->calls.clear();
+        page->setViewMode(1, false);
+        QCOMPARE(sub->name(), QStringLiteral("平安银行"));
+        QCOMPARE(sub->callsOf(QStringLiteral("jumpToDate")), QStringList{QStringLiteral("jumpToDate 2024-01-10")});
+
+        // The same stock again loads nothing.
+        page->setViewMode(0, false);
+        sub->calls.clear();
+        page->setViewMode(1, false);
+        QVERIFY(sub->callsOf(QStringLiteral("jumpToDate")).isEmpty());
     }
 
     void compareModeMirrorsAPeriodExactlyOnce()
@@ -261,6 +292,32 @@ class RealPairTest : public QObject
     std::unique_ptr<FakeBarServer> server;
     std::unique_ptr<ScriptedPrompts> prompts;
 
+    // Days of a stock on the server from 2023-12-04 (Monday) to 2024-02-09,
+    // but for the days left out (suspended).
+    void serveDays(quint32 code, const QStringList &without = QStringList())
+    {
+        QByteArray records;
+        int i = 0;
+        for (QDate d(2023, 12, 4); d <= QDate(2024, 2, 9); d = d.addDays(1)) {
+            if (d.dayOfWeek() > 5 || without.contains(d.toString(QStringLiteral("yyyy-MM-dd"))))
+                continue;
+            const qint32 base = 1000 + i++;
+            records += FakeBarServer::dayRecord(d.year() * 10000 + d.month() * 100 + d.day(), base, base + 20,
+                                                base - 10, base + 5, 1000, 100);
+        }
+        server->setBars(51, code, 4, records);
+    }
+    // No bar after the date on the view's chart.
+    static bool nothingAfter(ChartView *view, const QString &date)
+    {
+        const QString limit = QString(date).remove(QLatin1Char('-'));
+        for (const ChartShow::KLineData &bar : view->chartWidget()->shownBarList()) {
+            if (QString(bar.date).remove(QLatin1Char('-')) > limit)
+                return false;
+        }
+        return true;
+    }
+
 private slots:
     void initTestCase() { QVERIFY(!StockDbFixture::create(TestSupport::programDir(), false).isEmpty()); }
     void init()
@@ -295,6 +352,7 @@ private slots:
         cmd.name = QStringLiteral("甲");
         cmd.date = QStringLiteral("2024-01-05");
         cmd.command = QStringLiteral("SHOW_HISTORY");
+        QSignalSpy ready(MarketDataCenter::instance(), &MarketDataCenter::barsReady);
         page->handleChartCommand(QStringLiteral("history_main"), cmd);
         QTRY_COMPARE_WITH_TIMEOUT(view->lastBarDate(), QStringLiteral("2024-01-05"), 3000);
 
@@ -302,12 +360,143 @@ private slots:
         QCOMPARE(view->lastBarDate(), QStringLiteral("2024-01-02"));
         QCOMPARE(page->anchorDates.value(QStringLiteral("history_main")), QStringLiteral("2024-01-02"));
 
+        const int answered = ready.size();
         page->periodActions.at(PeriodWeek)->trigger();
         QCOMPARE(view->periodId(), int(PeriodWeek));
         QCOMPARE(page->anchorDates.value(QStringLiteral("history_main")), QStringLiteral("2024-01-02"));
-        // The week of the replay date ends on it, not on the latest day.
-        QTRY_COMPARE_WITH_TIMEOUT(view->lastBarDate(), QStringLiteral("2024-01-02"), 3000);
+        // The week of the replay date ends on it, not on the latest day (the
+        // day chart shows until the week's answer is in).
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), answered + 1, 3000);
+        QCOMPARE(view->lastBarDate(), QStringLiteral("2024-01-02"));
+        QVERIFY(nothingAfter(view, QStringLiteral("2024-01-02")));
         QVERIFY(!view->isShowingLatest());
+        QVERIFY(prompts->calls().isEmpty());
+    }
+
+    // A day replay at a Wednesday switched to weeks shows the week up to
+    // that Wednesday, and back on days it stands on the Wednesday again;
+    // no box, the days after it served all along.
+    void aWednesdayToWeeksAndBack()
+    {
+        serveDays(600300);
+        RoomFixture room;
+        QVERIFY(room.build(false));
+        HistroyPage *page = room.page;
+        page->onFocusedChartChanged(QStringLiteral("history_main"));
+        ChartView *view = page->chartServiceObject()->view(QStringLiteral("history_main"));
+        QSignalSpy ready(MarketDataCenter::instance(), &MarketDataCenter::barsReady);
+        page->handleChartCommand(QStringLiteral("history_main"),
+                                 showCommand(QStringLiteral("600300"), QStringLiteral("2024-01-31")));
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 10000);
+        QCOMPARE(view->lastBarDate(), QStringLiteral("2024-01-31"));
+
+        page->periodActions.at(PeriodWeek)->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 2, 10000);
+        QCOMPARE(view->periodId(), int(PeriodWeek));
+        QCOMPARE(view->lastBarDate(), QStringLiteral("2024-01-31"));
+        QVERIFY(nothingAfter(view, QStringLiteral("2024-01-31")));
+        QCOMPARE(view->barCount(), 9); // the weeks from 2023-12-04 on
+        QVERIFY(prompts->calls().isEmpty());
+
+        page->periodActions.at(PeriodDay)->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 3, 10000);
+        QCOMPARE(view->lastBarDate(), QStringLiteral("2024-01-31"));
+        QVERIFY(nothingAfter(view, QStringLiteral("2024-01-31")));
+        QVERIFY(prompts->calls().isEmpty());
+    }
+
+    // With KELVANE_SHOTS naming a folder and a display (Xvfb): the room at
+    // the screen's size after the switch to weeks at a Wednesday, for a
+    // person to look at. Checks what the row above checks; skipped otherwise.
+    void shotOfWeeksAtAWednesday()
+    {
+        const QString dir = qEnvironmentVariable("KELVANE_SHOTS");
+        if (dir.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("pictures only with KELVANE_SHOTS and a display");
+        serveDays(600300);
+        RoomFixture room;
+        QVERIFY(room.build(false));
+        QVERIFY(RoomFixture::useSkin(1));
+        HistroyPage *page = room.page;
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        room.window->setGeometry(QRect(QPoint(0, 0), screen));
+        room.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(room.window.get()));
+        page->onFocusedChartChanged(QStringLiteral("history_main"));
+        ChartView *view = page->chartServiceObject()->view(QStringLiteral("history_main"));
+        page->handleChartCommand(QStringLiteral("history_main"),
+                                 showCommand(QStringLiteral("600300"), QStringLiteral("2024-01-31")));
+        QTRY_COMPARE_WITH_TIMEOUT(view->lastBarDate(), QStringLiteral("2024-01-31"), 10000);
+        page->periodActions.at(PeriodWeek)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(view->barCount() == 9, 10000);
+        QCOMPARE(view->lastBarDate(), QStringLiteral("2024-01-31"));
+        QVERIFY(nothingAfter(view, QStringLiteral("2024-01-31")));
+        QVERIFY(prompts->calls().isEmpty());
+        QTest::qWait(200); // the picture only
+        QDir().mkpath(dir);
+        room.window->grab().save(
+            QDir(dir).filePath(QStringLiteral("room-week-at-wednesday-%1x%2.png").arg(screen.width()).arg(screen.height())));
+        RoomFixture::useSkin(-1);
+    }
+
+    // A case or a limit-up row dated on a day without trading shows the
+    // stock up to the day before it, no later day and no box.
+    void aStockShownAtADate_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a Saturday") << "2024-01-27" << "2024-01-26";
+        QTest::newRow("a trading day") << "2024-01-31" << "2024-01-31";
+    }
+    void aStockShownAtADate()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, shown);
+        serveDays(600300);
+        RoomFixture room;
+        QVERIFY(room.build(false));
+        HistroyPage *page = room.page;
+        page->onFocusedChartChanged(QStringLiteral("history_main"));
+        ChartView *view = page->chartServiceObject()->view(QStringLiteral("history_main"));
+        QSignalSpy ready(MarketDataCenter::instance(), &MarketDataCenter::barsReady);
+        page->showStockAtDate(QStringLiteral("600300"), QStringLiteral("甲"), date);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 10000);
+        QCOMPARE(view->lastBarDate(), shown);
+        QVERIFY(nothingAfter(view, date));
+        QVERIFY(!view->isShowingLatest());
+        QVERIFY(prompts->calls().isEmpty());
+    }
+
+    // Compare mode: the second stock, suspended on the day the first steps
+    // onto, stands on its day before and shows no later one.
+    void theComparedStockSuspendedOnTheDay()
+    {
+        serveDays(600300);
+        serveDays(600301, {QStringLiteral("2024-01-31")});
+        RoomFixture room;
+        QVERIFY(room.build(false));
+        HistroyPage *page = room.page;
+        page->setViewMode(2, false);
+        page->onFocusedChartChanged(QStringLiteral("history_main"));
+        ChartView *main = page->chartServiceObject()->view(QStringLiteral("history_main"));
+        ChartView *sub = page->chartServiceObject()->view(QStringLiteral("history_sub"));
+        QSignalSpy ready(MarketDataCenter::instance(), &MarketDataCenter::barsReady);
+        page->handleChartCommand(QStringLiteral("history_main"),
+                                 showCommand(QStringLiteral("600300"), QStringLiteral("2024-01-30")));
+        ChartCmd second = showCommand(QStringLiteral("600301"), QStringLiteral("2024-01-30"));
+        second.name = QStringLiteral("乙");
+        page->handleChartCommand(QStringLiteral("history_sub"), second);
+        QTRY_VERIFY_WITH_TIMEOUT(main->lastBarDate() == QLatin1String("2024-01-30")
+                                     && sub->code() == QLatin1String("600301")
+                                     && sub->lastBarDate() == QLatin1String("2024-01-30"),
+                                 10000);
+        const int answered = ready.size();
+
+        page->compareStep(1, QStringLiteral("history_main"));
+        QCOMPARE(main->lastBarDate(), QStringLiteral("2024-01-31"));
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), answered + 1, 10000); // the follower's load at the day
+        QCOMPARE(sub->lastBarDate(), QStringLiteral("2024-01-30"));
+        QVERIFY(nothingAfter(sub, QStringLiteral("2024-01-31")));
         QVERIFY(prompts->calls().isEmpty());
     }
 };

@@ -229,6 +229,7 @@ private slots:
         QTest::newRow("no tactic code") << "code" << "clearTradeRecords";
         QTest::newRow("view shows another stock") << "view" << "clearTradeRecords";
         QTest::newRow("view shows nothing") << "emptyView" << "clearTradeRecords";
+        QTest::newRow("view shows an index with the stock's digits") << "index" << "clearTradeRecords";
         QTest::newRow("missing row") << "missingRow" << "clearTradeRecords";
         QTest::newRow("empty trades") << "emptyTrades" << "clearTradeRecords";
         QTest::newRow("unreadable trades") << "badTrades" << "clearTradeRecords";
@@ -261,6 +262,8 @@ private slots:
         RecordingPairView *view = room.main();
         if (off == "view")
             view->setSymbol(QStringLiteral("000001"), QStringLiteral("平安银行"));
+        else if (off == "index")
+            view->setSymbol(QStringLiteral("600000"), QStringLiteral("上证指数"));
         else if (off != "emptyView")
             view->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
         view->calls.clear();
