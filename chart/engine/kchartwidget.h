@@ -174,6 +174,13 @@ public:
     // Replaces every object (and a half-placed one) by those of the array;
     // elements of no known "type" are skipped. Emits nothing.
     void loadDrawings(const QJsonArray &array);
+    // Goes up whenever objects of the list are freed: each loadDrawings (the
+    // view loads another stock's or period's set) and each deletion. Code
+    // that held an object or a point of the chart across an event loop (a
+    // menu, a question, a prompt) compares it before acting: a freed
+    // object's address is soon reused by a new one, so an address proves
+    // nothing.
+    int drawingGeneration() const { return drawingsGeneration; }
 
     // The objects in drawing order (owned by the chart) and the one being
     // placed (null when none).
@@ -369,6 +376,7 @@ private:
     int crosshairIndex = -1;
     double crosshairPrice = 0;
     QList<DrawObject *> drawings; // owned, in drawing order
+    int drawingsGeneration = 0;   // see drawingGeneration()
     DrawObject *pendingDrawing = nullptr; // owned until appended
     int drawTool = 0;
     int pendingStage = 0;
