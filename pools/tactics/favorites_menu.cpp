@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <QDebug>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -92,17 +93,19 @@ void Favorites::buildContextMenu()
     connect(this, &QWidget::customContextMenuRequested, this, &Favorites::popMenu);
 }
 
-// A menu entry that names a stock acts on the node the menu opened on, never
-// on one clicked earlier: a search may have made another leaf current with
-// the tree's signals blocked, and the tree may change while the menu is open.
-void Favorites::popMenu(const QPoint &pos)
+// Every entry acts on the node the menu opened on, never on one clicked
+// earlier: a search may have made another leaf current with the tree's
+// signals blocked, and the tree may change while the menu or a question of
+// its entry is open. That node is the current one: the right button's press
+// has made the node under the mouse current, and from the keyboard the
+// current node is the one shown.
+void Favorites::popMenu(const QPoint &)
 {
-    QTreeWidgetItem *target = itemAt(pos);
-    if (!target)
-        target = currentItem();
+    QTreeWidgetItem *target = currentItem();
+    menuRunning = true;
+    menuOnNode = target != nullptr;
     menuTarget = QPersistentModelIndex(indexFromItem(target, 0));
-    menuTargetTaken = target != nullptr;
-    auto *node = treeNode(currentItem());
+    auto *node = treeNode(target);
     markColorMenu->menuAction()->setVisible(node != nullptr);
     const QString colour = node && !node->markColor.isEmpty() ? node->markColor : QStringLiteral("default");
     for (auto it = markColorActions.cbegin(); it != markColorActions.cend(); ++it) {
@@ -113,12 +116,42 @@ void Favorites::popMenu(const QPoint &pos)
         font.setBold(on);
         it.key()->setFont(font);
     }
-    // The chosen entry runs on what is current once the menu has closed;
-    // 删除股票 on the node the menu opened on.
     if (QAction *chosen = ChartMenus::runMenu(treeMenu, QCursor::pos()))
         onTreeMenuClicked(chosen);
-    menuTargetTaken = false;
+    menuRunning = false;
+    menuOnNode = false;
     menuTarget = QPersistentModelIndex();
+}
+
+bool Favorites::takeMenuNode(bool needsNode)
+{
+    if (!menuRunning)
+        return true;
+    // A persistent index, not the node's address: a node made meanwhile may
+    // have the address of one that was deleted.
+    const bool gone = menuOnNode && !menuTarget.isValid();
+    CustomTreeWidgetItem *node = menuOnNode && !gone ? treeNode(itemFromIndex(menuTarget)) : nullptr;
+    // The menu was about a node that is no longer shown, or about none while
+    // one is current now: what it offered is not what is there.
+    if (needsNode && (gone || (!menuOnNode && currentItem()))) {
+        qInfo().noquote() << QStringLiteral("策略池菜单：菜单所指的节点已不在树中，未执行");
+        return false;
+    }
+    if (!needsNode || !node)
+        return true;
+    // The node and its pool become current, as the click of the right
+    // button does once the menu is up; so the entries that work on the
+    // current item or the current pool work on the menu's node. Nothing
+    // happens when they already are.
+    auto *pool = node->isStock ? treeNode(node->parent()) : node;
+    if (currentItem() == node && (!pool || tacticPoolItem == pool))
+        return true;
+    {
+        const QSignalBlocker quiet(this);
+        setCurrentItem(node);
+    }
+    checkself(node, 0);
+    return true;
 }
 
 void Favorites::markCurrentItem()
@@ -131,6 +164,8 @@ void Favorites::onTreeMenuClicked(QAction *action)
 {
     Prompts &prompts = Prompts::instance();
     if (markColorActions.contains(action)) {
+        if (!takeMenuNode(true))
+            return;
         auto *node = treeNode(currentItem());
         if (!node)
             return;
@@ -145,9 +180,13 @@ void Favorites::onTreeMenuClicked(QAction *action)
     }
     if (!menuCommands.contains(action))
         return;
+    const MenuCommand command = menuCommands.value(action);
+    // A new root pool and the help page are about no node.
+    if (!takeMenuNode(command != MenuCommand::NewRootPool && command != MenuCommand::Tutorial))
+        return;
     auto *current = treeNode(currentItem());
     auto *pool = containsNode(tacticPoolItem) ? tacticPoolItem : nullptr;
-    switch (menuCommands.value(action)) {
+    switch (command) {
     case MenuCommand::NewRootPool:
         addRootPoolItem();
         saveTree();
@@ -251,13 +290,16 @@ void Favorites::updateReservePool()
         prompts.warning(this, kTip, QStringLiteral("根节点不能创建战法！"));
         return;
     }
-    const int poolId = pool->id;
+    const QPersistentModelIndex asked(indexFromItem(pool, 0));
     if (!prompts.confirm(this, QStringLiteral("更新备标池"),
                          QStringLiteral("当前策略池将被替换成最新备标池股票，原有收藏会被删除")))
         return;
-    // The question ran an event loop.
-    if (poolById(poolId) != pool)
+    // The question ran an event loop: the pool may have left the tree, and
+    // a new node may have its address.
+    if (!asked.isValid()) {
+        qInfo().noquote() << QStringLiteral("更新备标池：询问期间策略池已不在树中，未更新");
         return;
+    }
     QStringList codes;
     for (const QString &raw : readTdxBlockFile(QStringLiteral("bbc"))) {
         const QString code = raw.trimmed();
@@ -326,15 +368,7 @@ void Favorites::updateReservePool()
 
 void Favorites::deleteClickedStock()
 {
-    CustomTreeWidgetItem *leaf = nullptr;
-    if (!menuTargetTaken) {
-        leaf = treeNode(currentItem());
-    } else if (menuTarget.isValid()) {
-        leaf = treeNode(itemFromIndex(menuTarget));
-    } else {
-        qInfo().noquote() << QStringLiteral("删除股票：菜单所指的节点已不在树中，未删除");
-        return;
-    }
+    CustomTreeWidgetItem *leaf = treeNode(currentItem());
     if (!leaf || !leaf->isStock) {
         Prompts::instance().warning(this, QStringLiteral("失败"), QStringLiteral("当前节点不是战法票！"));
         markCurrentItem();
