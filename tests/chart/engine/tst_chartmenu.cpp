@@ -525,12 +525,14 @@ private slots:
 
         rightClick(w, mine.hit);
         QCOMPARE(menu.shown, QStringList({"编辑", "删除", "锁定"}));
-        QCOMPARE(prompts.calls(ScriptedPrompts::ConfirmCall).size(), entry == "删除" && reloadDuring != "menu" ? 1 : 0);
         if (!reloadDuring.isEmpty()) {
             QCOMPARE(w->drawingsToJson(), theirs);
             QCOMPARE(updated.count(), 0);
+            // Nor is the question asked about one of B's drawings.
+            QCOMPARE(prompts.calls(ScriptedPrompts::ConfirmCall).size(), reloadDuring == "question" ? 1 : 0);
             return;
         }
+        QCOMPARE(prompts.calls(ScriptedPrompts::ConfirmCall).size(), entry == "删除" ? 1 : 0);
         QCOMPARE(updated.count(), 1);
         const QJsonArray after = w->drawingsToJson();
         if (entry == "删除") {
