@@ -193,6 +193,8 @@ public:
     DrawObject *selectedDrawing() const;
     // Removes object from the chart and deletes it, repaints and emits
     // drawingsUpdated; false (and nothing done) when it is not one of ours.
+    // An object held across an event loop is only ours while
+    // drawingGeneration() is what it was when the object was taken.
     bool deleteDrawing(DrawObject *object);
     // Locks or unlocks object, repaints and emits drawingsUpdated.
     void setDrawingLocked(DrawObject *object, bool locked);
