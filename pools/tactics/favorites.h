@@ -366,11 +366,12 @@ public:
     // the cursor and then the chosen entry.
     void popMenu(const QPoint &pos);
     // Runs one entry (a mark-colour action or a MenuCommand). From popMenu
-    // it acts on the menu's node, which first becomes the current item and
-    // its pool the current pool (as the right button's click makes them);
-    // when that node left the tree while the menu was open, only a new root
-    // pool and the help page still run. Called on its own, it acts on what
-    // is current.
+    // it acts on the menu's node, which first becomes the current item again
+    // if another did meanwhile, and for the entries on the current pool its
+    // pool the current pool (as the right button's click makes it); when
+    // that node left the tree while the menu was open, only a new root pool
+    // and the help page still run. Called on its own, it acts on what is
+    // current.
     void onTreeMenuClicked(QAction *action);
     // 更新备标池: the current sub-pool becomes the stocks of the 通达信
     // block "bbc" on the newest data day, after a question; all in one
@@ -518,8 +519,12 @@ private:
     QPersistentModelIndex menuTarget;
     // Before an entry runs: false, with a journal line, when it needs a
     // node and the menu's node left the tree (or the menu opened on none
-    // and a node is current now); otherwise makes the menu's node current.
-    bool takeMenuNode(bool needsNode);
+    // and a node is current now); otherwise the menu's node is made the
+    // current item and, for an entry on the current pool, its pool the
+    // current pool (by a click on the node).
+    enum class MenuNodeUse { None, Item, Pool };
+    static MenuNodeUse menuNodeUse(MenuCommand command);
+    bool takeMenuNode(MenuNodeUse use);
 
     // The stock whose note could not be read (table and row), which
     // updateStockPlan must not overwrite.

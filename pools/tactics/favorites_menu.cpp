@@ -38,6 +38,42 @@ void collectBranchTables(QTreeWidgetItem *item, QStringList &tables)
 
 } // namespace
 
+// What an entry needs of the menu's node: nothing (a new root pool, the help
+// page), the node as the current item, or its pool as the current pool.
+Favorites::MenuNodeUse Favorites::menuNodeUse(MenuCommand command)
+{
+    switch (command) {
+    case MenuCommand::NewRootPool:
+    case MenuCommand::Tutorial:
+        return MenuNodeUse::None;
+    case MenuCommand::AddStock:
+    case MenuCommand::ImportPool:
+    case MenuCommand::ImportBlock:
+    case MenuCommand::ExportList:
+    case MenuCommand::ExportTree:
+    case MenuCommand::ImportExcel:
+    case MenuCommand::ExportExcel:
+        return MenuNodeUse::Pool;
+    case MenuCommand::NewSubPool:
+    case MenuCommand::UpdateReservePool:
+    case MenuCommand::MoveTop:
+    case MenuCommand::MoveUp:
+    case MenuCommand::MoveDown:
+    case MenuCommand::MoveBottom:
+    case MenuCommand::DeleteStock:
+    case MenuCommand::DeletePool:
+    case MenuCommand::ImportThs:
+    case MenuCommand::ImportTdx:
+    case MenuCommand::ImportCustom:
+    case MenuCommand::ExportBlock:
+    case MenuCommand::Share:
+    case MenuCommand::SyncShare:
+    case MenuCommand::Unshare:
+        break;
+    }
+    return MenuNodeUse::Item;
+}
+
 void openTutorialPage()
 {
     const QString next = QStringLiteral("/post/37");
@@ -123,7 +159,7 @@ void Favorites::popMenu(const QPoint &)
     menuTarget = QPersistentModelIndex();
 }
 
-bool Favorites::takeMenuNode(bool needsNode)
+bool Favorites::takeMenuNode(MenuNodeUse use)
 {
     if (!menuRunning)
         return true;
@@ -131,26 +167,26 @@ bool Favorites::takeMenuNode(bool needsNode)
     // have the address of one that was deleted.
     const bool gone = menuOnNode && !menuTarget.isValid();
     CustomTreeWidgetItem *node = menuOnNode && !gone ? treeNode(itemFromIndex(menuTarget)) : nullptr;
+    if (use == MenuNodeUse::None)
+        return true;
     // The menu was about a node that is no longer shown, or about none while
     // one is current now: what it offered is not what is there.
-    if (needsNode && (gone || (!menuOnNode && currentItem()))) {
+    if (gone || (!menuOnNode && currentItem())) {
         qInfo().noquote() << QStringLiteral("策略池菜单：菜单所指的节点已不在树中，未执行");
         return false;
     }
-    if (!needsNode || !node)
+    if (!node)
         return true;
-    // The node and its pool become current, as the click of the right
-    // button does once the menu is up; so the entries that work on the
-    // current item or the current pool work on the menu's node. Nothing
-    // happens when they already are.
-    auto *pool = node->isStock ? treeNode(node->parent()) : node;
-    if (currentItem() == node && (!pool || tacticPoolItem == pool))
-        return true;
-    {
+    // The entries work on the current item or the current pool: the menu's
+    // node becomes current again if something else did meanwhile, and its
+    // pool the current pool by the click the right button's press brings.
+    if (currentItem() != node) {
         const QSignalBlocker quiet(this);
         setCurrentItem(node);
     }
-    checkself(node, 0);
+    auto *pool = node->isStock ? treeNode(node->parent()) : node;
+    if (use == MenuNodeUse::Pool && pool && tacticPoolItem != pool)
+        checkself(node, 0);
     return true;
 }
 
@@ -164,7 +200,7 @@ void Favorites::onTreeMenuClicked(QAction *action)
 {
     Prompts &prompts = Prompts::instance();
     if (markColorActions.contains(action)) {
-        if (!takeMenuNode(true))
+        if (!takeMenuNode(MenuNodeUse::Item))
             return;
         auto *node = treeNode(currentItem());
         if (!node)
@@ -181,8 +217,7 @@ void Favorites::onTreeMenuClicked(QAction *action)
     if (!menuCommands.contains(action))
         return;
     const MenuCommand command = menuCommands.value(action);
-    // A new root pool and the help page are about no node.
-    if (!takeMenuNode(command != MenuCommand::NewRootPool && command != MenuCommand::Tutorial))
+    if (!takeMenuNode(menuNodeUse(command)))
         return;
     auto *current = treeNode(currentItem());
     auto *pool = containsNode(tacticPoolItem) ? tacticPoolItem : nullptr;

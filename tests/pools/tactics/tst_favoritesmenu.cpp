@@ -349,6 +349,8 @@ private slots:
         QTest::newRow("移到顶部, 池 made current")
             << "移到顶部" << "current moves" << QStringList{"根", "根/空:green", "根/池", "根/池/子"};
         QTest::newRow("新建根策略池, 空 gone: about no node") << "新建根策略池" << "gone" << kept + QStringList{"根策略池"};
+        // An entry on the current pool takes the menu's pool as that.
+        QTest::newRow("生成Excel, 池 made current") << "生成Excel" << "current moves" << kept + QStringList{"根/空:green"};
     }
     void entriesTakeTheMenusNode()
     {
@@ -376,7 +378,10 @@ private slots:
         QVERIFY(tableExists(2));
         QCOMPARE(column("select code from Folder1 order by id"), QStringList({"600000", "000001"}));
         QCOMPARE(column("select code from Folder2"), QStringList({"300750"}));
-        QVERIFY(messages(prompts).isEmpty());
+        if (text == "生成Excel")
+            QCOMPARE(messages(prompts), QStringList({"提示:策略池<<空>>中没有股票，导出失败！"}));
+        else
+            QVERIFY(messages(prompts).isEmpty());
     }
 
     // The help page: the token-login address (token, then next) while logged
