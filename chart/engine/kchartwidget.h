@@ -174,6 +174,13 @@ public:
     // Replaces every object (and a half-placed one) by those of the array;
     // elements of no known "type" are skipped. Emits nothing.
     void loadDrawings(const QJsonArray &array);
+    // Goes up whenever objects of the list are freed: each loadDrawings (the
+    // view loads another stock's or period's set) and each deletion. Code
+    // that held an object or a point of the chart across an event loop (a
+    // menu, a question, a prompt) compares it before acting: a freed
+    // object's address is soon reused by a new one, so an address proves
+    // nothing.
+    int drawingGeneration() const { return drawingsGeneration; }
 
     // The objects in drawing order (owned by the chart) and the one being
     // placed (null when none).
@@ -186,6 +193,8 @@ public:
     DrawObject *selectedDrawing() const;
     // Removes object from the chart and deletes it, repaints and emits
     // drawingsUpdated; false (and nothing done) when it is not one of ours.
+    // An object held across an event loop is only ours while
+    // drawingGeneration() is what it was when the object was taken.
     bool deleteDrawing(DrawObject *object);
     // Locks or unlocks object, repaints and emits drawingsUpdated.
     void setDrawingLocked(DrawObject *object, bool locked);
@@ -369,6 +378,7 @@ private:
     int crosshairIndex = -1;
     double crosshairPrice = 0;
     QList<DrawObject *> drawings; // owned, in drawing order
+    int drawingsGeneration = 0;   // see drawingGeneration()
     DrawObject *pendingDrawing = nullptr; // owned until appended
     int drawTool = 0;
     int pendingStage = 0;

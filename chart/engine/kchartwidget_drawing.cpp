@@ -16,7 +16,9 @@
 #include "twowavecallbackobj.h"
 #include "vlineobj.h"
 
+#include <QDebug>
 #include <QJsonObject>
+#include <QPointer>
 
 #include <cmath>
 #include <cstdlib>
@@ -192,9 +194,20 @@ void KChartWidget::pressWithDrawTool(int index, double price)
         return;
     }
     case DrawText: {
+        // The prompt runs an event loop: the chart may go, and another
+        // stock's drawings may come, meanwhile. The text then belongs to
+        // none of them.
+        QPointer<KChartWidget> self(this);
+        const int generation = drawingsGeneration;
         QString text;
-        if (Prompts::instance().getText(QWidget::window(), QStringLiteral("添加文本"), QStringLiteral("输入文本:"), &text)
-            && !text.isEmpty()) {
+        const bool given = Prompts::instance().getText(QWidget::window(), QStringLiteral("添加文本"),
+                                                       QStringLiteral("输入文本:"), &text)
+            && !text.isEmpty();
+        if (!self)
+            return;
+        if (given && generation != drawingsGeneration) {
+            qInfo().noquote() << QStringLiteral("添加文本：输入期间图表已换了绘图，未添加");
+        } else if (given) {
             auto *label = new TextObj;
             label->time = at.time;
             label->price = at.price;
@@ -422,6 +435,7 @@ bool KChartWidget::deleteDrawing(DrawObject *object)
     if (i < 0)
         return false;
     drawings.removeAt(i);
+    ++drawingsGeneration;
     if (dragObject == object) {
         dragObject = nullptr;
         dragHandle = 0;
@@ -465,6 +479,7 @@ void KChartWidget::loadDrawings(const QJsonArray &array)
         setCursor(Qt::ArrowCursor);
     }
     deleteDrawings();
+    ++drawingsGeneration;
     for (const QJsonValue &value : array) {
         if (!value.isObject())
             continue;

@@ -241,22 +241,32 @@ void KChartWidget::contextMenuEvent(QContextMenuEvent *event)
     }
 
     // The menu, the dialogs and the confirmation run event loops of their
-    // own: the chart may go, and its drawings may be reloaded, meanwhile.
+    // own: the chart may go, and another stock's drawings and bars may come,
+    // meanwhile. Then the choice was about what is no longer shown, and hit
+    // may be freed (its address perhaps taken by one of the new objects):
+    // nothing is done and nothing emitted.
     QPointer<KChartWidget> self(this);
+    const int generation = drawingsGeneration;
+    const auto stillShown = [&] {
+        if (!self)
+            return false;
+        if (drawingsGeneration == generation)
+            return true;
+        qInfo().noquote() << QStringLiteral("图表菜单：打开期间图表已换了绘图，未执行");
+        return false;
+    };
     QPointer<QMenu> menuGuard(menu);
     const Entry entry = entryOf(runMenu(menu, event->globalPos()));
     delete menuGuard.data();
-    if (!self || entry == NoEntry)
+    if (entry == NoEntry || !stillShown())
         return;
-    if (hit && !drawings.contains(hit))
-        return;
-    Q_ASSERT(hit || entry >= TradeBuyEntry);
+    Q_ASSERT(hit ? drawings.contains(hit) : entry >= TradeBuyEntry);
 
     switch (entry) {
     case EditEntry:
         if (auto *text = dynamic_cast<TextObj *>(hit)) {
             TextValues v;
-            if (!askTextValues(*text, QWidget::window(), &v) || !self || !drawings.contains(hit))
+            if (!askTextValues(*text, QWidget::window(), &v) || !stillShown())
                 return;
             text->text = v.text;
             text->color = v.color;
@@ -265,7 +275,7 @@ void KChartWidget::contextMenuEvent(QContextMenuEvent *event)
             setLastDrawStyle(v.color, lastDrawWidth, lastDrawPenStyle);
         } else {
             LookValues v;
-            if (!askLookValues(*hit, QWidget::window(), &v) || !self || !drawings.contains(hit))
+            if (!askLookValues(*hit, QWidget::window(), &v) || !stillShown())
                 return;
             hit->color = v.color;
             hit->width = v.width;
@@ -279,24 +289,12 @@ void KChartWidget::contextMenuEvent(QContextMenuEvent *event)
         update();
         emit drawingsUpdated();
         return;
-    case DeleteEntry: {
-        if (!Prompts::instance().confirm(this, QStringLiteral("确认删除"), QStringLiteral("确定要删除该绘图对象吗？")))
+    case DeleteEntry:
+        if (!Prompts::instance().confirm(this, QStringLiteral("确认删除"), QStringLiteral("确定要删除该绘图对象吗？"))
+            || !stillShown())
             return;
-        if (!self)
-            return;
-        const int at = drawings.indexOf(hit);
-        if (at < 0)
-            return;
-        drawings.removeAt(at);
-        if (dragObject == hit) {
-            dragObject = nullptr;
-            dragHandle = 0;
-        }
-        delete hit;
-        update();
-        emit drawingsUpdated();
+        deleteDrawing(hit);
         return;
-    }
     case LockEntry:
         hit->locked = !hit->locked;
         update();

@@ -2,10 +2,13 @@
 
 #include "chartview.h"
 #include "commondrawtoolconfigdialog.h"
+#include "kchartwidget.h"
 #include "kchartwidget_menu.h"
 #include "prompts.h"
 
+#include <QDebug>
 #include <QDialog>
+#include <QPointer>
 #include <QSet>
 #include <QSettings>
 #include <QStringList>
@@ -86,9 +89,18 @@ bool confirmClearDrawings(QWidget *parent, ChartView *view)
 {
     if (!view)
         return false;
+    // The question runs an event loop: the view may go, or load another
+    // stock's drawings, meanwhile; those are not the ones the user saw.
+    QPointer<ChartView> guard(view);
+    QPointer<KChartWidget> chart = view->chartWidget();
+    const int generation = chart ? chart->drawingGeneration() : 0;
     if (!Prompts::instance().confirm(parent, QStringLiteral("清理绘图"),
                                      QStringLiteral("确认清理当前绘图窗口中的全部绘图吗？")))
         return false;
-    view->clearDrawings();
+    if (!guard || guard->chartWidget() != chart || (chart && chart->drawingGeneration() != generation)) {
+        qInfo().noquote() << QStringLiteral("清理绘图：询问期间图表已关闭或换了绘图，未清理");
+        return false;
+    }
+    guard->clearDrawings();
     return true;
 }

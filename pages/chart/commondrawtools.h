@@ -39,5 +39,6 @@ void saveCommonDrawTools(QSettings *settings, const QString &key, const QList<in
 bool runCommonDrawToolDialog(QWidget *parent, QList<int> &tools);
 
 // The clear tool (100): asks "清理绘图" (Yes / No, No the default) and on Yes
-// wipes the view's drawings. False for a null view or No.
+// wipes the view's drawings. False for a null view or No, and when the view
+// went or loaded other drawings while the question was open.
 bool confirmClearDrawings(QWidget *parent, ChartView *view);

@@ -360,19 +360,25 @@ public:
     QMenu *markMenu() const { return markColorMenu; }
     // The mark-colour actions and their colour names.
     QHash<QAction *, QString> markColorActions;
-    // Shows the 标注 sub-menu only over a node, checks the node's mark, runs
-    // the menu at the cursor and then the chosen entry.
+    // The menu's node is the current item (the right button's press makes
+    // the node under the mouse current); pos is not used. Shows the 标注
+    // sub-menu only over a node, checks the node's mark, runs the menu at
+    // the cursor and then the chosen entry.
     void popMenu(const QPoint &pos);
-    // Runs one entry (a mark-colour action or a MenuCommand) on what is
-    // current when it runs.
+    // Runs one entry (a mark-colour action or a MenuCommand). From popMenu
+    // it acts on the menu's node, which first becomes the current item again
+    // if another did meanwhile, and for the entries on the current pool its
+    // pool the current pool (as the right button's click makes it); when
+    // that node left the tree while the menu was open, only a new root pool
+    // and the help page still run. Called on its own, it acts on what is
+    // current.
     void onTreeMenuClicked(QAction *action);
     // 更新备标池: the current sub-pool becomes the stocks of the 通达信
     // block "bbc" on the newest data day, after a question; all in one
     // transaction, so a failure keeps the old pool whole.
     void updateReservePool();
-    // 删除股票 (the leaf the menu opened on; run outside a menu, the current
-    // item) and 删除策略池 (the current pool with everything below it; a
-    // stock leaf is refused).
+    // 删除股票 (the current leaf) and 删除策略池 (the current pool with
+    // everything below it; a stock leaf is refused): from the menu, its node.
     void deleteClickedStock();
     void deleteCurrentPool();
 
@@ -505,10 +511,20 @@ private:
     QPersistentModelIndex lastCurrentIndex;
     qint64 suppressClickUntil = -1; // Clock::monotonicMs(), -1 for none
     CustomTreeWidgetItem *lastClickedItem = nullptr;
-    // The node the open menu was opened on (under the mouse, else the
-    // current item), taken when it opened; invalid once it left the tree.
+    // While the menu and its entry run: whether the menu opened on a node
+    // (the current item), and that node, taken when it opened; the index
+    // turns invalid once the node leaves the tree.
+    bool menuRunning = false;
+    bool menuOnNode = false;
     QPersistentModelIndex menuTarget;
-    bool menuTargetTaken = false;
+    // Before an entry runs: false, with a journal line, when it needs a
+    // node and the menu's node left the tree (or the menu opened on none
+    // and a node is current now); otherwise the menu's node is made the
+    // current item and, for an entry on the current pool, its pool the
+    // current pool (by a click on the node).
+    enum class MenuNodeUse { None, Item, Pool };
+    static MenuNodeUse menuNodeUse(MenuCommand command);
+    bool takeMenuNode(MenuNodeUse use);
 
     // The stock whose note could not be read (table and row), which
     // updateStockPlan must not overwrite.

@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <QDebug>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -36,6 +37,42 @@ void collectBranchTables(QTreeWidgetItem *item, QStringList &tables)
 }
 
 } // namespace
+
+// What an entry needs of the menu's node: nothing (a new root pool, the help
+// page), the node as the current item, or its pool as the current pool.
+Favorites::MenuNodeUse Favorites::menuNodeUse(MenuCommand command)
+{
+    switch (command) {
+    case MenuCommand::NewRootPool:
+    case MenuCommand::Tutorial:
+        return MenuNodeUse::None;
+    case MenuCommand::AddStock:
+    case MenuCommand::ImportPool:
+    case MenuCommand::ImportBlock:
+    case MenuCommand::ExportList:
+    case MenuCommand::ExportTree:
+    case MenuCommand::ImportExcel:
+    case MenuCommand::ExportExcel:
+        return MenuNodeUse::Pool;
+    case MenuCommand::NewSubPool:
+    case MenuCommand::UpdateReservePool:
+    case MenuCommand::MoveTop:
+    case MenuCommand::MoveUp:
+    case MenuCommand::MoveDown:
+    case MenuCommand::MoveBottom:
+    case MenuCommand::DeleteStock:
+    case MenuCommand::DeletePool:
+    case MenuCommand::ImportThs:
+    case MenuCommand::ImportTdx:
+    case MenuCommand::ImportCustom:
+    case MenuCommand::ExportBlock:
+    case MenuCommand::Share:
+    case MenuCommand::SyncShare:
+    case MenuCommand::Unshare:
+        break;
+    }
+    return MenuNodeUse::Item;
+}
 
 void openTutorialPage()
 {
@@ -92,17 +129,19 @@ void Favorites::buildContextMenu()
     connect(this, &QWidget::customContextMenuRequested, this, &Favorites::popMenu);
 }
 
-// A menu entry that names a stock acts on the node the menu opened on, never
-// on one clicked earlier: a search may have made another leaf current with
-// the tree's signals blocked, and the tree may change while the menu is open.
-void Favorites::popMenu(const QPoint &pos)
+// Every entry acts on the node the menu opened on, never on one clicked
+// earlier: a search may have made another leaf current with the tree's
+// signals blocked, and the tree may change while the menu or a question of
+// its entry is open. That node is the current one: the right button's press
+// has made the node under the mouse current, and from the keyboard the
+// current node is the one shown.
+void Favorites::popMenu(const QPoint &)
 {
-    QTreeWidgetItem *target = itemAt(pos);
-    if (!target)
-        target = currentItem();
+    QTreeWidgetItem *target = currentItem();
+    menuRunning = true;
+    menuOnNode = target != nullptr;
     menuTarget = QPersistentModelIndex(indexFromItem(target, 0));
-    menuTargetTaken = target != nullptr;
-    auto *node = treeNode(currentItem());
+    auto *node = treeNode(target);
     markColorMenu->menuAction()->setVisible(node != nullptr);
     const QString colour = node && !node->markColor.isEmpty() ? node->markColor : QStringLiteral("default");
     for (auto it = markColorActions.cbegin(); it != markColorActions.cend(); ++it) {
@@ -113,12 +152,42 @@ void Favorites::popMenu(const QPoint &pos)
         font.setBold(on);
         it.key()->setFont(font);
     }
-    // The chosen entry runs on what is current once the menu has closed;
-    // 删除股票 on the node the menu opened on.
     if (QAction *chosen = ChartMenus::runMenu(treeMenu, QCursor::pos()))
         onTreeMenuClicked(chosen);
-    menuTargetTaken = false;
+    menuRunning = false;
+    menuOnNode = false;
     menuTarget = QPersistentModelIndex();
+}
+
+bool Favorites::takeMenuNode(MenuNodeUse use)
+{
+    if (!menuRunning)
+        return true;
+    // A persistent index, not the node's address: a node made meanwhile may
+    // have the address of one that was deleted.
+    const bool gone = menuOnNode && !menuTarget.isValid();
+    CustomTreeWidgetItem *node = menuOnNode && !gone ? treeNode(itemFromIndex(menuTarget)) : nullptr;
+    if (use == MenuNodeUse::None)
+        return true;
+    // The menu was about a node that is no longer shown, or about none while
+    // one is current now: what it offered is not what is there.
+    if (gone || (!menuOnNode && currentItem())) {
+        qInfo().noquote() << QStringLiteral("策略池菜单：菜单所指的节点已不在树中，未执行");
+        return false;
+    }
+    if (!node)
+        return true;
+    // The entries work on the current item or the current pool: the menu's
+    // node becomes current again if something else did meanwhile, and its
+    // pool the current pool by the click the right button's press brings.
+    if (currentItem() != node) {
+        const QSignalBlocker quiet(this);
+        setCurrentItem(node);
+    }
+    auto *pool = node->isStock ? treeNode(node->parent()) : node;
+    if (use == MenuNodeUse::Pool && pool && tacticPoolItem != pool)
+        checkself(node, 0);
+    return true;
 }
 
 void Favorites::markCurrentItem()
@@ -131,6 +200,8 @@ void Favorites::onTreeMenuClicked(QAction *action)
 {
     Prompts &prompts = Prompts::instance();
     if (markColorActions.contains(action)) {
+        if (!takeMenuNode(MenuNodeUse::Item))
+            return;
         auto *node = treeNode(currentItem());
         if (!node)
             return;
@@ -145,9 +216,12 @@ void Favorites::onTreeMenuClicked(QAction *action)
     }
     if (!menuCommands.contains(action))
         return;
+    const MenuCommand command = menuCommands.value(action);
+    if (!takeMenuNode(menuNodeUse(command)))
+        return;
     auto *current = treeNode(currentItem());
     auto *pool = containsNode(tacticPoolItem) ? tacticPoolItem : nullptr;
-    switch (menuCommands.value(action)) {
+    switch (command) {
     case MenuCommand::NewRootPool:
         addRootPoolItem();
         saveTree();
@@ -251,13 +325,16 @@ void Favorites::updateReservePool()
         prompts.warning(this, kTip, QStringLiteral("根节点不能创建战法！"));
         return;
     }
-    const int poolId = pool->id;
+    const QPersistentModelIndex asked(indexFromItem(pool, 0));
     if (!prompts.confirm(this, QStringLiteral("更新备标池"),
                          QStringLiteral("当前策略池将被替换成最新备标池股票，原有收藏会被删除")))
         return;
-    // The question ran an event loop.
-    if (poolById(poolId) != pool)
+    // The question ran an event loop: the pool may have left the tree, and
+    // a new node may have its address.
+    if (!asked.isValid()) {
+        qInfo().noquote() << QStringLiteral("更新备标池：询问期间策略池已不在树中，未更新");
         return;
+    }
     QStringList codes;
     for (const QString &raw : readTdxBlockFile(QStringLiteral("bbc"))) {
         const QString code = raw.trimmed();
@@ -326,15 +403,7 @@ void Favorites::updateReservePool()
 
 void Favorites::deleteClickedStock()
 {
-    CustomTreeWidgetItem *leaf = nullptr;
-    if (!menuTargetTaken) {
-        leaf = treeNode(currentItem());
-    } else if (menuTarget.isValid()) {
-        leaf = treeNode(itemFromIndex(menuTarget));
-    } else {
-        qInfo().noquote() << QStringLiteral("删除股票：菜单所指的节点已不在树中，未删除");
-        return;
-    }
+    CustomTreeWidgetItem *leaf = treeNode(currentItem());
     if (!leaf || !leaf->isStock) {
         Prompts::instance().warning(this, QStringLiteral("失败"), QStringLiteral("当前节点不是战法票！"));
         markCurrentItem();

@@ -5,11 +5,14 @@
 
 #include "chartfixtures.h"
 #include "kchartwidget.h"
+#include "scriptedprompts.h"
 
 #include <QImage>
 #include <QPainter>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace DrawFixtures {
 
@@ -49,6 +52,33 @@ struct Chart
         QImage image(widget->size(), QImage::Format_RGB32);
         image.fill(Qt::black);
         return image;
+    }
+};
+
+// Answers as ScriptedPrompts does, after running meanwhile (once) while the
+// next question or text prompt is open: what the event loop of a real one
+// lets in, such as another stock's drawings arriving.
+class SteppingPrompts : public ScriptedPrompts
+{
+public:
+    std::function<void()> meanwhile;
+
+    bool confirm(QWidget *parent, const QString &title, const QString &text) override
+    {
+        step();
+        return ScriptedPrompts::confirm(parent, title, text);
+    }
+    bool getText(QWidget *parent, const QString &title, const QString &label, QString *text) override
+    {
+        step();
+        return ScriptedPrompts::getText(parent, title, label, text);
+    }
+
+private:
+    void step()
+    {
+        if (auto run = std::exchange(meanwhile, {}))
+            run();
     }
 };
 

@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include <functional>
+#include <utility>
 
 using DrawFixtures::Chart;
 
@@ -46,11 +47,14 @@ public:
     QStringList shown;   // entries in order, "-" a separator, "复权/前复权" inside a submenu
     QStringList checked; // paths of the checked entries
     int opened = 0;
+    std::function<void()> meanwhile; // runs once while the next menu is open
 
 private:
     QAction *run(QMenu *menu)
     {
         ++opened;
+        if (auto step = std::exchange(meanwhile, {}))
+            step();
         shown.clear();
         checked.clear();
         QAction *pick = nullptr;
@@ -460,6 +464,111 @@ private slots:
         QCOMPARE(c.get()->drawingsToJson(), beforeSegment);
         QCOMPARE(updated.count(), 0);
         QCOMPARE(style.count(), 0);
+    }
+
+    // The user right-clicks a line of stock A; while the menu, the question
+    // or the dialog is open, stock B's drawings come. The choice then acts
+    // on nothing and nothing is saved: a new line of B usually has the
+    // freed line's address, so only a count of reloads tells them apart.
+    void aReloadDuringTheGestureLeavesTheNewDrawings_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("reloadDuring"); // menu, question, dialog; empty: none
+        QTest::addColumn<int>("otherKind");        // of B's drawings
+        QTest::newRow("删除, reload during the menu") << "删除" << "menu" << int(DrawHLine);
+        QTest::newRow("删除, reload during the question") << "删除" << "question" << int(DrawHLine);
+        QTest::newRow("删除, reload to another kind") << "删除" << "question" << int(DrawVLine);
+        QTest::newRow("删除, no reload: the line goes") << "删除" << "" << 0;
+        QTest::newRow("编辑, reload during the menu") << "编辑" << "menu" << int(DrawHLine);
+        QTest::newRow("编辑, reload during the dialog") << "编辑" << "dialog" << int(DrawHLine);
+        QTest::newRow("编辑, no reload: the line is restyled") << "编辑" << "" << 0;
+        QTest::newRow("锁定, reload during the menu") << "锁定" << "menu" << int(DrawHLine);
+        QTest::newRow("锁定, no reload: the line is locked") << "锁定" << "" << 0;
+    }
+    void aReloadDuringTheGestureLeavesTheNewDrawings()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, reloadDuring);
+        QFETCH(int, otherKind);
+        Chart c;
+        KChartWidget *w = c.get();
+        const Placed mine = place(c, DrawHLine, Qt::red);
+        w->loadDrawings(QJsonArray{mine.json});
+        // B's drawings, none under the mouse.
+        QJsonArray theirs;
+        for (int i = 0; i < 3; ++i) {
+            std::unique_ptr<DrawObject> object = createDrawObject(otherKind ? otherKind : DrawHLine);
+            if (auto *h = dynamic_cast<HLineObj *>(object.get()))
+                h->price = 12.0 + 2 * i;
+            else if (auto *v = dynamic_cast<VLineObj *>(object.get()))
+                v->time = c.key(30 + 5 * i);
+            theirs.append(object->toJson());
+        }
+        const auto reload = [&] { w->loadDrawings(theirs); };
+        QSignalSpy updated(w, &KChartWidget::drawingsUpdated);
+        DrawFixtures::SteppingPrompts prompts;
+        prompts.queueConfirm(true);
+        MenuScript menu;
+        menu.choose = entry;
+        if (reloadDuring == "menu")
+            menu.meanwhile = reload;
+        else if (reloadDuring == "question")
+            prompts.meanwhile = reload;
+        DialogScript dialogs([&](QDialog *dialog) {
+            if (reloadDuring == "dialog")
+                reload();
+            static_cast<EditDrawObjectDialog *>(dialog)->setValues(Qt::green, 4, Qt::DashLine);
+            return int(QDialog::Accepted);
+        });
+        if (entry == "编辑" && reloadDuring.isEmpty())
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Updated last draw properties"));
+
+        rightClick(w, mine.hit);
+        QCOMPARE(menu.shown, QStringList({"编辑", "删除", "锁定"}));
+        if (!reloadDuring.isEmpty()) {
+            QCOMPARE(w->drawingsToJson(), theirs);
+            QCOMPARE(updated.count(), 0);
+            // Nor is the question asked about one of B's drawings.
+            QCOMPARE(prompts.calls(ScriptedPrompts::ConfirmCall).size(), reloadDuring == "question" ? 1 : 0);
+            return;
+        }
+        QCOMPARE(prompts.calls(ScriptedPrompts::ConfirmCall).size(), entry == "删除" ? 1 : 0);
+        QCOMPARE(updated.count(), 1);
+        const QJsonArray after = w->drawingsToJson();
+        if (entry == "删除") {
+            QVERIFY(after.isEmpty());
+        } else {
+            QCOMPARE(after.size(), 1);
+            QCOMPARE(after.at(0)["color"].toString(), QColor(entry == "编辑" ? Qt::green : Qt::red).name());
+            QCOMPARE(after.at(0)["locked"].toBool(), entry == "锁定");
+        }
+    }
+
+    // The chart menu likewise: a choice made about A's chart does nothing
+    // once B's drawings came while the menu was open.
+    void aReloadDuringTheChartMenuDoesNothing_data()
+    {
+        QTest::addColumn<bool>("reload");
+        QTest::newRow("reload during the menu") << true;
+        QTest::newRow("no reload: the entry runs") << false;
+    }
+    void aReloadDuringTheChartMenuDoesNothing()
+    {
+        QFETCH(bool, reload);
+        Chart c;
+        KChartWidget *w = c.get();
+        QSignalSpy pool(w, &KChartWidget::requestAddToFavoritePool);
+        MenuScript menu;
+        if (reload)
+            menu.meanwhile = [&] { w->loadDrawings(QJsonArray{place(c, DrawVLine).json}); };
+        menu.choose = "添加到自选池";
+        rightClick(w, QPoint(100, 100));
+        QCOMPARE(pool.count(), reload ? 0 : 1);
+        if (reload)
+            menu.meanwhile = [&] { w->loadDrawings(QJsonArray()); };
+        menu.choose = "复权/前复权";
+        rightClick(w, QPoint(100, 100));
+        QCOMPARE(w->currentAdjustType(), reload ? int(AdjustNone) : int(AdjustForward));
     }
 
     void chartMenuEntriesInOrder()

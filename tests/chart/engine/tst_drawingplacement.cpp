@@ -276,6 +276,50 @@ private slots:
         QCOMPARE(updated.count(), 1);
     }
 
+    // The 添加文本 prompt opens on stock A; stock B's drawings may come
+    // while it waits. A's text then joins nothing and nothing is saved.
+    void aTextPromptOutlivedByAReloadAddsNothing_data()
+    {
+        QTest::addColumn<QString>("reloadTo"); // B's drawing; empty: no reload
+        QTest::newRow("reload to a text") << "text";
+        QTest::newRow("reload to a line") << "hline";
+        QTest::newRow("no reload: the text joins A's drawings") << "";
+    }
+    void aTextPromptOutlivedByAReloadAddsNothing()
+    {
+        QFETCH(QString, reloadTo);
+        KChartWidget *chart = c->get();
+        const QJsonArray mine{trendJson(c->key(5), 10, c->key(25), 12)};
+        QJsonArray theirs;
+        if (reloadTo == "text")
+            theirs.append(QJsonObject{{"type", "text"}, {"time", c->key(30)}, {"price", 4.0}, {"text", "B"}});
+        else
+            theirs.append(QJsonObject{{"type", "hline"}, {"price", 4.0}});
+        chart->loadDrawings(mine);
+        QSignalSpy updated(chart, &KChartWidget::drawingsUpdated);
+        DrawFixtures::SteppingPrompts prompts;
+        prompts.queueText(QStringLiteral("突破"));
+        if (!reloadTo.isEmpty())
+            prompts.meanwhile = [&] { chart->loadDrawings(theirs); };
+
+        chart->setDrawTool(DrawText);
+        click(chart, QPoint(chart->indexToX(20), 180));
+        QCOMPARE(prompts.calls(ScriptedPrompts::TextCall).size(), 1);
+        QCOMPARE(chart->currentDrawTool(), 0);
+        if (!reloadTo.isEmpty()) {
+            QCOMPARE(chart->drawingsToJson().size(), 1);
+            QCOMPARE(chart->drawingsToJson().at(0).toObject()["type"].toString(), reloadTo);
+            QCOMPARE(updated.count(), 0);
+            return;
+        }
+        QCOMPARE(chart->drawingList().size(), 2);
+        QCOMPARE(chart->drawingsToJson().at(0).toObject()["type"].toString(), QStringLiteral("trend"));
+        const auto *text = static_cast<const TextObj *>(chart->drawingList().at(1));
+        QCOMPARE(text->text, QStringLiteral("突破"));
+        QCOMPARE(text->time, c->key(20));
+        QCOMPARE(updated.count(), 1);
+    }
+
     void loadDrawingsSkipsUnknownTypes()
     {
         KChartWidget *chart = c->get();

@@ -1,12 +1,18 @@
 #include "testmain.h"
 
+#include "chartservice.h"
+#include "chartview.h"
 #include "commondrawtoolconfigdialog.h"
 #include "commondrawtools.h"
+#include "kchartwidget.h"
 #include "kchartwidget_menu.h"
+#include "scriptedprompts.h"
 
 #include <QDialog>
 #include <QFile>
 #include <QIcon>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QListWidgetItem>
 #include <QPixmap>
 #include <QListWidget>
@@ -17,6 +23,8 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -59,6 +67,21 @@ QPushButton *button(QDialog *d, const QString &text)
             return b;
     return nullptr;
 }
+
+// Answers the next question yes after running meanwhile, which the event
+// loop of a real question lets in.
+class SteppingPrompts : public ScriptedPrompts
+{
+public:
+    std::function<void()> meanwhile;
+    bool confirm(QWidget *parent, const QString &title, const QString &text) override
+    {
+        if (auto step = std::exchange(meanwhile, {}))
+            step();
+        queueConfirm(true);
+        return ScriptedPrompts::confirm(parent, title, text);
+    }
+};
 
 } // namespace
 
@@ -172,6 +195,45 @@ private slots:
         QList<int> list = tools;
         QCOMPARE(runCommonDrawToolDialog(nullptr, list), changed);
         QCOMPARE(list, result);
+    }
+
+    // 清理绘图 clears the drawings the user was asked about: when another
+    // stock's came, or the view went, while the question was open, nothing
+    // is cleared.
+    void clearTakesTheDrawingsAskedAbout_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing meanwhile: cleared") << "";
+        QTest::newRow("another stock's drawings came: kept") << "reload";
+        QTest::newRow("the view went: nothing done") << "gone";
+    }
+    void clearTakesTheDrawingsAskedAbout()
+    {
+        QFETCH(QString, meanwhile);
+        auto host = std::make_unique<QWidget>();
+        ChartService service;
+        ChartView *view = service.createView(QStringLiteral("test_main"), host.get());
+        KChartWidget *chart = view->chartWidget();
+        const QJsonObject line{{"type", "hline"}, {"price", 10.0}};
+        chart->loadDrawings(QJsonArray{line});
+        const QJsonArray theirs = QJsonArray{QJsonObject{{"type", "hline"}, {"price", 12.0}}};
+        SteppingPrompts prompts;
+        if (meanwhile == "reload")
+            prompts.meanwhile = [&] { chart->loadDrawings(theirs); };
+        else if (meanwhile == "gone")
+            prompts.meanwhile = [&] { host.reset(); };
+
+        QCOMPARE(confirmClearDrawings(nullptr, view), meanwhile.isEmpty());
+        QCOMPARE(prompts.calls(ScriptedPrompts::ConfirmCall).size(), 1);
+        if (meanwhile == "gone")
+            return;
+        const QJsonArray left = chart->drawingsToJson();
+        if (meanwhile.isEmpty()) {
+            QVERIFY(left.isEmpty());
+            return;
+        }
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.at(0)["price"].toDouble(), 12.0);
     }
 
     // A double click moves every selected item of its list, in list order,

@@ -87,6 +87,21 @@ void writeReserveBlock(const QByteArray &bytes)
     block.write(bytes);
 }
 
+// The pools from the top down ("根/池"), a mark after a colon ("根/空:green").
+QStringList poolOutline(QTreeWidgetItem *item, const QString &path = QString())
+{
+    QStringList out;
+    for (int i = 0; i < item->childCount(); ++i) {
+        auto *node = treeNode(item->child(i));
+        if (!node || node->isStock)
+            continue;
+        const QString at = path.isEmpty() ? node->name : path + QLatin1Char('/') + node->name;
+        out << (node->markColor.isEmpty() ? at : at + QLatin1Char(':') + node->markColor);
+        out << poolOutline(node, at);
+    }
+    return out;
+}
+
 // 根 (0) > 池 (1: 600000 on 2024-05-06, 000001 on 2024-05-07) > 子 (2:
 // 300750); 根 > 空 (3).
 QByteArray menuTree()
@@ -310,6 +325,63 @@ private slots:
         QVERIFY(find(host.tree, QStringLiteral("2024-05-07 平安银行")));
         QVERIFY(!find(host.tree, QStringLiteral("2024-05-06 浦发银行")));
         QVERIFY(messages(prompts).isEmpty());
+    }
+
+    // Every entry acts on the node the menu opened on (空): not on the pool
+    // made current while the menu was open, and on nothing when 空 left the
+    // tree meanwhile (a sync), so no other pool, table or row goes with it.
+    void entriesTakeTheMenusNode_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("meanwhile"); // empty, "current moves" or "gone"
+        QTest::addColumn<QStringList>("pools");
+        const QStringList kept = {"根", "根/池", "根/池/子"};
+        const QStringList marked = kept + QStringList{"根/空:red"};
+        QTest::newRow("删除策略池") << "删除策略池" << "" << kept;
+        QTest::newRow("删除策略池, 池 made current") << "删除策略池" << "current moves" << kept;
+        QTest::newRow("删除策略池, 空 gone") << "删除策略池" << "gone" << kept;
+        QTest::newRow("标注") << "红色" << "" << marked;
+        QTest::newRow("标注, 池 made current") << "红色" << "current moves" << marked;
+        QTest::newRow("标注, 空 gone") << "红色" << "gone" << kept;
+        QTest::newRow("新建子策略池, 池 made current")
+            << "新建子策略池" << "current moves" << kept + QStringList{"根/空:green", "根/空/子策略池"};
+        QTest::newRow("新建子策略池, 空 gone") << "新建子策略池" << "gone" << kept;
+        QTest::newRow("移到顶部, 池 made current")
+            << "移到顶部" << "current moves" << QStringList{"根", "根/空:green", "根/池", "根/池/子"};
+        QTest::newRow("新建根策略池, 空 gone: about no node") << "新建根策略池" << "gone" << kept + QStringList{"根策略池"};
+        // An entry on the current pool takes the menu's pool as that.
+        QTest::newRow("生成Excel, 池 made current") << "生成Excel" << "current moves" << kept + QStringList{"根/空:green"};
+    }
+    void entriesTakeTheMenusNode()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, pools);
+        FavHost host;
+        ScriptedPrompts prompts;
+        host.widget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.widget()));
+        host.tree->expandAll();
+        auto *empty = find(host.tree, QStringLiteral("空"));
+        auto *pool = find(host.tree, QStringLiteral("池"));
+        host.tree->setCurrentItem(empty); // the right button's press
+        ChartMenus::setMenuRunner([&](QMenu *menu, const QPoint &) -> QAction * {
+            if (meanwhile == "gone")
+                delete empty; // a sync takes it away
+            if (!meanwhile.isEmpty())
+                host.tree->setCurrentItem(pool);
+            return entry(menu, text);
+        });
+        host.tree->popMenu(host.tree->visualItemRect(empty).center());
+        QCOMPARE(poolOutline(host.tree->invisibleRootItem()), pools);
+        QVERIFY(tableExists(1));
+        QVERIFY(tableExists(2));
+        QCOMPARE(column("select code from Folder1 order by id"), QStringList({"600000", "000001"}));
+        QCOMPARE(column("select code from Folder2"), QStringList({"300750"}));
+        if (text == "生成Excel")
+            QCOMPARE(messages(prompts), QStringList({"提示:策略池<<空>>中没有股票，导出失败！"}));
+        else
+            QVERIFY(messages(prompts).isEmpty());
     }
 
     // The help page: the token-login address (token, then next) while logged
