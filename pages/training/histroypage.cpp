@@ -187,6 +187,7 @@ HistroyPage::HistroyPage(QWidget *parent, Seams pageSeams)
 
 HistroyPage::~HistroyPage()
 {
+    saveNotesAtClose(false);
     saveStoneRoomState();
 }
 

@@ -28,7 +28,9 @@
 #include <QByteArray>
 #include <QColor>
 #include <QHash>
+#include <QMap>
 #include <QModelIndex>
+#include <QPair>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -46,6 +48,7 @@ class ChartView;
 class ChartWjfRealtimeClient;
 class ColoredTableView;
 class CompareReferenceOverlay;
+class CustomTreeWidgetItem;
 class EnergyList;
 class FloatingToolBar;
 class Favorites;
@@ -78,6 +81,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class StockSqlMng;
 class TextEditWithIM;
+struct StockPlanWrite;
 
 class HistroyPage : public QWidget
 {
@@ -540,10 +544,30 @@ private:
 
     // Notes editor (histroypage_notes.cpp): loading, formatting, saving.
     // The note's owner is kept from the moment it is shown, so leaving the
-    // editor writes back only to that local stock or pool.
+    // editor writes back only to that local stock or pool, even after
+    // another one was picked.
+    //
+    // A changed stock note is always in one place at least: the store, the
+    // editor (modified, its owner noteTable/noteRowId) or keptStockNotes;
+    // or the user was told it could not be kept. The row the editor shows
+    // is never in keptStockNotes. A save that fails leaves the editor
+    // modified and says so; the next leave, switch or close tries again.
     void connectNotesEditor();
     void loadNote(const QString &note, NoteSource source);
-    void saveShownNote();
+    // Leaving the editor: false when a changed local note was not stored.
+    bool saveShownNote();
+    // Before another note replaces the shown one.
+    void keepShownNote();
+    // At the close: canAsk false writes without a message box (the page is
+    // going).
+    void saveNotesAtClose(bool canAsk = true);
+    StockPlanWrite storeShownStockNote();
+    bool storeShownPoolNote();
+    // Tries the kept notes again; those that can never be stored are
+    // dropped and named in the message.
+    void retryKeptStockNotes();
+    void warnNoteNotSaved(const QString &text);
+    CustomTreeWidgetItem *shownNotePool() const;
     void showFontColorMenu();
     void showBackgroundColorMenu();
     void chooseFontColor(const QString &choice);       // "default", "more" or a colour name
@@ -561,4 +585,23 @@ private:
     QString noteTable;                // the stock's pool table while a local stock's note is shown
     int noteRowId = -1;               // and its row
     const void *notePoolItem = nullptr; // the pool while a local pool's note is shown (compared only)
+    int notePoolId = -1;                // and its node id
+    // The stock's note could not be read when it was shown: the editor
+    // holds the error text, and nothing typed on it is ever stored. Taken
+    // when the note is shown, as a later read of the same row would clear
+    // the store's own mark before the switch saves the old text.
+    bool shownNoteUnread = false;
+    // The editor's text when its save last failed and the user was told,
+    // so a switch right after a failed leave does not tell again.
+    QString noteFailedHtml;
+    QString noteLabel; // the stock's text while its note is shown, for messages
+    quint64 noteLoads = 0; // notes shown so far
+    // Stock notes that could not be stored when the editor moved on, by
+    // pool table and row; shown again in place of the stored note.
+    struct KeptNote
+    {
+        QString html;
+        QString label;
+    };
+    QMap<QPair<QString, int>, KeptNote> keptStockNotes;
 };

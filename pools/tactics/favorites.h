@@ -34,6 +34,7 @@
 #include <QJsonObject>
 #include <QPersistentModelIndex>
 #include <QPoint>
+#include <QPair>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
@@ -65,6 +66,17 @@ struct StockPlanRead
     // The plan when found; else the text the note editor shows,
     // "未找到匹配记录" or "查询失败".
     QString text;
+};
+
+// The outcome of storing a stock's note.
+struct StockPlanWrite
+{
+    // Failed: the store could not be written (locked, full, read-only) and
+    // a later try may succeed. Refused: it never will as things stand (the
+    // note there could not be read, the stock or its pool is gone).
+    enum Status { Stored, Failed, Refused };
+    Status status = Failed;
+    QString error; // why, for the user, when not stored
 };
 
 class Favorites : public QTreeWidget
@@ -158,6 +170,13 @@ public:
     // of that stock could not be read, so an error text shown in its place
     // never replaces it.
     bool updateStockPlan();
+    // Stores plan as the note of row rowId in table and says why when it
+    // did not. Refused while that row's note could not be read, unless
+    // overUnread: the caller knows plan was not typed over the text shown
+    // in its place (it holds what the editor read, or kept, itself).
+    StockPlanWrite updateStockPlan(const QString &table, int rowId, const QString &plan, bool overUnread = false);
+    // The last read of that row's note failed.
+    bool stockPlanUnread(const QString &table, int rowId) const;
     // Rewrites sort_order of the pool's leaves: position + 1 among all its
     // children (sub-pools count, so numbers may have gaps). One transaction.
     void writeSortOrder(QTreeWidgetItem *pool, const QString &table);
@@ -526,10 +545,11 @@ private:
     static MenuNodeUse menuNodeUse(MenuCommand command);
     bool takeMenuNode(MenuNodeUse use);
 
-    // The stock whose note could not be read (table and row), which
-    // updateStockPlan must not overwrite.
-    QString unreadPlanTable;
-    int unreadPlanRow = -1;
+    // The stocks whose note could not be read when last shown (table and
+    // row), which updateStockPlan must not overwrite: each until its note is
+    // read. Every row, not only the last one shown: a note still in the
+    // editor is saved after the next stock was read.
+    QSet<QPair<QString, int>> unreadPlans;
 
     // The tree file failed to load: no empty tree is written over it, and
     // nothing at all while it could not be set aside.

@@ -225,29 +225,63 @@ StockPlanRead Favorites::fetchStockPlan()
             read.text = query.value(0).toString();
         }
     }
-    if (read.status == StockPlanRead::Found) {
-        unreadPlanTable.clear();
-        unreadPlanRow = -1;
-    } else {
-        unreadPlanTable = tacticPoolTable;
-        unreadPlanRow = tacticRowId;
-    }
+    if (read.status == StockPlanRead::Found)
+        unreadPlans.remove({tacticPoolTable, tacticRowId});
+    else
+        unreadPlans.insert({tacticPoolTable, tacticRowId});
     return read;
 }
 
 bool Favorites::updateStockPlan()
 {
-    if (tacticPoolTable == unreadPlanTable && tacticRowId == unreadPlanRow) {
-        qDebug() << "note not stored: it could not be read";
-        return false;
+    return updateStockPlan(tacticPoolTable, tacticRowId, tacticNote).status == StockPlanWrite::Stored;
+}
+
+bool Favorites::stockPlanUnread(const QString &table, int rowId) const
+{
+    return unreadPlans.contains({table, rowId});
+}
+
+StockPlanWrite Favorites::updateStockPlan(const QString &table, int rowId, const QString &plan, bool overUnread)
+{
+    StockPlanWrite write;
+    write.status = StockPlanWrite::Refused;
+    if (!overUnread && unreadPlans.contains({table, rowId})) {
+        write.error = QStringLiteral("该股票原有的笔记未能读出，不能覆盖。");
+    } else if (!isPoolTableName(table) || rowId <= 0) {
+        write.error = QStringLiteral("没有可保存的股票：%1 %2").arg(table).arg(rowId);
+    } else {
+        QSqlQuery query(favDb);
+        // A locked store already refuses the statement (its schema cannot be
+        // read): its error, not the binding's, says why.
+        bool done =
+            query.prepare(QStringLiteral("update ") + table + QStringLiteral(" set plan = :plan where id = :id"));
+        if (done) {
+            query.bindValue(QStringLiteral(":plan"), plan);
+            query.bindValue(QStringLiteral(":id"), rowId);
+            done = query.exec();
+        }
+        if (!done) {
+            write.error = query.lastError().text();
+            // A pool deleted since has no table: no later try can store it.
+            // Whether it is there is itself a read that can fail.
+            QSqlQuery check(favDb);
+            check.prepare(QStringLiteral("select 1 from sqlite_master where type='table' and name=?"));
+            check.addBindValue(table);
+            const bool tableGone = check.exec() && !check.next();
+            write.status = tableGone ? StockPlanWrite::Refused : StockPlanWrite::Failed;
+            if (tableGone)
+                write.error = QStringLiteral("该股票所在的策略池已删除。");
+        } else if (query.numRowsAffected() < 1) {
+            write.error = QStringLiteral("该股票已不在策略池中。");
+        } else {
+            write.status = StockPlanWrite::Stored;
+            unreadPlans.remove({table, rowId});
+        }
     }
-    if (!isPoolTableName(tacticPoolTable))
-        return false;
-    QSqlQuery query(favDb);
-    query.prepare(QStringLiteral("update ") + tacticPoolTable + QStringLiteral(" set plan = :plan where id = :id"));
-    query.bindValue(QStringLiteral(":plan"), tacticNote);
-    query.bindValue(QStringLiteral(":id"), tacticRowId);
-    return query.exec();
+    if (write.status != StockPlanWrite::Stored)
+        qDebug() << "note not stored:" << table << rowId << write.error;
+    return write;
 }
 
 void Favorites::writeSortOrder(QTreeWidgetItem *pool, const QString &table)

@@ -208,13 +208,24 @@ void HistroyPage::editLimitupNote(const QModelIndex &index)
     layout->addWidget(ok, 0, Qt::AlignCenter);
     connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     const qint32 rowId = hisLimitupRows[r].id;
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    // The rows may have been reloaded while the dialog was open.
-    if (r >= int(hisLimitupRows.size()) || hisLimitupRows[r].id != rowId)
-        return;
-    const QString text = edit->toPlainText();
-    limitupStore->updateLimitupContent(text, rowId);
-    hisLimitupRows[r].content = text;
+    QString text;
+    // A text the store refuses is said so and stays in the dialog, to be
+    // confirmed again or given up.
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        text = edit->toPlainText();
+        if (limitupStore->updateLimitupContent(text, rowId))
+            break;
+        Prompts::instance().warning(this, QStringLiteral("保存失败"),
+                                    QStringLiteral("涨停笔记未能保存（数据库被占用或无法写入，或这条涨停已删除）。\n"
+                                                   "文字仍在编辑框中：可再次确定，或关闭放弃。"));
+    }
+    // Stored by its id: the rows may have been reloaded while the dialog
+    // was open.
+    for (LimitupRow &row : hisLimitupRows) {
+        if (row.id == rowId)
+            row.content = text;
+    }
     refreshHisLimitupTable();
 }

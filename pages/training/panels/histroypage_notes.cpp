@@ -10,15 +10,19 @@
 #include "prompts.h"
 #include "texteditwithim.h"
 
+#include <QCoreApplication>
+#include <QDebug>
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -71,6 +75,35 @@ QColor brushColor(const QBrush &brush, const QColor &fallback)
     return brush.style() != Qt::NoBrush && brush.color().isValid() ? brush.color() : fallback;
 }
 
+// A note's black or white in the other skin's: only colour values inside
+// its tags (color:, background-color:, a font's color=) change. The words
+// are outside every tag (a typed "<" is "&lt;"), so they stay as written.
+QString swapNoteColour(const QString &html, const QString &from, const QString &to)
+{
+    static const QRegularExpression tag(QStringLiteral("<[^<>]*>"));
+    const QRegularExpression value(QStringLiteral("(color\\s*[:=]\\s*[\"']?)") + QRegularExpression::escape(from)
+                                   + QStringLiteral("(?![0-9A-Za-z])"));
+    QString out;
+    out.reserve(html.size());
+    int done = 0;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += html.midRef(done, match.capturedStart() - done);
+        out += match.captured().replace(value, QStringLiteral("\\1") + to);
+        done = match.capturedEnd();
+    }
+    out += html.midRef(done);
+    return out;
+}
+
+QString noteFailure(const QString &label, const QString &error, const QString &outcome)
+{
+    const QString who = label.trimmed().isEmpty() ? QString() : QStringLiteral("（%1）").arg(label.trimmed());
+    return QStringLiteral("股票笔记未能保存%1：%2\n%3").arg(who, error.trimmed(), outcome);
+}
+
+const QString keptOutcome = QStringLiteral("笔记已保留，离开编辑框、换选股票或关闭程序时会再次保存。");
+
 } // namespace
 
 void HistroyPage::connectNotesEditor()
@@ -81,6 +114,8 @@ void HistroyPage::connectNotesEditor()
     connect(boldButton, &QPushButton::clicked, this, &HistroyPage::toggleBold);
     connect(fontSizeSpin, QOverload<int>::of(&QSpinBox::valueChanged), this, &HistroyPage::applyPointSize);
     connect(tacticsEditor, &QTextEdit::cursorPositionChanged, this, &HistroyPage::followCursorFormat);
+    // While the message boxes of the close can still be shown.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { saveNotesAtClose(); });
     updateColorButtons();
 }
 
@@ -98,25 +133,55 @@ void HistroyPage::loadNote(const QString &note, NoteSource source)
 {
     if (!tacticsEditor)
         return;
+    // The pick as it is with this note: a message box of the shown note's
+    // save runs the event loop, where anything may be picked.
+    const bool asHtml = tacticIsStock;
+    const QString table = source == NoteSource::LocalStock ? tacticPoolTable : QString();
+    const int rowId = source == NoteSource::LocalStock ? tacticRowId : -1;
+    const QString label = source == NoteSource::LocalStock ? tacticItemText : QString();
+    CustomTreeWidgetItem *const pool = source == NoteSource::LocalPool ? tacticPoolItem : nullptr;
+    const int poolId = pool ? pool->id : -1;
+    const quint64 load = ++noteLoads;
+    keepShownNote();
+    // A note shown meanwhile is newer than this one.
+    if (load != noteLoads)
+        return;
     noteSource = source;
-    noteTable = source == NoteSource::LocalStock ? tacticPoolTable : QString();
-    noteRowId = source == NoteSource::LocalStock ? tacticRowId : -1;
-    notePoolItem = source == NoteSource::LocalPool ? tacticPoolItem : nullptr;
+    noteTable = table;
+    noteRowId = rowId;
+    noteLabel = label;
+    notePoolItem = pool;
+    notePoolId = poolId;
+    noteFailedHtml.clear();
 
-    if (tacticIsStock) {
+    // A note kept from a failed save is newer than the stored one: it is
+    // shown instead, still to be saved.
+    QString text = note;
+    bool keptNote = false;
+    shownNoteUnread = false;
+    if (source == NoteSource::LocalStock) {
+        const auto kept = keptStockNotes.find({noteTable, noteRowId});
+        if (kept != keptStockNotes.end()) {
+            text = kept.value().html;
+            keptStockNotes.erase(kept);
+            keptNote = true;
+        } else {
+            shownNoteUnread = favorites && favorites->stockPlanUnread(noteTable, noteRowId);
+        }
+    }
+
+    if (asHtml) {
         // Black text written in the light skin turns white in the dark ones
         // and back, so a note stays readable in every skin.
-        QString html = note;
-        if (skinIndex == 0)
-            html.replace(QStringLiteral("#ffffff"), QStringLiteral("#000000"));
-        else
-            html.replace(QStringLiteral("#000000"), QStringLiteral("#ffffff"));
+        const QString html = skinIndex == 0
+                                 ? swapNoteColour(text, QStringLiteral("#ffffff"), QStringLiteral("#000000"))
+                                 : swapNoteColour(text, QStringLiteral("#000000"), QStringLiteral("#ffffff"));
         if (source == NoteSource::Followed)
             setTextOnlyHtml(tacticsEditor, html);
         else
             tacticsEditor->setHtml(html);
     } else {
-        tacticsEditor->setText(note);
+        tacticsEditor->setText(text);
     }
 
     QTextCursor cursor = tacticsEditor->textCursor();
@@ -127,35 +192,188 @@ void HistroyPage::loadNote(const QString &note, NoteSource source)
     cursor.setCharFormat(format);
     tacticsEditor->setTextCursor(cursor);
     tacticsEditor->setCurrentCharFormat(format);
-    tacticsEditor->document()->setModified(false);
+    tacticsEditor->document()->setModified(keptNote);
     followCursorFormat();
 }
 
-void HistroyPage::saveShownNote()
+CustomTreeWidgetItem *HistroyPage::shownNotePool() const
+{
+    // Found by its address among the tree's nodes, never dereferenced
+    // before: the pool may have been deleted since it was shown.
+    if (!favorites || !notePoolItem)
+        return nullptr;
+    for (QTreeWidgetItemIterator it(favorites); *it; ++it) {
+        if (static_cast<const void *>(*it) != notePoolItem)
+            continue;
+        CustomTreeWidgetItem *node = treeNode(*it);
+        return node && !node->isStock && node->id == notePoolId ? node : nullptr;
+    }
+    return nullptr;
+}
+
+StockPlanWrite HistroyPage::storeShownStockNote()
+{
+    if (shownNoteUnread) {
+        StockPlanWrite refused;
+        refused.status = StockPlanWrite::Refused;
+        refused.error = QStringLiteral("该股票原有的笔记未能读出，不能覆盖。");
+        return refused;
+    }
+    const QString html = tacticsEditor->toHtml();
+    if (tacticPoolTable == noteTable && tacticRowId == noteRowId)
+        tacticNote = html;
+    // Its own row, whichever stock is picked now; read when shown, or kept
+    // from then.
+    const StockPlanWrite write = favorites->updateStockPlan(noteTable, noteRowId, html, true);
+    if (write.status == StockPlanWrite::Stored) {
+        tacticsEditor->document()->setModified(false);
+        noteFailedHtml.clear();
+    }
+    return write;
+}
+
+bool HistroyPage::storeShownPoolNote()
+{
+    CustomTreeWidgetItem *pool = shownNotePool();
+    if (!pool) {
+        // Deleted, and its description with it.
+        tacticsEditor->document()->setModified(false);
+        return true;
+    }
+    pool->desc = tacticsEditor->toPlainText();
+    // The tree says itself when its file cannot be written; the text stays
+    // in the pool and goes with the tree's next save.
+    if (!favorites->saveTree())
+        return false;
+    tacticsEditor->document()->setModified(false);
+    noteFailedHtml.clear();
+    return true;
+}
+
+void HistroyPage::warnNoteNotSaved(const QString &text)
+{
+    qWarning().noquote() << "note not saved:" << text;
+    Prompts::instance().warning(this, QStringLiteral("保存失败"), text);
+}
+
+bool HistroyPage::saveShownNote()
+{
+    if (!tacticsEditor || !favorites)
+        return true;
+    bool saved = true;
+    bool storeWritable = true;
+    if (tacticsEditor->document()->isModified()) {
+        switch (noteSource) {
+        case NoteSource::LocalStock: {
+            const StockPlanWrite write = storeShownStockNote();
+            if (write.status != StockPlanWrite::Stored) {
+                saved = false;
+                storeWritable = write.status != StockPlanWrite::Failed;
+                noteFailedHtml = tacticsEditor->toHtml();
+                warnNoteNotSaved(noteFailure(noteLabel, write.error,
+                                             write.status == StockPlanWrite::Failed
+                                                 ? keptOutcome
+                                                 : QStringLiteral("编辑框中的改动无法写入，换选股票后不再保留。")));
+            }
+            break;
+        }
+        case NoteSource::LocalPool:
+            if (!storeShownPoolNote()) {
+                saved = false;
+                noteFailedHtml = tacticsEditor->toHtml();
+            }
+            break;
+        case NoteSource::Followed:
+        case NoteSource::None:
+            break;
+        }
+    }
+    // Unless the store just failed, notes kept from earlier failures go too.
+    if (storeWritable)
+        retryKeptStockNotes();
+    return saved;
+}
+
+void HistroyPage::keepShownNote()
 {
     if (!tacticsEditor || !favorites || !tacticsEditor->document()->isModified())
         return;
-    switch (noteSource) {
-    case NoteSource::LocalStock:
-        // Only while that stock is still the picked one: the note must not
-        // land on another row.
-        if (noteRowId <= 0 || tacticPoolTable != noteTable || tacticRowId != noteRowId)
-            return;
-        tacticNote = tacticsEditor->toHtml();
-        favorites->updateStockPlan();
-        break;
-    case NoteSource::LocalPool:
-        // A deleted pool clears tacticPoolItem.
-        if (!tacticPoolItem || tacticPoolItem != notePoolItem)
-            return;
-        tacticPoolItem->desc = tacticsEditor->toPlainText();
-        favorites->saveTree();
-        break;
-    case NoteSource::Followed:
-    case NoteSource::None:
+    // A failure the leave just told of is not told again.
+    const QString html = tacticsEditor->toHtml();
+    const bool told = html == noteFailedHtml;
+    if (noteSource == NoteSource::LocalPool) {
+        // Once told, the text is in the pool already.
+        if (!told)
+            storeShownPoolNote();
         return;
     }
+    if (noteSource != NoteSource::LocalStock)
+        return;
+    const StockPlanWrite write = storeShownStockNote();
+    if (write.status == StockPlanWrite::Stored)
+        return;
+    // Out of the editor before the message: its box takes the focus, and
+    // that leave must not try (and tell) again.
     tacticsEditor->document()->setModified(false);
+    if (write.status == StockPlanWrite::Failed) {
+        keptStockNotes.insert({noteTable, noteRowId}, {html, noteLabel});
+        if (!told)
+            warnNoteNotSaved(noteFailure(noteLabel, write.error, keptOutcome));
+    } else if (!told) {
+        warnNoteNotSaved(noteFailure(noteLabel, write.error, QStringLiteral("这些改动已放弃。")));
+    }
+}
+
+void HistroyPage::retryKeptStockNotes()
+{
+    if (!favorites || keptStockNotes.isEmpty())
+        return;
+    QStringList dropped;
+    for (auto it = keptStockNotes.begin(); it != keptStockNotes.end();) {
+        const StockPlanWrite write =
+            favorites->updateStockPlan(it.key().first, it.key().second, it.value().html, true);
+        // Still not writable: the rest would wait for it in vain.
+        if (write.status == StockPlanWrite::Failed)
+            break;
+        if (write.status == StockPlanWrite::Refused)
+            dropped << QStringLiteral("%1：%2").arg(it.value().label.trimmed(), write.error);
+        it = keptStockNotes.erase(it);
+    }
+    if (!dropped.isEmpty())
+        warnNoteNotSaved(QStringLiteral("保留的股票笔记无法保存，已放弃：\n") + dropped.join(QLatin1Char('\n')));
+}
+
+void HistroyPage::saveNotesAtClose(bool canAsk)
+{
+    if (!tacticsEditor || !favorites)
+        return;
+    QStringList lost;
+    if (tacticsEditor->document()->isModified()) {
+        if (noteSource == NoteSource::LocalStock) {
+            const StockPlanWrite write = storeShownStockNote();
+            if (write.status != StockPlanWrite::Stored)
+                lost << QStringLiteral("%1：%2").arg(noteLabel.trimmed(), write.error);
+        } else if (noteSource == NoteSource::LocalPool) {
+            storeShownPoolNote();
+        }
+    }
+    for (auto it = keptStockNotes.cbegin(); it != keptStockNotes.cend(); ++it) {
+        const StockPlanWrite write =
+            favorites->updateStockPlan(it.key().first, it.key().second, it.value().html, true);
+        if (write.status != StockPlanWrite::Stored)
+            lost << QStringLiteral("%1：%2").arg(it.value().label.trimmed(), write.error);
+    }
+    keptStockNotes.clear();
+    // Told once: a second close (the page going after the program's end)
+    // finds nothing left.
+    tacticsEditor->document()->setModified(false);
+    if (lost.isEmpty())
+        return;
+    const QString text = QStringLiteral("以下股票笔记未能保存，关闭后将丢失：\n") + lost.join(QLatin1Char('\n'));
+    if (canAsk)
+        warnNoteNotSaved(text);
+    else
+        qWarning().noquote() << "note not saved:" << text;
 }
 
 QStringList HistroyPage::fontColorChoices(int skin)

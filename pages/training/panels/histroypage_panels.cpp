@@ -17,6 +17,7 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLayout>
 #include <QMouseEvent>
@@ -188,8 +189,10 @@ bool HistroyPage::eventFilter(QObject *watched, QEvent *event)
     filterCompareLine(watched, event);
 
     // Leaving the notes editor writes a changed local note back; the editor
-    // itself still sees the focus leave.
-    if (tacticsEditor && watched == tacticsEditor && type == QEvent::FocusOut)
+    // itself still sees the focus leave. A menu over it is no leave: the
+    // editor keeps the focus.
+    if (tacticsEditor && watched == tacticsEditor && type == QEvent::FocusOut
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
         saveShownNote();
     return QWidget::eventFilter(watched, event);
 }

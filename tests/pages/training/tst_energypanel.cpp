@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "coloredtableview.h"
+#include "databaselock.h"
 #include "energylist.h"
 #include "globals.h"
 #include "hislimitupmodel.h"
@@ -25,6 +26,8 @@
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <memory>
 
 // The energy table walks the years; the limit-up table follows its rows.
 // Energy rows exist only in the current year Y: three days, the middle
@@ -146,6 +149,66 @@ private slots:
         page->editLimitupNote(index);
         QCOMPARE(storedNote(), QString());
         QCOMPARE(hisLimitupRows[1].content, QString());
+    }
+
+    // 确定 on a note the store refuses (another connection holds its lock):
+    // a warning, the text still in the reopened dialog, nothing changed on
+    // screen; once the lock has gone 确定 stores it. Rows reloaded while the
+    // dialog is open (another day shown) do not lose the note: it goes to
+    // its row by id.
+    void limitupNoteTheStoreRefusesStaysInTheDialog()
+    {
+        RoomFixture room;
+        QVERIFY(room.build());
+        ScriptedPrompts prompts;
+        HistroyPage *page = room.page;
+        page->showlimitup(day(4));
+        QVERIFY(hisLimitupRows.size() >= 2);
+        const qint32 id = hisLimitupRows[0].id;
+        const QString before = hisLimitupRows[0].content;
+        const auto storedNote = [id] {
+            QSqlQuery q(StockSqlMng::database());
+            q.prepare(QStringLiteral("select content from limitups where id = ?"));
+            q.addBindValue(id);
+            return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+        };
+        const auto dialogEdit = [] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            return dialog ? dialog->findChild<QTextEdit *>() : nullptr;
+        };
+        const auto confirm = [] {
+            QApplication::activeModalWidget()->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+        };
+
+        auto lock = std::make_unique<DatabaseLock>(StockSqlMng::database().databaseName(), StockSqlMng::database());
+        QVERIFY(lock->locked);
+        QString reopenedWith;
+        QTimer::singleShot(0, [&] {
+            QTextEdit *edit = dialogEdit();
+            QVERIFY(edit);
+            edit->setPlainText(QStringLiteral("首板放量"));
+            confirm();
+            // Refused: the dialog comes back with the text.
+            QTimer::singleShot(0, [&] {
+                QTextEdit *again = dialogEdit();
+                QVERIFY(again);
+                reopenedWith = again->toPlainText();
+                QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
+                QCOMPARE(hisLimitupRows[0].content, before);
+                lock.reset();
+                // Another day is shown meanwhile.
+                page->showlimitup(day(3));
+                confirm();
+            });
+        });
+        page->editLimitupNote(page->hisLimitupModel->index(0, 0));
+        QCOMPARE(reopenedWith, QStringLiteral("首板放量"));
+        QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
+        QVERIFY(prompts.calls(ScriptedPrompts::MessageCall).first().text.contains(QStringLiteral("涨停笔记未能保存")));
+        QCOMPARE(storedNote(), QStringLiteral("首板放量"));
+        page->showlimitup(day(4));
+        QCOMPARE(hisLimitupRows[0].id, id);
+        QCOMPARE(hisLimitupRows[0].content, QStringLiteral("首板放量"));
     }
 
     // 上一年 twice warns about Y-1 and Y-2 and keeps Y on screen, whose rows

@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "customtreewidgetitem.h"
+#include "databaselock.h"
 #include "favorites.h"
 #include "favstore.h"
 #include "globals.h"
@@ -9,8 +10,13 @@
 #include "scriptedprompts.h"
 #include "texteditwithim.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QTimer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -19,6 +25,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+
+#include <memory>
 
 namespace {
 
@@ -52,6 +60,30 @@ QString planOf(const QString &table, int id)
     return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
 }
 
+// What a stored note reads as (its HTML parsed as the editor parses it).
+QString wordsOf(const QString &html)
+{
+    QTextDocument doc;
+    doc.setHtml(html);
+    return doc.toPlainText();
+}
+
+// Another connection takes fav.sqlite3's lock, as another program can.
+std::unique_ptr<DatabaseLock> lockStore()
+{
+    return std::make_unique<DatabaseLock>(favDb.databaseName(), favDb);
+}
+
+QStringList warnings(const ScriptedPrompts &prompts)
+{
+    QStringList texts;
+    for (const ScriptedPrompts::Call &call : prompts.calls(ScriptedPrompts::MessageCall)) {
+        if (call.messageKind == Prompts::Warning)
+            texts << call.text;
+    }
+    return texts;
+}
+
 } // namespace
 
 class NotesEditorTest : public QObject
@@ -63,13 +95,37 @@ class NotesEditorTest : public QObject
     CustomTreeWidgetItem *poolItem = nullptr;
     QString table;
     int rowId = -1;
+    int otherRowId = -1;
 
-    void pickStock()
+    void pickStock(int row = -1)
     {
         tacticIsStock = true;
         tacticPoolItem = poolItem;
         tacticPoolTable = table;
-        tacticRowId = rowId;
+        tacticRowId = row > 0 ? row : rowId;
+        tacticItemText = row == otherRowId ? QStringLiteral("2024-01-03 招行") : QStringLiteral("2024-01-02 浦发");
+    }
+
+    // A click on the stock's leaf: picked, its note read and shown.
+    void clickStock(int row)
+    {
+        pickStock(row);
+        room.page->showcontent(room.page->favorites->fetchStockPlan().text);
+    }
+
+    void type(const QString &text)
+    {
+        editor->moveCursor(QTextCursor::End);
+        editor->insertPlainText(text);
+    }
+
+    void setPlan(int row, const QString &plan)
+    {
+        QSqlQuery q(favDb);
+        q.prepare(QStringLiteral("update Folder7 set plan = ? where id = ?"));
+        q.addBindValue(plan);
+        q.addBindValue(row);
+        QVERIFY(q.exec());
     }
 
     void pickPool()
@@ -98,10 +154,22 @@ private slots:
                                       "trades,plan) values ('600000','浦发','','2024-01-02','2024-01-02',0,0,'','旧')")));
         rowId = q.lastInsertId().toInt();
         QVERIFY(rowId > 0);
+        QVERIFY(q.exec(QStringLiteral("insert into Folder7 (code,name,foldername,startday,endday,starttime,endtime,"
+                                      "trades,plan) values ('600036','招行','','2024-01-03','2024-01-03',0,0,'','乙')")));
+        otherRowId = q.lastInsertId().toInt();
+        QVERIFY(otherRowId > rowId);
     }
 
     void cleanup()
     {
+        // A row's edits are not saved by the next row's first note.
+        editor->document()->setModified(false);
+        room.page->keptStockNotes.clear();
+        room.page->noteFailedHtml.clear();
+        room.page->shownNoteUnread = false;
+        const QString tree = Favorites::treeFilePath();
+        if (QFileInfo(tree).isDir())
+            QDir(tree).removeRecursively();
         tacticIsStock = false;
         tacticPoolItem = nullptr;
         tacticPoolTable.clear();
@@ -300,11 +368,16 @@ private slots:
         leaveEditor(editor);
         QCOMPARE(planOf(table, rowId), QStringLiteral("outside"));
 
-        // Another stock picked since: the note does not land on its row.
+        // Another stock picked since (the pick moved while the editor kept
+        // the focus): the note lands on its own row, not the picked one's.
+        const QString other = planOf(table, otherRowId);
         editor->insertPlainText(QStringLiteral("x"));
-        tacticRowId = rowId + 1;
+        tacticRowId = otherRowId;
         leaveEditor(editor);
-        QCOMPARE(planOf(table, rowId), QStringLiteral("outside"));
+        const QString stored = planOf(table, rowId);
+        QVERIFY(wordsOf(stored).contains(QLatin1Char('x')));
+        QCOMPARE(planOf(table, otherRowId), other);
+        QVERIFY(!editor->document()->isModified());
 
         // A followed note, edited, focus in and out: nothing written, even
         // with a local pool still picked.
@@ -316,7 +389,7 @@ private slots:
         editor->insertPlainText(QStringLiteral("改"));
         leaveEditor(editor);
         QCOMPARE(poolItem->desc, QStringLiteral("池说明"));
-        QCOMPARE(planOf(table, rowId), QStringLiteral("outside"));
+        QCOMPARE(planOf(table, rowId), stored);
         QVERIFY(!QFileInfo::exists(tree));
 
         // Local pool, modified: its description and the tree file.
@@ -334,6 +407,430 @@ private slots:
         leaveEditor(editor);
         QVERIFY(!QFileInfo::exists(tree));
         QCOMPARE(poolItem->desc, QStringLiteral("加池说明"));
+    }
+
+    void stockNoteLeftWhileTheStoreIsLockedIsToldKeptAndStoredAtTheNextLeave_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("store free: stored, no warning") << false;
+        QTest::newRow("another connection holds the lock: one warning, kept, stored once it goes") << true;
+    }
+
+    void stockNoteLeftWhileTheStoreIsLockedIsToldKeptAndStoredAtTheNextLeave()
+    {
+        QFETCH(bool, locked);
+        ScriptedPrompts prompts;
+        setPlan(rowId, QStringLiteral("旧"));
+        clickStock(rowId);
+        type(QStringLiteral("新写的"));
+        {
+            std::unique_ptr<DatabaseLock> lock;
+            if (locked) {
+                lock = lockStore();
+                QVERIFY(lock->locked);
+            }
+            leaveEditor(editor);
+            QCOMPARE(warnings(prompts).size(), locked ? 1 : 0);
+            QCOMPARE(editor->document()->isModified(), locked);
+        }
+        if (locked) {
+            const QString told = warnings(prompts).constFirst();
+            QVERIFY2(told.contains(QStringLiteral("股票笔记未能保存")) && told.contains(QStringLiteral("浦发"))
+                         && told.contains(QStringLiteral("locked")),
+                     qPrintable(told));
+            QCOMPARE(planOf(table, rowId), QStringLiteral("旧"));
+            // The lock has gone: the next leave stores it.
+            leaveEditor(editor);
+        }
+        QCOMPARE(wordsOf(planOf(table, rowId)), QStringLiteral("旧新写的"));
+        QVERIFY(!editor->document()->isModified());
+        QCOMPARE(warnings(prompts).size(), locked ? 1 : 0);
+        // Stored once: leaving again writes nothing over a newer note.
+        setPlan(rowId, QStringLiteral("外面改的"));
+        leaveEditor(editor);
+        QCOMPARE(planOf(table, rowId), QStringLiteral("外面改的"));
+    }
+
+    // The pick moves on while the note cannot be stored: the note is kept,
+    // shown again with its stock and stored once the store takes it, at a
+    // leave or with its stock's next note.
+    void stockNoteKeptAcrossASwitchWhileTheStoreIsLocked_data()
+    {
+        QTest::addColumn<bool>("leftFirst");   // the editor was left before the other stock was picked
+        QTest::addColumn<bool>("backToIt");    // the kept note's stock is picked again after the lock
+        QTest::newRow("left, then switched; stored at a leave from the other note") << true << false;
+        QTest::newRow("left, then switched; shown again with its stock") << true << true;
+        QTest::newRow("switched without a leave; stored at a leave") << false << false;
+        QTest::newRow("switched without a leave; shown again with its stock") << false << true;
+    }
+
+    void stockNoteKeptAcrossASwitchWhileTheStoreIsLocked()
+    {
+        QFETCH(bool, leftFirst);
+        QFETCH(bool, backToIt);
+        ScriptedPrompts prompts;
+        setPlan(rowId, QStringLiteral("旧"));
+        setPlan(otherRowId, QStringLiteral("乙"));
+        clickStock(rowId);
+        type(QStringLiteral("甲"));
+        {
+            auto lock = lockStore();
+            QVERIFY(lock->locked);
+            if (leftFirst)
+                leaveEditor(editor);
+            // The other stock is picked: its read fails as well.
+            clickStock(otherRowId);
+            // One failure, one warning, whether the leave or the switch met it.
+            QCOMPARE(warnings(prompts).size(), 1);
+            QCOMPARE(room.page->noteRowId, otherRowId);
+            QVERIFY(!editor->toPlainText().contains(QStringLiteral("甲")));
+            QVERIFY(!editor->document()->isModified());
+        }
+        QCOMPARE(planOf(table, rowId), QStringLiteral("旧"));
+        if (backToIt) {
+            clickStock(rowId);
+            QCOMPARE(editor->toPlainText(), QStringLiteral("旧甲"));
+            QVERIFY(editor->document()->isModified());
+        }
+        leaveEditor(editor);
+        QCOMPARE(wordsOf(planOf(table, rowId)), QStringLiteral("旧甲"));
+        QCOMPARE(planOf(table, otherRowId), QStringLiteral("乙"));
+        QVERIFY(room.page->keptStockNotes.isEmpty());
+        QCOMPARE(warnings(prompts).size(), 1);
+        // Stored: picked again, the stored note shows, with nothing to save.
+        clickStock(rowId);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("旧甲"));
+        QVERIFY(!editor->document()->isModified());
+    }
+
+    // A kept note whose stock was deleted meanwhile can never be stored:
+    // the next leave drops it and says which.
+    void keptNoteOfADeletedStockIsDroppedWithAWarning()
+    {
+        ScriptedPrompts prompts;
+        QSqlQuery q(favDb);
+        QVERIFY(q.exec(QStringLiteral("insert into Folder7 (code,name,foldername,startday,endday,starttime,endtime,"
+                                      "trades,plan) values ('600519','茅台','','2024-01-04','2024-01-04',0,0,'','丙')")));
+        const int gone = q.lastInsertId().toInt();
+        pickStock(gone);
+        tacticItemText = QStringLiteral("2024-01-04 茅台");
+        room.page->showcontent(room.page->favorites->fetchStockPlan().text);
+        type(QStringLiteral("丁"));
+        {
+            auto lock = lockStore();
+            QVERIFY(lock->locked);
+            clickStock(rowId);
+        }
+        QCOMPARE(warnings(prompts).size(), 1);
+        QVERIFY(q.exec(QStringLiteral("delete from Folder7 where id = %1").arg(gone)));
+        leaveEditor(editor);
+        QCOMPARE(warnings(prompts).size(), 2);
+        QVERIFY2(warnings(prompts).constLast().contains(QStringLiteral("茅台"))
+                     && warnings(prompts).constLast().contains(QStringLiteral("已放弃")),
+                 qPrintable(warnings(prompts).constLast()));
+        QVERIFY(room.page->keptStockNotes.isEmpty());
+    }
+
+    // The note could not be read when its stock was picked: the error text
+    // shown in its place is never stored over it, not even after another
+    // stock was read, and the user is told each time a changed text is
+    // refused.
+    void textTypedOverAnUnreadNoteIsRefusedWithAWarning()
+    {
+        ScriptedPrompts prompts;
+        setPlan(rowId, QStringLiteral("真笔记"));
+        {
+            auto lock = lockStore();
+            QVERIFY(lock->locked);
+            clickStock(rowId);
+        }
+        QCOMPARE(editor->toPlainText(), QStringLiteral("查询失败"));
+        type(QStringLiteral("补充"));
+        leaveEditor(editor);
+        QCOMPARE(warnings(prompts).size(), 1);
+        QVERIFY(warnings(prompts).constFirst().contains(QStringLiteral("未能读出")));
+        QVERIFY(editor->document()->isModified());
+        // The other stock reads well; the refused text is not kept for later.
+        clickStock(otherRowId);
+        QCOMPARE(warnings(prompts).size(), 1);
+        QVERIFY(room.page->keptStockNotes.isEmpty());
+        QCOMPARE(planOf(table, rowId), QStringLiteral("真笔记"));
+        // Read now, it can be edited and stored.
+        clickStock(rowId);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("真笔记"));
+        type(QStringLiteral("补充"));
+        leaveEditor(editor);
+        QCOMPARE(wordsOf(planOf(table, rowId)), QStringLiteral("真笔记补充"));
+        QCOMPARE(warnings(prompts).size(), 1);
+    }
+
+    void theCloseStoresWhatIsLeftOrTellsWhatIsLost_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("store free: shown and kept notes stored") << false;
+        QTest::newRow("store locked: the lost notes are named") << true;
+    }
+
+    void theCloseStoresWhatIsLeftOrTellsWhatIsLost()
+    {
+        QFETCH(bool, locked);
+        ScriptedPrompts prompts;
+        setPlan(rowId, QStringLiteral("旧"));
+        setPlan(otherRowId, QStringLiteral("乙"));
+        clickStock(rowId);
+        type(QStringLiteral("甲"));
+        {
+            auto lock = lockStore();
+            clickStock(otherRowId); // 甲 is kept
+        }
+        clickStock(otherRowId);
+        type(QStringLiteral("丙")); // never left
+        QCOMPARE(warnings(prompts).size(), 1);
+        {
+            std::unique_ptr<DatabaseLock> lock;
+            if (locked)
+                lock = lockStore();
+            room.page->saveNotesAtClose();
+        }
+        if (locked) {
+            QCOMPARE(warnings(prompts).size(), 2);
+            const QString told = warnings(prompts).constLast();
+            QVERIFY2(told.contains(QStringLiteral("关闭后将丢失")) && told.contains(QStringLiteral("浦发"))
+                         && told.contains(QStringLiteral("招行")),
+                     qPrintable(told));
+            QCOMPARE(planOf(table, rowId), QStringLiteral("旧"));
+            QCOMPARE(planOf(table, otherRowId), QStringLiteral("乙"));
+        } else {
+            QCOMPARE(warnings(prompts).size(), 1);
+            QCOMPARE(wordsOf(planOf(table, rowId)), QStringLiteral("旧甲"));
+            QCOMPARE(wordsOf(planOf(table, otherRowId)), QStringLiteral("乙丙"));
+        }
+        // Told once: nothing is tried or told again.
+        QVERIFY(room.page->keptStockNotes.isEmpty());
+        QVERIFY(!editor->document()->isModified());
+        room.page->saveNotesAtClose();
+        QCOMPARE(warnings(prompts).size(), locked ? 2 : 1);
+    }
+
+    // The pool's description: the tree file says when it cannot be
+    // written; the editor stays changed and the next leave writes it.
+    void poolDescriptionTheTreeFileRefusedIsTriedAgain()
+    {
+        ScriptedPrompts prompts;
+        const QString tree = Favorites::treeFilePath();
+        QFile::remove(tree);
+        poolItem->desc = QStringLiteral("池说明");
+        pickPool();
+        room.page->showcontent(poolItem->desc);
+        type(QStringLiteral("改"));
+        QVERIFY(QDir().mkpath(tree)); // a folder where the file goes: no write can replace it
+        leaveEditor(editor);
+        QCOMPARE(warnings(prompts).size(), 1);
+        QVERIFY(editor->document()->isModified());
+        QCOMPARE(poolItem->desc, QStringLiteral("池说明改"));
+        // Another note shown: the failure is not told twice, the text stays
+        // in its pool.
+        clickStock(rowId);
+        QCOMPARE(warnings(prompts).size(), 1);
+        QCOMPARE(poolItem->desc, QStringLiteral("池说明改"));
+        QVERIFY(QDir(tree).removeRecursively());
+        pickPool();
+        room.page->showcontent(poolItem->desc);
+        type(QStringLiteral("再"));
+        leaveEditor(editor);
+        QVERIFY(QFileInfo(tree).isFile());
+        QFile file(tree);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(file.readAll()).contains(QStringLiteral("池说明改再")));
+        QVERIFY(!editor->document()->isModified());
+        QCOMPARE(warnings(prompts).size(), 1);
+    }
+
+    // Seeded random sequences of what the user and the store do to two
+    // stocks' notes. After every step: each stock's latest words typed on a
+    // note that was read are in the store, in the editor (its note, changed)
+    // or kept; the editor's stock is never kept as well.
+    void randomSequencesLoseNoTypedWord()
+    {
+        for (const quint32 seed : {11u, 12u, 13u}) {
+            ScriptedPrompts prompts;
+            QRandomGenerator rng(seed);
+            QStringList events;
+            setPlan(rowId, QStringLiteral("旧"));
+            setPlan(otherRowId, QStringLiteral("乙"));
+            std::unique_ptr<DatabaseLock> lock;
+            clickStock(rowId);
+            QHash<int, QString> latest;
+            int marker = 0;
+            const auto storedPlan = [&](int row) {
+                // While locked, only the lock's holder can read.
+                QSqlQuery q(lock ? QSqlDatabase::database(QStringLiteral("test_locker")) : favDb);
+                q.prepare(QStringLiteral("select plan from Folder7 where id = ?"));
+                q.addBindValue(row);
+                return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<unread>");
+            };
+            for (int step = 0; step < 30; ++step) {
+                const int rows[] = {rowId, otherRowId};
+                switch (rng.bounded(5)) {
+                case 0: {
+                    const QString words = QStringLiteral("m%1;").arg(++marker);
+                    // Words on the error text of an unread note are refused
+                    // with a word; they are not followed here.
+                    const bool onRead = !editor->toPlainText().startsWith(QStringLiteral("查询失败"));
+                    type(words);
+                    if (onRead)
+                        latest[room.page->noteRowId] = words;
+                    events << QStringLiteral("type %1").arg(words);
+                    break;
+                }
+                case 1:
+                    leaveEditor(editor);
+                    events << QStringLiteral("leave");
+                    break;
+                case 2: {
+                    const int row = rows[rng.bounded(2)];
+                    clickStock(row);
+                    events << QStringLiteral("click %1").arg(row == rowId ? QStringLiteral("A") : QStringLiteral("B"));
+                    break;
+                }
+                case 3:
+                    if (lock)
+                        lock.reset();
+                    else
+                        lock = lockStore();
+                    events << (lock ? QStringLiteral("lock") : QStringLiteral("unlock"));
+                    break;
+                default: {
+                    // The pick moves while the editor keeps the focus.
+                    const int row = rows[rng.bounded(2)];
+                    tacticRowId = row;
+                    events << QStringLiteral("pick %1").arg(row == rowId ? QStringLiteral("A") : QStringLiteral("B"));
+                    break;
+                }
+                }
+                const QString trail =
+                    QStringLiteral("seed %1: %2").arg(seed).arg(events.join(QStringLiteral(", ")));
+                const bool editorStock = room.page->noteSource == HistroyPage::NoteSource::LocalStock;
+                QVERIFY2(!editorStock || !room.page->keptStockNotes.contains({table, room.page->noteRowId}),
+                         qPrintable(QStringLiteral("shown and kept; ") + trail));
+                for (auto it = latest.cbegin(); it != latest.cend(); ++it) {
+                    const bool inStore = wordsOf(storedPlan(it.key())).contains(it.value());
+                    const bool inEditor = editorStock && room.page->noteRowId == it.key()
+                                          && editor->document()->isModified()
+                                          && editor->toPlainText().contains(it.value());
+                    const auto kept = room.page->keptStockNotes.constFind({table, it.key()});
+                    const bool isKept = kept != room.page->keptStockNotes.cend()
+                                        && wordsOf(kept.value().html).contains(it.value());
+                    QVERIFY2(inStore || inEditor || isKept,
+                             qPrintable(QStringLiteral("%1 of row %2 lost; ").arg(it.value()).arg(it.key()) + trail));
+                }
+            }
+            lock.reset();
+            // Once the store is free every word goes in.
+            leaveEditor(editor);
+            clickStock(rowId);
+            leaveEditor(editor);
+            for (auto it = latest.cbegin(); it != latest.cend(); ++it)
+                QVERIFY2(wordsOf(planOf(table, it.key())).contains(it.value()),
+                         qPrintable(QStringLiteral("seed %1: %2 not stored; ").arg(seed).arg(it.value())
+                                    + events.join(QStringLiteral(", "))));
+        }
+    }
+
+    // The room with a note the locked store refused, its warning open, in
+    // the dark and the light skin, for a person to look at: under Xvfb with
+    // KELVANE_SHOTS set, at the screen's size.
+    void screenshots()
+    {
+        const QString shots = qEnvironmentVariable("KELVANE_SHOTS");
+        if (shots.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("KELVANE_SHOTS is not set, or there is no screen");
+        QScreen *screen = QGuiApplication::primaryScreen();
+        const QSize size = screen->size();
+        for (const int skin : {1, 0}) {
+            QVERIFY(RoomFixture::useSkin(skin));
+            room.page->applyStoneRoomTheme();
+            room.window->setGeometry(QRect(QPoint(0, 0), size));
+            room.window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(room.window.get()));
+            setPlan(rowId, QStringLiteral("<p><span style=\" color:#000000;\">均线色 #000000 为黑</span>："
+                                          "<b>多头排列</b>时跟随</p>"));
+            clickStock(rowId);
+            editor->setFocus();
+            type(QStringLiteral("，放量突破再加仓"));
+            const QString name = QStringLiteral("note-%1-%2x%3")
+                                     .arg(skin == 0 ? QStringLiteral("light") : QStringLiteral("dark"))
+                                     .arg(size.width())
+                                     .arg(size.height());
+            QVERIFY(room.window->grab().save(QDir(shots).filePath(name + QStringLiteral("-editor.png"))));
+            bool grabbed = false;
+            QTimer::singleShot(0, [&] {
+                QWidget *box = nullptr;
+                QTest::qWaitFor([&box] { return (box = QApplication::activeModalWidget()) != nullptr; });
+                if (!box)
+                    return;
+                if (QTest::qWaitForWindowExposed(box)) {
+                    QTest::qWait(200); // painted, for the picture only
+                    grabbed = screen->grabWindow(0).save(QDir(shots).filePath(name + QStringLiteral("-warning.png")));
+                }
+                box->close();
+            });
+            {
+                auto lock = lockStore();
+                leaveEditor(editor);
+            }
+            QVERIFY(grabbed);
+            leaveEditor(editor);
+            QVERIFY(!editor->document()->isModified());
+        }
+        room.window->hide();
+        RoomFixture::useSkin(-1);
+    }
+
+    // The skins swap black and white colour values so a note stays
+    // readable; the note's words stay as written, shown and stored.
+    void skinSwapRecoloursStylesNeverWords_data()
+    {
+        QTest::addColumn<int>("skin");
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("foreground"); // of the first character; empty: none
+        QTest::newRow("dark: words holding #000000") << 1 << "<p>均线色 #000000 为黑</p>"
+                                                    << "均线色 #000000 为黑" << "";
+        QTest::newRow("light: words holding #ffffff") << 0 << "<p>底色 #ffffff 为白</p>"
+                                                     << "底色 #ffffff 为白" << "";
+        QTest::newRow("dark: words that look like a style") << 1 << "<p>color:#000000; &lt;b&gt;</p>"
+                                                           << "color:#000000; <b>" << "";
+        QTest::newRow("dark: styled black words holding #000000")
+            << 1 << "<p><span style=\" color:#000000;\">黑字 #000000</span></p>" << "黑字 #000000" << "#ffffff";
+        QTest::newRow("control dark: styled black text turns white")
+            << 1 << "<p><span style=\" color:#000000;\">黑字</span></p>" << "黑字" << "#ffffff";
+        QTest::newRow("control light: styled white text turns black")
+            << 0 << "<p><span style=\"color:#ffffff\">白字</span></p>" << "白字" << "#000000";
+        QTest::newRow("control gray: a font colour turns white")
+            << 2 << "<p><font color=\"#000000\">黑</font></p>" << "黑" << "#ffffff";
+    }
+
+    void skinSwapRecoloursStylesNeverWords()
+    {
+        QFETCH(int, skin);
+        QFETCH(QString, html);
+        QFETCH(QString, words);
+        QFETCH(QString, foreground);
+        applySkinColors(skin);
+        setPlan(rowId, html);
+        clickStock(rowId);
+        QCOMPARE(editor->toPlainText(), words);
+        const QTextCharFormat first = formatAt(editor, 0);
+        QCOMPARE(first.hasProperty(QTextFormat::ForegroundBrush) ? first.foreground().color().name() : QString(),
+                 foreground);
+        // Edited and stored: the words as written, the colour as shown.
+        type(QStringLiteral("。"));
+        leaveEditor(editor);
+        const QString stored = planOf(table, rowId);
+        QCOMPARE(wordsOf(stored), words + QStringLiteral("。"));
+        if (!foreground.isEmpty())
+            QVERIFY2(stored.contains(QStringLiteral("color:") + foreground), qPrintable(stored));
     }
 };
 

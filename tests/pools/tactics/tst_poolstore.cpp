@@ -1,4 +1,5 @@
 #include "customtreewidgetitem.h"
+#include "databaselock.h"
 #include "debugcapture.h"
 #include "favfixture.h"
 #include "favstore.h"
@@ -10,6 +11,8 @@
 
 #include <QSqlQuery>
 #include <QTest>
+
+#include <memory>
 
 using namespace FavFixture;
 
@@ -181,6 +184,64 @@ private slots:
         tacticNote = QStringLiteral("第三版");
         QVERIFY(host.tree->updateStockPlan());
         QCOMPARE(cell(QStringLiteral("select plan from Folder1")).toString(), QStringLiteral("第三版"));
+    }
+
+    // A note written to a named row says why it was not stored, and
+    // whether a later try can store it.
+    void planWriteSaysWhy_data()
+    {
+        QTest::addColumn<QString>("before"); // what happens to the store first
+        QTest::addColumn<bool>("overUnread");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("stored") << "" << false << int(StockPlanWrite::Stored) << "";
+        QTest::newRow("the row is gone") << "delete" << false << int(StockPlanWrite::Refused) << "不在策略池中";
+        QTest::newRow("the pool's table is gone") << "drop" << false << int(StockPlanWrite::Refused) << "已删除";
+        QTest::newRow("locked by another connection") << "lock" << false << int(StockPlanWrite::Failed)
+                                                      << "locked";
+        QTest::newRow("its note could not be read") << "unread" << false << int(StockPlanWrite::Refused)
+                                                    << "未能读出";
+        QTest::newRow("not typed over the unread note") << "unread" << true << int(StockPlanWrite::Stored) << "";
+    }
+
+    void planWriteSaysWhy()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, overUnread);
+        QFETCH(int, status);
+        QFETCH(QString, why);
+        const int row = addRow(1, {QStringLiteral("600000"), QStringLiteral("浦发银行"), {}, {}, {},
+                                   QStringLiteral("旧"), {}, {}});
+        FavHost host;
+        QSqlQuery query(favDb);
+        if (before == QLatin1String("delete"))
+            QVERIFY(query.exec(QStringLiteral("delete from Folder1")));
+        if (before == QLatin1String("drop"))
+            QVERIFY(query.exec(QStringLiteral("drop table Folder1")));
+        if (before == QLatin1String("unread")) {
+            QVERIFY(query.exec(QStringLiteral("alter table Folder1 rename to Hidden")));
+            tacticPoolTable = QStringLiteral("Folder1");
+            tacticRowId = row;
+            QCOMPARE(host.tree->fetchStockPlan().status, StockPlanRead::Failed);
+            QVERIFY(query.exec(QStringLiteral("alter table Hidden rename to Folder1")));
+            QVERIFY(host.tree->stockPlanUnread(QStringLiteral("Folder1"), row));
+        }
+        std::unique_ptr<DatabaseLock> lock;
+        if (before == QLatin1String("lock")) {
+            lock = std::make_unique<DatabaseLock>(favDb.databaseName(), favDb);
+            QVERIFY(lock->locked);
+        }
+        const StockPlanWrite write = host.tree->updateStockPlan(QStringLiteral("Folder1"), row, QStringLiteral("新"),
+                                                                overUnread);
+        lock.reset();
+        QCOMPARE(int(write.status), status);
+        QVERIFY2(write.error.contains(why), qPrintable(write.error));
+        if (status == StockPlanWrite::Stored) {
+            QCOMPARE(cell(QStringLiteral("select plan from Folder1")).toString(), QStringLiteral("新"));
+            QVERIFY(!host.tree->stockPlanUnread(QStringLiteral("Folder1"), row));
+        } else if (before != QLatin1String("drop") && before != QLatin1String("delete")) {
+            QCOMPARE(cell(QStringLiteral("select plan from Folder1")).toString(), QStringLiteral("旧"));
+        }
     }
 
     void duplicateCheck()
