@@ -192,10 +192,11 @@ void TopStatePage::updatepopwin()
 {
     {
         QReadLocker lock(&stockTableLock);
+        // By code: a reload since the rows were read moves positions.
         for (LimitupRow &row : popularityRows) {
-            if (row.stockIndex < 0 || size_t(row.stockIndex) >= stockList.size())
+            const Stock *s = stockOfLimitupRow(row);
+            if (!s)
                 continue;
-            const Stock *s = stockList[size_t(row.stockIndex)];
             row.inc = s->inc;
             row.atLimitUp = s->atLimitUp;
         }
