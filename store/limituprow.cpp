@@ -1,7 +1,6 @@
 #include "limituprow.h"
 
 #include "globals.h"
-#include "stocktable.h"
 
 #include <QStringList>
 
@@ -41,14 +40,6 @@ void sortBy(std::vector<LimitupRow> &rows, Key key, bool ascending)
 }
 
 } // namespace
-
-Stock *stockOfLimitupRow(const LimitupRow &r)
-{
-    if (r.stockIndex < 0 || r.code.isEmpty())
-        return nullptr;
-    const auto it = stockMap.find(r.code);
-    return it == stockMap.end() ? nullptr : &it->second;
-}
 
 void sortLimitupRowsByColumn(std::vector<LimitupRow> &rows, int column, bool flag)
 {

@@ -12,8 +12,6 @@
 
 #include <vector>
 
-struct Stock;
-
 struct LimitupRow
 {
     QString limitupdate;  // trading day "yyyy-MM-dd"
@@ -39,7 +37,7 @@ struct LimitupRow
     float amountbuy1 = 0;
     // -1 while unmatched; else where the row's stock stood in stockList when
     // the row was matched. A reload moves positions: the row's stock is the
-    // one of its code (stockOfLimitupRow), never the one at this number.
+    // one of its code (stockOfLimitupRow in limituprowmodel.h), never the one at this number.
     qint32 stockIndex = -1;
     qint32 id = 0;           // row id, or the stock id in the consecutive-limit list
 };
@@ -65,12 +63,6 @@ extern std::vector<LimitupRow> todayLimitupRows; // today's running list; todayL
 extern std::vector<LimitupRow> dayLimitupRows;   // (also named lastDayLimitupRows) newest stored limit-up day
 extern LimitupDaySummary limitupDaySummary;      // todayLimitupMutex
 extern QMutex todayLimitupMutex;
-
-// The live record of a matched row's stock, found by the row's code:
-// nullptr for an unmatched row and once the code has left the stock table,
-// so a row never reads a neighbour after a reload. Caller holds
-// stockTableLock.
-Stock *stockOfLimitupRow(const LimitupRow &r);
 
 // Sorts rows in place by one column; equal rows keep no particular order.
 // Flag true gives: 0 code descending, 1 name ascending, 2 inc descending,

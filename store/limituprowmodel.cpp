@@ -5,6 +5,14 @@
 
 #include <QReadLocker>
 
+Stock *stockOfLimitupRow(const LimitupRow &r)
+{
+    if (r.stockIndex < 0 || r.code.isEmpty())
+        return nullptr;
+    const auto it = stockMap.find(r.code);
+    return it == stockMap.end() ? nullptr : &it->second;
+}
+
 LimitupRowModel::LimitupRowModel(int columns, bool filtered, bool readsStocks, QObject *parent)
     : MarketTableModel(columns, parent)
     , m_filtered(filtered)

@@ -20,6 +20,12 @@
 
 #include <vector>
 
+// The live record of a matched row's stock, found by the row's code:
+// nullptr for an unmatched row and once the code has left the stock table,
+// so a row never reads a neighbour after a reload. Caller holds
+// stockTableLock.
+Stock *stockOfLimitupRow(const LimitupRow &r);
+
 class LimitupRowModel : public MarketTableModel
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "datafile.h"
 #include "globals.h"
 #include "limituprow.h"
+#include "limituprowmodel.h"
 #include "marketdelegates.h"
 #include "markettables.h"
 #include "modellist.h"

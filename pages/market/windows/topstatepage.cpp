@@ -3,6 +3,7 @@
 #include "datafile.h"
 #include "globals.h"
 #include "limituprow.h"
+#include "limituprowmodel.h"
 #include "markettables.h"
 #include "stocktable.h"
 #include "tablesort.h"
