@@ -35,7 +35,10 @@ struct LimitupRow
     bool atLimitUp = false;
     float amount = 0;
     float amountbuy1 = 0;
-    qint32 stockIndex = -1;  // position in stockList; -1 while unmatched
+    // -1 while unmatched; else where the row's stock stood in stockList when
+    // the row was matched. A reload moves positions: the row's stock is the
+    // one of its code (stockOfLimitupRow in limituprowmodel.h), never the one at this number.
+    qint32 stockIndex = -1;
     qint32 id = 0;           // row id, or the stock id in the consecutive-limit list
 };
 

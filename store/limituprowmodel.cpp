@@ -5,6 +5,14 @@
 
 #include <QReadLocker>
 
+Stock *stockOfLimitupRow(const LimitupRow &r)
+{
+    if (r.stockIndex < 0 || r.code.isEmpty())
+        return nullptr;
+    const auto it = stockMap.find(r.code);
+    return it == stockMap.end() ? nullptr : &it->second;
+}
+
 LimitupRowModel::LimitupRowModel(int columns, bool filtered, bool readsStocks, QObject *parent)
     : MarketTableModel(columns, parent)
     , m_filtered(filtered)
@@ -20,12 +28,15 @@ void LimitupRowModel::setRows(std::vector<LimitupRow> rows)
     beginResetModel();
     m_rows = std::move(rows);
     m_stocks.clear();
+    m_matched.clear();
     if (m_readsStocks) {
+        // By code: the rows' positions may be older than the last reload.
         QReadLocker lock(&stockTableLock);
         m_stocks.reserve(m_rows.size());
+        m_matched.reserve(m_rows.size());
         for (const LimitupRow &r : m_rows) {
-            const bool placed = r.stockIndex >= 0 && size_t(r.stockIndex) < stockList.size();
-            m_stocks.push_back(placed ? stockList[size_t(r.stockIndex)] : nullptr);
+            m_stocks.push_back(stockOfLimitupRow(r));
+            m_matched.push_back(r.stockIndex >= 0);
         }
     }
     rebuildVisible();
@@ -69,6 +80,15 @@ const Stock *LimitupRowModel::stockOfRow(const LimitupRow &r) const
     Q_ASSERT(row < m_stocks.size());
     const Stock *s = m_stocks[row];
     return s && !s->retired ? s : nullptr;
+}
+
+bool LimitupRowModel::stockLeft(const LimitupRow &r) const
+{
+    if (m_matched.empty())
+        return false;
+    const size_t row = size_t(&r - m_rows.data());
+    Q_ASSERT(row < m_matched.size());
+    return m_matched[row] && !stockOfRow(r);
 }
 
 int LimitupRowModel::sourceRow(int row) const

@@ -4,10 +4,11 @@
 //
 // The model keeps copies of the rows its page hands it and, when it
 // filters, the visible rows: positions into that list in list order, rebuilt
-// by setRows with keepsRow(). A row may name its stock by its position in
-// stockList (stockIndex); models that read those stocks say so at
-// construction and keep the record found there at setRows (records live as
-// long as the program). When the stock table is reloaded
+// by setRows with keepsRow(). A matched row (stockIndex not -1) has a
+// stock; models that read those stocks say so at construction and keep, at
+// setRows, the record of the row's code (records live as long as the
+// program; a position in stockList may be older than the last reload and is
+// never used to find it). When the stock table is reloaded
 // (StockTableNotifier::stocksReloaded) they bring each row's stockIndex up
 // to date from its record (-1 once the code left the table), run the filter
 // again and reset, so views re-read.
@@ -18,6 +19,12 @@
 #include <QVector>
 
 #include <vector>
+
+// The live record of a matched row's stock, found by the row's code:
+// nullptr for an unmatched row and once the code has left the stock table,
+// so a row never reads a neighbour after a reload. Caller holds
+// stockTableLock.
+Stock *stockOfLimitupRow(const LimitupRow &r);
 
 class LimitupRowModel : public MarketTableModel
 {
@@ -40,10 +47,14 @@ protected:
     // After the reset of setRows (not after a reload).
     virtual void rowsReset() {}
 
-    // The stock that was at the row's stockIndex at setRows (its code is not
-    // compared), unless its code has left the table since; else nullptr.
-    // r is one of rows(). Caller holds stockTableLock.
+    // The record of the row's code taken at setRows, unless its code has
+    // left the table since; else nullptr. r is one of rows(). Caller holds
+    // stockTableLock.
     const Stock *stockOfRow(const LimitupRow &r) const;
+    // Whether the row was matched at setRows and its stock is gone now (not
+    // in the table then, or left it since): it shows no live value. r is one
+    // of rows(). Caller holds stockTableLock.
+    bool stockLeft(const LimitupRow &r) const;
 
     int visibleRowCount() const final;
     QVariant cellData(int row, int column, int role) const final;
@@ -54,6 +65,7 @@ private:
 
     std::vector<LimitupRow> m_rows;
     std::vector<const Stock *> m_stocks;  // per row, when the model reads stocks
+    std::vector<bool> m_matched;          // per row, when the model reads stocks
     QVector<int> m_visible;
     bool m_filtered;
     bool m_readsStocks;

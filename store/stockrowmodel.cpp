@@ -5,6 +5,8 @@
 
 #include <QReadLocker>
 
+#include <algorithm>
+
 StockRowModel::StockRowModel(int columns, bool filtered, QObject *parent)
     : MarketTableModel(columns, parent)
     , m_filtered(filtered)
@@ -24,6 +26,10 @@ void StockRowModel::rebuild(StockPtrList rows)
 {
     prepareFilter();
     QReadLocker lock(&stockTableLock);
+    // A list may still hold a record whose code left the table at a reload:
+    // it has no live values, so it shows no row, as after the reload itself.
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [](const Stock *s) { return s && s->retired; }),
+               rows.end());
     m_rows = std::move(rows);
     m_visible.clear();
     if (!m_filtered)
@@ -37,17 +43,8 @@ void StockRowModel::rebuild(StockPtrList rows)
 
 void StockRowModel::stocksReloaded()
 {
-    StockPtrList rows;
-    {
-        QReadLocker lock(&stockTableLock);
-        rows.reserve(m_rows.size());
-        for (Stock *s : m_rows) {
-            if (!s->retired)
-                rows.push_back(s);
-        }
-    }
     beginResetModel();
-    rebuild(std::move(rows));
+    rebuild(m_rows); // drops the rows whose code left
     endResetModel();
 }
 

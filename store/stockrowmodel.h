@@ -12,7 +12,8 @@
 //
 // When the stock table is reloaded (StockTableNotifier::stocksReloaded) the
 // records hold new values: the model drops the rows whose code left the
-// table (Stock::retired), runs its filter again and resets, so views re-read.
+// table (Stock::retired), as setRows does, runs its filter again and resets,
+// so views re-read.
 
 #include "markettablemodel.h"
 #include "stock.h"
@@ -57,8 +58,9 @@ class StockRowModel : public MarketTableModel
 {
     Q_OBJECT
 public:
-    // Replaces the rows, which must be records of the stock table as it
-    // stands, and rebuilds the visible rows with the model's filter.
+    // Replaces the rows, records of the stock table, and rebuilds the
+    // visible rows with the model's filter; a record whose code left the
+    // table (Stock::retired) shows no row.
     void setRows(StockPtrList rows);
     const StockPtrList &rows() const { return m_rows; }
     // Positions into rows() of the rows shown; every row when unfiltered.

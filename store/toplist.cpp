@@ -26,8 +26,17 @@ bool Toplist::keepsRow(const LimitupRow &r) const
     return r.boardCount >= ladderMinBoards;
 }
 
+bool Toplist::showsChange(const LimitupRow &r) const
+{
+    QReadLocker lock(&stockTableLock);
+    return !stockLeft(r);
+}
+
 QVariant Toplist::limitupCell(const LimitupRow &r, int column, int role) const
 {
+    // A stock that left the table has no live change to show.
+    if (column == 2 && (role == Qt::DisplayRole || role == Qt::ForegroundRole) && !showsChange(r))
+        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {

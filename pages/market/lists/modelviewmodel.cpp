@@ -3,6 +3,7 @@
 #include "datafile.h"
 #include "globals.h"
 #include "limituprow.h"
+#include "limituprowmodel.h"
 #include "marketdelegates.h"
 #include "markettables.h"
 #include "modellist.h"
@@ -475,10 +476,11 @@ void ModelViewModel::refreshTables()
     }
     {
         QReadLocker lock(&stockTableLock);
+        // By code: a reload since the rows were read moves positions.
         for (LimitupRow &row : limitupRows) {
-            if (row.stockIndex < 0 || size_t(row.stockIndex) >= stockList.size())
+            const Stock *s = stockOfLimitupRow(row);
+            if (!s)
                 continue;
-            const Stock *s = stockList[size_t(row.stockIndex)];
             row.inc = s->inc;
             row.atLimitUp = s->atLimitUp;
         }

@@ -349,14 +349,15 @@ void GlobalFavoritePanel::fillPoolQuotes(int pool)
 
     // The rows keep still while the user clicks or turns a page.
     const bool sort = autoSortByPct() && autoSortDue(r.lastPagingMs);
-    QString keptCode;
-    if (sort) {
-        keptCode = poolCodeAt(table, table->currentRow());
-        sortPoolByPct(pool);
-    }
-    fillPoolQuoteRows(table, r.codes, first, rows);
-    // A stock sorted off the page leaves no row current.
+    // The stock the current row shows, read off the rows before they are
+    // written: a sort (this one, or the header's before this call) moves it.
+    const QString keptCode = poolCodeAt(table, table->currentRow());
     if (sort)
+        sortPoolByPct(pool);
+    fillPoolQuoteRows(table, r.codes, first, rows);
+    // The current row follows its stock; one sorted off the page leaves no
+    // row current.
+    if (sort || poolCodeAt(table, table->currentRow()) != keptCode)
         keepPoolCodeCurrent(table, keptCode);
 }
 

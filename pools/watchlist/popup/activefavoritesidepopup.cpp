@@ -401,14 +401,15 @@ void ActiveFavoriteSidePopup::fillQuoteRows()
     }
     // The rows keep still while the user clicks or turns a page.
     const bool sort = GlobalFavoritePanel::autoSortByPct() && autoSortDue(lastInteractionMs);
-    QString keptCode;
-    if (sort) {
-        keptCode = poolCodeAt(quoteTable, quoteTable->currentRow());
-        sortByChange();
-    }
-    fillPoolQuoteRows(quoteTable, codes, first, rows);
-    // A stock sorted off the page leaves no row current.
+    // The stock the current row shows, read off the rows before they are
+    // written: a sort (this one, or the header's before this call) moves it.
+    const QString keptCode = poolCodeAt(quoteTable, quoteTable->currentRow());
     if (sort)
+        sortByChange();
+    fillPoolQuoteRows(quoteTable, codes, first, rows);
+    // The current row follows its stock; one sorted off the page leaves no
+    // row current.
+    if (sort || poolCodeAt(quoteTable, quoteTable->currentRow()) != keptCode)
         keepPoolCodeCurrent(quoteTable, keptCode);
     quoteTable->setColumnWidth(5, conceptWidth());
     updateGeometry();

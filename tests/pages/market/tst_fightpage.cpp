@@ -350,6 +350,26 @@ private slots:
         QCOMPARE(order, QStringList({"concept 600001", "link 600001"}));
     }
 
+    // The buy-point lists hold the stock records: after a reload that leaves
+    // stocks out, each row shows its own stock; a stock whose code left
+    // shows no row, at the reload and at every refresh after it. A current
+    // row never moves onto another stock.
+    void reloadKeepsTheListsOnTheirStocks()
+    {
+        setList(fightTrendList, {"600003", "600005", "600004"});
+        FightPage page;
+        page.lowerLeftView->setCurrentIndex(page.lowerLeftModel->index(0, 0)); // 600003
+        install({stock("600001", 5.f, 1), stock("600003", 7.f, 3), stock("600004", 8.f, 4)});
+        QCOMPARE(column(page.lowerLeftModel, 1), QStringList({"股600003", "股600004"}));
+        for (int refresh = 0; refresh < 2; ++refresh) {
+            page.refreshTables();
+            QCOMPARE(column(page.lowerLeftModel, 1), QStringList({"股600003", "股600004"}));
+            QCOMPARE(column(page.lowerLeftModel, 2), QStringList({"7.00%", "8.00%"}));
+            const Stock *current = page.currentStock(page.lowerLeftView);
+            QVERIFY(!current || current == loaded("600003"));
+        }
+    }
+
     // The market filter narrows the lower-left table only.
     void marketFilter()
     {

@@ -240,6 +240,55 @@ private slots:
         QCOMPARE(asked.size(), 1);
     }
 
+    // The ladder's rows follow their own stocks through a reload that
+    // leaves stocks out, never the stock that moved into their old place in
+    // stockList; a stock that left shows no change.
+    void ladderKeepsEachRowOnItsStock_data()
+    {
+        QTest::addColumn<QStringList>("left");    // codes the reload leaves out; none: no reload
+        QTest::addColumn<QStringList>("changes"); // 600001, 600003, 600004 as shown
+        QTest::newRow("no reload") << QStringList() << QStringList{"1.00%", "5.50%", "-3.00%"};
+        QTest::newRow("reload without a stock ahead") << QStringList{"600002"}
+                                                      << QStringList{"1.00%", "5.50%", "-3.00%"};
+        QTest::newRow("reload without the shown stock") << QStringList{"600003"}
+                                                        << QStringList{"1.00%", "", "-3.00%"};
+    }
+    void ladderKeepsEachRowOnItsStock()
+    {
+        QFETCH(QStringList, left);
+        QFETCH(QStringList, changes);
+        const std::vector<Stock> stocks = {stock("600001", 1.f, 1), stock("600002", 2.f, 2), stock("600003", 5.5f, 3),
+                                           stock("600004", -3.f, 4)};
+        install(stocks);
+        ModelViewModel page;
+        {
+            QReadLocker lock(&stockTableLock);
+            limitupRows = {ladderRow("600003", 3, stockPositionOfId(3)), ladderRow("600001", 2, stockPositionOfId(1)),
+                           ladderRow("600004", 2, stockPositionOfId(4))};
+        }
+        page.requestModelBuffers();
+        page.toplistView->setCurrentIndex(page.toplistModel->index(0, 0)); // 600003
+
+        if (!left.isEmpty()) {
+            std::vector<Stock> kept;
+            for (const Stock &s : stocks) {
+                if (!left.contains(s.code))
+                    kept.push_back(s);
+            }
+            install(kept);
+        }
+        page.refreshTables();
+        QCOMPARE(column(page.toplistModel, 1), QStringList({"股600003", "股600001", "股600004"}));
+        QCOMPARE((QStringList{column(page.toplistModel, 2).at(1), column(page.toplistModel, 2).at(0),
+                              column(page.toplistModel, 2).at(2)}),
+                 changes);
+        // A current row stays on its stock (a reload resets the table, which
+        // leaves none current).
+        const QModelIndex at = page.toplistView->currentIndex();
+        QVERIFY(!at.isValid() || at.siblingAtColumn(1).data().toString() == QStringLiteral("股600003"));
+        QCOMPARE(at.isValid(), left.isEmpty());
+    }
+
     // Header clicks share one direction with every market table.
     void headerClicksShareTheDirection()
     {

@@ -1,13 +1,17 @@
 #include "testmain.h"
 
+#include "datafile.h"
 #include "limituprow.h"
 #include "marketfixture.h"
 #include "marketstate.h"
+#include "skinsheets.h"
 #include "topstatepage.h"
 #include "toplist.h"
 #include "updownmodel.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -82,6 +86,114 @@ private slots:
         QSignalSpy sent(&page, &TopStatePage::telltdx);
         page.ladderTable->setCurrentIndex(page.ladderModel->index(0, 0));
         QCOMPARE(sent.last().first().toString(), QStringLiteral("600001"));
+        ladderMinBoards = 0;
+    }
+
+    // Each ladder row follows its own stock through a reload of the stock
+    // table, which may leave stocks out (a name turned "ST"): never the stock
+    // that moved into its old place in stockList. A stock that left shows no
+    // change at all.
+    void reloadKeepsEachRowOnItsStock_data()
+    {
+        QTest::addColumn<QStringList>("left");     // codes the reload leaves out; none: no reload
+        QTest::addColumn<QStringList>("changes");  // 股A, 股B, 股C as shown
+        QTest::newRow("no reload") << QStringList() << QStringList{"1.00%", "5.50%", "-3.00%"};
+        QTest::newRow("reload without a stock ahead") << QStringList{"600002"}
+                                                      << QStringList{"1.00%", "5.50%", "-3.00%"};
+        QTest::newRow("reload without the shown stock") << QStringList{"600003"}
+                                                        << QStringList{"1.00%", "", "-3.00%"};
+        QTest::newRow("reload without the first stock") << QStringList{"600001", "600002"}
+                                                        << QStringList{"", "5.50%", "-3.00%"};
+    }
+    void reloadKeepsEachRowOnItsStock()
+    {
+        QFETCH(QStringList, left);
+        QFETCH(QStringList, changes);
+        const std::vector<Stock> stocks = {stock("600001", 1.f, 1, "股A"), stock("600002", 2.f, 2, "股X"),
+                                           stock("600003", 5.5f, 3, "股B"), stock("600004", -3.f, 4, "股C")};
+        install(stocks);
+        currentDataDate = QStringLiteral("2024-03-01");
+        QVERIFY(DataFile::writePoolFile(QStringLiteral("600001,2,1|600003,3,3|600004,2,4"), currentDataDate.value(),
+                                        QStringLiteral("popularity")));
+        ladderMinBoards = 0;
+        QWidget host;
+        QPointer<TopStatePage> current;
+        TopStatePage *page = TopStatePage::openOrRaise(current, &host);
+        QCOMPARE(page->ladderModel->rowCount(), 3);
+
+        if (!left.isEmpty()) {
+            std::vector<Stock> kept;
+            for (const Stock &s : stocks) {
+                if (!left.contains(s.code))
+                    kept.push_back(s);
+            }
+            install(kept);
+        }
+        page->updatepopwin();
+        const auto shown = [&] {
+            QMap<QString, QString> byName;
+            for (int r = 0; r < page->ladderModel->rowCount(); ++r)
+                byName.insert(page->ladderModel->index(r, 1).data().toString(),
+                              page->ladderModel->index(r, 2).data().toString());
+            return QStringList{byName.value("股A"), byName.value("股B"), byName.value("股C")};
+        };
+        QCOMPARE(shown(), changes);
+
+        // The rows go on following their stocks' live changes.
+        if (!left.contains("600003")) {
+            loaded("600003")->inc = 6.f;
+            page->updatepopwin();
+            QCOMPARE(shown().at(1), QStringLiteral("6.00%"));
+        }
+        ladderMinBoards = 0;
+    }
+
+    // The window after a reload that left out a stock ahead of the chosen
+    // one, for a person to look at: written only when KELVANE_SHOTS names a
+    // folder (run under Xvfb).
+    void shots_data()
+    {
+        QTest::addColumn<int>("skin");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("dark") << 1 << ":/uiQss_dark.qss";
+        QTest::newRow("light") << 0 << ":/uiQss_light.qss";
+    }
+    void shots()
+    {
+        const QString dir = qEnvironmentVariable("KELVANE_SHOTS");
+        if (dir.isEmpty())
+            QSKIP("KELVANE_SHOTS is not set");
+        QFETCH(int, skin);
+        QFETCH(QString, sheet);
+        initSkinStyleSheets();
+        applySkinColors(skin);
+        QFile file(sheet);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+
+        std::vector<Stock> stocks = {stock("600776", 10.02f, 1, "东方通信"), stock("600410", 3.2f, 2, "华胜天成"),
+                                     stock("600536", 5.5f, 3, "中国软件"), stock("000034", -3.f, 4, "神州数码"),
+                                     stock("002261", 9.99f, 5, "拓维信息"), stock("600589", -9.1f, 6, "大位科技"),
+                                     stock("000158", -8.6f, 7, "常山北明")};
+        install(stocks);
+        currentDataDate = QStringLiteral("2024-03-01");
+        QVERIFY(DataFile::writePoolFile(
+            QStringLiteral("600776,5,1|600410,2,2|600536,3,3|000034,2,4|002261,4,5"), currentDataDate.value(),
+            QStringLiteral("popularity")));
+        ladderMinBoards = 0;
+        QWidget host;
+        QPointer<TopStatePage> current;
+        TopStatePage *page = TopStatePage::openOrRaise(current, &host);
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        stocks.erase(stocks.begin() + 1); // 华胜天成 leaves: the stocks behind it move up
+        install(stocks);
+        loaded("600536")->inc = 6.1f;
+        page->updatepopwin();
+        QTest::qWait(50);
+        QVERIFY(page->grab().save(
+            QDir(dir).filePath(QStringLiteral("sentiment-after-reload-%1.png").arg(QTest::currentDataTag()))));
+        qApp->setStyleSheet(QString());
+        applySkinColors(0);
         ladderMinBoards = 0;
     }
 

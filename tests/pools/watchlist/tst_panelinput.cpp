@@ -226,6 +226,62 @@ private slots:
         QCOMPARE(tradeSettings->value("MainWindow/FavoritePoolAutoSortByPct").toBool(), false);
     }
 
+    // Every sort keeps the current row on its stock, the 涨幅 header's as
+    // the automatic one: Delete then removes the stock the user sees, and a
+    // stock sorted off the page leaves no row current, so Delete removes
+    // nothing.
+    void sortThenDeleteActsOnTheShownStock_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("currentRow");
+        QTest::addColumn<QStringList>("file");
+        QTest::newRow("涨幅 header") << "header" << 10 << 3 << QStringList{"600001", "600002", "600003"};
+        QTest::newRow("automatic sort") << "auto" << 10 << 3 << QStringList{"600001", "600002", "600003"};
+        QTest::newRow("涨幅 header, sorted off the page")
+            << "header" << 2 << -1 << QStringList{"600000", "600001", "600002", "600003"};
+        QTest::newRow("automatic sort, sorted off the page")
+            << "auto" << 2 << -1 << QStringList{"600000", "600001", "600002", "600003"};
+    }
+    void sortThenDeleteActsOnTheShownStock()
+    {
+        QFETCH(QString, sort);
+        QFETCH(int, rows);
+        QFETCH(int, currentRow);
+        QFETCH(QStringList, file);
+        setStocks({{"600000", "A", 1.0f, 10, 9.9f},
+                   {"600001", "B", 3.0f, 10, 9.7f},
+                   {"600002", "C", 2.0f, 10, 9.8f},
+                   {"600003", "D", 5.0f, 10, 9.5f}});
+        writePool("qrfav_a", codeRange(4));
+        auto panel = shownPanel(rows);
+        QVERIFY(panel);
+        FavoritePoolTableWidget *table = tableOf(*panel, 0);
+        QSignalSpy activated(panel.get(), &GlobalFavoritePanel::stockActivated);
+        table->setFocus();
+        table->setCurrentCell(0, 0); // the user clicks 600000; the chart shows it
+        QCOMPARE(activated.size(), 1);
+        QCOMPARE(activated.last().first().toString(), QStringLiteral("600000"));
+        if (sort == "header") {
+            QHeaderView *header = table->horizontalHeader();
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(3) + 5, header->height() / 2));
+        } else {
+            tradeSettings->setValue("MainWindow/FavoritePoolAutoSortByPct", true);
+            Clock::pinMonotonic(m0 + 1000);
+            panel->fillPoolQuotes(0);
+        }
+        QCOMPARE(panel->poolRecords().at(0).codes, (QStringList{"600003", "600001", "600002", "600000"}));
+        const int rowAfterSort = table->currentRow();
+        const QString codeAfterSort = poolCodeAt(table, rowAfterSort);
+        QTest::keyClick(table, Qt::Key_Delete);
+        QCOMPARE(loadPoolFile("qrfav_a", 0), file);
+        QCOMPARE(rowAfterSort, currentRow);
+        if (currentRow >= 0)
+            QCOMPARE(codeAfterSort, QStringLiteral("600000"));
+        QCOMPARE(activated.size(), 1); // still 600000 on the chart
+    }
+
     void headerMenuTogglesTheAutomaticSort()
     {
         writePool("qrfav_a", {});

@@ -5,6 +5,7 @@
 #include "activefavoritesidepopup.h"
 #include "favoriteverticalpoollabel.h"
 #include "globals.h"
+#include "pooltable.h"
 #include "skinsheets.h"
 
 #include <QFile>
@@ -141,6 +142,39 @@ private slots:
         QTest::qWait(50);
         QVERIFY(host.grab(QRect(0, 0, dock->width() + 20, host.height()))
                     .save(QDir(dir).filePath(QStringLiteral("71-tag-collapsed-%1.png").arg(tag))));
+        qApp->setStyleSheet(QString());
+    }
+
+    void sideSortedShots_data() { shots_data(); }
+    // The side pop-up after the user chose 浦发银行 and clicked 涨幅: the
+    // current row went with the stock.
+    void sideSortedShots()
+    {
+        const QString dir = qEnvironmentVariable("KELVANE_SHOTS");
+        if (dir.isEmpty())
+            QSKIP("KELVANE_SHOTS is not set");
+        QVERIFY(useSkinOfRow());
+        setShotStocks();
+        emptyPoolsFolder();
+        tradeSettings->clear();
+        writePool(QStringLiteral("qrfav_短线"), {"600000", "000001", "300750", "600519", "002594", "601318"});
+        ActiveFavoriteSidePopup popup;
+        popup.setPool(QStringLiteral("qrfav_短线"), QStringLiteral("短线"));
+        popup.resize(popup.preferredWidth(), 30 + 23 * 6 + 28);
+        popup.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&popup));
+        QTest::qWait(50);
+        QTableWidget *table = popup.table();
+        table->setFocus();
+        table->setCurrentCell(0, 0);
+        table->selectRow(0);
+        QHeaderView *header = table->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(3) + 5, header->height() / 2));
+        QCOMPARE(poolCodeAt(table, table->currentRow()), QStringLiteral("600000"));
+        QTest::qWait(50);
+        QVERIFY(popup.grab().save(
+            QDir(dir).filePath(QStringLiteral("71-side-sorted-%1.png").arg(QTest::currentDataTag()))));
         qApp->setStyleSheet(QString());
     }
 };
