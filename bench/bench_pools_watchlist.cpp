@@ -150,3 +150,44 @@ KELVANE_BENCH("pools.blockimport")
     savePoolFile(block, {});
     replaceStockTable({}, 0);
 }
+
+// The same file when the stock table knows none of its codes: every code is
+// reported, and the box names 20 of them.
+KELVANE_BENCH("pools.blockimport.unknown")
+{
+    replaceStockTable({}, 0);
+    const QString folder = appDirPath + QStringLiteral("/blocks");
+    QDir().mkpath(folder);
+    QByteArray bytes;
+    for (int i = 0; i < 100000; ++i)
+        bytes += "1" + QByteArray::number(600000 + i) + "\r\n";
+    const QString path = folder + QStringLiteral("/unknown.blk");
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(bytes);
+    }
+    const QString block = QStringLiteral("qrfav_bench_unknown");
+    savePoolFile(block, {});
+    GlobalFavoritePanel panel;
+    panel.resize(900, 300);
+    panel.show();
+    panel.ensureLoaded();
+    QApplication::processEvents();
+    for (int i = 0; i < panel.poolRecords().size(); ++i) {
+        if (panel.poolRecords().at(i).blockName == block)
+            panel.markActivePool(i);
+    }
+    int boxChars = 0;
+    const Bench::Timing t = Bench::measure(
+        [&] {
+            ScriptedPrompts prompts;
+            prompts.queuePaths({path});
+            panel.importIntoActivePool(false);
+            boxChars = prompts.calls(ScriptedPrompts::MessageCall).value(0).text.size();
+        },
+        3, 0);
+    Bench::report(QStringLiteral("import of 100000 codes the stock table does not know"), t.median,
+                  QStringLiteral("ms"), QStringLiteral("median of 3; fastest %1 ms").arg(t.fastest, 0, 'f', 1));
+    Bench::report(QStringLiteral("its box text"), boxChars, QStringLiteral("characters"));
+}

@@ -208,7 +208,9 @@ ChildRun runRowInChild(const QObject *test, int stackKiB)
     QString function = QString::fromLatin1(QTest::currentTestFunction());
     if (QTest::currentDataTag())
         function += QLatin1Char(':') + QString::fromUtf8(QTest::currentDataTag());
-    const QStringList args = {QString::fromLatin1(test->metaObject()->className()), function};
+    // No crash handler: a crash inside malloc would hang in it.
+    const QStringList args = {QString::fromLatin1(test->metaObject()->className()), function,
+                              QStringLiteral("-nocrashhandler")};
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kChildRunVariable), QStringLiteral("1"));
@@ -223,8 +225,13 @@ ChildRun runRowInChild(const QObject *test, int stackKiB)
     else
         child.start(program, args);
     ChildRun run;
-    // Bounded only so that a hung child cannot hang the suite.
-    const bool finished = child.waitForStarted(60000) && child.waitForFinished(600000);
+    // Bounded only so that a hung child fails the row before the test
+    // library's five-minute watchdog ends the whole run.
+    const bool finished = child.waitForStarted(60000) && child.waitForFinished(240000);
+    if (!finished) {
+        child.kill();
+        child.waitForFinished(10000);
+    }
     const QByteArray output = child.readAll();
     run.output = output.right(6000);
     if (!finished)
