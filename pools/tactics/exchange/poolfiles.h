@@ -60,9 +60,10 @@ constexpr qint64 kMaxPoolFileBytes = 64 * 1024 * 1024;
 // writer and reader, Qt's item destructor, the export and share walks).
 // The deepest of them, the DOM writer, takes about 1.4 KB a level: 256
 // levels take about a third of a 1 MB stack, Windows' default for a
-// program's main thread. Deeper trees come only from damaged or made-up
-// files: the tree file import and fav.xml at start-up refuse them, and no
-// sub-pool is made below this depth.
+// program's main thread. A shared pool's JSON (two levels a pool) then also
+// stays within the 1024 levels Qt's JSON reader takes. Deeper trees come
+// only from damaged or made-up files: the tree file import and fav.xml at
+// start-up refuse them, and no sub-pool is made below this depth.
 constexpr int kMaxPoolDepth = 256;
 
 // Whole files as written.

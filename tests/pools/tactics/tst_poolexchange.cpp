@@ -585,8 +585,8 @@ private slots:
     // levels) is refused whole, as any malformed file, before anything
     // changes; the tree, fav.xml and the store stay as they were. A crash
     // is a failed row: each row runs in a child with a 1 MB stack, as a
-    // Windows program has. The control at the deepest place a pool may sit
-    // imports, is saved and reads back after a restart.
+    // Windows program has. The controls, at a real depth and at the deepest
+    // place a pool may sit, import, are saved and read back after a restart.
     void deepTreeFile_data()
     {
         QTest::addColumn<int>("pools");
@@ -598,6 +598,7 @@ private slots:
         QTest::newRow("fits alone, too deep below the target")
             << kMaxPoolDepth - 1
             << QStringLiteral("错误:导入失败：导入后策略池将超过%1层，未导入任何记录").arg(kMaxPoolDepth);
+        QTest::newRow("control at a real depth") << 5 << QStringLiteral("完成:成功导入5个策略池节点和1只股票");
         QTest::newRow("control at the limit")
             << kMaxPoolDepth - 2 << QStringLiteral("完成:成功导入%1个策略池节点和1只股票").arg(kMaxPoolDepth - 2);
     }
@@ -630,7 +631,7 @@ private slots:
             }
             auto *bottom = find(host.tree, deepest);
             QVERIFY(bottom);
-            QCOMPARE(depthOf(bottom), kMaxPoolDepth);
+            QCOMPARE(depthOf(bottom), 2 + pools);
             QCOMPARE(childTexts(bottom), QStringList{QStringLiteral("2024-05-06 浦发银行")});
             tacticPoolItem = nullptr;
         }
@@ -641,7 +642,7 @@ private slots:
         QVERIFY(setAsideFiles().isEmpty());
         auto *bottom = find(again.tree, deepest);
         QVERIFY(bottom);
-        QCOMPARE(depthOf(bottom), kMaxPoolDepth);
+        QCOMPARE(depthOf(bottom), 2 + pools);
         QCOMPARE(childTexts(bottom), QStringList{QStringLiteral("2024-05-06 浦发银行")});
         QSqlQuery row(favDb);
         QVERIFY(row.exec(QStringLiteral("select plan from %1").arg(poolTableName(treeNode(bottom)->id))) && row.next());
