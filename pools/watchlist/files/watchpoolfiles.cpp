@@ -71,7 +71,7 @@ QStringList trimmedTextLines(const QString &text)
     for (int i = 0; i <= text.size(); ++i) {
         if (i < text.size() && text.at(i) != QLatin1Char('\r') && text.at(i) != QLatin1Char('\n'))
             continue;
-        // CR LF leaves an empty piece between the two: blank, so left out.
+        // CR LF leaves an empty line between the two: blank, so left out.
         const QString line = text.mid(start, i - start).trimmed();
         if (!line.isEmpty())
             lines.append(line);
