@@ -3,10 +3,13 @@
 #include "favoritepooltablewidget.h"
 #include "globalfavoritepanel.h"
 #include "globals.h"
+#include "scriptedprompts.h"
 #include "stocktable.h"
 #include "watchpoolfiles.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QSplitter>
 
@@ -71,4 +74,120 @@ KELVANE_BENCH("pools.watchlist")
     Bench::report(QStringLiteral("rows shown"), shown, QStringLiteral("rows"));
 
     replaceStockTable({}, 0);
+}
+
+// 导入通达信板块 of a big block file (a wrongly picked one): the import
+// must take time linear in the file's codes, so 100,000 codes cost about
+// ten times 10,000. Every code is a known stock; the pool starts empty and
+// takes up to its limit, the rest is reported.
+KELVANE_BENCH("pools.blockimport")
+{
+    const int most = 100000;
+    std::vector<Stock> records;
+    for (int i = 0; i < most; ++i) {
+        Stock s;
+        s.id = i + 1;
+        s.code = QString::number(600000 + i);
+        s.name = QStringLiteral("股票%1").arg(i);
+        s.price = 10.0f;
+        s.currentPrice = 10.0f;
+        records.push_back(std::move(s));
+    }
+    replaceStockTable(std::move(records), size_t(most) + 1);
+
+    const QString folder = appDirPath + QStringLiteral("/blocks");
+    QDir().mkpath(folder);
+    const auto blockFile = [&](int codes) {
+        QByteArray bytes;
+        for (int i = 0; i < codes; ++i)
+            bytes += "1" + QByteArray::number(600000 + i) + "\r\n";
+        const QString path = folder + QStringLiteral("/%1.blk").arg(codes);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(bytes);
+        return path;
+    };
+
+    const QString block = QStringLiteral("qrfav_bench_import");
+    savePoolFile(block, {});
+    GlobalFavoritePanel panel;
+    panel.resize(900, 300);
+    panel.show();
+    panel.ensureLoaded();
+    QApplication::processEvents();
+    for (int i = 0; i < panel.poolRecords().size(); ++i) {
+        if (panel.poolRecords().at(i).blockName == block)
+            panel.markActivePool(i);
+    }
+
+    for (const int limit : {100, 10000}) {
+        tradeSettings->setValue(QStringLiteral("Setup/FavoritePoolMaxLoadCount"), limit);
+        double small = 0;
+        for (const int codes : {10000, most}) {
+            const QString path = blockFile(codes);
+            int boxChars = 0;
+            const Bench::Timing t = Bench::measure(
+                [&] {
+                    savePoolFile(block, {});
+                    ScriptedPrompts prompts;
+                    prompts.queuePaths({path});
+                    panel.importIntoActivePool(false);
+                    boxChars = prompts.calls(ScriptedPrompts::MessageCall).value(0).text.size();
+                },
+                5, 1);
+            Bench::report(QStringLiteral("import of a block file of %1 codes, pool limit %2").arg(codes).arg(limit),
+                          t.median, QStringLiteral("ms"),
+                          QStringLiteral("median of 5; fastest %1 ms; box text %2 characters")
+                              .arg(t.fastest, 0, 'f', 1)
+                              .arg(boxChars));
+            if (codes == most)
+                Bench::report(QStringLiteral("time of 100,000 codes / time of 10,000 codes, pool limit %1").arg(limit),
+                              t.median / small, QStringLiteral("x"), QStringLiteral("linear: about 10"));
+            else
+                small = t.median;
+        }
+    }
+    savePoolFile(block, {});
+    replaceStockTable({}, 0);
+}
+
+// The same file when the stock table knows none of its codes: every code is
+// reported, and the box names 20 of them.
+KELVANE_BENCH("pools.blockimport.unknown")
+{
+    replaceStockTable({}, 0);
+    const QString folder = appDirPath + QStringLiteral("/blocks");
+    QDir().mkpath(folder);
+    QByteArray bytes;
+    for (int i = 0; i < 100000; ++i)
+        bytes += "1" + QByteArray::number(600000 + i) + "\r\n";
+    const QString path = folder + QStringLiteral("/unknown.blk");
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(bytes);
+    }
+    const QString block = QStringLiteral("qrfav_bench_unknown");
+    savePoolFile(block, {});
+    GlobalFavoritePanel panel;
+    panel.resize(900, 300);
+    panel.show();
+    panel.ensureLoaded();
+    QApplication::processEvents();
+    for (int i = 0; i < panel.poolRecords().size(); ++i) {
+        if (panel.poolRecords().at(i).blockName == block)
+            panel.markActivePool(i);
+    }
+    int boxChars = 0;
+    const Bench::Timing t = Bench::measure(
+        [&] {
+            ScriptedPrompts prompts;
+            prompts.queuePaths({path});
+            panel.importIntoActivePool(false);
+            boxChars = prompts.calls(ScriptedPrompts::MessageCall).value(0).text.size();
+        },
+        3, 0);
+    Bench::report(QStringLiteral("import of 100000 codes the stock table does not know"), t.median,
+                  QStringLiteral("ms"), QStringLiteral("median of 3; fastest %1 ms").arg(t.fastest, 0, 'f', 1));
+    Bench::report(QStringLiteral("its box text"), boxChars, QStringLiteral("characters"));
 }

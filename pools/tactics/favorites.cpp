@@ -305,6 +305,14 @@ QString Favorites::poolPath(const QTreeWidgetItem *item)
     return poolPath(node->parent()) + QLatin1Char('/') + node->name;
 }
 
+int Favorites::nodeDepth(const QTreeWidgetItem *item)
+{
+    int depth = 0;
+    for (; item; item = item->parent())
+        ++depth;
+    return depth;
+}
+
 void Favorites::moveItemUp(bool oneStep)
 {
     moveCurrentItem(true, oneStep);

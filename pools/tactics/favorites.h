@@ -113,6 +113,8 @@ public:
     void endNodeIdBatch();
     // "根策略池/子策略池": the names from the top down.
     static QString poolPath(const QTreeWidgetItem *item);
+    // Where item sits: 1 for a top-level node, 2 for its children, ...
+    static int nodeDepth(const QTreeWidgetItem *item);
     // Move the current node among its siblings: one place, or to the first
     // or last place. A root pool does not move (warning). A moved stock
     // rewrites its pool's sort order.
@@ -131,9 +133,10 @@ public:
     // <appdir>/data/fav.xml; empty while appDirPath is not set.
     static QString treeFilePath();
     // Clears the tree and rebuilds it from the file, reading each sub-pool's
-    // stocks. A missing file gives an empty tree. A file that does not parse
-    // is renamed fav.xml.bad-<yyyyMMddHHmmss> with one warning, and no empty
-    // tree is written over it.
+    // stocks. A missing file gives an empty tree. A file that does not parse,
+    // or nests pools deeper than kMaxPoolDepth, is renamed
+    // fav.xml.bad-<yyyyMMddHHmmss> with one warning, and no empty tree is
+    // written over it.
     void loadTreeXml(const QString &path);
     // Writes every pool (stock leaves are in the store) through a save file,
     // so a failed write keeps the old file whole. False when it could not be
@@ -239,7 +242,8 @@ public:
     // A new root pool "根策略池" appended at the end; it does not become
     // current. The caller saves the tree.
     CustomTreeWidgetItem *addRootPoolItem();
-    // A new sub-pool "子策略池" appended under parent.
+    // A new sub-pool "子策略池" appended under parent; null (after a
+    // warning) when it would sit deeper than kMaxPoolDepth.
     CustomTreeWidgetItem *addSubPoolItem(CustomTreeWidgetItem *parent);
     // The add-stock dialog, run modally; its result code.
     int showAddStockDialog();

@@ -48,6 +48,12 @@ CustomTreeWidgetItem *Favorites::addSubPoolItem(CustomTreeWidgetItem *parent)
 {
     if (!containsNode(parent) || parent->isStock)
         return nullptr;
+    // Nothing deeper than the tree file's reader takes back.
+    if (nodeDepth(parent) >= kMaxPoolDepth) {
+        Prompts::instance().warning(this, QStringLiteral("提示"),
+                                    QStringLiteral("策略池最多%1层，不能再新建子策略池").arg(kMaxPoolDepth));
+        return nullptr;
+    }
     auto *node = newPoolNode(QStringLiteral("子策略池"), QStringLiteral("子策略池逻辑描述"), false, nextNodeId());
     setItemForeground(node);
     updateItemIcon(node, iconSize());

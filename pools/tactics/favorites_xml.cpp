@@ -15,6 +15,9 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QXmlStreamReader>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,6 +25,26 @@ bool isXmlChar(uint c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
         || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The deepest element nesting of an XML text (the document element is 1),
+// found without building anything, so that a file nested past any real
+// tree is turned away before the DOM parser, whose tree and destructor
+// take stack per level. Counting stops past limit; a malformed text gives
+// what was reached and the DOM parser names its fault.
+int xmlElementDepth(const QByteArray &bytes, int limit)
+{
+    QXmlStreamReader xml(bytes);
+    int depth = 0;
+    int deepest = 0;
+    while (!xml.atEnd() && deepest <= limit) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            deepest = std::max(deepest, ++depth);
+        else if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return deepest;
 }
 
 } // namespace
@@ -69,6 +92,7 @@ bool Favorites::writeTreeBytes(const QString &path, const QByteArray &bytes, QSt
     return writeFileWhole(path, bytes, error);
 }
 
+// One call per level: the tree holds no pool deeper than kMaxPoolDepth.
 void Favorites::writeNodeElement(QDomDocument &doc, QDomElement &parent, QTreeWidgetItem *item) const
 {
     auto *node = treeNode(item);
@@ -169,6 +193,7 @@ CustomTreeWidgetItem *Favorites::readNodeElement(const QDomElement &e)
     return item;
 }
 
+// One call per level: loadTreeXml refused files nested past kMaxPoolDepth.
 void Favorites::readPoolElements(const QDomElement &parentElement, QTreeWidgetItem *parent)
 {
     auto *parentNode = treeNode(parent);
@@ -200,9 +225,20 @@ void Favorites::loadTreeXml(const QString &path)
     int line = 0;
     int column = 0;
     bool readable = file.open(QIODevice::ReadOnly);
+    QByteArray bytes;
+    if (readable) {
+        bytes = file.readAll();
+        readable = file.error() == QFileDevice::NoError;
+    }
+    // MyTrainLib holds the top-level nodes: a node at kMaxPoolDepth is an
+    // element one deeper.
+    const int deepestElement = kMaxPoolDepth + 1;
     if (!readable) {
         error = file.errorString();
-    } else if (!doc.setContent(&file, &error, &line, &column)) {
+    } else if (xmlElementDepth(bytes, deepestElement) > deepestElement) {
+        readable = false;
+        error = QStringLiteral("pools nested deeper than %1 levels").arg(kMaxPoolDepth);
+    } else if (!doc.setContent(bytes, &error, &line, &column)) {
         readable = false;
         error = QStringLiteral("%1 (%2:%3)").arg(error).arg(line).arg(column);
     }

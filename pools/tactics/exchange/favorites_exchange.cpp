@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QSqlError>
 #include <QTextDocument>
@@ -411,12 +412,19 @@ bool Favorites::importPoolTree(QDataStream &in, bool withTrades)
     CustomTreeWidgetItem *pool = exchangePool(true);
     if (!pool)
         return true;
+    // The file fits the limit alone, but not below a pool this deep.
+    if (nodeDepth(pool) + poolTreeRecordsDepth(records) > kMaxPoolDepth) {
+        prompts.warning(this, kError,
+                        QStringLiteral("导入失败：导入后策略池将超过%1层，未导入任何记录").arg(kMaxPoolDepth));
+        return true;
+    }
     if (!favDb.transaction()) {
         prompts.warning(this, kError, QStringLiteral("无法创建策略池表"));
         return true;
     }
     QList<CustomTreeWidgetItem *> stack = {pool};
     QList<CustomTreeWidgetItem *> changed;
+    QSet<CustomTreeWidgetItem *> changedSet;
     QList<QTreeWidgetItem *> created;
     int pools = 0;
     int stocks = 0;
@@ -438,8 +446,10 @@ bool Favorites::importPoolTree(QDataStream &in, bool withTrades)
             }
             if (result == ImportedStock::Added) {
                 ++stocks;
-                if (!changed.contains(parent))
+                if (!changedSet.contains(parent)) {
+                    changedSet.insert(parent);
                     changed << parent;
+                }
             }
             continue;
         }

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <algorithm>
+
 const QString kPoolListHeader = QStringLiteral("STRATEGY_LIST_V2");
 const QString kPoolTreeHeader = QStringLiteral("STRATEGY_TREE_V2");
 const QString kPoolTreeV1Header = QStringLiteral("STRATEGY_TREE_V1");
@@ -151,7 +153,26 @@ bool readPoolTreeRecords(QDataStream &in, bool withTrades, QVector<PoolTreeRecor
         }
         records.append(r);
     }
+    if (poolTreeRecordsDepth(records) > kMaxPoolDepth) {
+        in.setStatus(QDataStream::ReadCorruptData);
+        records.clear();
+        return false;
+    }
     return true;
+}
+
+int poolTreeRecordsDepth(const QVector<PoolTreeRecord> &records)
+{
+    int depth = 0; // pools open below the target, as the import's stack holds them
+    int deepest = 0;
+    for (const PoolTreeRecord &r : records) {
+        if (r.level <= 0)
+            continue;
+        depth = std::min(depth, r.level - 1);
+        if (!r.isStock)
+            deepest = std::max(deepest, ++depth);
+    }
+    return deepest;
 }
 
 bool readLegacyPoolRecords(const QByteArray &bytes, QVector<LegacyPoolRecord> &records)

@@ -54,6 +54,18 @@ extern const QString kPoolTreeV1Header; // "STRATEGY_TREE_V1"
 // Larger files are not read (no pool comes near it).
 constexpr qint64 kMaxPoolFileBytes = 64 * 1024 * 1024;
 
+// The deepest a pool may sit in the tree: a root pool is at depth 1, its
+// sub-pools at 2, and so on. Real trees stay within a handful of levels.
+// Every walk of the tree recurses once per level (the tree file's DOM
+// writer and reader, Qt's item destructor, the export and share walks).
+// The deepest of them, the DOM writer, takes about 1.4 KB a level: 256
+// levels take about a third of a 1 MB stack, Windows' default for a
+// program's main thread. A shared pool's JSON (two levels a pool) then also
+// stays within the 1024 levels Qt's JSON reader takes. Deeper trees come
+// only from damaged or made-up files: the tree file import and fav.xml at
+// start-up refuse them, and no sub-pool is made below this depth.
+constexpr int kMaxPoolDepth = 256;
+
 // Whole files as written.
 QByteArray poolListFileBytes(const QVector<PoolListRecord> &records);
 QByteArray poolTreeFileBytes(const QVector<PoolTreeRecord> &records);
@@ -70,9 +82,15 @@ bool readStreamText(QDataStream &in, QString &text);
 
 // The records after the header. False for a count below zero or one the
 // bytes left cannot hold, a damaged text, or data ending inside a record;
-// records is then empty.
+// records is then empty. A tree whose pools nest deeper than kMaxPoolDepth
+// below the pool it is imported into is refused the same way.
 bool readPoolListRecords(QDataStream &in, QVector<PoolListRecord> &records);
 bool readPoolTreeRecords(QDataStream &in, bool withTrades, QVector<PoolTreeRecord> &records);
+// The pool levels the records make below the pool they are imported into:
+// 0 for stocks only, 1 for sub-pools, ... A record deeper than the level
+// after the last pool goes into the deepest pool there is, as the import
+// puts it.
+int poolTreeRecordsDepth(const QVector<PoolTreeRecord> &records);
 // All records of a headerless list. False when the data ends inside a
 // record or a note is longer than what is left; records is then empty.
 bool readLegacyPoolRecords(const QByteArray &bytes, QVector<LegacyPoolRecord> &records);

@@ -38,6 +38,19 @@ QStringList withoutRepeats(const QStringList &list)
     return out;
 }
 
+// At most this many entries of a list are named in the summary.
+constexpr int kShownEntries = 20;
+
+// The first entries joined by "、", then " 等 <n><unit>" when some were left
+// out: a big file's box stays readable.
+QString shownEntries(const QStringList &entries, const QString &unit)
+{
+    QString shown = entries.mid(0, kShownEntries).join(QStringLiteral("、"));
+    if (entries.size() > kShownEntries)
+        shown += QStringLiteral(" 等 %1 %2").arg(entries.size()).arg(unit);
+    return shown;
+}
+
 } // namespace
 
 QStringList importBlockFile(const QString &path, QString *error)
@@ -52,15 +65,22 @@ QStringList importBlockFile(const QString &path, QString *error)
             *error = QStringLiteral("无法打开文件：%1").arg(QFileInfo(path).fileName());
         return codes;
     }
+    // A set finds repeats: a big file reads in time linear in its size.
+    QSet<QString> found;
+    const auto take = [&](const QString &code) {
+        if (found.contains(code))
+            return false;
+        found.insert(code);
+        codes.append(code);
+        return true;
+    };
     for (const QString &trimmed : qAsConst(lines)) {
         const QString tail = trimmed.right(6);
-        if (isAShareCode(tail) && !codes.contains(tail)) {
-            codes.append(tail);
+        if (isAShareCode(tail) && take(tail))
             continue;
-        }
         const QRegularExpressionMatch match = pattern.match(trimmed);
-        if (match.hasMatch() && !codes.contains(match.captured(1)))
-            codes.append(match.captured(1));
+        if (match.hasMatch())
+            take(match.captured(1));
     }
     if (codes.isEmpty() && error)
         *error = QStringLiteral("未解析到有效股票代码");
@@ -130,22 +150,20 @@ QString getSaveBlockFileName(QWidget *parent, const QString &title, const QStrin
 
 QStringList blockImportSummary(const BlockImportReport &report)
 {
-    const QString sep = QStringLiteral("、");
+    const QString stocks = QStringLiteral("只");
     QStringList lines;
     if (report.added > 0)
         lines << QStringLiteral("成功导入 %1 只股票到“%2”").arg(QString::number(report.added), report.poolName);
     if (!report.duplicates.isEmpty())
-        lines << QStringLiteral("以下重复股票已过滤：%1").arg(withoutRepeats(report.duplicates).join(sep));
+        lines << QStringLiteral("以下重复股票已过滤：%1").arg(shownEntries(withoutRepeats(report.duplicates), stocks));
     if (!report.invalid.isEmpty())
-        lines << QStringLiteral("以下股票名称不完整或价格为 0，已过滤：%1").arg(withoutRepeats(report.invalid).join(sep));
+        lines << QStringLiteral("以下股票名称不完整或价格为 0，已过滤：%1")
+                     .arg(shownEntries(withoutRepeats(report.invalid), stocks));
     if (!report.failedFiles.isEmpty())
-        lines << QStringLiteral("以下文件导入失败或未解析到有效股票：%1").arg(report.failedFiles.join(sep));
-    if (!report.overflow.isEmpty()) {
-        const QStringList overflow = withoutRepeats(report.overflow);
-        QString shown = overflow.mid(0, 20).join(sep);
-        if (overflow.size() > 20)
-            shown += QStringLiteral(" 等 %1 只").arg(overflow.size());
-        lines << QStringLiteral("单个股票池最大只加载 %1 只，以下超出部分已丢弃：%2").arg(QString::number(report.limit), shown);
-    }
+        lines << QStringLiteral("以下文件导入失败或未解析到有效股票：%1")
+                     .arg(shownEntries(report.failedFiles, QStringLiteral("个")));
+    if (!report.overflow.isEmpty())
+        lines << QStringLiteral("单个股票池最大只加载 %1 只，以下超出部分已丢弃：%2")
+                     .arg(QString::number(report.limit), shownEntries(withoutRepeats(report.overflow), stocks));
     return lines;
 }

@@ -45,5 +45,7 @@ struct BlockImportReport
     int limit = 0;
 };
 
-// The summary lines, in order, each only when it applies.
+// The summary lines, in order, each only when it applies. Each list names
+// its first 20 entries (repeats removed, but for the files) and then
+// " 等 <n> 只" (" 等 <n> 个" for files) with the number of entries.
 QStringList blockImportSummary(const BlockImportReport &report);

@@ -64,20 +64,32 @@ QString poolDisplayName(const QString &blockName)
     return name.isEmpty() ? defaultWatchlistPoolName : name;
 }
 
+QStringList trimmedTextLines(const QString &text)
+{
+    QStringList lines;
+    int start = 0;
+    for (int i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text.at(i) != QLatin1Char('\r') && text.at(i) != QLatin1Char('\n'))
+            continue;
+        // CR LF leaves an empty line between the two: blank, so left out.
+        const QString line = text.mid(start, i - start).trimmed();
+        if (!line.isEmpty())
+            lines.append(line);
+        start = i + 1;
+    }
+    return lines;
+}
+
 bool readTrimmedLines(const QString &path, QStringList *lines)
 {
     lines->clear();
+    // Not in text mode: a lone CR must reach the splitter.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return false;
     QTextStream in(&file);
     in.setCodec("UTF-8");
-    QString line;
-    while (in.readLineInto(&line)) {
-        const QString trimmed = line.trimmed();
-        if (!trimmed.isEmpty())
-            lines->append(trimmed);
-    }
+    *lines = trimmedTextLines(in.readAll());
     return true;
 }
 

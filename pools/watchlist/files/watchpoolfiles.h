@@ -30,8 +30,14 @@ QString poolDisplayName(const QString &blockName);
 // <pools folder>/<block name>.blk.
 QString poolFilePath(const QString &blockName);
 
-// The lines of a text file (UTF-8), each trimmed, blank ones left out.
-// False when the file cannot be opened.
+// The lines of a text, each trimmed, blank ones left out. A line ends at
+// CR, LF or CR LF, as the tactic pools' block import reads them: a file
+// that passed through an old editor or another system may end its lines
+// with CR alone.
+QStringList trimmedTextLines(const QString &text);
+
+// trimmedTextLines of a text file (UTF-8 unless a byte-order mark says
+// otherwise). False when the file cannot be opened.
 bool readTrimmedLines(const QString &path, QStringList *lines);
 
 // The codes of a pool file in order, at most maxCount (no limit when

@@ -64,6 +64,9 @@ void GlobalFavoritePanel::importIntoActivePool(bool ths)
     const int pool = active;
     const QString block = pools.at(pool).blockName;
     QStringList existing = loadPoolFile(block, 0);
+    // Repeats are looked up in a set: a file of 100,000 codes must not
+    // freeze the window.
+    QSet<QString> held(existing.cbegin(), existing.cend());
     BlockImportReport report;
     report.poolName = pools.at(pool).displayName;
     report.limit = maxLoadCount();
@@ -91,10 +94,11 @@ void GlobalFavoritePanel::importIntoActivePool(bool ths)
             // A code the pool file cannot hold would be lost at the write.
             if (!usable || tdxBlockLine(code).isEmpty())
                 report.invalid << code;
-            else if (existing.contains(code))
+            else if (held.contains(code))
                 report.duplicates << code + QLatin1Char(' ') + name;
             else if (existing.size() < report.limit) {
                 existing << code;
+                held.insert(code);
                 ++report.added;
             } else
                 report.overflow << code + QLatin1Char(' ') + name;
@@ -184,6 +188,7 @@ bool GlobalFavoritePanel::appendTacticsPool(const QMimeData *data, int pool)
     const QString block = pools.at(pool).blockName;
     const QString poolName = pools.at(pool).displayName;
     QStringList merged = loadPoolFile(block, 0);
+    QSet<QString> held(merged.cbegin(), merged.cend());
     const int limit = std::min(maxLoadCount(), 100);
     int added = 0;
     int duplicates = 0;
@@ -200,10 +205,11 @@ bool GlobalFavoritePanel::appendTacticsPool(const QMimeData *data, int pool)
         // with 4 or 8) would be lost at the write.
         if (tdxBlockLine(code).isEmpty())
             ++invalid;
-        else if (merged.contains(code))
+        else if (held.contains(code))
             ++duplicates;
         else if (merged.size() < limit) {
             merged << code;
+            held.insert(code);
             ++added;
         } else
             ++over;

@@ -4,7 +4,10 @@
 #include "testmain.h"
 #include "treeicons.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QTest>
 #include <QHeaderView>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -161,6 +164,82 @@ QByteArray pool(int id, const QString &name, const QByteArray &children, const Q
 QByteArray treeXml(const QByteArray &pools)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MyTrainLib>\n" + pools + "</MyTrainLib>\n";
+}
+
+QByteArray chainXml(int depth)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MyTrainLib>\n";
+    for (int i = 0; i < depth; ++i)
+        xml += QStringLiteral("<Folder Name=\"层%1\" Id=\"%2\" Num=\"0\" Type=\"0\" Desc=\"\" MarkColor=\"\" "
+                              "Shared=\"0\" Expand=\"0\" Check=\"1\">\n")
+                   .arg(i + 1)
+                   .arg(i)
+                   .toUtf8();
+    for (int i = 0; i < depth; ++i)
+        xml += "</Folder>\n";
+    return xml + "</MyTrainLib>\n";
+}
+
+namespace {
+
+const char kChildRunVariable[] = "KELVANE_TEST_CHILD_RUN";
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+} // namespace
+
+bool inChildRun()
+{
+    return qEnvironmentVariableIsSet(kChildRunVariable);
+}
+
+ChildRun runRowInChild(const QObject *test, int stackKiB)
+{
+    QString function = QString::fromLatin1(QTest::currentTestFunction());
+    if (QTest::currentDataTag())
+        function += QLatin1Char(':') + QString::fromUtf8(QTest::currentDataTag());
+    // No crash handler: a crash inside malloc would hang in it.
+    const QStringList args = {QString::fromLatin1(test->metaObject()->className()), function,
+                              QStringLiteral("-nocrashhandler")};
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildRunVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const QString program = QCoreApplication::applicationFilePath();
+    if (stackKiB > 0 && !kSanitized)
+        child.start(QStringLiteral("/bin/sh"),
+                    QStringList{QStringLiteral("-c"),
+                                QStringLiteral("ulimit -s %1 && exec \"$0\" \"$@\"").arg(stackKiB), program}
+                        + args);
+    else
+        child.start(program, args);
+    ChildRun run;
+    // Bounded only so that a hung child fails the row before the test
+    // library's five-minute watchdog ends the whole run.
+    const bool finished = child.waitForStarted(60000) && child.waitForFinished(240000);
+    if (!finished) {
+        child.kill();
+        child.waitForFinished(10000);
+    }
+    const QByteArray output = child.readAll();
+    run.output = output.right(6000);
+    if (!finished)
+        run.output += "\n(child did not finish)";
+    else if (child.exitStatus() == QProcess::CrashExit)
+        run.output += "\n(child crashed)";
+    run.passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    return run;
 }
 
 } // namespace FavFixture

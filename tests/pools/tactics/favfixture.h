@@ -141,5 +141,22 @@ QByteArray pool(int id, const QString &name, const QByteArray &children = QByteA
                 const QVariantMap &attrs = QVariantMap());
 // A tree file of these top-level elements.
 QByteArray treeXml(const QByteArray &pools);
+// A tree file of one chain of pools: each of depth pools the only child of
+// the one before, ids 0, 1, ..., named "层1", "层2", ...
+QByteArray chainXml(int depth);
+
+// The test function running now, with its data row, runs again in a child
+// process of this test program, so that a crash is a failed row instead of
+// the end of the run. The child's stack is stackKiB (Windows gives a
+// program's main thread 1 MB; 0 keeps the system's). Sanitizer builds keep
+// the system's: their frames are several times larger.
+struct ChildRun
+{
+    bool passed = false;
+    QByteArray output; // its last lines, for the failure message
+};
+ChildRun runRowInChild(const QObject *test, int stackKiB);
+// True inside that child.
+bool inChildRun();
 
 } // namespace FavFixture

@@ -182,6 +182,74 @@ private slots:
         QCOMPARE(readFile(aside), broken);
     }
 
+    // A tree file nested past any real tree is set aside at start-up like
+    // any file that does not read, never a crash: each row runs in a child
+    // with a 1 MB stack, as a Windows program has. The control as deep as a
+    // pool may sit reads whole and is written back unchanged.
+    void deepFileAtStartUp_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::newRow("10000 levels") << 10000;
+        QTest::newRow("one past the limit") << kMaxPoolDepth + 1;
+        QTest::newRow("control at the limit") << kMaxPoolDepth;
+    }
+    void deepFileAtStartUp()
+    {
+        if (!inChildRun()) {
+            const ChildRun run = runRowInChild(this, 1024);
+            QVERIFY2(run.passed, run.output.constData());
+            return;
+        }
+        QFETCH(int, depth);
+        const QByteArray xml = chainXml(depth);
+        writeTreeFile(xml);
+        Clock::pin(QDateTime(QDate(2024, 5, 6), QTime(9, 30, 1)));
+        openStore();
+        ScriptedPrompts prompts;
+        if (depth > kMaxPoolDepth) {
+            {
+                FavHost host;
+                QCOMPARE(host.tree->topLevelItemCount(), 0);
+                QCOMPARE(prompts.calls().size(), 1);
+                QVERIFY(prompts.calls().first().text.contains(QStringLiteral("fav.xml.bad-20240506093001")));
+            }
+            QCOMPARE(readFile(treeFile() + QStringLiteral(".bad-20240506093001")), xml);
+            QVERIFY(!QFile::exists(treeFile()));
+            return;
+        }
+        {
+            FavHost host;
+            QVERIFY(prompts.calls().isEmpty());
+            QTreeWidgetItem *bottom = host.tree->topLevelItem(0);
+            int levels = 1;
+            for (; bottom && bottom->childCount() > 0; bottom = bottom->child(0))
+                ++levels;
+            QCOMPARE(levels, depth);
+            QCOMPARE(bottom->text(0), QStringLiteral("层%1").arg(depth));
+        }
+        QVERIFY(prompts.calls().isEmpty());
+        QCOMPARE(describe(readFile(treeFile())), describe(xml));
+    }
+
+    // The deepest pool takes no sub-pool: the file would not read back.
+    void noSubPoolPastTheLimit()
+    {
+        writeTreeFile(chainXml(kMaxPoolDepth));
+        openStore();
+        FavHost host;
+        QTreeWidgetItem *bottom = host.tree->topLevelItem(0);
+        while (bottom->childCount() > 0)
+            bottom = bottom->child(0);
+        ScriptedPrompts prompts;
+        QVERIFY(!host.tree->addSubPoolItem(treeNode(bottom)));
+        QCOMPARE(bottom->childCount(), 0);
+        QCOMPARE(prompts.calls().size(), 1);
+        QCOMPARE(prompts.calls().first().text, QStringLiteral("策略池最多%1层，不能再新建子策略池").arg(kMaxPoolDepth));
+        QVERIFY(host.tree->addSubPoolItem(treeNode(bottom->parent())));
+        QCOMPARE(bottom->parent()->childCount(), 2);
+        QCOMPARE(prompts.calls().size(), 1);
+    }
+
     // Texts XML cannot hold, as an imported tree file or the share server
     // may bring them: the file written stays readable at the next start and
     // shows a visible replacement where the bad character was.

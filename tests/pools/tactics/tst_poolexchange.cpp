@@ -124,6 +124,32 @@ QStringList treeTexts(QTreeWidget *tree)
     return out;
 }
 
+// A tree file's records: the exported pool, then a chain of pools, each
+// the only child of the one before, and a stock in the last when asked.
+QVector<PoolTreeRecord> chainRecords(int pools, bool stockAtTheEnd)
+{
+    QVector<PoolTreeRecord> records = {{0, false, QStringLiteral("导出"), {}, {}, {}, {}, {}}};
+    for (int level = 1; level <= pools; ++level)
+        records.append({level, false, QStringLiteral("层%1").arg(level), {}, {}, {}, {}, {}});
+    if (stockAtTheEnd)
+        records.append({pools + 1, true, QStringLiteral("2024-05-06 浦发银行"), QStringLiteral(""),
+                        QStringLiteral("600000"), QStringLiteral("2024-05-06"), QStringLiteral("深"), QStringLiteral("")});
+    return records;
+}
+
+int depthOf(const QTreeWidgetItem *item)
+{
+    int depth = 0;
+    for (; item; item = item->parent())
+        ++depth;
+    return depth;
+}
+
+QStringList setAsideFiles()
+{
+    return QDir(TestSupport::programDir() + QStringLiteral("/data")).entryList({QStringLiteral("fav.xml.bad-*")});
+}
+
 } // namespace
 
 // The formats alone: golden bytes, hostile data, block lines, days, CSV and
@@ -240,6 +266,42 @@ private slots:
             QVERIFY(records.isEmpty());
         }
         QVERIFY(!ok);
+    }
+
+    // The pool levels a tree file makes below its target, as the import's
+    // stack builds them.
+    void treeDepth_data()
+    {
+        QTest::addColumn<QVector<int>>("levels"); // negative: a stock at that level
+        QTest::addColumn<int>("depth");
+        QTest::newRow("stocks only") << QVector<int>{0, -1, -1} << 0;
+        QTest::newRow("a chain of three") << QVector<int>{0, 1, 2, 3} << 3;
+        QTest::newRow("siblings") << QVector<int>{0, 1, 1, 2, 1} << 2;
+        QTest::newRow("a skipped level goes into the deepest pool") << QVector<int>{0, 1, 5, 9} << 3;
+        QTest::newRow("a stock below a chain") << QVector<int>{0, 1, 2, -3} << 2;
+        QTest::newRow("the exported pool repeated") << QVector<int>{0, 1, 0, 1, -5} << 1;
+    }
+    void treeDepth()
+    {
+        QFETCH(QVector<int>, levels);
+        QFETCH(int, depth);
+        QVector<PoolTreeRecord> records;
+        for (int level : levels)
+            records.append({qAbs(level), level < 0, QStringLiteral("n"), {}, {}, {}, {}, {}});
+        QCOMPARE(poolTreeRecordsDepth(records), depth);
+    }
+
+    // The reader takes a tree as deep as a pool may sit and no deeper.
+    void treeReaderRefusesDepth()
+    {
+        for (const int pools : {kMaxPoolDepth, kMaxPoolDepth + 1, 10000}) {
+            const QByteArray bytes = poolTreeFileBytes(chainRecords(pools, true));
+            QDataStream in(bytes);
+            in.skipRawData(36);
+            QVector<PoolTreeRecord> records;
+            QCOMPARE(readPoolTreeRecords(in, true, records), pools <= kMaxPoolDepth);
+            QCOMPARE(records.size(), pools <= kMaxPoolDepth ? pools + 2 : 0);
+        }
     }
 
     void blockLines_data()
@@ -517,6 +579,74 @@ private slots:
         QCOMPARE(treeTexts(host.tree), before);
         QCOMPARE(readFile(treeFile()), xmlBefore);
         QCOMPARE(rowCount(4), 0);
+    }
+
+    // A tree file nested past any real tree (the reported one: 10,000
+    // levels) is refused whole, as any malformed file, before anything
+    // changes; the tree, fav.xml and the store stay as they were. A crash
+    // is a failed row: each row runs in a child with a 1 MB stack, as a
+    // Windows program has. The controls, at a real depth and at the deepest
+    // place a pool may sit, import, are saved and read back after a restart.
+    void deepTreeFile_data()
+    {
+        QTest::addColumn<int>("pools");
+        QTest::addColumn<QString>("message");
+        const QString malformed = QStringLiteral("错误:文件格式错误");
+        QTest::newRow("10000 levels") << 10000 << malformed;
+        QTest::newRow("one past the limit") << kMaxPoolDepth + 1 << malformed;
+        // 目标 sits at depth 2.
+        QTest::newRow("fits alone, too deep below the target")
+            << kMaxPoolDepth - 1
+            << QStringLiteral("错误:导入失败：导入后策略池将超过%1层，未导入任何记录").arg(kMaxPoolDepth);
+        QTest::newRow("control at a real depth") << 5 << QStringLiteral("完成:成功导入5个策略池节点和1只股票");
+        QTest::newRow("control at the limit")
+            << kMaxPoolDepth - 2 << QStringLiteral("完成:成功导入%1个策略池节点和1只股票").arg(kMaxPoolDepth - 2);
+    }
+    void deepTreeFile()
+    {
+        if (!inChildRun()) {
+            const ChildRun run = runRowInChild(this, 1024);
+            QVERIFY2(run.passed, run.output.constData());
+            return;
+        }
+        QFETCH(int, pools);
+        QFETCH(QString, message);
+        const QString path = writeFile(QStringLiteral("deep.st"), poolTreeFileBytes(chainRecords(pools, true)));
+        const bool imports = message.startsWith(QStringLiteral("完成"));
+        const QString deepest = QStringLiteral("层%1").arg(pools);
+        {
+            FavHost host;
+            ScriptedPrompts prompts;
+            tacticPoolItem = find(host.tree, QStringLiteral("目标"));
+            const QStringList before = treeTexts(host.tree);
+            const QByteArray xmlBefore = readFile(treeFile());
+            prompts.queuePath(path);
+            host.tree->importStrategyFile();
+            QCOMPARE(messages(prompts), QStringList{message});
+            if (!imports) {
+                QCOMPARE(treeTexts(host.tree), before);
+                QCOMPARE(readFile(treeFile()), xmlBefore);
+                QCOMPARE(rowCount(4), 0);
+                return;
+            }
+            auto *bottom = find(host.tree, deepest);
+            QVERIFY(bottom);
+            QCOMPARE(depthOf(bottom), 2 + pools);
+            QCOMPARE(childTexts(bottom), QStringList{QStringLiteral("2024-05-06 浦发银行")});
+            tacticPoolItem = nullptr;
+        }
+        // The tree the host saved at its end is read at the next start.
+        ScriptedPrompts prompts;
+        FavHost again;
+        QVERIFY(prompts.calls().isEmpty());
+        QVERIFY(setAsideFiles().isEmpty());
+        auto *bottom = find(again.tree, deepest);
+        QVERIFY(bottom);
+        QCOMPARE(depthOf(bottom), 2 + pools);
+        QCOMPARE(childTexts(bottom), QStringList{QStringLiteral("2024-05-06 浦发银行")});
+        QSqlQuery row(favDb);
+        QVERIFY(row.exec(QStringLiteral("select plan from %1").arg(poolTableName(treeNode(bottom)->id))) && row.next());
+        QCOMPARE(row.value(0).toString(), QStringLiteral("深"));
     }
 
     // A store failure in the middle of a tree import leaves nothing behind.

@@ -85,6 +85,17 @@ private slots:
         QTest::newRow("tail not a code: the first run") << QByteArray("830799 and 000002x\n")
                                                        << QStringList{"000002"} << QString();
         QTest::newRow("tail of a market code") << QByteArray("4300470\n") << QStringList{"300470"} << QString();
+        // Lines end at CR, LF or CR LF alike: none of the three drops a row.
+        QTest::newRow("LF lines") << QByteArray("1600000\n0000001\n0300750\n")
+                                  << QStringList{"600000", "000001", "300750"} << QString();
+        QTest::newRow("CR LF lines") << QByteArray("1600000\r\n0000001\r\n0300750\r\n")
+                                     << QStringList{"600000", "000001", "300750"} << QString();
+        QTest::newRow("CR-only lines") << QByteArray("1600000\r0000001\r0300750\r")
+                                       << QStringList{"600000", "000001", "300750"} << QString();
+        QTest::newRow("CR-only 同花顺 lines") << QByteArray("SH600000\rSZ000001\rSZ300750")
+                                            << QStringList{"600000", "000001", "300750"} << QString();
+        QTest::newRow("repeats far apart") << QByteArray("600000\r000001\r600000\n000001\r\n300750\n")
+                                           << QStringList{"600000", "000001", "300750"} << QString();
         QTest::newRow("nothing found") << QByteArray("hello\n12345\n830799\n") << QStringList()
                                        << QStringLiteral("未解析到有效股票代码");
     }
@@ -134,6 +145,19 @@ private slots:
             << 5 << QStringList() << QStringList() << QStringList() << 45
             << QStringList{"成功导入 5 只股票到“短线”",
                            "单个股票池最大只加载 100 只，以下超出部分已丢弃：" + first20.join("、") + " 等 45 只"};
+        // A big file's box names 20 entries of each list, as the overflow does.
+        QStringList many;
+        QStringList files;
+        for (int i = 0; i < 45; ++i) {
+            many << QStringLiteral("%1 x").arg(600000 + i);
+            files << QStringLiteral("f%1.blk").arg(i);
+        }
+        QStringList firstFiles = files.mid(0, 20);
+        QTest::newRow("45 duplicates, invalid codes and files cut at 20")
+            << 0 << many + many << many << files << 0
+            << QStringList{"以下重复股票已过滤：" + first20.join("、") + " 等 45 只",
+                           "以下股票名称不完整或价格为 0，已过滤：" + first20.join("、") + " 等 45 只",
+                           "以下文件导入失败或未解析到有效股票：" + firstFiles.join("、") + " 等 45 个"};
     }
     void summary()
     {
@@ -270,6 +294,21 @@ private slots:
             QCOMPARE(messageTexts(prompts),
                      QStringList{"以下文件导入失败或未解析到有效股票：empty.blk"});
         }
+    }
+
+    // The reported file: CR-only lines, each a stock; all three arrive.
+    void importOfCrOnlyLines()
+    {
+        setKnownStocks({"600000", "000001", "300750"});
+        writePool(QStringLiteral("qrfav_短线"), {});
+        auto panel = shownPanel(10);
+        QVERIFY(panel);
+        QTemporaryDir dir;
+        ScriptedPrompts prompts;
+        prompts.queuePaths({writeFile(dir, "cr.blk", "1600000\r0000001\r0300750\r")});
+        panel->importIntoActivePool(false);
+        QCOMPARE(messageTexts(prompts), QStringList{"成功导入 3 只股票到“短线”"});
+        QCOMPARE(loadPoolFile(QStringLiteral("qrfav_短线"), 0), (QStringList{"600000", "000001", "300750"}));
     }
 
     void importStopsAtTheLoadLimit()

@@ -46,6 +46,11 @@ private slots:
                                        << QStringList{"600000", "600001", "600002"};
         QTest::newRow("UTF-8 mark at the start") << QByteArray("\xEF\xBB\xBF" "1600000\n") << 0
                                                   << QStringList{"600000"};
+        // A file that passed through an old editor: every line still counts.
+        QTest::newRow("CR alone ends a line") << QByteArray("1600000\r0000001\r0300750\r") << 0
+                                              << QStringList{"600000", "000001", "300750"};
+        QTest::newRow("CR, LF and CR LF mixed") << QByteArray("1600000\r0000001\n0300750\r\n1600519") << 0
+                                                << QStringList{"600000", "000001", "300750", "600519"};
     }
     void reader()
     {
