@@ -184,43 +184,45 @@ void ThreadRead::classifyDailyModels()
         firstOfCode.reserve(int(stockList.size()));
         for (size_t i = 0; i < stockList.size(); ++i) {
             const Stock &s = *stockList[i];
-            if (!firstOfCode.contains(s.code))
-                firstOfCode.insert(s.code, int(i));
+            if (!firstOfCode.contains(s.code) && stockPositionOfId(s.id) != StockIdNone)
+                firstOfCode.insert(s.code, s.id);
             if (s.name.contains(QLatin1String("ST")))
                 continue;
-            const qint32 p = stockPositionOfId(s.id);
-            if (p == StockIdNone)
+            // Ids, not positions: a reload of the table before the next
+            // classification moves positions, never ids.
+            const qint32 id = s.id;
+            if (stockPositionOfId(id) == StockIdNone)
                 continue;
             if (!s.stop) {
                 if (s.digit >= 0 && size_t(s.digit) < ladderModels.size()) {
                     const LadderModels &ladder = ladderModels[size_t(s.digit)];
                     const int model = strongLastDay(s) ? ladder.strong : ladder.plain;
                     if (model >= 0)
-                        lists[size_t(model)].append(p);
+                        lists[size_t(model)].append(id);
                 }
                 if (s.stopwave == 1)
-                    lists[StopWave].append(p);
+                    lists[StopWave].append(id);
                 if (s.threewave == 1)
-                    lists[ThreeWave].append(p);
+                    lists[ThreeWave].append(id);
                 if (s.price > s.whitepos)
-                    lists[AboveWhite].append(p);
+                    lists[AboveWhite].append(id);
             }
             if (s.num >= 1 && s.num <= 3)
-                lists[size_t(LimitUp1 + s.num - 1)].append(p);
+                lists[size_t(LimitUp1 + s.num - 1)].append(id);
             if (s.bigklineBit1)
-                lists[BigSun].append(p);
+                lists[BigSun].append(id);
             if (s.klinetype == 1)
-                lists[LongShadow].append(p);
+                lists[LongShadow].append(id);
             if (s.bigklineBit5)
-                lists[BeSuccess].append(p);
+                lists[BeSuccess].append(id);
             if (s.bigklineBit6)
-                lists[Comeback].append(p);
+                lists[Comeback].append(id);
             if (s.bigklineBit7)
-                lists[CrossWind].append(p);
+                lists[CrossWind].append(id);
             if (s.bigklineBit8)
-                lists[DownUp].append(p);
+                lists[DownUp].append(id);
             if (s.bigklineBit9)
-                lists[FollowTrend].append(p);
+                lists[FollowTrend].append(id);
         }
         // The block is the user's own list: its order and repeats stay, and
         // names are not tested.
@@ -247,8 +249,9 @@ void ThreadRead::reqmodelbuffer(const QString &name, int window)
         const auto it = modelMap.constFind(name);
         known = it != modelMap.constEnd();
         if (known) {
-            for (int pos : *it) {
-                if (pos < 0 || size_t(pos) >= stockList.size())
+            for (int id : *it) {
+                const qint32 pos = stockPositionOfId(id);
+                if (pos == StockIdNone)
                     continue;
                 Stock *s = stockList[size_t(pos)];
                 if (s->market != 2 || starMarketEnabled == 1)
@@ -269,8 +272,9 @@ void ThreadRead::saveReservePool(const QString &date)
     {
         QReadLocker tableLock(&stockTableLock);
         QMutexLocker mapLock(&modelMapMutex);
-        for (int pos : modelMap[modelNames()[Reserve]]) {
-            if (pos < 0 || size_t(pos) >= stockList.size())
+        for (int id : modelMap[modelNames()[Reserve]]) {
+            const qint32 pos = stockPositionOfId(id);
+            if (pos == StockIdNone)
                 continue;
             const Stock &s = *stockList[size_t(pos)];
             entries << poolEntry(s, s.whitetype);

@@ -51,8 +51,8 @@ public:
     // with an empty list.
     void modelDisplayNames();
     // Sorts the stock table into the models: fills the lists of modelMap
-    // afresh (stock positions in table order; 备标池 in the order of the
-    // 通达信 block "bbc").
+    // afresh (stock ids in table order; 备标池 in the order of the 通达信
+    // block "bbc").
     void classifyDailyModels();
     // Writes 备标池 as the reserve pool file of date (data/bbc/mystock_<date>.dat).
     void saveReservePool(const QString &date);
@@ -61,7 +61,10 @@ public:
     // plain file name writes nothing.
     void exportModelLists(const QString &date);
 
-    // Model name → stock positions in stockList. Guard: modelMapMutex.
+    // Model name → stock ids (Stock::id), found again in the table as it is
+    // when read, so a reload between two classifications moves no list onto
+    // other stocks; an id no longer in the table is skipped. Guard:
+    // modelMapMutex.
     QMap<QString, QList<int>> modelMap;
     QMutex modelMapMutex;
     QString lastTradeText;              // the last buy text built

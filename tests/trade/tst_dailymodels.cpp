@@ -8,6 +8,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QDirIterator>
+#include <QReadLocker>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -56,7 +57,7 @@ QStringList windowCodes(int window)
     return codesOf(modelWindowStocks[size_t(window - 1)]);
 }
 
-// The classification fixture: positions follow the list, ids are position + 1.
+// The classification fixture: ids are position + 1; the models hold ids.
 // The block "bbc" lists an ST stock twice, an ordinary one and an unknown code.
 void installClassificationTable()
 {
@@ -120,30 +121,30 @@ void installClassificationTable()
 Models expectedModels()
 {
     return Models{
-        {"一进二", {4}},
-        {"二进三", {6}},
-        {"三进四", {8}},
-        {"烂板大阳", {6}},
+        {"一进二", {5}},
+        {"二进三", {7}},
+        {"三进四", {9}},
+        {"烂板大阳", {7}},
         {"1-见龙在田", {}},
-        {"2-终日乾乾", {2}},
+        {"2-终日乾乾", {3}},
         {"3-或跃在渊", {}},
-        {"1-见龙在田-涨停", {0}},
-        {"2-终日乾乾-涨停", {3}},
-        {"3-或跃在渊-涨停", {4}},
-        {"4-飞龙在天-涨停", {8}},
-        {"5-飞龙在天-涨停", {9}},
-        {"6-亢龙有悔-涨停", {5}},
-        {"风起云涌", {6}},
-        {"回手掏", {6}},
-        {"顺势而为", {6}},
-        {"止跌一浪", {5}},
-        {"日线白轨上", {0, 5}},
-        {"永生三浪", {5}},
-        {"长上影", {6}},
+        {"1-见龙在田-涨停", {1}},
+        {"2-终日乾乾-涨停", {4}},
+        {"3-或跃在渊-涨停", {5}},
+        {"4-飞龙在天-涨停", {9}},
+        {"5-飞龙在天-涨停", {10}},
+        {"6-亢龙有悔-涨停", {6}},
+        {"风起云涌", {7}},
+        {"回手掏", {7}},
+        {"顺势而为", {7}},
+        {"止跌一浪", {6}},
+        {"日线白轨上", {1, 6}},
+        {"永生三浪", {6}},
+        {"长上影", {7}},
         {"水到渠成", {}},
-        {"卷土重来", {6}},
-        {"备标池", {7, 1, 7}},
-        {"事不过三", {6}},
+        {"卷土重来", {7}},
+        {"备标池", {8, 2, 8}},
+        {"事不过三", {7}},
     };
 }
 
@@ -229,16 +230,16 @@ private slots:
         ThreadRead reader;
         reader.classifyDailyModels();
         QVERIFY(reader.modelMap.value(QStringLiteral("备标池")).isEmpty());
-        QCOMPARE(reader.modelMap.value(QStringLiteral("1-见龙在田-涨停")), QList<int>{0});
+        QCOMPARE(reader.modelMap.value(QStringLiteral("1-见龙在田-涨停")), QList<int>{1});
     }
 
     // The ladder's windows: the STAR filter, the order flag, slots outside
-    // 1..4, positions that left the table.
+    // 1..4, ids that are not in the table.
     void modelWindows()
     {
         ThreadRead reader;
         reader.classifyDailyModels();
-        reader.modelMap.insert(QStringLiteral("旧表"), {99, 0, -1});
+        reader.modelMap.insert(QStringLiteral("旧表"), {99, 1, -1});
         QSignalSpy answered(&reader, &ThreadRead::updatemodelwin);
         const auto ask = [&](const QString &name, int window) {
             answered.clear();
@@ -270,6 +271,36 @@ private slots:
         for (int window : {0, 5, -1})
             QCOMPARE(ask("备标池", window), -1);
         QCOMPARE(windowCodes(2), QStringList{"688001"});
+    }
+
+    // The table reloaded before the next classification, without a stock
+    // ahead of the others, so every later stock moves up one place: the
+    // windows and the reserve pool still name the stocks classified, and
+    // the stock that left is skipped.
+    void aReloadMovesNoModelOntoOtherStocks()
+    {
+        ThreadRead reader;
+        reader.classifyDailyModels();
+        std::vector<Stock> t;
+        {
+            QReadLocker lock(&stockTableLock);
+            for (const Stock *s : stockList) {
+                if (s->code != QLatin1String("600001"))
+                    t.push_back(*s);
+            }
+        }
+        TradeFixture::install(std::move(t));
+        starMarketEnabled = 0;
+
+        reader.reqmodelbuffer(QStringLiteral("2-终日乾乾-涨停"), 1);
+        QCOMPARE(windowCodes(1), QStringList{"600004"});
+        reader.reqmodelbuffer(QStringLiteral("日线白轨上"), 2);
+        QCOMPARE(windowCodes(2), QStringList{"300001"});
+        reader.reqmodelbuffer(QStringLiteral("备标池"), 3);
+        QCOMPARE(windowCodes(3), QStringList({"600008", "600002", "600008"}));
+        reader.saveReservePool(QStringLiteral("2024-06-05"));
+        QCOMPARE(poolEntries(appDirPath + "/data/bbc/mystock_2024-06-05.dat"),
+                 QStringList({"600008,0,8", "600002,0,2", "600008,0,8"}));
     }
 
     void reservePoolFile()

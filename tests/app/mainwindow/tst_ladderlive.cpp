@@ -57,8 +57,8 @@ private slots:
         starMarketEnabled = 0;
 
         ThreadRead scanner;
-        scanner.modelMap.insert(QStringLiteral("龙头"), {0, 2, 1, 99}); // 99: not in the table
-        scanner.modelMap.insert(QStringLiteral("备标池"), {0, 3, 1});
+        scanner.modelMap.insert(QStringLiteral("龙头"), {1, 3, 2, 99}); // ids; 99: not in the table
+        scanner.modelMap.insert(QStringLiteral("备标池"), {1, 4, 2});
         ModelViewModel ladder;
         connect(&ladder, &ModelViewModel::reqmodelbuffer, &scanner, &ThreadRead::reqmodelbuffer);
         connect(&scanner, &ThreadRead::updatemodelwin, &ladder, &ModelViewModel::updatemodelwin);
