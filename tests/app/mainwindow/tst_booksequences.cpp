@@ -1484,7 +1484,7 @@ private slots:
     {
         // Four that meet every case between them, each case twice or more,
         // and every pair of events three times.
-        QList<quint32> seeds = {2, 10, 12, 15};
+        QList<quint32> seeds = {10, 12, 14, 42};
         if (qEnvironmentVariableIsSet("KELVANE_BOOK_SEEDS")) {
             seeds.clear();
             for (int seed = 1; seed <= qEnvironmentVariableIntValue("KELVANE_BOOK_SEEDS"); ++seed)
@@ -1536,8 +1536,9 @@ private slots:
         // was off. Against the book that let a driver's sale raised during
         // the user's write win, seeds 17, 33 and 34 (of the events as they
         // were then) failed on I9. Against the book that booked a sale for
-        // whatever stock the position named and at any price, seeds 2, 10,
-        // 12 and 15 fail on I10.
+        // whatever stock the position named and at any price, seeds 10, 12,
+        // 14 and 42 fail on I10 (a sale at 0); with only the price mended,
+        // 10 and 12 still do (a sale of a stock the driver did not judge).
         if (!qEnvironmentVariableIsSet("KELVANE_BOOK_SEEDS")) {
             for (int c = 0; c < CaseCount; ++c)
                 QVERIFY2(!reachedBy[c].isEmpty(), caseNames[c]);
