@@ -5,9 +5,9 @@
 // Guard: positionRecordsMutex. positionRecords is changed in place by the GUI
 // thread and read by the position driver, which keeps rulePriceA, rulePriceB
 // and bars of the held positions from its own thread and marks a position
-// sold there (state, selltime, sellprice, saleRaised); hold the mutex for any
-// access and copy what you need out of it. Lock order: stockTableLock first,
-// then positionRecordsMutex.
+// sold there (state, selltime, sellprice, saleRaised, saleStockId,
+// saleCode); hold the mutex for any access and copy what you need out of
+// it. Lock order: stockTableLock first, then positionRecordsMutex.
 
 #include <QMetaType>
 #include <QMutex>
@@ -57,7 +57,21 @@ struct PositionRecord
     // not booked yet; a stored change of the user's that leaves it not held
     // takes the mark away, and the sale is then not booked. Not stored.
     bool saleRaised = false;
+    // The stock the driver judged when it raised the sale (the id and code
+    // the position named then): the sale is of that stock or of none.
+    qint32 saleStockId = 0;
+    QString saleCode;
 };
+
+// The driver's mark of a raised sale taken off (saleRaised and the stock it
+// judged).
+void clearSaleMark(PositionRecord &r);
+// True when r carries the driver's mark and still names the stock the
+// driver judged.
+bool saleOfJudgedStock(const PositionRecord &r);
+
+// 已提交, 持仓中 or 已卖出: the name of a state, for the tables and the log.
+QString positionStateText(int state);
 
 Q_DECLARE_METATYPE(PositionRecord)
 

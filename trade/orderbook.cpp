@@ -1,7 +1,6 @@
 #include "orderbook.h"
 
 #include "clock.h"
-#include "positionlist.h"
 #include "stockcode.h"
 #include "stocksqlmng.h"
 #include "tcpclientsocket.h"
@@ -345,7 +344,7 @@ QString OrderBook::undoSale(const Line &line)
     record.sellprice = 0;
     // Its own 盈亏, not the sale's: held again as if never sold.
     record.inc = line.heldInc;
-    record.saleRaised = false;
+    clearSaleMark(record);
     QString error;
     // Only its own closed trade goes: an older one of the same id (ids of
     // earlier runs repeat) stays.
@@ -466,7 +465,7 @@ bool OrderBook::bookSale(const PositionRecord &record, const QString &command, Q
     }
     PositionRecord sold = record;
     sold.rowKey = rowKey;
-    sold.saleRaised = false;
+    clearSaleMark(sold);
     closed.insert(closed.begin(), sold);
     erasePosition(record.orderid);
     emit closedTradesChanged();
@@ -493,7 +492,7 @@ void OrderBook::keepHeld(qint32 orderid)
             it->state = 1;
             it->selltime = 0;
             it->sellprice = 0;
-            it->saleRaised = false;
+            clearSaleMark(*it);
         }
     }
     emit positionsChanged();
@@ -572,31 +571,37 @@ bool OrderBook::savePosition(const PositionRecord &edit, QString *error)
         emit positionNotSaved(edit.orderid, why);
         return false;
     }
-    bool overruled = false;
+    QString overruled;
     {
         QMutexLocker lock(&positionRecordsMutex);
         const auto it = positionOf(edit.orderid);
         if (it != positionRecords.end()) {
             PositionRecord next = edit;
-            next.saleRaised = false;
-            // Sold by the driver after 确认: kept held, the sale is on its
-            // way to the shell and keeps its marks; settled, the user's
-            // change wins and the sale is not booked.
+            clearSaleMark(next);
+            // Sold by the driver after 确认: kept held with the stock it
+            // judged, the sale is on its way to the shell and keeps its
+            // marks; settled, or now naming another stock, the user's change
+            // wins and the sale is not booked (I9, I10).
             if (it->saleRaised) {
-                if (edit.state == 1) {
+                const bool judged = edit.stockid == it->saleStockId && edit.code == it->saleCode;
+                if (edit.state == 1 && judged) {
                     next.state = it->state;
                     next.selltime = it->selltime;
                     next.sellprice = it->sellprice;
                     next.saleRaised = true;
+                    next.saleStockId = it->saleStockId;
+                    next.saleCode = it->saleCode;
+                } else if (edit.state == 1) {
+                    overruled = QStringLiteral("改为") + edit.code;
                 } else {
-                    overruled = true;
+                    overruled = QStringLiteral("设为") + positionStateText(edit.state);
                 }
             }
             *it = std::move(next);
         }
     }
-    if (overruled)
-        overruledSales.insert(edit.orderid, QStringLiteral("设为") + positionStateText(edit.state));
+    if (!overruled.isEmpty())
+        overruledSales.insert(edit.orderid, overruled);
     // Changed by hand (held, sold, another stock or quantity): its waiting
     // buy is no longer the order the user sees.
     const bool changed = std::any_of(queued.begin(), queued.end(), [this, &edit](const Line &line) {

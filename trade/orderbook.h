@@ -67,10 +67,21 @@
 //     change is written, or between 确认 and the write. When the stored
 //     change leaves the position not held (已卖出, 已提交, deleted), the
 //     sale raised meanwhile is not booked and not sent, and one line with
-//     the order id says so (takeOverruledSale); when it keeps it held, the
-//     sale goes with its marks. A refused change changes nothing, so the
-//     sale goes. A sale is booked only while the driver's mark
-//     (saleRaised) is on the position.
+//     the order id says so (takeOverruledSale); when it keeps it held with
+//     the stock the driver judged, the sale goes with its marks (in the
+//     quantity stored). A refused change changes nothing, so the sale
+//     goes. A sale is booked only while the driver's mark (saleRaised) is
+//     on the position.
+//  I10 a sale is of the stock judged, at a price: the driver's mark
+//     remembers the stock it judged (saleStockId, saleCode). A stored
+//     change that keeps the position held but names another stock (code
+//     or stock id) overrules the sale as a settlement does (I9): not
+//     booked, not sent, the position held in file and memory without the
+//     mark, one line with the order id and the new code; the driver judges
+//     the new stock at its next pass. The booking checks the stock again
+//     (so any path that changes a marked position's stock is covered), and
+//     books no sale whose stock has no current price: nothing is booked or
+//     sent, the position stays held, and the log says why.
 
 #include "positionrecord.h"
 
@@ -169,8 +180,9 @@ public:
     // without the sale's time and price.
     void keepHeld(qint32 orderid);
     // What the user's stored change made of orderid, whose sale the driver
-    // raised while it was written ("设为已卖出", "删除", …), taken once by
-    // the raised sale; empty when none overruled it (I9).
+    // raised while it was written ("设为已卖出", "删除", "改为300011", …),
+    // taken once by the raised sale; empty when none overruled it (I9,
+    // I10).
     QString takeOverruledSale(qint32 orderid) { return overruledSales.take(orderid); }
     // 手工新增: a blank position, stored first.
     bool addPosition(const QDate &day, QString *error);
@@ -184,7 +196,8 @@ public:
     // the book holds no position of that id), nothing in memory changes,
     // positionNotSaved says why, and the result is false. A sale the driver
     // raised meanwhile is overruled when the edit leaves the position not
-    // held, and keeps its marks when it keeps it held (I9).
+    // held or names another stock, and keeps its marks when it keeps it
+    // held with the stock judged (I9, I10).
     bool savePosition(const PositionRecord &edit, QString *error);
 
 signals:

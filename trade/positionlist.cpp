@@ -7,15 +7,6 @@
 #include <QDateTime>
 #include <QReadLocker>
 
-QString positionStateText(int state)
-{
-    switch (state) {
-    case 0: return QStringLiteral("已提交");
-    case 1: return QStringLiteral("持仓中");
-    default: return QStringLiteral("已卖出");
-    }
-}
-
 namespace {
 
 const QString timeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");

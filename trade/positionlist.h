@@ -11,9 +11,6 @@
 
 #include <vector>
 
-// 已提交, 持仓中 or 已卖出.
-QString positionStateText(int state);
-
 // What the two tables share: the copy of the records, the columns and their
 // titles (horizontal display role only).
 class PositionRecordModel : public QAbstractTableModel

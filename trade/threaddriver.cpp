@@ -183,6 +183,10 @@ void ThreadDriver::applySellRules()
             p.state = 2;
             p.selltime = now;
             p.saleRaised = true;
+            // What was judged: a sale booked after the position came to
+            // name another stock would sell what no rule judged.
+            p.saleStockId = p.stockid;
+            p.saleCode = p.code;
             sold.push_back(p.orderid);
         }
     }

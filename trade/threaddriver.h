@@ -24,9 +24,11 @@
 //  - mode 3 下破卖出: sells below the position's stopprice;
 //  - mode 2 and any other mode never sell.
 // A sold position gets state 2, its sell time and its sell price (the
-// current price) and saleRaised, and selltrade(orderid) is emitted once:
-// the position is no longer held, so later seconds skip it. The shell books
-// the sale only while the mark is still there (orderbook.h, I9). A
+// current price) and saleRaised with the stock it judged (saleStockId,
+// saleCode), and selltrade(orderid) is emitted once: the position is no
+// longer held, so later seconds skip it. The shell books the sale only
+// while the mark is still there and the position still names that stock
+// (orderbook.h, I9, I10). A
 // position whose stock is not in the table, or has no price, is left alone;
 // a held one whose stock is not in the table is named once per run through
 // tradelog, since no rule can ever judge it.

@@ -264,12 +264,27 @@ void MainWindow::selltrade(int orderid)
         tradeLog(QStringLiteral("不执行卖出信号：持仓%1已不在待卖出状态，未下单").arg(orderid));
         return;
     }
-    // Nothing is sent and the position stays held (the driver sells held
-    // positions only), so the sale can run again or be settled by hand.
+    // Below, nothing is sent and the position stays held (the driver sells
+    // held positions only), so the sale can run again or be settled by hand.
+    // The sale is of the stock the driver judged: a position that names
+    // another one now is judged anew at the driver's next pass (I10).
+    if (!saleOfJudgedStock(record)) {
+        book->keepHeld(orderid);
+        tradeLog(QStringLiteral("不执行卖出信号：持仓%1已手工改为%2，未下单").arg(QString::number(orderid), record.code));
+        return;
+    }
     TradeStock stock;
     if (!stockOfPosition(record, &stock)) {
         book->keepHeld(orderid);
         tradeLog(QStringLiteral("找不到%1 %2的股票数据，未能卖出，请手动处理！").arg(record.name, record.code));
+        return;
+    }
+    // A price gone since the driver judged it (a quote reset, say): a sell
+    // order at 0 would give the shares away. Judged again once it has one.
+    if (!(stock.currentPrice > 0)) {
+        book->keepHeld(orderid);
+        tradeLog(QStringLiteral("不执行卖出信号：%1 %2（持仓%3）当前价格无效，未下单，持仓保留")
+                     .arg(record.name, record.code, QString::number(orderid)));
         return;
     }
     record.sellprice = stock.currentPrice;

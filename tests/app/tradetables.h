@@ -66,6 +66,8 @@ inline QString recordDifference(const PositionRecord &a, const PositionRecord &b
     field("rulePriceA", a.rulePriceA == b.rulePriceA);
     field("rulePriceB", a.rulePriceB == b.rulePriceB);
     field("saleRaised", a.saleRaised == b.saleRaised);
+    field("saleStockId", a.saleStockId == b.saleStockId);
+    field("saleCode", a.saleCode == b.saleCode);
     bool sameBars = a.bars.size() == b.bars.size();
     for (size_t i = 0; sameBars && i < a.bars.size(); ++i) {
         const PositionBar &x = a.bars[i];

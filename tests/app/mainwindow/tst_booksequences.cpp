@@ -31,7 +31,9 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QMutex>
 #include <QMutexLocker>
+#include <QPair>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -107,7 +109,9 @@ const char *const eventNames[EventCount] = {
 // scanner stock; an id given after the clock crossed 00:00 while a line of
 // the day before waits; a book whose load failed, read again by the market
 // clock's tick; a position the user settled or deleted while the driver's
-// pass, run during the write, sold it.
+// pass, run during the write, sold it; a position kept held but given
+// another stock (quoted or not) while that pass sold the old one; a sale
+// whose stock's price was gone when it was booked.
 enum Case {
     ReusedId,
     WithdrawnThenStep,
@@ -125,6 +129,8 @@ enum Case {
     ReadAtTick,
     SettledWhileSold,
     RefusedWithSale,
+    HeldAsAnotherStock,
+    SaleWithoutPrice,
     CaseCount
 };
 const char *const caseNames[CaseCount] = {"reused id",
@@ -142,13 +148,17 @@ const char *const caseNames[CaseCount] = {"reused id",
                                           "id across midnight",
                                           "book read again at a clock tick",
                                           "settled by hand while the driver sold it",
-                                          "a refused write with the driver's sale in it"};
+                                          "a refused write with the driver's sale in it",
+                                          "kept held as another stock while the driver sold the old one",
+                                          "a sale whose price was gone when booked"};
 
 constexpr qint64 m0 = 5000000; // the monotonic clock at start, ms
 constexpr int hourMs = 3600 * 1000;
 const QString scannerCode = QStringLiteral("600000"); // the scanner's first stock, the carried positions'
 const QStringList scannerCodes = {scannerCode, QStringLiteral("002009")};
 const QString fixedCode = QStringLiteral("000001");   // the user's 分仓
+const QString unquotedCode = QStringLiteral("300011"); // a stock without a price
+const qint32 unquotedId = 11;
 const QString cancelPayload = QStringLiteral("000000|1|2|0|0");
 
 enum class Origin { Carried, Scanner, Manual };
@@ -288,6 +298,8 @@ private:
     void settle(int state);
     void deleteRow();
     bool passInWrite();
+    bool driverSell();
+    QPair<qint32, QString> judgedOf(qint32 orderid);
     void editCodeOrNum();
     bool scannerPass(bool *raised);
     bool closeAndRestart();
@@ -326,6 +338,15 @@ private:
     bool deleteInWrite = false;
     bool refusedInWrite = false; // the lock outlasted the write's wait
     std::map<qint32, StoredPosition> rowsAfterWrite;
+    // The stock (id, code) the driver judged when it last raised each
+    // order id's sale, as the position named it then: written on the
+    // driver's thread while this one waits for the pass.
+    QMutex judgedMutex;
+    std::map<qint32, QPair<qint32, QString>> judged;
+    // DriverSell: the stock whose quote went (price 0) between the pass and
+    // the booking; empty when none did.
+    QString priceGone;
+    QSet<qint32> raisedInSell; // what that pass raised
     QString failureText;
     QDateTime wall = QDateTime(QDate(2024, 6, 3), QTime(12, 0));
     QSet<qint32> waitingAtMidnight; // booked lines that waited when the day changed
@@ -375,7 +396,17 @@ void Sequence::setUpSession()
         // Not at its limit, so the scanner's 峰回路转 rule can buy it.
         stock.atLimitUp = stock.openedAtLimit = stock.touchedLimit = false;
     }
+    setQuote(unquotedCode, 0, 0, 0);
     h->window().setCurrentTradeCode(fixedCode);
+    QObject::connect(h->window().positionDriver(), &ThreadDriver::selltrade, [this](int orderid) {
+        QMutexLocker positions(&positionRecordsMutex);
+        const auto it = std::find_if(positionRecords.begin(), positionRecords.end(),
+                                     [orderid](const PositionRecord &r) { return r.orderid == orderid; });
+        if (it == positionRecords.end())
+            return;
+        QMutexLocker lock(&judgedMutex);
+        judged[orderid] = qMakePair(it->stockid, it->code);
+    });
     // A temporary file needs no flush to the disk after every write, and
     // a locked database fails at once rather than after five seconds.
     QSqlQuery(StockSqlMng::database()).exec(QStringLiteral("PRAGMA synchronous = OFF"));
@@ -474,6 +505,13 @@ void Sequence::settle(int state)
     if (state == 1) {
         dialog->sellModeCombo->setCurrentIndex(3);
         dialog->stopPriceEdit->setText(rng.bounded(4) ? QStringLiteral("10.50") : QStringLiteral("9.00"));
+        // Inside a write, half the time another stock, quoted or not.
+        if (writeLock && rng.bounded(2)) {
+            QStringList others = scannerCodes;
+            others << fixedCode << unquotedCode;
+            others.removeAll(dialog->codeEdit->text().trimmed());
+            dialog->codeEdit->setText(others.at(int(rng.bounded(others.size()))));
+        }
     }
     confirmed = true;
     if (LockAroundWrite *lock = writeLock)
@@ -535,6 +573,48 @@ bool Sequence::passInWrite()
     rowsAfterWrite = storedPositions();
     QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
     return true;
+}
+
+// The driver's pass, its sales handled here; one time in four a quote goes
+// (price 0, no limits) between the pass and the handling, and comes back
+// after it.
+bool Sequence::driverSell()
+{
+    MainWindow &w = h->window();
+    priceGone.clear();
+    raisedInSell.clear();
+    QSet<qint32> raised;
+    const QMetaObject::Connection counting = QObject::connect(
+        w.positionDriver(), &ThreadDriver::selltrade, [&raised](int orderid) { raised.insert(orderid); });
+    const bool ran =
+        QMetaObject::invokeMethod(w.positionDriver(), "commanddrv", Qt::BlockingQueuedConnection, Q_ARG(int, 2));
+    QObject::disconnect(counting);
+    if (!ran)
+        return fail(QStringLiteral("the driver did not run"));
+    raisedInSell = raised;
+    float price = 0, up = 0, down = 0;
+    if (rng.bounded(4) == 0) {
+        QStringList codes = scannerCodes;
+        codes << fixedCode;
+        priceGone = codes.at(int(rng.bounded(codes.size())));
+        QWriteLocker lock(&stockTableLock);
+        Stock &s = stockMap.at(priceGone);
+        price = s.currentPrice;
+        up = s.limitUpPrice;
+        down = s.limitDownPrice;
+        s.currentPrice = s.limitUpPrice = s.limitDownPrice = 0;
+    }
+    QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
+    if (!priceGone.isEmpty())
+        setQuote(priceGone, price, up, down);
+    return true;
+}
+
+QPair<qint32, QString> Sequence::judgedOf(qint32 orderid)
+{
+    QMutexLocker lock(&judgedMutex);
+    const auto it = judged.find(orderid);
+    return it == judged.end() ? QPair<qint32, QString>(0, QString()) : it->second;
 }
 
 // The dialog gives the position another stock (the other scanner stock or
@@ -638,12 +718,7 @@ bool Sequence::perform(Event e)
         QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
         break;
     }
-    case DriverSell:
-        if (!QMetaObject::invokeMethod(w.positionDriver(), "commanddrv", Qt::BlockingQueuedConnection,
-                                       Q_ARG(int, 2)))
-            return fail(QStringLiteral("the driver did not run"));
-        QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
-        break;
+    case DriverSell: return driverSell();
     case ManualAdd: page->addButton->click(); break;
     case Delete: deleteRow(); break;
     case SettleHeld: settle(1); break;
@@ -951,8 +1026,30 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
     if (e == PassInWrite) {
         for (const qint32 id : qAsConst(raisedInWrite)) {
             const auto row = rowsAfterWrite.find(id);
-            if (row != rowsAfterWrite.end() && row->second.state == 1)
+            const bool held = row != rowsAfterWrite.end() && row->second.state == 1;
+            if (held && row->second.stockid == judgedOf(id).first)
                 continue;
+            if (held) {
+                // I10: kept held as another stock; the sale of the old one
+                // is overruled as a settlement is.
+                if (post.line(id, true) || !post.position(id))
+                    return fail(QStringLiteral("I10: the driver's sale of %1, given another stock meanwhile, was booked")
+                                    .arg(id));
+                const PositionRecord *now = post.position(id);
+                if (now->state != 1 || now->saleRaised || now->stockid != row->second.stockid)
+                    return fail(QStringLiteral("I10: %1, given another stock while the driver sold the old one, is "
+                                               "not held as stored (state %2, marked %3)")
+                                    .arg(id)
+                                    .arg(now->state)
+                                    .arg(now->saleRaised));
+                const QString said = QStringLiteral("不执行卖出信号：持仓%1已手工改为%2，未下单").arg(id).arg(now->code);
+                if (journal.count(said) != 1)
+                    return fail(QStringLiteral("I10: the driver's sale of %1, given another stock meanwhile, was not "
+                                               "told once")
+                                    .arg(id));
+                reached[HeldAsAnotherStock] = true;
+                continue;
+            }
             // Its closed trade would have failed the check above.
             if (post.line(id, true))
                 return fail(QStringLiteral("I9: the driver's sale of %1, settled by hand meanwhile, was booked").arg(id));
@@ -980,6 +1077,47 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
         if (refused && !raisedInWrite.isEmpty())
             reached[RefusedWithSale] = true;
     }
+    // I10: a sale is of the stock the driver judged for its order id, at a
+    // price above 0: the closed trade a sale wrote, and the line it queued.
+    const auto pricedAbove0 = [](const QString &payload) {
+        return payload.section(QLatin1Char('|'), 3, 3).toDouble() > 0;
+    };
+    for (const PositionRecord &r : post.closed) {
+        if (pre.tradeRows.count(r.rowKey) || !post.tradeRows.count(r.rowKey))
+            continue;
+        const QPair<qint32, QString> stock = judgedOf(r.orderid);
+        if (r.stockid != stock.first || r.code != stock.second)
+            return fail(QStringLiteral("I10: a sale of %1 was booked for %2, but the driver judged %3")
+                            .arg(r.orderid)
+                            .arg(r.code, stock.second));
+        if (!(r.sellprice > 0))
+            return fail(QStringLiteral("I10: a sale of %1 was booked at a price of %2").arg(r.orderid).arg(r.sellprice));
+    }
+    for (const BookedLine &line : post.lines) {
+        if (!line.sale || pre.line(line.orderid, true))
+            continue;
+        const QString judgedCode = judgedOf(line.orderid).second;
+        if (line.payload.section(QLatin1Char('|'), 0, 0) != judgedCode || !pricedAbove0(line.payload))
+            return fail(QStringLiteral("I10: the sale of %1 was queued as %2, but the driver judged %3")
+                            .arg(line.orderid)
+                            .arg(line.payload, judgedCode));
+    }
+    if (e == DriverSell && !priceGone.isEmpty()) {
+        for (const qint32 id : qAsConst(raisedInSell)) {
+            if (judgedOf(id).second != priceGone)
+                continue;
+            const PositionRecord *now = post.position(id);
+            const auto row = post.posRows.find(id);
+            if (!now || now->state != 1 || now->saleRaised || row == post.posRows.end() || row->second.state != 1)
+                return fail(QStringLiteral("I10: the sale of %1, whose price was gone when booked, did not leave it "
+                                           "held")
+                                .arg(id));
+            if (!logged(QStringLiteral("（持仓%1）当前价格无效，未下单").arg(id)))
+                return fail(QStringLiteral("I10: the sale of %1, whose price was gone, was not told").arg(id));
+            reached[SaleWithoutPrice] = true;
+        }
+    }
+
     // A load that failed leaves the book empty until a booking or the
     // market clock's next tick without the lock reads it again; it is told
     // by one box.
@@ -1047,6 +1185,8 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
             continue;
         const QString payload = line.mid(8);
         const QString side = payload.section(QLatin1Char('|'), 2, 2);
+        if (side == QLatin1String("1") && !pricedAbove0(payload))
+            return fail(QStringLiteral("I10: the peer received the sell line %1 at a price of 0").arg(payload));
         if (side == QLatin1String("1")
             || (side == QLatin1String("0") && scannerCodes.contains(payload.section(QLatin1Char('|'), 0, 0))))
             sent << payload;
@@ -1091,6 +1231,9 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
         if (line.sale) {
             if (!pre.tradeRows.count(saleRowOf[line.orderid]) || !post.tradeRows.count(saleRowOf[line.orderid]))
                 return fail(QStringLiteral("I3: sale %1 left without its closed trade").arg(id));
+            if (line.payload.section(QLatin1Char('|'), 0, 0) != judgedOf(line.orderid).second)
+                return fail(QStringLiteral("I10: sale %1 left as %2, but the driver judged %3")
+                                .arg(id, line.payload, judgedOf(line.orderid).second));
             continue;
         }
         ++sentSinceArming;
@@ -1341,7 +1484,7 @@ private slots:
     {
         // Four that meet every case between them, each case twice or more,
         // and every pair of events three times.
-        QList<quint32> seeds = {15, 17, 33, 34};
+        QList<quint32> seeds = {10, 12, 14, 42};
         if (qEnvironmentVariableIsSet("KELVANE_BOOK_SEEDS")) {
             seeds.clear();
             for (int seed = 1; seed <= qEnvironmentVariableIntValue("KELVANE_BOOK_SEEDS"); ++seed)
@@ -1391,7 +1534,11 @@ private slots:
         // position was settled by hand was sent, an undone sale deleted an
         // earlier run's closed trade, a buy waited past its age while 启用转发
         // was off. Against the book that let a driver's sale raised during
-        // the user's write win, seeds 17, 33 and 34 failed on I9.
+        // the user's write win, seeds 17, 33 and 34 (of the events as they
+        // were then) failed on I9. Against the book that booked a sale for
+        // whatever stock the position named and at any price, seeds 10, 12,
+        // 14 and 42 fail on I10 (a sale at 0); with only the price mended,
+        // 10 and 12 still do (a sale of a stock the driver did not judge).
         if (!qEnvironmentVariableIsSet("KELVANE_BOOK_SEEDS")) {
             for (int c = 0; c < CaseCount; ++c)
                 QVERIFY2(!reachedBy[c].isEmpty(), caseNames[c]);

@@ -115,6 +115,8 @@ void markSold(PositionRecord &r)
     r.state = 2;
     r.selltime = 1717380000;
     r.saleRaised = true;
+    r.saleStockId = r.stockid;
+    r.saleCode = r.code;
 }
 
 // Position 2024060300 of 1000 shares bought at buyPrice, which the driver
@@ -139,7 +141,7 @@ bool storeHeldAt950(const QString &dbPath, int sellmode, const char *update)
     PositionRecord r = forSale(1, QStringLiteral("600000"), QStringLiteral("浦发银行"), 9.5f);
     r.state = 1;
     r.selltime = 0;
-    r.saleRaised = false;
+    clearSaleMark(r);
     r.sellmode = sellmode;
     return StockSqlMng().insertPosition(r) && StockDbFixture::exec(dbPath, update);
 }
@@ -412,7 +414,7 @@ private slots:
 
         // Settled 已卖出 by hand, with no sale of the driver's on it.
         PositionRecord settled = forSale(1, QStringLiteral("600000"), QStringLiteral("浦发银行"));
-        settled.saleRaised = false;
+        clearSaleMark(settled);
         holdInMemory(settled);
         page->forwardBox->setChecked(true);
         h->window().selltrade(2024060300);
@@ -462,6 +464,28 @@ private slots:
         QVERIFY(lastMessage(page).contains(QStringLiteral("未能卖出")));
     }
 
+    // The driver judged 600000; by the time the sale is booked the position
+    // names 300011, however it came to: no rule judged 300011, so nothing
+    // is booked or sent, it is held again without the mark, and the log
+    // says so.
+    void saleOfAStockNotJudgedRefused()
+    {
+        page->forwardBox->setChecked(true);
+        PositionRecord r = forSale(1, QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        r.stockid = 11;
+        r.code = QStringLiteral("300011");
+        r.name = QStringLiteral("创业电池");
+        holdInMemory(r);
+        h->window().selltrade(2024060300);
+        QVERIFY(nothingSoldAndHeldAgain(page));
+        QCOMPARE(lastMessage(page), QStringLiteral("不执行卖出信号：持仓2024060300已手工改为300011，未下单"));
+        QCOMPARE(h->window().tradeJournalLines().last(), lastMessage(page));
+        const PositionRecord held = heldPositions().front();
+        QVERIFY(!held.saleRaised);
+        QCOMPARE(held.sellprice, 0.0f);
+        QCOMPARE(held.code, QStringLiteral("300011"));
+    }
+
     // A sale the database cannot record sends nothing, keeps the position
     // held in memory and in the file, and says so; once the database is
     // free the next sale goes through whole.
@@ -472,7 +496,7 @@ private slots:
         PositionRecord r = forSale(1, QStringLiteral("600000"), QStringLiteral("浦发银行"));
         r.state = 1;
         r.selltime = 0;
-        r.saleRaised = false;
+        clearSaleMark(r);
         QVERIFY(StockSqlMng().insertPosition(r));
         holdInMemory(forSale(1, QStringLiteral("600000"), QStringLiteral("浦发银行")));
         {
@@ -900,7 +924,7 @@ class BookedOrderTest : public QObject
         PositionRecord r = forSale(1, QStringLiteral("600000"), QStringLiteral("浦发银行"));
         r.state = 1;
         r.selltime = 0;
-        r.saleRaised = false;
+        clearSaleMark(r);
         r.sellmode = 3;
         r.stopprice = 10.50f;
         QVERIFY(StockSqlMng().insertPosition(r));
@@ -1405,6 +1429,186 @@ private slots:
         QCOMPARE(page->positionModel->positions().front().state, state);
     }
 
+    // The user corrects a held position's code (600000 to 300011) or its
+    // quantity in the order dialog and keeps it 持仓中; 600000 falls to its
+    // break, and the driver's pass runs while 确认 waits for the database
+    // another program holds. The pass judged 600000, so its sale is of
+    // 600000 or of nothing: with another stock stored, nothing is booked or
+    // sent, the position is held (300011, unmarked) in file and memory, and
+    // one line says so; the driver judges 300011 from its next pass and
+    // sells it once it falls below the break. The same stock with another
+    // quantity: the sale goes, in the quantity stored. The control: the
+    // pass after the save judges 300011 and raises nothing.
+    void aSaleIsOfTheStockTheDriverJudged_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("num");
+        QTest::addColumn<bool>("quoted");    // 300011 has a price
+        QTest::addColumn<bool>("passInside");
+        QTest::addColumn<QString>("line");   // empty: none
+        QTest::addColumn<QByteArray>("order"); // the sale at the peer; empty: none goes
+        const QString changed = QStringLiteral("不执行卖出信号：持仓2024060300已手工改为300011，未下单");
+        QTest::newRow("300011 quoted, the pass while the save waits")
+            << "300011" << 1000 << true << true << changed << QByteArray();
+        QTest::newRow("300011 not quoted, 300 shares, the pass while the save waits")
+            << "300011" << 300 << false << true << changed << QByteArray();
+        QTest::newRow("300011 quoted, the pass after the save")
+            << "300011" << 1000 << true << false << QString() << QByteArray();
+        QTest::newRow("600000, 500 shares, the pass while the save waits")
+            << "600000" << 500 << true << true << QString() << QByteArray("ORDER|2|600000|1|1|9.85|500");
+    }
+    void aSaleIsOfTheStockTheDriverJudged()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, num);
+        QFETCH(bool, quoted);
+        QFETCH(bool, passInside);
+        QFETCH(QString, line);
+        QFETCH(QByteArray, order);
+        const QString other = QStringLiteral("300011");
+        // 1000 at 9.50, sold below 10.50; the price 10.80.
+        QVERIFY(storeHeldAt950(h->dbPath, 3, "update position set stopprice = 10.5 where orderid = 2024060300"));
+        setQuote(QStringLiteral("600000"), 10.80f, 11.0f, 9.0f);
+        if (quoted)
+            setQuote(other, 20.00f, 24.0f, 16.0f);
+        else
+            setQuote(other, 0, 0, 0);
+        page->orderBook->load();
+        QVERIFY(linkUp());
+        page->forwardBox->setChecked(true);
+        TradeDialog *dialog = openFirstRow();
+        QVERIFY(dialog);
+        dialog->codeEdit->setText(code);
+        dialog->numEdit->setText(QString::number(num));
+        setQuote(QStringLiteral("600000"), 10.00f, 11.0f, 9.0f);
+
+        std::atomic<int> raised{0};
+        const QMetaObject::Connection counting = connect(
+            h->window().positionDriver(), &ThreadDriver::selltrade, this, [&raised](int) { ++raised; },
+            Qt::DirectConnection);
+        ThreadDriver *driver = h->window().positionDriver();
+        const auto pass = [driver] {
+            return QMetaObject::invokeMethod(driver, "commanddrv", Qt::BlockingQueuedConnection, Q_ARG(int, 2));
+        };
+        if (passInside) {
+            std::atomic<bool> written{false};
+            bool ran = false, inside = false;
+            LockAroundWrite lock(h->dbPath, StockSqlMng::database(), [&] {
+                ran = pass();
+                inside = !written;
+            });
+            QVERIFY(lock.locked());
+            beforeTheWrite(dialog, page, [&lock] { lock.writeStarts(); });
+            dialog->onConfirmButtonClicked();
+            written = true;
+            lock.finish();
+            QVERIFY(ran);
+            QVERIFY(inside);
+        } else {
+            dialog->onConfirmButtonClicked();
+            QVERIFY(pass());
+        }
+        disconnect(counting);
+        QCOMPARE(raised.load(), passInside ? 1 : 0);
+        QVERIFY(!dialog->isVisible());
+        // The sale's handling, then the queue's steps.
+        QCoreApplication::sendPostedEvents(&h->window(), QEvent::MetaCall);
+        const auto refusals = [this] {
+            return h->window().tradeJournalLines().filter(QStringLiteral("不执行卖出信号"));
+        };
+        if (order.isEmpty()) {
+            // Nothing booked, nothing queued: nothing can leave.
+            QVERIFY2(page->orderBook->commands().isEmpty(), qPrintable(page->orderBook->commands().join(QLatin1Char(' '))));
+            QVERIFY(page->orderBook->closedTrades().empty());
+        }
+        QCOMPARE(refusals(), line.isEmpty() ? QStringList() : QStringList{line});
+        if (!order.isEmpty()) {
+            QVERIFY(QTest::qWaitFor([&] { return peer->received().contains(order); }, 5000));
+            QCOMPARE(peer->received().count("ORDER|"), 1);
+            QCOMPARE(rowCount(QStringLiteral("histrades")), 1);
+            QCOMPARE(rowCount(QStringLiteral("position")), 0);
+            QVERIFY(heldPositions().empty());
+            return;
+        }
+        page->forwardBox->setChecked(false);
+        QVERIFY(noOrderReachedThePeer());
+        QCOMPARE(rowCount(QStringLiteral("histrades")), 0);
+        // Held as stored, in the file and in memory, with no mark of the
+        // sale.
+        QSqlQuery q(StockSqlMng::database());
+        QVERIFY(q.exec("select stockid, num, state from position where orderid = 2024060300") && q.next());
+        QCOMPARE(q.value(0).toInt(), 11);
+        QCOMPARE(q.value(1).toInt(), num);
+        QCOMPARE(q.value(2).toInt(), 1);
+        QCOMPARE(heldPositions().size(), size_t(1));
+        const PositionRecord held = heldPositions().front();
+        QCOMPARE(held.code, other);
+        QCOMPARE(held.stockid, 11);
+        QCOMPARE(held.num, num);
+        QCOMPARE(held.state, 1);
+        QCOMPARE(held.sellprice, 0.0f);
+        QVERIFY(!held.saleRaised);
+        QVERIFY(held.saleCode.isEmpty());
+        QCOMPARE(page->positionModel->positions().front().code, other);
+
+        // 300011 falls below the break: its own sale goes.
+        setQuote(other, 10.00f, 12.0f, 8.0f);
+        page->forwardBox->setChecked(true);
+        QVERIFY(driverSells());
+        const QByteArray own = QStringLiteral("ORDER|2|300011|1|1|9.85|%1").arg(num).toUtf8();
+        QVERIFY(QTest::qWaitFor([&] { return peer->received().contains(own); }, 5000));
+        QCOMPARE(peer->received().count("ORDER|"), 1);
+        QCOMPARE(rowCount(QStringLiteral("histrades")), 1);
+        QCOMPARE(rowCount(QStringLiteral("position")), 0);
+        QCOMPARE(refusals().size(), line.isEmpty() ? 0 : 1);
+    }
+
+    // The driver judged 600000 at 10.00, below its break; its quote is gone
+    // (price 0) when the shell books the sale. No sell order at 0: nothing
+    // is booked or sent (nor recorded to be sold by hand), the position is
+    // held as it was, and the log says why. Quoted again, the driver's next
+    // pass sells it.
+    void aSaleWhosePriceIsGoneIsNotBooked_data()
+    {
+        QTest::addColumn<bool>("forward");
+        QTest::newRow("启用转发 on") << true;
+        QTest::newRow("启用转发 off") << false;
+    }
+    void aSaleWhosePriceIsGoneIsNotBooked()
+    {
+        QFETCH(bool, forward);
+        holdPosition();
+        QVERIFY(linkUp());
+        page->forwardBox->setChecked(forward);
+        const PositionRecord before = heldPositions().front();
+        QVERIFY(QMetaObject::invokeMethod(h->window().positionDriver(), "commanddrv",
+                                          Qt::BlockingQueuedConnection, Q_ARG(int, 2)));
+        QVERIFY(heldPositions().front().saleRaised);
+        setQuote(QStringLiteral("600000"), 0, 0, 0);
+        QCoreApplication::sendPostedEvents(&h->window(), QEvent::MetaCall);
+
+        QVERIFY2(page->orderBook->commands().isEmpty(), qPrintable(page->orderBook->commands().join(QLatin1Char(' '))));
+        QVERIFY(page->orderBook->closedTrades().empty());
+        const QString why = QStringLiteral("不执行卖出信号：浦发银行 600000（持仓2024060300）当前价格无效，未下单，持仓保留");
+        QCOMPARE(h->window().tradeJournalLines().filter(QStringLiteral("不执行卖出信号")), QStringList{why});
+        QCOMPARE(rowCount(QStringLiteral("histrades")), 0);
+        QSqlQuery q(StockSqlMng::database());
+        QVERIFY(q.exec("select state from position where orderid = 2024060300") && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(heldPositions().size(), size_t(1));
+        const QString apart = recordDifference(heldPositions().front(), before);
+        QVERIFY2(apart.isEmpty(), qPrintable(apart));
+        page->forwardBox->setChecked(false);
+        QVERIFY(noOrderReachedThePeer());
+
+        setQuote(QStringLiteral("600000"), 10.00f, 10.05f, 9.00f);
+        page->forwardBox->setChecked(true);
+        QVERIFY(driverSells());
+        QVERIFY(QTest::qWaitFor([this] { return peer->received().contains("ORDER|2|600000|1|1|9.85|1000"); }, 5000));
+        QCOMPARE(peer->received().count("ORDER|"), 1);
+        QCOMPARE(rowCount(QStringLiteral("histrades")), 1);
+    }
+
     // The positions cannot be read at login (another program holds the
     // database's lock): the log and one box say so, and that held
     // positions are not watched. The market clock reads the book again at
@@ -1804,7 +2008,7 @@ private slots:
         PositionRecord r = forSale(999, QStringLiteral("600999"), QStringLiteral("退市股"));
         r.state = 1;
         r.selltime = 0;
-        r.saleRaised = false;
+        clearSaleMark(r);
         QVERIFY(StockSqlMng().insertPosition(r));
         holdInMemory(r);
         h->window().dosavepositions(r); // stores it again and redraws the table
