@@ -884,13 +884,19 @@ class BookedOrderTest : public QObject
     }
 
     // The scanner's pass: 600000 breaks its strong wave's high and the
-    // 峰回路转 rule buys it; true once the buy waits in the queue.
+    // 峰回路转 rule buys it; true once the buy is booked (stored, counted
+    // and queued). The pass runs on the scanner's thread, and all it raised
+    // (the buy, then its sound line) is handled here at once: neither the
+    // queue's step nor the rest of the pass comes after this returns.
     bool scannerBuys()
     {
         armStrongWaveBuy(QStringLiteral("600000"));
-        const int queued = page->orderBook->commands().size();
-        emit h->window().command(1);
-        return QTest::qWaitFor([&] { return page->orderBook->commands().size() > queued; }, 5000);
+        const int counted = page->orderBook->boughtCount();
+        if (!QMetaObject::invokeMethod(h->window().scanner(), "command", Qt::BlockingQueuedConnection,
+                                       Q_ARG(int, 1)))
+            return false;
+        QCoreApplication::sendPostedEvents(&h->window(), QEvent::MetaCall);
+        return page->orderBook->boughtCount() > counted;
     }
 
     // 1000 shares of 600000 held (in the file and in memory), to be sold
@@ -1769,7 +1775,8 @@ private slots:
         page->forwardBox->setChecked(true);
         // After the scanner's sound line.
         const QByteArray expected = "ORDER|3|1|000001|0ORDER|2|000001|1|0|2.03|4900ORDER|2|000001|1|0|2.03|4900";
-        QVERIFY(QTest::qWaitFor([&] { return peer->received().endsWith(expected); }, 5000));
+        QVERIFY2(QTest::qWaitFor([&] { return peer->received().endsWith(expected); }, 5000),
+                 peer->received().constData());
         QCOMPARE(peer->received().count("ORDER|"), 3);
         currentTrade = Trade();
     }
