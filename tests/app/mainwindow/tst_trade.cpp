@@ -40,6 +40,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QReadLocker>
 #include <QWriteLocker>
 
@@ -814,6 +815,9 @@ private slots:
             s.alertprice = 5; // an upper-break alert
             s.currentPrice = 10;
         }
+        // The lunch break: in trading hours the market clock's tick sets the
+        // minute this pass reads.
+        Clock::pin(QDateTime(QDate(2024, 6, 3), QTime(12, 0)));
         marketMinutes = 10;
         tradeDeepTime = 60;
         emit w.command(1);
@@ -1739,10 +1743,14 @@ private slots:
     {
         QVERIFY(scannerBuys());
         QVERIFY(!page->forwardBox->isChecked());
+        // Within a second by the book's own timer; a busy machine may
+        // deliver its tick later, so the wait is not the measure.
+        auto *ageTimer = page->findChild<QTimer *>(QStringLiteral("orderAgeTimer"));
+        QVERIFY(ageTimer && ageTimer->isActive() && ageTimer->interval() <= 1000);
         Clock::pinMonotonic(m0 + 10001);
         const QString line = QStringLiteral("指令排队超过10秒，价格已过时，丢弃：威特策略：信号：600000|1|0|10.05|1000"
                                             "，已撤销浦发银行的持仓2024060300，买入名额已退回");
-        QVERIFY(QTest::qWaitFor([&] { return h->window().tradeJournalLines().contains(line); }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return h->window().tradeJournalLines().contains(line); }, 5000));
         QVERIFY(page->orderBook->commands().isEmpty());
         QVERIFY(heldPositions().empty());
         QCOMPARE(rowCount(QStringLiteral("position")), 0);
