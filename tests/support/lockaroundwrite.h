@@ -5,7 +5,8 @@
 // and what `during` does (another thread's work, a worker's pass) happens
 // while it waits. Then either the lock goes and the write goes through
 // (WriteThrough), or the lock outlasts the writer's wait and the write is
-// refused (WriteRefused: the lock goes only in finish()).
+// refused (WriteRefused: `during` is over before the write tries the file,
+// and the lock goes only in finish()).
 //
 //   LockAroundWrite lock(path, StockSqlMng::database(), pass);
 //   lock.writeStarts();   // from the writer, as its write begins: `during` runs now
@@ -33,7 +34,7 @@ public:
     // finish().
     LockAroundWrite(const QString &path, QSqlDatabase own, std::function<void()> during,
                     Outcome outcome = WriteThrough)
-        : own(own)
+        : own(own), outcome(outcome)
     {
         QSqlQuery q(own);
         if (q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next())
@@ -51,6 +52,7 @@ public:
                     go.acquire();
                     if (!abandoned)
                         during();
+                    duringDone.release();
                     if (outlast)
                         writeDone.acquire();
                     QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
@@ -68,12 +70,16 @@ public:
 
     bool locked() const { return held; }
     // The write starts now: `during` runs, then the lock goes. Once only.
+    // A write to be refused gives up after its short wait whether or not
+    // `during` has run, so this returns only once it has.
     void writeStarts()
     {
         if (started)
             return;
         started = true;
         go.release();
+        if (outcome == WriteRefused)
+            duringDone.acquire();
     }
     // The write is over: the lock goes, and this waits until it has.
     void finish()
@@ -93,11 +99,13 @@ public:
 
 private:
     QSqlDatabase own;
+    Outcome outcome;
     int ownBusyMs = 5000;
     std::unique_ptr<QThread> thread;
     QSemaphore lockTaken;
     QSemaphore go;
     QSemaphore writeDone;
+    QSemaphore duringDone;
     bool held = false; // written before lockTaken is released
     bool started = false;
     bool finished = false;

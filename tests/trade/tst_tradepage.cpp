@@ -314,8 +314,12 @@ private slots:
         page.updateServer(buy);
         page.on_Ths_cancel_clicked();
         QVERIFY(!page.forwardBox->isChecked());
+        // Within a second by the book's own timer; a busy machine may
+        // deliver its tick later, so the wait is not the measure.
+        auto *ageTimer = page.findChild<QTimer *>(QStringLiteral("orderAgeTimer"));
+        QVERIFY(ageTimer && ageTimer->isActive() && ageTimer->interval() <= 1000);
         Clock::pinMonotonic(m0 + 10001);
-        QVERIFY(QTest::qWaitFor([&] { return journal.size() == 1; }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return journal.size() == 1; }, 5000));
         QCOMPARE(journal.at(0).at(0).toString(), QStringLiteral("指令排队超过10秒，价格已过时，丢弃：") + buy);
         QCOMPARE(page.orderBook->commands(), QStringList{cancelSignalText});
     }

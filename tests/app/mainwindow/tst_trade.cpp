@@ -40,6 +40,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QReadLocker>
 #include <QWriteLocker>
 
@@ -838,6 +839,9 @@ private slots:
             s.alertprice = 5; // an upper-break alert
             s.currentPrice = 10;
         }
+        // The lunch break: in trading hours the market clock's tick sets the
+        // minute this pass reads.
+        Clock::pin(QDateTime(QDate(2024, 6, 3), QTime(12, 0)));
         marketMinutes = 10;
         tradeDeepTime = 60;
         emit w.command(1);
@@ -908,13 +912,19 @@ class BookedOrderTest : public QObject
     }
 
     // The scanner's pass: 600000 breaks its strong wave's high and the
-    // 峰回路转 rule buys it; true once the buy waits in the queue.
+    // 峰回路转 rule buys it; true once the buy is booked (stored, counted
+    // and queued). The pass runs on the scanner's thread, and all it raised
+    // (the buy, then its sound line) is handled here at once: neither the
+    // queue's step nor the rest of the pass comes after this returns.
     bool scannerBuys()
     {
         armStrongWaveBuy(QStringLiteral("600000"));
-        const int queued = page->orderBook->commands().size();
-        emit h->window().command(1);
-        return QTest::qWaitFor([&] { return page->orderBook->commands().size() > queued; }, 5000);
+        const int counted = page->orderBook->boughtCount();
+        if (!QMetaObject::invokeMethod(h->window().scanner(), "command", Qt::BlockingQueuedConnection,
+                                       Q_ARG(int, 1)))
+            return false;
+        QCoreApplication::sendPostedEvents(&h->window(), QEvent::MetaCall);
+        return page->orderBook->boughtCount() > counted;
     }
 
     // 1000 shares of 600000 held (in the file and in memory), to be sold
@@ -1937,10 +1947,14 @@ private slots:
     {
         QVERIFY(scannerBuys());
         QVERIFY(!page->forwardBox->isChecked());
+        // Within a second by the book's own timer; a busy machine may
+        // deliver its tick later, so the wait is not the measure.
+        auto *ageTimer = page->findChild<QTimer *>(QStringLiteral("orderAgeTimer"));
+        QVERIFY(ageTimer && ageTimer->isActive() && ageTimer->interval() <= 1000);
         Clock::pinMonotonic(m0 + 10001);
         const QString line = QStringLiteral("指令排队超过10秒，价格已过时，丢弃：威特策略：信号：600000|1|0|10.05|1000"
                                             "，已撤销浦发银行的持仓2024060300，买入名额已退回");
-        QVERIFY(QTest::qWaitFor([&] { return h->window().tradeJournalLines().contains(line); }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return h->window().tradeJournalLines().contains(line); }, 5000));
         QVERIFY(page->orderBook->commands().isEmpty());
         QVERIFY(heldPositions().empty());
         QCOMPARE(rowCount(QStringLiteral("position")), 0);
@@ -1973,7 +1987,8 @@ private slots:
         page->forwardBox->setChecked(true);
         // After the scanner's sound line.
         const QByteArray expected = "ORDER|3|1|000001|0ORDER|2|000001|1|0|2.03|4900ORDER|2|000001|1|0|2.03|4900";
-        QVERIFY(QTest::qWaitFor([&] { return peer->received().endsWith(expected); }, 5000));
+        QVERIFY2(QTest::qWaitFor([&] { return peer->received().endsWith(expected); }, 5000),
+                 peer->received().constData());
         QCOMPARE(peer->received().count("ORDER|"), 3);
         currentTrade = Trade();
     }
