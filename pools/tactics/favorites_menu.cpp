@@ -228,8 +228,8 @@ void Favorites::onTreeMenuClicked(QAction *action)
         markCurrentItem();
         break;
     case MenuCommand::NewSubPool:
-        if (current && !current->isStock) {
-            addSubPoolItem(current);
+        // Refused at the depth limit: then nothing changed to save or share.
+        if (current && !current->isStock && addSubPoolItem(current)) {
             saveTree();
             markShareDirty(current);
         }

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QDomDocument>
+#include <QMenu>
 #include <QTest>
 
 using namespace FavFixture;
@@ -248,6 +249,21 @@ private slots:
         QVERIFY(host.tree->addSubPoolItem(treeNode(bottom->parent())));
         QCOMPARE(bottom->parent()->childCount(), 2);
         QCOMPARE(prompts.calls().size(), 1);
+
+        // From the menu: refused, a shared pool above is not marked changed.
+        QTreeWidgetItem *top = host.tree->topLevelItem(0);
+        top->setData(0, SharedRole, true);
+        top->setData(0, ShareDirtyRole, false);
+        host.tree->setCurrentItem(bottom);
+        QAction *newSub = nullptr;
+        for (QAction *action : host.tree->contextMenu()->actions())
+            if (action->text() == QStringLiteral("新建子策略池"))
+                newSub = action;
+        QVERIFY(newSub);
+        host.tree->onTreeMenuClicked(newSub);
+        QCOMPARE(bottom->childCount(), 0);
+        QCOMPARE(prompts.calls().size(), 2);
+        QVERIFY(!top->data(0, ShareDirtyRole).toBool());
     }
 
     // Texts XML cannot hold, as an imported tree file or the share server
