@@ -13,6 +13,38 @@
 #include <QSettings>
 #include <QSplitter>
 
+namespace {
+
+// A 通达信 block file of `codes` codes from 600000 up, in the folder "blocks".
+QString writeBlockFile(const QString &name, int codes)
+{
+    const QString folder = appDirPath + QStringLiteral("/blocks");
+    QDir().mkpath(folder);
+    QByteArray bytes;
+    for (int i = 0; i < codes; ++i)
+        bytes += "1" + QByteArray::number(600000 + i) + "\r\n";
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(bytes);
+    return path;
+}
+
+// The panel shown, with the pool of this block active.
+void activatePool(GlobalFavoritePanel &panel, const QString &block)
+{
+    panel.resize(900, 300);
+    panel.show();
+    panel.ensureLoaded();
+    QApplication::processEvents();
+    for (int i = 0; i < panel.poolRecords().size(); ++i) {
+        if (panel.poolRecords().at(i).blockName == block)
+            panel.markActivePool(i);
+    }
+}
+
+} // namespace
+
 KELVANE_BENCH("pools.watchlist")
 {
     const int poolCount = 10;
@@ -95,36 +127,16 @@ KELVANE_BENCH("pools.blockimport")
     }
     replaceStockTable(std::move(records), size_t(most) + 1);
 
-    const QString folder = appDirPath + QStringLiteral("/blocks");
-    QDir().mkpath(folder);
-    const auto blockFile = [&](int codes) {
-        QByteArray bytes;
-        for (int i = 0; i < codes; ++i)
-            bytes += "1" + QByteArray::number(600000 + i) + "\r\n";
-        const QString path = folder + QStringLiteral("/%1.blk").arg(codes);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(bytes);
-        return path;
-    };
-
     const QString block = QStringLiteral("qrfav_bench_import");
     savePoolFile(block, {});
     GlobalFavoritePanel panel;
-    panel.resize(900, 300);
-    panel.show();
-    panel.ensureLoaded();
-    QApplication::processEvents();
-    for (int i = 0; i < panel.poolRecords().size(); ++i) {
-        if (panel.poolRecords().at(i).blockName == block)
-            panel.markActivePool(i);
-    }
+    activatePool(panel, block);
 
     for (const int limit : {100, 10000}) {
         tradeSettings->setValue(QStringLiteral("Setup/FavoritePoolMaxLoadCount"), limit);
         double small = 0;
         for (const int codes : {10000, most}) {
-            const QString path = blockFile(codes);
+            const QString path = writeBlockFile(QStringLiteral("%1.blk").arg(codes), codes);
             int boxChars = 0;
             const Bench::Timing t = Bench::measure(
                 [&] {
@@ -156,28 +168,11 @@ KELVANE_BENCH("pools.blockimport")
 KELVANE_BENCH("pools.blockimport.unknown")
 {
     replaceStockTable({}, 0);
-    const QString folder = appDirPath + QStringLiteral("/blocks");
-    QDir().mkpath(folder);
-    QByteArray bytes;
-    for (int i = 0; i < 100000; ++i)
-        bytes += "1" + QByteArray::number(600000 + i) + "\r\n";
-    const QString path = folder + QStringLiteral("/unknown.blk");
-    {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(bytes);
-    }
+    const QString path = writeBlockFile(QStringLiteral("unknown.blk"), 100000);
     const QString block = QStringLiteral("qrfav_bench_unknown");
     savePoolFile(block, {});
     GlobalFavoritePanel panel;
-    panel.resize(900, 300);
-    panel.show();
-    panel.ensureLoaded();
-    QApplication::processEvents();
-    for (int i = 0; i < panel.poolRecords().size(); ++i) {
-        if (panel.poolRecords().at(i).blockName == block)
-            panel.markActivePool(i);
-    }
+    activatePool(panel, block);
     int boxChars = 0;
     const Bench::Timing t = Bench::measure(
         [&] {

@@ -946,11 +946,25 @@ class BookedOrderTest : public QObject
     // raise is handled here at once, before the queue can take a step.
     bool driverSells()
     {
-        if (!QMetaObject::invokeMethod(h->window().positionDriver(), "commanddrv", Qt::BlockingQueuedConnection,
-                                       Q_ARG(int, 2)))
+        if (!driverPass())
             return false;
         QCoreApplication::sendPostedEvents(&h->window(), QEvent::MetaCall);
         return true;
+    }
+
+    // The driver's pass alone, from any thread; what it raises waits in the
+    // window's queue.
+    bool driverPass()
+    {
+        return QMetaObject::invokeMethod(h->window().positionDriver(), "commanddrv", Qt::BlockingQueuedConnection,
+                                         Q_ARG(int, 2));
+    }
+
+    // Counts the sales the driver raises, on its thread, as it raises them.
+    QMetaObject::Connection countSales(std::atomic<int> &raised)
+    {
+        return connect(h->window().positionDriver(), &ThreadDriver::selltrade, this,
+                       [&raised](int) { ++raised; }, Qt::DirectConnection);
     }
 
     // The order dialog of the position table's first row, as a
@@ -1347,13 +1361,8 @@ private slots:
         setQuote(QStringLiteral("600000"), 10.00f, 11.0f, 9.0f);
 
         std::atomic<int> raised{0};
-        const QMetaObject::Connection counting = connect(
-            h->window().positionDriver(), &ThreadDriver::selltrade, this, [&raised](int) { ++raised; },
-            Qt::DirectConnection);
-        ThreadDriver *driver = h->window().positionDriver();
-        const auto pass = [driver] {
-            return QMetaObject::invokeMethod(driver, "commanddrv", Qt::BlockingQueuedConnection, Q_ARG(int, 2));
-        };
+        const QMetaObject::Connection counting = countSales(raised);
+        const auto pass = [this] { return driverPass(); };
         const auto press = [&] {
             if (deleted) {
                 h->prompts.queueConfirm(true);
@@ -1493,13 +1502,8 @@ private slots:
         setQuote(QStringLiteral("600000"), 10.00f, 11.0f, 9.0f);
 
         std::atomic<int> raised{0};
-        const QMetaObject::Connection counting = connect(
-            h->window().positionDriver(), &ThreadDriver::selltrade, this, [&raised](int) { ++raised; },
-            Qt::DirectConnection);
-        ThreadDriver *driver = h->window().positionDriver();
-        const auto pass = [driver] {
-            return QMetaObject::invokeMethod(driver, "commanddrv", Qt::BlockingQueuedConnection, Q_ARG(int, 2));
-        };
+        const QMetaObject::Connection counting = countSales(raised);
+        const auto pass = [this] { return driverPass(); };
         if (passInside) {
             std::atomic<bool> written{false};
             bool ran = false, inside = false;
