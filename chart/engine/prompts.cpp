@@ -11,6 +11,22 @@
 
 namespace {
 
+// A message box's text is shown as text: it often carries a server's or a
+// file's words, and as markup an image or a style sheet in them would open a
+// file of this machine or dial a share.
+QMessageBox::StandardButton askBox(QMessageBox::Icon icon, QWidget *parent, const QString &title,
+                                   const QString &text, QMessageBox::StandardButtons buttons,
+                                   QMessageBox::StandardButton byDefault)
+{
+    QMessageBox box(icon, title, QString(), buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setDefaultButton(byDefault);
+    if (box.exec() == -1)
+        return QMessageBox::Cancel;
+    return box.standardButton(box.clickedButton());
+}
+
 // Qt's dialogs, run modally.
 class DialogPrompts : public Prompts
 {
@@ -19,7 +35,8 @@ public:
     {
         if (skipped(title))
             return false;
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        return askBox(QMessageBox::Question, parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                      QMessageBox::No)
             == QMessageBox::Yes;
     }
 
@@ -27,7 +44,8 @@ public:
     {
         if (skipped(title))
             return false;
-        return QMessageBox::warning(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+        return askBox(QMessageBox::Warning, parent, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                      QMessageBox::Cancel)
             != QMessageBox::Cancel;
     }
 
@@ -75,11 +93,10 @@ public:
     {
         if (skipped(title))
             return;
-        switch (kind) {
-        case Information: QMessageBox::information(parent, title, text); break;
-        case Warning: QMessageBox::warning(parent, title, text); break;
-        case Critical: QMessageBox::critical(parent, title, text); break;
-        }
+        const QMessageBox::Icon icon = kind == Information ? QMessageBox::Information
+                                       : kind == Warning   ? QMessageBox::Warning
+                                                           : QMessageBox::Critical;
+        askBox(icon, parent, title, text, QMessageBox::Ok, QMessageBox::Ok);
     }
 
     QColor getColor(QWidget *parent, const QColor &initial, const QString &title) override
