@@ -1,5 +1,7 @@
 #include "prompts.h"
 
+#include "promptbox.h"
+
 #include <QColorDialog>
 #include <QDebug>
 #include <QFileDialog>
@@ -9,22 +11,34 @@
 #include <QMessageBox>
 #include <QPointer>
 
+std::unique_ptr<QMessageBox> makePromptBox(QMessageBox::Icon icon, QWidget *parent, const QString &title,
+                                           const QString &text, QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton byDefault)
+{
+    auto box = std::make_unique<QMessageBox>(icon, title, QString(), buttons, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    box->setDefaultButton(byDefault);
+    return box;
+}
+
 namespace {
 
-// A message box's text is shown as text: it often carries a server's or a
-// file's words, and as markup an image or a style sheet in them would open a
-// file of this machine or dial a share.
 QMessageBox::StandardButton askBox(QMessageBox::Icon icon, QWidget *parent, const QString &title,
                                    const QString &text, QMessageBox::StandardButtons buttons,
                                    QMessageBox::StandardButton byDefault)
 {
-    QMessageBox box(icon, title, QString(), buttons, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(text);
-    box.setDefaultButton(byDefault);
-    if (box.exec() == -1)
+    std::unique_ptr<QMessageBox> box = makePromptBox(icon, parent, title, text, buttons, byDefault);
+    const QPointer<QMessageBox> running = box.get();
+    const int answer = box->exec();
+    // The parent may go while the box runs, and takes it along.
+    if (!running) {
+        box.release();
         return QMessageBox::Cancel;
-    return box.standardButton(box.clickedButton());
+    }
+    if (answer == -1)
+        return QMessageBox::Cancel;
+    return box->standardButton(box->clickedButton());
 }
 
 // Qt's dialogs, run modally.
