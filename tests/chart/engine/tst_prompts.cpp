@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -123,6 +125,28 @@ private slots:
         for (const QLabel *label : box->findChildren<QLabel *>())
             found = found || (label->text() == text && label->textFormat() == Qt::PlainText);
         QVERIFY(found);
+    }
+
+    // With KELVANE_SCREENSHOT_DIR set, run on a screen (Xvfb): a message of
+    // our own lines and one with outside markup, as <width>x<height>-box-*.png.
+    void screenshots()
+    {
+        const QString shots = qEnvironmentVariable("KELVANE_SCREENSHOT_DIR");
+        if (shots.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("KELVANE_SCREENSHOT_DIR not set, or no screen");
+        QScreen *screen = QGuiApplication::primaryScreen();
+        const QString size = QStringLiteral("%1x%2").arg(screen->size().width()).arg(screen->size().height());
+        const QList<QPair<QString, QString>> cases = {
+            {QStringLiteral("lines"), QStringLiteral("策略池<<源>>共导出2只股票到文件：\n/home/user/源.csv")},
+            {QStringLiteral("markup"), QStringLiteral("登录失败：<b>账号</b><img src=\"file:///etc/hostname\">已停用")}};
+        for (const auto &c : cases) {
+            const auto box = makePromptBox(QMessageBox::Warning, nullptr, QStringLiteral("提示"), c.second,
+                                           QMessageBox::Ok, QMessageBox::Ok);
+            box->show();
+            QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+            QTest::qWait(200); // painted
+            QVERIFY(screen->grabWindow(0).save(QDir(shots).filePath(size + QStringLiteral("-box-") + c.first + ".png")));
+        }
     }
 
     void dialogsDoNotBlockWithoutAScreen()
