@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "globals.h"
+#include "inerttextdocument.h"
 #include "stocktable.h"
 
 #include <QDateTime>
@@ -129,8 +130,9 @@ QVariant PositionList::data(const QModelIndex &index, int role) const
     const int column = index.column();
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
+    // The reason holds stock and industry names as the data gives them.
     if (role == Qt::ToolTipRole)
-        return column == 6 ? QVariant(r->content) : QVariant();
+        return column == 6 ? QVariant(plainToolTip(r->content)) : QVariant();
     if (role != Qt::DisplayRole && role != Qt::ForegroundRole)
         return QVariant();
 
@@ -198,7 +200,7 @@ QVariant HistradeList::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
     case Qt::ToolTipRole:
-        return column == 7 ? QVariant(r->content) : QVariant();
+        return column == 7 ? QVariant(plainToolTip(r->content)) : QVariant();
     case Qt::ForegroundRole:
         if (column == 1)
             return r->state == 1 ? QColor(Qt::red) : QColor(72, 61, 139);

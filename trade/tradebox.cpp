@@ -64,6 +64,8 @@ TradeBox::TradeBox(QWidget *parent)
     codeLabel->setAlignment(Qt::AlignCenter);
     codeLabel->setStyleSheet(QStringLiteral("QLabel { color: red; font-weight: bold;font-size:14px; }"));
     nameLabel = new QLabel(this);
+    // A stock's name as the data gives it: text, never markup.
+    nameLabel->setTextFormat(Qt::PlainText);
     nameLabel->setFixedSize(60, 30);
     nameLabel->setAlignment(Qt::AlignCenter);
     nameLabel->setStyleSheet(QStringLiteral("QLabel { background-color: red; color: white; font-weight: bold; }"));

@@ -76,6 +76,9 @@ LoginWindow::LoginWindow(QWidget *parent, Startup startup)
     frame->setGraphicsEffect(shadow);
     setAttribute(Qt::WA_TranslucentBackground);
     frame->setContentsMargins(0, 0, 0, 0);
+    // It shows the server's own words (a refused login): as text, never as
+    // markup that could name a file or a share.
+    infoLabel->setTextFormat(Qt::PlainText);
     infoLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     infoLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     infoLabel->setMaximumWidth(QWIDGETSIZE_MAX);

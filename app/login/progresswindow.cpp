@@ -32,6 +32,8 @@ ProgressWindow::ProgressWindow()
     progressBar = new QProgressBar(this);
     textLabel = new QLabel(this);
     textLabel->setObjectName(QStringLiteral("progressLabel"));
+    // It names the stock being stored, as the data gives it: text, never markup.
+    textLabel->setTextFormat(Qt::PlainText);
     // Dark text: the window keeps its light background under every skin.
     textLabel->setStyleSheet(QStringLiteral("color: #3A3A3A;"));
     textLabel->setWordWrap(true);

@@ -2,10 +2,10 @@
 
 #include "desktopservices.h"
 #include "globals.h"
+#include "inerttextdocument.h"
 
 #include <QBoxLayout>
 #include <QDebug>
-#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -18,8 +18,7 @@ namespace {
 const QString failedHeading = QStringLiteral("<h1>加载失败</h1><p>");
 
 // A page from the network shown as text: nothing it names is read, neither
-// from this machine nor from a share (an image, a style sheet). The answer
-// is never null, because on null the document reads a local file itself.
+// from this machine nor from a share (an image, a style sheet).
 class PageBrowser : public QTextBrowser
 {
 public:
@@ -28,12 +27,7 @@ public:
     QVariant loadResource(int type, const QUrl &name) override
     {
         Q_UNUSED(name)
-        if (type == QTextDocument::ImageResource) {
-            QImage blank(1, 1, QImage::Format_ARGB32);
-            blank.fill(Qt::transparent);
-            return blank;
-        }
-        return QByteArray("");
+        return InertTextDocument::blankResource(type);
     }
 };
 

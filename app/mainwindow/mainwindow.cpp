@@ -403,6 +403,8 @@ void MainWindow::buildStatusLabels()
     announcementLinkLabel->setFixedWidth(260);
     dataDateLabel = new QLabel(this);
     priceChangeLabel = new QLabel(this);
+    // A stock's name as the data gives it: text, never markup.
+    priceChangeLabel->setTextFormat(Qt::PlainText);
     // Sized from the longest text each holds, in the font the skin gives it.
     const auto holding = [](QLabel *label, const QString &longest) {
         RowFit::fixedWidthFromText(label, [label, longest] {

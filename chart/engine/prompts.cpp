@@ -1,5 +1,7 @@
 #include "prompts.h"
 
+#include "promptbox.h"
+
 #include <QColorDialog>
 #include <QDebug>
 #include <QFileDialog>
@@ -9,7 +11,35 @@
 #include <QMessageBox>
 #include <QPointer>
 
+std::unique_ptr<QMessageBox> makePromptBox(QMessageBox::Icon icon, QWidget *parent, const QString &title,
+                                           const QString &text, QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton byDefault)
+{
+    auto box = std::make_unique<QMessageBox>(icon, title, QString(), buttons, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    box->setDefaultButton(byDefault);
+    return box;
+}
+
 namespace {
+
+QMessageBox::StandardButton askBox(QMessageBox::Icon icon, QWidget *parent, const QString &title,
+                                   const QString &text, QMessageBox::StandardButtons buttons,
+                                   QMessageBox::StandardButton byDefault)
+{
+    std::unique_ptr<QMessageBox> box = makePromptBox(icon, parent, title, text, buttons, byDefault);
+    const QPointer<QMessageBox> running = box.get();
+    const int answer = box->exec();
+    // The parent may go while the box runs, and takes it along.
+    if (!running) {
+        box.release();
+        return QMessageBox::Cancel;
+    }
+    if (answer == -1)
+        return QMessageBox::Cancel;
+    return box->standardButton(box->clickedButton());
+}
 
 // Qt's dialogs, run modally.
 class DialogPrompts : public Prompts
@@ -19,7 +49,8 @@ public:
     {
         if (skipped(title))
             return false;
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        return askBox(QMessageBox::Question, parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                      QMessageBox::No)
             == QMessageBox::Yes;
     }
 
@@ -27,7 +58,8 @@ public:
     {
         if (skipped(title))
             return false;
-        return QMessageBox::warning(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+        return askBox(QMessageBox::Warning, parent, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                      QMessageBox::Cancel)
             != QMessageBox::Cancel;
     }
 
@@ -75,11 +107,10 @@ public:
     {
         if (skipped(title))
             return;
-        switch (kind) {
-        case Information: QMessageBox::information(parent, title, text); break;
-        case Warning: QMessageBox::warning(parent, title, text); break;
-        case Critical: QMessageBox::critical(parent, title, text); break;
-        }
+        const QMessageBox::Icon icon = kind == Information ? QMessageBox::Information
+                                       : kind == Warning   ? QMessageBox::Warning
+                                                           : QMessageBox::Critical;
+        askBox(icon, parent, title, text, QMessageBox::Ok, QMessageBox::Ok);
     }
 
     QColor getColor(QWidget *parent, const QColor &initial, const QString &title) override

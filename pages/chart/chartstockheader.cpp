@@ -203,6 +203,8 @@ ChartStockHeader::ChartStockHeader(bool withToggle, QWidget *parent)
     for (int i = 0; i < 5; ++i) {
         labels[i] = new QLabel(QStringLiteral("--"), this);
         labels[i]->setObjectName(QLatin1String(names[i]));
+        // A stock's name as the data gives it: text, never markup.
+        labels[i]->setTextFormat(Qt::PlainText);
         labels[i]->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
         layout->addWidget(labels[i], 0, Qt::AlignBottom);
     }

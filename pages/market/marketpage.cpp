@@ -210,6 +210,8 @@ QWidget *MarketPage::buildRelationGroup(bool concept)
     nameRow->setContentsMargins(3, 0, 0, 0);
     // The bundled fonts carry the name: no family of the system's.
     auto *name = new QLabel(group);
+    // The concept or industry as the data gives it: text, never markup.
+    name->setTextFormat(Qt::PlainText);
     name->setStyleSheet(QStringLiteral("color: red; font-size: 16pt; font-weight: bold;"));
     nameRow->addWidget(name);
     if (concept) {

@@ -1,5 +1,7 @@
 #include "texteditwithim.h"
 
+#include "inerttextdocument.h"
+
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -14,6 +16,12 @@ TextEditWithIM::TextEditWithIM(QWidget *parent)
     keepAlive->setInterval(300);
     connect(keepAlive, &QTimer::timeout, this, &TextEditWithIM::maintainInputContext);
     setAttribute(Qt::WA_InputMethodEnabled);
+}
+
+QVariant TextEditWithIM::loadResource(int type, const QUrl &name)
+{
+    Q_UNUSED(name)
+    return InertTextDocument::blankResource(type);
 }
 
 void TextEditWithIM::maintainInputContext()

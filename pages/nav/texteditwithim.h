@@ -4,6 +4,10 @@
 // focus, and says when a composition runs (pauseUpdates(true)) and ends
 // (pauseUpdates(false), 100 ms after the commit), so that its owner holds
 // back rewriting the text meanwhile.
+//
+// It loads nothing its text names: a note may come from a pool someone else
+// made, and an image or style sheet in it must not open a file of this
+// machine or a share (see InertTextDocument).
 
 #include <QTextEdit>
 
@@ -16,6 +20,8 @@ public:
     explicit TextEditWithIM(QWidget *parent = nullptr);
 
     bool isComposing() const { return composing; }
+
+    QVariant loadResource(int type, const QUrl &name) override;
 
 signals:
     void pauseUpdates(bool pause);

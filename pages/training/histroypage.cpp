@@ -272,6 +272,8 @@ QWidget *HistroyPage::buildChartArea()
     header->setSpacing(scaledPx(3) + 6);
     for (int i = 0; i < 6; ++i) {
         auto *label = new QLabel;
+        // A stock's name as the data gives it: text, never markup.
+        label->setTextFormat(Qt::PlainText);
         label->setAlignment((i == 5 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom);
         headerLabels.append(label);
     }

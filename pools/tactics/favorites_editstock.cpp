@@ -162,8 +162,12 @@ int Favorites::showEditStockDialog(CustomTreeWidgetItem *leaf)
     dialog.resize(uiScaled(420), uiScaled(320));
     auto *layout = new QVBoxLayout(&dialog);
 
-    auto *title = new QLabel(leaf->name, &dialog);
+    auto *title = new QLabel(&dialog);
     title->setObjectName(QStringLiteral("editStockTitle"));
+    // A name from the pool (perhaps an imported one) or the data: text,
+    // never markup.
+    title->setTextFormat(Qt::PlainText);
+    title->setText(leaf->name);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
 

@@ -111,6 +111,8 @@ int Favorites::showAddStockDialog()
     auto *layout = new QVBoxLayout(&dialog);
     auto *nameLabel = new QLabel(QStringLiteral("显示股票名称"), &dialog);
     nameLabel->setObjectName(QStringLiteral("nameLabel"));
+    // A stock's name as the data gives it: text, never markup.
+    nameLabel->setTextFormat(Qt::PlainText);
     nameLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(nameLabel);
 

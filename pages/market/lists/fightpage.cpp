@@ -97,6 +97,9 @@ FightPage::FightPage(QWidget *parent)
     spareLabel = makeModelLabel(QString(), this);
     lowerLeftNameLabel = makeModelLabel(QString(), this);
     eventLine = new QLabel(this);
+    // Stock names as the data gives them: text, never markup.
+    for (QLabel *label : {lowerRightNameLabel, lowerLeftNameLabel, eventLine})
+        label->setTextFormat(Qt::PlainText);
     upperExecuteBox = makeSurfaceCheck(QStringLiteral("执行"), this);
     longShadowBox = makeSurfaceCheck(QStringLiteral("长上影"), this);
     lowerExecuteBox = makeSurfaceCheck(QStringLiteral("执行"), this);

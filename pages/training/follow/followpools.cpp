@@ -2,6 +2,7 @@
 
 #include "followroles.h"
 #include "globals.h"
+#include "inerttextdocument.h"
 #include "prompts.h"
 #include "savefile.h"
 #include "treeicons.h"
@@ -422,7 +423,8 @@ void FollowPools::showCachedPool(QTreeWidgetItem *item, const QJsonObject &pool,
     line->setText(0, status);
     line->setData(0, FollowRole::Status, true);
     if (!detail.isEmpty()) {
-        line->setToolTip(0, detail);
+        // It may hold the server's words: a tip of text, never of markup.
+        line->setToolTip(0, plainToolTip(detail));
         // The same red in every skin: it reads on light and dark alike.
         line->setForeground(0, QColor(0xf2, 0x36, 0x45));
     }

@@ -7,6 +7,7 @@
 #include "customtreewidgetitem.h"
 #include "favorites.h"
 #include "globals.h"
+#include "inerttextdocument.h"
 #include "prompts.h"
 #include "texteditwithim.h"
 
@@ -45,11 +46,11 @@ QTextCharFormat textOnly(const QTextCharFormat &from)
 }
 
 // Someone else's HTML, shown with its text formatting only: it is parsed in
-// a document that is never laid out (so nothing it points to is loaded) and
-// copied over text run by text run.
+// a document that loads nothing it names (a style sheet is read while the
+// HTML is parsed) and copied over text run by text run.
 void setTextOnlyHtml(QTextEdit *editor, const QString &html)
 {
-    QTextDocument source;
+    InertTextDocument source;
     source.setHtml(html);
     editor->clear();
     QTextCursor out(editor->document());

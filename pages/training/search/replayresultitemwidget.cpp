@@ -1,6 +1,7 @@
 #include "replayresultitemwidget.h"
 
 #include "globals.h"
+#include "inerttextdocument.h"
 #include "scaledpx.h"
 #include "svgicons.h"
 #include "topbar.h"
@@ -58,9 +59,12 @@ int shownLineHeight(const QFont &font, const QString &text)
     return line.isValid() ? int(std::ceil(line.height())) : 0;
 }
 
+// Names and notes come from the pools, perhaps someone else's: shown as
+// text, never as markup that could name a file or a share.
 QLabel *plainLabel()
 {
     auto *label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     label->setWordWrap(false);
     return label;
@@ -84,6 +88,7 @@ ReplayResultItemWidget::ReplayResultItemWidget(QWidget *parent)
     top->setSpacing(6);
 
     title = plainLabel();
+    title->setTextFormat(Qt::RichText); // the badges; the name in it is escaped
     title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     tradesIcon = plainLabel();
     tradesIcon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -102,13 +107,11 @@ ReplayResultItemWidget::ReplayResultItemWidget(QWidget *parent)
     column->addWidget(poolLabel);
     outer->addWidget(container);
 
-    preview = new QLabel;
+    preview = plainLabel();
     // The lines come broken and clamped (wrapTextToLines); the label's own
     // wrap would break a line that fits once more and push the second line
     // out of the two-line height.
-    preview->setWordWrap(false);
     preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    preview->setTextInteractionFlags(Qt::NoTextInteraction);
     preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     outer->addWidget(preview);
 }
@@ -158,7 +161,7 @@ void ReplayResultItemWidget::refresh()
 
     const QString pool = QStringLiteral("策略池：%1").arg(record.poolPath);
     poolLabel->setText(QFontMetrics(poolLabel->font()).elidedText(pool, Qt::ElideRight, available));
-    poolLabel->setToolTip(pool);
+    poolLabel->setToolTip(plainToolTip(pool));
 
     preview->setFixedWidth(available);
     preview->setVisible(!summary.isEmpty());

@@ -2,11 +2,11 @@
 
 #include "customtreewidgetitem.h"
 #include "favstore.h"
+#include "inerttextdocument.h"
 
 #include <QFontMetrics>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <QTextDocument>
 #include <QTreeWidget>
 #include <QVariant>
 
@@ -179,7 +179,8 @@ QString normalizePlanText(const QString &text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return QString();
-    QTextDocument document;
+    // A note may come from someone else's pool: read it for its text only.
+    InertTextDocument document;
     document.setHtml(t);
     QString plain = document.toPlainText();
     static const QRegularExpression breaks(QStringLiteral("[\\r\\n]+"));

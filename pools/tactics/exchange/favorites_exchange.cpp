@@ -5,6 +5,7 @@
 
 #include "customtreewidgetitem.h"
 #include "globals.h"
+#include "inerttextdocument.h"
 #include "lightfiledialog.h"
 #include "lightsavedialog.h"
 #include "prompts.h"
@@ -89,7 +90,7 @@ QString plainPlan(const QString &plan)
 {
     if (!plan.contains(QLatin1Char('<')))
         return plan;
-    QTextDocument doc;
+    InertTextDocument doc; // an imported note's style sheet or image is not read
     doc.setHtml(plan);
     return doc.toPlainText();
 }

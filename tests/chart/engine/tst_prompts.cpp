@@ -1,9 +1,16 @@
 #include "testmain.h"
 
+#include "fileusewatch.h"
+#include "promptbox.h"
 #include "prompts.h"
 #include "scriptedprompts.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <QRegularExpression>
 #include <QTest>
@@ -78,6 +85,68 @@ private slots:
             QCOMPARE(&Prompts::instance(), static_cast<Prompts *>(&outer));
         }
         QCOMPARE(&Prompts::instance(), before);
+    }
+
+    // A box's text often carries a server's or a file's words: shown as
+    // the words they are, and nothing they name is opened.
+    void boxShowsItsTextAsText_data()
+    {
+        QTest::addColumn<QString>("text"); // %1: a folder with secret.png and secret.css, the working folder
+        QTest::newRow("image by file address") << "登录失败：<img src=\"file://%1/secret.png\">";
+        QTest::newRow("image by relative name") << "<p>导入失败：<img src=\"secret.png\"></p>";
+        QTest::newRow("style sheet by file address")
+            << "<html><head><link rel=\"stylesheet\" href=\"file://%1/secret.css\"></head><body>失败</body></html>";
+        QTest::newRow("table background by file address")
+            << "<table background=\"file://%1/secret.png\"><tr><td>失败</td></tr></table>";
+        QTest::newRow("our own words with << >>") << "策略池<<源>>中没有股票，导出失败！";
+    }
+    void boxShowsItsTextAsText()
+    {
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        QVERIFY(OutsideHtml::writeSecrets(dir.path()));
+        text.replace(QLatin1String("%1"), dir.path());
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        FileUseWatch watch(dir.path());
+        QVERIFY(watch.isValid());
+        const auto box = makePromptBox(QMessageBox::Warning, nullptr, QStringLiteral("提示"), text,
+                                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+        box->show();
+        box->grab();
+        QTest::qWait(20); // nothing is loaded later either
+        QDir::setCurrent(before);
+        QCOMPARE(watch.used(), QStringList());
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->text(), text);
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::Cancel));
+        // The label shows the text as it is.
+        bool found = false;
+        for (const QLabel *label : box->findChildren<QLabel *>())
+            found = found || (label->text() == text && label->textFormat() == Qt::PlainText);
+        QVERIFY(found);
+    }
+
+    // With KELVANE_SCREENSHOT_DIR set, run on a screen (Xvfb): a message of
+    // our own lines and one with outside markup, as <width>x<height>-box-*.png.
+    void screenshots()
+    {
+        const QString shots = qEnvironmentVariable("KELVANE_SCREENSHOT_DIR");
+        if (shots.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("KELVANE_SCREENSHOT_DIR not set, or no screen");
+        QScreen *screen = QGuiApplication::primaryScreen();
+        const QString size = QStringLiteral("%1x%2").arg(screen->size().width()).arg(screen->size().height());
+        const QList<QPair<QString, QString>> cases = {
+            {QStringLiteral("lines"), QStringLiteral("策略池<<源>>共导出2只股票到文件：\n/home/user/源.csv")},
+            {QStringLiteral("markup"), QStringLiteral("登录失败：<b>账号</b><img src=\"file:///etc/hostname\">已停用")}};
+        for (const auto &c : cases) {
+            const auto box = makePromptBox(QMessageBox::Warning, nullptr, QStringLiteral("提示"), c.second,
+                                           QMessageBox::Ok, QMessageBox::Ok);
+            box->show();
+            QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+            QTest::qWait(200); // painted
+            QVERIFY(screen->grabWindow(0).save(QDir(shots).filePath(size + QStringLiteral("-box-") + c.first + ".png")));
+        }
     }
 
     void dialogsDoNotBlockWithoutAScreen()

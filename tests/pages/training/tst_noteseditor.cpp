@@ -4,13 +4,18 @@
 #include "databaselock.h"
 #include "favorites.h"
 #include "favstore.h"
+#include "fileusewatch.h"
 #include "globals.h"
 #include "histroypage.h"
+#include "replayresultitemwidget.h"
 #include "roomfixture.h"
 #include "scriptedprompts.h"
+#include "tacticsearch.h"
 #include "texteditwithim.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QMessageBox>
@@ -238,6 +243,81 @@ private slots:
                 QVERIFY(!it.fragment().charFormat().isAnchor());
             }
         }
+    }
+
+    // Notes from outside name a picture or a style sheet of this machine:
+    // a followed pool's note, an imported pool's stock note in the editor,
+    // the search's one-line text of a note and its result row (whose note's
+    // words are the markup). Shown, laid out and painted, nothing is opened.
+    void outsideNotesOpenNoFile_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("html"); // %1: a folder with secret.png and secret.css, the working folder
+        const struct
+        {
+            const char *name;
+            const char *html;
+        } forms[] = {
+            {"image by file address", "<p>正文<img src=\"file://%1/secret.png\">尾</p>"},
+            {"image by relative name", "<p>正文<img src=\"secret.png\">尾</p>"},
+            {"style sheet by file address",
+             "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"file://%1/secret.css\"></head>"
+             "<body><p>正文</p></body></html>"},
+            {"table background by file address",
+             "<table background=\"file://%1/secret.png\"><tr><td>正文</td></tr></table>"},
+        };
+        for (const char *entry : {"followed note", "stock note", "search text", "search result row"}) {
+            for (const auto &form : forms)
+                QTest::addRow("%s, %s", entry, form.name) << QString::fromLatin1(entry) << QString::fromUtf8(form.html);
+        }
+    }
+    void outsideNotesOpenNoFile()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, html);
+        QTemporaryDir dir;
+        QVERIFY(OutsideHtml::writeSecrets(dir.path()));
+        html.replace(QLatin1String("%1"), dir.path());
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        FileUseWatch watch(dir.path());
+        QVERIFY(watch.isValid());
+
+        QString shown;
+        ReplayResultItemWidget row;
+        if (entry == QLatin1String("followed note")) {
+            tacticIsStock = true;
+            room.page->loadNote(html, HistroyPage::NoteSource::Followed);
+        } else if (entry == QLatin1String("stock note")) {
+            pickStock();
+            room.page->showcontent(html);
+        } else if (entry == QLatin1String("search text")) {
+            shown = normalizePlanText(html);
+        } else {
+            row.record.name = html;
+            row.record.code = QStringLiteral("600000");
+            row.record.date = QStringLiteral("2024-05-06");
+            row.record.poolPath = html;
+            row.summary = normalizePlanText(html.toHtmlEscaped());
+            row.layoutWidth = 400;
+            row.applyTheme();
+            row.show();
+            row.grab();
+            shown = row.preview->text();
+        }
+        if (shown.isEmpty()) {
+            editor->document()->size();
+            room.page->grab();
+            editor->grab();
+            shown = editor->toPlainText();
+        }
+        QTest::qWait(20); // nothing is loaded later either
+        QDir::setCurrent(before);
+        QCOMPARE(watch.used(), QStringList());
+        // The words are there; the result row shows the note's words as they are.
+        const QString words = entry == QLatin1String("search result row") ? html.left(6) : QStringLiteral("正文");
+        QVERIFY2(shown.contains(words), qPrintable(shown));
+        editor->document()->setModified(false);
     }
 
     void fontColourMenuChoices()

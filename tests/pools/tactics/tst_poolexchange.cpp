@@ -12,6 +12,8 @@
 #include "stocktable.h"
 #include "testmain.h"
 
+#include "fileusewatch.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDataStream>
@@ -20,6 +22,7 @@
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QDomDocument>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QtEndian>
@@ -871,6 +874,24 @@ private slots:
         prompts.queuePath(path + ".csv");
         host.tree->exportCsv(pool);
         QVERIFY(readFile(path + ".csv").endsWith(QStringLiteral(",平安银行,上涨\n").toUtf8()));
+
+        // A plan from an imported pool names a style sheet or a picture of
+        // this machine: the plain text is read without opening either.
+        QTemporaryDir secrets;
+        QVERIFY(OutsideHtml::writeSecrets(secrets.path()));
+        FileUseWatch watch(secrets.path());
+        QVERIFY(watch.isValid());
+        QSqlQuery named(favDb);
+        named.prepare("update Folder1 set plan=? where code='000001'");
+        named.addBindValue(QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"file://%1/secret.css\"></head>"
+                                          "<body><table background=\"file://%1/secret.png\"><tr><td>上涨</td></tr>"
+                                          "</table></body></html>")
+                               .arg(secrets.path()));
+        QVERIFY(named.exec());
+        prompts.queuePath(path + ".csv");
+        host.tree->exportCsv(pool);
+        QCOMPARE(watch.used(), QStringList());
+        QVERIFY(readFile(path + ".csv").trimmed().endsWith(QStringLiteral(",平安银行, 上涨").toUtf8()));
 
         // A pool without its own stocks: no box at all.
         ScriptedPrompts quiet;
