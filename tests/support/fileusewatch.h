@@ -8,8 +8,12 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QDir>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -83,5 +87,33 @@ inline bool writeSecrets(const QString &folder)
     return writeFile(folder + QStringLiteral("/secret.png"), png())
            && writeFile(folder + QStringLiteral("/secret.css"), "p { color: red; }");
 }
+
+// A folder with the secrets, the working folder while this lives (so that
+// relative names resolve into it, and it is left again even when a check
+// fails), watched from when it is ready.
+class Scene
+{
+public:
+    Scene()
+        : before(QDir::currentPath())
+    {
+        ready = dir.isValid() && writeSecrets(dir.path()) && QDir::setCurrent(dir.path());
+        watch = std::make_unique<FileUseWatch>(dir.path());
+    }
+    ~Scene() { QDir::setCurrent(before); }
+    Scene(const Scene &) = delete;
+    Scene &operator=(const Scene &) = delete;
+
+    bool isValid() const { return ready && watch->isValid(); }
+    // The text with %1 standing for the folder.
+    QString placed(QString text) const { return text.replace(QLatin1String("%1"), dir.path()); }
+    QStringList used() { return watch->used(); }
+
+private:
+    QTemporaryDir dir;
+    QString before;
+    bool ready = false;
+    std::unique_ptr<FileUseWatch> watch;
+};
 
 } // namespace OutsideHtml

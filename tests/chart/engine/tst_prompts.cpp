@@ -103,20 +103,15 @@ private slots:
     void boxShowsItsTextAsText()
     {
         QFETCH(QString, text);
-        QTemporaryDir dir;
-        QVERIFY(OutsideHtml::writeSecrets(dir.path()));
-        text.replace(QLatin1String("%1"), dir.path());
-        const QString before = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir.path()));
-        FileUseWatch watch(dir.path());
-        QVERIFY(watch.isValid());
+        OutsideHtml::Scene scene;
+        QVERIFY(scene.isValid());
+        text = scene.placed(text);
         const auto box = makePromptBox(QMessageBox::Warning, nullptr, QStringLiteral("提示"), text,
                                        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
         box->show();
         box->grab();
         QTest::qWait(20); // nothing is loaded later either
-        QDir::setCurrent(before);
-        QCOMPARE(watch.used(), QStringList());
+        QCOMPARE(scene.used(), QStringList());
         QCOMPARE(box->textFormat(), Qt::PlainText);
         QCOMPARE(box->text(), text);
         QCOMPARE(box->defaultButton(), box->button(QMessageBox::Cancel));

@@ -25,13 +25,9 @@ private slots:
     void headerShowsTheNameAsText()
     {
         QFETCH(QString, name);
-        QTemporaryDir dir;
-        QVERIFY(OutsideHtml::writeSecrets(dir.path()));
-        name.replace(QLatin1String("%1"), dir.path());
-        const QString before = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir.path()));
-        FileUseWatch watch(dir.path());
-        QVERIFY(watch.isValid());
+        OutsideHtml::Scene scene;
+        QVERIFY(scene.isValid());
+        name = scene.placed(name);
 
         ChartStockHeader header(false);
         StockHeaderTexts texts;
@@ -43,8 +39,7 @@ private slots:
         header.show();
         header.grab();
         QTest::qWait(20); // nothing is loaded later either
-        QDir::setCurrent(before);
-        QCOMPARE(watch.used(), QStringList());
+        QCOMPARE(scene.used(), QStringList());
         QCOMPARE(header.nameLabel()->text(), name);
         QCOMPARE(header.nameLabel()->textFormat(), Qt::PlainText);
     }

@@ -275,13 +275,9 @@ private slots:
     {
         QFETCH(QString, entry);
         QFETCH(QString, html);
-        QTemporaryDir dir;
-        QVERIFY(OutsideHtml::writeSecrets(dir.path()));
-        html.replace(QLatin1String("%1"), dir.path());
-        const QString before = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir.path()));
-        FileUseWatch watch(dir.path());
-        QVERIFY(watch.isValid());
+        OutsideHtml::Scene scene;
+        QVERIFY(scene.isValid());
+        html = scene.placed(html);
 
         QString shown;
         ReplayResultItemWidget row;
@@ -312,8 +308,7 @@ private slots:
             shown = editor->toPlainText();
         }
         QTest::qWait(20); // nothing is loaded later either
-        QDir::setCurrent(before);
-        QCOMPARE(watch.used(), QStringList());
+        QCOMPARE(scene.used(), QStringList());
         // The words are there; the result row shows the note's words as they are.
         const QString words = entry == QLatin1String("search result row") ? html.left(6) : QStringLiteral("正文");
         QVERIFY2(shown.contains(words), qPrintable(shown));
