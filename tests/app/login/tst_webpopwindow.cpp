@@ -156,7 +156,7 @@ private slots:
         // Laid out and painted, as a user sees it.
         pop.textBrowser()->document()->size();
         pop.grab();
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing is read later either
         QDir::setCurrent(before);
         QCOMPARE(watch.used(), QStringList());
         // The page's text is all there, in order.
