@@ -967,6 +967,21 @@ class BookedOrderTest : public QObject
                        [&raised](int) { ++raised; }, Qt::DirectConnection);
     }
 
+    // 1000 of 600000 held at 9.50, to be sold below 10.50, priced 10.80:
+    // the book loaded, the link up, 启用转发 on and the position's order
+    // dialog open; null when any of it failed.
+    TradeDialog *heldAboveBreakInTheDialog()
+    {
+        if (!storeHeldAt950(h->dbPath, 3, "update position set stopprice = 10.5 where orderid = 2024060300"))
+            return nullptr;
+        setQuote(QStringLiteral("600000"), 10.80f, 11.0f, 9.0f);
+        page->orderBook->load();
+        if (!linkUp())
+            return nullptr;
+        page->forwardBox->setChecked(true);
+        return openFirstRow();
+    }
+
     // The order dialog of the position table's first row, as a
     // double-click opens it.
     TradeDialog *openFirstRow()
@@ -1347,13 +1362,7 @@ private slots:
         // A refused change changes nothing: the sale goes as if 确认 was
         // never pressed.
         const bool sells = (state == 1 && !deleted) || refused;
-        // 1000 at 9.50, sold below 10.50; the price 10.80.
-        QVERIFY(storeHeldAt950(h->dbPath, 3, "update position set stopprice = 10.5 where orderid = 2024060300"));
-        setQuote(QStringLiteral("600000"), 10.80f, 11.0f, 9.0f);
-        page->orderBook->load();
-        QVERIFY(linkUp());
-        page->forwardBox->setChecked(true);
-        TradeDialog *dialog = openFirstRow();
+        TradeDialog *dialog = heldAboveBreakInTheDialog();
         QVERIFY(dialog);
         dialog->stateCombo->setCurrentIndex(state);
         if (state == 1)
@@ -1485,17 +1494,11 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QByteArray, order);
         const QString other = QStringLiteral("300011");
-        // 1000 at 9.50, sold below 10.50; the price 10.80.
-        QVERIFY(storeHeldAt950(h->dbPath, 3, "update position set stopprice = 10.5 where orderid = 2024060300"));
-        setQuote(QStringLiteral("600000"), 10.80f, 11.0f, 9.0f);
         if (quoted)
             setQuote(other, 20.00f, 24.0f, 16.0f);
         else
             setQuote(other, 0, 0, 0);
-        page->orderBook->load();
-        QVERIFY(linkUp());
-        page->forwardBox->setChecked(true);
-        TradeDialog *dialog = openFirstRow();
+        TradeDialog *dialog = heldAboveBreakInTheDialog();
         QVERIFY(dialog);
         dialog->codeEdit->setText(code);
         dialog->numEdit->setText(QString::number(num));

@@ -230,29 +230,14 @@ private slots:
     // the automatic one: Delete then removes the stock the user sees, and a
     // stock sorted off the page leaves no row current, so Delete removes
     // nothing.
-    void sortThenDeleteActsOnTheShownStock_data()
-    {
-        QTest::addColumn<QString>("sort");
-        QTest::addColumn<int>("rows");
-        QTest::addColumn<int>("currentRow");
-        QTest::addColumn<QStringList>("file");
-        QTest::newRow("涨幅 header") << "header" << 10 << 3 << QStringList{"600001", "600002", "600003"};
-        QTest::newRow("automatic sort") << "auto" << 10 << 3 << QStringList{"600001", "600002", "600003"};
-        QTest::newRow("涨幅 header, sorted off the page")
-            << "header" << 2 << -1 << QStringList{"600000", "600001", "600002", "600003"};
-        QTest::newRow("automatic sort, sorted off the page")
-            << "auto" << 2 << -1 << QStringList{"600000", "600001", "600002", "600003"};
-    }
+    void sortThenDeleteActsOnTheShownStock_data() { addSortThenDeleteRows(10); }
     void sortThenDeleteActsOnTheShownStock()
     {
         QFETCH(QString, sort);
         QFETCH(int, rows);
         QFETCH(int, currentRow);
         QFETCH(QStringList, file);
-        setStocks({{"600000", "A", 1.0f, 10, 9.9f},
-                   {"600001", "B", 3.0f, 10, 9.7f},
-                   {"600002", "C", 2.0f, 10, 9.8f},
-                   {"600003", "D", 5.0f, 10, 9.5f}});
+        setSortStocks();
         writePool("qrfav_a", codeRange(4));
         auto panel = shownPanel(rows);
         QVERIFY(panel);
@@ -263,9 +248,7 @@ private slots:
         QCOMPARE(activated.size(), 1);
         QCOMPARE(activated.last().first().toString(), QStringLiteral("600000"));
         if (sort == "header") {
-            QHeaderView *header = table->horizontalHeader();
-            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                              QPoint(header->sectionViewportPosition(3) + 5, header->height() / 2));
+            clickPctHeader(table);
         } else {
             tradeSettings->setValue("MainWindow/FavoritePoolAutoSortByPct", true);
             Clock::pinMonotonic(m0 + 1000);

@@ -168,9 +168,7 @@ private slots:
         table->setFocus();
         table->setCurrentCell(0, 0);
         table->selectRow(0);
-        QHeaderView *header = table->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(3) + 5, header->height() / 2));
+        clickPctHeader(table);
         QCOMPARE(poolCodeAt(table, table->currentRow()), QStringLiteral("600000"));
         QTest::qWait(50);
         QVERIFY(popup.grab().save(

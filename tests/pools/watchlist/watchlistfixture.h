@@ -213,6 +213,39 @@ inline bool dropOn(QWidget *target, QMimeData *data)
 }
 
 // A panel whose stock drags are recorded instead of run.
+// Rows of the sort-then-Delete check, for a table of `pageRows` rows a
+// page: 600000 is clicked, then sorted to row 3 or off the page.
+inline void addSortThenDeleteRows(int pageRows)
+{
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("currentRow");
+    QTest::addColumn<QStringList>("file");
+    QTest::newRow("涨幅 header") << "header" << pageRows << 3 << QStringList{"600001", "600002", "600003"};
+    QTest::newRow("automatic sort") << "auto" << pageRows << 3 << QStringList{"600001", "600002", "600003"};
+    QTest::newRow("涨幅 header, sorted off the page")
+        << "header" << 2 << -1 << QStringList{"600000", "600001", "600002", "600003"};
+    QTest::newRow("automatic sort, sorted off the page")
+        << "auto" << 2 << -1 << QStringList{"600000", "600001", "600002", "600003"};
+}
+
+// 600000 to 600003 with 涨幅 1, 3, 2 and 5.
+inline void setSortStocks()
+{
+    setStocks({{"600000", "A", 1.0f, 10, 9.9f},
+               {"600001", "B", 3.0f, 10, 9.7f},
+               {"600002", "C", 2.0f, 10, 9.8f},
+               {"600003", "D", 5.0f, 10, 9.5f}});
+}
+
+// A click on the 涨幅 header, as the user sorts.
+inline void clickPctHeader(QTableWidget *table)
+{
+    QHeaderView *header = table->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(3) + 5, header->height() / 2));
+}
+
 class RecordingPanel : public GlobalFavoritePanel
 {
 public:
