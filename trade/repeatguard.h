@@ -9,7 +9,11 @@
 // the caller logs it. Another stock on the same button is another order and
 // goes at once; so does the same order once the interval has passed since
 // the last one that went out, however often the user clicked meanwhile.
-// The interval runs on Clock::monotonicMs. GUI thread only.
+// The interval runs on Clock::monotonicMs.
+//
+// And only a click sends: a guarded button is never a dialog's default
+// button and never takes the focus, so Return, Enter or Space typed
+// anywhere in its window sends nothing. GUI thread only.
 
 #include <QAbstractButton>
 #include <QObject>
@@ -24,13 +28,19 @@ bool pass(QObject *button, const QString &stock);
 // The log line of a swallowed repeat of the order named what.
 QString swallowedLine(const QString &what, const QString &stock);
 
+// Makes button answer the mouse only: no default, no auto-default, no
+// focus (a click does not give it the focus either).
+void clickOnly(QAbstractButton *button);
+
 // Connects button's clicked() to f in context, through the guard: stock()
 // gives the stock the click orders (empty for none). A repeat sends
-// nothing; log gets its line, naming the order what.
+// nothing; log gets its line, naming the order what. The button is made
+// click-only.
 template<typename StockFunc, typename Func, typename LogFunc>
 QMetaObject::Connection connectClicked(QAbstractButton *button, const QObject *context, const QString &what,
                                        StockFunc stock, Func f, LogFunc log)
 {
+    clickOnly(button);
     return QObject::connect(button, &QAbstractButton::clicked, context, [button, what, stock, f, log]() {
         const QString code = stock();
         if (pass(button, code))
