@@ -3,7 +3,6 @@
 #include "clock.h"
 
 #include <QGuiApplication>
-#include <QPushButton>
 #include <QStyleHints>
 #include <QVariant>
 #include <QVariantHash>
@@ -36,19 +35,6 @@ bool RepeatGuard::pass(QObject *button, const QString &stock)
         last.insert(stock, now);
     button->setProperty(lastOrdersProperty, last);
     return !repeat;
-}
-
-void RepeatGuard::clickOnly(QAbstractButton *button)
-{
-    if (!button)
-        return;
-    // A push button in a dialog is auto-default: the first one in the
-    // focus chain would be clicked by Return, and a focused one by Space.
-    if (auto *push = qobject_cast<QPushButton *>(button)) {
-        push->setAutoDefault(false);
-        push->setDefault(false);
-    }
-    button->setFocusPolicy(Qt::NoFocus);
 }
 
 QString RepeatGuard::swallowedLine(const QString &what, const QString &stock)

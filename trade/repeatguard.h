@@ -15,6 +15,8 @@
 // button and never takes the focus, so Return, Enter or Space typed
 // anywhere in its window sends nothing. GUI thread only.
 
+#include "clickonly.h"
+
 #include <QAbstractButton>
 #include <QObject>
 #include <QString>
@@ -28,19 +30,15 @@ bool pass(QObject *button, const QString &stock);
 // The log line of a swallowed repeat of the order named what.
 QString swallowedLine(const QString &what, const QString &stock);
 
-// Makes button answer the mouse only: no default, no auto-default, no
-// focus (a click does not give it the focus either).
-void clickOnly(QAbstractButton *button);
-
 // Connects button's clicked() to f in context, through the guard: stock()
 // gives the stock the click orders (empty for none). A repeat sends
 // nothing; log gets its line, naming the order what. The button is made
-// click-only.
+// click-only (clickonly.h).
 template<typename StockFunc, typename Func, typename LogFunc>
 QMetaObject::Connection connectClicked(QAbstractButton *button, const QObject *context, const QString &what,
                                        StockFunc stock, Func f, LogFunc log)
 {
-    clickOnly(button);
+    ClickOnly::make(button);
     return QObject::connect(button, &QAbstractButton::clicked, context, [button, what, stock, f, log]() {
         const QString code = stock();
         if (pass(button, code))

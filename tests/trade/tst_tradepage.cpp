@@ -523,7 +523,7 @@ private slots:
         QStringList orders = page.orderBook->commands();
         for (const QList<QVariant> &line : lines)
             orders << line.at(0).toString();
-        QCOMPARE(orders, sent);
+        QVERIFY2(orders == sent, qPrintable(orders.join(QStringLiteral(", "))));
         if (key == Qt::Key_Escape)
             QVERIFY(page.tradeBox->isHidden());
     }

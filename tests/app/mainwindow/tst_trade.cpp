@@ -807,14 +807,14 @@ private slots:
             emit fight->getconcept_industry(r.code);
             emit fight->telltdx(r.code);
         }
-        QCOMPARE(currentTrade.code, r.code);
-        QCOMPARE(page->tradeBox->codeLabel->text(), r.code);
         auto *grid = page->tradeBox->findChild<QGridLayout *>();
         qobject_cast<QAbstractButton *>(grid->itemAtPosition(2, 1)->widget())->click(); // 核卖出
 
         const QByteArray expected = "000001ORDER|3|5|000001|0";
         QVERIFY(peer->waitForReceived(expected.size()));
         QCOMPARE(peer->received(), expected);
+        QCOMPARE(currentTrade.code, r.code);
+        QCOMPARE(page->tradeBox->codeLabel->text(), r.code);
     }
 
     // The guard knows the order, not just the button: 全仓 for one stock,
