@@ -27,6 +27,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <utility>
+
 namespace {
 
 // The mirror of each key of the form.
@@ -85,6 +87,18 @@ void scrambleMirrors()
         *v = 77;
     tradeTarrowline = 77;
     tradeDeepDec = 77;
+}
+
+// Positions of 600000 and 300750.
+std::pair<PositionRecord, PositionRecord> twoPositions()
+{
+    PositionRecord a;
+    a.orderid = 2024060300;
+    a.code = QStringLiteral("600000");
+    PositionRecord b = a;
+    b.orderid = 2024060301;
+    b.code = QStringLiteral("300750");
+    return {a, b};
 }
 
 } // namespace
@@ -297,12 +311,7 @@ private slots:
     // on a closed trade a box with the cell.
     void tableRows()
     {
-        PositionRecord a;
-        a.orderid = 2024060300;
-        a.code = QStringLiteral("600000");
-        PositionRecord b = a;
-        b.orderid = 2024060301;
-        b.code = QStringLiteral("300750");
+        const auto [a, b] = twoPositions();
         TradeFixture::setPositions({a, b});
         TradePage page;
         page.positionModel->setPositions({a, b});
@@ -343,12 +352,7 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, elsewhere);
         QFETCH(QStringList, told);
-        PositionRecord a;
-        a.orderid = 2024060300;
-        a.code = QStringLiteral("600000");
-        PositionRecord b = a;
-        b.orderid = 2024060301;
-        b.code = QStringLiteral("300750");
+        const auto [a, b] = twoPositions();
         TradePage page;
         page.positionModel->setPositions({a, b});
         page.historyModel->setPositions({a, b});

@@ -39,6 +39,14 @@ PositionRecord position(qint32 orderid, qint32 stockid, const QString &code)
     return r;
 }
 
+// 000001 平安银行 (id 8, at 11.00) beside the table's 600000.
+void installSecondStock()
+{
+    Stock b = TradeFixture::stock(8, QStringLiteral("000001"), QStringLiteral("平安银行"));
+    b.currentPrice = 11;
+    TradeFixture::install({TradeFixture::read(QStringLiteral("600000")), b});
+}
+
 } // namespace
 
 // What the position and closed-trade tables show.
@@ -346,9 +354,7 @@ private slots:
         QFETCH(QString, warning);
         QFETCH(int, stockid);
         QFETCH(int, savedNum);
-        Stock b = TradeFixture::stock(8, QStringLiteral("000001"), QStringLiteral("平安银行"));
-        b.currentPrice = 11;
-        TradeFixture::install({TradeFixture::read(QStringLiteral("600000")), b});
+        installSecondStock();
         const std::vector<PositionRecord> before = TradeFixture::positions();
         TradeDialog dialog;
         dialog.setPosition(before.at(1));
@@ -478,9 +484,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(float, stopprice);
         QFETCH(QString, content);
-        Stock b = TradeFixture::stock(8, QStringLiteral("000001"), QStringLiteral("平安银行"));
-        b.currentPrice = 11;
-        TradeFixture::install({TradeFixture::read(QStringLiteral("600000")), b});
+        installSecondStock();
         const auto edit = [](TradeDialog &dialog, const QString &field) {
             if (field == QLatin1String("stop")) {
                 dialog.stopPriceEdit->setText(QStringLiteral("9.60"));
