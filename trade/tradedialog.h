@@ -45,9 +45,9 @@ public:
     // changed written over it (sell price, trail and bars reset, change
     // from the stock's current price); positionRecords is not touched.
     // False after a warning (no position, a sell mode no rule knows, a
-    // typed code that names no stock, a held position with a sell rule whose stock is gone, a
-    // quantity no order can have, a bad price, the position gone or its
-    // state changed since the dialog opened).
+    // typed code that names no stock, a held position with a sell rule
+    // whose stock is gone, a quantity no order can have, a bad price, the
+    // position gone or its state changed since the dialog opened).
     bool collectPosition(PositionRecord *edit);
 
     QLineEdit *orderIdEdit = nullptr;
