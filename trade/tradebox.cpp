@@ -112,6 +112,8 @@ TradeBox::TradeBox(QWidget *parent)
     }
 
     auto *fillOnlyBox = new QCheckBox(QStringLiteral("仅填单"), this);
+    // 分仓's line has no fill-only field: it always queues a real buy.
+    fillOnlyBox->setToolTip(QStringLiteral("只对全仓、核卖出和各分仓比例按钮有效；分仓与撤单照常下单"));
     grid->addWidget(fillOnlyBox, 0, 6);
     connect(fillOnlyBox, &QCheckBox::stateChanged, this, &TradeBox::onCheckboxStateChanged);
     QPushButton *executeFill = makeButton(QStringLiteral("执行填单"), 60, QString(), this);
@@ -127,6 +129,7 @@ TradeBox::TradeBox(QWidget *parent)
     grid->addWidget(cancel, 2, 6);
     RepeatGuard::connectClicked(cancel, this, cancel->text(), noStock, [this] { emit tradecancel(); }, log);
     QPushButton *fixed = makeButton(QStringLiteral("分仓"), 60, QString(), this);
+    fixed->setToolTip(QStringLiteral("按固定金额直接买入，不受仅填单影响"));
     grid->addWidget(fixed, 2, 7);
     RepeatGuard::connectClicked(fixed, this, fixed->text(), tradeCode, [this] { emit buyfixed(); }, log);
 

@@ -5,7 +5,9 @@
 // fill in only, execute the filled-in form, buy a fixed amount). The
 // trading page owns it and turns its signals into order commands. It shows
 // currentTrade's code and the name the order tool's code list gives it.
-// GUI thread only.
+// No key sends an order: the order buttons answer the mouse only (see
+// RepeatGuard), so Return, Enter or Space in the box sends nothing. GUI
+// thread only.
 
 #include "trade.h"
 #include "tradecommand.h"

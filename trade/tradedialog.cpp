@@ -68,6 +68,9 @@ QComboBox *combo(const QStringList &items, QWidget *parent)
     return box;
 }
 
+// The sell modes the box offers, 0 to 3.
+constexpr int knownSellModes = 4;
+
 // The driver sells a held position by modes 0, 1 and 3; the others have no
 // rule.
 bool hasSellRule(int sellmode)
@@ -184,8 +187,18 @@ void TradeDialog::setPosition(const PositionRecord &r)
     profitEdit->setText(QString::number(double(r.num) * r.inc * r.buyprice / 100, 'f', 2));
     tacticsEdit->setText(r.tactics);
     contentEdit->setPlainText(r.content);
-    if (r.sellmode >= 0 && r.sellmode <= 3)
+    // A stored mode no rule knows is shown as what it is, not as the item
+    // the box happened to show; 确认 refuses it until the user picks one.
+    while (sellModeCombo->count() > knownSellModes)
+        sellModeCombo->removeItem(knownSellModes);
+    if (r.sellmode >= 0 && r.sellmode < knownSellModes) {
         sellModeCombo->setCurrentIndex(r.sellmode);
+    } else {
+        sellModeCombo->addItem(QStringLiteral("其它（%1）").arg(r.sellmode));
+        sellModeCombo->setItemData(knownSellModes, QStringLiteral("此模式没有卖出规则，请选择卖出模式"),
+                                   Qt::ToolTipRole);
+        sellModeCombo->setCurrentIndex(knownSellModes);
+    }
     if (r.state >= 0 && r.state <= 2)
         stateCombo->setCurrentIndex(r.state);
     showMarketTime(buyTimeEdit, r.buytime);
@@ -239,9 +252,46 @@ bool TradeDialog::collectPosition(PositionRecord *edit)
         return false;
     }
     const Shown now = shownFields();
+    if (now.sellMode < 0 || now.sellMode >= knownSellModes) {
+        prompts.warning(this, tip, QStringLiteral("卖出模式%1没有对应的卖出规则，请选择卖出模式！").arg(opened.sellmode));
+        return false;
+    }
 
-    // The stock: the one the code names, whose id the record keeps.
-    const QString code = now.code.trimmed();
+    // The position as the book holds it now: what the driver or another
+    // dialog stored since this one opened stays, unless this user changed
+    // that field.
+    bool stateChanged = false;
+    bool inBook = false;
+    PositionRecord r;
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        for (const PositionRecord &p : positionRecords) {
+            if (p.orderid != opened.orderid)
+                continue;
+            // Sold (or otherwise moved on) while the dialog was open: writing
+            // our state back would hold it again and sell it twice.
+            if (p.state != opened.state)
+                stateChanged = true;
+            else
+                r = p;
+            inBook = true;
+            break;
+        }
+    }
+    if (stateChanged) {
+        prompts.warning(this, tip, QStringLiteral("此持仓的状态已改变（可能已被卖出），修改未保存，请重新打开！"));
+        return false;
+    }
+    if (!inBook) {
+        prompts.warning(this, tip, QStringLiteral("找不到此订单号的持仓！"));
+        return false;
+    }
+
+    // The stock: the one a code typed here names, else the book's own.
+    const bool codeTyped = now.code.trimmed() != shown.code.trimmed();
+    const QString code = codeTyped ? now.code.trimmed() : r.code.trimmed();
+    const int state = now.state != shown.state ? now.state : r.state;
+    const int sellMode = now.sellMode != shown.sellMode ? now.sellMode : r.sellmode;
     qint32 stockid = 0;
     QString stockName;
     float currentPrice = 0;
@@ -262,11 +312,11 @@ bool TradeDialog::collectPosition(PositionRecord *edit)
         // A code typed for a stock that does not exist is a mistake. The
         // position's own stock may have left the table, though: it can still
         // be settled, only not left to a sell rule that needs its prices.
-        if (code.isEmpty() || code != opened.code) {
+        if (code.isEmpty() || codeTyped) {
             prompts.warning(this, tip, QStringLiteral("代码%1找不到对应的股票，位置ID无效，不能保存！").arg(code));
             return false;
         }
-        if (now.state == 1 && hasSellRule(now.sellMode)) {
+        if (state == 1 && hasSellRule(sellMode)) {
             prompts.warning(this, tip,
                             QStringLiteral("代码%1找不到对应的股票，卖出模式无法执行，不能设为持仓中，请设为已卖出或删除！")
                                 .arg(code));
@@ -277,7 +327,7 @@ bool TradeDialog::collectPosition(PositionRecord *edit)
     // A quantity: whole shares, more than none. A buy is whole hands; a
     // held position may come down to an odd remainder (a part sold), never
     // grow by one.
-    const bool held = now.state == 1;
+    const bool held = state == 1;
     bool numOk = false;
     const qint32 num = now.num.trimmed().toInt(&numOk, 10);
     if (!numOk || num <= 0) {
@@ -307,35 +357,9 @@ bool TradeDialog::collectPosition(PositionRecord *edit)
     if (now.profit != shown.profit)
         profit = now.profit.toFloat();
 
-    bool stateChanged = false;
-    bool inBook = false;
-    PositionRecord r;
-    {
-        QMutexLocker lock(&positionRecordsMutex);
-        for (const PositionRecord &p : positionRecords) {
-            if (p.orderid != opened.orderid)
-                continue;
-            // Sold (or otherwise moved on) while the dialog was open: writing
-            // our state back would hold it again and sell it twice.
-            if (p.state != opened.state)
-                stateChanged = true;
-            else
-                r = p;
-            inBook = true;
-            break;
-        }
-    }
-    if (stateChanged) {
-        prompts.warning(this, tip, QStringLiteral("此持仓的状态已改变（可能已被卖出），修改未保存，请重新打开！"));
-        return false;
-    }
-    if (!inBook) {
-        prompts.warning(this, tip, QStringLiteral("找不到此订单号的持仓！"));
-        return false;
-    }
-    // The position as the book holds it now (what the driver did since the
-    // dialog opened included), the user's changes over it.
-    if (found && (code != shown.code || r.stockid != stockid)) {
+    // The user's changes over it. A code typed here takes its stock; else
+    // the id only follows the book's own code.
+    if (found && (codeTyped || r.stockid != stockid)) {
         r.stockid = stockid;
         r.code = code;
         r.name = stockName;

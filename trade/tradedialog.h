@@ -11,8 +11,11 @@
 //
 // The dialog is not modal and the position driver may sell the position
 // while it is open, so it acts on the position it was opened for (the
-// order id is fixed), writes only the fields the user changed, and refuses
-// when the position changed state meanwhile. The code chooses the stock:
+// order id is fixed), writes only the fields the user changed (a stock
+// another dialog stored meanwhile stays, unless this user typed a code),
+// and refuses when the position changed state meanwhile. A stored sell
+// mode no rule knows shows as 其它 and is refused until the user picks one
+// of the four. The code chooses the stock:
 // 位置ID and 名称 follow it, and a typed code that names no stock is
 // refused, so a position never names one stock by its code and another by
 // its id. A position whose own stock has left the table can still be
@@ -41,10 +44,10 @@ public:
     // order id as positionRecords holds it now, with the fields the user
     // changed written over it (sell price, trail and bars reset, change
     // from the stock's current price); positionRecords is not touched.
-    // False after a warning (no position, a typed code that names no
-    // stock, a held position with a sell rule whose stock is gone, a
-    // quantity no order can have, a bad price, the position gone or its
-    // state changed since the dialog opened).
+    // False after a warning (no position, a sell mode no rule knows, a
+    // typed code that names no stock, a held position with a sell rule
+    // whose stock is gone, a quantity no order can have, a bad price, the
+    // position gone or its state changed since the dialog opened).
     bool collectPosition(PositionRecord *edit);
 
     QLineEdit *orderIdEdit = nullptr;

@@ -187,21 +187,17 @@ TradePage::TradePage(QWidget *parent)
     RepeatGuard::connectClicked(addButton, this, addButton->text(), noStock, [this] { emit doaddpositions(); }, log);
     connect(logButton, &QPushButton::clicked, this, &TradePage::openTradeLog);
 
+    // A row picked in either table names its stock: a new current row, or
+    // a click on the current row once another stock became current.
     connect(positionView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                // The row the user sees: positionRecords may have lost a
-                // position since the table was drawn, shifting its rows.
-                const std::vector<PositionRecord> &shown = positionModel->positions();
-                if (current.isValid() && size_t(current.row()) < shown.size())
-                    emit telltdx(shown[size_t(current.row())].code);
-            });
+            [this](const QModelIndex &current) { pickRow(positionModel->positions(), current, false); });
+    connect(positionView, &QTableView::clicked, this,
+            [this](const QModelIndex &index) { pickRow(positionModel->positions(), index, true); });
     connect(positionView, &QTableView::doubleClicked, this, &TradePage::openPositionDialog);
     connect(historyView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                const std::vector<PositionRecord> &shown = historyModel->positions();
-                if (current.isValid() && size_t(current.row()) < shown.size())
-                    emit telltdx(shown[size_t(current.row())].code);
-            });
+            [this](const QModelIndex &current) { pickRow(historyModel->positions(), current, false); });
+    connect(historyView, &QTableView::clicked, this,
+            [this](const QModelIndex &index) { pickRow(historyModel->positions(), index, true); });
     connect(historyView, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         Prompts::instance().information(
             this, QStringLiteral("Double Click"),
@@ -301,6 +297,18 @@ TradeDialog *TradePage::openPositionDialog(const QModelIndex &index)
     dialog->setPosition(record);
     dialog->show();
     return dialog;
+}
+
+void TradePage::pickRow(const std::vector<PositionRecord> &shown, const QModelIndex &index, bool click)
+{
+    // The row the user sees: positionRecords may have lost a position since
+    // the table was drawn, shifting its rows.
+    if (!index.isValid() || size_t(index.row()) >= shown.size())
+        return;
+    const QString code = shown[size_t(index.row())].code.trimmed();
+    if (code.isEmpty() || (click && code == currentTrade.code))
+        return;
+    emit telltdx(code);
 }
 
 void TradePage::refreshPositions()

@@ -102,6 +102,8 @@ public:
     TradeBox *tradeBox = nullptr; // the order box
 
 signals:
+    // A row picked in the position or history table: the shell makes its
+    // code currentTrade's (the order box's stock), then tells the link.
     void telltdx(const QString &code);
     // A line for the link peer: kind 2 a signal payload, 3 a type command.
     void linknet(const QString &text, int kind);
@@ -139,6 +141,9 @@ private slots:
     void exectrades();
 
 private:
+    // The stock of the row index of a table showing shown: telltdx, unless
+    // the row has no code or, for a click, is currentTrade's stock already.
+    void pickRow(const std::vector<PositionRecord> &shown, const QModelIndex &index, bool click);
     void setForwarding(bool on);
     void setRealTrade(bool on);
     void openTradeLog();

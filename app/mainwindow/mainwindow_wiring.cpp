@@ -274,7 +274,12 @@ void MainWindow::connectPageSignals()
     connect(ladder, &ModelViewModel::telltdx, this, tellLink);
     connect(marketPage, &MarketPage::telltdx, this, tellLink);
     connect(trainingPage, &HistroyPage::telltdx, this, tellLink);
-    connect(tradePage, &TradePage::telltdx, this, tellLink);
+    // A row picked on the trading page is the order box's stock before the
+    // link hears of it, so 核卖出 sells what the user picked.
+    connect(tradePage, &TradePage::telltdx, this, [this](const QString &code) {
+        setCurrentTradeCode(code);
+        linknet(code, 0);
+    });
     connect(navPage, &CustomPage::telltdx, this, tellLink);
     connect(tradePage, &TradePage::linknet, this, &MainWindow::sendTradePageLine);
     connect(tradePage, &TradePage::tradelog, this, &MainWindow::addTradeJournalLine);

@@ -1,5 +1,6 @@
 #include "configpage.h"
 
+#include "clickonly.h"
 #include "globals.h"
 #include "klinecolorscheme.h"
 #include "prompts.h"
@@ -132,6 +133,9 @@ QGroupBox *ConfigPage::buildColorSchemeGroup()
         b->setMinimumWidth(int(70 * t));
         buttons->addWidget(b);
     }
+    // 删除 asks nothing, and the list then selects the active scheme: a key
+    // on the button after a click would delete that one too.
+    ClickOnly::make(schemeDeleteButton);
     buttons->addStretch();
     row->addLayout(buttons);
 

@@ -459,6 +459,82 @@ private slots:
         QCOMPARE(codes, sent);
         QCOMPARE(logLines(page), log);
     }
+
+    // Only a click sends: no key in the order box (nor Space on the page's
+    // 撤单) sends an order, on opening (the first button would be the
+    // default and hold the focus) or after a click (the clicked button
+    // would), however long after. Escape only closes the box.
+    void keysSendNothing_data()
+    {
+        QTest::addColumn<QString>("where");      // "box" or "page"
+        QTest::addColumn<QString>("clickFirst"); // a button clicked before the key
+        QTest::addColumn<int>("key");            // 0: none
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QStringList>("sent");
+        const int none = Qt::NoModifier;
+        const QString sellAll = formatTradeCommand(TradeType::SellAll, currentStock());
+        QTest::newRow("Return on opening") << "box" << "" << int(Qt::Key_Return) << none << QStringList();
+        QTest::newRow("keypad Enter on opening")
+            << "box" << "" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << QStringList();
+        QTest::newRow("Space on opening") << "box" << "" << int(Qt::Key_Space) << none << QStringList();
+        QTest::newRow("Return after a 核卖出 click")
+            << "box" << "核卖出" << int(Qt::Key_Return) << none << QStringList{sellAll};
+        QTest::newRow("Space after a 核卖出 click")
+            << "box" << "核卖出" << int(Qt::Key_Space) << none << QStringList{sellAll};
+        QTest::newRow("Space after the page's 撤单 click")
+            << "page" << "撤单" << int(Qt::Key_Space) << none << QStringList{cancelSignalText};
+        QTest::newRow("control: Escape closes the box") << "box" << "" << int(Qt::Key_Escape) << none << QStringList();
+        QTest::newRow("control: a click on 全仓 buys")
+            << "box" << "全仓" << 0 << none
+            << QStringList{formatTradeCommand(TradeType::BuyAll, currentStock())};
+    }
+    void keysSendNothing()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, clickFirst);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QStringList, sent);
+        TradePage page;
+        QWidget *window = &page;
+        if (where == QLatin1String("box")) {
+            page.orderToolButton->click();
+            window = page.tradeBox;
+        } else {
+            page.show();
+        }
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QSignalSpy lines(&page, &TradePage::linknet);
+        if (!clickFirst.isEmpty()) {
+            QAbstractButton *target = nullptr;
+            for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+                if (b->text() == clickFirst && b->window() == window)
+                    target = b;
+            }
+            QVERIFY(target);
+            QTest::mouseClick(target, Qt::LeftButton);
+            // Past the double-click guard: what the key does is no repeat.
+            Clock::pinMonotonic(Clock::monotonicMs() + QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        }
+        if (key) // to the focus widget, as typed
+            QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+        QStringList orders = page.orderBook->commands();
+        for (const QList<QVariant> &line : lines)
+            orders << line.at(0).toString();
+        QVERIFY2(orders == sent, qPrintable(orders.join(QStringLiteral(", "))));
+        if (key == Qt::Key_Escape)
+            QVERIFY(page.tradeBox->isHidden());
+    }
+
+private:
+    static Trade currentStock()
+    {
+        Trade t;
+        t.code = QStringLiteral("600000");
+        return t;
+    }
 };
 KELVANE_TEST(OneGestureTest)
 

@@ -27,6 +27,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <utility>
+
 namespace {
 
 // The mirror of each key of the form.
@@ -85,6 +87,18 @@ void scrambleMirrors()
         *v = 77;
     tradeTarrowline = 77;
     tradeDeepDec = 77;
+}
+
+// Positions of 600000 and 300750.
+std::pair<PositionRecord, PositionRecord> twoPositions()
+{
+    PositionRecord a;
+    a.orderid = 2024060300;
+    a.code = QStringLiteral("600000");
+    PositionRecord b = a;
+    b.orderid = 2024060301;
+    b.code = QStringLiteral("300750");
+    return {a, b};
 }
 
 } // namespace
@@ -297,12 +311,7 @@ private slots:
     // on a closed trade a box with the cell.
     void tableRows()
     {
-        PositionRecord a;
-        a.orderid = 2024060300;
-        a.code = QStringLiteral("600000");
-        PositionRecord b = a;
-        b.orderid = 2024060301;
-        b.code = QStringLiteral("300750");
+        const auto [a, b] = twoPositions();
         TradeFixture::setPositions({a, b});
         TradePage page;
         page.positionModel->setPositions({a, b});
@@ -323,6 +332,48 @@ private slots:
         QCOMPARE(prompts->calls(ScriptedPrompts::MessageCall).last().text,
                  QStringLiteral("You double-clicked on row 0, column 3."));
         QCOMPARE(prompts->calls(ScriptedPrompts::MessageCall).last().title, QStringLiteral("Double Click"));
+    }
+
+    // A click on the row already current picks it again once another
+    // stock became current (the user went to the market page and back);
+    // while its stock is still current the click tells nothing twice.
+    void clickOnTheCurrentRowPicksItAgain_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("elsewhere"); // made current between the clicks
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("position row, another stock current")
+            << "positions" << "000001" << QStringList{"300750", "300750"};
+        QTest::newRow("history row, another stock current") << "history" << "000001" << QStringList{"300750", "300750"};
+        QTest::newRow("control: its stock still current") << "positions" << "" << QStringList{"300750"};
+    }
+    void clickOnTheCurrentRowPicksItAgain()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, elsewhere);
+        QFETCH(QStringList, told);
+        const auto [a, b] = twoPositions();
+        TradePage page;
+        page.positionModel->setPositions({a, b});
+        page.historyModel->setPositions({a, b});
+        // The shell's part: the told code becomes the current stock.
+        QStringList codes;
+        connect(&page, &TradePage::telltdx, &page, [&codes](const QString &code) {
+            codes << code;
+            currentTrade.code = code;
+        });
+        page.resize(1400, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTableView *view = table == QLatin1String("positions") ? page.positionView : page.historyView;
+        const QModelIndex row = view->model()->index(1, 2);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(row).center());
+        if (!elsewhere.isEmpty())
+            currentTrade.code = elsewhere;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(row).center());
+        QCOMPARE(codes, told);
+        QCOMPARE(currentTrade.code, QStringLiteral("300750"));
+        currentTrade = Trade();
     }
 
     void themeBySkin()

@@ -39,6 +39,14 @@ PositionRecord position(qint32 orderid, qint32 stockid, const QString &code)
     return r;
 }
 
+// 000001 平安银行 (id 8, at 11.00) beside the table's 600000.
+void installSecondStock()
+{
+    Stock b = TradeFixture::stock(8, QStringLiteral("000001"), QStringLiteral("平安银行"));
+    b.currentPrice = 11;
+    TradeFixture::install({TradeFixture::read(QStringLiteral("600000")), b});
+}
+
 } // namespace
 
 // What the position and closed-trade tables show.
@@ -346,9 +354,7 @@ private slots:
         QFETCH(QString, warning);
         QFETCH(int, stockid);
         QFETCH(int, savedNum);
-        Stock b = TradeFixture::stock(8, QStringLiteral("000001"), QStringLiteral("平安银行"));
-        b.currentPrice = 11;
-        TradeFixture::install({TradeFixture::read(QStringLiteral("600000")), b});
+        installSecondStock();
         const std::vector<PositionRecord> before = TradeFixture::positions();
         TradeDialog dialog;
         dialog.setPosition(before.at(1));
@@ -453,25 +459,93 @@ private slots:
     }
 
     // Two dialogs on one position: each writes only what its user changed,
-    // over the position as the other's stored save left it.
+    // over the position as the other's stored save left it; a stock the
+    // first stored is not named back by the second, which still shows the
+    // old one.
+    void onlyChangedFieldsAreWritten_data()
+    {
+        QTest::addColumn<QString>("firstEdit");  // "stop", "content" or "code"
+        QTest::addColumn<QString>("secondEdit");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("stockid");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<float>("stopprice");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("stop price, then buy reason") << "stop" << "content" << "600000" << 7 << "名" << 9.6f << "补仓";
+        QTest::newRow("code, then stop price") << "code" << "stop" << "000001" << 8 << "平安银行" << 9.6f << "";
+        QTest::newRow("stop price, then code") << "stop" << "code" << "000001" << 8 << "平安银行" << 9.6f << "";
+    }
     void onlyChangedFieldsAreWritten()
     {
+        QFETCH(QString, firstEdit);
+        QFETCH(QString, secondEdit);
+        QFETCH(QString, code);
+        QFETCH(int, stockid);
+        QFETCH(QString, name);
+        QFETCH(float, stopprice);
+        QFETCH(QString, content);
+        installSecondStock();
+        const auto edit = [](TradeDialog &dialog, const QString &field) {
+            if (field == QLatin1String("stop")) {
+                dialog.stopPriceEdit->setText(QStringLiteral("9.60"));
+            } else if (field == QLatin1String("content")) {
+                dialog.contentEdit->setPlainText(QStringLiteral("补仓"));
+            } else {
+                dialog.codeEdit->selectAll();
+                QTest::keyClicks(dialog.codeEdit, QStringLiteral("000001"));
+            }
+        };
         OrderBook book; // no file: every save is stored
         TradeDialog first;
         TradeDialog second;
         first.setPosition(TradeFixture::positions().at(1));
         second.setPosition(TradeFixture::positions().at(1));
-        first.stopPriceEdit->setText(QStringLiteral("9.60"));
-        second.contentEdit->setPlainText(QStringLiteral("补仓"));
-        PositionRecord edit;
-        QVERIFY(first.collectPosition(&edit));
-        QVERIFY(book.savePosition(edit, nullptr));
-        QVERIFY(second.collectPosition(&edit));
-        QVERIFY(book.savePosition(edit, nullptr));
+        edit(first, firstEdit);
+        edit(second, secondEdit);
+        PositionRecord saved;
+        QVERIFY(first.collectPosition(&saved));
+        QVERIFY(book.savePosition(saved, nullptr));
+        QVERIFY(second.collectPosition(&saved));
+        QVERIFY(book.savePosition(saved, nullptr));
         const PositionRecord r = TradeFixture::positions().at(1);
-        QCOMPARE(r.stopprice, 9.6f);
-        QCOMPARE(r.content, QStringLiteral("补仓"));
+        QCOMPARE(r.code, code);
+        QCOMPARE(r.stockid, stockid);
+        QCOMPARE(r.name, name);
+        QCOMPARE(r.stopprice, stopprice);
+        QCOMPARE(r.content, content);
         QVERIFY(prompts->calls().isEmpty());
+    }
+
+    // A stored sell mode no rule knows shows as such, not as 安全型, and 确认
+    // refuses it until the user picks one of the four.
+    void unknownSellModeIsShownAndRefused()
+    {
+        PositionRecord r = TradeFixture::positions().at(1);
+        r.state = 1;
+        r.sellmode = 7;
+        TradeFixture::setPositions({TradeFixture::positions().at(0), r});
+        TradeDialog dialog;
+        dialog.setPosition(r);
+        QCOMPARE(dialog.sellModeCombo->currentText(), QStringLiteral("其它（7）"));
+        QSignalSpy saved(&dialog, &TradeDialog::savepositions);
+        dialog.show();
+        dialog.stopPriceEdit->setText(QStringLiteral("9.60"));
+        dialog.onConfirmButtonClicked();
+        QCOMPARE(saved.size(), 0);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(prompts->calls(ScriptedPrompts::MessageCall).size(), 1);
+        QCOMPARE(prompts->calls(ScriptedPrompts::MessageCall).first().text,
+                 QStringLiteral("卖出模式7没有对应的卖出规则，请选择卖出模式！"));
+
+        dialog.sellModeCombo->setCurrentIndex(3);
+        dialog.onConfirmButtonClicked();
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.at(0).at(0).value<PositionRecord>().sellmode, 3);
+        QCOMPARE(saved.at(0).at(0).value<PositionRecord>().stopprice, 9.6f);
+        // Another position in the same dialog offers the four modes again.
+        dialog.setPosition(TradeFixture::positions().at(0));
+        QCOMPARE(dialog.sellModeCombo->count(), 4);
+        QCOMPARE(dialog.sellModeCombo->currentText(), QStringLiteral("安全型"));
     }
 
     // The driver sells the position while the dialog is open: 确认 must not

@@ -1,5 +1,6 @@
 #include "customhotsdialog.h"
 
+#include "clickonly.h"
 #include "globals.h"
 #include "prompts.h"
 
@@ -101,6 +102,9 @@ CustomHotsDialog::CustomHotsDialog(const QList<Entry> &entries, QWidget *parent)
     buttons->setSpacing(8);
     addButton = new QPushButton(QStringLiteral("添加概念"), this);
     removeButton = new QPushButton(QStringLiteral("删除选中"), this);
+    // The next row becomes current after a removal: Return meant for OK
+    // would remove it too.
+    ClickOnly::make(removeButton);
     buttons->addWidget(addButton);
     buttons->addWidget(removeButton);
     buttons->addStretch(1);

@@ -1,5 +1,6 @@
 #include "fightalertdialog.h"
 
+#include "clickonly.h"
 #include "markettables.h"
 #include "prompts.h"
 #include "stocksqlmng.h"
@@ -153,6 +154,9 @@ FightAlertDialog::FightAlertDialog(Stock *stock, StockSqlMng &db, QWidget *paren
     grid->addWidget(fightmodeEdit, 4, 1);
     okButton = new QPushButton(QStringLiteral("确定"), this);
     clearButton = new QPushButton(QStringLiteral("清除全部"), this);
+    // It clears every stock's alerts without asking: Return meant for 确定
+    // (or Space) never reaches it.
+    ClickOnly::make(clearButton);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(okButton);
     buttons->addWidget(clearButton);

@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "databaselock.h"
 #include "fakelinkpeer.h"
+#include "fightpage.h"
 #include "globals.h"
 #include "lockaroundwrite.h"
 #include "loginharness.h"
@@ -769,6 +770,51 @@ private slots:
         QTest::qWait(250);
         QCOMPARE(peer->received(), expected);
         currentTrade = Trade();
+    }
+
+    // A row picked on the trading page is the order box's stock before the
+    // link hears of it: 核卖出 then sells the picked stock, as it does one
+    // picked on the market page.
+    void pickedRowIsTheOrderBoxsStock_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("position row") << "positions";
+        QTest::newRow("history row") << "history";
+        QTest::newRow("control: the market page") << "market";
+    }
+    void pickedRowIsTheOrderBoxsStock()
+    {
+        QFETCH(QString, where);
+        MainWindow &w = h->window();
+        TradePage *page = w.findChild<TradePage *>();
+        QVERIFY(connectLink(QStringLiteral("127.0.0.1")));
+        w.setCurrentTradeCode(QStringLiteral("600000"));
+        PositionRecord r;
+        r.orderid = 2024060300;
+        r.code = QStringLiteral("000001");
+        r.name = QStringLiteral("平安银行");
+        r.state = 1;
+        if (where == QLatin1String("positions")) {
+            holdInMemory(r);
+            page->refreshPositions();
+            page->positionView->setCurrentIndex(page->positionModel->index(0, 2));
+        } else if (where == QLatin1String("history")) {
+            page->historyModel->setPositions({r});
+            page->historyView->setCurrentIndex(page->historyModel->index(0, 2));
+        } else {
+            // What a row picked in the market page's lists emits.
+            FightPage *fight = w.findChild<MarketPage *>()->fightPage;
+            emit fight->getconcept_industry(r.code);
+            emit fight->telltdx(r.code);
+        }
+        auto *grid = page->tradeBox->findChild<QGridLayout *>();
+        qobject_cast<QAbstractButton *>(grid->itemAtPosition(2, 1)->widget())->click(); // 核卖出
+
+        const QByteArray expected = "000001ORDER|3|5|000001|0";
+        QVERIFY(peer->waitForReceived(expected.size()));
+        QCOMPARE(peer->received(), expected);
+        QCOMPARE(currentTrade.code, r.code);
+        QCOMPARE(page->tradeBox->codeLabel->text(), r.code);
     }
 
     // The guard knows the order, not just the button: 全仓 for one stock,

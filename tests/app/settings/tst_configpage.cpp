@@ -461,6 +461,35 @@ private slots:
         QVERIFY(page.schemeList->item(0)->font().bold());
     }
 
+    // The settings are a dialog: after a click on 删除 the list selects the
+    // active scheme, and a key then (Return for the dialog, or Space) must
+    // not delete that one too.
+    void keyAfterDeleteDeletesNothingMore_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void keyAfterDeleteDeletesNothingMore()
+    {
+        QFETCH(int, key);
+        storeSchemes({builtInColorSchemeJson(), scheme("a", "A"), scheme("b", "B")}, "a");
+        QDialog dialog;
+        auto *page = new ConfigPage(&dialog);
+        (new QVBoxLayout(&dialog))->addWidget(page);
+        page->navList->setCurrentRow(ConfigPage::StyleRow);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        page->schemeList->setCurrentRow(rowOf(page->schemeList, "b"));
+        QTest::mouseClick(page->schemeDeleteButton, Qt::LeftButton);
+        QCOMPARE(storedSchemes().size(), 2); // the click deletes B
+        QCOMPARE(page->schemeList->currentItem()->data(Qt::UserRole).toString(), QStringLiteral("a"));
+        QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key(key)); // to the focus widget
+        QCOMPARE(storedSchemes().size(), 2);
+        QCOMPARE(chartSettings->value(activeColorSchemeIdKey()).toString(), QStringLiteral("a"));
+    }
+
     void applying()
     {
         storeSchemes({builtInColorSchemeJson(), scheme("a", "A")}, "default");

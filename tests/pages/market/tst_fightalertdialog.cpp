@@ -134,6 +134,27 @@ private slots:
         QSqlQuery(stockDb).exec(QStringLiteral("PRAGMA query_only = OFF"));
     }
 
+    // Tabbing on from the last field and pressing Return confirms what was
+    // typed; it never reaches 清除全部, which asks nothing.
+    void returnNeverClearsAll()
+    {
+        FightPage page;
+        Stock *s = loaded("600000");
+        Stock *other = loaded("000001");
+        other->openvol = 300;
+        FightAlertDialog dialog(s, page.stockSqlMng, &page);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.openVolEdit->setText(QStringLiteral("12000"));
+        dialog.fightmodeEdit->setFocus();
+        for (int key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return})
+            QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key(key)); // to the focus widget
+        QCOMPARE(other->openvol, 300);
+        QCOMPARE(s->openvol, 12000);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
     // The switches act when clicked; 清除全部 keeps 限收盘 and the model.
     void switchesAndClearAll()
     {

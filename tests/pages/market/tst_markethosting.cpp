@@ -513,6 +513,22 @@ private slots:
         QCOMPARE(tradeSettings->value("Custom/hots_all").toString(), QStringLiteral("机器人|0\n低空经济|1"));
     }
 
+    // After a click on 删除选中 the next row is current: Return, meant for
+    // the dialog's OK, accepts the list and removes nothing more.
+    void returnAfterARemovalIsOk()
+    {
+        CustomHotsDialog dialog({{QStringLiteral("机器人"), true}, {QStringLiteral("低空经济"), true}});
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.list->setCurrentRow(0);
+        QTest::mouseClick(dialog.removeButton, Qt::LeftButton);
+        QCOMPARE(dialog.list->count(), 1);
+        QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return); // to the focus widget
+        QCOMPARE(dialog.list->count(), 1);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
     void namesThatWouldCorruptTheKeysAreRefused_data()
     {
         QTest::addColumn<QString>("name");
