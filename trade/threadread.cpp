@@ -265,7 +265,8 @@ void Scan::sword(Stock &s)
         }
     }
     if (s.swordListed && !s.tacticBought && priced(s)) {
-        const bool mainBoard = changeAbove(s.inc, 9.5) && s.market == 0 && s.touchedLimit && s.belowMark85 && s.bigklineBit10;
+        const bool mainBoard =
+            changeAbove(s.inc, 9.5) && s.market == 0 && s.touchedLimit && s.belowMark85 && s.bigklineBit10;
         const bool chiNext = in.second > 4 && s.market == 1 && s.bigklineBit10;
         if (mainBoard || chiNext) {
             s.tacticBought = true;
@@ -285,8 +286,8 @@ void Scan::turnLimitStates(Stock &s)
         s.strongRise = false;
         s.belowMark85 = s.belowMark7 = s.belowMark5 = s.belowMarkDeep = false;
     }
-    if (!s.touchedLimit && !s.atLimitUp && in.minute < in.limitTime && (changeAbove(s.inc, 7) || changeAbove(s.openinc, 7))
-        && !s.strongRise) {
+    if (!s.touchedLimit && !s.atLimitUp && in.minute < in.limitTime
+        && (changeAbove(s.inc, 7) || changeAbove(s.openinc, 7)) && !s.strongRise) {
         s.strongRise = true;
         s.belowMark5 = s.belowMarkDeep = false;
     }

@@ -120,7 +120,8 @@ private slots:
         QTest::newRow("a listing's first day: none") << "301001" << "N新股" << 30.00f << 0 << 0;
         QTest::newRow("a listing's days after: none") << "688999" << "C新股" << 30.00f << 0 << 0;
         QTest::newRow("no previous close: none") << "600000" << "浦发银行" << 0.0f << 0 << 0;
-        QTest::newRow("not a number: none") << "600000" << "浦发银行" << std::numeric_limits<float>::quiet_NaN() << 0 << 0;
+        QTest::newRow("not a number: none")
+            << "600000" << "浦发银行" << std::numeric_limits<float>::quiet_NaN() << 0 << 0;
         QTest::newRow("beyond any price: none") << "600000" << "浦发银行" << 1e30f << 0 << 0;
     }
     void dayLimitsOfTheBoard()
