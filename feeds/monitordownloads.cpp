@@ -5,6 +5,7 @@
 #include "monitorrequestscope.h"
 
 #include "breadth.h"
+#include "daylimits.h"
 #include "netcomm.h"
 #include "stocktable.h"
 #include "webapistate.h"
@@ -41,12 +42,13 @@ void applyToStock(Stock &s, const RealListRecord &r)
     s.enter_time = r.volume;
     s.amountbuy1 = r.amount;
     s.openedAtLimit = r.openedAtLimit;
+    // The day's own previous close: the day's limits follow it.
+    renewDayLimits(s);
     s.atLimitUp = false;
     s.atLimitDown = false;
-    const auto limits = realListLimitPrices(s.preclose, s.market);
-    if (s.currentPrice >= limits.first)
+    if (s.limitUpPrice > 0 && s.currentPrice >= s.limitUpPrice)
         s.atLimitUp = true;
-    else if (s.currentPrice <= limits.second)
+    else if (s.limitDownPrice > 0 && s.currentPrice <= s.limitDownPrice)
         s.atLimitDown = true;
 }
 

@@ -5,7 +5,6 @@
 #include <QJsonParseError>
 #include <QtEndian>
 
-#include <cmath>
 #include <cstring>
 
 qint32 daySnapshotHeader = 0;
@@ -87,19 +86,6 @@ RealListRecord readRealListRecord(const char *rec)
     r.amount = f32(rec + 32);
     r.openedAtLimit = rec[36] != 0;
     return r;
-}
-
-std::pair<float, float> realListLimitPrices(float preclose, int market)
-{
-    const bool wide = market == 1 || market == 2;
-    const float up = wide ? 1.2f : 1.1f;
-    const float down = wide ? 0.8f : 0.9f;
-    // Cut to four places in single precision, then each limit rounded to the
-    // fen; std::round takes halves away from zero.
-    const float scaled = std::round(preclose * 10000.0f);
-    const double base = double(scaled) / 10000.0;
-    return {float(std::round(double(up) * base * 100.0) / 100.0),
-            float(std::round(double(down) * base * 100.0) / 100.0)};
 }
 
 std::vector<MarketBreadthDay> decodeMarketFile(const QByteArray &data)

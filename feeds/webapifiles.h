@@ -10,7 +10,6 @@
 
 #include <QByteArray>
 
-#include <utility>
 #include <vector>
 
 // The first value of the last day snapshot: the largest stock id of the
@@ -46,10 +45,6 @@ struct RealListRecord
 };
 // rec points at realListRecordSize bytes.
 RealListRecord readRealListRecord(const char *rec);
-
-// Limit-up and limit-down prices of a previous close: ±20 % for market 1
-// and 2 (codes "30", "68"), else ±10 %, rounded to the fen.
-std::pair<float, float> realListLimitPrices(float preclose, int market);
 
 // Market breadth file: 20-byte records.
 constexpr int marketFileRecordSize = 20;

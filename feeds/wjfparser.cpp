@@ -1,6 +1,7 @@
 #include "wjfparser.h"
 
 #include "clock.h"
+#include "daylimits.h"
 #include "globals.h"
 #include "realstockdata.h"
 #include "stocktable.h"
@@ -187,6 +188,8 @@ void applyRealtime(const Bytes &answer)
             r.dayLow = low;
             r.preclose = preclose;
             r.name = rec.text(24, 64);
+            // The day's own previous close and name: the day's limits follow.
+            renewDayLimits(r);
             if (singleRecord) {
                 r.openPrice = r.dayHigh = r.dayLow = r.currentPrice = single;
                 r.singlePriceAmount = single * bidQuantity / 100.0f;

@@ -31,7 +31,7 @@ struct Stock
     QString name;
     QString pinying;       // initials of the name, for the code search
     qint64 quoteTime = 0;  // time value of the last 网际风 realtime record
-    float price = 0;       // stored close (last completed day); limits derive from it
+    float price = 0;       // stored close (last completed day); the limits at load derive from it
     float lastinc = 0;     // change of the previous trading day, percent
     float inc = 0;         // change of the running day, percent (9.98 = +9.98 %)
     float openinc = 0;     // opening change, percent
@@ -53,8 +53,8 @@ struct Stock
     qint32 m5maxvol = 0;    // largest five-minute volume
     float turnoverAmount = 0;  // day amount in units of 10,000
     qint32 sharedValue1 = 0;   // owned by other parts
-    float limitUpPrice = 0;
-    float limitDownPrice = 0;
+    float limitUpPrice = 0;    // the day's limits (daylimits.h), renewed with the day's
+    float limitDownPrice = 0;  // previous close; 0 is no limit
     float lastAmount = 0;  // turnoverAmount at the last minute point
     qint32 market = 0;     // 0 main board, 1 code "30…", 2 code "68…"
     bool sharedFlag1 = false;  // owned by other parts

@@ -3,6 +3,7 @@
 
 #include "stocksqlmng.h"
 
+#include "daylimits.h"
 #include "globals.h"
 #include "stocktable.h"
 
@@ -15,7 +16,6 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -101,35 +101,29 @@ void readColumns(const Row &r, Stock &s)
     s.fightmode = r.text("fightmode");
 }
 
-// Board, limit flags and limit prices from code, price, inc and openinc.
+// Board, limit flags and limit prices from code, name, price, inc and
+// openinc; the stored close stands for the day's previous close until the
+// day's own arrives (daylimits.h).
 void applyBoardAndLimits(Stock &s)
 {
     const QStringRef head = s.code.leftRef(2);
     double threshold;
-    float upRatio, downRatio;
     if (head == QLatin1String("30") || head == QLatin1String("68")) {
         s.market = head == QLatin1String("30") ? 1 : 2;
         s.mainBoard = false;
         threshold = 19.9;
-        upRatio = 1.2f;
-        downRatio = 0.8f;
     } else {
         s.market = 0;
         s.mainBoard = true;
         threshold = 9.9;
-        upRatio = 1.1f;
-        downRatio = 0.9f;
     }
     s.openedAtLimit = double(s.openinc) > threshold;
     s.atLimitUp = double(s.inc) > threshold;
     s.atLimitDown = double(s.inc) < -threshold;
 
-    // The price is cut to four places in single precision first, then each
-    // limit is rounded to the fen; std::round takes halves away from zero.
-    const float scaled = s.price * 10000.0f;
-    const double base = double(std::round(scaled)) / 10000.0;
-    s.limitUpPrice = float(std::round(double(upRatio) * base * 100.0) / 100.0);
-    s.limitDownPrice = float(std::round(double(downRatio) * base * 100.0) / 100.0);
+    const DayLimits limits = dayLimits(s.code, s.name, s.price);
+    s.limitUpPrice = limits.up;
+    s.limitDownPrice = limits.down;
 }
 
 bool skippedName(const QString &name)

@@ -1,5 +1,6 @@
 #include "strengthlist.h"
 
+#include "prices.h"
 #include "stocktable.h"
 
 #include <QMutexLocker>
@@ -13,7 +14,11 @@ std::atomic<float> strengthMoveOutBound{3.f};
 
 bool strengthRangeAdmits(const Stock &s, float lower, float upper)
 {
-    return lower < s.inc && s.inc < upper && !s.name.contains(QLatin1String("ST"));
+    // At the hundredth of a percent: a change the quote computes as
+    // 5.0000005 is the band's 5.00.
+    const qint64 change = Prices::hundredthsOf(s.inc);
+    return Prices::hundredthsOf(lower) < change && change < Prices::hundredthsOf(upper)
+           && !s.name.contains(QLatin1String("ST"));
 }
 
 void rebuildStrengthList()

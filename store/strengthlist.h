@@ -35,8 +35,9 @@ extern std::atomic<float> strengthLowerBound;
 extern std::atomic<float> strengthUpperBound;
 extern std::atomic<float> strengthMoveOutBound;
 
-// The range rule: lower < inc < upper (both strict) and no "ST" in the name
-// (case-sensitive). Caller holds stockTableLock for read.
+// The range rule: lower < inc < upper (both strict, at the hundredth of a
+// percent) and no "ST" in the name (case-sensitive). Caller holds
+// stockTableLock for read.
 bool strengthRangeAdmits(const Stock &s, float lower, float upper);
 
 // Empties the list and fills it with every stock of stockList that the

@@ -7,6 +7,7 @@
 #include "datafile.h"
 #include "globals.h"
 #include "modellist.h"
+#include "prices.h"
 #include "stocktable.h"
 #include "tdxblockfile.h"
 
@@ -97,9 +98,10 @@ constexpr std::array<LadderModels, 7> ladderModels{{
     {-1, Ladder6Strong},
 }};
 
+// At the hundredth of a percent, as the day's figures are quoted.
 bool strongLastDay(const Stock &s)
 {
-    return s.amplitude > 8 && s.lastinc > 7;
+    return Prices::hundredthsOf(s.amplitude) > 800 && Prices::hundredthsOf(s.lastinc) > 700;
 }
 
 // One pool file of the export: its key, which stocks, and whether the middle
@@ -204,7 +206,7 @@ void ThreadRead::classifyDailyModels()
                     lists[StopWave].append(id);
                 if (s.threewave == 1)
                     lists[ThreeWave].append(id);
-                if (s.price > s.whitepos)
+                if (Prices::fenOf(s.price) > Prices::fenOf(s.whitepos))
                     lists[AboveWhite].append(id);
             }
             if (s.num >= 1 && s.num <= 3)

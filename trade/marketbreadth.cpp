@@ -4,6 +4,7 @@
 #include "threadread.h"
 
 #include "breadth.h"
+#include "prices.h"
 #include "stocktable.h"
 
 #include <QHash>
@@ -62,14 +63,16 @@ void ThreadRead::countupdownlimit()
         for (const Stock *s : stockList) {
             if (!s)
                 continue;
-            if (s->inc > 0) {
+            // Changes at the hundredth of a percent, as they are quoted.
+            const qint64 change = Prices::hundredthsOf(s->inc);
+            if (change > 0) {
                 ++up;
-                if (s->inc >= 5 || s->openinc >= 5) {
+                if (change >= 500 || Prices::hundredthsOf(s->openinc) >= 500) {
                     industries.add(s->industry);
                     if (!s->nvt2arrs.isEmpty())
                         concepts.add(s->nvt2arrs);
                 }
-            } else if (s->inc < 0) {
+            } else if (change < 0) {
                 ++down;
             }
             if (s->atLimitDown)

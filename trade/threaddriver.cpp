@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "globals.h"
 #include "positionrecord.h"
+#include "prices.h"
 #include "stocktable.h"
 #include "tradingclock.h"
 
@@ -66,35 +67,48 @@ void trailFirstBar(PositionRecord &p)
     }
 }
 
+// Prices at the fen and percentages at the hundredth (prices.h): a
+// threshold the rule names is judged the same on both sides.
+bool above(float a, float b)
+{
+    return Prices::fenOf(a) > Prices::fenOf(b);
+}
+
+qint64 hundredths(float percent)
+{
+    return Prices::hundredthsOf(percent);
+}
+
 bool safeSellRule(PositionRecord &p, Stock &s, int tradingMinute)
 {
-    const double price = s.currentPrice;
-    const double preclose = s.preclose;
-    if (!(preclose > 0))
+    const qint64 price = Prices::fenOf(s.currentPrice);
+    const qint64 high = Prices::fenOf(s.dayHigh);
+    const qint64 preclose = Prices::fenOf(s.preclose);
+    if (preclose <= 0)
         return false; // no base for the percentages
-    double pullBack = (double(s.dayHigh) - price) / preclose * 100;
-    if (s.openinc >= 0) {
-        const double gain = (double(s.dayHigh) - preclose) / preclose * 100;
+    qint64 pullBack = Prices::percentOfFen(high - price, preclose);
+    if (hundredths(s.openinc) >= 0) {
+        const qint64 gain = Prices::percentOfFen(high - preclose, preclose);
         if (s.openedAtLimit && tradingMinute < sealTestEndMinute) {
             if (s.amountbuy1 > s.peakBuyOneAmount)
                 s.peakBuyOneAmount = s.amountbuy1;
             else if (double(s.peakBuyOneAmount) * 0.3 > double(s.amountbuy1))
-                pullBack = 10;
+                pullBack = 1000;
         }
-        const double threshold = gain > 7 ? 3 : gain > 5 ? 2 : gain > 3 ? 1.5 : 0.5;
+        const qint64 threshold = gain > 700 ? 300 : gain > 500 ? 200 : gain > 300 ? 150 : 50;
         return pullBack > threshold;
     }
-    if (s.openinc < -5 && s.inc < 0)
-        return pullBack > 1;
+    if (hundredths(s.openinc) < -500 && hundredths(s.inc) < 0)
+        return pullBack > 100;
     if (p.bars.empty())
         return false;
     if (p.bars.size() == 1) {
         trailFirstBar(p);
-    } else if (p.bars.back().low > p.rulePriceA) {
+    } else if (above(p.bars.back().low, p.rulePriceA)) {
         p.rulePriceA = p.bars.back().low;
         p.rulePriceB = p.bars.back().high;
     }
-    return p.rulePriceA > s.currentPrice;
+    return above(p.rulePriceA, s.currentPrice);
 }
 
 bool steadySellRule(PositionRecord &p, const Stock &s)
@@ -104,21 +118,22 @@ bool steadySellRule(PositionRecord &p, const Stock &s)
     trailFirstBar(p);
     const PositionBar &last = p.bars.back();
     const float price = s.currentPrice;
-    if (s.inc < 0) {
-        if (last.low > p.rulePriceA) {
+    const qint64 inc = hundredths(s.inc);
+    if (inc < 0) {
+        if (above(last.low, p.rulePriceA)) {
             p.rulePriceA = last.low;
             p.rulePriceB = last.high;
         }
     } else {
         // Main board only below 8 %, ChiNext always, STAR never.
-        const bool qualifies = s.market == 0 ? s.inc < 8 : s.market == 1;
-        if (last.low > p.rulePriceA && last.close > p.rulePriceB && qualifies) {
+        const bool qualifies = s.market == 0 ? inc < 800 : s.market == 1;
+        if (above(last.low, p.rulePriceA) && above(last.close, p.rulePriceB) && qualifies) {
             p.rulePriceA = last.low;
             p.rulePriceB = last.high;
         }
     }
-    return p.rulePriceA > price && last.close > price
-           && ((s.inc < 0 && p.buyprice > price) || s.inc > 0);
+    return above(p.rulePriceA, price) && above(last.close, price)
+           && ((inc < 0 && above(p.buyprice, price)) || inc > 0);
 }
 
 } // namespace
@@ -168,13 +183,13 @@ void ThreadDriver::applySellRules()
                 continue;
             }
             // Without a price there is nothing to judge by (yet).
-            if (!(s->currentPrice > 0))
+            if (!Prices::priced(s->currentPrice))
                 continue;
             bool sell = false;
             switch (p.sellmode) {
             case 0: sell = safeSellRule(p, *s, minute); break;
             case 1: sell = steadySellRule(p, *s); break;
-            case 3: sell = p.stopprice > s->currentPrice; break;
+            case 3: sell = above(p.stopprice, s->currentPrice); break;
             default: break; // 5分钟稳健 has no rule
             }
             if (!sell)

@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "datafile.h"
 #include "globals.h"
+#include "prices.h"
 #include "stocktable.h"
 #include "strengthlist.h"
 #include "tradecommand.h"
@@ -99,6 +100,36 @@ QString priceText(float price)
     return QString::number(double(price), 'f', 2);
 }
 
+// Prices at the fen and changes at the hundredth of a percent (prices.h),
+// so a price or a change the rule names is judged the same on both sides.
+bool above(double a, double b)
+{
+    return Prices::fenOf(a) > Prices::fenOf(b);
+}
+
+qint64 hundredths(double percent)
+{
+    return Prices::hundredthsOf(percent);
+}
+
+// A change (percent) against a bound the settings or the rule give.
+bool changeAbove(double change, double bound)
+{
+    return hundredths(change) > hundredths(bound);
+}
+
+bool changeBelow(double change, double bound)
+{
+    return hundredths(change) < hundredths(bound);
+}
+
+// No buy of any kind is raised for a stock without a price: the order
+// would go at 0.
+bool priced(const Stock &s)
+{
+    return Prices::priced(s.currentPrice);
+}
+
 // One pass over the table. The caller holds stockTableLock for write,
 // fightListsMutex and strengthListMutex.
 class Scan
@@ -147,7 +178,7 @@ void Scan::pruneStrengthList()
     for (Stock *s : strengthList) {
         if (s->strengthMinutes == 999 && in.minute != 999)
             s->strengthMinutes = in.minute;
-        if (s->inc < in.moveOut || s->inc > in.upper) {
+        if (changeBelow(s->inc, in.moveOut) || changeAbove(s->inc, in.upper)) {
             s->inStrengthList = false;
             s->monitorMark = false;
             continue;
@@ -161,16 +192,16 @@ void Scan::watchOpeningVolume(Stock &s)
 {
     if (s.openvol <= 0)
         return;
-    if (s.inc > 0 && s.enter_time > s.openvol && in.minute == 0 && !s.openVolAlerted) {
+    if (changeAbove(s.inc, 0) && s.enter_time > s.openvol && in.minute == 0 && !s.openVolAlerted) {
         s.openVolAlerted = true;
         emitAlert(s);
     }
-    if (s.openVolAlerted && s.allowBuyOnVolume && !alertBought(s)) {
+    if (s.openVolAlerted && s.allowBuyOnVolume && !alertBought(s) && priced(s)) {
         // 限收盘: not before the set second, and only on a red candle.
-        const bool ready = !s.closeOnly || (in.second > in.deepLimitSecs && s.currentPrice > s.openPrice);
+        const bool ready = !s.closeOnly || (in.second > in.deepLimitSecs && above(s.currentPrice, s.openPrice));
         QString text;
         if (s.buyPriceCap > 0) {
-            if (s.buyPriceCap > s.dayHigh && ready)
+            if (above(s.buyPriceCap, s.dayHigh) && ready)
                 text = QStringLiteral("见龙在田限价买入 ");
         } else if (s.buyPriceCap == 0 && ready) {
             text = QStringLiteral("见龙在田无条件买入 ");
@@ -180,7 +211,7 @@ void Scan::watchOpeningVolume(Stock &s)
             emitBuy(Emission::CustomBuy, s, head(s) + text);
         }
     }
-    if (s.openDipped && !s.reboundAlerted && s.inc > 0) {
+    if (s.openDipped && !s.reboundAlerted && changeAbove(s.inc, 0)) {
         s.reboundAlerted = true;
         emitAlert(s);
     }
@@ -208,8 +239,8 @@ void Scan::watchFirstMinute(Stock &s)
     if (in.minute != 0 || s.circulation_value <= 0)
         return;
     const float threshold = s.circulation_value <= 50 ? 1500.0f : 30.0f * float(s.circulation_value);
-    s.strongOpen = s.currentPrice > s.openPrice && s.turnoverAmount > threshold && s.inc > 0;
-    if (in.second > 57 && s.openPrice > s.currentPrice && s.inc < in.deepDec && !s.openDipped)
+    s.strongOpen = above(s.currentPrice, s.openPrice) && s.turnoverAmount > threshold && changeAbove(s.inc, 0);
+    if (in.second > 57 && above(s.openPrice, s.currentPrice) && changeBelow(s.inc, in.deepDec) && !s.openDipped)
         s.openDipped = true;
 }
 
@@ -217,23 +248,25 @@ void Scan::watchFirstMinute(Stock &s)
 void Scan::sword(Stock &s)
 {
     StockPtrList &strike = fightLists[1];
-    if (s.inc < 2 && s.swordListed && removeByCode(strike, s.code)) {
+    if (changeBelow(s.inc, 2) && s.swordListed && removeByCode(strike, s.code)) {
         s.belowMark5 = true;
         s.monitorMark = false;
         fightLists[0].push_back(&s);
         out.push_back({Emission::ZbReady, s.name, 3});
     }
-    if (s.limitUpPrice > s.high40days && in.minute < in.limitTime && in.swordKey == 1 && !s.swordListed) {
-        if (s.strongOpen && s.ma5 > s.low && s.currentPrice > s.ma5 && (s.openinc > 3 || s.inc > 3)
-            && s.m60yellowpos > s.price && s.currentPrice > s.m60yellowpos) {
+    if (above(s.limitUpPrice, s.high40days) && in.minute < in.limitTime && in.swordKey == 1 && !s.swordListed) {
+        if (s.strongOpen && above(s.ma5, s.low) && above(s.currentPrice, s.ma5)
+            && (changeAbove(s.openinc, 3) || changeAbove(s.inc, 3)) && above(s.m60yellowpos, s.price)
+            && above(s.currentPrice, s.m60yellowpos)) {
             s.swordListed = true;
             strike.push_back(&s);
             out.push_back({Emission::ZbReady, s.name, 1});
             emitSound(s);
         }
     }
-    if (s.swordListed && !s.tacticBought) {
-        const bool mainBoard = s.inc > 9.5f && s.market == 0 && s.touchedLimit && s.belowMark85 && s.bigklineBit10;
+    if (s.swordListed && !s.tacticBought && priced(s)) {
+        const bool mainBoard =
+            changeAbove(s.inc, 9.5) && s.market == 0 && s.touchedLimit && s.belowMark85 && s.bigklineBit10;
         const bool chiNext = in.second > 4 && s.market == 1 && s.bigklineBit10;
         if (mainBoard || chiNext) {
             s.tacticBought = true;
@@ -253,27 +286,28 @@ void Scan::turnLimitStates(Stock &s)
         s.strongRise = false;
         s.belowMark85 = s.belowMark7 = s.belowMark5 = s.belowMarkDeep = false;
     }
-    if (!s.touchedLimit && !s.atLimitUp && in.minute < in.limitTime && (s.inc > 7 || s.openinc > 7) && !s.strongRise) {
+    if (!s.touchedLimit && !s.atLimitUp && in.minute < in.limitTime
+        && (changeAbove(s.inc, 7) || changeAbove(s.openinc, 7)) && !s.strongRise) {
         s.strongRise = true;
         s.belowMark5 = s.belowMarkDeep = false;
     }
     if (s.touchedLimit && !s.atLimitUp) {
         // The board broke: how deep it fell decides the later buy.
         s.breakoutLevel = s.dayHigh;
-        if (s.inc < 1)
+        if (changeBelow(s.inc, 1))
             s.belowMarkDeep = true;
-        if (s.inc < 5)
+        if (changeBelow(s.inc, 5))
             s.belowMark5 = true;
-        if (s.inc < 7)
+        if (changeBelow(s.inc, 7))
             s.belowMark7 = true;
-        if (s.inc < 8.5f)
+        if (changeBelow(s.inc, 8.5))
             s.belowMark85 = true;
     }
     if (s.strongRise) {
         s.breakoutLevel = s.dayHigh;
-        if (s.inc < 3)
+        if (changeBelow(s.inc, 3))
             s.belowMarkDeep = true;
-        if (s.inc < 5)
+        if (changeBelow(s.inc, 5))
             s.belowMark5 = true;
     }
 }
@@ -284,14 +318,14 @@ void Scan::turn(Stock &s)
     if (!((s.strongRise || s.touchedLimit) && !s.tacticBought && in.turnKey == 1))
         return;
     if (!s.belowMarkDeep && !s.turnListed && s.num >= 1 && s.num <= in.turnMaxNum
-        && double(s.price) * 1.12 > double(s.high40days)
+        && above(double(s.price) * 1.12, s.high40days)
         && ((s.belowMark5 && s.strongRise) || (s.belowMark7 && s.touchedLimit))) {
         s.turnListed = true;
         fightLists[2].insert(fightLists[2].begin(), &s);
         out.push_back({Emission::FqReady, s.name, 0});
         emitSound(s);
     }
-    if (!s.turnListed || !(s.currentPrice >= s.breakoutLevel))
+    if (!s.turnListed || !priced(s) || above(s.breakoutLevel, s.currentPrice))
         return;
     s.tacticBought = true;
     QString text = head(s) + QStringLiteral("峰回路转 ") + priceText(s.currentPrice) + QLatin1Char(' ')
@@ -321,11 +355,12 @@ void Scan::scanStock(Stock &s)
     }
     // The monitor's own settings act on every stock.
     watchOpeningVolume(s);
-    if (s.allowBuyOnBreakDown && !alertBought(s) && s.breakDownPrice > s.currentPrice && s.breakDownPrice > 1) {
+    if (s.allowBuyOnBreakDown && !alertBought(s) && priced(s) && above(s.breakDownPrice, s.currentPrice)
+        && above(s.breakDownPrice, 1)) {
         setAlertBought(s, true);
         emitBuy(Emission::CustomBuy, s, head(s) + QStringLiteral("下破指定价格无条件买入"));
     }
-    if (s.alertprice > 0 && s.currentPrice > s.alertprice && in.minute <= in.deepTime && !s.upperAlerted) {
+    if (s.alertprice > 0 && above(s.currentPrice, s.alertprice) && in.minute <= in.deepTime && !s.upperAlerted) {
         s.upperAlerted = true;
         emitAlert(s);
     }
@@ -339,7 +374,8 @@ void Scan::scanStock(Stock &s)
     // 顺势而为: a stock that closed above its white line dips to it.
     if (s.inWatchPool || in.lineScope == 1) {
         const float line = in.lineKey == 1 ? s.whitepos * (1 + in.lineFraction) : s.whitepos;
-        if (s.price > s.whitepos && line > s.currentPrice && !s.dragonSignalRaised && s.digit >= 2 && s.digit <= 7) {
+        if (priced(s) && above(s.price, s.whitepos) && above(line, s.currentPrice) && !s.dragonSignalRaised
+            && s.digit >= 2 && s.digit <= 7) {
             s.dragonSignalRaised = true;
             out.push_back({Emission::StopFall, QString(), 0, &s});
             out.push_back({Emission::ZbReady, s.name, 0});
@@ -349,7 +385,7 @@ void Scan::scanStock(Stock &s)
 
     if (s.market == 1)
         return;
-    if (s.inc < 1 && s.turnListed && removeByCode(fightLists[2], s.code)) {
+    if (changeBelow(s.inc, 1) && s.turnListed && removeByCode(fightLists[2], s.code)) {
         s.belowMarkDeep = true;
         fightLists[0].push_back(&s);
         out.push_back({Emission::FqReady, s.name, 0});

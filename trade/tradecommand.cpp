@@ -1,5 +1,7 @@
 #include "tradecommand.h"
 
+#include "prices.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -51,6 +53,27 @@ qint64 fixedAmountQuantity(const QString &amountText, float price)
     if (!(std::fabs(hands) < 1e12f))
         return 0;
     return qint64(hands) * 100;
+}
+
+qint64 automaticBuyFen(float current, float limitUp)
+{
+    qint64 fen = Prices::fenTimes(Prices::fenOf(current), 1012);
+    const qint64 up = Prices::fenOf(limitUp);
+    if (up > 0 && fen > up)
+        fen = up;
+    return fen;
+}
+
+qint64 automaticSaleFen(float current, float limitDown, float limitUp)
+{
+    qint64 fen = Prices::fenTimes(Prices::fenOf(current), 985);
+    const qint64 down = Prices::fenOf(limitDown);
+    if (down > fen)
+        fen = down;
+    const qint64 up = Prices::fenOf(limitUp);
+    if (up > 0 && fen > up)
+        fen = up;
+    return fen;
 }
 
 QString oneLogLine(QString text)

@@ -61,6 +61,14 @@ int signalSide(const QString &payload);
 // price that is not above 0.
 qint64 fixedAmountQuantity(const QString &amountText, float price);
 
+// The shell's automatic orders, in fen, within the stock's day limits (a
+// limit of 0 is none): a buy at the current price x 1.012 capped at the
+// limit-up price; a sale at the current price x 0.985 floored at the
+// limit-down price and capped at the limit-up price. Each product is
+// rounded to the fen before it meets a limit, as the order carries it.
+qint64 automaticBuyFen(float current, float limitUp);
+qint64 automaticSaleFen(float current, float limitDown, float limitUp);
+
 // text with "|", CR and LF replaced by blanks, so it stays one field of one
 // link line.
 QString cleanLinkField(const QString &text);

@@ -9,6 +9,7 @@
 #include "globals.h"
 #include "marketpage.h"
 #include "orderbook.h"
+#include "prices.h"
 #include "prompts.h"
 #include "stocktable.h"
 #include "tcpclientsocket.h"
@@ -30,8 +31,8 @@
 
 namespace {
 
-// Automatic buys above this price are refused.
-constexpr float maxBuyPrice = 80.0f;
+// Automatic buys above this price (80 yuan, in fen) are refused.
+constexpr qint64 maxBuyFen = 8000;
 
 QDateTime tradeNow(const QDateTime &marketNow)
 {
@@ -91,6 +92,15 @@ bool stockOfPosition(const PositionRecord &record, TradeStock *out)
     return true;
 }
 
+// Why no buy goes for a stock without a price (an order at 0 is no order,
+// and its quantity endless), or empty when it has one.
+QString unpricedBuy(const TradeStock &stock)
+{
+    if (Prices::priced(stock.currentPrice))
+        return QString();
+    return QStringLiteral("%1当前价格无效，不执行买入！").arg(stock.name);
+}
+
 } // namespace
 
 void MainWindow::tradeMessage(const QString &text)
@@ -137,22 +147,22 @@ void MainWindow::showtrades(const QString &tradeinfo, int pos, const QString &co
         tradeLog(QStringLiteral("%1已不在原位置（股票表已重新载入），不执行买入！").arg(code));
         return;
     }
-    // A stock without a price would give an order at 0 and an endless quantity.
-    if (!(stock.currentPrice > 0)) {
-        tradeMessage(QStringLiteral("%1当前价格无效，不执行买入！").arg(stock.name));
+    const QString unpriced = unpricedBuy(stock);
+    if (!unpriced.isEmpty()) {
+        tradeMessage(unpriced);
         return;
     }
-    float buyPrice = float(double(stock.currentPrice) * 1.012);
-    if (buyPrice > maxBuyPrice) {
-        tradeMessage(QStringLiteral("禁止买入价格超过%1元的股票！").arg(int(maxBuyPrice)));
+    // At the fen, as the order carries it; the 80 yuan bound is of the
+    // price before the cap.
+    if (automaticBuyFen(stock.currentPrice, 0) > maxBuyFen) {
+        tradeMessage(QStringLiteral("禁止买入价格超过%1元的股票！").arg(maxBuyFen / 100));
         return;
     }
     if (!stock.execute) {
         tradeMessage(QStringLiteral("此票被手工过滤，不再执行！"));
         return;
     }
-    if (stock.limitUpPrice > 0 && buyPrice > stock.limitUpPrice)
-        buyPrice = stock.limitUpPrice;
+    const float buyPrice = Prices::priceOfFen(automaticBuyFen(stock.currentPrice, stock.limitUpPrice));
     const qint64 quantity = fixedAmountQuantity(tradePage->fixedAmountEdit->text(), buyPrice);
     if (quantity <= 0 || quantity > std::numeric_limits<qint32>::max()) {
         tradeMessage(QStringLiteral("%1买入数量为0，请检查固定金额！").arg(stock.name));
@@ -203,6 +213,11 @@ void MainWindow::custombuy(const QString &tradeinfo, int pos, const QString &cod
     }
     if (!stock.alertBought) {
         tradeMessage(QStringLiteral("此票被手工过滤，不再执行！"));
+        return;
+    }
+    const QString unpriced = unpricedBuy(stock);
+    if (!unpriced.isEmpty()) {
+        tradeMessage(unpriced);
         return;
     }
     Trade trade;
@@ -281,19 +296,17 @@ void MainWindow::selltrade(int orderid)
     }
     // A price gone since the driver judged it (a quote reset, say): a sell
     // order at 0 would give the shares away. Judged again once it has one.
-    if (!(stock.currentPrice > 0)) {
+    if (!Prices::priced(stock.currentPrice)) {
         book->keepHeld(orderid);
         tradeLog(QStringLiteral("不执行卖出信号：%1 %2（持仓%3）当前价格无效，未下单，持仓保留")
                      .arg(record.name, record.code, QString::number(orderid)));
         return;
     }
     record.sellprice = stock.currentPrice;
-    // Priced by the stock sold, within its own limits.
-    float orderPrice = float(double(stock.currentPrice) * 0.985);
-    if (stock.limitDownPrice > orderPrice)
-        orderPrice = stock.limitDownPrice;
-    if (stock.limitUpPrice > 0 && orderPrice > stock.limitUpPrice)
-        orderPrice = stock.limitUpPrice;
+    // Priced by the stock sold, within the day's own limits: a floor above
+    // the market (yesterday's, after a dividend) would never fill.
+    const float orderPrice =
+        Prices::priceOfFen(automaticSaleFen(stock.currentPrice, stock.limitDownPrice, stock.limitUpPrice));
     // A manual position may have no buy price: no change rather than inf.
     record.inc = record.buyprice > 0 ? (record.sellprice - record.buyprice) / record.buyprice * 100.0f : 0.0f;
 

@@ -7,6 +7,7 @@
 #include "marketclock.h"
 #include "markettime.h"
 #include "period.h"
+#include "prices.h"
 #include "stockcode.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <QTime>
 #include <QTimeZone>
 
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -197,6 +199,35 @@ KELVANE_TEST(StockCodeTest)
 // Continuous trading: the minutes the market trades, without the call
 // auction, the lunch break and the closing minute, and when each session
 // opened.
+// Prices at the fen and changes at the hundredth, whatever the float held.
+class PricesTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void atTheFen()
+    {
+        QCOMPARE(Prices::fenOf(10.70f), qint64(1070)); // 10.6999998
+        QCOMPARE(Prices::fenOf((8.57f / 100.0f + 1.0f) * 8.75f), qint64(950)); // the stream's 9.4998751
+        QCOMPARE(Prices::fenOf(std::numeric_limits<double>::quiet_NaN()), qint64(0));
+        QCOMPARE(Prices::fenOf(std::numeric_limits<double>::infinity()), qint64(1000000000000));
+        QVERIFY(!Prices::priced(0.004) && Prices::priced(0.005));
+        QCOMPARE(Prices::hundredthsOf((11.0f - 10.70f) / 10.0f * 100.0f), qint64(300)); // 3.0000019
+        QCOMPARE(Prices::hundredthsOf(-5.0), qint64(-500));
+    }
+    void halvesAwayFromZero()
+    {
+        QCOMPARE(Prices::roundedRatio(15, 10), qint64(2));
+        QCOMPARE(Prices::roundedRatio(-15, 10), qint64(-2));
+        QCOMPARE(Prices::roundedRatio(14, 10), qint64(1));
+        QCOMPARE(Prices::roundedRatio(-14, 10), qint64(-1));
+        QCOMPARE(Prices::fenTimes(1100, 985), qint64(1084)); // 11.00 x 0.985 = 10.835
+        QCOMPARE(Prices::fenTimes(7910, 1012), qint64(8005)); // 79.10 x 1.012 = 80.0492
+        QCOMPARE(Prices::percentOfFen(15, 500), qint64(300)); // 5.00 to 5.15 is 3 %
+        QCOMPARE(Prices::percentOfFen(-1, 3), qint64(-3333));
+    }
+};
+KELVANE_TEST(PricesTest)
+
 class TradingSessionTest : public QObject
 {
     Q_OBJECT

@@ -236,26 +236,43 @@ private slots:
         QCOMPARE(daySnapshotHeader, 0);
     }
 
-    void limitPrices_data()
+    // The list brings the day's own previous close: the day's limits, and
+    // the at-limit flags judged by them, follow it. A record without one
+    // keeps the limits it had.
+    void realListRenewsTheDaysLimits()
     {
-        QTest::addColumn<float>("preclose");
-        QTest::addColumn<int>("market");
-        QTest::addColumn<float>("up");
-        QTest::addColumn<float>("down");
-        QTest::newRow("main board") << 10.0f << 0 << 11.0f << 9.0f;
-        QTest::newRow("market 1") << 10.0f << 1 << 12.0f << 8.0f;
-        QTest::newRow("market 2") << 10.0f << 2 << 12.0f << 8.0f;
-        QTest::newRow("rounded to the fen") << 3.33f << 0 << 3.66f << 3.0f;
-    }
-    void limitPrices()
-    {
-        QFETCH(float, preclose);
-        QFETCH(int, market);
-        QFETCH(float, up);
-        QFETCH(float, down);
-        const auto limits = realListLimitPrices(preclose, market);
-        QCOMPARE(limits.first, up);
-        QCOMPARE(limits.second, down);
+        {
+            QWriteLocker lock(&stockTableLock);
+            for (Stock *s : stockList) {
+                // As loaded from yesterday's close of 10.00.
+                s->limitUpPrice = s->market == 0 ? 11.0f : 12.0f;
+                s->limitDownPrice = s->market == 0 ? 9.0f : 8.0f;
+            }
+            stockMap.at(QStringLiteral("600006")).name = QStringLiteral("ST六六");
+        }
+        const QByteArray data = realRecord(1, 9.70f, 8.80f)  // after a 0.30 dividend
+                                + realRecord(2, 0.0f, 9.50f) // no previous close
+                                + realRecord(3, 5.00f, 4.80f) // 创业板 after 10 bonus shares per 10
+                                + realRecord(6, 10.0f, 9.50f); // ST: at its 5 % limit-down
+        api->setRoute(QStringLiteral("api/getfile=newreallist"), 200, data);
+        Monitor m;
+        m.getdatas(webKindRealList);
+
+        const Stock a = stock("600000");
+        QCOMPARE(a.limitUpPrice, 10.67f);
+        QCOMPARE(a.limitDownPrice, 8.73f);
+        QVERIFY(!a.atLimitUp && !a.atLimitDown);
+        const Stock b = stock("000001");
+        QCOMPARE(b.limitUpPrice, 11.0f);
+        QCOMPARE(b.limitDownPrice, 9.0f);
+        QVERIFY(!b.atLimitUp && !b.atLimitDown);
+        const Stock c = stock("300750");
+        QCOMPARE(c.limitUpPrice, 6.0f);
+        QCOMPARE(c.limitDownPrice, 4.0f);
+        const Stock st = stock("600006");
+        QCOMPARE(st.limitUpPrice, 10.5f);
+        QCOMPARE(st.limitDownPrice, 9.5f);
+        QVERIFY(st.atLimitDown);
     }
 
     void realList()

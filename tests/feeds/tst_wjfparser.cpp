@@ -149,6 +149,36 @@ private slots:
         QVERIFY(s.atLimitDown);
     }
 
+    // Each quote brings the day's previous close and the name: the day's
+    // limits follow them (a name turned ST takes 5 %); a quote without a
+    // previous close keeps them.
+    void quotesRenewTheDaysLimits()
+    {
+        WjfTest::editStock(QStringLiteral("600000"), [](Stock &s) {
+            s.limitUpPrice = 11.0f; // as loaded from yesterday's close of 10.00
+            s.limitDownPrice = 9.0f;
+        });
+        Quote q = quote(QStringLiteral("SH600000"), 8.80f, 9.70f);
+        q.name = QStringLiteral("XD名称");
+        parse(realtime({q}));
+        Stock s = WjfTest::stockCopy(QStringLiteral("600000"));
+        QCOMPARE(s.limitUpPrice, 10.67f);
+        QCOMPARE(s.limitDownPrice, 8.73f);
+
+        q = quote(QStringLiteral("SH600000"), 10.f, 10.f);
+        q.name = QStringLiteral("ST名称");
+        parse(realtime({q}));
+        s = WjfTest::stockCopy(QStringLiteral("600000"));
+        QCOMPARE(s.limitUpPrice, 10.5f);
+        QCOMPARE(s.limitDownPrice, 9.5f);
+
+        q.preclose = 0;
+        parse(realtime({q}));
+        s = WjfTest::stockCopy(QStringLiteral("600000"));
+        QCOMPARE(s.limitUpPrice, 10.5f);
+        QCOMPARE(s.limitDownPrice, 9.5f);
+    }
+
     void tableRefreshIsThrottled()
     {
         QSignalSpy refresh(realStockData, &RealStockData::realDataFinished);

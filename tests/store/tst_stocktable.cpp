@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "daylimits.h"
 #include "limituprow.h"
 #include "minutebartime.h"
 #include "stocktable.h"
@@ -97,6 +98,60 @@ private slots:
         QCOMPARE(s->openedAtLimit, opened);
         QCOMPARE(s->market, market);
         QCOMPARE(s->mainBoard, market == 0);
+    }
+
+    // The day's limits from its previous close and the stock's board.
+    void dayLimitsOfTheBoard_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<float>("close");
+        QTest::addColumn<int>("upFen");
+        QTest::addColumn<int>("downFen");
+        QTest::newRow("main board 10 %") << "600000" << "浦发银行" << 10.00f << 1100 << 900;
+        QTest::newRow("after a 0.30 dividend, from 9.70") << "600000" << "XD浦发银" << 9.70f << 1067 << 873;
+        QTest::newRow("after 10 bonus shares per 10, from 5.00") << "600000" << "XR浦发银" << 5.00f << 550 << 450;
+        QTest::newRow("rounded to the fen") << "600000" << "浦发银行" << 3.33f << 366 << 300;
+        QTest::newRow("创业板 20 %") << "300750" << "宁德时代" << 10.00f << 1200 << 800;
+        QTest::newRow("科创板 20 %") << "688001" << "华兴源创" << 10.00f << 1200 << 800;
+        QTest::newRow("ST 5 %") << "600001" << "ST邯钢" << 10.00f << 1050 << 950;
+        QTest::newRow("*ST 5 %") << "000002" << "*ST万科" << 3.33f << 350 << 316;
+        QTest::newRow("ST on the 创业板 keeps 20 %") << "300001" << "ST特锐" << 10.00f << 1200 << 800;
+        QTest::newRow("a listing's first day: none") << "301001" << "N新股" << 30.00f << 0 << 0;
+        QTest::newRow("a listing's days after: none") << "688999" << "C新股" << 30.00f << 0 << 0;
+        QTest::newRow("no previous close: none") << "600000" << "浦发银行" << 0.0f << 0 << 0;
+        QTest::newRow("not a number: none")
+            << "600000" << "浦发银行" << std::numeric_limits<float>::quiet_NaN() << 0 << 0;
+        QTest::newRow("beyond any price: none") << "600000" << "浦发银行" << 1e30f << 0 << 0;
+    }
+    void dayLimitsOfTheBoard()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(float, close);
+        QFETCH(int, upFen);
+        QFETCH(int, downFen);
+        const DayLimits limits = dayLimits(code, name, close);
+        QCOMPARE(qRound(double(limits.up) * 100), upFen);
+        QCOMPARE(qRound(double(limits.down) * 100), downFen);
+    }
+
+    // The day's previous close renews the limits set at load; a record
+    // without one keeps them.
+    void dayLimitsRenewedByTheDaysClose()
+    {
+        Stock s;
+        s.code = QStringLiteral("600000");
+        s.name = QStringLiteral("XD浦发银");
+        s.limitUpPrice = 11.0f;
+        s.limitDownPrice = 9.0f;
+        renewDayLimits(s);
+        QCOMPARE(s.limitUpPrice, 11.0f);
+        QCOMPARE(s.limitDownPrice, 9.0f);
+        s.preclose = 9.70f;
+        renewDayLimits(s);
+        QCOMPARE(s.limitUpPrice, 10.67f);
+        QCOMPARE(s.limitDownPrice, 8.73f);
     }
 
     void loadSkipsStAndDashAndMapsTheirIdsToNone()

@@ -288,6 +288,51 @@ private slots:
         rise.market = 2;
         row("1分钟稳健: STAR market keeps its trail", rise, false);
 
+        // At the fen and the hundredth of a percent: a threshold the rule
+        // names is judged as it states it on both sides, where the floats
+        // (10.70 is 10.6999998, a pull-back of 3.0000019) judged otherwise.
+        const auto safeCase = [](float openinc, float inc, float preclose, float high, float price) {
+            SellCase c;
+            c.mode = 0;
+            c.openinc = openinc;
+            c.inc = inc;
+            c.preclose = preclose;
+            c.dayHigh = high;
+            c.price = price;
+            return c;
+        };
+        row("安全型 at the fen: 10.00 / 11.00 / 10.70, pull-back 3.0 keeps", safeCase(1, 7, 10, 11, 10.70f), false);
+        row("安全型 at the fen: 10.00 / 12.00 / 11.70, pull-back 3.0 keeps", safeCase(1, 17, 10, 12, 11.70f), false);
+        row("安全型 at the fen: 10.00 / 10.00 / 9.95, pull-back 0.5 keeps", safeCase(0, -0.5f, 10, 10, 9.95f), false);
+        row("安全型 at the fen: opened -6, 10.00 / 9.50 / 9.40, pull-back 1.0 keeps",
+            safeCase(-6, -6, 10, 9.50f, 9.40f), false);
+        row("安全型 at the fen: gain exactly 3 takes 0.5, 5.00 / 5.15 / 5.10 sells", safeCase(1, 2, 5, 5.15f, 5.10f),
+            true);
+        row("安全型 at the fen: gain exactly 7 takes 2, 25.00 / 26.75 / 26.05 sells",
+            safeCase(1, 4.2f, 25, 26.75f, 26.05f), true);
+        row("安全型 at the fen: 10.00 / 11.00 / 10.69, pull-back 3.1 sells", safeCase(1, 6.9f, 10, 11, 10.69f), true);
+        row("安全型 at the fen: 5.00 / 5.15 / 5.05, pull-back 2.0 sells", safeCase(1, 1, 5, 5.15f, 5.05f), true);
+        row("安全型 at the fen: opened -6, 10.00 / 9.50 / 9.39, pull-back 1.1 sells",
+            safeCase(-6, -6.1f, 10, 9.50f, 9.39f), true);
+
+        // The quote stream derives the price as (inc / 100 + 1) x preclose:
+        // 9.50 from 8.75 and +8.57 % is 9.4998751, which is 9.50 at the fen.
+        const float derived950 = (8.57f / 100.0f + 1.0f) * 8.75f;
+        SellCase derived = breakDown;
+        derived.price = derived950;
+        row("下破: the stream's 9.50 (9.4998751) keeps", derived, false);
+        derived.price = (8.46f / 100.0f + 1.0f) * 8.75f; // 9.49
+        row("下破: the stream's 9.49 sells", derived, true);
+
+        SellCase trailAtTheFen;
+        trailAtTheFen.mode = 1;
+        trailAtTheFen.inc = 8.57f;
+        trailAtTheFen.bars = {bar(9.50f, 9.60f, 9.55f)};
+        trailAtTheFen.price = derived950;
+        row("1分钟稳健: the stream's 9.50 at the trail's low keeps", trailAtTheFen, false);
+        trailAtTheFen.price = 9.49f;
+        row("1分钟稳健: a fen under the trail's low sells", trailAtTheFen, true);
+
         SellCase other = breakDown;
         other.price = 9.49f;
         other.state = 0;

@@ -327,6 +327,10 @@ private slots:
         QTest::newRow("under the break price") << 9.9f << 9.8f << true;
         QTest::newRow("at the break price") << 9.8f << 9.8f << false;
         QTest::newRow("break price of 1 or less") << 1.0f << 0.9f << false;
+        // The stream derives 9.50 as (8.57 / 100 + 1) x 8.75 = 9.4998751:
+        // at the break price, not under it.
+        QTest::newRow("the stream's 9.50 at a break price of 9.50") << 9.5f << (8.57f / 100.0f + 1.0f) * 8.75f << false;
+        QTest::newRow("no price") << 9.9f << 0.0f << false;
     }
     void lowerBreak()
     {
@@ -498,6 +502,7 @@ private slots:
         QTest::newRow("digit 2") << true << 0 << 0 << 9.95f << 2 << true;
         QTest::newRow("digit 7") << true << 0 << 0 << 9.95f << 7 << true;
         QTest::newRow("digit 8") << true << 0 << 0 << 9.95f << 8 << false;
+        QTest::newRow("no price") << true << 0 << 0 << 0.0f << 3 << false;
     }
     void stopFall()
     {
@@ -644,6 +649,47 @@ private slots:
         QVERIFY(lines.first().startsWith(QStringLiteral("showtrades 3 买入: 600004 股票4 峰回路转 10.76")));
     }
 
+    // No buy of any kind is raised for a stock without a price (no daily
+    // bar yet, or the stream's preclose 0): its order would go at 0. The
+    // marks stay clear, so each buy comes once the price does.
+    void noBuyWithoutAPrice()
+    {
+        setClock(1, 65);
+        tradeFqsoubanKey = 1;
+        edit(QStringLiteral("600001"), [](Stock &s) { // volume buy
+            s.openvol = 100;
+            s.openVolAlerted = true;
+            s.allowBuyOnVolume = true;
+            s.closeOnly = false;
+        });
+        edit(QStringLiteral("600002"), [](Stock &s) { // lower break
+            s.allowBuyOnBreakDown = true;
+            s.breakDownPrice = 10.5f;
+        });
+        edit(QStringLiteral("600003"), [](Stock &s) { // 峰回路转
+            s.strongRise = true;
+            s.turnListed = true;
+        });
+        edit(QStringLiteral("300001"), [](Stock &s) { // 一剑封喉 (b)
+            s.swordListed = true;
+            s.bigklineBit10 = true;
+        });
+        for (const char *code : {"600001", "600002", "600003", "300001"})
+            edit(QString::fromLatin1(code), [](Stock &s) { s.currentPrice = s.dayHigh = 0; });
+        QCOMPARE(scan(), QStringList());
+
+        edit(QStringLiteral("600001"), [](Stock &s) { s.currentPrice = 10.1f; });
+        edit(QStringLiteral("600002"), [](Stock &s) { s.currentPrice = 10.4f; });
+        edit(QStringLiteral("600003"), [](Stock &s) {
+            s.inc = 7.5f;
+            s.currentPrice = s.dayHigh = 10.75f;
+        });
+        edit(QStringLiteral("300001"), [](Stock &s) { s.currentPrice = 11.5f; });
+        scan();
+        QCOMPARE(rec->buyCodes, (QStringList{QStringLiteral("600001"), QStringLiteral("600002"),
+                                             QStringLiteral("600003"), QStringLiteral("300001")}));
+    }
+
     // Before the first trading minute only the steps without a minute bound
     // act; here none of them applies.
     void callAuctionRaisesNothing()
@@ -775,6 +821,18 @@ private slots:
         // 600001 and 600003 and 600006 opened high but are not up.
         QCOMPARE(b.industries, (QStringList{QStringLiteral("券商"), QString()}));
         QCOMPARE(b.top3, QStringLiteral("券商"));
+    }
+
+    // A change the 网际风 quote computes from prices is judged at the
+    // hundredth: 5.40 to 5.67 is 5 % exactly, 4.9999995 as a float.
+    void strongAtTheHundredth()
+    {
+        std::vector<Stock> stocks = tenStocks();
+        stocks[0].inc = (5.67f - 5.40f) / 5.40f * 100.0f;
+        stocks[0].industry = QStringLiteral("券商");
+        stocks[1].inc = 4.99f;
+        TradeFixture::install(stocks);
+        QCOMPARE(counted().industries, QStringList{QStringLiteral("券商")});
     }
 
     void hotLists()

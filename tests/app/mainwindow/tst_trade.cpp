@@ -10,6 +10,7 @@
 #include "machinezone.h"
 #include "mainwindow.h"
 #include "marketpage.h"
+#include "monitor.h"
 #include "orderbook.h"
 #include "positionlist.h"
 #include "stockdbfixture.h"
@@ -29,6 +30,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGridLayout>
@@ -152,6 +154,26 @@ void holdInMemory(const PositionRecord &r)
 {
     QMutexLocker lock(&positionRecordsMutex);
     positionRecords.push_back(r);
+}
+
+// The day's previous close of 600000 arrives: the web API's realtime list
+// (one 38-byte record, as refreshAfterLogin fetches it) with the day's
+// preclose and the current price. The stock table holds yesterday's close
+// of 10.00 and the limits loaded from it, 11.00 and 9.00.
+bool daysCloseArrives(FakeWebApi &api, float preclose, float current)
+{
+    setQuote(QStringLiteral("600000"), 10.00f, 11.00f, 9.00f);
+    QByteArray record;
+    QDataStream out(&record, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    out << qint32(1) << preclose << current << current << current << 0.0f << preclose << qint32(1000) << 0.0f
+        << quint8(0) << quint8(0);
+    api.setRoute(QStringLiteral("api/getfile=newreallist"), 200, record);
+    Monitor monitor;
+    QSignalSpy applied(&monitor, &Monitor::getTableDataFinished);
+    monitor.getdatas(webKindRealList);
+    return applied.size() == 1;
 }
 
 } // namespace
@@ -409,6 +431,68 @@ private slots:
         QCOMPARE(voices.first().first().toString(), QStringLiteral("卖出浦发银行"));
     }
 
+    // A sale is floored at the day's own limit-down, from the day's
+    // previous close and the stock's board, never at one loaded from
+    // yesterday's close: the day after a dividend or bonus shares that floor
+    // sits above the market, and the order would never fill while the
+    // position is booked sold.
+    void saleFlooredAtTheDaysLimit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<float>("preclose");
+        QTest::addColumn<float>("current");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("after a 0.30 dividend, 8.80 sells at 8.73")
+            << "XD浦发银" << 9.70f << 8.80f << "威特策略：信号：600000|1|1|8.73|1000";
+        QTest::newRow("after 10 bonus shares per 10, 4.80 sells at 4.73")
+            << "XR浦发银" << 5.00f << 4.80f << "威特策略：信号：600000|1|1|4.73|1000";
+        QTest::newRow("an ordinary day, 9.50 sells at 9.36")
+            << "浦发银行" << 10.00f << 9.50f << "威特策略：信号：600000|1|1|9.36|1000";
+        QTest::newRow("an ST stock, floored at its 5 %")
+            << "ST浦发" << 10.00f << 9.55f << "威特策略：信号：600000|1|1|9.50|1000";
+    }
+    void saleFlooredAtTheDaysLimit()
+    {
+        QFETCH(QString, name);
+        QFETCH(float, preclose);
+        QFETCH(float, current);
+        QFETCH(QString, order);
+        // The name as the day's quotes give it.
+        {
+            QWriteLocker lock(&stockTableLock);
+            stockMap.at(QStringLiteral("600000")).name = name;
+        }
+        QVERIFY(daysCloseArrives(h->api, preclose, current));
+        page->forwardBox->setChecked(true);
+        holdInMemory(forSale(1, QStringLiteral("600000"), QStringLiteral("浦发银行")));
+        h->window().selltrade(2024060300);
+        QCOMPARE(page->orderBook->commands(), QStringList{order});
+    }
+
+    // An automatic buy is capped at the day's own limit-up: after a 0.30
+    // dividend 10.60 x 1.012 is capped at 10.67, not at yesterday's 11.00.
+    void buyCappedAtTheDaysLimit_data()
+    {
+        QTest::addColumn<float>("preclose");
+        QTest::addColumn<float>("current");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("after a 0.30 dividend, capped at 10.67")
+            << 9.70f << 10.60f << "威特策略：信号：600000|1|0|10.67|900";
+        QTest::newRow("an ordinary day, 10.00 buys at 10.12")
+            << 10.00f << 10.00f << "威特策略：信号：600000|1|0|10.12|1000";
+    }
+    void buyCappedAtTheDaysLimit()
+    {
+        QFETCH(float, preclose);
+        QFETCH(float, current);
+        QFETCH(QString, order);
+        setMarks(QStringLiteral("600000"), true, false);
+        QVERIFY(daysCloseArrives(h->api, preclose, current));
+        h->window().showtrades(QStringLiteral("10:00 buy 龙头 x"), positionOf(QStringLiteral("600000")),
+                               QStringLiteral("600000"));
+        QCOMPARE(page->orderBook->commands(), QStringList{order});
+    }
+
     void sellWithoutPositionOrStock()
     {
         h->window().selltrade(42);
@@ -569,6 +653,13 @@ private slots:
         QCOMPARE(lastMessage(page), QStringLiteral("此票被手工过滤，不再执行！"));
         setMarks(QStringLiteral("600000"), true, true);
         QSignalSpy voices(&w, &MainWindow::playvoice);
+        // No price (no daily bar yet, or the stream's preclose 0): an order
+        // at 0 is not sent.
+        setQuote(QStringLiteral("600000"), 0, 0, 0);
+        w.custombuy(QStringLiteral("custom at 0"), pos, QStringLiteral("600000"));
+        QCOMPARE(lastMessage(page), QStringLiteral("浦发银行当前价格无效，不执行买入！"));
+        QCOMPARE(voices.size(), 0);
+        setQuote(QStringLiteral("600000"), 9.40f, 10.34f, 8.46f);
         w.custombuy(QStringLiteral("custom 3"), pos, QStringLiteral("600000"));
         QCOMPARE(voices.size(), 1);
         // The trading page's fraction buttons send the same command.
