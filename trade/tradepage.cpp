@@ -4,6 +4,7 @@
 #include "globals.h"
 #include "orderbook.h"
 #include "positionlist.h"
+#include "prices.h"
 #include "prompts.h"
 #include "repeatguard.h"
 #include "rowfit.h"
@@ -377,14 +378,17 @@ QString TradePage::limitOrderPrice(int side, float *price) const
         for (const Stock *s : stockList) {
             if (!s || s->code != currentTrade.code)
                 continue;
-            float p = float(double(s->currentPrice) * 1.015);
-            if (p > s->limitUpPrice)
-                p = s->limitUpPrice;
-            // A single-price quote (call auction, sealed board) only fills
-            // at the limit.
-            if (s->singlePriceQuote)
-                p = s->limitUpPrice;
-            *price = p;
+            const qint64 current = Prices::fenOf(s->currentPrice);
+            if (current <= 0)
+                break;
+            qint64 fen = Prices::fenTimes(current, 1015);
+            // A new listing in its days without limits has no cap. A
+            // single-price quote (call auction, sealed board) only fills at
+            // the limit.
+            const qint64 up = Prices::fenOf(s->limitUpPrice);
+            if (up > 0 && (fen > up || s->singlePriceQuote))
+                fen = up;
+            *price = Prices::priceOfFen(fen);
             break;
         }
     }

@@ -612,6 +612,35 @@ private slots:
         QCOMPARE(sent.size(), 0); // only the queue sends
     }
 
+    // A new listing in its days without limits has a limit-up of 0: the buy
+    // is priced from the current price, never capped to 0.
+    void newListingWithoutLimits_data()
+    {
+        QTest::addColumn<bool>("singlePrice");
+        QTest::newRow("continuous quote") << false;
+        QTest::newRow("single-price quote") << true;
+    }
+    void newListingWithoutLimits()
+    {
+        QFETCH(bool, singlePrice);
+        TradeFixture::edit(QStringLiteral("600000"), [&](Stock &s) {
+            s.currentPrice = 10.00f;
+            s.singlePriceQuote = singlePrice;
+            s.limitUpPrice = 0;
+            s.limitDownPrice = 0;
+        });
+        currentTrade.code = QStringLiteral("600000");
+        TradePage page;
+        page.fixedAmountEdit->setText(QStringLiteral("10000"));
+        page.realTradeBox->setChecked(true);
+
+        emit page.tradeBox->buyfixed();
+
+        QCOMPARE(page.orderBook->commands(),
+                 QStringList{QStringLiteral("威特策略：信号：600000|1|0|10.15|1000")});
+        QCOMPARE(logLines(page), QStringList());
+    }
+
     void limitPriceText()
     {
         TradePage page;
