@@ -23,14 +23,6 @@ QString nestedTables(int depth)
     return html;
 }
 
-QString repeated(const QString &text, int times)
-{
-    QString out;
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
-}
-
 // Read, laid out 600 pixels wide and painted once.
 void firstPaint(const QString &html)
 {
@@ -57,17 +49,17 @@ KELVANE_BENCH("outside.html")
     for (int depth : {20, 25, 10000})
         report(QStringLiteral("first paint, %1 nested tables, bounded").arg(depth),
                boundedOutsideHtml(nestedTables(depth)), 3);
-    const QString deepBold = repeated(QStringLiteral("<b>"), 10000) + QStringLiteral("正文");
+    const QString deepBold = QStringLiteral("<b>").repeated(10000) + QStringLiteral("正文");
     report(QStringLiteral("first paint, 10000 nested <b>, bounded"), boundedOutsideHtml(deepBold), 3);
     const Bench::Timing bound = Bench::measure([&] { boundedOutsideHtml(deepBold); }, 5, 1);
     Bench::report(QStringLiteral("boundedOutsideHtml, 10000 nested <b>"), bound.median, "ms", QStringLiteral("median of 5"));
     // Size, not nesting: text inside tables at the limit is laid out once per
     // level (about twice, each), and 1 MB of tables at the limit.
     QString inner = nestedTables(kOutsideTableDepth);
-    inner.replace(QStringLiteral("正文"), repeated(QStringLiteral("正文 "), 100 * 1024 / 6));
+    inner.replace(QStringLiteral("正文"), QStringLiteral("正文 ").repeated(100 * 1024 / 6));
     report(QStringLiteral("first paint, %1 nested tables around 100 KB of text").arg(kOutsideTableDepth),
            boundedOutsideHtml(inner), 1);
-    const QString wide = repeated(boundedOutsideHtml(nestedTables(kOutsideTableDepth)), 1024 * 1024 / 400);
+    const QString wide = boundedOutsideHtml(nestedTables(kOutsideTableDepth)).repeated(1024 * 1024 / 400);
     report(QStringLiteral("first paint, about 1 MB of %1-deep tables side by side").arg(kOutsideTableDepth),
            boundedOutsideHtml(wide), 1);
 }

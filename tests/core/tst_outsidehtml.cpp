@@ -40,15 +40,6 @@ int elementDepth(const QString &html)
     return deepest;
 }
 
-QString repeated(const QString &text, int times)
-{
-    QString out;
-    out.reserve(text.size() * times);
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
-}
-
 // What Qt's reader makes of the HTML, as HTML again.
 QString readBack(const QString &html)
 {
@@ -80,10 +71,10 @@ private slots:
         QTest::newRow("20 levels, names in quotes")
             << QString(twenty).replace(QLatin1String("<table "), QLatin1String("<\"table\" ")) << kOutsideTableDepth;
         QTest::newRow("20 levels without end tags")
-            << repeated(QStringLiteral("<table><tr><td>层 "), 20) + QStringLiteral("正文") << kOutsideTableDepth;
+            << QStringLiteral("<table><tr><td>层 ").repeated(20) + QStringLiteral("正文") << kOutsideTableDepth;
         // Qt lays such tables each into the last cell of the one before.
         QTest::newRow("20 levels, each outside the cells of the one before")
-            << repeated(QStringLiteral("<table><tr><td>格</td></tr><tbody>层 "), 20) + QStringLiteral("正文") << 1;
+            << QStringLiteral("<table><tr><td>格</td></tr><tbody>层 ").repeated(20) + QStringLiteral("正文") << 1;
     }
     void tablesNestAtMostTheLimit()
     {
@@ -105,8 +96,8 @@ private slots:
     void tablesKeepWithinAFixedLayoutWork()
     {
         const QString nest = nestedTables(kOutsideTableDepth);
-        const QString longText = QString(nest).replace(QStringLiteral("正文"), repeated(QStringLiteral("正文 "), 20000));
-        const QString manyNests = repeated(nest, 2000);
+        const QString longText = QString(nest).replace(QStringLiteral("正文"), QStringLiteral("正文 ").repeated(20000));
+        const QString manyNests = nest.repeated(2000);
         for (const QString &html : {longText, manyNests}) {
             InertTextDocument bounded;
             bounded.setHtml(boundedOutsideHtml(html));
@@ -141,7 +132,7 @@ private slots:
     {
         QFETCH(QString, open);
         QFETCH(QString, close);
-        const QString html = repeated(open, 10000) + QStringLiteral("正文") + repeated(close, 10000)
+        const QString html = open.repeated(10000) + QStringLiteral("正文") + close.repeated(10000)
                              + QStringLiteral("<p>结语</p>");
         const QString bounded = boundedOutsideHtml(html);
         QVERIFY(elementDepth(bounded) <= kOutsideHtmlDepth);
@@ -155,7 +146,7 @@ private slots:
 
         // The control: within the limits nothing is cut.
         const int depth = kOutsideTableDepth;
-        const QString within = repeated(open, depth) + QStringLiteral("正文") + repeated(close, depth);
+        const QString within = open.repeated(depth) + QStringLiteral("正文") + close.repeated(depth);
         QCOMPARE(readBack(boundedOutsideHtml(within)), readBack(within));
     }
 
