@@ -9,6 +9,7 @@
 #include "indicatorconfig.h"
 #include "kchartwidget.h"
 
+#include <QImage>
 #include <QJsonObject>
 
 namespace {
@@ -53,4 +54,30 @@ KELVANE_BENCH("chart.indicators")
     t = rebuildTime(bars, every);
     Bench::report(QStringLiteral("rebuildMainIndicators, 5000 day bars, every main type"), t.median, "ms",
                   QStringLiteral("median of 31; fastest %1 ms; goal <= 10 ms").arg(t.fastest, 0, 'f', 3));
+}
+
+// A line width as stored (read the way a row of indicators.db or a template
+// file is read): one redraw of a zoomed-out chart, 4,000 bars in 900 x 600,
+// with an average drawn that wide. A width of 100000 reads as the widest the
+// dialogs offer, so it costs what 10 costs.
+KELVANE_BENCH("chart.storedwidth")
+{
+    const KLineList bars = ChartBenchData::dayBars(4000);
+    for (int width : {10, 100000}) {
+        KChartWidget chart;
+        chart.resize(900, 600);
+        chart.setProperty("xPeriodId", 5);
+        chart.setBars(bars);
+        chart.setViewRange(0, bars.size());
+        ChartIndicatorController controller(QStringLiteral("bench_storedwidth"), &chart);
+        const QJsonObject stored{{"typeId", "ma"},
+                                 {"style", QJsonObject{{"color", "#ffb20c"}, {"width", width}}}};
+        controller.setMainInstances({indicatorInstanceFromJson(stored)});
+        controller.rebuildMainIndicators();
+        QImage frame(chart.size(), QImage::Format_ARGB32_Premultiplied);
+        const Bench::Timing t = Bench::measure([&] { chart.render(&frame); });
+        Bench::report(QStringLiteral("redraw 900x600, 4000 bars in view, one average of stored width %1").arg(width),
+                      t.median, "ms",
+                      QStringLiteral("median of %1; fastest %2 ms").arg(Bench::runs()).arg(t.fastest, 0, 'f', 3));
+    }
 }

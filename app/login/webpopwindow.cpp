@@ -3,6 +3,7 @@
 #include "desktopservices.h"
 #include "globals.h"
 #include "inerttextdocument.h"
+#include "outsidehtml.h"
 
 #include <QBoxLayout>
 #include <QDebug>
@@ -17,12 +18,16 @@ namespace {
 
 const QString failedHeading = QStringLiteral("<h1>加载失败</h1><p>");
 
-// A page from the network shown as text: nothing it names is read, neither
-// from this machine nor from a share (an image, a style sheet).
+// A page from the network shown as text: nothing it names is read or looked
+// for, neither on this machine nor on a share (an image, a style sheet).
 class PageBrowser : public QTextBrowser
 {
 public:
-    using QTextBrowser::QTextBrowser;
+    explicit PageBrowser(QWidget *parent)
+        : QTextBrowser(parent)
+    {
+        blankImagesIn(document());
+    }
 
     QVariant loadResource(int type, const QUrl &name) override
     {
@@ -103,7 +108,7 @@ void WebPopWindow::showReply(QNetworkReply *reply)
                          + QStringLiteral("</p>"));
         return;
     }
-    browser->setHtml(QString::fromUtf8(reply->readAll()));
+    browser->setHtml(boundedOutsideHtml(QString::fromUtf8(reply->readAll())));
 }
 
 void WebPopWindow::onActionButtonClicked()

@@ -113,7 +113,8 @@ void indicatorStyleFromJson(const QJsonObject &style, IndicatorInstance &into)
         into.color = QColor(colorText);
     else
         into.color = QColor(Qt::cyan);
-    into.width = std::max(1, integralOr(style.value(QStringLiteral("width")), 1));
+    into.width = std::clamp(integralOr(style.value(QStringLiteral("width")), 1), kMinIndicatorWidth,
+                            kMaxIndicatorWidth);
     into.penStyle = penStyleFromName(style.value(QStringLiteral("penStyle")).toString());
 }
 

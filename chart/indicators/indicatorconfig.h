@@ -42,6 +42,11 @@ inline const QString TdwTopBottom = QStringLiteral("tdw_top_bottom");
 QStringList mainIndicatorTypeIds();
 QStringList subIndicatorTypeIds();
 
+// The line widths the settings dialogs offer, in pixels. A stored width
+// past them would make every redraw of a zoomed-out chart take seconds.
+constexpr int kMinIndicatorWidth = 1;
+constexpr int kMaxIndicatorWidth = 10;
+
 // One configured indicator.
 struct IndicatorInstance
 {
@@ -50,7 +55,7 @@ struct IndicatorInstance
     bool enabled = true;  // only enabled main-chart instances are drawn
     QJsonObject params;   // type-specific settings
     QColor color;         // invalid: the type's own default
-    int width = 1;        // pixels, at least 1
+    int width = 1;        // pixels, kMinIndicatorWidth..kMaxIndicatorWidth
     int penStyle = 1;     // Qt pen style number, 1 solid .. 5 dash-dot-dot
 };
 
@@ -89,7 +94,8 @@ QString penStyleName(int penStyle);
 void normaliseIndicatorConfig(IndicatorViewConfig &config);
 
 // JSON codec. Readers never fail: a missing or mistyped member takes its
-// default. Every member is always written.
+// default, a style value out of the dialogs' range their nearest end. Every
+// member is always written.
 QJsonObject indicatorStyleToJson(const IndicatorInstance &instance);
 void indicatorStyleFromJson(const QJsonObject &style, IndicatorInstance &into);
 QJsonObject indicatorInstanceToJson(const IndicatorInstance &instance);

@@ -16,6 +16,7 @@ TextEditWithIM::TextEditWithIM(QWidget *parent)
     keepAlive->setInterval(300);
     connect(keepAlive, &QTimer::timeout, this, &TextEditWithIM::maintainInputContext);
     setAttribute(Qt::WA_InputMethodEnabled);
+    blankImagesIn(document());
 }
 
 QVariant TextEditWithIM::loadResource(int type, const QUrl &name)

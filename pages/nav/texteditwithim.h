@@ -5,9 +5,9 @@
 // (pauseUpdates(false), 100 ms after the commit), so that its owner holds
 // back rewriting the text meanwhile.
 //
-// It loads nothing its text names: a note may come from a pool someone else
-// made, and an image or style sheet in it must not open a file of this
-// machine or a share (see InertTextDocument).
+// It loads nothing its text names, nor looks for it: a note may come from a
+// pool someone else made, and an image or style sheet in it must not open a
+// file of this machine or a share (see InertTextDocument).
 
 #include <QTextEdit>
 

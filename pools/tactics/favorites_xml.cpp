@@ -15,7 +15,8 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QXmlStreamReader>
+#include <QXmlDefaultHandler>
+#include <QXmlSimpleReader>
 
 #include <algorithm>
 
@@ -27,25 +28,70 @@ bool isXmlChar(uint c)
         || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// The deepest element nesting of an XML text (the document element is 1),
-// found without building anything, so that a file nested past any real
-// tree is turned away before the DOM parser, whose tree and destructor
-// take stack per level. Counting stops past limit; a malformed text gives
-// what was reached and the DOM parser names its fault.
-int xmlElementDepth(const QByteArray &bytes, int limit)
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+
+// Counts how deep elements nest and stops the reading one level past limit.
+class DepthCount : public QXmlDefaultHandler
 {
-    QXmlStreamReader xml(bytes);
+public:
+    explicit DepthCount(int limit)
+        : limit(limit)
+    {
+    }
+
+    bool startElement(const QString &, const QString &, const QString &, const QXmlAttributes &) override
+    {
+        deepest = std::max(deepest, ++depth);
+        return depth <= limit;
+    }
+    bool endElement(const QString &, const QString &, const QString &) override
+    {
+        --depth;
+        return true;
+    }
+    QString errorString() const override { return QStringLiteral("nested too deep"); }
+    bool fatalError(const QXmlParseException &exception) override
+    {
+        error = QStringLiteral("%1 (%2:%3)")
+                    .arg(exception.message())
+                    .arg(exception.lineNumber())
+                    .arg(exception.columnNumber());
+        return false;
+    }
+
+    const int limit;
     int depth = 0;
     int deepest = 0;
-    while (!xml.atEnd() && deepest <= limit) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement)
-            deepest = std::max(deepest, ++depth);
-        else if (token == QXmlStreamReader::EndElement)
-            --depth;
-    }
-    return deepest;
+    QString error;
+};
+
+// The deepest element nesting of an XML text (the document element is 1),
+// found without building anything, so that a file nested past any real tree
+// is turned away before the DOM parser, whose tree and destructor take stack
+// per level. It is read by the reader the DOM parser itself uses (set up as
+// it sets it up), so every text the DOM parser takes gets a verdict: a text
+// that reader refuses before its end is unreadable (-1, with its error), and
+// the count stops one past limit, before the reader's own stack grows with
+// the nesting.
+int xmlElementDepth(const QByteArray &bytes, int limit, QString *error)
+{
+    QXmlInputSource source;
+    source.setData(bytes);
+    QXmlSimpleReader reader;
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
+    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), false);
+    DepthCount count(limit);
+    reader.setContentHandler(&count);
+    reader.setErrorHandler(&count);
+    if (reader.parse(&source, false) || count.deepest > limit)
+        return count.deepest;
+    *error = count.error;
+    return -1;
 }
+
+QT_WARNING_POP
 
 } // namespace
 
@@ -233,9 +279,12 @@ void Favorites::loadTreeXml(const QString &path)
     // MyTrainLib holds the top-level nodes: a node at kMaxPoolDepth is an
     // element one deeper.
     const int deepestElement = kMaxPoolDepth + 1;
+    int depth = 0;
     if (!readable) {
         error = file.errorString();
-    } else if (xmlElementDepth(bytes, deepestElement) > deepestElement) {
+    } else if ((depth = xmlElementDepth(bytes, deepestElement, &error)) < 0) {
+        readable = false;
+    } else if (depth > deepestElement) {
         readable = false;
         error = QStringLiteral("pools nested deeper than %1 levels").arg(kMaxPoolDepth);
     } else if (!doc.setContent(bytes, &error, &line, &column)) {

@@ -8,6 +8,7 @@
 #include "favorites.h"
 #include "globals.h"
 #include "inerttextdocument.h"
+#include "outsidehtml.h"
 #include "prompts.h"
 #include "texteditwithim.h"
 
@@ -51,7 +52,7 @@ QTextCharFormat textOnly(const QTextCharFormat &from)
 void setTextOnlyHtml(QTextEdit *editor, const QString &html)
 {
     InertTextDocument source;
-    source.setHtml(html);
+    source.setHtml(boundedOutsideHtml(html));
     editor->clear();
     QTextCursor out(editor->document());
     bool firstBlock = true;
@@ -180,9 +181,12 @@ void HistroyPage::loadNote(const QString &note, NoteSource source)
         if (source == NoteSource::Followed)
             setTextOnlyHtml(tacticsEditor, html);
         else
-            tacticsEditor->setHtml(html);
+            tacticsEditor->setHtml(boundedOutsideHtml(html));
+    } else if (Qt::mightBeRichText(text)) {
+        // A pool's description may come from a pool file too.
+        tacticsEditor->setHtml(boundedOutsideHtml(text));
     } else {
-        tacticsEditor->setText(text);
+        tacticsEditor->setPlainText(text);
     }
 
     QTextCursor cursor = tacticsEditor->textCursor();

@@ -3,6 +3,7 @@
 #include "customtreewidgetitem.h"
 #include "favstore.h"
 #include "inerttextdocument.h"
+#include "outsidehtml.h"
 
 #include <QFontMetrics>
 #include <QRegularExpression>
@@ -181,7 +182,7 @@ QString normalizePlanText(const QString &text)
         return QString();
     // A note may come from someone else's pool: read it for its text only.
     InertTextDocument document;
-    document.setHtml(t);
+    document.setHtml(boundedOutsideHtml(t));
     QString plain = document.toPlainText();
     static const QRegularExpression breaks(QStringLiteral("[\\r\\n]+"));
     static const QRegularExpression blanks(QStringLiteral("\\s{2,}"));

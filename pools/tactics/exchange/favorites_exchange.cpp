@@ -6,6 +6,7 @@
 #include "customtreewidgetitem.h"
 #include "globals.h"
 #include "inerttextdocument.h"
+#include "outsidehtml.h"
 #include "lightfiledialog.h"
 #include "lightsavedialog.h"
 #include "prompts.h"
@@ -91,7 +92,7 @@ QString plainPlan(const QString &plan)
     if (!plan.contains(QLatin1Char('<')))
         return plan;
     InertTextDocument doc; // an imported note's style sheet or image is not read
-    doc.setHtml(plan);
+    doc.setHtml(boundedOutsideHtml(plan));
     return doc.toPlainText();
 }
 

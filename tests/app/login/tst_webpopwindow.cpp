@@ -1,9 +1,12 @@
 #include "testmain.h"
 
+#include "deephtml.h"
 #include "desktopservices.h"
 #include "fakewebapi.h"
 #include "fileusewatch.h"
 #include "globals.h"
+#include "inerttextdocument.h"
+#include "outsidehtml.h"
 #include "webpopwindow.h"
 
 #include <QBuffer>
@@ -165,6 +168,54 @@ private slots:
         QVERIFY2(shown.endsWith(QStringLiteral("完")), qPrintable(shown));
         if (html.isEmpty())
             QCOMPARE(shown, QStringLiteral("公告\n") + text + QStringLiteral("\n完"));
+    }
+
+    // A page of tables nested past any real page is laid out at most
+    // kOutsideTableDepth deep with all its words (the layout's time about
+    // doubles with each level: 20 levels held the window for many seconds
+    // before its first paint); a page of 3 levels keeps its tables.
+    void deepTablesAreLaidOutWithinTheLimit_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("20 levels") << 20 << kOutsideTableDepth;
+        QTest::newRow("control: 3 levels") << 3 << 3;
+    }
+    void deepTablesAreLaidOutWithinTheLimit()
+    {
+        QFETCH(int, depth);
+        QFETCH(int, shown);
+        const QString html = DeepHtml::nestedTables(depth);
+        FakeWebApi::Route page;
+        page.contentType = "text/html; charset=utf-8";
+        page.body = html.toUtf8();
+        web.setRoute(QStringLiteral("/deep"), page);
+
+        WebPopWindow pop;
+        pop.loadUrl(web.baseUrl() + QStringLiteral("deep"));
+        pop.show();
+        QTRY_VERIFY(pop.textBrowser()->toPlainText().contains(QStringLiteral("结语")));
+        pop.grab();
+        QCOMPARE(DeepHtml::tableDepth(*pop.textBrowser()->document()), shown);
+        InertTextDocument asWritten;
+        asWritten.setHtml(html);
+        QCOMPARE(DeepHtml::words(*pop.textBrowser()->document()), DeepHtml::words(asWritten));
+    }
+
+    // At a UI scale above 1 nothing is looked for on disk either: the page's
+    // picture is laid out blank, its "@2x" file never found.
+    void pictureIsNotLookedForAtScale2()
+    {
+        QTemporaryDir dir;
+        FakeWebApi::Route page;
+        page.contentType = "text/html; charset=utf-8";
+        page.body = (QStringLiteral("<p>公告") + DeepHtml::picture(dir.path()) + QStringLiteral("完</p>")).toUtf8();
+        web.setRoute(QStringLiteral("/picture"), page);
+        WebPopWindow pop;
+        pop.loadUrl(web.baseUrl() + QStringLiteral("picture"));
+        pop.show();
+        QTRY_VERIFY(pop.textBrowser()->toPlainText().contains(QStringLiteral("完")));
+        QCOMPARE(DeepHtml::redPixels(pop.textBrowser()->document(), dir.path(), 2.0), 0);
     }
 
     // With KELVANE_SCREENSHOT_DIR set, run on a screen (Xvfb): the pop-up

@@ -8,9 +8,13 @@
 #include "subchartwidget.h"
 
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <memory>
@@ -233,6 +237,51 @@ private slots:
         QCOMPARE(c.config().viewId, QStringLiteral("kept_2"));
         QVERIFY(c.saveCurrentConfig());
         QVERIFY(hasIndicatorConfig(QStringLiteral("kept_2")));
+    }
+
+    // A width stored past what the dialogs offer (a row edited by hand,
+    // a configuration from elsewhere) is drawn as their widest, on the
+    // chart and in the pane: a line 100000 pixels wide made each redraw of
+    // a zoomed-out chart take seconds. Widths within the range stay.
+    void storedWidthsAreDrawnWithinTheDialogsRange_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<int>("drawn");
+        QTest::newRow("100000") << 100000.0 << 10;
+        QTest::newRow("largest int") << 2147483647.0 << 10;
+        QTest::newRow("control: 10") << 10.0 << 10;
+        QTest::newRow("control: 3") << 3.0 << 3;
+    }
+    void storedWidthsAreDrawnWithinTheDialogsRange()
+    {
+        QFETCH(double, stored);
+        QFETCH(int, drawn);
+        const QString id = QStringLiteral("wide_") + QString::fromLatin1(QTest::currentDataTag());
+        const QJsonObject style{{"color", "#ff0000"}, {"width", stored}, {"penStyle", "Solid"}};
+        const QJsonObject ma{{"instanceId", "ma-1"}, {"typeId", "ma"}, {"style", style}};
+        const QJsonObject macd{{"instanceId", "macd-1"}, {"typeId", "macd"}, {"style", style}};
+        const QJsonObject row{{"viewId", id},
+                              {"subCount", 1},
+                              {"main", QJsonObject{{"instances", QJsonArray{ma}}}},
+                              {"subs", QJsonObject{{"1", QJsonObject{{"subIndex", 1}, {"indicator", macd}}}}}};
+        QVERIFY(openIndicatorStore());
+        QSqlQuery q(QSqlDatabase::database(indicatorConnectionName()));
+        QVERIFY(q.prepare(QStringLiteral("INSERT OR REPLACE INTO INDICATOR_CFG (ID, DATA, UPDATED_AT) VALUES (?, ?, 0)")));
+        q.addBindValue(id);
+        q.addBindValue(QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact)));
+        QVERIFY(q.exec());
+
+        KChartWidget chart;
+        chart.resize(900, 600);
+        chart.setBars(dayBars(4000));
+        SubChartWidget pane;
+        ChartIndicatorController c(id, &chart);
+        c.reloadConfig();
+        c.setSubCharts({&pane});
+        c.rebuildMainIndicators();
+        QCOMPARE(chart.waveLineList().size(), 1);
+        QCOMPARE(chart.waveLineList().first().width, drawn);
+        QCOMPARE(pane.lineWidth(), drawn);
     }
 
     void chanResultFlag()

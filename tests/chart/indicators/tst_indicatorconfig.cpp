@@ -161,7 +161,12 @@ private slots:
         QTest::addColumn<int>("penStyle");
         QTest::newRow("width 0 reads 1") << QByteArray("{'width':0}") << QColor(Qt::cyan) << 1 << 1;
         QTest::newRow("width -3 reads 1") << QByteArray("{'width':-3}") << QColor(Qt::cyan) << 1 << 1;
-        QTest::newRow("width 25 stays") << QByteArray("{'width':25}") << QColor(Qt::cyan) << 25 << 1;
+        // Past what the dialogs offer a width reads as their widest.
+        QTest::newRow("width 10 stays") << QByteArray("{'width':10}") << QColor(Qt::cyan) << 10 << 1;
+        QTest::newRow("width 25 reads 10") << QByteArray("{'width':25}") << QColor(Qt::cyan) << 10 << 1;
+        QTest::newRow("width 100000 reads 10") << QByteArray("{'width':100000}") << QColor(Qt::cyan) << 10 << 1;
+        QTest::newRow("largest width reads 10") << QByteArray("{'width':2147483647}") << QColor(Qt::cyan) << 10
+                                                << 1;
         QTest::newRow("width 2.5 reads 1") << QByteArray("{'width':2.5}") << QColor(Qt::cyan) << 1 << 1;
         QTest::newRow("pen style in lower case reads solid")
             << QByteArray("{'penStyle':'dash'}") << QColor(Qt::cyan) << 1 << 1;

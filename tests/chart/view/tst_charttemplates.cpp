@@ -14,6 +14,7 @@
 #include "timeaxiswidget.h"
 #include "kchartwidget_menu.h"
 #include "scriptedprompts.h"
+#include "subchartwidget.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -689,6 +690,36 @@ private slots:
         QCOMPARE(mainType(h.view) == QStringLiteral("boll"), applied);
         QCOMPARE(defaultId(viewId), keyKept ? IdA : QString());
         QCOMPARE(h.view->templateButtonGroupObject()->buttons().size(), listed ? 1 : 0);
+    }
+
+    // The default template is applied at every start: a width in its file
+    // past what the dialogs offer is drawn as their widest, on the chart and
+    // in the panes (a line 100000 pixels wide made each redraw of a
+    // zoomed-out chart take seconds). A width within the range stays.
+    void aDefaultTemplatesWidthsAreDrawnWithinTheDialogsRange_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("drawn");
+        QTest::newRow("100000") << 100000 << 10;
+        QTest::newRow("control: 10") << 10 << 10;
+    }
+    void aDefaultTemplatesWidthsAreDrawnWithinTheDialogsRange()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, drawn);
+        const QString viewId = QStringLiteral("wide_view");
+        IndicatorViewConfig cfg = config(QStringLiteral("ma"), {QStringLiteral("macd")});
+        cfg.main[0].width = stored;
+        cfg.subs[1].indicator.width = stored;
+        putTemplate(viewId, IdA, QStringLiteral("A"), state(cfg));
+        chartSettings->setValue(defaultTemplateIdKey(viewId), IdA);
+        HostedView h(viewId, QSize(900, 600));
+        QCOMPARE(h.view->currentTemplateId(), IdA);
+        const IndicatorViewConfig &shown = h.view->indicatorControllerObject()->config();
+        QCOMPARE(shown.main.size(), 1);
+        QCOMPARE(shown.main[0].width, drawn);
+        QCOMPARE(h.view->subChartWidgets().size(), 1);
+        QCOMPARE(h.view->subChartWidgets().first()->lineWidth(), drawn);
     }
 
     void theButtonMenuRenamesAndDeletesItsOwnButton()

@@ -2,11 +2,14 @@
 
 #include "customtreewidgetitem.h"
 #include "databaselock.h"
+#include "deephtml.h"
 #include "favorites.h"
 #include "favstore.h"
 #include "fileusewatch.h"
 #include "globals.h"
 #include "histroypage.h"
+#include "inerttextdocument.h"
+#include "outsidehtml.h"
 #include "replayresultitemwidget.h"
 #include "roomfixture.h"
 #include "scriptedprompts.h"
@@ -313,6 +316,52 @@ private slots:
         const QString words = entry == QLatin1String("search result row") ? html.left(6) : QStringLiteral("正文");
         QVERIFY2(shown.contains(words), qPrintable(shown));
         editor->document()->setModified(false);
+    }
+
+    // A note of tables nested past any real one (a stock's note from an
+    // imported pool, a pool's description) is laid out at most
+    // kOutsideTableDepth deep with all its words: each level about doubles
+    // the layout's time, and 20 held the window for many seconds. 3 levels
+    // stay as they are.
+    void deepTablesInANoteAreLaidOutWithinTheLimit_data()
+    {
+        QTest::addColumn<bool>("stockNote");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("stock note, 20 levels") << true << 20 << kOutsideTableDepth;
+        QTest::newRow("stock note, control: 3 levels") << true << 3 << 3;
+        QTest::newRow("pool description, 20 levels") << false << 20 << kOutsideTableDepth;
+        QTest::newRow("pool description, control: 3 levels") << false << 3 << 3;
+    }
+    void deepTablesInANoteAreLaidOutWithinTheLimit()
+    {
+        QFETCH(bool, stockNote);
+        QFETCH(int, depth);
+        QFETCH(int, shown);
+        const QString html = DeepHtml::nestedTables(depth);
+        if (stockNote)
+            pickStock();
+        else
+            pickPool();
+        room.page->showcontent(html);
+        editor->document()->size();
+        editor->grab();
+        QCOMPARE(DeepHtml::tableDepth(*editor->document()), shown);
+        InertTextDocument asWritten;
+        asWritten.setHtml(html);
+        QCOMPARE(DeepHtml::words(*editor->document()), DeepHtml::words(asWritten));
+        QVERIFY(!editor->document()->isModified());
+    }
+
+    // At a UI scale above 1 a note's picture is not looked for on disk
+    // either: it is laid out blank, its "@2x" file never found.
+    void notePictureIsNotLookedForAtScale2()
+    {
+        QTemporaryDir dir;
+        pickStock();
+        room.page->showcontent(QStringLiteral("<p>正文") + DeepHtml::picture(dir.path()) + QStringLiteral("尾</p>"));
+        QCOMPARE(DeepHtml::redPixels(editor->document(), dir.path(), 2.0), 0);
+        QVERIFY(editor->toHtml().contains(dir.path() + QStringLiteral("/secret.png")));
     }
 
     void fontColourMenuChoices()

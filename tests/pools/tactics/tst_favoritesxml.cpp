@@ -185,14 +185,34 @@ private slots:
 
     // A tree file nested past any real tree is set aside at start-up like
     // any file that does not read, never a crash: each row runs in a child
-    // with a 1 MB stack, as a Windows program has. The control as deep as a
-    // pool may sit reads whole and is written back unchanged.
+    // with a 1 MB stack, as a Windows program has. Behind each opening the
+    // DOM reader takes but a stricter XML reader refuses, the depth is still
+    // judged. The controls as deep as a pool may sit read whole, the plain
+    // one is written back unchanged.
     void deepFileAtStartUp_data()
     {
         QTest::addColumn<int>("depth");
-        QTest::newRow("10000 levels") << 10000;
-        QTest::newRow("one past the limit") << kMaxPoolDepth + 1;
-        QTest::newRow("control at the limit") << kMaxPoolDepth;
+        QTest::addColumn<QByteArray>("from"); // replaced in the file by `to`, once
+        QTest::addColumn<QByteArray>("to");
+        const QByteArray header = "version=\"1.0\"";
+        const QByteArray desc = "Desc=\"\"";
+        const struct
+        {
+            const char *name;
+            QByteArray from;
+            QByteArray to;
+        } openings[] = {
+            {"an XML 1.1 header", header, "version=\"1.1\""},
+            {"a control character in an attribute", desc, "Desc=\"a\x01z\""},
+            {"an undeclared entity in a description", desc, "Desc=\"&nbsp;\""},
+        };
+        QTest::newRow("10000 levels") << 10000 << QByteArray() << QByteArray();
+        QTest::newRow("one past the limit") << kMaxPoolDepth + 1 << QByteArray() << QByteArray();
+        QTest::newRow("control at the limit") << kMaxPoolDepth << QByteArray() << QByteArray();
+        for (const auto &o : openings) {
+            QTest::addRow("10000 levels behind %s", o.name) << 10000 << o.from << o.to;
+            QTest::addRow("control at the limit behind %s", o.name) << kMaxPoolDepth << o.from << o.to;
+        }
     }
     void deepFileAtStartUp()
     {
@@ -202,7 +222,14 @@ private slots:
             return;
         }
         QFETCH(int, depth);
-        const QByteArray xml = chainXml(depth);
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QByteArray xml = chainXml(depth);
+        if (!from.isEmpty()) {
+            const int at = xml.indexOf(from);
+            QVERIFY(at >= 0);
+            xml.replace(at, from.size(), to);
+        }
         writeTreeFile(xml);
         Clock::pin(QDateTime(QDate(2024, 5, 6), QTime(9, 30, 1)));
         openStore();
@@ -229,7 +256,8 @@ private slots:
             QCOMPARE(bottom->text(0), QStringLiteral("层%1").arg(depth));
         }
         QVERIFY(prompts.calls().isEmpty());
-        QCOMPARE(describe(readFile(treeFile())), describe(xml));
+        if (from.isEmpty())
+            QCOMPARE(describe(readFile(treeFile())), describe(xml));
     }
 
     // The deepest pool takes no sub-pool: the file would not read back.
