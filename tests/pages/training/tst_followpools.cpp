@@ -1033,9 +1033,6 @@ private slots:
         prompts.queueConfirm(true);
         tab.pick(entry);
         QCOMPARE(prompts.calls(ScriptedPrompts::ConfirmCall).size(), when == 1 && !keepB ? 0 : 1);
-        if (!prompts.calls(ScriptedPrompts::ConfirmCall).isEmpty())
-            QCOMPARE(prompts.calls(ScriptedPrompts::ConfirmCall).first().text,
-                     QStringLiteral("确认%1？\nalice 乙").arg(entry));
         QTest::qWait(100);
         QStringList deletes;
         for (const FakeWebApi::Request &request : api.requests()) {
@@ -1054,6 +1051,22 @@ private slots:
             QTRY_VERIFY(!tab.pools->shareItem(QStringLiteral("B")));
         }
         QVERIFY(tab.pools->shareItem(QStringLiteral("A")));
+    }
+
+    // The question names the share it is about.
+    void confirmNamesTheShare()
+    {
+        LoginScope login(api.baseUrl(), QStringLiteral("t"));
+        ScriptedPrompts prompts;
+        writeCache({{"items", QJsonArray{share("A", QStringLiteral("alice"), QStringLiteral("甲"))}}});
+        Tab tab(cachePath());
+        tab.tree.setCurrentItem(tab.top(0));
+        tab.act(QStringLiteral("取消关注"));
+        tab.act(QStringLiteral("取消分享"));
+        QStringList asked;
+        for (const auto &call : prompts.calls(ScriptedPrompts::ConfirmCall))
+            asked << call.text;
+        QCOMPARE(asked, (QStringList{QStringLiteral("确认取消关注？\nalice 甲"), QStringLiteral("确认取消分享？\nalice 甲")}));
     }
 
     // A pool nested to the JSON reader's limit in the reply would sit one
