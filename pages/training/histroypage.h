@@ -96,6 +96,7 @@ class HistroyPage : public QWidget
     friend class EnergyPanelTest;
     friend class NotesEditorTest;
     friend class TextFitTest;
+    friend class FollowTabTest;
 
 public:
     // What the page reaches outside itself through, for tests. Each empty
@@ -391,7 +392,7 @@ private:
     void updateReplayControls();
     void highlightPeriodAction(int periodId);
     void refreshChanAction();
-    void showFollowedNote(const QString &note);
+    bool showFollowedNote(const QString &note);
     void updateCompareOverlays();
     void setCompareRatio(double ratio);
     void updateStockHeader(const QString &symbol, const QString &name, double close, double chg, double pct);
@@ -553,7 +554,9 @@ private:
     // is never in keptStockNotes. A save that fails leaves the editor
     // modified and says so; the next leave, switch or close tries again.
     void connectNotesEditor();
-    void loadNote(const QString &note, NoteSource source);
+    // False when a note shown while the old one was being kept (its
+    // message box runs the event loop) took its place.
+    bool loadNote(const QString &note, NoteSource source);
     // Leaving the editor: false when a changed local note was not stored.
     bool saveShownNote();
     // Before another note replaces the shown one.

@@ -3,6 +3,7 @@
 #include "followroles.h"
 #include "globals.h"
 #include "inerttextdocument.h"
+#include "poolfiles.h"
 #include "prompts.h"
 #include "savefile.h"
 #include "treeicons.h"
@@ -18,7 +19,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QVector>
 #include <QtDebug>
+
+#include <algorithm>
 
 namespace {
 
@@ -75,11 +79,66 @@ QJsonArray itemsWithout(const QJsonArray &items, const QString &shareId)
     return kept;
 }
 
+// Levels of arrays and objects in value, the value itself the first; stops
+// counting past limit. A loop, not a recursion: nothing outside decides how
+// deep the stack goes.
+int jsonDepth(const QJsonValue &value, int limit)
+{
+    struct Level
+    {
+        QJsonValue value;
+        int depth;
+    };
+    QVector<Level> pending;
+    if (value.isArray() || value.isObject())
+        pending.append({value, 1});
+    int deepest = 0;
+    while (!pending.isEmpty()) {
+        const Level level = pending.takeLast();
+        deepest = std::max(deepest, level.depth);
+        if (deepest > limit)
+            return deepest;
+        const auto take = [&](const QJsonValue &child) {
+            if (child.isArray() || child.isObject())
+                pending.append({child, level.depth + 1});
+        };
+        if (level.value.isArray()) {
+            for (const QJsonValue &child : level.value.toArray())
+                take(child);
+        } else {
+            for (const QJsonValue &child : level.value.toObject())
+                take(child);
+        }
+    }
+    return deepest;
+}
+
+// A free name beside path for an unreadable file: an earlier one is kept.
+QString asideName(const QString &path)
+{
+    const QString stem = path + QStringLiteral(".corrupt");
+    QString aside = stem;
+    for (int n = 1; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = stem + QStringLiteral("-%1").arg(n);
+    return aside;
+}
+
 } // namespace
 
 bool isUsableShareId(const QString &id)
 {
     return !id.isEmpty() && id != QLatin1String(".") && id != QLatin1String("..");
+}
+
+QString followPoolRefusal(const QJsonObject &pool)
+{
+    // The document of a pool, its root pool's object, then two levels for
+    // each level of sub-pools (the pool and its list of children) and one
+    // for a stock in the deepest list.
+    const int deepest = 2 * kMaxPoolDepth + 2;
+    if (jsonDepth(pool, deepest) > deepest)
+        return QStringLiteral("策略池层级过深（超过%1层）").arg(kMaxPoolDepth);
+    return QString();
 }
 
 FollowCacheState readFollowCache(const QString &path)
@@ -99,8 +158,7 @@ FollowCacheState readFollowCache(const QString &path)
     }
     if (!document.isObject()) {
         // Keep what was there for a look; start empty.
-        const QString aside = path + QStringLiteral(".corrupt");
-        QFile::remove(aside);
+        const QString aside = asideName(path);
         if (!QFile::rename(path, aside)) {
             qWarning().noquote() << "follow cache unreadable and not moved aside; it will not be written:" << path;
             state.writeBlocked = true;
@@ -379,7 +437,12 @@ void FollowPools::onFollowPoolReply(const QString &shareId, bool ok, const QJson
     // the next press (the item may have been rebuilt from the cache).
     item->setData(0, FollowRole::Loaded, false);
     const QJsonObject pool = ok ? json.value(QStringLiteral("pool_json")).toObject() : QJsonObject();
-    if (!pool.isEmpty()) {
+    // A pool past any real one never reaches the cache: the next start
+    // could not read it back.
+    QString refused = pool.isEmpty() ? QString() : followPoolRefusal(pool);
+    if (!ok && error == WebApiClient::tooLargeText())
+        refused = error;
+    if (!pool.isEmpty() && refused.isEmpty()) {
         buildFollowPoolTree(item, pool);
         item->setData(0, FollowRole::Loaded, true);
         state->pools.insert(shareId, pool);
@@ -403,11 +466,17 @@ void FollowPools::onFollowPoolReply(const QString &shareId, bool ok, const QJson
     if (cached.isEmpty()) {
         setFollowPlaceholder(item, placeholderFailed);
     } else {
-        const QString why = ok ? WebApiClient::unreadableReplyText() : error;
+        const QString why = !refused.isEmpty() ? refused : ok ? WebApiClient::unreadableReplyText() : error;
         showCachedPool(item, cached, statusSyncFailed,
                        QStringLiteral("同步失败：%1\n点击策略池可重试").arg(why));
     }
     styleFollowItem(item);
+    if (!refused.isEmpty()) {
+        // Last: the box runs the event loop, the item may go in it.
+        const QString label = item->text(0).trimmed();
+        Prompts::instance().warning(dialogParent, QStringLiteral("提示"),
+                                    QStringLiteral("“%1”的策略池未接收：%2\n离线缓存保持不变。").arg(label, refused));
+    }
 }
 
 void FollowPools::showCachedPool(QTreeWidgetItem *item, const QJsonObject &pool, const QString &status,
@@ -463,7 +532,10 @@ bool FollowPools::mayUnshare(const QTreeWidgetItem *item) const
 
 void FollowPools::prepareFollowMenu()
 {
-    unshareAction->setVisible(mayUnshare(tree->currentItem()));
+    QTreeWidgetItem *item = tree->currentItem();
+    menuShareId = item && item->data(0, FollowRole::IsShare).toBool() ? item->data(0, FollowRole::ShareId).toString()
+                                                                       : QString();
+    unshareAction->setVisible(mayUnshare(item));
 }
 
 void FollowPools::showFollowMenu()
@@ -474,13 +546,24 @@ void FollowPools::showFollowMenu()
     followMenu->popup(QCursor::pos());
 }
 
+QTreeWidgetItem *FollowPools::menuShareStill()
+{
+    QTreeWidgetItem *item = shareItem(menuShareId);
+    if (!item)
+        Prompts::instance().information(dialogParent, QStringLiteral("提示"),
+                                        QStringLiteral("该分享已不在关注列表中，未执行。"));
+    return item;
+}
+
 void FollowPools::onFollowContextAction(QAction *action)
 {
-    QTreeWidgetItem *item = tree->currentItem();
-    if (!item)
-        return;
-    const QString shareId = item->data(0, FollowRole::ShareId).toString();
+    // The share the menu opened on: a 同步关注 reply may have rebuilt the
+    // tree under the open menu, and the current item is then another one.
+    const QString shareId = menuShareId;
     if (!isUsableShareId(shareId))
+        return;
+    QTreeWidgetItem *item = menuShareStill();
+    if (!item)
         return;
     Prompts &prompts = Prompts::instance();
     if (loginToken.isEmpty()) {
@@ -488,19 +571,28 @@ void FollowPools::onFollowContextAction(QAction *action)
         return;
     }
     const QString segment = WebApiClient::pathSegment(shareId);
+    const QString label = item->text(0).trimmed();
     if (action == syncPoolAction) {
         // The cached pool stays until a readable reply replaces it: a portal's
         // page must not cost the offline copy.
         loadFollowPool(item, true);
     } else if (action == unfollowAction) {
-        if (!prompts.confirm(dialogParent, QStringLiteral("取消关注"), QStringLiteral("确认取消关注？")))
+        if (!prompts.confirm(dialogParent, QStringLiteral("取消关注"),
+                             QStringLiteral("确认取消关注？\n%1").arg(label)))
+            return;
+        // The question ran the event loop: the share may have gone.
+        if (!menuShareStill())
             return;
         sendDelete(QStringLiteral("api/follows/%1").arg(segment),
                    [this, shareId](bool ok, int, const QString &error) { onUnfollowReply(shareId, ok, error); });
     } else if (action == unshareAction) {
         if (!mayUnshare(item))
             return;
-        if (!prompts.confirm(dialogParent, QStringLiteral("取消分享"), QStringLiteral("确认取消分享？")))
+        if (!prompts.confirm(dialogParent, QStringLiteral("取消分享"),
+                             QStringLiteral("确认取消分享？\n%1").arg(label)))
+            return;
+        item = menuShareStill();
+        if (!item || !mayUnshare(item))
             return;
         sendDelete(QStringLiteral("api/shares/%1").arg(segment), [this, shareId](bool ok, int status,
                                                                                  const QString &error) {

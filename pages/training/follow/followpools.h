@@ -43,7 +43,8 @@ struct FollowCacheState
 };
 
 // Reads the cache at path. A file that does not parse as a JSON object is
-// moved aside (path + ".corrupt") and the cache starts empty.
+// moved aside (path + ".corrupt", or ".corrupt-N" when that name is taken
+// by an earlier one) and the cache starts empty.
 FollowCacheState readFollowCache(const QString &path);
 // Writes {"items","pools"} whole through a temporary file; false when it
 // could not (the in-memory state goes on).
@@ -51,6 +52,10 @@ bool writeFollowCache(const FollowCacheState &state);
 // A share id that can go into a URL as one path segment: not empty, not
 // "." nor "..".
 bool isUsableShareId(const QString &id);
+// Why a followed pool is not taken in, or empty: nested deeper than any
+// pool the program shares (the cache keeps it two levels deeper still, and
+// must stay within what the JSON reader takes).
+QString followPoolRefusal(const QJsonObject &pool);
 
 // The SVG tinted with colour (empty when the SVG cannot be loaded).
 QIcon makeTintedIcon(const QString &svgPath, const QColor &colour, const QSize &size);
@@ -82,7 +87,9 @@ public:
     void styleFollowItem(QTreeWidgetItem *item);
     // Every item again, after a skin change.
     void restyleFollowTree();
-    // Shows or hides the menu's entries for the current item.
+    // Takes the current item as the menu's share (its entries act on that
+    // share, by id, whatever the tree shows when one is picked) and shows or
+    // hides the entries for it.
     void prepareFollowMenu();
     void showFollowMenu();
     void onFollowContextAction(QAction *action);
@@ -119,6 +126,9 @@ private:
     void sendDelete(const QString &relativePath, const std::function<void(bool, int, const QString &)> &done);
     void dropShareFromCache(const QString &shareId);
     bool mayUnshare(const QTreeWidgetItem *item) const;
+    // The menu's share again after a box ran the event loop; null, after
+    // telling the user, when it is no longer in the tree.
+    QTreeWidgetItem *menuShareStill();
     void save();
 
     QTreeWidget *tree;
@@ -131,6 +141,8 @@ private:
     QAction *unfollowAction = nullptr;
     QAction *unshareAction = nullptr;
     QString syncButtonText;
+    // The share the menu opened on (empty: on no share).
+    QString menuShareId;
     bool restylePending = false;
     // Share ids whose pool request is out; the items' loading role follows it.
     QSet<QString> poolRequestsOut;

@@ -66,6 +66,11 @@ QString WebApiClient::unreadableReplyText()
     return QStringLiteral("服务器返回的数据无法识别");
 }
 
+QString WebApiClient::tooLargeText()
+{
+    return QStringLiteral("服务器返回的数据过大");
+}
+
 void WebApiClient::sendApiRequest(const QUrl &url, const QByteArray &method, const QJsonObject &body,
                                   const ApiReplyCallback &callback)
 {
@@ -100,6 +105,14 @@ void WebApiClient::sendApiRequest(const QUrl &url, const QByteArray &method, con
         reply->abort();
     });
     timer->start(timeoutMs);
+    reply->setProperty("tooLarge", false);
+    const qint64 cap = maxReplyBytes;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cap](qint64 received, qint64 total) {
+        if ((received > cap || total > cap) && !reply->property("tooLarge").toBool()) {
+            reply->setProperty("tooLarge", true);
+            reply->abort();
+        }
+    });
     QPointer<QTimer> guard(timer);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, guard, callback] { finishApiReply(reply, guard.data(), callback); });
@@ -118,7 +131,9 @@ void WebApiClient::finishApiReply(QNetworkReply *reply, QTimer *timer, const Api
     const bool isObject = parseError.error == QJsonParseError::NoError && document.isObject();
     const QJsonObject json = isObject ? document.object() : QJsonObject();
     reply->deleteLater();
-    if (timedOut)
+    if (reply->property("tooLarge").toBool())
+        callback(false, QJsonObject(), status, tooLargeText());
+    else if (timedOut)
         callback(false, json, status, QStringLiteral("timeout"));
     else if (reply->error() != QNetworkReply::NoError)
         callback(false, json, status, reply->errorString());

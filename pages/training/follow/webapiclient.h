@@ -12,7 +12,9 @@
 // ok false, status 0) and nothing is sent. TLS checks stay on and redirects
 // are not followed. A success status whose body is not a JSON object (a
 // portal's page, a cut-off reply) is a failure with unreadableReplyText();
-// an empty body (204) is a success with an empty object.
+// an empty body (204) is a success with an empty object. A body larger than
+// any real answer (a pool well past the pool file limit) is not read to its
+// end: the request fails with tooLargeText().
 //
 // GUI thread only.
 
@@ -35,6 +37,7 @@ class WebApiClient : public QObject
     Q_OBJECT
 public:
     static constexpr int defaultTimeoutMs = 15000;
+    static constexpr qint64 defaultMaxReplyBytes = 80 * 1024 * 1024;
 
     // Requests go through manager (not owned; may be shared with the page).
     WebApiClient(QNetworkAccessManager *manager, QObject *parent);
@@ -60,13 +63,18 @@ public:
 
     // "服务器返回的数据无法识别".
     static QString unreadableReplyText();
+    // "服务器返回的数据过大".
+    static QString tooLargeText();
 
     // How long a request may take; tests shorten it.
     void setTimeout(int ms) { timeoutMs = ms; }
+    // The largest body read; tests make it small.
+    void setMaxReplyBytes(qint64 bytes) { maxReplyBytes = bytes; }
 
 private:
     void finishApiReply(QNetworkReply *reply, QTimer *timer, const ApiReplyCallback &callback);
 
     QNetworkAccessManager *manager;
     int timeoutMs = defaultTimeoutMs;
+    qint64 maxReplyBytes = defaultMaxReplyBytes;
 };

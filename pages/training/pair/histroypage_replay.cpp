@@ -455,28 +455,32 @@ void HistroyPage::showHisLimitupRow(const QModelIndex &index)
     emit showhistryfeature(date);
 }
 
-void HistroyPage::showFollowedNote(const QString &note)
+bool HistroyPage::showFollowedNote(const QString &note)
 {
     // Someone else's note: shown, never saved over a local one.
-    loadNote(note, NoteSource::Followed);
+    return loadNote(note, NoteSource::Followed);
 }
 
 void HistroyPage::onFollowTreeItemClicked(QTreeWidgetItem *item)
 {
     if (!item)
         return;
+    // All of the press is read now: keeping the note shown before may open
+    // a message box, and a reply handled in its loop can delete the item.
     QString note = item->data(0, FollowRole::Note).toString();
     if (note.isEmpty())
         note = item->toolTip(0);
     if (note.isEmpty())
         note = item->text(0);
-    tacticIsStock = note.contains(QLatin1Char('<'));
-    showFollowedNote(note);
-    if (!item->data(0, FollowRole::IsStock).toBool())
-        return;
+    const bool isStock = item->data(0, FollowRole::IsStock).toBool();
     const QString code = item->data(0, FollowRole::Code).toString().trimmed();
     const QString date = item->data(0, FollowRole::Date).toString().trimmed();
     QString name = item->data(0, FollowRole::Name).toString().trimmed();
+    const QString trades = item->data(0, FollowRole::Trades).toString();
+    tacticIsStock = note.contains(QLatin1Char('<'));
+    // A note shown meanwhile came from a later pick: that one stands.
+    if (!showFollowedNote(note) || !isStock)
+        return;
     if (name.isEmpty())
         name = code;
     if (code.isEmpty() || date.isEmpty() || !isAcceptedCode(code))
@@ -484,7 +488,6 @@ void HistroyPage::onFollowTreeItemClicked(QTreeWidgetItem *item)
     tacticCode = code;
     showlimitup(date);
     showenergy(date);
-    const QString trades = item->data(0, FollowRole::Trades).toString();
     const QVector<TradeMark> marks = trades.trimmed().isEmpty() ? QVector<TradeMark>() : readFollowTradeMarks(trades);
     showStockAtDateWith(code, name, date, [&marks](PairView *view) {
         if (marks.isEmpty())

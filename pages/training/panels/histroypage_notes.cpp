@@ -131,10 +131,10 @@ void HistroyPage::showcontent(const QString &note)
         loadNote(note, tacticPoolItem ? NoteSource::LocalPool : NoteSource::None);
 }
 
-void HistroyPage::loadNote(const QString &note, NoteSource source)
+bool HistroyPage::loadNote(const QString &note, NoteSource source)
 {
     if (!tacticsEditor)
-        return;
+        return false;
     // The pick as it is with this note: a message box of the shown note's
     // save runs the event loop, where anything may be picked.
     const bool asHtml = tacticIsStock;
@@ -147,7 +147,7 @@ void HistroyPage::loadNote(const QString &note, NoteSource source)
     keepShownNote();
     // A note shown meanwhile is newer than this one.
     if (load != noteLoads)
-        return;
+        return false;
     noteSource = source;
     noteTable = table;
     noteRowId = rowId;
@@ -199,6 +199,7 @@ void HistroyPage::loadNote(const QString &note, NoteSource source)
     tacticsEditor->setCurrentCharFormat(format);
     tacticsEditor->document()->setModified(keptNote);
     followCursorFormat();
+    return true;
 }
 
 CustomTreeWidgetItem *HistroyPage::shownNotePool() const

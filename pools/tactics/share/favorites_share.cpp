@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -89,6 +90,19 @@ QString shareIdText(const QJsonValue &value)
     return QString();
 }
 
+// A share id names one share: "." and ".." would name a folder of the
+// API instead (QUrl decodes an encoded dot again).
+bool isUsableShareId(const QString &id)
+{
+    return !id.isEmpty() && id != QLatin1String(".") && id != QLatin1String("..");
+}
+
+// The share id as one path segment of "api/shares/<id>".
+QString shareSegment(const QString &id)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
 // The share id of pool for a sync or an unshare; empty, after telling the
 // user why, for no pool, no login or a pool that is not shared.
 QString shareIdToRequest(Favorites *tree, CustomTreeWidgetItem *pool, const QString &noPool, const QString &noLogin)
@@ -103,8 +117,10 @@ QString shareIdToRequest(Favorites *tree, CustomTreeWidgetItem *pool, const QStr
         return QString();
     }
     const QString id = pool->data(0, ShareIdRole).toString();
-    if (id.isEmpty())
+    if (!isUsableShareId(id)) {
         prompts.warning(tree, kTitle, QStringLiteral("该策略池未分享"));
+        return QString();
+    }
     return id;
 }
 
@@ -306,7 +322,7 @@ void Favorites::sharePool()
         return;
     }
     const QString shareId = shareIdText(answer.reply.value(QStringLiteral("share_id")));
-    if (shareId.isEmpty()) {
+    if (!isUsableShareId(shareId)) {
         prompts.warning(this, kTitle, noShareId);
         return;
     }
@@ -332,7 +348,7 @@ void Favorites::syncSharedPool()
     if (id.isEmpty())
         return;
     const int poolId = pool->id;
-    const QString path = QStringLiteral("api/shares/") + id;
+    const QString path = QStringLiteral("api/shares/") + shareSegment(id);
     const ShareAnswer current = shareRequest(this, path, "GET", QJsonObject());
     if (current.treeGone)
         return;
@@ -383,7 +399,8 @@ void Favorites::unsharePool()
     const int poolId = pool->id;
     if (!prompts.confirm(this, QStringLiteral("取消分享"), QStringLiteral("确认取消分享？")))
         return;
-    const ShareAnswer answer = shareRequest(this, QStringLiteral("api/shares/") + id, "DELETE", QJsonObject());
+    const QString path = QStringLiteral("api/shares/") + shareSegment(id);
+    const ShareAnswer answer = shareRequest(this, path, "DELETE", QJsonObject());
     if (answer.treeGone)
         return;
     if (!answer.ok && !answer.shareGone()) {

@@ -1,7 +1,11 @@
 #include "testmain.h"
 
 #include "desktopservices.h"
+#include "customtreewidgetitem.h"
+#include "databaselock.h"
 #include "diskfull.h"
+#include "favorites.h"
+#include "favstore.h"
 #include "fakewebapi.h"
 #include "followpools.h"
 #include "followroles.h"
@@ -12,6 +16,7 @@
 #include "netcomm.h"
 #include "scriptedprompts.h"
 #include "serverendpoints.h"
+#include "texteditwithim.h"
 #include "webapiclient.h"
 #include "webapistate.h"
 
@@ -25,11 +30,16 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
+#include <QSignalBlocker>
+#include <QSqlQuery>
 #include <QPushButton>
 #include <QButtonGroup>
 #include <QTest>
+#include <QTextCursor>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -86,6 +96,33 @@ QJsonObject samplePool()
     return {{"schema_version", 1},
             {"root", QJsonObject{{"node_type", "folder"}, {"children", QJsonArray{folder, bare, empty, other}}}}};
 }
+
+// Answers as ScriptedPrompts does, after running meanwhile (once) while the
+// next question or message is open: what the event loop of a real box lets
+// in, such as a reply that rebuilds the tree.
+class SteppingPrompts : public ScriptedPrompts
+{
+public:
+    std::function<void()> meanwhile;
+
+    bool confirm(QWidget *parent, const QString &title, const QString &text) override
+    {
+        step();
+        return ScriptedPrompts::confirm(parent, title, text);
+    }
+    void showMessage(QWidget *parent, MessageKind kind, const QString &title, const QString &text) override
+    {
+        ScriptedPrompts::showMessage(parent, kind, title, text);
+        step();
+    }
+
+private:
+    void step()
+    {
+        if (auto run = std::exchange(meanwhile, {}))
+            run();
+    }
+};
 
 QStringList childTexts(const QTreeWidgetItem *item)
 {
@@ -297,12 +334,20 @@ class FollowPoolsTest : public QObject
         ~Tab() { pools.reset(); }
         QTreeWidgetItem *top(int i) const { return tree.topLevelItem(i); }
         void press(QTreeWidgetItem *item) { emit tree.itemPressed(item, 0); }
-        void act(const QString &text)
+        // The menu opened on the current item, as a right-click opens it.
+        void openMenu() { pools->prepareFollowMenu(); }
+        // An entry of the menu opened last.
+        void pick(const QString &text)
         {
             for (QAction *action : pools->menu()->actions()) {
                 if (action->text() == text)
                     pools->onFollowContextAction(action);
             }
+        }
+        void act(const QString &text)
+        {
+            openMenu();
+            pick(text);
         }
     };
 
@@ -332,6 +377,7 @@ private slots:
         api.clearRequests();
         QFile::remove(cachePath());
         QFile::remove(cachePath() + QStringLiteral(".corrupt"));
+        QFile::remove(cachePath() + QStringLiteral(".corrupt-1"));
     }
 
     // Items and pools from the file, no request; the pool's nodes with
@@ -388,25 +434,33 @@ private slots:
     }
 
     // A file that is not JSON is kept aside, the tab starts empty and the
-    // next write makes a new file.
+    // next write makes a new file; a second unreadable file is kept beside
+    // the first, never over it.
     void corruptCacheIsKeptAside()
     {
         LoginScope login(api.baseUrl(), QStringLiteral("t"));
         QDir().mkpath(QFileInfo(cachePath()).path());
-        {
+        const auto spoil = [this](const QByteArray &bytes) {
             QFile file(cachePath());
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("{\"items\":[");
-        }
+            file.write(bytes);
+        };
+        spoil("{\"items\":[");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("kept as"));
-        Tab tab(cachePath());
-        QCOMPARE(tab.tree.topLevelItemCount(), 0);
-        QFile aside(cachePath() + QStringLiteral(".corrupt"));
-        QVERIFY(aside.open(QIODevice::ReadOnly));
-        QCOMPARE(aside.readAll(), QByteArray("{\"items\":["));
-        api.setRoute(QStringLiteral("/api/my/follows"), 200, json({{"items", QJsonArray{share("A")}}}));
-        tab.pools->syncFollows();
-        QTRY_COMPARE(readCache().value("items").toArray().size(), 1);
+        {
+            Tab tab(cachePath());
+            QCOMPARE(tab.tree.topLevelItemCount(), 0);
+            QCOMPARE(TestSupport::fileBytes(cachePath() + QStringLiteral(".corrupt")), QByteArray("{\"items\":["));
+            api.setRoute(QStringLiteral("/api/my/follows"), 200, json({{"items", QJsonArray{share("A")}}}));
+            tab.pools->syncFollows();
+            QTRY_COMPARE(readCache().value("items").toArray().size(), 1);
+        }
+        spoil("not json");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("kept as"));
+        Tab again(cachePath());
+        QCOMPARE(again.tree.topLevelItemCount(), 0);
+        QCOMPARE(TestSupport::fileBytes(cachePath() + QStringLiteral(".corrupt")), QByteArray("{\"items\":["));
+        QCOMPARE(TestSupport::fileBytes(cachePath() + QStringLiteral(".corrupt-1")), QByteArray("not json"));
     }
 
     // The new list replaces the items; cached pools stay and show loaded;
@@ -926,6 +980,158 @@ private slots:
         QCOMPARE(readCache().value("items").toArray(), QJsonArray{share("C")});
     }
 
+    // The menu opened on B. Before the entry is picked or while its
+    // question is open, a 同步关注 reply rebuilds the tree and A becomes
+    // current: the entry acts on B by its id, or, when B is gone, on
+    // nothing and says so. A is never touched.
+    void menuActsOnTheShareItOpenedOn_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("path");   // what B's entry deletes
+        QTest::addColumn<int>("when");       // 0 nothing meanwhile, 1 under the open menu, 2 during the question
+        QTest::addColumn<bool>("keepB");     // the new list still holds B
+        QTest::newRow("unfollow, nothing meanwhile") << "取消关注" << "/api/follows/B" << 0 << true;
+        QTest::newRow("unfollow, tree rebuilt under the menu") << "取消关注" << "/api/follows/B" << 1 << true;
+        QTest::newRow("unfollow, B dropped under the menu") << "取消关注" << "" << 1 << false;
+        QTest::newRow("unfollow, B dropped during the question") << "取消关注" << "" << 2 << false;
+        QTest::newRow("unshare, nothing meanwhile") << "取消分享" << "/api/shares/B" << 0 << true;
+        QTest::newRow("unshare, tree rebuilt under the menu") << "取消分享" << "/api/shares/B" << 1 << true;
+        QTest::newRow("unshare, tree rebuilt during the question") << "取消分享" << "/api/shares/B" << 2 << true;
+        QTest::newRow("unshare, B dropped during the question") << "取消分享" << "" << 2 << false;
+    }
+    void menuActsOnTheShareItOpenedOn()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, path);
+        QFETCH(int, when);
+        QFETCH(bool, keepB);
+        LoginScope login(api.baseUrl(), QStringLiteral("t"));
+        SteppingPrompts prompts;
+        const QJsonObject a = share("A", QStringLiteral("alice"), QStringLiteral("甲"));
+        const QJsonObject b = share("B", QStringLiteral("alice"), QStringLiteral("乙"));
+        writeCache({{"items", QJsonArray{a, b}}});
+        Tab tab(cachePath());
+        api.setRoute(QStringLiteral("/api/my/follows"), 200, json({{"items", keepB ? QJsonArray{a, b} : QJsonArray{a}}}));
+        api.setRoute(QStringLiteral("/api/follows/A"), 204, QByteArray());
+        api.setRoute(QStringLiteral("/api/shares/A"), 204, QByteArray());
+        api.setRoute(QStringLiteral("/api/follows/B"), 204, QByteArray());
+        api.setRoute(QStringLiteral("/api/shares/B"), 204, QByteArray());
+        // The reply rebuilds the tree; the focus back in it makes the first
+        // share current.
+        const auto rebuild = [&] {
+            tab.button.click();
+            QTRY_VERIFY(tab.button.isEnabled());
+            tab.tree.setCurrentItem(tab.top(0));
+        };
+
+        tab.tree.setCurrentItem(tab.pools->shareItem(QStringLiteral("B")));
+        tab.openMenu();
+        if (when == 1)
+            rebuild();
+        else if (when == 2)
+            prompts.meanwhile = rebuild;
+        prompts.queueConfirm(true);
+        tab.pick(entry);
+        QCOMPARE(prompts.calls(ScriptedPrompts::ConfirmCall).size(), when == 1 && !keepB ? 0 : 1);
+        QTest::qWait(100);
+        QStringList deletes;
+        for (const FakeWebApi::Request &request : api.requests()) {
+            if (request.method == "DELETE")
+                deletes << QString::fromLatin1(request.target);
+        }
+        if (path.isEmpty()) {
+            QCOMPARE(deletes, QStringList());
+            QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
+            QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).first().text,
+                     QStringLiteral("该分享已不在关注列表中，未执行。"));
+        } else {
+            // Withdrawing one's own share also unfollows it.
+            QCOMPARE(deletes.value(0), path);
+            QVERIFY2(!deletes.join(' ').contains(QStringLiteral("/A")), qPrintable(deletes.join(' ')));
+            QTRY_VERIFY(!tab.pools->shareItem(QStringLiteral("B")));
+        }
+        QVERIFY(tab.pools->shareItem(QStringLiteral("A")));
+    }
+
+    // The question names the share it is about.
+    void confirmNamesTheShare()
+    {
+        LoginScope login(api.baseUrl(), QStringLiteral("t"));
+        ScriptedPrompts prompts;
+        writeCache({{"items", QJsonArray{share("A", QStringLiteral("alice"), QStringLiteral("甲"))}}});
+        Tab tab(cachePath());
+        tab.tree.setCurrentItem(tab.top(0));
+        tab.act(QStringLiteral("取消关注"));
+        tab.act(QStringLiteral("取消分享"));
+        QStringList asked;
+        for (const auto &call : prompts.calls(ScriptedPrompts::ConfirmCall))
+            asked << call.text;
+        QCOMPARE(asked, (QStringList{QStringLiteral("确认取消关注？\nalice 甲"), QStringLiteral("确认取消分享？\nalice 甲")}));
+    }
+
+    // A pool nested to the JSON reader's limit in the reply would sit one
+    // level past it in the cache: it is refused with a message, and the
+    // cache still reads back at the next start. The deepest pool the
+    // program itself shares is taken; so is none larger than the client
+    // reads.
+    void poolPastAnyRealOneIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<QString>("refusal"); // empty: taken
+
+        // {"pool_json":{"schema_version":1,"root":{...,"children":[ folders ]}}}:
+        // the reply at 1, the pool at 2, its root at 3, each folder two more.
+        const auto nested = [](int folders, bool stockAtTheBottom) -> QByteArray {
+            QByteArray bytes = "{\"pool_json\":{\"schema_version\":1,\"root\":{\"node_type\":\"folder\",\"children\":[";
+            for (int i = 0; i < folders; ++i)
+                bytes += "{\"node_type\":\"folder\",\"name\":\"f\",\"children\":[";
+            if (stockAtTheBottom)
+                bytes += "{\"node_type\":\"stock\",\"code\":\"600000\",\"date\":\"2024-05-06\"}";
+            for (int i = 0; i < folders; ++i)
+                bytes += "]}";
+            return bytes + "]}}}";
+        };
+        QTest::newRow("1024 levels, the reader's limit: refused") << nested(510, false) << qint64(0)
+                                                                   << QStringLiteral("策略池层级过深（超过256层）");
+        QTest::newRow("256 pool levels, the deepest shared: taken") << nested(255, true) << qint64(0) << QString();
+        QTest::newRow("larger than the client reads: refused")
+            << nested(3, true) << qint64(200) << QStringLiteral("服务器返回的数据过大");
+    }
+    void poolPastAnyRealOneIsRefused()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(qint64, maxBytes);
+        QFETCH(QString, refusal);
+        LoginScope login(api.baseUrl(), QStringLiteral("t"));
+        ScriptedPrompts prompts;
+        writeCache({{"items", QJsonArray{share("A"), share("B")}}, {"pools", QJsonObject{{"B", samplePool()}}}});
+        {
+            Tab tab(cachePath());
+            if (maxBytes > 0)
+                tab.pools->client()->setMaxReplyBytes(maxBytes);
+            api.setRoute(QStringLiteral("/api/shares/A/pool"), 200, reply);
+            tab.press(tab.top(0));
+            QTRY_VERIFY(!tab.top(0)->data(0, FollowRole::Loading).toBool());
+            QCOMPARE(tab.top(0)->data(0, FollowRole::Loaded).toBool(), refusal.isEmpty());
+            QCOMPARE(tab.pools->cache().pools.contains("A"), refusal.isEmpty());
+            if (refusal.isEmpty()) {
+                QVERIFY(prompts.calls().isEmpty());
+            } else {
+                QCOMPARE(childTexts(tab.top(0)), QStringList{QStringLiteral("加载失败，点击重试")});
+                QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
+                QCOMPARE(prompts.calls().first().text,
+                         QStringLiteral("“bob 龙头战法”的策略池未接收：%1\n离线缓存保持不变。").arg(refusal));
+            }
+        }
+        // The next start: every follow and every pool taken is there.
+        Tab next(cachePath());
+        QVERIFY(!QFile::exists(cachePath() + QStringLiteral(".corrupt")));
+        QCOMPARE(next.tree.topLevelItemCount(), 2);
+        QCOMPARE(next.top(0)->data(0, FollowRole::Loaded).toBool(), refusal.isEmpty());
+        QVERIFY(next.top(1)->data(0, FollowRole::Loaded).toBool());
+    }
+
     void notLoggedInSendsNothing()
     {
         LoginScope login(api.baseUrl(), QString());
@@ -980,6 +1186,120 @@ private slots:
         }
         QCOMPARE(desktop.opened,
                  QList<QUrl>{QUrl(QStringLiteral("https://www.example.net/api/token-login?token=tok&next=%2Fsquare"))});
+    }
+
+    // A press on a followed share while the stock note shown before cannot
+    // be stored: the warning box runs the event loop, where the share's pool
+    // reply (404: the share is gone) or a 同步关注 reply deletes the pressed
+    // item. The press does not read it after the box; the note is kept and
+    // the user told. Controls: the store free (no box), the pool answered
+    // 200 during the box.
+    void pressWhileANoteBoxIsOpen_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<int>("poolStatus"); // of the pressed share's pool request
+        QTest::addColumn<bool>("stock");     // a stock of a cached pool pressed; a 同步关注 reply rebuilds
+        QTest::newRow("locked, share gone (404) during the box") << true << 404 << false;
+        QTest::newRow("locked, tree rebuilt during the box") << true << 0 << true;
+        QTest::newRow("store free: no box") << false << 404 << false;
+        QTest::newRow("locked, pool answered during the box") << true << 200 << false;
+    }
+    void pressWhileANoteBoxIsOpen()
+    {
+        QFETCH(bool, locked);
+        QFETCH(int, poolStatus);
+        QFETCH(bool, stock);
+        FakeWebApi api;
+        QVERIFY(api.listen());
+        LoginScope login(api.baseUrl(), QStringLiteral("tok"));
+        QDir().mkpath(dataFilePath(QString()));
+        {
+            QFile file(dataFilePath(QStringLiteral("follow_cache.json")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(json({{"items", QJsonArray{share("A"), share("B")}}, {"pools", QJsonObject{{"B", samplePool()}}}}));
+        }
+        // No pool of an earlier row is picked at the start.
+        QFile::remove(Favorites::treeFilePath());
+        RoomFixture room;
+        QVERIFY(room.buildWithDays(60));
+        auto *tree = room.page->findChild<FollowTreeWidget *>(QStringLiteral("followTree"));
+        QVERIFY(tree);
+
+        // A stock of one's own pool, its note changed in the editor.
+        auto *pool = new CustomTreeWidgetItem;
+        pool->kind = QStringLiteral("Folder");
+        pool->name = QStringLiteral("池");
+        pool->id = 7;
+        {
+            // Not picked: the tree's own pick would show the pool's note later.
+            const QSignalBlocker quiet(room.page->favorites);
+            room.page->favorites->addTopLevelItem(pool);
+        }
+        QVERIFY(Favorites::ensurePoolTable(favDb, QStringLiteral("Folder7")));
+        QSqlQuery q(favDb);
+        QVERIFY(q.exec(QStringLiteral("insert into Folder7 (code,name,foldername,startday,endday,starttime,endtime,"
+                                      "trades,plan) values ('600036','招行','','2024-01-03','2024-01-03',0,0,'','旧')")));
+        const int rowId = q.lastInsertId().toInt();
+        tacticIsStock = true;
+        tacticPoolItem = pool;
+        tacticPoolTable = QStringLiteral("Folder7");
+        tacticRowId = rowId;
+        tacticItemText = QStringLiteral("2024-01-03 招行");
+        room.page->showcontent(QStringLiteral("旧"));
+        room.page->tacticsEditor->moveCursor(QTextCursor::End);
+        room.page->tacticsEditor->insertPlainText(QStringLiteral("新"));
+
+        SteppingPrompts prompts;
+        api.setRoute(QStringLiteral("/api/shares/A/pool"), poolStatus,
+                     poolStatus == 200 ? json({{"pool_json", samplePool()}}) : QByteArray("{}"));
+        api.setRoute(QStringLiteral("/api/follows/A"), 204, QByteArray());
+        api.setRoute(QStringLiteral("/api/my/follows"), 200, json({{"items", QJsonArray{share("B")}}}));
+        QPushButton *sync = nullptr;
+        for (QPushButton *button : room.page->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("同步关注"))
+                sync = button;
+        }
+        QVERIFY(sync);
+        QTreeWidgetItem *pressed = stock ? tree->topLevelItem(1)->child(0)->child(0) : tree->topLevelItem(0);
+        prompts.meanwhile = [&] {
+            if (stock) {
+                sync->click();
+                QTRY_COMPARE(tree->topLevelItemCount(), 1);
+            } else if (poolStatus == 404) {
+                QTRY_COMPARE(tree->topLevelItemCount(), 1);
+            } else {
+                QTRY_VERIFY(tree->topLevelItem(0)->data(0, FollowRole::Loaded).toBool());
+            }
+        };
+        std::unique_ptr<DatabaseLock> lock;
+        if (locked) {
+            lock = std::make_unique<DatabaseLock>(favDb.databaseName(), favDb);
+            QVERIFY(lock->locked);
+        }
+        tree->setCurrentItem(pressed);
+        emit tree->itemPressed(pressed, 0);
+        lock.reset();
+
+        QStringList warnings;
+        for (const ScriptedPrompts::Call &call : prompts.calls(ScriptedPrompts::MessageCall)) {
+            if (call.messageKind == Prompts::Warning)
+                warnings << call.text;
+        }
+        QCOMPARE(warnings.size(), locked ? 1 : 0);
+        QCOMPARE(room.page->keptStockNotes.size(), locked ? 1 : 0);
+        if (locked)
+            QVERIFY2(warnings.first().contains(QStringLiteral("招行")), qPrintable(warnings.first()));
+        // The pressed item's own note is shown; a stock goes to the chart.
+        QCOMPARE(room.page->tacticsEditor->toPlainText(), stock ? QStringLiteral("n1") : QStringLiteral("摘要"));
+        if (stock)
+            QCOMPARE(room.main()->code(), QStringLiteral("600000"));
+        if (!locked) {
+            QTRY_COMPARE(tree->topLevelItemCount(), 1);
+            QVERIFY(room.page->keptStockNotes.isEmpty());
+        }
+        tacticPoolItem = nullptr;
+        tacticPoolTable.clear();
+        tacticRowId = 0;
     }
 };
 

@@ -292,6 +292,7 @@ private slots:
         QTest::newRow("201 text id") << 201 << QByteArray("{\"share_id\":\"x9\"}") << "x9" << done;
         QTest::newRow("fraction id") << 200 << QByteArray("{\"share_id\":1.5}") << "" << noId;
         QTest::newRow("empty id") << 200 << QByteArray("{\"share_id\":\"\"}") << "" << noId;
+        QTest::newRow("dots alone: no share's id") << 200 << QByteArray("{\"share_id\":\"..\"}") << "" << noId;
         QTest::newRow("no id") << 200 << QByteArray("{}") << "" << noId;
         QTest::newRow("not json") << 200 << QByteArray("ok") << "" << noId;
         QTest::newRow("500 with id") << 500 << QByteArray("{\"share_id\":\"abc\"}") << "" << failed;
@@ -569,6 +570,41 @@ private slots:
         QCOMPARE(prompts.calls(ScriptedPrompts::ConfirmCall).first().title, QStringLiteral("取消分享"));
         QCOMPARE(prompts.calls(ScriptedPrompts::ConfirmCall).first().text, QStringLiteral("确认取消分享？"));
         QCOMPARE(api->requests().size(), 0);
+    }
+
+    // The share id is one path segment of "api/shares/<id>" in every
+    // request; an id of dots alone names no share and sends nothing.
+    void shareIdIsOnePathSegment_data()
+    {
+        QTest::addColumn<bool>("unshare");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QByteArray>("target"); // of the first request; empty: none sent
+        QTest::newRow("sync, a plain id") << false << "abc" << QByteArray("/api/shares/abc");
+        QTest::newRow("sync, slashes and dots") << false << "1/../x" << QByteArray("/api/shares/1%2F..%2Fx");
+        QTest::newRow("unshare, slashes and dots") << true << "1/../x" << QByteArray("/api/shares/1%2F..%2Fx");
+        QTest::newRow("unshare, query and fragment") << true << "a?b#c" << QByteArray("/api/shares/a%3Fb%23c");
+        QTest::newRow("unshare, dots alone") << true << ".." << QByteArray();
+    }
+    void shareIdIsOnePathSegment()
+    {
+        QFETCH(bool, unshare);
+        QFETCH(QString, id);
+        QFETCH(QByteArray, target);
+        writeTreeFile(shareTree(sharedAttrs()));
+        FavHost host;
+        ScriptedPrompts prompts;
+        prompts.queueConfirm(true);
+        auto *root = find(host.tree, QStringLiteral("根"));
+        root->setData(0, ShareIdRole, id);
+        syncOrUnshare(host, root, unshare);
+        if (target.isEmpty()) {
+            QTest::qWait(50);
+            QVERIFY(api->requests().isEmpty());
+            QCOMPARE(messages(prompts), QStringList{QStringLiteral("该策略池未分享")});
+        } else {
+            QVERIFY(!api->requests().isEmpty());
+            QCOMPARE(api->requests().first().target, target);
+        }
     }
 
     // A server that never answers: the time-out fails the sync, and the tree
