@@ -165,6 +165,9 @@ public:
     // true when the message is taken. nativeEvent unpacks it on Windows.
     bool handleDriveMessage(const QByteArray &bytes);
     // The six-digit code of a drive message, or empty when it carries none.
+    // A market prefix that is not the digits' exchange names another
+    // instrument (SH000001 is 上证指数, not 平安银行): then the prefixed code,
+    // which names no stock.
     static QString driveCodeOf(const QByteArray &bytes);
     // Alt+D: drive messages also show the stock in the market page's chart.
     void toggleChartDrive();
