@@ -478,6 +478,10 @@ private:
     void onActivePoolChanged(const QString &blockName, const QString &displayName);
     // The application key filter's rules; true when the key is consumed.
     bool routeKeyPress(QObject *watched, QKeyEvent *event);
+    // The page a key typed into that window acts on: the current tab of
+    // this window, a detached window's page, the market page for its chart
+    // window; null for any other window.
+    QWidget *pageOfKeyWindow(const QWidget *window) const;
     void closeDetachedWindows();
 
     // Market clock.
