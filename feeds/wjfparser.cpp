@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "globals.h"
 #include "realstockdata.h"
+#include "stockcode.h"
 #include "stocktable.h"
 #include "wjfbars.h"
 
@@ -177,6 +178,10 @@ void applyRealtime(const Bytes &answer)
                 continue;
             }
 
+            // An index the table does not keep (SH000016 上证50) is not the
+            // Shenzhen stock of its digits.
+            if (StockCode::namesOtherExchange(code, code.size() - 6))
+                continue;
             const auto stockIt = stockMap.find(code.right(6));
             if (stockIt == stockMap.end())
                 continue;
