@@ -41,9 +41,6 @@ QString exchangeOf(const QString &bareCode)
     case '2':
     case '3':
         return QStringLiteral("SZ");
-    case '4':
-    case '8':
-        return QStringLiteral("BJ");
     default:
         return QString();
     }

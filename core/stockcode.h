@@ -18,7 +18,7 @@ QString withMarket(const QString &code);
 QString bare(const QString &code);
 
 // The exchange whose stock codes begin as this one does: "SH" for 6 and 9,
-// "SZ" for 0, 2 and 3, "BJ" for 4 and 8; empty for anything else.
+// "SZ" for 0, 2 and 3; empty for anything else (no exchange is judged).
 QString exchangeOf(const QString &bareCode);
 // The exchange ("SH", "SZ", "BJ") that text names beside the six digits at
 // digitsAt: by a two-letter prefix or suffix ("SH000001", "sz#600000",

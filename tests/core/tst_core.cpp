@@ -218,6 +218,7 @@ private slots:
         QTest::newRow("words around") << "贵州茅台 600519 备注" << 5 << false;
         QTest::newRow("Chinese prefix") << "沪深600000" << 2 << false;
         QTest::newRow("fund code") << "SZ510050" << 2 << false;
+        QTest::newRow("Beijing code is not judged") << "1830799" << 1 << false;
         QTest::newRow("out of range") << "SH0001" << 2 << false;
     }
     void otherExchange()
