@@ -290,14 +290,8 @@ private slots:
         roomChart->setSymbol(QStringLiteral("000001"), QStringLiteral("平安银行"));
         QCOMPARE(f.currentKey(), QStringLiteral("market"));
 
-        w.detachPage("stone");
-        DetachedPageWindow *window = w.detachedWindow("stone");
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        auto *inRoom = new KeyRecorder(window->page());
-        window->page()->layout()->addWidget(inRoom);
-        inRoom->show();
-        inRoom->setFocus();
+        KeyRecorder *inRoom = f.detachWithFocusedRecorder("stone");
+        QVERIFY(inRoom);
         QTest::keyClick(inRoom, Qt::Key_Insert);
         QCOMPARE(loadPoolFile(pool, 0), QStringList{"000001"});
 
@@ -309,7 +303,7 @@ private slots:
         QTest::keyClick(onMarket, Qt::Key_Insert);
         QCOMPARE(loadPoolFile(pool, 0), (QStringList{"000001", "600000"}));
         // Control: the room attached takes its own stock, which is there now.
-        window->close();
+        w.detachedWindow("stone")->close();
         QCOMPARE(f.currentKey(), QStringLiteral("stone"));
         auto *attached = addToPage<KeyRecorder>(room);
         attached->setFocus();
@@ -327,14 +321,8 @@ private slots:
         auto *market = qobject_cast<MarketPage *>(w.pageForKey("market"));
         QCOMPARE(f.currentKey(), QStringLiteral("market"));
         const bool panel = market->embeddedChartPanel()->isActive();
-        w.detachPage("nav");
-        DetachedPageWindow *window = w.detachedWindow("nav");
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        auto *inNav = new KeyRecorder(window->page());
-        window->page()->layout()->addWidget(inNav);
-        inNav->show();
-        inNav->setFocus();
+        KeyRecorder *inNav = f.detachWithFocusedRecorder("nav");
+        QVERIFY(inNav);
         QTest::keyClick(inNav, Qt::Key_X, Qt::ControlModifier);
         QCOMPARE(inNav->keys, QStringList{"Ctrl+X"});
         QCOMPARE(market->embeddedChartPanel()->isActive(), panel);
