@@ -43,6 +43,16 @@ W *addToPage(QWidget *page)
     return w;
 }
 
+// The training room's main chart.
+ChartView *roomChart(MainWindow &w)
+{
+    for (ChartView *view : w.pageForKey("stone")->findChildren<ChartView *>()) {
+        if (view->viewId() == QLatin1String("history_main"))
+            return view;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class PageTabsTest : public QObject
@@ -262,6 +272,16 @@ private slots:
         QVERIFY(loadPoolFile(pool, 0).isEmpty());
         QCOMPARE(f.messages().last(), QStringLiteral("提示|无效的股票代码：399001"));
         QVERIFY(onMarket->keys.isEmpty());
+        // The training room routes Insert the same way.
+        QVERIFY(roomChart(w));
+        roomChart(w)->setSymbol(QStringLiteral("000688"), QStringLiteral("科创50"));
+        f.tabs()->setCurrentIndex(2);
+        auto *onRoom = addToPage<KeyRecorder>(pageOf(f, "stone"));
+        onRoom->setFocus();
+        QTest::keyClick(onRoom, Qt::Key_Insert);
+        QVERIFY(loadPoolFile(pool, 0).isEmpty());
+        QCOMPARE(f.messages().last(), QStringLiteral("提示|无效的股票代码：000688"));
+        f.tabs()->setCurrentIndex(0);
         // Control: the stock of those digits is added.
         market->showStock("000688", QStringLiteral("国城矿业"), QString());
         QCOMPARE(market->currentName(), QStringLiteral("国城矿业"));
@@ -281,13 +301,8 @@ private slots:
         auto *market = qobject_cast<MarketPage *>(w.pageForKey("market"));
         market->showStock("600000", QStringLiteral("浦发银行"), QString());
         QWidget *room = w.pageForKey("stone");
-        ChartView *roomChart = nullptr;
-        for (ChartView *view : room->findChildren<ChartView *>()) {
-            if (view->viewId() == QLatin1String("history_main"))
-                roomChart = view;
-        }
-        QVERIFY(roomChart);
-        roomChart->setSymbol(QStringLiteral("000001"), QStringLiteral("平安银行"));
+        QVERIFY(roomChart(w));
+        roomChart(w)->setSymbol(QStringLiteral("000001"), QStringLiteral("平安银行"));
         QCOMPARE(f.currentKey(), QStringLiteral("market"));
 
         KeyRecorder *inRoom = f.detachWithFocusedRecorder("stone");
