@@ -17,4 +17,18 @@ QString withMarket(const QString &code);
 // ("sh600000", "600000.SS"); empty when there are none.
 QString bare(const QString &code);
 
+// The exchange whose stock codes begin as this one does: "SH" for 6 and 9,
+// "SZ" for 0, 2 and 3; empty for anything else (no exchange is judged).
+QString exchangeOf(const QString &bareCode);
+// The exchange ("SH", "SZ", "BJ") that text names beside the six digits at
+// digitsAt: by a two-letter prefix or suffix ("SH000001", "sz#600000",
+// "000001.SH"; "SS" is Shanghai) or, on a line of seven digits, by the
+// 通达信 market digit in front (1 Shanghai, 0 Shenzhen). Empty when it names
+// none.
+QString exchangeNamedBeside(const QString &text, int digitsAt);
+// True when text names beside the digits an exchange that is not theirs.
+// 000001 is both 上证指数 and 平安银行: "SH000001" and the block line
+// "1000001" name the index, never the stock.
+bool namesOtherExchange(const QString &text, int digitsAt);
+
 } // namespace StockCode

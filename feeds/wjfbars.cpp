@@ -6,6 +6,7 @@
 #include "minutebartime.h"
 #include "positionrecord.h"
 #include "realstockdata.h"
+#include "stockcode.h"
 #include "stocktable.h"
 #include "volumetotal.h"
 
@@ -161,6 +162,9 @@ Stock *findQuoteRecord(const QString &code)
     const auto index = indexMap.find(normalizeIndexCode(code));
     if (index != indexMap.end())
         return &index->second;
+    // Another index's bars never land on the stock of its digits.
+    if (StockCode::namesOtherExchange(code, code.size() - 6))
+        return nullptr;
     const auto stock = stockMap.find(code.right(6));
     return stock == stockMap.end() ? nullptr : &stock->second;
 }

@@ -44,7 +44,8 @@ ChartShow::KLineData barFromRecord(const QString &kind, const QString &code,
 qint64 packMinuteKey(const QDateTime &t);
 
 // The index record of the normalised code, else the stock of its last six
-// characters, else null. Caller holds stockTableLock.
+// characters unless the prefix names another exchange (SH000016 is no
+// Shenzhen stock), else null. Caller holds stockTableLock.
 Stock *findQuoteRecord(const QString &code);
 
 // Extends the record's one-minute series with a quote (time, price and the

@@ -4,6 +4,7 @@
 #include "daylimits.h"
 #include "globals.h"
 #include "realstockdata.h"
+#include "stockcode.h"
 #include "stocktable.h"
 #include "wjfbars.h"
 
@@ -178,6 +179,10 @@ void applyRealtime(const Bytes &answer)
                 continue;
             }
 
+            // An index the table does not keep (SH000016 上证50) is not the
+            // Shenzhen stock of its digits.
+            if (StockCode::namesOtherExchange(code, code.size() - 6))
+                continue;
             const auto stockIt = stockMap.find(code.right(6));
             if (stockIt == stockMap.end())
                 continue;

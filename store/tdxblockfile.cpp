@@ -59,7 +59,8 @@ QStringList readTdxBlockFile(const QString &name)
     QStringList codes;
     for (const QString &line : splitTextLines(QString::fromUtf8(file.readAll()))) {
         const QString text = line.trimmed();
-        if (!text.isEmpty())
+        // "1000001" is 上证指数, not 平安银行: such a line names no stock.
+        if (!text.isEmpty() && !StockCode::namesOtherExchange(text, text.size() - 6))
             codes << text.right(6);
     }
     return codes;

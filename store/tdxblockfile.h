@@ -11,7 +11,9 @@
 QString tdxBlockFilePath(const QString &name);
 
 // The codes of the block in file order (the last six characters of every
-// non-blank line, so longer prefixes are fine); empty when it cannot be read.
+// non-blank line, so longer prefixes are fine; a line whose market digit or
+// prefix names another exchange than its code's is an index and left out);
+// empty when it cannot be read.
 QStringList readTdxBlockFile(const QString &name);
 
 // Adds one stock to the block, creating the file when missing (not the

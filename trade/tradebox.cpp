@@ -2,6 +2,7 @@
 
 #include "globals.h"
 #include "repeatguard.h"
+#include "stockcode.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -27,6 +28,10 @@ bool readOrderToolCodeList(const QString &path)
     while (!in.atEnd()) {
         const QStringList fields = in.readLine().split(QLatin1Char('|'), Qt::KeepEmptyParts);
         if (fields.size() < 2)
+            continue;
+        // "SH000001|上证指数" names an index, never 平安银行.
+        const QString &first = fields.at(0);
+        if (StockCode::namesOtherExchange(first, first.size() - 6))
             continue;
         Trade entry;
         entry.code = fields.at(0).right(6);

@@ -165,6 +165,9 @@ public:
     // true when the message is taken. nativeEvent unpacks it on Windows.
     bool handleDriveMessage(const QByteArray &bytes);
     // The six-digit code of a drive message, or empty when it carries none.
+    // A market prefix that is not the digits' exchange names another
+    // instrument (SH000001 is 上证指数, not 平安银行): then the prefixed code,
+    // which names no stock.
     static QString driveCodeOf(const QByteArray &bytes);
     // Alt+D: drive messages also show the stock in the market page's chart.
     void toggleChartDrive();
@@ -475,6 +478,10 @@ private:
     void onActivePoolChanged(const QString &blockName, const QString &displayName);
     // The application key filter's rules; true when the key is consumed.
     bool routeKeyPress(QObject *watched, QKeyEvent *event);
+    // The page a key typed into that window acts on: the current tab of
+    // this window, a detached window's page, the market page for its chart
+    // window; null for any other window.
+    QWidget *pageOfKeyWindow(const QWidget *window) const;
     void closeDetachedWindows();
 
     // Market clock.

@@ -14,6 +14,7 @@
 #include "marketpage.h"
 #include "prompts.h"
 #include "sizerules.h"
+#include "stocktable.h"
 
 #include <QEvent>
 #include <QSettings>
@@ -35,6 +36,17 @@ const QString keySideWidth = QStringLiteral("MainWindow/ActiveFavoriteSideWidth"
 const QString keySideRatio = QStringLiteral("MainWindow/ActiveFavoriteSideRatio");
 const QString keySideBlock = QStringLiteral("MainWindow/ActiveFavoriteSideBlockName");
 const QString keySideDisplay = QStringLiteral("MainWindow/ActiveFavoriteSideDisplayName");
+
+// The chart views tell an index by its name: 科创50 carries 000688, the
+// digits of 国城矿业, so the digits alone would name the stock.
+bool namesAnIndex(const QString &name)
+{
+    for (const IndexInfo &info : stockIndexInfos) {
+        if (name == QString::fromUtf8(info.name))
+            return true;
+    }
+    return false;
+}
 
 QVariant storedValue(const QString &key, const QVariant &fallback)
 {
@@ -368,7 +380,6 @@ void MainWindow::saveActiveFavoriteSideState()
 
 void MainWindow::addCodeToActiveFavoritePool(const QString &code, const QString &name)
 {
-    Q_UNUSED(name)
     if (!globalFavoritePanel)
         return;
     const QString trimmed = code.trimmed();
@@ -376,6 +387,11 @@ void MainWindow::addCodeToActiveFavoritePool(const QString &code, const QString 
         return;
     if (globalFavoritePanel->activeBlockName().isEmpty()) {
         Prompts::instance().information(this, QStringLiteral("提示"), QStringLiteral("当前没有激活的自选池"));
+        return;
+    }
+    // A pool keeps stocks; an index is refused as the pool refuses 999999.
+    if (namesAnIndex(name.trimmed())) {
+        Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("无效的股票代码：%1").arg(trimmed));
         return;
     }
     if (globalFavoritePanel->addCodeToActivePool(trimmed) && activeFavoriteSidePopup)

@@ -7,6 +7,7 @@
 #include "globals.h"
 #include "marketpage.h"
 #include "sizerules.h"
+#include "stockcode.h"
 #include "stocktable.h"
 #include "tdxtext.h"
 #include "topbar.h"
@@ -193,9 +194,14 @@ QString MainWindow::driveCodeOf(const QByteArray &bytes)
     const QStringList parts = text.split(QLatin1Char('|'));
     if (parts.isEmpty())
         return QString();
-    const QString code = parts.first().right(6);
+    const QString first = parts.first();
+    const QString code = first.right(6);
     // Six ASCII digits only: "+12345" or "-12345" would pass a number check.
-    return isSixAsciiDigits(code) ? code : QString();
+    if (!isSixAsciiDigits(code))
+        return QString();
+    if (StockCode::namesOtherExchange(first, first.size() - 6))
+        return StockCode::exchangeNamedBeside(first, first.size() - 6) + code;
+    return code;
 }
 
 bool MainWindow::handleDriveMessage(const QByteArray &bytes)
@@ -208,6 +214,9 @@ bool MainWindow::handleDriveMessage(const QByteArray &bytes)
     if (code == lastDriveCode || codeEchoGuard)
         return true;
     lastDriveCode = code;
+    // An index with a stock's digits: no stock of the table is meant.
+    if (!isSixAsciiDigits(code))
+        return true;
     getconcept_industry(code);
     QString stockCode;
     QString concept;

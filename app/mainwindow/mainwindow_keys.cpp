@@ -13,6 +13,7 @@
 #include "hislimitupmodel.h"
 #include "histroypage.h"
 #include "limituprow.h"
+#include "marketchartwindow.h"
 #include "marketpage.h"
 #include "sizerules.h"
 #include "stocksqlmng.h"
@@ -214,13 +215,34 @@ void MainWindow::showStockOnCurrentPage(const QString &code, const QString &name
 // ---------------------------------------------------------------------------
 // Keys
 
+QWidget *MainWindow::pageOfKeyWindow(const QWidget *window) const
+{
+    if (window == this)
+        return tabWidget ? tabWidget->currentWidget() : nullptr;
+    if (const auto *detached = qobject_cast<const DetachedPageWindow *>(window))
+        return detached->page();
+    if (marketPage && window && window == marketPage->chartWindow())
+        return marketPage;
+    return nullptr;
+}
+
 bool MainWindow::routeKeyPress(QObject *watched, QKeyEvent *event)
 {
     KeyWizard *wizard = keyWizard;
     const bool guarded = keyInputGuarded(wizard);
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers();
-    QWidget *current = tabWidget ? tabWidget->currentWidget() : nullptr;
+    // The widget the key is typed into; a window's own event comes before
+    // its focus widget's.
+    QWidget *target = qobject_cast<QWidget *>(watched);
+    if (!target)
+        target = QApplication::focusWidget();
+    if (!target)
+        target = QApplication::activeWindow();
+    QWidget *const keyWindow = target ? target->window() : nullptr;
+    // The page the user types over: a key a detached window passes on acts
+    // on that window's page, never on the main window's tab.
+    QWidget *current = pageOfKeyWindow(keyWindow);
 
     if (key == Qt::Key_Insert && mods == Qt::NoModifier && !guarded) {
         QString code;
@@ -261,12 +283,7 @@ bool MainWindow::routeKeyPress(QObject *watched, QKeyEvent *event)
     if (isWizardKey(key) && isTyping(mods) && isWizardText(event->text()) && !guarded) {
         // Only keys typed into this window: a key a detached window passed
         // on (Shift+A there) must not open this window's wizard.
-        QWidget *target = qobject_cast<QWidget *>(watched);
-        if (!target)
-            target = QApplication::focusWidget();
-        if (!target)
-            target = QApplication::activeWindow();
-        if (target && target->window() != this)
+        if (keyWindow && keyWindow != this)
             return false;
         if (trainingPage && current == trainingPage)
             return openKeyWizard(event->text(), 1);

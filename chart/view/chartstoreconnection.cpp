@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QVariant>
 
 QSqlDatabase openChartStoreConnection(const QString &connectionName, const QString &fileName,
                                       const char *const *schema, int schemaCount)
@@ -35,6 +36,37 @@ QSqlDatabase openChartStoreConnection(const QString &connectionName, const QStri
         }
     }
     return db;
+}
+
+bool upgradeChartStoreOnce(QSqlDatabase &db, int version, const std::function<bool(QSqlDatabase &)> &step)
+{
+    const auto current = [&db](int *out) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+            return false;
+        *out = q.value(0).toInt();
+        return true;
+    };
+    int at = 0;
+    if (!db.isOpen() || !current(&at))
+        return false;
+    if (at >= version)
+        return true;
+    if (!db.transaction())
+        return false;
+    // Another connection on the file may have done it meanwhile.
+    bool ok = current(&at);
+    if (ok && at < version) {
+        ok = step(db);
+        if (ok) {
+            QSqlQuery q(db);
+            ok = q.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+        }
+    }
+    if (ok && db.commit())
+        return true;
+    db.rollback();
+    return false;
 }
 
 void closeChartStoreConnection(const QString &connectionName)

@@ -11,6 +11,10 @@
 // its own; all views share the file, so two views of one stock and period
 // share a row and the last save wins.
 //
+// Files of earlier versions kept an index's drawings under its digits; the
+// first open moves those of 上证指数, 深圳成指, 创业板指, 中证500 and 沪深300
+// (digits no stock carries) to the market code, once per file.
+//
 // The array is opaque here: the candle chart writes and reads it.
 //
 // GUI thread only.

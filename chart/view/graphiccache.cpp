@@ -30,10 +30,28 @@ const char GroupFilter[] = "WHERE CATEGORY = :category AND SYMBOL = :symbol AND 
 
 const char LiveNewestFirst[] = "AND (EXPIRES_AT = 0 OR EXPIRES_AT >= :now) ORDER BY UPDATED_AT DESC LIMIT 1";
 
+// Until now an index's analyses were kept under its digits. 科创50 (000688)
+// and 中证1000 (000852) shared theirs with 国城矿业 and 石化机械, so a row of
+// those digits may be the index's, drawn over the stock: they go, once per
+// file, and the next request answers again.
+bool dropSharedIndexRows(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("DELETE FROM GRAPHIC_CACHE WHERE SYMBOL = :a OR SYMBOL = :b")))
+        return false;
+    q.bindValue(QStringLiteral(":a"), QStringLiteral("000688"));
+    q.bindValue(QStringLiteral(":b"), QStringLiteral("000852"));
+    return q.exec();
+}
+
 QSqlDatabase openCache(const QString &connection)
 {
-    return openChartStoreConnection(connection, QStringLiteral("graphic_cache.db"), Schema,
-                                    int(sizeof Schema / sizeof Schema[0]));
+    QSqlDatabase db = openChartStoreConnection(connection, QStringLiteral("graphic_cache.db"), Schema,
+                                               int(sizeof Schema / sizeof Schema[0]));
+    // A failure is tried again at the next open; lookups go on meanwhile.
+    if (db.isOpen())
+        upgradeChartStoreOnce(db, 1, dropSharedIndexRows);
+    return db;
 }
 
 qint64 nowSeconds()

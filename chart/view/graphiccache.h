@@ -28,7 +28,9 @@ struct GraphicCacheEntry
 // one cache with a named connection of its own; all views share the file.
 //
 // A row belongs to a group (category, symbol, period, adjust type, source);
-// lookups give the most recently updated live row. Failures are silent: a
+// lookups give the most recently updated live row. The first open of a
+// file of an earlier version drops the rows of 000688 and 000852, which may
+// be 科创50's and 中证1000's analyses rather than their stocks'. Failures are silent: a
 // lookup answers false and leaves the out entry alone, a write does nothing
 // (and says so through its result).
 //

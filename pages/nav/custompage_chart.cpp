@@ -11,6 +11,7 @@
 #include "chartview.h"
 #include "custompage.h"
 #include "globals.h"
+#include "stockcode.h"
 #include "stocktable.h"
 
 #include <QAction>
@@ -280,6 +281,12 @@ void CustomPage::setStock(const QString &codeIn, const QString &nameIn, const QS
         name = found;
     else if (name.isEmpty())
         name = code;
+    // One form between the page and its view, which keeps the digits: a code
+    // saved as "SH999999" would set the chart again at every visit, back to
+    // its latest bars.
+    const QString digits = canonical.isEmpty() ? StockCode::bare(code) : canonical.right(6);
+    if (!digits.isEmpty())
+        code = digits;
 
     latestDaily.symbol = code.trimmed().toUpper();
     latestDaily.name = name;

@@ -193,6 +193,43 @@ private slots:
         QCOMPARE(StockCode::bare(QStringLiteral("000001.SZ")), QStringLiteral("000001"));
         QCOMPARE(StockCode::bare(QStringLiteral("12345")), QString());
     }
+
+    // 000001 is 上证指数 in Shanghai and 平安银行 in Shenzhen: what is named
+    // beside the digits tells them apart.
+    void otherExchange_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<bool>("other");
+        QTest::newRow("SH index digits") << "SH000001" << 2 << true;
+        QTest::newRow("STAR 50") << "sh000688" << 2 << true;
+        QTest::newRow("SZ stock") << "SZ000001" << 2 << false;
+        QTest::newRow("SH stock") << "SH600000" << 2 << false;
+        QTest::newRow("separator after the prefix") << "SH#600001" << 3 << false;
+        QTest::newRow("separator, other exchange") << "SH#000001" << 3 << true;
+        QTest::newRow("suffix") << "000001.SH" << 0 << true;
+        QTest::newRow("suffix SS") << "600000.SS" << 0 << false;
+        QTest::newRow("suffix SZ") << "000001.SZ" << 0 << false;
+        QTest::newRow("block line, Shanghai index") << "1000001" << 1 << true;
+        QTest::newRow("block line, Shenzhen stock") << "0000001" << 1 << false;
+        QTest::newRow("block line, Shanghai stock") << "1600000" << 1 << false;
+        QTest::newRow("block line, 0 with 6") << "0600000" << 1 << true;
+        QTest::newRow("unknown market digit") << "4300470" << 1 << false;
+        QTest::newRow("bare digits") << "000001" << 0 << false;
+        QTest::newRow("letters of a word") << "HASH000001" << 4 << false;
+        QTest::newRow("words around") << "贵州茅台 600519 备注" << 5 << false;
+        QTest::newRow("Chinese prefix") << "沪深600000" << 2 << false;
+        QTest::newRow("fund code") << "SZ510050" << 2 << false;
+        QTest::newRow("Beijing code is not judged") << "1830799" << 1 << false;
+        QTest::newRow("out of range") << "SH0001" << 2 << false;
+    }
+    void otherExchange()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, at);
+        QFETCH(bool, other);
+        QCOMPARE(StockCode::namesOtherExchange(text, at), other);
+    }
 };
 KELVANE_TEST(StockCodeTest)
 

@@ -345,6 +345,13 @@ private slots:
         QCOMPARE(findQuoteRecord(QStringLiteral("SH000001")), &indexMap.at(QStringLiteral("SH999999")));
         QCOMPARE(findQuoteRecord(QStringLiteral("SZ000001")), &stockMap.at(QStringLiteral("000001")));
         QCOMPARE(findQuoteRecord(QStringLiteral("SH600001")), nullptr);
+        // An index the table does not keep is not the stock of its digits:
+        // SH000016 is 上证50, not 深康佳A.
+        lock.unlock();
+        QWriteLocker write(&stockTableLock);
+        stockMap[QStringLiteral("000016")].code = QStringLiteral("000016");
+        QCOMPARE(findQuoteRecord(QStringLiteral("SH000016")), nullptr);
+        QCOMPARE(findQuoteRecord(QStringLiteral("SZ000016")), &stockMap.at(QStringLiteral("000016")));
     }
 
     void minuteAnswerFeedsAPosition()

@@ -6,6 +6,7 @@
 #include "wjftestutil.h"
 
 #include <QSignalSpy>
+#include <QWriteLocker>
 #include <QTest>
 
 #include <cmath>
@@ -102,6 +103,23 @@ private slots:
         QCOMPARE(i.enter_time, 1234567);
         QCOMPARE(i.turnoverAmount, 4.5e11f);
         QVERIFY(std::fabs(i.inc - 1.6666666f) < 1e-4f);
+    }
+
+    // 网际风 sends Shanghai indexes the table does not keep (SH000016 上证50):
+    // they never become the quote of the Shenzhen stock of their digits.
+    void anIndexQuoteIsNoStocksQuote()
+    {
+        {
+            QWriteLocker lock(&stockTableLock);
+            Stock &s = stockMap[QStringLiteral("000016")];
+            s.code = QStringLiteral("000016");
+            s.currentPrice = 4.f;
+        }
+        QSignalSpy quotes(realStockData, &RealStockData::chartQuoteUpdated);
+        parse(realtime({quote(QStringLiteral("SH000016"), 2650.f, 2600.f), quote(QStringLiteral("SZ000001"), 9.f, 10.f)}));
+        QCOMPARE(quotes.size(), 1);
+        QCOMPARE(WjfTest::stockCopy(QStringLiteral("000016")).currentPrice, 4.f);
+        QCOMPARE(WjfTest::stockCopy(QStringLiteral("000001")).currentPrice, 9.f);
     }
 
     void singlePriceRecord()

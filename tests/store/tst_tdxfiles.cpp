@@ -390,6 +390,17 @@ private slots:
         QVERIFY(readTdxBlockFile(QStringLiteral("none")).isEmpty());
     }
 
+    // 1000001 is 上证指数, not 平安银行: the 备标池 holds no index, so 平安银行
+    // can still be added beside it.
+    void anIndexLineIsNoStock()
+    {
+        const QString path = tdxBlockFilePath(QStringLiteral("bbc"));
+        QVERIFY(putFile(path, "1000001\r\n1000688\r\nSH000852\r\n1600000\r\n0300750\r\n"));
+        QCOMPARE(readTdxBlockFile(QStringLiteral("bbc")), QStringList({"600000", "300750"}));
+        QVERIFY(writeTdxBlockFile(QStringLiteral("bbc"), QStringLiteral("000001")));
+        QCOMPARE(readTdxBlockFile(QStringLiteral("bbc")), QStringList({"600000", "300750", "000001"}));
+    }
+
     void missingFolderFails()
     {
         QDir(tdxDirPath.value() + "T0002/blocknew").removeRecursively();

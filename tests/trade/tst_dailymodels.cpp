@@ -115,7 +115,7 @@ void installClassificationTable()
     s.digit = 4;
     t.push_back(s);
     TradeFixture::install(std::move(t));
-    QVERIFY(putFile(tdxFolder() + "/T0002/blocknew/bbc.blk", "1600008\r\n0600002\r\n0999999\r\n\r\n1600008\r\n"));
+    QVERIFY(putFile(tdxFolder() + "/T0002/blocknew/bbc.blk", "1600008\r\n1600002\r\n0999999\r\n\r\n1600008\r\n"));
 }
 
 Models expectedModels()

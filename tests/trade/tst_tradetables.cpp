@@ -692,6 +692,26 @@ private slots:
         }
     }
 
+    // The order tool lists indexes too: 上证指数 (SH000001) does not name
+    // the order box's 平安银行.
+    void anIndexOfTheCodeListNamesNoStock()
+    {
+        const QString path = TestSupport::programDir() + QStringLiteral("/code_index.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("SH000001|上证指数\nSH000688|科创50\nSZ000001|平安银行\n").toUtf8());
+        file.close();
+        tradeSettings->setValue(QStringLiteral("Trade/codelistpath"), path);
+        TradeBox box;
+        QCOMPARE(orderToolCodeList.size(), size_t(1));
+        for (const char *code : {"000001", "000688"}) {
+            currentTrade.code = QLatin1String(code);
+            box.updatecode();
+            QCOMPARE(box.nameLabel->text(),
+                     currentTrade.code == QLatin1String("000001") ? QStringLiteral("平安银行") : QStringLiteral("未知名称"));
+        }
+    }
+
     void missingListNamesNothing()
     {
         tradeSettings->setValue(QStringLiteral("Trade/codelistpath"), QString(TestSupport::programDir() + "/none.txt"));

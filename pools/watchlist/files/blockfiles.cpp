@@ -3,6 +3,7 @@
 #include "lightfiledialog.h"
 #include "prompts.h"
 #include "savefile.h"
+#include "stockcode.h"
 #include "watchpoolfiles.h"
 
 #include <QFileInfo>
@@ -76,10 +77,15 @@ QStringList importBlockFile(const QString &path, QString *error)
     };
     for (const QString &trimmed : qAsConst(lines)) {
         const QString tail = trimmed.right(6);
-        if (isAShareCode(tail) && take(tail))
-            continue;
+        if (isAShareCode(tail)) {
+            // "1000001" is 上证指数: no stock of the line's digits is meant.
+            if (StockCode::namesOtherExchange(trimmed, trimmed.size() - 6))
+                continue;
+            if (take(tail))
+                continue;
+        }
         const QRegularExpressionMatch match = pattern.match(trimmed);
-        if (match.hasMatch())
+        if (match.hasMatch() && !StockCode::namesOtherExchange(trimmed, match.capturedStart(1)))
             take(match.captured(1));
     }
     if (codes.isEmpty() && error)

@@ -12,7 +12,9 @@ class QWidget;
 
 // The codes of a block file in the order found, each once. A line's last six
 // characters are its code when they are six characters starting with 6, 0
-// or 3; else the first such six-digit run in the line. On failure the list
+// or 3; else the first such six-digit run in the line. A code whose market
+// digit or prefix names another exchange ("1000001", "SH000001": 上证指数)
+// is an index and taken for no stock. On failure the list
 // is empty and *error says why ("无法打开文件：<name>", "未解析到有效股票代码").
 QStringList importBlockFile(const QString &path, QString *error);
 

@@ -4,6 +4,7 @@
 #include "globals.h"
 #include "poolfilenotice.h"
 #include "savefile.h"
+#include "stockcode.h"
 #include "watchpoolkeys.h"
 
 #include <QDir>
@@ -97,11 +98,17 @@ QStringList loadPoolFile(const QString &blockName, int maxCount)
 {
     QStringList lines;
     readTrimmedLines(poolFilePath(blockName), &lines);
-    if (maxCount > 0 && lines.size() > maxCount)
-        lines.erase(lines.begin() + maxCount, lines.end());
-    for (QString &line : lines)
-        line = line.right(6);
-    return lines;
+    QStringList codes;
+    for (const QString &line : qAsConst(lines)) {
+        if (maxCount > 0 && codes.size() >= maxCount)
+            break;
+        // An index's line ("1000001", 上证指数) names no stock; rewritten as
+        // its digits it would become 平安银行.
+        if (StockCode::namesOtherExchange(line, line.size() - 6))
+            continue;
+        codes.append(line.right(6));
+    }
+    return codes;
 }
 
 bool savePoolFile(const QString &blockName, const QStringList &codes, QString *error)

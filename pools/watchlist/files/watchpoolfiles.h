@@ -43,8 +43,9 @@ bool readTrimmedLines(const QString &path, QStringList *lines);
 // The codes of a pool file in order, at most maxCount (no limit when
 // maxCount ≤ 0). Each line is trimmed (CR, LF and blanks cost no code);
 // blank lines are skipped; the last six characters of a line are its code,
-// a shorter line is taken whole. Duplicates stay. A missing or unreadable
-// file is an empty pool.
+// a shorter line is taken whole; a line whose market digit or prefix names
+// another exchange than its code's is an index and left out ("1000001").
+// Duplicates stay. A missing or unreadable file is an empty pool.
 QStringList loadPoolFile(const QString &blockName, int maxCount);
 
 // Rewrites the pool file with the codes: each trimmed, written once, as its

@@ -237,14 +237,9 @@ private slots:
         FrameFixture f;
         MainWindow &w = f.buildShown();
         f.tabs()->setCurrentIndex(3); // the main window shows the navigation page
-        w.detachPage("stone");
+        KeyRecorder *recorder = f.detachWithFocusedRecorder("stone");
+        QVERIFY(recorder);
         DetachedPageWindow *window = w.detachedWindow("stone");
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        auto *recorder = new KeyRecorder(window->page());
-        window->page()->layout()->addWidget(recorder);
-        recorder->show();
-        recorder->setFocus();
         QTest::keyClick(recorder, Qt::Key_6);
         QVERIFY(recorder->keys.isEmpty());
         KeyWizard *wizard = window->wizard();

@@ -8,6 +8,7 @@
 // earlier windows removed first.
 
 #include "clock.h"
+#include "detachedpagewindow.h"
 #include "loginharness.h"
 #include "globals.h"
 #include "mainwindow.h"
@@ -27,6 +28,7 @@
 #include <QTest>
 
 #include <QKeyEvent>
+#include <QLayout>
 #include <QWidget>
 
 #include <memory>
@@ -105,6 +107,22 @@ public:
     {
         if (QWidget *w = QApplication::focusWidget())
             w->clearFocus();
+    }
+
+    // Detaches the page of key, activates its window and gives the focus to
+    // a KeyRecorder in the page; null when the window did not become active.
+    KeyRecorder *detachWithFocusedRecorder(const QString &key)
+    {
+        window->detachPage(key);
+        DetachedPageWindow *detached = window->detachedWindow(key);
+        detached->activateWindow();
+        if (!QTest::qWaitForWindowActive(detached))
+            return nullptr;
+        auto *recorder = new KeyRecorder(detached->page());
+        detached->page()->layout()->addWidget(recorder);
+        recorder->show();
+        recorder->setFocus();
+        return recorder;
     }
 
     QTabWidget *tabs() const { return window->findChild<QTabWidget *>(QStringLiteral("mainTabWidget")); }

@@ -1,5 +1,6 @@
 #include "framefixture.h"
 
+#include "marketpage.h"
 #include "sizerules.h"
 #include "tdxtext.h"
 #include "topbar.h"
@@ -56,6 +57,13 @@ private slots:
         QTest::newRow("empty") << QByteArray() << "";
         QTest::newRow("256 bytes") << QByteArray(250, 'x') + "600000" << "600000";
         QTest::newRow("257 bytes") << QByteArray(251, 'x') + "600000" << "";
+        // A prefix that is not the digits' exchange names an index with a
+        // stock's digits: 上证指数 is SH000001, 平安银行 SZ000001.
+        QTest::newRow("Shanghai index, Shenzhen stock's digits") << QByteArray("SH000001|1") << "SH000001";
+        QTest::newRow("科创50") << QByteArray("sh000688") << "SH000688";
+        QTest::newRow("market digit of a block line") << QByteArray("1000001") << "SH000001";
+        QTest::newRow("Shenzhen stock") << QByteArray("SZ000001|平安") << "000001";
+        QTest::newRow("Shanghai stock by market digit") << QByteArray("1600000") << "600000";
     }
     void codeOfAMessage()
     {
@@ -97,6 +105,35 @@ private slots:
         QCOMPARE(w.lastDriveCodeText(), QStringLiteral("123456"));
         QCOMPARE(w.linkedCode(), QStringLiteral("123456"));
         QCOMPARE(generated.size(), 3);
+    }
+
+    // SH000001 is 上证指数: it never makes 平安银行 the stock that is shown,
+    // announced or the order box's.
+    void anIndexMessageNamesNoStock()
+    {
+        tradeSettings->setValue("Setup/tdxChartDriveEnabledStartup", true);
+        FrameFixture f(true);
+        MainWindow &w = f.build();
+        auto *market = qobject_cast<MarketPage *>(w.pageForKey("market"));
+        QVERIFY(w.isChartDriveEnabled());
+        QSignalSpy generated(&w, &MainWindow::stockGenerated);
+        currentTrade = Trade();
+        QVERIFY(w.handleDriveMessage("SH600000"));
+        QCOMPARE(generated.size(), 1);
+        const QString shown = market->currentCode();
+        for (const QByteArray message : {QByteArray("SH000001|1"), QByteArray("SH000688")}) {
+            QVERIFY(w.handleDriveMessage(message));
+            QCOMPARE(generated.size(), 1);
+            QCOMPARE(currentTrade.code, QStringLiteral("600000"));
+            QCOMPARE(w.linkedCode(), QStringLiteral("600000"));
+            QCOMPARE(market->currentCode(), shown);
+        }
+        // The stock of those digits right after is another instrument: it acts.
+        QVERIFY(w.handleDriveMessage("SZ000001"));
+        QCOMPARE(generated.size(), 2);
+        QCOMPARE(generated.last().first().toString(), QStringLiteral("000001"));
+        QCOMPARE(currentTrade.code, QStringLiteral("000001"));
+        tradeSettings->remove("Setup/tdxChartDriveEnabledStartup");
     }
 
     void altDTwiceSwitchesTheDrive()

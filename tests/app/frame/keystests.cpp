@@ -1,5 +1,6 @@
 #include "framefixture.h"
 
+#include "chartview.h"
 #include "custompage.h"
 #include "detachedpagewindow.h"
 #include "activefavoritesidedocktag.h"
@@ -7,6 +8,7 @@
 #include "globalfavoritepanel.h"
 #include "watchpoolfiles.h"
 #include "keywizard.h"
+#include "embeddednavchartpanel.h"
 #include "marketpage.h"
 #include "sizerules.h"
 #include "topbar.h"
@@ -39,6 +41,16 @@ W *addToPage(QWidget *page)
     page->layout()->addWidget(w);
     w->show();
     return w;
+}
+
+// The training room's main chart.
+ChartView *roomChart(MainWindow &w)
+{
+    for (ChartView *view : w.pageForKey("stone")->findChildren<ChartView *>()) {
+        if (view->viewId() == QLatin1String("history_main"))
+            return view;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -220,6 +232,115 @@ private slots:
         QTest::keyClick(onMarket, Qt::Key_Insert);
         QCOMPARE(f.messages().last(), QStringLiteral("提示|无效的股票代码：999999"));
         QVERIFY(loadPoolFile(w.favoritePanel()->activeBlockName(), 0).isEmpty());
+    }
+
+    // 科创50 carries 000688, the digits of 国城矿业, and 深圳成指 399001 is a
+    // code a block line can hold: Insert over an index adds no stock.
+    void insertOverAnIndexAddsNoStock()
+    {
+        FrameFixture f(true);
+        StockDbFixture::Row guocheng;
+        guocheng.id = 12;
+        guocheng.code = QStringLiteral("000688");
+        guocheng.name = QStringLiteral("国城矿业");
+        guocheng.price = guocheng.preclose = 12.0f;
+        QVERIFY(StockDbFixture::addRows(QDir(f.dir).filePath(QStringLiteral("data/nvtinfo.sq")), {guocheng}));
+        MainWindow &w = f.buildShown();
+        auto *market = qobject_cast<MarketPage *>(w.pageForKey("market"));
+        w.favoritePanel()->ensureLoaded();
+        const QString pool = w.favoritePanel()->activeBlockName();
+        QVERIFY(savePoolFile(pool, {})); // the program folder is the class's
+        auto *onMarket = addToPage<KeyRecorder>(pageOf(f, "market"));
+        const auto insert = [&] {
+            onMarket->setFocus();
+            QTest::keyClick(onMarket, Qt::Key_Insert);
+        };
+        for (QPushButton *b : w.findChildren<QPushButton *>("indexBtn")) {
+            if (b->property("indexCode").toString() == "SH000688")
+                b->click();
+        }
+        QCOMPARE(market->currentCode(), QStringLiteral("000688"));
+        QCOMPARE(market->currentName(), QStringLiteral("科创50"));
+        insert();
+        QVERIFY(loadPoolFile(pool, 0).isEmpty());
+        QCOMPARE(f.messages().last(), QStringLiteral("提示|无效的股票代码：000688"));
+        // As the key wizard gives them.
+        market->showStock("000852", QStringLiteral("中证1000"), QStringLiteral("上海指数"));
+        insert();
+        market->showStock("399001", QStringLiteral("深圳成指"), QStringLiteral("深圳指数"));
+        insert();
+        QVERIFY(loadPoolFile(pool, 0).isEmpty());
+        QCOMPARE(f.messages().last(), QStringLiteral("提示|无效的股票代码：399001"));
+        QVERIFY(onMarket->keys.isEmpty());
+        // The training room routes Insert the same way.
+        QVERIFY(roomChart(w));
+        roomChart(w)->setSymbol(QStringLiteral("000688"), QStringLiteral("科创50"));
+        f.tabs()->setCurrentIndex(2);
+        auto *onRoom = addToPage<KeyRecorder>(pageOf(f, "stone"));
+        onRoom->setFocus();
+        QTest::keyClick(onRoom, Qt::Key_Insert);
+        QVERIFY(loadPoolFile(pool, 0).isEmpty());
+        QCOMPARE(f.messages().last(), QStringLiteral("提示|无效的股票代码：000688"));
+        f.tabs()->setCurrentIndex(0);
+        // Control: the stock of those digits is added.
+        market->showStock("000688", QStringLiteral("国城矿业"), QString());
+        QCOMPARE(market->currentName(), QStringLiteral("国城矿业"));
+        insert();
+        QCOMPARE(loadPoolFile(pool, 0), QStringList{"000688"});
+    }
+
+    // Insert typed in the detached training room adds the room's stock, not
+    // the one the main window shows.
+    void keysOfADetachedWindowActOnItsPage()
+    {
+        FrameFixture f(true);
+        MainWindow &w = f.buildShown();
+        w.favoritePanel()->ensureLoaded();
+        const QString pool = w.favoritePanel()->activeBlockName();
+        QVERIFY(savePoolFile(pool, {})); // the program folder is the class's
+        auto *market = qobject_cast<MarketPage *>(w.pageForKey("market"));
+        market->showStock("600000", QStringLiteral("浦发银行"), QString());
+        QWidget *room = w.pageForKey("stone");
+        QVERIFY(roomChart(w));
+        roomChart(w)->setSymbol(QStringLiteral("000001"), QStringLiteral("平安银行"));
+        QCOMPARE(f.currentKey(), QStringLiteral("market"));
+
+        KeyRecorder *inRoom = f.detachWithFocusedRecorder("stone");
+        QVERIFY(inRoom);
+        QTest::keyClick(inRoom, Qt::Key_Insert);
+        QCOMPARE(loadPoolFile(pool, 0), QStringList{"000001"});
+
+        // Control: in the main window Insert takes the market page's stock.
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *onMarket = addToPage<KeyRecorder>(pageOf(f, "market"));
+        onMarket->setFocus();
+        QTest::keyClick(onMarket, Qt::Key_Insert);
+        QCOMPARE(loadPoolFile(pool, 0), (QStringList{"000001", "600000"}));
+        // Control: the room attached takes its own stock, which is there now.
+        w.detachedWindow("stone")->close();
+        QCOMPARE(f.currentKey(), QStringLiteral("stone"));
+        auto *attached = addToPage<KeyRecorder>(room);
+        attached->setFocus();
+        QTest::keyClick(attached, Qt::Key_Insert);
+        QCOMPARE(f.messages().last(), QStringLiteral("提示|股票已存在"));
+        QCOMPARE(loadPoolFile(pool, 0), (QStringList{"000001", "600000"}));
+    }
+
+    // Ctrl+X switches the market page's chart, which a detached navigation
+    // page does not show, even while the main window shows the market page.
+    void ctrlXOfADetachedPageLeavesTheMarketPage()
+    {
+        FrameFixture f;
+        MainWindow &w = f.buildShown();
+        auto *market = qobject_cast<MarketPage *>(w.pageForKey("market"));
+        QCOMPARE(f.currentKey(), QStringLiteral("market"));
+        const bool panel = market->embeddedChartPanel()->isActive();
+        KeyRecorder *inNav = f.detachWithFocusedRecorder("nav");
+        QVERIFY(inNav);
+        QTest::keyClick(inNav, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(inNav->keys, QStringList{"Ctrl+X"});
+        QCOMPARE(market->embeddedChartPanel()->isActive(), panel);
     }
 
     void ctrlXOnlyOnTheMarketPage()

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,6 +73,31 @@ struct ElsewhereFolder
     QTemporaryDir dir;
     QString saved;
 };
+
+// A data file as an earlier version left it (its user_version 0): the table
+// made by the statement and the rows inserted, in a program folder of its own.
+struct EarlierFile
+{
+    EarlierFile(const QString &fileName, const QString &createTable, const QStringList &inserts)
+    {
+        ok = QDir(elsewhere.dir.path()).mkpath(QStringLiteral("data"));
+        RawDb raw(fileName);
+        ok = ok && raw.exec(createTable);
+        for (const QString &insert : inserts)
+            ok = ok && raw.exec(insert);
+    }
+    ElsewhereFolder elsewhere;
+    bool ok = false;
+};
+
+QString drawingRow(const QString &symbol, double price)
+{
+    const QString data = QString::fromUtf8(QJsonDocument(oneLine(price)).toJson(QJsonDocument::Compact));
+    return QStringLiteral("INSERT INTO DRAWINGS (SYMBOL, DATA, UPDATED_AT) VALUES ('%1', '%2', 0)").arg(symbol, data);
+}
+
+const char EarlierDrawings[] =
+    "CREATE TABLE DRAWINGS (ID INTEGER PRIMARY KEY AUTOINCREMENT, SYMBOL TEXT, DATA TEXT, UPDATED_AT INTEGER)";
 
 } // namespace
 
@@ -212,6 +238,44 @@ private slots:
         GraphicCacheEntry out;
         QVERIFY(latest(cache, &out));
         QCOMPARE(out.windowHash, QStringLiteral("old"));
+    }
+
+    // Until now 科创50 kept its analyses under 000688, the digits of 国城矿业:
+    // such a row may be the index's and is dropped once; the index's rows
+    // under its market code and other stocks' stay.
+    void earlierRowsOfSharedIndexDigitsAreDroppedOnce()
+    {
+        const auto row = [](const QString &key, const QString &symbol) {
+            return QStringLiteral("INSERT INTO GRAPHIC_CACHE VALUES ('%1', 'chan', '%2', 5, 1, 'chan_api_v1', 1, 'h', "
+                                  "'{}', '{\"bi\":[1]}', '{}', 1, 1, 0)")
+                .arg(key, symbol);
+        };
+        EarlierFile file(QStringLiteral("graphic_cache.db"),
+                         QStringLiteral("CREATE TABLE GRAPHIC_CACHE (CACHE_KEY TEXT PRIMARY KEY, CATEGORY TEXT NOT NULL, "
+                                        "SYMBOL TEXT NOT NULL, PERIOD_ID INTEGER NOT NULL, ADJUST_TYPE INTEGER NOT NULL, "
+                                        "SOURCE_ID TEXT NOT NULL, DATA_VERSION INTEGER NOT NULL, WINDOW_HASH TEXT NOT "
+                                        "NULL, REQUEST_META TEXT NOT NULL, PAYLOAD TEXT NOT NULL, RENDER_META TEXT NOT "
+                                        "NULL, CREATED_AT INTEGER NOT NULL, UPDATED_AT INTEGER NOT NULL, EXPIRES_AT "
+                                        "INTEGER NOT NULL DEFAULT 0)"),
+                         {row("a", "000688"), row("b", "000852"), row("c", "600000"), row("d", "SH000688")});
+        QVERIFY(file.ok);
+        GraphicCache cache(QStringLiteral("gc_earlier"));
+        const auto found = [&cache](const QString &symbol) {
+            GraphicCacheEntry entry;
+            return cache.findLatest(QStringLiteral("chan"), symbol, 5, 1, QStringLiteral("chan_api_v1"), &entry);
+        };
+        QVERIFY(!found(QStringLiteral("000688")));
+        QVERIFY(!found(QStringLiteral("000852")));
+        QVERIFY(found(QStringLiteral("600000")));
+        QVERIFY(found(QStringLiteral("SH000688")));
+        // Once: 国城矿业's own analysis, stored since, stays.
+        GraphicCacheEntry mine = chanEntry(QStringLiteral("mine"), QStringLiteral("h"), 2000);
+        mine.symbol = QStringLiteral("000688");
+        QVERIFY(cache.upsert(mine));
+        GraphicCache again(QStringLiteral("gc_earlier_again"));
+        GraphicCacheEntry entry;
+        QVERIFY(again.findLatest(QStringLiteral("chan"), QStringLiteral("000688"), 5, 1, QStringLiteral("chan_api_v1"),
+                                 &entry));
     }
 
     void removeGroupTakesEveryHashOfTheGroupOnly()
@@ -472,6 +536,45 @@ private slots:
         v->setSymbol(QStringLiteral("000001"), QStringLiteral("平安银行"));
         v->applyBars(QStringLiteral("000001"), PeriodDay, ViewFixtures::dayBars(60));
         QCOMPARE(chart->drawingsToJson(), oneLine(14));
+    }
+
+    // Until now an index's drawings were kept under its digits. Digits no
+    // stock carries are the index's beyond doubt and move, once, to its
+    // market code; 科创50's 000688 is also 国城矿业's and stays.
+    void anIndexsEarlierDrawingsMoveToItsMarketCode()
+    {
+        EarlierFile file(QStringLiteral("drawings.db"), QLatin1String(EarlierDrawings),
+                         {drawingRow(QStringLiteral("999999_day"), 1), drawingRow(QStringLiteral("399001_week"), 2),
+                          drawingRow(QStringLiteral("399006_m5"), 3), drawingRow(QStringLiteral("SH999999_m5"), 4),
+                          drawingRow(QStringLiteral("999999_m5"), 5), drawingRow(QStringLiteral("600000_day"), 6),
+                          drawingRow(QStringLiteral("000688_day"), 7), drawingRow(QStringLiteral("SH000688_day"), 8)});
+        QVERIFY(file.ok);
+        HostedView h(QStringLiteral("draw_earlier"));
+        ChartView *v = h.view;
+        v->setSymbol(QStringLiteral("999999"), QStringLiteral("上证指数"));
+        v->applyBars(QStringLiteral("999999"), PeriodDay, ViewFixtures::dayBars(60));
+        QCOMPARE(v->chartWidget()->drawingsToJson(), oneLine(1));
+
+        DrawingStore store(QStringLiteral("ds_earlier"));
+        QCOMPARE(store.load(QStringLiteral("SZ399001_week")), oneLine(2));
+        QCOMPARE(store.load(QStringLiteral("SZ399006_m5")), oneLine(3));
+        // Drawn under both keys: the earlier lines first, then the later.
+        QJsonArray both = oneLine(5);
+        both.append(oneLine(4).at(0));
+        QCOMPARE(store.load(QStringLiteral("SH999999_m5")), both);
+        RawDb raw(QStringLiteral("drawings.db"));
+        QVERIFY(raw.column(QStringLiteral("SELECT SYMBOL FROM DRAWINGS WHERE SYMBOL LIKE '99%' OR SYMBOL LIKE '39%'"))
+                    .isEmpty());
+        // Controls: a stock's row, the shared digits and an index row under
+        // its market code stay as they are.
+        QCOMPARE(store.load(QStringLiteral("600000_day")), oneLine(6));
+        QCOMPARE(store.load(QStringLiteral("000688_day")), oneLine(7));
+        QCOMPARE(store.load(QStringLiteral("SH000688_day")), oneLine(8));
+        // Once per file.
+        QVERIFY(raw.exec(drawingRow(QStringLiteral("999999_year"), 9)));
+        DrawingStore again(QStringLiteral("ds_earlier_again"));
+        QCOMPARE(again.load(QStringLiteral("999999_year")), oneLine(9));
+        QVERIFY(again.load(QStringLiteral("SH999999_year")).isEmpty());
     }
 
     void aViewWithoutACodeNeitherSavesNorTouchesTheFiles()

@@ -238,6 +238,29 @@ private slots:
                  QStringLiteral("1m"));
     }
 
+    // The status bar's 上证 passes SH999999; the view keeps 999999. Shown
+    // again, or the page visited again, the chart that shows it is not set
+    // anew (back to the latest bars, another history request).
+    void anIndexByItsMarketCodeIsNotSetAgain()
+    {
+        gateway->setDayHistory(QStringLiteral("sh"), QStringLiteral("999999"),
+                               FakeKlineGateway::weekdays(QDate(2024, 1, 2), 3), 3000.00);
+        auto page = makeChartPage();
+        QVERIFY(page);
+        QCOMPARE(page->currentCode(), QStringLiteral("999999"));
+        QTRY_VERIFY_WITH_TIMEOUT(page->chartView()->barCount() > 0, 10000);
+        gateway->clearMessages();
+        page->showStock(QStringLiteral("SH999999"), QStringLiteral("上证指数"), QStringLiteral("指数"));
+        page->reloadPlugins();
+        QCOMPARE(page->currentCode(), QStringLiteral("999999"));
+        QCOMPARE(page->currentName(), indexName(QStringLiteral("SH999999")));
+        // The minute view's request is the first the gateway gets.
+        page->onKeyWizardSearch(QStringLiteral("1分钟"), QString(), QString(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!gateway->messagesWithOp(QStringLiteral("get")).isEmpty(), 10000);
+        QCOMPARE(gateway->messagesWithOp(QStringLiteral("get")).first().value(QLatin1String("period")).toString(),
+                 QStringLiteral("1m"));
+    }
+
     void unknownCodeKeepsTheName()
     {
         auto page = makeChartPage();

@@ -98,6 +98,16 @@ private slots:
                                            << QStringList{"600000", "000001", "300750"} << QString();
         QTest::newRow("nothing found") << QByteArray("hello\n12345\n830799\n") << QStringList()
                                        << QStringLiteral("未解析到有效股票代码");
+        // 上证指数 and 科创50 carry the digits of 平安银行 and 国城矿业: their
+        // market digit or prefix says they are no stock of the table.
+        QTest::newRow("index block lines")
+            << QByteArray("1000001\n1000688\n0000001\n") << QStringList{"000001"} << QString();
+        QTest::newRow("index with a market prefix")
+            << QByteArray("SH000688\nSZ000001\n600000.SH\n000852.SH\n") << QStringList{"000001", "600000"} << QString();
+        QTest::newRow("index inside text") << QByteArray("科创50 SH000688 指数\n") << QStringList()
+                                           << QStringLiteral("未解析到有效股票代码");
+        QTest::newRow("only an index") << QByteArray("1000001\n") << QStringList()
+                                       << QStringLiteral("未解析到有效股票代码");
     }
     void extraction()
     {

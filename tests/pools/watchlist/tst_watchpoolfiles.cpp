@@ -51,6 +51,11 @@ private slots:
                                               << QStringList{"600000", "000001", "300750"};
         QTest::newRow("CR, LF and CR LF mixed") << QByteArray("1600000\r0000001\n0300750\r\n1600519") << 0
                                                 << QStringList{"600000", "000001", "300750", "600519"};
+        // 1000001 is 上证指数: written back as its digits it would be 平安银行.
+        QTest::newRow("an index's line names no stock")
+            << QByteArray("1000001\n0000001\n1000688\n") << 0 << QStringList{"000001"};
+        QTest::newRow("an index's line takes no place under the limit")
+            << QByteArray("1000001\n1600000\n1600001\n") << 2 << QStringList{"600000", "600001"};
     }
     void reader()
     {
