@@ -48,6 +48,8 @@ public:
     // once per delta: dayKept tells, and is set); other periods get day.
     ChartShow::KLineData liveBar(const QString &key, const QString &viewKey, int periodId,
                                  const ChartShow::KLineData &day, bool &dayKept);
+    // The days kept for key, which its week to year bars are folded from.
+    KLineList daysOf(const QString &key) const { return days.value(key); }
     // Drops the days kept; the keys the views hold stay known, since the
     // views keep those bars across a new request.
     void forgetDays() { days.clear(); }

@@ -2,6 +2,7 @@
 
 #include "barconversion.h"
 #include "chartview.h"
+#include "period.h"
 
 #include <QStringList>
 
@@ -85,7 +86,10 @@ void GatewayViews::takeHistory(const QString &key, const QVector<KlineGatewayCli
             view->finishHistoryLoad();
             continue;
         }
-        view->mergeBars(days.historyBars(key, shownKeyOf(key, view), view->periodId(), converted));
+        const KLineList shown = days.historyBars(key, shownKeyOf(key, view), view->periodId(), converted);
+        // The view folds its adjusted weeks from the same days.
+        view->setPushedDayBars(isAggregatedPeriod(view->periodId()) ? converted : KLineList());
+        view->mergeBars(shown);
     }
     const QStringList parts = keyParts(key);
     if (subscribe && gateway && !parts.isEmpty())
@@ -103,6 +107,10 @@ void GatewayViews::takeLiveBar(const QString &key, const KlineGatewayClient::WsB
         if (!view)
             continue;
         const ChartShow::KLineData converted = wsBarToKLine(bar.period, view->isIndexView(), bar);
-        view->upsertBar(days.liveBar(key, shownKeyOf(key, view), view->periodId(), converted, dayKept));
+        const ChartShow::KLineData shown =
+            days.liveBar(key, shownKeyOf(key, view), view->periodId(), converted, dayKept);
+        if (isAggregatedPeriod(view->periodId()))
+            view->setPushedDayBars(days.daysOf(key));
+        view->upsertBar(shown);
     }
 }

@@ -319,10 +319,11 @@ void HistroyPage::onWjfChartHistory(const QString &codeWithMarket, const QString
         if (loadMore)
             finishLoadMore(id, bars.size());
         fillChartPageState(state, codeWithMarket, viewPeriod, period, view->isIndexView(), converted, bars.size(),
-                           loadMore);
+                           loadMore, wjfDaysOfFolds(bars, period, viewPeriod));
         // The stock table's last quote brings today's bar before the first live quote.
         seedStateFromStockTable(state, SeedVolume::None);
         chartStates.insert(id, state);
+        view->setPushedDayBars(state.days);
         if (loadMore)
             view->prependHistoryBars(state.bars);
         else
@@ -346,8 +347,10 @@ void HistroyPage::onChartQuoteUpdated(const QString &codeWithMarket, bool isInde
             continue;
         ChartPageState &state = chartStates[id];
         applyQuoteTick(state, epochSecs, close, cumulativeVolume, cumulativeAmount);
-        if (!state.bars.isEmpty())
+        if (!state.bars.isEmpty()) {
+            view->setPushedDayBars(state.days);
             view->setHistoryBars(state.bars);
+        }
     }
 }
 
