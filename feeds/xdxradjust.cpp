@@ -328,6 +328,16 @@ void adjustInPlace(KLineList &bars, const QVector<AdjustFactor> &factors, int la
         adjustBackwardAll(bars, factors);
 }
 
+// A copy of bars adjusted by factors; forward to the last bar's day, since
+// events after it belong to a future the chart does not show.
+KLineList adjustedBy(const KLineList &bars, const QVector<AdjustFactor> &factors, Direction direction)
+{
+    KLineList out = bars;
+    if (!bars.isEmpty() && !factors.isEmpty())
+        adjustInPlace(out, factors, parseDateKey(bars.last().date), direction);
+    return out;
+}
+
 // The figures a fold of days is known by: equal, the days are the bar's.
 bool sameFold(const ChartShow::KLineData &a, const ChartShow::KLineData &b)
 {
@@ -338,16 +348,12 @@ bool sameFold(const ChartShow::KLineData &a, const ChartShow::KLineData &b)
 KLineList adjustFolded(const KLineList &folded, const KLineList &days, int periodId,
                        const QVector<XdxrEvent> &events, Direction direction)
 {
-    if (folded.isEmpty())
-        return KLineList();
-    KLineList out = folded;
     const QVector<AdjustFactor> factors = buildAdjustFactors(events);
-    if (factors.isEmpty())
+    KLineList out = adjustedBy(folded, factors, direction);
+    if (folded.isEmpty() || factors.isEmpty())
         return out;
-    // Events after the last bar belong to a future the chart does not show,
-    // for its days as for itself.
+    // The days reach as far as the folded bars, no further.
     const int last = parseDateKey(folded.last().date);
-    adjustInPlace(out, factors, last, direction);
 
     KLineList within;
     within.reserve(days.size());
@@ -389,27 +395,12 @@ KLineList adjustFolded(const KLineList &folded, const KLineList &days, int perio
 
 KLineList adjustBarsForward(const KLineList &bars, const QVector<XdxrEvent> &events)
 {
-    if (bars.isEmpty())
-        return KLineList();
-    KLineList out = bars;
-    const QVector<AdjustFactor> factors = buildAdjustFactors(events);
-    if (factors.isEmpty())
-        return out;
-    // Events after the last bar belong to a future the chart does not show.
-    adjustForwardUpTo(out, factors, parseDateKey(bars.last().date));
-    return out;
+    return adjustedBy(bars, buildAdjustFactors(events), Direction::Forward);
 }
 
 KLineList adjustBarsBackward(const KLineList &bars, const QVector<XdxrEvent> &events)
 {
-    if (bars.isEmpty())
-        return KLineList();
-    KLineList out = bars;
-    const QVector<AdjustFactor> factors = buildAdjustFactors(events);
-    if (factors.isEmpty())
-        return out;
-    adjustBackwardAll(out, factors);
-    return out;
+    return adjustedBy(bars, buildAdjustFactors(events), Direction::Backward);
 }
 
 KLineList adjustFoldedBarsForward(const KLineList &folded, const KLineList &days, int periodId,

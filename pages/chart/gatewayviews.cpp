@@ -2,22 +2,10 @@
 
 #include "barconversion.h"
 #include "chartview.h"
-#include "period.h"
 
 #include <QStringList>
 
 #include <algorithm>
-
-namespace {
-
-// What a view holds of a key in its period, for the keys of its week to
-// year bars.
-QString shownKeyOf(const QString &key, const ChartView *view)
-{
-    return key + QLatin1Char('|') + view->viewId() + QLatin1Char('|') + QString::number(view->periodId());
-}
-
-} // namespace
 
 QStringList GatewayViews::keyParts(const QString &key)
 {
@@ -86,10 +74,7 @@ void GatewayViews::takeHistory(const QString &key, const QVector<KlineGatewayCli
             view->finishHistoryLoad();
             continue;
         }
-        const KLineList shown = days.historyBars(key, shownKeyOf(key, view), view->periodId(), converted);
-        // The view folds its adjusted weeks from the same days.
-        view->setPushedDayBars(isAggregatedPeriod(view->periodId()) ? converted : KLineList());
-        view->mergeBars(shown);
+        days.pushHistory(key, view, converted);
     }
     const QStringList parts = keyParts(key);
     if (subscribe && gateway && !parts.isEmpty())
@@ -106,11 +91,6 @@ void GatewayViews::takeLiveBar(const QString &key, const KlineGatewayClient::WsB
     for (const QPointer<ChartView> &view : showing) {
         if (!view)
             continue;
-        const ChartShow::KLineData converted = wsBarToKLine(bar.period, view->isIndexView(), bar);
-        const ChartShow::KLineData shown =
-            days.liveBar(key, shownKeyOf(key, view), view->periodId(), converted, dayKept);
-        if (isAggregatedPeriod(view->periodId()))
-            view->setPushedDayBars(days.daysOf(key));
-        view->upsertBar(shown);
+        days.pushLiveDay(key, view, wsBarToKLine(bar.period, view->isIndexView(), bar), dayKept);
     }
 }

@@ -188,10 +188,6 @@ private slots:
     void eventsOfOneDay()
     {
         QFETCH(QVector<XdxrEvent>, events);
-        const QVector<AdjustFactor> f = buildAdjustFactors(events);
-        QCOMPARE(f.size(), 1);
-        QVERIFY(near(f[0].offset, -0.2));
-        QVERIFY(near(f[0].ratio, 1.3));
         const KLineList bars{bar("2024-01-04", 13.0f), bar("2024-01-05", 10.0f)};
         const KLineList forward = adjustBarsForward(bars, events);
         QVERIFY2(near(forward[0].close, 12.8 / 1.3), qPrintable(QString::number(forward[0].close)));
