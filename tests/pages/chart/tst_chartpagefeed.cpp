@@ -557,6 +557,42 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
+    // The one-minute chart of a day whose answer starts with the opening
+    // auction: one bar per minute, the day opening at the auction price,
+    // every lot of the day on the chart.
+    void oneMinuteChartOpensWithTheAuction_data()
+    {
+        QTest::addColumn<bool>("auction");
+        QTest::addColumn<float>("open");
+        QTest::addColumn<qint64>("volume");
+        QTest::newRow("with the 09:25 auction") << true << 10.0f << qint64(1000);
+        QTest::newRow("without it") << false << 10.05f << qint64(500);
+    }
+    void oneMinuteChartOpensWithTheAuction()
+    {
+        QFETCH(bool, auction);
+        QFETCH(float, open);
+        QFETCH(qint64, volume);
+        WjfAnswerBuilder answer(QStringLiteral("1分钟线"));
+        answer.code(QStringLiteral("SH600000"));
+        if (auction)
+            answer.bar({WjfTest::epoch(2024, 3, 15, 9, 25), 10, 10, 10, 10, 500, 5000});
+        answer.bar({WjfTest::epoch(2024, 3, 15, 9, 31), 10.05f, 10.1f, 9.98f, 10.02f, 300, 3000});
+        answer.bar({WjfTest::epoch(2024, 3, 15, 9, 32), 10.02f, 10.06f, 10.0f, 10.04f, 200, 2000});
+        channel.library()->script(QStringLiteral("代码=SH600000"), answer.bytes());
+        show(QStringLiteral("600000"), QStringLiteral("浦发银行"), PeriodM1);
+        QTRY_VERIFY(page->view->barCount() > 0);
+        QStringList times;
+        qint64 shownVolume = 0;
+        for (const ChartShow::KLineData &b : page->view->barsForAdjustType()) {
+            times << b.time;
+            shownVolume += b.volume;
+        }
+        QCOMPARE(times.join(QLatin1Char(' ')), QStringLiteral("09:31 09:32"));
+        QCOMPARE(page->view->barsForAdjustType().first().open, open);
+        QCOMPARE(shownVolume, volume);
+    }
+
     // Answers for another stock or period are not the page's; an empty one
     // ends the wait.
     void answersThatAreNotAwaited()
