@@ -16,6 +16,7 @@
 #include <QWriteLocker>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -96,8 +97,8 @@ public:
     }
 
     // keyable (when given) is false for a bar whose minute key cannot hold
-    // its year.
-    ChartShow::KLineData make(const StockDllBar &record, bool *keyable = nullptr)
+    // its year; preOpen (when given) tells a one-minute bar of the auction.
+    ChartShow::KLineData make(const StockDllBar &record, bool *keyable = nullptr, bool *preOpen = nullptr)
     {
         const MarketTime::Moment at = MarketTime::fromEpoch(record.time);
         const int raw = at.secs; // seconds since the market's midnight
@@ -111,6 +112,8 @@ public:
 
         ChartShow::KLineData bar;
         bar.date = barDateText(date.year, date.month, date.day);
+        if (preOpen)
+            *preOpen = minuteBar && raw < (9 * 60 + 30) * 60;
         if (minuteBar && raw < (9 * 60 + 30) * 60) {
             // A pre-open bar carries only the auction price.
             bar.open = bar.high = bar.low = record.close;
@@ -148,6 +151,23 @@ private:
     const bool dayBar;
     const bool indexVolume;
 };
+
+// bar joins held, the bar of the same key before it (the opening auction
+// and the first minute both end at 09:31): the day opens at the auction
+// price, the first minute's trades follow, volumes and amounts add up. A
+// later auction price replaces an earlier one: only the last was dealt.
+void joinSameKey(ChartShow::KLineData &held, bool heldPreOpen, const ChartShow::KLineData &bar, bool barPreOpen)
+{
+    if (!barPreOpen) {
+        held.high = std::max(held.high, bar.high);
+        held.low = std::min(held.low, bar.low);
+        held.close = bar.close;
+    } else if (heldPreOpen) {
+        held.open = held.high = held.low = held.close = bar.close;
+    }
+    held.volume = addVolume(held.volume, bar.volume);
+    held.amount += bar.amount;
+}
 
 } // namespace
 
@@ -249,13 +269,24 @@ void applyStockDllBarAnswer(const QString &kind, const QString &code, const char
     QVector<ChartShow::KLineData> bars;
     bars.reserve(recordCount);
     BarMaker maker(kind, code);
+    bool lastPreOpen = false;
     for (int i = 0; i < recordCount; ++i) {
         bool keyable = true;
-        const ChartShow::KLineData bar = maker.make(StockDllBar::fromBytes(records + i * StockDllBar::size), &keyable);
-        if (keyable)
-            bars.append(bar);
-        else
+        bool preOpen = false;
+        const ChartShow::KLineData bar =
+            maker.make(StockDllBar::fromBytes(records + i * StockDllBar::size), &keyable, &preOpen);
+        if (!keyable) {
             qDebug() << "Stock.dll bar dropped: its date" << bar.date << "does not fit a minute key" << code << kind;
+            continue;
+        }
+        // One bar per key: the auction bar is timed 09:31 like the first minute.
+        if (!bars.isEmpty() && bars.constLast().timeKey == bar.timeKey) {
+            joinSameKey(bars.last(), lastPreOpen, bar, preOpen);
+            lastPreOpen = lastPreOpen && preOpen;
+            continue;
+        }
+        bars.append(bar);
+        lastPreOpen = preOpen;
     }
 
     bool emitBars = false;

@@ -56,6 +56,8 @@ void appendQuoteToMinuteBars(Stock &stock, qint64 quoteTime, double open, double
 
 // Applies a bar answer: kind and code from its header, recordCount records
 // of StockDllBar::size bytes at records (the caller has bounded the count
-// by the bytes present). Emits chartHistoryReady on the hub.
+// by the bytes present). Records of one time key make one bar: the opening
+// auction, timed 09:31 like the first minute, opens that minute's bar.
+// Emits chartHistoryReady on the hub.
 void applyStockDllBarAnswer(const QString &kind, const QString &code, const char *records,
                             int recordCount);

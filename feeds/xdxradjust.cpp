@@ -1,6 +1,7 @@
 #include "xdxradjust.h"
 
 #include "globals.h"
+#include "netbars.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -237,37 +238,63 @@ int parseDateKey(const QString &date)
 
 QVector<AdjustFactor> buildAdjustFactors(const QVector<XdxrEvent> &events)
 {
-    QVector<AdjustFactor> factors;
-    factors.reserve(events.size());
+    // Per share: a holder pays the rights price for each rights share and
+    // receives the dividend; the share count grows by bonus and rights.
+    struct Part
+    {
+        int date = 0;
+        double offset = 0;
+        double growth = 0; // new shares per share held
+    };
+    QVector<Part> parts;
+    parts.reserve(events.size());
     for (const XdxrEvent &e : events) {
-        AdjustFactor f;
-        f.date = parseDateKey(e.date);
-        if (f.date <= 0)
+        Part p;
+        p.date = parseDateKey(e.date);
+        if (p.date <= 0)
             continue;
-        // Per share: a holder pays the rights price for each rights share and
-        // receives the dividend; the share count grows by bonus and rights.
-        f.offset = (e.rationPrice * e.rationRatio - e.cashDividend) / 10.0;
-        f.ratio = 1.0 + (e.bonusRatio + e.rationRatio) / 10.0;
+        p.offset = (e.rationPrice * e.rationRatio - e.cashDividend) / 10.0;
+        p.growth = (e.bonusRatio + e.rationRatio) / 10.0;
+        if (1.0 + p.growth == 0)
+            continue;
+        parts.append(p);
+    }
+    // The rows of one day are one ex-rights step: a dividend and a bonus on
+    // the same day are (p - cash) / (1 + bonus), whatever order the rows are
+    // stored in. Within a day the sums run in one fixed order, so the result
+    // does not depend on the stored one down to the last bit either.
+    std::sort(parts.begin(), parts.end(), [](const Part &a, const Part &b) {
+        if (a.date != b.date)
+            return a.date < b.date;
+        if (a.offset != b.offset)
+            return a.offset < b.offset;
+        return a.growth < b.growth;
+    });
+    QVector<AdjustFactor> factors;
+    factors.reserve(parts.size());
+    for (int i = 0; i < parts.size();) {
+        Part day = parts.at(i);
+        for (++i; i < parts.size() && parts.at(i).date == day.date; ++i) {
+            day.offset += parts.at(i).offset;
+            day.growth += parts.at(i).growth;
+        }
+        AdjustFactor f;
+        f.date = day.date;
+        f.offset = day.offset;
+        f.ratio = 1.0 + day.growth;
         if (f.ratio == 0)
             continue;
         factors.append(f);
     }
-    std::stable_sort(factors.begin(), factors.end(),
-              [](const AdjustFactor &a, const AdjustFactor &b) { return a.date < b.date; });
     return factors;
 }
 
-KLineList adjustBarsForward(const KLineList &bars, const QVector<XdxrEvent> &events)
+namespace {
+
+// Forward: every factor after the bar's day and not after last.
+void adjustForwardUpTo(KLineList &bars, const QVector<AdjustFactor> &factors, int last)
 {
-    if (bars.isEmpty())
-        return KLineList();
-    KLineList out = bars;
-    const QVector<AdjustFactor> factors = buildAdjustFactors(events);
-    if (factors.isEmpty())
-        return out;
-    // Events after the last bar belong to a future the chart does not show.
-    const int last = parseDateKey(bars.last().date);
-    for (ChartShow::KLineData &bar : out) {
+    for (ChartShow::KLineData &bar : bars) {
         const int d = parseDateKey(bar.date);
         for (const AdjustFactor &f : factors) {
             if (f.date <= d || f.date > last)
@@ -275,18 +302,12 @@ KLineList adjustBarsForward(const KLineList &bars, const QVector<XdxrEvent> &eve
             applyToPrices(bar, [&f](double p) { return (p + f.offset) / f.ratio; });
         }
     }
-    return out;
 }
 
-KLineList adjustBarsBackward(const KLineList &bars, const QVector<XdxrEvent> &events)
+// Backward: every factor on or before the bar's day, newest first.
+void adjustBackwardAll(KLineList &bars, const QVector<AdjustFactor> &factors)
 {
-    if (bars.isEmpty())
-        return KLineList();
-    KLineList out = bars;
-    const QVector<AdjustFactor> factors = buildAdjustFactors(events);
-    if (factors.isEmpty())
-        return out;
-    for (ChartShow::KLineData &bar : out) {
+    for (ChartShow::KLineData &bar : bars) {
         const int d = parseDateKey(bar.date);
         for (auto it = factors.crbegin(); it != factors.crend(); ++it) {
             if (it->date > d)
@@ -295,5 +316,101 @@ KLineList adjustBarsBackward(const KLineList &bars, const QVector<XdxrEvent> &ev
             applyToPrices(bar, [&f](double p) { return p * f.ratio - f.offset; });
         }
     }
+}
+
+enum class Direction { Forward, Backward };
+
+void adjustInPlace(KLineList &bars, const QVector<AdjustFactor> &factors, int last, Direction direction)
+{
+    if (direction == Direction::Forward)
+        adjustForwardUpTo(bars, factors, last);
+    else
+        adjustBackwardAll(bars, factors);
+}
+
+// A copy of bars adjusted by factors; forward to the last bar's day, since
+// events after it belong to a future the chart does not show.
+KLineList adjustedBy(const KLineList &bars, const QVector<AdjustFactor> &factors, Direction direction)
+{
+    KLineList out = bars;
+    if (!bars.isEmpty() && !factors.isEmpty())
+        adjustInPlace(out, factors, parseDateKey(bars.last().date), direction);
     return out;
+}
+
+// The figures a fold of days is known by: equal, the days are the bar's.
+bool sameFold(const ChartShow::KLineData &a, const ChartShow::KLineData &b)
+{
+    return a.date == b.date && a.open == b.open && a.high == b.high && a.low == b.low && a.close == b.close
+           && a.volume == b.volume;
+}
+
+KLineList adjustFolded(const KLineList &folded, const KLineList &days, int periodId,
+                       const QVector<XdxrEvent> &events, Direction direction)
+{
+    const QVector<AdjustFactor> factors = buildAdjustFactors(events);
+    KLineList out = adjustedBy(folded, factors, direction);
+    if (folded.isEmpty() || factors.isEmpty())
+        return out;
+    // The days reach as far as the folded bars, no further.
+    const int last = parseDateKey(folded.last().date);
+
+    KLineList within;
+    within.reserve(days.size());
+    for (const ChartShow::KLineData &day : days) {
+        const int d = parseDateKey(day.date);
+        if (d > 0 && d <= last)
+            within.append(day);
+    }
+    if (within.isEmpty())
+        return out;
+    // An event inside a week splits it: the days before it move, the days
+    // from it on do not (forward), so only the fold of the adjusted days
+    // has the right open, high and low. Adjusting leaves the dates alone,
+    // so both folds have the same periods in the same places.
+    KLineList adjustedDays = within;
+    adjustInPlace(adjustedDays, factors, last, direction);
+    const KLineList rawFolds = aggregateBars(within, periodId);
+    const KLineList adjustedFolds = aggregateBars(adjustedDays, periodId);
+    Q_ASSERT(rawFolds.size() == adjustedFolds.size());
+    QHash<QString, int> foldOfDate;
+    foldOfDate.reserve(rawFolds.size());
+    for (int i = 0; i < rawFolds.size(); ++i)
+        foldOfDate.insert(rawFolds.at(i).date, i);
+    for (int i = 0; i < folded.size(); ++i) {
+        const auto it = foldOfDate.constFind(folded.at(i).date);
+        if (it == foldOfDate.constEnd() || !sameFold(rawFolds.at(*it), folded.at(i)))
+            continue; // not made of these days: adjusted whole, as above
+        const ChartShow::KLineData &a = adjustedFolds.at(*it);
+        ChartShow::KLineData &bar = out[i];
+        bar.open = a.open;
+        bar.high = a.high;
+        bar.low = a.low;
+        bar.close = a.close;
+    }
+    return out;
+}
+
+} // namespace
+
+KLineList adjustBarsForward(const KLineList &bars, const QVector<XdxrEvent> &events)
+{
+    return adjustedBy(bars, buildAdjustFactors(events), Direction::Forward);
+}
+
+KLineList adjustBarsBackward(const KLineList &bars, const QVector<XdxrEvent> &events)
+{
+    return adjustedBy(bars, buildAdjustFactors(events), Direction::Backward);
+}
+
+KLineList adjustFoldedBarsForward(const KLineList &folded, const KLineList &days, int periodId,
+                                  const QVector<XdxrEvent> &events)
+{
+    return adjustFolded(folded, days, periodId, events, Direction::Forward);
+}
+
+KLineList adjustFoldedBarsBackward(const KLineList &folded, const KLineList &days, int periodId,
+                                   const QVector<XdxrEvent> &events)
+{
+    return adjustFolded(folded, days, periodId, events, Direction::Backward);
 }

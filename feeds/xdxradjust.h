@@ -12,7 +12,8 @@
 // front. Six digits without rows are tried again with the market prefix
 // ("600000" then "SH600000", "000001" then "SZ000001").
 //
-// Adjustment, per event (amounts per 10 shares):
+// Adjustment, per ex-rights day (amounts per 10 shares, summed over the day's
+// events):
 //   offset = (rationPrice × rationRatio − cashDividend) / 10
 //   ratio  = 1 + (bonusRatio + rationRatio) / 10
 // forward  p' = (p + offset) / ratio for every event after the bar's day, up
@@ -64,9 +65,23 @@ QVector<ShareEvent> loadShareEventsFromDB(const QString &symbol);
 // a text shorter than ten characters (or not a number) gives 0.
 int parseDateKey(const QString &date);
 
-// The factors of the events with a usable date, sorted by date.
+// The factors of the events with a usable date, sorted by date, one per
+// day: the events of one day make one step (their offsets and their new
+// shares per share added up), so their stored order does not matter.
 QVector<AdjustFactor> buildAdjustFactors(const QVector<XdxrEvent> &events);
 
 // Adjusted copies of bars (ascending); only high, low, open and close change.
 KLineList adjustBarsForward(const KLineList &bars, const QVector<XdxrEvent> &events);
 KLineList adjustBarsBackward(const KLineList &bars, const QVector<XdxrEvent> &events);
+
+// Adjusted copies of week (6), month (7), quarter (8) or year (9) bars folded
+// from day bars: each is the fold of its days adjusted, so an event inside
+// its span moves only the days before it. days (ascending) are the day bars
+// the folded bars were made of, as far as the caller has them; a folded bar
+// whose days are not all there (its figures differ from the fold of the days
+// given) is adjusted whole, which is the same thing when no event falls
+// inside its span. The forward copy reaches to the last folded bar's day.
+KLineList adjustFoldedBarsForward(const KLineList &folded, const KLineList &days, int periodId,
+                                  const QVector<XdxrEvent> &events);
+KLineList adjustFoldedBarsBackward(const KLineList &folded, const KLineList &days, int periodId,
+                                   const QVector<XdxrEvent> &events);

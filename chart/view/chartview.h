@@ -160,6 +160,10 @@ public:
     // One realtime bar from a page: replaces the bar of its key or is added.
     // A replay cursor stays where it is.
     void upsertBar(const ChartShow::KLineData &bar);
+    // The day bars a page folds the week to year bars it pushes from (those
+    // pushed next included), for their adjusted copies; pages of other
+    // periods give none. Kept until the code or period changes.
+    void setPushedDayBars(const KLineList &days);
     // Older bars from a page after wjfLoadMoreRequested; ignored unless that
     // request is still pending.
     void prependHistoryBars(const KLineList &bars);
@@ -350,7 +354,16 @@ private:
     // them bars and counts together right after).
     void rebuildShareCounts(bool panesToo = true);
     // rawBars adjusted for code: events, share counts and the two copies.
-    void applyAdjustment(const QString &code);
+    void applyAdjustment(const QString &code, int periodId);
+    // forwardBars and backwardBars from rawBars and the events held; week to
+    // year bars as the folds of their adjusted days.
+    void adjustShownBars(int periodId);
+    // The day bars the week to year bars shown are folded from, as far as
+    // the view has them.
+    KLineList daysOfShownFolds() const;
+    // The adjusted week to year bars again, now that their days came, handed
+    // to the chart and the panes when they changed.
+    void refreshAdjustedFolds();
     // Shows a merged vector of a page push as the live bars; ends the wait.
     void showMergedBars(const KLineList &bars);
     void feedPanes();
@@ -516,6 +529,8 @@ private:
     // Loaded bars.
     KLineList rawBars;
     KLineList dailyBars;
+    // The days a page's week to year bars are folded from (setPushedDayBars).
+    KLineList pushedDays;
     KLineList forwardBars;
     KLineList backwardBars;
     QVector<XdxrEvent> exRightsEvents;

@@ -44,7 +44,68 @@ void ChartView::feedPanes()
     }
 }
 
-void ChartView::applyAdjustment(const QString &code)
+KLineList ChartView::daysOfShownFolds() const
+{
+    // A page folds its live week to year bars from days of its own; the
+    // broker's and a history load's come from dailyBars.
+    if (historyAnchor != 0 || pushedDays.isEmpty())
+        return dailyBars;
+    if (dailyBars.isEmpty())
+        return pushedDays;
+    return mergeBarsByKey(dailyBars, pushedDays);
+}
+
+void ChartView::setPushedDayBars(const KLineList &days)
+{
+    pushedDays = days;
+}
+
+void ChartView::adjustShownBars(int periodId)
+{
+    if (exRightsEvents.isEmpty()) {
+        forwardBars = rawBars;
+        backwardBars = rawBars;
+    } else if (isAggregatedPeriod(periodId)) {
+        // Adjusted weeks are folded from adjusted days: a week with an
+        // ex-rights day inside has its earlier days moved, not the whole week.
+        const KLineList days = daysOfShownFolds();
+        forwardBars = adjustFoldedBarsForward(rawBars, days, periodId, exRightsEvents);
+        backwardBars = adjustFoldedBarsBackward(rawBars, days, periodId, exRightsEvents);
+    } else {
+        forwardBars = adjustBarsForward(rawBars, exRightsEvents);
+        backwardBars = adjustBarsBackward(rawBars, exRightsEvents);
+    }
+}
+
+void ChartView::refreshAdjustedFolds()
+{
+    if (!isAggregatedPeriod(m_periodId) || isIndex || rawBars.isEmpty() || exRightsEvents.isEmpty()
+        || exRightsCode != m_code)
+        return;
+    const KLineList forward = forwardBars;
+    const KLineList backward = backwardBars;
+    adjustShownBars(m_periodId);
+    const auto samePrices = [](const KLineList &a, const KLineList &b) {
+        return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                          [](const ChartShow::KLineData &x, const ChartShow::KLineData &y) {
+                              return x.open == y.open && x.high == y.high && x.low == y.low && x.close == y.close;
+                          });
+    };
+    if (samePrices(forward, forwardBars) && samePrices(backward, backwardBars))
+        return;
+    const bool wasApplying = applyingBars;
+    applyingBars = true; // the chart's view signals are not the user's
+    if (chart) {
+        chart->setForwardAdjustedBars(forwardBars);
+        chart->setBackwardAdjustedBars(backwardBars);
+    }
+    if (indicatorController)
+        indicatorController->rebuildMainIndicators();
+    feedPanes();
+    applyingBars = wasApplying;
+}
+
+void ChartView::applyAdjustment(const QString &code, int periodId)
 {
     if (isIndex) {
         exRightsEvents.clear();
@@ -65,8 +126,7 @@ void ChartView::applyAdjustment(const QString &code)
         exRightsGeneration = generation;
     }
     rebuildShareCounts(false);
-    forwardBars = adjustBarsForward(rawBars, exRightsEvents);
-    backwardBars = adjustBarsBackward(rawBars, exRightsEvents);
+    adjustShownBars(periodId);
 }
 
 void ChartView::applyBars(const QString &code, int periodId, const KLineList &bars)
@@ -114,7 +174,7 @@ void ChartView::applyBars(const QString &code, int periodId, const KLineList &ba
         }
     }
     rawBars = shown;
-    applyAdjustment(code);
+    applyAdjustment(code, periodId);
 
     // The crosshair stays on its bar and price.
     bool keepCrosshair = false;
@@ -375,7 +435,7 @@ void ChartView::mergeOlderBars(const QString &code, int periodId, const KLineLis
 
     const int c0 = rawBars.size();
     rawBars = next;
-    applyAdjustment(code);
+    applyAdjustment(code, periodId);
     if (chart) {
         int v = loadMoreVisibleCount > 0 ? loadMoreVisibleCount : chart->visibleCount();
         const int b = chart->rightBlankBars();
@@ -418,7 +478,7 @@ void ChartView::mergeOlderBars(const QString &code, int periodId, const KLineLis
 void ChartView::showBarsNow(const QString &code, int periodId, const KLineList &bars)
 {
     rawBars = bars;
-    applyAdjustment(code);
+    applyAdjustment(code, periodId);
     if (chart) {
         chart->setBars(rawBars);
         chart->setForwardAdjustedBars(forwardBars);

@@ -165,6 +165,9 @@ void ChartView::onBarsReady(const QString &consumer, qulonglong token, const QSt
     if (requestNum == DailySideRequest && isAggregatedPeriod(m_periodId)) {
         dailyBars = bars;
         finishProvisionalBars();
+        // The week bars of the same reply came first: their adjusted copies
+        // can be folded from adjusted days only now.
+        refreshAdjustedFolds();
         return;
     }
     if (requestNum != m_periodId)

@@ -131,6 +131,7 @@ void ChartView::setSymbol(const QString &code, const QString &name)
     lastLoadMoreKey = 0;
     historyExhausted = false;
     dailyBars.clear();
+    pushedDays.clear();
     futureMinutes.clear();
     shareCounts.clear();
     shareIndex = -1;
@@ -164,6 +165,7 @@ void ChartView::setPeriod(int periodId)
     backwardBars.clear();
     bufferedHistory.clear();
     bufferedRealtime.clear();
+    pushedDays.clear();
 
     if (chart) {
         // The day view shows its bands again when its bars arrive.

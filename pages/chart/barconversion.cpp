@@ -421,6 +421,18 @@ KLineList adaptWjfBars(const KLineList &bars, const QString &source, const QStri
     return bars;
 }
 
+KLineList wjfDaysOfFolds(const KLineList &bars, const QString &source, const QString &target)
+{
+    if (bars.isEmpty() || aggregatePeriodId(parsePeriodCode(target).kind) < 0)
+        return KLineList();
+    const PeriodCode s = parsePeriodCode(source);
+    if (s.kind == PeriodCode::Day)
+        return bars;
+    if (s.isMinute() && (s.minutes == 1 || s.minutes == 5))
+        return minuteBarsToDaily(bars);
+    return KLineList();
+}
+
 namespace {
 
 // Merges bars that share a key (keyOf): an incoming bar takes the held

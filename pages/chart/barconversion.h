@@ -108,6 +108,9 @@ KLineList minuteBarsToDaily(const KLineList &bars);
 KLineList adaptOneMinuteBars(const KLineList &bars, const QString &target);
 // 网际风 bars of a source period ("1m", "5m", "1d") in a target period.
 KLineList adaptWjfBars(const KLineList &bars, const QString &source, const QString &target);
+// The day bars adaptWjfBars folds for a week to year target, which the view
+// folds its adjusted copies from; none for other targets.
+KLineList wjfDaysOfFolds(const KLineList &bars, const QString &source, const QString &target);
 
 // incoming folded into existing by time key (an equal key replaces the bar,
 // a later incoming bar of a key replaces an earlier one), sorted by key. An

@@ -244,9 +244,11 @@ void ChartPageFeed::onWjfHistory(const QString &codeWithMarket, const QString &p
         return;
     }
     const bool loadMore = pageState.loadMorePending;
-    fillChartPageState(codeWithMarket, period, converted, bars.size(), loadMore);
+    fillChartPageState(codeWithMarket, period, converted, wjfDaysOfFolds(bars, period, periodCodeOfView(chartView)),
+                       bars.size(), loadMore);
     seedStateFromStockTable(pageState);
     stopWjfRetry();
+    chartView->setPushedDayBars(pageState.days);
     if (loadMore)
         chartView->prependHistoryBars(pageState.bars);
     else
@@ -255,10 +257,10 @@ void ChartPageFeed::onWjfHistory(const QString &codeWithMarket, const QString &p
 }
 
 void ChartPageFeed::fillChartPageState(const QString &codeWithMarket, const QString &sourcePeriod,
-                                       const KLineList &bars, int answerSize, bool loadMore)
+                                       const KLineList &bars, const KLineList &days, int answerSize, bool loadMore)
 {
     ::fillChartPageState(pageState, codeWithMarket, periodCodeOfView(chartView), sourcePeriod,
-                         chartView && chartView->isIndexView(), bars, answerSize, loadMore);
+                         chartView && chartView->isIndexView(), bars, answerSize, loadMore, days);
 }
 
 void ChartPageFeed::onWjfQuote(const QString &codeWithMarket, bool isIndex, qlonglong epochSecs, double open,
@@ -278,8 +280,10 @@ void ChartPageFeed::onWjfQuote(const QString &codeWithMarket, bool isIndex, qlon
         return;
     applyQuoteTick(pageState, epochSecs, close, cumulativeVolume, cumulativeAmount);
     stopWjfRetry();
-    if (!pageState.bars.isEmpty())
+    if (!pageState.bars.isEmpty()) {
+        chartView->setPushedDayBars(pageState.days);
         chartView->setHistoryBars(pageState.bars);
+    }
     emit stockHeaderRefreshRequested();
 }
 

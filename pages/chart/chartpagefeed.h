@@ -128,10 +128,11 @@ private:
     void requestGatewayHistory();
     void requestWjfHistory();
     // Stores an answer: the state's bars become bars (merged into the
-    // state's when loadMore), the other fields follow the answer; the
-    // running totals stay.
+    // state's when loadMore), and for a week to year view its days the
+    // answer's days; the other fields follow the answer; the running
+    // totals stay.
     void fillChartPageState(const QString &codeWithMarket, const QString &sourcePeriod, const KLineList &bars,
-                            int answerSize, bool loadMore);
+                            const KLineList &days, int answerSize, bool loadMore);
     void stopWjfRetry();
 
     QString prefix;

@@ -63,6 +63,40 @@ TableQuote tableQuoteOf(const QString &code)
     return q;
 }
 
+bool isWeekToYear(const PeriodCode &period)
+{
+    return period.kind == PeriodCode::Week || period.kind == PeriodCode::Month || period.kind == PeriodCode::Quarter
+           || period.kind == PeriodCode::Year;
+}
+
+// The quote at t into bars of period, whose last bar has the key lastKey.
+void tickBars(KLineList &bars, qint64 &lastKey, const PeriodCode &period, const MarketTime::Moment &t, double price,
+              qint64 volumeIncrement, float amountIncrement)
+{
+    const qint64 key = barKeyForMoment(period, t.date, t.secs);
+    if (!bars.isEmpty() && key == lastKey) {
+        ChartShow::KLineData &bar = bars.last();
+        const float p = float(price);
+        bar.close = p;
+        if (isPreOpenMoment(period, t.secs)) {
+            bar.open = bar.high = bar.low = p;
+        } else {
+            bar.high = std::max(bar.high, p);
+            bar.low = std::min(bar.low, p);
+        }
+        bar.volume = addVolume(bar.volume, volumeIncrement);
+        bar.amount += amountIncrement;
+        if (!period.isMinute()) {
+            // A week to year bar carries the date of its latest quote.
+            bar.date = barDateText(t.date.year(), t.date.month(), t.date.day());
+            bar.timeKey = dateKey(t.date);
+        }
+        return;
+    }
+    bars.append(makeFlatBarAt(period, t.date, t.secs, price, volumeIncrement, amountIncrement));
+    lastKey = key;
+}
+
 // "yyyy-MM-dd" as a date; invalid for any other text.
 QDate dateOfText(const QString &text)
 {
@@ -97,33 +131,19 @@ void applyQuoteTick(ChartPageState &state, qint64 epochSecs, double price, doubl
         qDebug() << "Quote tick dropped: year" << t.date.year() << "does not fit a minute key";
         return;
     }
-    const qint64 key = barKeyForMoment(period, t.date, t.secs);
-    if (!state.bars.isEmpty() && key == state.lastKey) {
-        ChartShow::KLineData &bar = state.bars.last();
-        const float p = float(price);
-        bar.close = p;
-        if (isPreOpenMoment(period, t.secs)) {
-            bar.open = bar.high = bar.low = p;
-        } else {
-            bar.high = std::max(bar.high, p);
-            bar.low = std::min(bar.low, p);
-        }
-        bar.volume = addVolume(bar.volume, volumeIncrement);
-        bar.amount += amountIncrement;
-        if (!period.isMinute()) {
-            // A week to year bar carries the date of its latest quote.
-            bar.date = barDateText(t.date.year(), t.date.month(), t.date.day());
-            bar.timeKey = day;
-        }
-        return;
+    tickBars(state.bars, state.lastKey, period, t, price, volumeIncrement, amountIncrement);
+    if (isWeekToYear(period)) {
+        // The quote's day too: the view folds the adjusted weeks from it.
+        PeriodCode dayPeriod;
+        dayPeriod.kind = PeriodCode::Day;
+        qint64 lastDay = state.days.isEmpty() ? 0 : bucketKeyOfBar(QStringLiteral("1d"), state.days.last());
+        tickBars(state.days, lastDay, dayPeriod, t, price, volumeIncrement, amountIncrement);
     }
-    state.bars.append(makeFlatBarAt(period, t.date, t.secs, price, volumeIncrement, amountIncrement));
-    state.lastKey = key;
 }
 
 void fillChartPageState(ChartPageState &state, const QString &codeWithMarket, const QString &viewPeriod,
                         const QString &sourcePeriod, bool isIndex, const KLineList &shown, int received,
-                        bool loadMore)
+                        bool loadMore, const KLineList &days)
 {
     const QString code = codeWithMarket.trimmed().toUpper();
     // An answer another view of the same source asked for reaches this one
@@ -135,6 +155,10 @@ void fillChartPageState(ChartPageState &state, const QString &codeWithMarket, co
     state.sourcePeriod = sourcePeriod;
     state.isIndex = isIndex;
     state.bars = loadMore || sameBars ? mergeKLineBarsByBucket(viewPeriod, state.bars, shown) : shown;
+    if (!isWeekToYear(parsePeriodCode(viewPeriod)))
+        state.days.clear();
+    else
+        state.days = loadMore || sameBars ? mergeKLineBarsByBucket(QStringLiteral("1d"), state.days, days) : days;
     state.lastKey = state.bars.isEmpty() ? 0 : bucketKeyOfBar(state.period, state.bars.last());
     state.largestAnswer = std::max(state.largestAnswer, qint32(received));
     state.loadMorePending = false;

@@ -24,6 +24,7 @@ struct ChartPageState
     QString sourcePeriod; // the period the channel answered in: "1m", "5m" or "1d"
     bool isIndex = false;
     KLineList bars;              // in the view's period, ascending by time key
+    KLineList days;              // week to year: the day bars the bars are folded from
     qint64 lastKey = 0;          // bucketKeyOfBar of the last bar; 0 without bars
     bool haveCumulative = false; // the three values below hold a quote's totals
     double cumulativeVolume = 0; // day volume of the last quote folded in
@@ -38,7 +39,8 @@ struct ChartPageState
 // to the bar of the quote's time (a new flat bar when it has none); totals
 // that went backwards (a new day, a reset feed) add nothing and only become
 // the new base. Quotes before 09:15 only store the totals; quotes of the
-// opening auction set open, high and low to the price.
+// opening auction set open, high and low to the price. A week to year state
+// takes the quote into its days as well.
 void applyQuoteTick(ChartPageState &state, qint64 epochSecs, double price, double cumulativeVolume,
                     double cumulativeAmount);
 
@@ -48,10 +50,11 @@ void applyQuoteTick(ChartPageState &state, qint64 epochSecs, double price, doubl
 // holds bars of the same code and period already (an answer shared with
 // another view: the bars held beyond it stay); lastKey follows the last
 // bar, largestAnswer keeps the largest received, loadMorePending clears.
-// The running totals stay.
+// The running totals stay. For a week to year view days are the answer's
+// day bars, kept (and merged) beside the bars the same way.
 void fillChartPageState(ChartPageState &state, const QString &codeWithMarket, const QString &viewPeriod,
                         const QString &sourcePeriod, bool isIndex, const KLineList &shown, int received,
-                        bool loadMore);
+                        bool loadMore, const KLineList &days = KLineList());
 
 // How a seed treats the stock table's day totals.
 enum class SeedVolume {
@@ -71,9 +74,9 @@ bool seedStateFromStockTable(ChartPageState &state, SeedVolume volume = SeedVolu
 // The same rules under the four-chart market window's names.
 inline void applyWjfHistory(ChartPageState &state, const QString &codeWithMarket, const QString &viewPeriod,
                             const QString &sourcePeriod, bool isIndex, const KLineList &shown, int received,
-                            bool loadMore)
+                            bool loadMore, const KLineList &days = KLineList())
 {
-    fillChartPageState(state, codeWithMarket, viewPeriod, sourcePeriod, isIndex, shown, received, loadMore);
+    fillChartPageState(state, codeWithMarket, viewPeriod, sourcePeriod, isIndex, shown, received, loadMore, days);
 }
 // Its seeded bar of today starts without volume.
 inline bool applyStockSnapshot(ChartPageState &state)

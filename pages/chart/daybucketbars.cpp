@@ -2,6 +2,7 @@
 
 #include "barconversion.h"
 #include "barmerge.h"
+#include "chartview.h"
 #include "netbars.h"
 #include "period.h"
 
@@ -18,6 +19,13 @@ ChartShow::KLineData lastBucketBar(const KLineList &days, int periodId)
         --first;
     const KLineList folded = aggregateBars(days.mid(first), periodId);
     return folded.isEmpty() ? days.last() : folded.last();
+}
+
+// What a view holds of a key in its period, for the keys of its week to
+// year bars.
+QString shownKeyOf(const QString &key, const ChartView *view)
+{
+    return key + QLatin1Char('|') + view->viewId() + QLatin1Char('|') + QString::number(view->periodId());
 }
 
 } // namespace
@@ -57,4 +65,19 @@ ChartShow::KLineData GatewayDayBars::liveBar(const QString &key, const QString &
         dayKept = true;
     }
     return shown.keyedAsShown(viewKey, periodCodeOfPeriodId(periodId), lastBucketBar(kept, periodId));
+}
+
+void GatewayDayBars::pushHistory(const QString &key, ChartView *view, const KLineList &dayBars)
+{
+    const KLineList shown = historyBars(key, shownKeyOf(key, view), view->periodId(), dayBars);
+    view->setPushedDayBars(isAggregatedPeriod(view->periodId()) ? dayBars : KLineList());
+    view->mergeBars(shown);
+}
+
+void GatewayDayBars::pushLiveDay(const QString &key, ChartView *view, const ChartShow::KLineData &day, bool &dayKept)
+{
+    const ChartShow::KLineData shown = liveBar(key, shownKeyOf(key, view), view->periodId(), day, dayKept);
+    if (isAggregatedPeriod(view->periodId()))
+        view->setPushedDayBars(days.value(key));
+    view->upsertBar(shown);
 }

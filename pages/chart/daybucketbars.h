@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QString>
 
+class ChartView;
+
 // The time key each view got for the bar of its last bucket. viewKey names
 // one view's bars of one source (the page chooses it).
 class ShownBucketKeys
@@ -48,6 +50,12 @@ public:
     // once per delta: dayKept tells, and is set); other periods get day.
     ChartShow::KLineData liveBar(const QString &key, const QString &viewKey, int periodId,
                                  const ChartShow::KLineData &day, bool &dayKept);
+    // historyBars merged into view (mergeBars), and liveBar into it
+    // (upsertBar), each view holding its bars under key, its id and its
+    // period; a week to year view gets the days they are folded from too,
+    // for its adjusted copies.
+    void pushHistory(const QString &key, ChartView *view, const KLineList &days);
+    void pushLiveDay(const QString &key, ChartView *view, const ChartShow::KLineData &day, bool &dayKept);
     // Drops the days kept; the keys the views hold stay known, since the
     // views keep those bars across a new request.
     void forgetDays() { days.clear(); }

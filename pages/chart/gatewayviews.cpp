@@ -7,17 +7,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// What a view holds of a key in its period, for the keys of its week to
-// year bars.
-QString shownKeyOf(const QString &key, const ChartView *view)
-{
-    return key + QLatin1Char('|') + view->viewId() + QLatin1Char('|') + QString::number(view->periodId());
-}
-
-} // namespace
-
 QStringList GatewayViews::keyParts(const QString &key)
 {
     const QStringList parts = key.split(QLatin1Char('|'));
@@ -85,7 +74,7 @@ void GatewayViews::takeHistory(const QString &key, const QVector<KlineGatewayCli
             view->finishHistoryLoad();
             continue;
         }
-        view->mergeBars(days.historyBars(key, shownKeyOf(key, view), view->periodId(), converted));
+        days.pushHistory(key, view, converted);
     }
     const QStringList parts = keyParts(key);
     if (subscribe && gateway && !parts.isEmpty())
@@ -102,7 +91,6 @@ void GatewayViews::takeLiveBar(const QString &key, const KlineGatewayClient::WsB
     for (const QPointer<ChartView> &view : showing) {
         if (!view)
             continue;
-        const ChartShow::KLineData converted = wsBarToKLine(bar.period, view->isIndexView(), bar);
-        view->upsertBar(days.liveBar(key, shownKeyOf(key, view), view->periodId(), converted, dayKept));
+        days.pushLiveDay(key, view, wsBarToKLine(bar.period, view->isIndexView(), bar), dayKept);
     }
 }

@@ -19,6 +19,7 @@
 #include "chartcmd.h"
 #include "chartoverlays.h"
 #include "chartpagestate.h"
+#include "daybucketbars.h"
 #include "energystore.h"
 #include "klinegatewayclient.h"
 #include "klinedata.h"
@@ -503,6 +504,8 @@ private:
     QSet<QString> loadedViews;
     QHash<QString, ChartPageState> chartStates;
     QHash<QString, QString> gatewaySubscriptions;
+    // The gateway's days of each key, folded for week to year views.
+    GatewayDayBars gatewayDays;
     QHash<QString, QString> wjfBufferKeys;
     int viewMode = 0; // 0 single, 1 multi-period, 2 compare
     bool realtimeMode = false;

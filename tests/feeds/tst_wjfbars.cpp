@@ -253,9 +253,9 @@ private slots:
                                              {epoch(2024, 3, 8, 9, 31), 1, 1.3f, 1, 1.1f, 10, 1}});
         parse(answer);
         QCOMPARE(bars.size(), 1);
-        QCOMPARE(bars.at(0).at(3).value<KLineList>().size(), 4);
+        QCOMPARE(bars.at(0).at(3).value<KLineList>().size(), 3); // the auction opens the 09:31 bar
         Stock s = WjfTest::stockCopy(QStringLiteral("600000"));
-        QCOMPARE(s.minuteBars.size(), 2);
+        QCOMPARE(s.minuteBars.size(), 1);
         QCOMPARE(s.minuteBars.at(0).date, QStringLiteral("2024-03-08"));
         QVERIFY(s.minuteBarsLoaded);
         QVERIFY(!s.minuteTotalsKnown);
@@ -269,12 +269,59 @@ private slots:
         // Not asked for by a page: stored but not emitted.
         parse(answer);
         QCOMPARE(bars.size(), 1);
-        QCOMPARE(WjfTest::stockCopy(QStringLiteral("600000")).minuteBars.size(), 2);
+        QCOMPARE(WjfTest::stockCopy(QStringLiteral("600000")).minuteBars.size(), 1);
 
         // A code missing from the table: neither stored nor emitted.
         markPending(QStringLiteral("SZ123456"), QStringLiteral("1m"));
         parse(barAnswer(QStringLiteral("1分钟线"), QStringLiteral("SZ123456"), {{epoch(2024, 3, 8, 9, 31), 1, 1, 1, 1, 1, 1}}));
         QCOMPARE(bars.size(), 1);
+    }
+
+    // The opening auction is timed 09:31 like the first minute: one bar of
+    // that key, opening at the auction price, with both volumes; the
+    // series and the answer keep every lot of the day.
+    void auctionOpensTheFirstMinute_data()
+    {
+        QTest::addColumn<bool>("auction");
+        QTest::addColumn<float>("open");
+        QTest::addColumn<float>("low");
+        QTest::addColumn<qint64>("firstVolume");
+        QTest::addColumn<float>("firstAmount");
+        QTest::newRow("with the 09:25 auction") << true << 10.0f << 9.98f << qint64(800) << 8000.f;
+        QTest::newRow("without it") << false << 10.05f << 9.98f << qint64(300) << 3000.f;
+        QTest::newRow("auction below the first minute") << true << 9.9f << 9.9f << qint64(800) << 8000.f;
+    }
+    void auctionOpensTheFirstMinute()
+    {
+        QFETCH(bool, auction);
+        QFETCH(float, open);
+        QFETCH(float, low);
+        QFETCH(qint64, firstVolume);
+        QFETCH(float, firstAmount);
+        QSignalSpy ready(realStockData, &RealStockData::chartHistoryReady);
+        markPending(QStringLiteral("SH600000"), QStringLiteral("1m"));
+        QVector<Bar> records;
+        if (auction)
+            records.append({epoch(2024, 3, 8, 9, 25), 1, 1, 1, open, 500, 5000});
+        records.append({epoch(2024, 3, 8, 9, 31), 10.05f, 10.1f, 9.98f, 10.02f, 300, 3000});
+        records.append({epoch(2024, 3, 8, 9, 32), 10.02f, 10.06f, 10.0f, 10.04f, 200, 2000});
+        parse(barAnswer(QStringLiteral("1分钟线"), QStringLiteral("SH600000"), records));
+        QCOMPARE(ready.size(), 1);
+        const KLineList emitted = ready.at(0).at(3).value<KLineList>();
+        const KLineList series = WjfTest::stockCopy(QStringLiteral("600000")).minuteBars;
+        for (const KLineList &bars : {emitted, series}) {
+            QCOMPARE(bars.size(), 2);
+            QCOMPARE(bars[0].time, QStringLiteral("09:31"));
+            QCOMPARE(bars[0].timeKey, minuteTimeKey(2024, 3, 8, 571));
+            QCOMPARE(bars[1].timeKey, minuteTimeKey(2024, 3, 8, 572));
+            QCOMPARE(bars[0].open, open);
+            QCOMPARE(bars[0].high, 10.1f);
+            QCOMPARE(bars[0].low, low);
+            QCOMPARE(bars[0].close, 10.02f);
+            QCOMPARE(bars[0].volume, firstVolume);
+            QCOMPARE(bars[0].amount, firstAmount);
+            QCOMPARE(bars[0].volume + bars[1].volume, firstVolume + 200);
+        }
     }
 
     // Quotes extend the series: the first only moves the close, later ones

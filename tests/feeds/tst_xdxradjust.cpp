@@ -2,6 +2,8 @@
 
 #include "debugcapture.h"
 #include "globals.h"
+#include "netbars.h"
+#include "period.h"
 #include "stockdbfixture.h"
 #include "xdxradjust.h"
 
@@ -171,6 +173,64 @@ private slots:
         QVERIFY(near(b[0].close, 13.2));
         QVERIFY(near(b[1].close, 13.2));
         QVERIFY2(near(b[2].close, 10.0 * 1.3 + 0.2), qPrintable(QString::number(b[2].close)));
+    }
+
+    // A 2 yuan dividend per 10 and 3 bonus shares per 10 on one day are one
+    // step, (p - 0.2) / 1.3, in whichever order the rows are stored.
+    void eventsOfOneDay_data()
+    {
+        QTest::addColumn<QVector<XdxrEvent>>("events");
+        const XdxrEvent cash = xdxr("2024-01-05", 0, 2);
+        const XdxrEvent bonus = xdxr("2024-01-05", 3, 0);
+        QTest::newRow("dividend stored first") << QVector<XdxrEvent>{cash, bonus};
+        QTest::newRow("bonus stored first") << QVector<XdxrEvent>{bonus, cash};
+    }
+    void eventsOfOneDay()
+    {
+        QFETCH(QVector<XdxrEvent>, events);
+        const KLineList bars{bar("2024-01-04", 13.0f), bar("2024-01-05", 10.0f)};
+        const KLineList forward = adjustBarsForward(bars, events);
+        QVERIFY2(near(forward[0].close, 12.8 / 1.3), qPrintable(QString::number(forward[0].close)));
+        QCOMPARE(forward[1].close, 10.0f);
+        const KLineList backward = adjustBarsBackward(bars, events);
+        QCOMPARE(backward[0].close, 13.0f);
+        QVERIFY2(near(backward[1].close, 13.2), qPrintable(QString::number(backward[1].close)));
+    }
+
+    // Folded bars whose days are not all given are adjusted whole: right
+    // for a week without an event inside, and all that can be done for one
+    // with it. With its days the week with the event is their fold.
+    void foldedBarsWithoutTheirDays()
+    {
+        const QVector<XdxrEvent> bonus{xdxr("2024-04-03", 10, 0)};
+        // Monday to Wednesday of one week, the bonus on Wednesday, and a
+        // week after it.
+        KLineList days{bar("2024-04-01", 20.0f), bar("2024-04-02", 20.4f), bar("2024-04-03", 10.0f),
+                       bar("2024-04-08", 10.2f)};
+        const KLineList weeks = aggregateBars(days, PeriodWeek);
+        QCOMPARE(weeks.size(), 2);
+
+        // All days there: open 20.0 / 2, high and low Wednesday's 11.0 and
+        // 9.0 (Tuesday's come to 10.7 and 9.7), close 10.0.
+        KLineList f = adjustFoldedBarsForward(weeks, days, PeriodWeek, bonus);
+        QVERIFY2(near(f[0].open, 10.0) && near(f[0].high, 11.0) && near(f[0].low, 9.0) && near(f[0].close, 10.0),
+                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(f[0].open).arg(f[0].high).arg(f[0].low).arg(f[0].close)));
+        QCOMPARE(f[0].volume, weeks[0].volume);
+        QCOMPARE(f[0].timeKey, weeks[0].timeKey);
+        QCOMPARE(f[1].close, 10.2f);
+
+        // Monday missing: the first week is not made of the days given.
+        f = adjustFoldedBarsForward(weeks, days.mid(1), PeriodWeek, bonus);
+        QCOMPARE(f[0].open, weeks[0].open);
+        QCOMPARE(f[0].high, weeks[0].high);
+        // No days at all: the whole bars, as plain bars are adjusted.
+        const KLineList whole = adjustBarsBackward(weeks, bonus);
+        const KLineList b = adjustFoldedBarsBackward(weeks, KLineList(), PeriodWeek, bonus);
+        for (int i = 0; i < weeks.size(); ++i) {
+            QCOMPARE(b[i].open, whole[i].open);
+            QCOMPARE(b[i].close, whole[i].close);
+        }
+        QVERIFY(adjustFoldedBarsForward(KLineList(), days, PeriodWeek, bonus).isEmpty());
     }
 
     void forwardStopsAtTheLastBar()

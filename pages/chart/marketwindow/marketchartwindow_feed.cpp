@@ -223,13 +223,15 @@ void MarketChartWindow::onWjfHistoryReady(const QString &codeWithMarket, const Q
         }
         ChartPageState state = historyStates.value(id);
         const bool loadMore = state.loadMorePending;
-        applyWjfHistory(state, codeWithMarket, pc, sourcePeriod, view->isIndexView(), shown, bars.size(), loadMore);
+        applyWjfHistory(state, codeWithMarket, pc, sourcePeriod, view->isIndexView(), shown, bars.size(), loadMore,
+                        wjfDaysOfFolds(bars, sourcePeriod, pc));
         applyStockSnapshot(state);
         historyStates.insert(id, state);
         // The view now holds the state's bars under their own keys.
         const QString held = wjfShownKey(view);
         wjfShownKeys.forget(held);
         wjfShownKeys.keyedAsShown(held, pc, state.bars.last());
+        view->setPushedDayBars(state.days);
         if (loadMore)
             view->prependHistoryBars(state.bars);
         else
@@ -268,6 +270,7 @@ void MarketChartWindow::onWjfQuoteUpdated(const QString &codeWithMarket, bool is
         if (it->bars.isEmpty())
             continue;
         // One bar changed or came: the view keeps its place (a replay too).
+        view->setPushedDayBars(it->days);
         view->upsertBar(wjfShownKeys.keyedAsShown(wjfShownKey(view), it->period, it->bars.last()));
     }
 }

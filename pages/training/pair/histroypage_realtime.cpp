@@ -120,6 +120,7 @@ void HistroyPage::unsubscribeGateway()
         }
     }
     gatewaySubscriptions.clear();
+    gatewayDays.forgetDays();
 }
 
 void HistroyPage::switchRealtimeSource()
@@ -176,10 +177,12 @@ void HistroyPage::onGatewayHistory(const QString &key, const QVector<KlineGatewa
             if (isUsableGatewayBar(bar))
                 converted << StoneRoom::gatewayBarToKLine(bar.period, view->isIndexView(), bar);
         }
-        if (converted.isEmpty())
+        if (converted.isEmpty()) {
             view->finishHistoryLoad();
-        else
-            view->mergeBars(converted);
+            continue;
+        }
+        // The gateway is asked for days: a week to year view shows them folded.
+        gatewayDays.pushHistory(key, view, converted);
     }
     QString market, code, period;
     if (matched && !wjfRealtimeEnabled && gateway && splitGatewayKey(key, &market, &code, &period))
@@ -190,10 +193,13 @@ void HistroyPage::onGatewayDelta(const QString &key, const KlineGatewayClient::W
 {
     if (!isUsableGatewayBar(bar))
         return;
+    bool dayKept = false;
     for (const QString &id : {mainViewId(), subViewId()}) {
         ChartView *view = chartViewOf(id);
-        if (view && gatewaySubscriptions.value(id) == key)
-            view->upsertBar(StoneRoom::gatewayBarToKLine(bar.period, view->isIndexView(), bar));
+        if (!view || gatewaySubscriptions.value(id) != key)
+            continue;
+        gatewayDays.pushLiveDay(key, view, StoneRoom::gatewayBarToKLine(bar.period, view->isIndexView(), bar),
+                                dayKept);
     }
 }
 
@@ -319,10 +325,11 @@ void HistroyPage::onWjfChartHistory(const QString &codeWithMarket, const QString
         if (loadMore)
             finishLoadMore(id, bars.size());
         fillChartPageState(state, codeWithMarket, viewPeriod, period, view->isIndexView(), converted, bars.size(),
-                           loadMore);
+                           loadMore, wjfDaysOfFolds(bars, period, viewPeriod));
         // The stock table's last quote brings today's bar before the first live quote.
         seedStateFromStockTable(state, SeedVolume::None);
         chartStates.insert(id, state);
+        view->setPushedDayBars(state.days);
         if (loadMore)
             view->prependHistoryBars(state.bars);
         else
@@ -346,8 +353,10 @@ void HistroyPage::onChartQuoteUpdated(const QString &codeWithMarket, bool isInde
             continue;
         ChartPageState &state = chartStates[id];
         applyQuoteTick(state, epochSecs, close, cumulativeVolume, cumulativeAmount);
-        if (!state.bars.isEmpty())
+        if (!state.bars.isEmpty()) {
+            view->setPushedDayBars(state.days);
             view->setHistoryBars(state.bars);
+        }
     }
 }
 

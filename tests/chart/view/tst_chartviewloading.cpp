@@ -3,6 +3,7 @@
 #include "viewfixtures.h"
 
 #include "chartview.h"
+#include "exrightsweeks.h"
 #include "fakebarserver.h"
 #include "kchartwidget.h"
 #include "marketdatacenter.h"
@@ -41,6 +42,16 @@ int failuresOf(const QSignalSpy &spy, const QString &consumer)
     return n;
 }
 
+// Day bars as the bar server's day records (prices in hundredths).
+QByteArray dayRecords(const KLineList &days)
+{
+    QByteArray out;
+    for (const ChartShow::KLineData &d : days)
+        out += FakeBarServer::dayRecord(qint32(d.timeKey), qRound(d.open * 100), qRound(d.high * 100),
+                                        qRound(d.low * 100), qRound(d.close * 100), 0, quint32(d.volume));
+    return out;
+}
+
 void wheelOut(QWidget *target)
 {
     const QPointF at(target->width() / 2.0, target->height() / 2.0);
@@ -60,6 +71,25 @@ class ChartViewLoadingTest : public QObject
 
     std::unique_ptr<FakeBarServer> server;
     MarketDataCenter *mdc = nullptr;
+    QString db;
+
+    // The case's event is the only one stored, for symbol.
+    void storeEvent(const QString &symbol, const ExRightsWeeks::Case &c)
+    {
+        QVERIFY(StockDbFixture::exec(db, QStringLiteral("delete from XDXR_DATA")));
+        QVERIFY(StockDbFixture::exec(db, ExRightsWeeks::insertSql(symbol, c)));
+    }
+    // The case's bar in the view's forward and backward copies.
+    static void verifyAdjusted(const ChartView *v, const ExRightsWeeks::Case &c)
+    {
+        using namespace ExRightsWeeks;
+        const QString forward = differs(barOn(v->forwardBars, c.barDate()), c.forward);
+        QVERIFY2(forward.isEmpty(), qPrintable(QStringLiteral("forward: ") + forward));
+        const QString backward = differs(barOn(v->backwardBars, c.barDate()), c.backward);
+        QVERIFY2(backward.isEmpty(), qPrintable(QStringLiteral("backward: ") + backward));
+        QCOMPARE(barOn(v->forwardBars, c.barDate()).volume, c.barVolume());
+        QCOMPARE(barOn(v->rawBars, c.barDate()).volume, c.barVolume());
+    }
 
     void serve(quint32 code, const QDate &first, int n)
     {
@@ -80,7 +110,8 @@ class ChartViewLoadingTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(!StockDbFixture::create(TestSupport::programDir(), false).isEmpty());
+        db = StockDbFixture::create(TestSupport::programDir(), false);
+        QVERIFY(!db.isEmpty());
     }
     void init()
     {
@@ -169,6 +200,77 @@ private slots:
         QCOMPARE(v->rawBars.size(), aggregateBars(v->dailyBars, PeriodMonth).size());
         QCOMPARE(server->requests().first().times, 20230630u);
         QCOMPARE(int(server->requests().first().count), 3000);
+    }
+
+    // A week or month loaded at a date, with an ex-rights event inside it:
+    // its adjusted copies are the folds of the adjusted days.
+    void adjustedFoldsOfAHistoryLoad_data()
+    {
+        QTest::addColumn<int>("index");
+        const auto cases = ExRightsWeeks::cases();
+        for (int i = 0; i < cases.size(); ++i)
+            QTest::newRow(qPrintable(cases[i].name)) << i;
+    }
+    void adjustedFoldsOfAHistoryLoad()
+    {
+        QFETCH(int, index);
+        const ExRightsWeeks::Case c = ExRightsWeeks::cases().at(index);
+        storeEvent(QStringLiteral("600300"), c);
+        server->setBars(51, 600300, 4, dayRecords(ExRightsWeeks::days()));
+        HostedView h;
+        ChartView *v = h.view;
+        v->setPeriod(c.periodId);
+        v->setSymbol(QStringLiteral("600300"), QStringLiteral("复权"));
+        v->jumpToDate(QStringLiteral("2024-04-09"));
+        QTRY_COMPARE(v->dailyBars.size(), 7);
+        QCOMPARE(v->historyAnchor, 20240409);
+        QCOMPARE(v->exRightsEvents.size(), 1);
+        verifyAdjusted(v, c);
+    }
+
+    // Live, the week bars come before the day bars of the same reply; once
+    // the days are there the adjusted weeks are folded from them, on the
+    // chart too.
+    void liveWeeksAdjustedOnceTheirDaysCome()
+    {
+        const ExRightsWeeks::Case c = ExRightsWeeks::cases().at(0); // bonus on a Wednesday, week
+        QCOMPARE(c.periodId, int(PeriodWeek));
+        storeEvent(QStringLiteral("600301"), c);
+        server->setBars(51, 600301, 4, dayRecords(ExRightsWeeks::days()));
+        HostedView h;
+        ChartView *v = h.view;
+        v->setPeriod(PeriodWeek);
+        v->setSymbol(QStringLiteral("600301"), QStringLiteral("复权"));
+        v->chartWidget()->setAdjustType(AdjustForward);
+        v->requestBars(0);
+        QTRY_COMPARE(v->dailyBars.size(), 7);
+        QCOMPARE(v->historyAnchor, 0);
+        verifyAdjusted(v, c);
+        const QString shown = ExRightsWeeks::differs(
+            ExRightsWeeks::barOn(v->chartWidget()->shownBarList(), c.barDate()), c.forward);
+        QVERIFY2(shown.isEmpty(), qPrintable(shown));
+    }
+
+    // Older days merged in front complete the week of the event.
+    void olderDaysCompleteTheAdjustedWeek()
+    {
+        const ExRightsWeeks::Case c = ExRightsWeeks::cases().at(2); // dividend on a Wednesday, week
+        storeEvent(QStringLiteral("600302"), c);
+        const KLineList all = ExRightsWeeks::days();
+        server->setBars(51, 600302, 4, dayRecords(all.mid(4))); // from the Wednesday on
+        HostedView h;
+        ChartView *v = h.view;
+        v->setPeriod(PeriodWeek);
+        v->setSymbol(QStringLiteral("600302"), QStringLiteral("复权"));
+        v->jumpToDate(QStringLiteral("2024-04-09"));
+        QTRY_COMPARE(v->dailyBars.size(), 3);
+
+        server->setBars(51, 600302, 4, dayRecords(all));
+        v->requestOlderBars(10, v->chartWidget()->visibleCount());
+        QVERIFY(waitForRequests(2));
+        QCOMPARE(server->requests().last().times, 20240402u);
+        QTRY_COMPARE(v->dailyBars.size(), 7);
+        verifyAdjusted(v, c);
     }
 
     void realtimeModeAsksTheLatest()

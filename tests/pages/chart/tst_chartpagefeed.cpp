@@ -5,13 +5,16 @@
 #include "chartservice.h"
 #include "chartview.h"
 #include "clock.h"
+#include "exrightsweeks.h"
 #include "fakeklinegateway.h"
 #include "feedtestsupport.h"
 #include "globals.h"
 #include "heldport.h"
+#include "kchartwidget.h"
 #include "period.h"
 #include "realstockdata.h"
 #include "serverendpoints.h"
+#include "stockdbfixture.h"
 #include "wjfanswerbuilder.h"
 #include "wjfchannelfixture.h"
 #include "wjftestutil.h"
@@ -19,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -50,6 +54,31 @@ KLineList fiveMinuteBars(int n, QDate last)
         bars = day + bars;
     }
     return bars.mid(bars.size() - n);
+}
+
+// The case's event, the only one stored for 600519 in the stock database
+// of the program folder (made the first time).
+bool storeEvent(const ExRightsWeeks::Case &c)
+{
+    QString db = TestSupport::programDir() + QStringLiteral("/data/nvtinfo.sq");
+    if (!QFileInfo::exists(db))
+        db = StockDbFixture::create(TestSupport::programDir(), false);
+    return !db.isEmpty() && StockDbFixture::exec(db, QStringLiteral("delete from XDXR_DATA"))
+           && StockDbFixture::exec(db, ExRightsWeeks::insertSql(QStringLiteral("600519"), c));
+}
+
+// Empty when the view's bar of the case, forward and backward, is the
+// case's; else what differs.
+QString adjustedDiffers(ChartView *v, const ExRightsWeeks::Case &c)
+{
+    using namespace ExRightsWeeks;
+    v->chartWidget()->setAdjustType(AdjustForward);
+    const QString forward = differs(barOn(v->barsForAdjustType(), c.barDate()), c.forward);
+    v->chartWidget()->setAdjustType(AdjustBackward);
+    const QString backward = differs(barOn(v->barsForAdjustType(), c.barDate()), c.backward);
+    if (forward.isEmpty() && backward.isEmpty())
+        return QString();
+    return QStringLiteral("forward: %1; backward: %2").arg(forward, backward);
 }
 
 // A chart page's view: a host with one view, as a page gets it.
@@ -357,6 +386,33 @@ private slots:
         QCOMPARE(v->barsForAdjustType().at(1).high, 21.f);
     }
 
+    // A live day bar on the ex-rights Wednesday joins the week: its adjusted
+    // copies are the fold of the adjusted days, Monday and Tuesday among them.
+    void liveDayOnTheExDayFoldsAdjusted()
+    {
+        const ExRightsWeeks::Case c = ExRightsWeeks::cases().at(0); // bonus on a Wednesday, week
+        QVERIFY(storeEvent(c));
+        const QString sh = QStringLiteral("sh"), code = QStringLiteral("600519"), d1 = QStringLiteral("1d");
+        const auto gatewayBar = [&](const ChartShow::KLineData &d) {
+            return FakeKlineGateway::bar(sh, code, d1, msAt(QDate::fromString(d.date, Qt::ISODate), 0, 0), d.open,
+                                         d.high, d.low, d.close, double(d.volume));
+        };
+        const KLineList days = ExRightsWeeks::days();
+        QJsonArray history;
+        for (int i = 0; i < 4; ++i) // to Tuesday 04-02
+            history.append(gatewayBar(days.at(i)));
+        gw->setHistory(sh, code, d1, history);
+        ChartView *v = showOnGateway(PeriodWeek, code, QStringLiteral("复权"));
+        QVERIFY(waitForOps({"get sh|600519|1d", "sub sh|600519|1d"}));
+        QCOMPARE(v->barCount(), 2);
+
+        gw->pushBar(gatewayBar(days.at(4)));
+        QTRY_COMPARE(v->barsForAdjustType().last().date, c.barDate());
+        QCOMPARE(v->barCount(), 2);
+        const QString wrong = adjustedDiffers(v, c);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
     void inactivePageAsksNothing()
     {
         start();
@@ -452,6 +508,89 @@ private slots:
         QCOMPARE(s.largestAnswer, 8);
         QVERIFY(!feed->isWjfRetryPending());
         QCOMPARE(page->view->barsForAdjustType().last().close, 13.f);
+    }
+
+    // The live week chart of a stock with an ex-rights event: the page folds
+    // the channel's days into weeks, the view folds the adjusted days.
+    void liveWeekChartFoldsAdjustedDays_data()
+    {
+        QTest::addColumn<int>("index");
+        const auto cases = ExRightsWeeks::cases();
+        for (int i = 0; i < cases.size(); ++i) {
+            if (cases[i].periodId == PeriodWeek)
+                QTest::newRow(qPrintable(cases[i].name)) << i;
+        }
+    }
+    void liveWeekChartFoldsAdjustedDays()
+    {
+        QFETCH(int, index);
+        const ExRightsWeeks::Case c = ExRightsWeeks::cases().at(index);
+        QVERIFY(storeEvent(c));
+        show(QStringLiteral("600519"), QStringLiteral("复权"), PeriodWeek);
+        QCOMPARE(feed->wjfPendingKey(), QStringLiteral("SH600519|1d"));
+        emit realStockData->chartHistoryReady(QStringLiteral("SH600519"), QStringLiteral("1d"), false,
+                                              ExRightsWeeks::days());
+        QCOMPARE(page->view->barCount(), 3);
+        const QString wrong = adjustedDiffers(page->view, c);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
+    // The ex-rights Wednesday trading live: its quotes make the day and the
+    // week's last bar, whose adjusted copies still fold the adjusted days.
+    void quoteOnTheExDayFoldsAdjusted()
+    {
+        const ExRightsWeeks::Case c = ExRightsWeeks::cases().at(0); // bonus on a Wednesday, week
+        QVERIFY(storeEvent(c));
+        Clock::pin(QDateTime(QDate(2024, 4, 3), QTime(10, 0)));
+        show(QStringLiteral("600519"), QStringLiteral("复权"), PeriodWeek);
+        emit realStockData->chartHistoryReady(QStringLiteral("SH600519"), QStringLiteral("1d"), false,
+                                              ExRightsWeeks::days().mid(0, 4)); // to Tuesday 04-02
+        QCOMPARE(page->view->barCount(), 2);
+        // Wednesday at 10.20 (a flat bar): forward 10.20 10.45 10.05 10.20,
+        // backward 20.40 20.90 20.10 20.40, as the case's whole day gives.
+        emit realStockData->chartQuoteUpdated(QStringLiteral("SH600519"), false, WjfTest::epoch(2024, 4, 3, 10, 0),
+                                              0, 0, 0, 10.2, 5000, 50000);
+        QCOMPARE(page->view->barCount(), 2);
+        QCOMPARE(feed->state().days.size(), 5);
+        QCOMPARE(feed->state().days.last().date, c.barDate());
+        const QString wrong = adjustedDiffers(page->view, c);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
+    // The one-minute chart of a day whose answer starts with the opening
+    // auction: one bar per minute, the day opening at the auction price,
+    // every lot of the day on the chart.
+    void oneMinuteChartOpensWithTheAuction_data()
+    {
+        QTest::addColumn<bool>("auction");
+        QTest::addColumn<float>("open");
+        QTest::addColumn<qint64>("volume");
+        QTest::newRow("with the 09:25 auction") << true << 10.0f << qint64(1000);
+        QTest::newRow("without it") << false << 10.05f << qint64(500);
+    }
+    void oneMinuteChartOpensWithTheAuction()
+    {
+        QFETCH(bool, auction);
+        QFETCH(float, open);
+        QFETCH(qint64, volume);
+        WjfAnswerBuilder answer(QStringLiteral("1分钟线"));
+        answer.code(QStringLiteral("SH600000"));
+        if (auction)
+            answer.bar({WjfTest::epoch(2024, 3, 15, 9, 25), 10, 10, 10, 10, 500, 5000});
+        answer.bar({WjfTest::epoch(2024, 3, 15, 9, 31), 10.05f, 10.1f, 9.98f, 10.02f, 300, 3000});
+        answer.bar({WjfTest::epoch(2024, 3, 15, 9, 32), 10.02f, 10.06f, 10.0f, 10.04f, 200, 2000});
+        channel.library()->script(QStringLiteral("代码=SH600000"), answer.bytes());
+        show(QStringLiteral("600000"), QStringLiteral("浦发银行"), PeriodM1);
+        QTRY_VERIFY(page->view->barCount() > 0);
+        QStringList times;
+        qint64 shownVolume = 0;
+        for (const ChartShow::KLineData &b : page->view->barsForAdjustType()) {
+            times << b.time;
+            shownVolume += b.volume;
+        }
+        QCOMPARE(times.join(QLatin1Char(' ')), QStringLiteral("09:31 09:32"));
+        QCOMPARE(page->view->barsForAdjustType().first().open, open);
+        QCOMPARE(shownVolume, volume);
     }
 
     // Answers for another stock or period are not the page's; an empty one

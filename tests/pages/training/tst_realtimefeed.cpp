@@ -4,13 +4,16 @@
 #include "chartservice.h"
 #include "chartview.h"
 #include "clock.h"
+#include "exrightsweeks.h"
 #include "globals.h"
 #include "histroypage.h"
+#include "kchartwidget.h"
 #include "markettime.h"
 #include "pairview.h"
 #include "periodkeys.h"
 #include "roomfixture.h"
 #include "scriptedprompts.h"
+#include "stockdbfixture.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -40,6 +43,18 @@ KlineGatewayClient::WsBar gatewayBar(qint64 startMs, double close)
     bar.period = QStringLiteral("1d");
     bar.barStart = startMs;
     bar.open = bar.high = bar.low = bar.close = close;
+    return bar;
+}
+
+// A day bar as the gateway sends it, starting at the market's midnight.
+KlineGatewayClient::WsBar gatewayDay(const ChartShow::KLineData &day)
+{
+    KlineGatewayClient::WsBar bar = gatewayBar(
+        MarketTime::toEpoch(QDate::fromString(day.date, QStringLiteral("yyyy-MM-dd")), 0) * 1000, day.close);
+    bar.open = day.open;
+    bar.high = day.high;
+    bar.low = day.low;
+    bar.volume = double(day.volume);
     return bar;
 }
 
@@ -163,6 +178,44 @@ private slots:
                                 .arg(double(bar.close))
                                 .arg(bar.volume);
         QCOMPARE(got, ohlcv);
+    }
+
+    // A week and a month view on the gateway get its days folded into their
+    // periods, a live day too, and adjusted copies folded from the adjusted
+    // days: the bonus on Wednesday 04-03 splits both.
+    void gatewayDaysFoldIntoWeekAndMonthViews()
+    {
+        const ExRightsWeeks::Case c = ExRightsWeeks::cases().at(0); // bonus on a Wednesday, week
+        const QString db = StockDbFixture::create(TestSupport::programDir(), false);
+        QVERIFY(StockDbFixture::exec(db, ExRightsWeeks::insertSql(QStringLiteral("600000"), c)));
+        RoomFixture room;
+        QVERIFY(buildLive(room, PeriodWeek, PeriodMonth));
+        QVERIFY(room.gateway.waitForClients(1));
+        wjfRealtimeEnabled = false;
+        room.page->switchRealtimeSource();
+        const QString key = QStringLiteral("sh|600000|1d");
+        QCOMPARE(room.page->gatewaySubscriptions.value(QStringLiteral("history_sub")), key);
+
+        const KLineList days = ExRightsWeeks::days();
+        QVector<KlineGatewayClient::WsBar> history;
+        for (int i = 0; i < 4; ++i) // to Tuesday 04-02
+            history.append(gatewayDay(days.at(i)));
+        room.page->onGatewayHistory(key, history);
+        room.page->onGatewayDelta(key, gatewayDay(days.at(4)));
+        for (const QString &id : {QStringLiteral("history_main"), QStringLiteral("history_sub")}) {
+            ChartView *v = room.page->chartViewOf(id);
+            QCOMPARE(v->barCount(), 2); // two weeks, or March and April
+            KChartWidget *chart = v->chartWidget();
+            chart->setAdjustType(AdjustNone);
+            QCOMPARE(v->barsForAdjustType().last().date, c.barDate());
+            QCOMPARE(v->barsForAdjustType().last().volume, c.barVolume());
+            chart->setAdjustType(AdjustForward);
+            QString wrong = ExRightsWeeks::differs(v->barsForAdjustType().last(), c.forward);
+            QVERIFY2(wrong.isEmpty(), qPrintable(id + QStringLiteral(" forward: ") + wrong));
+            chart->setAdjustType(AdjustBackward);
+            wrong = ExRightsWeeks::differs(v->barsForAdjustType().last(), c.backward);
+            QVERIFY2(wrong.isEmpty(), qPrintable(id + QStringLiteral(" backward: ") + wrong));
+        }
     }
 
     void realtimeLeavesAViewAtTheDataDayAlone()
