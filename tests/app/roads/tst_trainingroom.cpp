@@ -25,8 +25,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -167,32 +165,23 @@ class RoomLimitupTableTest : public QObject
 
     std::unique_ptr<LoginHarness> h;
 
-    // The stored rows whose note is text: "code day".
-    static QStringList rowsNoted(const QString &dbPath, const QString &text)
-    {
-        QStringList rows;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("note_probe"));
-            db.setDatabaseName(dbPath);
-            if (db.open()) {
-                QSqlQuery q(db);
-                q.prepare(QStringLiteral("SELECT code, limitupdate FROM limitups WHERE content = ?"));
-                q.addBindValue(text);
-                if (q.exec())
-                    while (q.next())
-                        rows << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("note_probe"));
-        return rows;
-    }
-
     static QStringList shownRows(const HistroyPage *room)
     {
         QStringList out;
         for (const LimitupRow &r : room->hisLimitupModel->rows())
             out << r.code + QLatin1Char(' ') + r.limitupdate;
         return out;
+    }
+
+    // The window on Friday 2024-01-05 after the close, the limit-up rows
+    // given ("(code, name, day, reason), ...") stored.
+    bool build(const char *limitups)
+    {
+        h = std::make_unique<LoginHarness>();
+        Clock::pin(QDateTime(QDate(2024, 1, 5), QTime(18, 0)));
+        return StockDbFixture::exec(h->dbPath, QStringLiteral("insert into limitups (code,name,limitupdate,resons) "
+                                                              "values %1").arg(QString::fromUtf8(limitups)))
+            && h->build();
     }
 
     // The room on screen, its limit-up table on the newest stored day.
@@ -204,6 +193,13 @@ class RoomLimitupTableTest : public QObject
         w.show();
         w.findChild<QTabWidget *>()->setCurrentWidget(room);
         return QTest::qWaitForWindowExposed(&w) ? room : nullptr;
+    }
+
+    static void clickPreviousDay(HistroyPage *room)
+    {
+        for (QPushButton *b : room->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("上一日"))
+                b->click();
     }
 
 private slots:
@@ -228,25 +224,16 @@ private slots:
     {
         QFETCH(QString, road);
         QFETCH(QString, action);
-        h = std::make_unique<LoginHarness>();
-        Clock::pin(QDateTime(QDate(2024, 1, 5), QTime(18, 0)));
-        QVERIFY(StockDbFixture::exec(h->dbPath, "insert into limitups (code,name,limitupdate,resons) "
-                                                "values ('600000','浦发银行','2024-01-02','银行')"));
         const bool login = road == QLatin1String("reload after login");
         // After login the newest stored day is loaded again: the table shows
         // the day before it (上一日).
-        if (login)
-            QVERIFY(StockDbFixture::exec(h->dbPath, "insert into limitups (code,name,limitupdate,resons) "
-                                                    "values ('000001','平安银行','2024-01-03','金融')"));
-        QVERIFY(h->build());
+        QVERIFY(build(login ? "('600000','浦发银行','2024-01-02','银行'),('000001','平安银行','2024-01-03','金融')"
+                            : "('600000','浦发银行','2024-01-02','银行')"));
         MainWindow &w = h->window();
         HistroyPage *room = showRoom();
         QVERIFY(room);
-        if (login) {
-            for (QPushButton *b : room->findChildren<QPushButton *>())
-                if (b->text() == QStringLiteral("上一日"))
-                    b->click();
-        }
+        if (login)
+            clickPreviousDay(room);
         const QStringList shown{QStringLiteral("600000 2024-01-02")};
         QCOMPARE(shownRows(room), shown);
 
@@ -287,7 +274,9 @@ private slots:
                 dialog->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
             });
             QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, row0);
-            QCOMPARE(rowsNoted(h->dbPath, QStringLiteral("龙头")), shown);
+            QCOMPARE(StockDbFixture::select(h->dbPath, "SELECT code, limitupdate FROM limitups WHERE content = ?",
+                                            {QStringLiteral("龙头")}),
+                     shown);
             QCOMPARE(title, QStringLiteral("浦发银行"));
             QCOMPARE(room->hisLimitupModel->rows().front().content, QStringLiteral("龙头"));
         } else {
@@ -314,19 +303,14 @@ private slots:
     {
         QFETCH(QString, road);
         QFETCH(QString, day);
-        h = std::make_unique<LoginHarness>();
-        Clock::pin(QDateTime(QDate(2024, 1, 5), QTime(18, 0)));
-        QVERIFY(StockDbFixture::exec(h->dbPath, "insert into limitups (code,name,limitupdate,resons) values "
-                                                "('600000','浦发银行','2024-01-02','银行'),"
-                                                "('000001','平安银行','2024-01-03','金融'),"
-                                                "('600000','浦发银行','2024-01-04','银行')"));
+        QVERIFY(build("('600000','浦发银行','2024-01-02','银行'),('000001','平安银行','2024-01-03','金融'),"
+                      "('600000','浦发银行','2024-01-04','银行')"));
         QVERIFY(StockDbFixture::exec(h->dbPath, "CREATE TABLE Energy (id INTEGER PRIMARY KEY,total INT,"
                                                 "date VARCHAR(20),hot1 VARCHAR(50),hot1num INT,hot2 VARCHAR(50),"
                                                 "hot2num INT,hot3 VARCHAR(50),hot3num INT,maxvol INT,up INT DEFAULT 0,"
                                                 "down INT DEFAULT 0,limitupnum INT DEFAULT 0,limitdownnum INT DEFAULT 0)"));
         QVERIFY(StockDbFixture::exec(h->dbPath, "insert into Energy (total,date) values "
                                                 "(1,'2024-01-02'),(1,'2024-01-03'),(1,'2024-01-04')"));
-        QVERIFY(h->build());
         MainWindow &w = h->window();
         HistroyPage *room = showRoom();
         QVERIFY(room);
@@ -343,9 +327,7 @@ private slots:
         }
         QCOMPARE(room->hisLimitupModel->rows().front().limitupdate,
                  road == QLatin1String("refill") ? QStringLiteral("2024-01-05") : QStringLiteral("2024-01-03"));
-        for (QPushButton *b : room->findChildren<QPushButton *>())
-            if (b->text() == QStringLiteral("上一日"))
-                b->click();
+        clickPreviousDay(room);
         QVERIFY2(h->prompts.calls().isEmpty(), qPrintable(h->prompts.calls().value(0).text));
         QCOMPARE(w.historyLimitupDate(), day);
         QCOMPARE(room->hisLimitupModel->rows().front().limitupdate, day);
