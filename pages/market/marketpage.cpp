@@ -531,20 +531,16 @@ void MarketPage::toggleEmbeddedChart()
 // ---------------------------------------------------------------------------
 // Relation tables
 
+// The stock of the row as the table shows it: a reload of the stock table
+// drops the stocks that left it from the tables, not from the lists.
 void MarketPage::onConceptLinkRowChanged(const QModelIndex &current)
 {
-    const int row = current.row();
-    if (row < 0 || size_t(row) >= conceptStockList.size())
-        return;
-    chooseStock(conceptStockList[size_t(row)], true);
+    chooseStock(stockAtViewRow(conceptModel, current), true);
 }
 
 void MarketPage::onIndustryLinkRowChanged(const QModelIndex &current)
 {
-    const int row = current.row();
-    if (row < 0 || size_t(row) >= industryStockList.size())
-        return;
-    chooseStock(industryStockList[size_t(row)], false);
+    chooseStock(stockAtViewRow(industryModel, current), false);
 }
 
 void MarketPage::chooseStock(Stock *stock, bool fromConceptTable)

@@ -82,6 +82,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class StockSqlMng;
 class TextEditWithIM;
+struct LimitupRow;
 struct StockPlanWrite;
 
 class HistroyPage : public QWidget
@@ -529,8 +530,16 @@ private:
     void setEnergyHotStartOffset(int offset); // stored as StoneRoom/EnergyHotStartOffset
     void loadLimitupDay(const QString &date);
     // A header click on the limit-up table: the program-wide direction flips
-    // and the rows are sorted by that column.
+    // and the rows shown are sorted by that column.
     void sortHisLimitupRows(int column);
+    // Every action on the limit-up table takes its row from the rows the
+    // table shows (the model's copy), never from hisLimitupRows by number:
+    // the main window rewrites that list without always refreshing the
+    // table. nullptr for an index of no row shown.
+    const LimitupRow *shownLimitupRow(const QModelIndex &index) const;
+    // Shows rows changed from the table's own (sorted, a note stored), and
+    // makes them the list again.
+    void showLimitupRows(std::vector<LimitupRow> rows);
     void scrollTableToRow(QAbstractItemView *table, int row);
     std::map<int, std::vector<EnergyRow>> energyRowsByYear;
     int energyYear = 0;

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
@@ -185,4 +186,28 @@ bool StockDbFixture::exec(const QString &path, const QString &sql)
         }
         return true;
     });
+}
+
+QStringList StockDbFixture::select(const QString &path, const QString &sql, const QVariantList &values)
+{
+    QStringList rows;
+    withDatabase(path, [&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        if (!q.exec()) {
+            qWarning() << "fixture:" << q.lastError().text();
+            rows << QStringLiteral("<failed>");
+            return false;
+        }
+        while (q.next()) {
+            QStringList columns;
+            for (int i = 0; i < q.record().count(); ++i)
+                columns << q.value(i).toString();
+            rows << columns.join(QLatin1Char(' '));
+        }
+        return true;
+    });
+    return rows;
 }

@@ -28,6 +28,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 #include <QVector>
 
@@ -66,6 +67,9 @@ public:
     static bool addRows(const QString &path, const QVector<Row> &rows);
     // Runs one statement on the file at path.
     static bool exec(const QString &path, const QString &sql);
+    // The rows a query with bound values gives, each its columns joined by
+    // blanks; "<failed>" when the query fails.
+    static QStringList select(const QString &path, const QString &sql, const QVariantList &values = {});
 
     static QVector<Row> defaultRows();
     // The seven index codes, "SH999999" first.

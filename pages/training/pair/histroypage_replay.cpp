@@ -432,12 +432,12 @@ void HistroyPage::requestIndexTest(const QString &code, const QString &name)
 
 void HistroyPage::showHisLimitupRow(const QModelIndex &index)
 {
-    if (limitupTableLoading || !index.isValid() || index.row() >= int(hisLimitupRows.size()))
+    const LimitupRow *row = limitupTableLoading ? nullptr : shownLimitupRow(index);
+    if (!row)
         return;
-    const LimitupRow &row = hisLimitupRows.at(size_t(index.row()));
-    const QString code = row.code;
-    const QString name = row.name;
-    const QString date = row.limitupdate;
+    const QString code = row->code;
+    const QString name = row->name;
+    const QString date = row->limitupdate;
     const QAbstractButton *trace = leftTabGroup ? leftTabGroup->button(1) : nullptr;
     if (isVisible() && trace && trace->isChecked() && leftTabStack && leftTabStack->currentIndex() == 1)
         syncReplayResultsFromExternal(code, name);

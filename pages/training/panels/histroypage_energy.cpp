@@ -44,10 +44,28 @@ void HistroyPage::connectEnergyPanel()
 
 void HistroyPage::sortHisLimitupRows(int column)
 {
-    // This table's columns stay those of the limit-up lists whatever the
-    // limit-up page shows.
-    sortLimitupRowsByColumn(hisLimitupRows, column, toggleSharedSort(column), false);
-    refreshHisLimitupTable();
+    // The rows the table shows: the main window may have loaded another
+    // day into the list without showing it (a refill that stopped). This
+    // table's columns stay those of the limit-up lists whatever the limit-up
+    // page shows.
+    std::vector<LimitupRow> rows = hisLimitupModel->rows();
+    sortLimitupRowsByColumn(rows, column, toggleSharedSort(column), false);
+    showLimitupRows(std::move(rows));
+}
+
+const LimitupRow *HistroyPage::shownLimitupRow(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != hisLimitupModel)
+        return nullptr;
+    const int row = hisLimitupModel->sourceRow(index.row());
+    return row < 0 ? nullptr : &hisLimitupModel->rows()[size_t(row)];
+}
+
+void HistroyPage::showLimitupRows(std::vector<LimitupRow> rows)
+{
+    hisLimitupRows = rows;
+    hisLimitupModel->setRows(std::move(rows));
+    hisLimitupTable->viewport()->update();
 }
 
 void HistroyPage::reloadEnergyList()
@@ -111,13 +129,14 @@ void HistroyPage::onEnergyRowChanged(const QModelIndex &current)
     limitupTableLoading = true;
     loadLimitupDay(date);
     limitupTableLoading = false;
-    selectedEnergyDate = date;
+    selectedEnergyDate = limitupDateText = date;
     emit showhistrylimitup(3);
 }
 
 void HistroyPage::showlimitup(const QString &date)
 {
-    shownLimitupDate = date;
+    // The main window steps 上一日 and 下一日 from the day the table shows.
+    shownLimitupDate = limitupDateText = date;
     limitupTableLoading = true;
     emit showhistrylimitup(2);
     loadLimitupDay(date);
@@ -187,27 +206,27 @@ void HistroyPage::setEnergyHotStartOffset(int offset)
 
 void HistroyPage::editLimitupNote(const QModelIndex &index)
 {
-    // The model shows hisLimitupRows in their order.
-    if (!index.isValid() || index.row() >= int(hisLimitupRows.size()))
+    const LimitupRow *shown = shownLimitupRow(index);
+    if (!shown)
         return;
-    const int r = index.row();
+    const LimitupRow row = *shown;
     const double scale = uiScaleFactor > 0 ? uiScaleFactor : 1.0;
     QDialog dialog(this);
-    dialog.setWindowTitle(hisLimitupRows[r].name);
+    dialog.setWindowTitle(row.name);
     dialog.resize(int(300 * scale), int(200 * scale));
     auto *layout = new QVBoxLayout(&dialog);
     auto *edit = new QTextEdit(&dialog);
     edit->setMinimumSize(int(300 * scale) - 10, int(200 * scale) - 50);
-    if (hisLimitupRows[r].content.isEmpty())
+    if (row.content.isEmpty())
         edit->setPlaceholderText(QStringLiteral("请输入内容"));
     else
-        edit->setPlainText(hisLimitupRows[r].content);
+        edit->setPlainText(row.content);
     auto *ok = new QPushButton(QStringLiteral("确定"), &dialog);
     ok->setObjectName(QStringLiteral("closeButton"));
     layout->addWidget(edit, 0, Qt::AlignCenter);
     layout->addWidget(ok, 0, Qt::AlignCenter);
     connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    const qint32 rowId = hisLimitupRows[r].id;
+    const qint32 rowId = row.id;
     QString text;
     // A text the store refuses is said so and stays in the dialog, to be
     // confirmed again or given up.
@@ -221,11 +240,12 @@ void HistroyPage::editLimitupNote(const QModelIndex &index)
                                     QStringLiteral("涨停笔记未能保存（数据库被占用或无法写入，或这条涨停已删除）。\n"
                                                    "文字仍在编辑框中：可再次确定，或关闭放弃。"));
     }
-    // Stored by its id: the rows may have been reloaded while the dialog
-    // was open.
-    for (LimitupRow &row : hisLimitupRows) {
-        if (row.id == rowId)
-            row.content = text;
+    // Stored by its id, into the rows the table shows now: they may have
+    // been reloaded while the dialog was open.
+    std::vector<LimitupRow> rows = hisLimitupModel->rows();
+    for (LimitupRow &r : rows) {
+        if (r.id == rowId)
+            r.content = text;
     }
-    refreshHisLimitupTable();
+    showLimitupRows(std::move(rows));
 }

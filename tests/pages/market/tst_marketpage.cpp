@@ -261,6 +261,38 @@ private slots:
         QCOMPARE(page.industryTable->currentIndex().row(), 0);
     }
 
+    // A row made current names the stock it shows, also after a reload of
+    // the stock table took a stock above it out of the table (the list the
+    // table was filled from still holds it).
+    void rowNamesTheStockItShows_data()
+    {
+        QTest::addColumn<bool>("reloaded");
+        QTest::addColumn<QString>("concept"); // the stock of concept row 1
+        QTest::addColumn<QString>("industry"); // the stock of industry row 0
+        QTest::newRow("stock table as filled") << false << "600002" << "600004";
+        QTest::newRow("600002 and 600004 left the table") << true << "600003" << "600005";
+    }
+    void rowNamesTheStockItShows()
+    {
+        QFETCH(bool, reloaded);
+        QFETCH(QString, concept);
+        QFETCH(QString, industry);
+        MarketPage page;
+        page.refreshConceptLinks();
+        page.refreshIndustryLinks();
+        if (reloaded)
+            install({stock("600001", 0, 1), stock("600003", 2, 3), stock("600005", 4, 5), stock("600006", 5, 6)});
+        QCOMPARE(page.conceptTable->model()->index(1, 1).data().toString(), QStringLiteral("股") + concept);
+        QCOMPARE(page.industryTable->model()->index(0, 1).data().toString(), QStringLiteral("股") + industry);
+        QSignalSpy tdx(&page, &MarketPage::telltdx);
+        QSignalSpy asked(&page, &MarketPage::getindustrylinks);
+        page.conceptTable->setCurrentIndex(page.conceptTable->model()->index(1, 1));
+        QCOMPARE(asked.value(0).value(0).toString(), concept);
+        QCOMPARE(tdx.value(0).value(0).toString(), concept);
+        page.industryTable->setCurrentIndex(page.industryTable->model()->index(0, 1));
+        QCOMPARE(tdx.value(1).value(0).toString(), industry);
+    }
+
     // 添加到自选 adds the stock right-clicked, whatever the list became while
     // the menu was open.
     void menuAddsTheStockItOpenedOn_data()

@@ -339,6 +339,7 @@ private slots:
             row.price = r.second;
             hisLimitupRows.push_back(row);
         }
+        room.page->refreshHisLimitupTable();
         limitupBoardMode = mode;
         sortAscending = userSorted = false;
         room.page->sortHisLimitupRows(3);

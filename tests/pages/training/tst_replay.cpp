@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QDate>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -332,10 +333,10 @@ private slots:
         QCOMPARE(tdx.last().at(0).toString(), QStringLiteral("000001"));
         QCOMPARE(feature.last().at(0).toString(), QStringLiteral("2024-01-08"));
 
-        // Rows outside the list and invalid indexes do nothing.
+        // Invalid indexes and rows of another table do nothing.
         page->showHisLimitupRow(QModelIndex());
-        hisLimitupRows.resize(1);
-        page->showHisLimitupRow(page->hisLimitupModel->index(1, 0));
+        QStandardItemModel other(2, 1);
+        page->showHisLimitupRow(other.index(1, 0));
         QCOMPARE(tdx.size(), 2);
     }
 
