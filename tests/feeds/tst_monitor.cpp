@@ -144,7 +144,9 @@ private slots:
         DebugCapture debug;
         QVERIFY(m.httpRequest(webApiBaseUrl + QStringLiteral("api/getfile=market"), 0).isEmpty());
         QVERIFY(debug.contains(QStringLiteral("Network Error:")));
-        // Later requests of the same client are not disturbed.
+        // Later requests of the same client are not disturbed; a loaded machine may need
+        // more than the short limit to answer, so it goes back to the usual one.
+        m.setRequestTimeout(15000);
         api->setRoute(QStringLiteral("api/ok"), 200, "fine");
         QCOMPARE(m.httpRequest(webApiBaseUrl + QStringLiteral("api/ok"), 0), QByteArray("fine"));
     }
