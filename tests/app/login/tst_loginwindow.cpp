@@ -362,6 +362,26 @@ private slots:
         QCOMPARE(storedValue(passwordKey), QStringLiteral("kc1:"));
     }
 
+    // The same name logging in again keeps its mark while the store writes
+    // the new password: a program that ends before the store answers still
+    // remembers the login.
+    void loginUnderTheSameNameKeepsTheMark()
+    {
+        tradeSettings->setValue(userKey, QStringLiteral("alice"));
+        tradeSettings->setValue(passwordKey, QStringLiteral("kc1:"));
+        store->secrets.insert(QStringLiteral("alice"), QStringLiteral("old"));
+        LoginWindow w(nullptr, LoginWindow::Startup::Skip);
+        Form f(w);
+        w.loadRememberedLogin();
+        QTRY_COMPARE(f.password->text(), QStringLiteral("old"));
+        f.password->setText(QStringLiteral("new"));
+        w.saveRememberedLogin();
+        QCOMPARE(storedValue(passwordKey), QStringLiteral("kc1:"));
+        QTRY_COMPARE(store->pendingAnswers(), 0);
+        QCOMPARE(store->secrets, (QHash<QString, QString>{{QStringLiteral("alice"), QStringLiteral("new")}}));
+        QCOMPARE(storedValue(passwordKey), QStringLiteral("kc1:"));
+    }
+
     void withoutAStoreOnlyTheNameIsRemembered_data()
     {
         QTest::addColumn<bool>("available");
