@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -280,6 +281,37 @@ private slots:
         QCOMPARE(store.secrets.value(QStringLiteral("alice")), QStringLiteral("pw"));
     }
 
+    // The reconnected link's login reply arrives while the GUI thread waits
+    // in another request: it is handled when that ends, set-online included.
+    void loginReplyInsideARequestIsHandledAfterIt()
+    {
+        LoginHarness h;
+        QVERIFY(h.build());
+        QVERIFY(h.login());
+        MainWindow &w = h.window();
+        h.prompts.queueConfirm(true);
+        h.account.dropClient();
+        QVERIFY(QTest::qWaitFor([&] { return h.account.connectionCount() == 2; }, 10000));
+        QCOMPARE(h.accountBytes(LoginHarness::clientLine().size()), LoginHarness::clientLine());
+        QVERIFY(!w.isLoggedIn());
+        const int online = h.api.requestsTo("api/set-online").size();
+        h.api.setRoute("api/getfile=market", 404, "{}", 600);
+        QSignalSpy packets(w.findChild<netcomm *>(), &netcomm::netready);
+        bool arrivedInside = false;
+        connect(&h.api, &FakeWebApi::requestReceived, &w, [&](const FakeWebApi::Request &r) {
+            if (!r.path.endsWith(QLatin1String("getfile=market")))
+                return;
+            // The reply arrives while the breadth file is still on its way.
+            h.account.sendPacket(netKindLogin, QByteArray(), 0, 1717372800);
+            arrivedInside = packets.wait(5000);
+        });
+        w.showhistrylimitup(4);
+        QVERIFY(arrivedInside);
+        QTRY_COMPARE_WITH_TIMEOUT(h.api.requestsTo("api/set-online").size(), online + 1, 10000);
+        QTRY_VERIFY(w.isLoggedIn());
+        QCOMPARE(h.connectionLabel()->text(), QStringLiteral("已连接"));
+    }
+
     // A workflow started inside another request's wait could not send its
     // own request then: it waits for the end, says so, and goes out after.
     void workflowStartedInsideARequestRunsAfterIt_data()
@@ -287,17 +319,28 @@ private slots:
         QTest::addColumn<int>("workflow");
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("inside");
-        QTest::newRow("quote list refresh") << 0 << "api/getfile=newreallist" << true;
-        QTest::newRow("market code clean-up") << 1 << "api/getlist" << true;
-        QTest::newRow("ex-rights refill") << 2 << "api/adjust-data" << true;
-        QTest::newRow("control: quote list refresh outside a wait") << 0 << "api/getfile=newreallist" << false;
+        QTest::addColumn<bool>("saysWhy");
+        QTest::newRow("quote list refresh") << 0 << "api/getfile=newreallist" << true << true;
+        QTest::newRow("market code clean-up") << 1 << "api/getlist" << true << true;
+        QTest::newRow("ex-rights refill") << 2 << "api/adjust-data" << true << true;
+        QTest::newRow("limit-up refill tick: the next tick fetches") << 3 << "api/limituplist=2024-01-03" << true
+                                                                     << false;
+        QTest::newRow("control: quote list refresh outside a wait") << 0 << "api/getfile=newreallist" << false
+                                                                    << false;
     }
     void workflowStartedInsideARequestRunsAfterIt()
     {
         QFETCH(int, workflow);
         QFETCH(QString, path);
         QFETCH(bool, inside);
+        QFETCH(bool, saysWhy);
         LoginHarness h;
+        if (workflow == 3) {
+            // Limit-up days stored up to Tuesday; the refill fetches from Wednesday.
+            Clock::pin(QDateTime(QDate(2024, 1, 5), QTime(18, 0)));
+            QVERIFY(StockDbFixture::exec(h.dbPath, "insert into limitups (code,name,limitupdate,enter_time,resons) "
+                                                   "values ('600000','浦发银行','2024-01-02',1704159000,'银行')"));
+        }
         QVERIFY(h.build());
         MainWindow &w = h.window();
         const auto start = [&] {
@@ -309,8 +352,11 @@ private slots:
             case 1:
                 w.clearstock();
                 break;
-            default:
+            case 2:
                 w.startAdjustDataRefreshTask();
+                break;
+            default:
+                w.startLimitupRefill(false);
                 break;
             }
         };
@@ -323,14 +369,18 @@ private slots:
         // The breadth file of the training room, answered late.
         h.api.setRoute("api/getfile=market", 404, "{}", 600);
         QString said;
+        bool started = false;
         connect(&h.api, &FakeWebApi::requestReceived, &w, [&](const FakeWebApi::Request &r) {
-            if (!r.path.endsWith(QLatin1String("getfile=market")) || !said.isEmpty())
+            if (!r.path.endsWith(QLatin1String("getfile=market")) || started)
                 return;
+            started = true;
             start();
             said = w.statusBar()->currentMessage();
         });
         w.showhistrylimitup(4);
-        QCOMPARE(said, QStringLiteral("正在等待数据请求结束，随后继续..."));
+        QVERIFY(started);
+        if (saysWhy)
+            QCOMPARE(said, QStringLiteral("正在等待数据请求结束，随后继续..."));
         QCOMPARE(h.api.requestsTo(path).size(), before);
         QTRY_COMPARE_WITH_TIMEOUT(h.api.requestsTo(path).size(), before + 1, 10000);
     }
