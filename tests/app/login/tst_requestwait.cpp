@@ -18,8 +18,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -82,20 +80,6 @@ QString journalText(const LoginHarness &h)
 {
     QFile file(QDir(h.dir).filePath("data/tradelog.txt"));
     return file.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-QByteArray limitupList(const QString &code, const QString &name, const QString &reason)
-{
-    const QJsonArray rows{QJsonObject{{"code", code},
-                                      {"name", name},
-                                      {"reson1", reason},
-                                      {"reson2", reason},
-                                      {"reson3", reason},
-                                      {"price", 10.0},
-                                      {"inc", 0.1},
-                                      {"time", 1704245400},
-                                      {"state", "2天2板"}}};
-    return QJsonDocument(rows).toJson(QJsonDocument::Compact);
 }
 
 } // namespace
@@ -194,7 +178,7 @@ private slots:
         QVERIFY(StockDbFixture::exec(h.dbPath, "insert into limitups (code,name,limitupdate,enter_time,resons) "
                                                "values ('600000','浦发银行','2024-01-03',1704245400,'银行')"));
         h.upgrade["modeldate"] = "2024-01-05";
-        h.api.setRoute("api/limituplist=2024-01-04", 200, limitupList("600000", "浦发银行", "银行"), 1500);
+        h.api.setRoute("api/limituplist=2024-01-04", 200, "[]", 1500);
         QString statusAtClick;
         bool buttonFreeAtClick = true;
         h.onBuilt = [&](MainWindow &w) {
