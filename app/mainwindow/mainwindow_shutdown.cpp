@@ -71,7 +71,9 @@ bool MainWindow::deferWhileRequestWaits(const QString &key, std::function<void()
 
 void MainWindow::onWebRequestsEnded()
 {
-    if (shutDown)
+    // Only once the GUI thread is out of every request: a request of another
+    // thread that ends meanwhile changes nothing here.
+    if (shutDown || webRequestWaiting())
         return;
     if (closeRequested) {
         // The start-up run checks for the close itself and ends with it.

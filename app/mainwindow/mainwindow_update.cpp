@@ -130,6 +130,9 @@ bool MainWindow::addNewStocks(QString *failure)
         *failure = QStringLiteral("新增股票代码获取失败，请稍后重试！");
         return false;
     }
+    // Closed while the codes came: nothing is written after the close.
+    if (shutDown)
+        return false;
     if (!stockSqlMng->insertStocks(stocks, oldMax)) {
         *failure = QStringLiteral("新增股票代码写入失败，请稍后重试！");
         return false;

@@ -23,9 +23,12 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 
 #include <functional>
 
@@ -74,6 +77,21 @@ protected:
 QString storedValue(const LoginHarness &h, const char *key)
 {
     return QSettings(QDir(h.dir).filePath("config_trade.ini"), QSettings::IniFormat).value(key).toString();
+}
+
+// Rows of the stock table with that code, as the database file holds them.
+int stockRows(const QString &dbPath, const QString &code)
+{
+    int rows = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("requestwait_probe"));
+        db.setDatabaseName(dbPath);
+        QSqlQuery q(db);
+        if (db.open() && q.exec(QStringLiteral("SELECT COUNT(*) FROM stockinfo WHERE code = '%1'").arg(code)) && q.next())
+            rows = q.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("requestwait_probe"));
+    return rows;
 }
 
 QString journalText(const LoginHarness &h)
@@ -157,6 +175,51 @@ private slots:
         QVERIFY(journalText(h).contains(QStringLiteral("买入 600000 浦发银行 关闭前")));
         QVERIFY(!w.isVisible());
         QVERIFY(!LoginHarness::loginWindow()->isVisible());
+    }
+
+    // 更新模型 closed while the new codes come: the close runs when that
+    // request returns, and the update writes nothing after it.
+    void closeWhileTheModelUpdateFetchesNewStocks_data()
+    {
+        QTest::addColumn<bool>("closeInside");
+        QTest::newRow("closed while they come") << true;
+        QTest::newRow("control: not closed, the new code is stored") << false;
+    }
+    void closeWhileTheModelUpdateFetchesNewStocks()
+    {
+        QFETCH(bool, closeInside);
+        LoginHarness h;
+        QVERIFY(h.build());
+        MainWindow &w = h.window();
+        QVERIFY(StockDbFixture::exec(h.dbPath, "CREATE TABLE IF NOT EXISTS Energy (id INTEGER PRIMARY KEY,total INT,"
+                                               "date VARCHAR(20),hot1 VARCHAR(50),hot1num INT,hot2 VARCHAR(50),"
+                                               "hot2num INT,hot3 VARCHAR(50),hot3num INT,maxvol INT,up INT DEFAULT 0,"
+                                               "down INT DEFAULT 0,limitupnum INT DEFAULT 0,limitdownnum INT DEFAULT 0)"));
+        QVERIFY(StockDbFixture::exec(h.dbPath, "insert into Energy (total,date) values (3,'2024-01-04')"));
+        // The day's snapshot: highest id 20, one record (600000, id 1).
+        QByteArray snapshot(4 + 114, '\0');
+        qToLittleEndian(qint32(20), snapshot.data());
+        qToLittleEndian(qint32(600000), snapshot.data() + 4);
+        qToLittleEndian(qint32(1), snapshot.data() + 8);
+        h.api.setRoute("api/download=curdayinfo_2024-01-04", 200, snapshot);
+        h.api.setRoute("api/newstock", 200, R"({"stock_list":[{"id":20,"code":"688999","name":"新股"}]})", 800);
+        h.prompts.queueConfirm(true);
+        if (!closeInside) {
+            w.updateModelData();
+            QCOMPARE(stockRows(h.dbPath, QStringLiteral("688999")), 1);
+            return;
+        }
+        bool closedInside = false;
+        connect(&h.api, &FakeWebApi::requestReceived, &w, [&](const FakeWebApi::Request &r) {
+            if (r.path.endsWith(QLatin1String("api/newstock")) && !closedInside) {
+                closedInside = true;
+                w.close();
+            }
+        });
+        QVERIFY(runLikeTheProgram(w, [&] { w.updateModelData(); }));
+        QVERIFY(closedInside);
+        QCOMPARE(stockRows(h.dbPath, QStringLiteral("688999")), 0);
+        QCOMPARE(stockRows(h.dbPath, QStringLiteral("600000")), 1);
     }
 
     // 跳过更新 gives the button back while the skipped request still waits:
