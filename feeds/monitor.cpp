@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -55,8 +56,13 @@ Monitor::RequestScope::RequestScope(Monitor *m)
     QThread *self = QThread::currentThread();
     if (monitor->requestThread.loadAcquire() == self)
         return; // re-entered from this thread's own request
+    monitor->changeDepth(self, 1);
+    counted = true;
     if (self == monitor->thread()) {
-        monitor->requestMutex.lock();
+        if (!monitor->requestMutex.tryLock()) {
+            qDebug() << "Web API busy: the client's thread waits for another thread's request";
+            monitor->requestMutex.lock();
+        }
     } else {
         // Another thread (the GUI) keeps its events going while it waits,
         // just as it does during a request of its own.
@@ -69,17 +75,40 @@ Monitor::RequestScope::RequestScope(Monitor *m)
 
 Monitor::RequestScope::~RequestScope()
 {
-    if (!held)
-        return;
-    monitor->requestThread.storeRelease(nullptr);
-    monitor->requestMutex.unlock();
-    if (QThread::currentThread() != monitor->thread() || monitor->deferred.empty())
-        return;
-    // Calls that arrived during the request run next, in their order.
-    std::vector<std::function<void()>> tasks;
-    tasks.swap(monitor->deferred);
-    for (std::function<void()> &task : tasks)
-        QMetaObject::invokeMethod(monitor, std::move(task), Qt::QueuedConnection);
+    QThread *self = QThread::currentThread();
+    const bool ownThread = self == monitor->thread();
+    if (held) {
+        monitor->requestThread.storeRelease(nullptr);
+        monitor->requestMutex.unlock();
+        if (ownThread && !monitor->deferred.empty()) {
+            // Calls that arrived during the request run next, in their order.
+            std::vector<std::function<void()>> tasks;
+            tasks.swap(monitor->deferred);
+            for (std::function<void()> &task : tasks)
+                QMetaObject::invokeMethod(monitor, std::move(task), Qt::QueuedConnection);
+        }
+    }
+    // Last: whatever answers it may run the close, which stops the client's
+    // thread.
+    if (counted && monitor->changeDepth(self, -1) == 0 && !ownThread)
+        emit monitor->requestsEnded();
+}
+
+int Monitor::changeDepth(QThread *thread, int step)
+{
+    QMutexLocker lock(&depthMutex);
+    int &depth = requestDepth[thread];
+    depth += step;
+    const int now = depth;
+    if (now == 0)
+        requestDepth.remove(thread);
+    return now;
+}
+
+bool Monitor::insideRequest() const
+{
+    QMutexLocker lock(&depthMutex);
+    return requestDepth.value(QThread::currentThread()) > 0;
 }
 
 Monitor::Monitor(QObject *parent)
@@ -171,19 +200,24 @@ void Monitor::getdatas(int kind)
 {
     RequestScope scope(this);
     if (!scope.acquired()) {
-        deferOrRefuse("getdatas", [this, kind] { getdatas(kind); });
+        const bool queued = deferOrRefuse("getdatas", [this, kind] { getdatas(kind); });
+        // A login that never ran is an outcome too: no success is left over
+        // from an earlier one.
+        if (!queued && kind == webKindLogin)
+            webLoginSucceeded = false;
         return;
     }
     dispatch(kind);
 }
 
-void Monitor::deferOrRefuse(const char *what, std::function<void()> retry)
+bool Monitor::deferOrRefuse(const char *what, std::function<void()> retry)
 {
     if (QThread::currentThread() == thread()) {
         deferred.push_back(std::move(retry));
-        return;
+        return true;
     }
     qDebug() << "Web API busy:" << what << "refused";
+    return false;
 }
 
 void Monitor::dispatch(int kind)

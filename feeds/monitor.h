@@ -26,7 +26,12 @@
 //  - A request made on a thread that is already inside a request of this
 //    client (re-entered from the local event loop) does not nest: on the
 //    client's own thread it is queued to run after the current one; on any
-//    other thread it is refused (debug line, empty result or false).
+//    other thread it is refused (debug line, empty result or false). A
+//    refused login leaves webLoginSucceeded false, as every other outcome.
+//  - A caller on another thread (the GUI) asks insideRequest() before it
+//    starts something that needs a request of its own, or that must not run
+//    while one waits below it (the close); requestsEnded() tells it when its
+//    thread is out of the last one.
 //  - Tables the handlers replace have their own guards: todayLimitupRows and
 //    limitupDaySummary are swapped under todayLimitupMutex, stock records are
 //    read and written under stockTableLock. Lock order: the request lock
@@ -49,6 +54,7 @@
 #include <QAtomicInteger>
 #include <QAtomicPointer>
 #include <QByteArray>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutex>
@@ -191,6 +197,11 @@ public:
     // the first.
     int lastKind() const { return currentKind.loadAcquire(); }
 
+    // True while the calling thread is inside a request of this client,
+    // waiting for its lock or for its reply: a local event loop is below the
+    // caller, and a request it made now would not run.
+    bool insideRequest() const;
+
     // GUI thread only (see the guard above).
     QStringList pendingDates;  // days whose limit-up list is still to fetch
     QString adjustStartDate;   // "yyyy-MM-dd", start of the ex-rights request
@@ -215,6 +226,10 @@ signals:
     void adjustDataFetched();
     // A request of that kind got no usable reply (network, status or not JSON).
     void requestFailed(int kind);
+    // A thread other than the client's own left its last request of this
+    // client (the lock is free): emitted on that thread, before that
+    // request's call returns to its caller.
+    void requestsEnded();
 
 public slots:
     // Store the code (trimmed) and the kind of the intraday request and send
@@ -237,8 +252,10 @@ private:
     void dispatch(int kind);
     void requestIntraday(const QString &code, bool isIndex);
     // A request that found its own thread busy: queued on the client's
-    // thread, refused elsewhere.
-    void deferOrRefuse(const char *what, std::function<void()> retry);
+    // thread (true), refused elsewhere (false).
+    bool deferOrRefuse(const char *what, std::function<void()> retry);
+    // Counts the requests a thread is inside of; returns the new count.
+    int changeDepth(QThread *thread, int step);
 
     QByteArray intradayRequestBody() const;
     bool handleLoginReply(const QJsonDocument &doc);
@@ -260,4 +277,6 @@ private:
     QMutex requestMutex;
     QAtomicPointer<QThread> requestThread;  // thread inside a request, or null
     std::vector<std::function<void()>> deferred;  // client thread only
+    mutable QMutex depthMutex;
+    QHash<QThread *, int> requestDepth;  // under depthMutex
 };

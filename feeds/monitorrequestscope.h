@@ -10,7 +10,8 @@ class Monitor::RequestScope
 public:
     explicit RequestScope(Monitor *m);
     // Releases the lock; on the client's thread, queues the calls that
-    // arrived during the request.
+    // arrived during the request; on another thread leaving its last
+    // request, emits requestsEnded.
     ~RequestScope();
 
     // False when this thread is already inside a request of the client.
@@ -21,5 +22,6 @@ public:
 
 private:
     Monitor *monitor;
+    bool counted = false; // entered: waits for the lock or holds it
     bool held = false;
 };

@@ -64,6 +64,10 @@ LoginWindow::LoginWindow(QWidget *parent, Startup startup)
 
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    // Closing this window never ends the application by itself (that would
+    // cut short a web request that waits): its × asks the main window to
+    // close, which ends the program once everything is written.
+    setAttribute(Qt::WA_QuitOnClose, false);
 
     // Program folder, settings files and their clean-up, UI scale.
     if (startup == Startup::Run)
@@ -468,15 +472,19 @@ void LoginWindow::saveRememberedLogin()
     const QString pass = passwordEdit->text();
     const QString oldUser = s->value(userKey).toString();
     const bool hadSecret = s->value(passwordKey).toString() == rememberedPasswordMark;
+    const bool storing = !pass.isEmpty() && SecretStore::instance().available();
     // One remembered login: the secret of a name no longer remembered goes.
     if (hadSecret && oldUser != user)
         SecretStore::instance().remove(oldUser, nullptr, {});
     s->setValue(userKey, user);
     // The mark is written once the store holds the new password; until then
-    // the file names no secret.
-    s->remove(passwordKey);
+    // the file names no secret. The same name keeps its mark: its secret is
+    // there all along (the old one until the new one replaces it), so a
+    // program that ends before the store answers still remembers it.
+    if (!(storing && hadSecret && oldUser == user))
+        s->remove(passwordKey);
     s->sync();
-    if (!pass.isEmpty() && SecretStore::instance().available())
+    if (storing)
         storePassword(user, pass);
 }
 

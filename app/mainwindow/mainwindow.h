@@ -38,6 +38,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <utility>
+
 class ActiveFavoriteSideDockTag;
 class ActiveFavoriteSidePopup;
 #include <vector>
@@ -119,8 +122,10 @@ public:
     // the close wrote them is appended at once.
     void addTradeJournalLine(const QString &line);
     // A worker still busy this long after its thread was asked to quit is
-    // named in the debug output (the wait itself has no limit).
+    // named in the debug output; one still busy after the limit on top is
+    // left running (named again) and never waited on again.
     void setThreadStopWarnMs(int ms) { threadStopWarnMs = ms; }
+    void setThreadStopLimitMs(int ms) { threadStopLimitMs = ms; }
     // Whether the stock database file was there and opened at start.
     bool hasStockDatabase() const { return stockDbAvailable; }
 
@@ -493,6 +498,18 @@ private:
     // Shutdown.
     // The close: saveSettingsOnClose, then shutDownFinished. Once only.
     void shutDownNow();
+    // The GUI thread waits in a direct web request: a local event loop is
+    // below the caller (mainwindow_shutdown.cpp).
+    bool webRequestWaiting() const;
+    // While the GUI thread waits in a web request, keeps action under key
+    // (once per key) for the end of the wait, says so on the status bar
+    // when asked to, and returns true. False, and nothing kept, otherwise.
+    bool deferWhileRequestWaits(const QString &key, std::function<void()> action, bool sayOnStatusBar = true);
+    // The wait ended: the close asked meanwhile runs, else the kept actions
+    // run from the event loop.
+    void onWebRequestsEnded();
+    void runDeferredActions();
+    void dropDeferredAction(const QString &key);
     void saveSettingsOnClose(bool writeBack);
     void stopWorkerThreads();
     void stopThread(QThread *&thread);
@@ -502,7 +519,8 @@ private:
     // Login and account link.
     void sendClientInfo();
     void markNewDataAvailable();
-    void onLoginReply();
+    // serverTime: the header time of the kind-67 packet.
+    void onLoginReply(quint32 serverTime);
     void onLoggedInElsewhere();
     void onLinkLost(const QString &info);
     void askToReconnect(const QString &info);
@@ -663,7 +681,11 @@ private:
     bool stockDbAvailable = false;
     bool shutDown = false;       // the close has begun (threads stopped or stopping)
     bool startupRunning = false; // runStartupRequests is inside a web request
-    bool closeRequested = false; // a close came during that request
+    bool closeRequested = false; // a close came during a web request or the start-up run
+    // Kept while a web request waits (deferWhileRequestWaits), in order.
+    std::vector<std::pair<QString, std::function<void()>>> deferredActions;
     int threadStopWarnMs = 10000;
+    int threadStopLimitMs = 30000;
+    QList<QThread *> leftThreads; // still running after the limit; never deleted while they run
     QStringList threadEvents;
 };

@@ -379,12 +379,15 @@ void MainWindow::showhistrymodel(int kind)
         latest = true;
         break;
     case 3:
+        if (deferWhileRequestWaits(QStringLiteral("realList"), [this] { showhistrymodel(3); }))
+            return;
         if (!Prompts::instance().confirm(this, QStringLiteral("注意"),
                                          QStringLiteral("这里下载是昨日收盘数据!\n实时行情支持最新数据,登录后可自动更新！")))
             return;
         // The progress window "更新行情" opens here with the data-update workflows.
         monitor->getdatas(webKindRealList);
-        stockSqlMng->savePrices();
+        if (!shutDown)
+            stockSqlMng->savePrices();
         return;
     default:
         return;
@@ -432,7 +435,8 @@ void MainWindow::showhistrylimitup(int kind)
         hisLimitupDate = trainingPage->limitupDateText;
         break;
     case 4:
-        monitor->downloadMarketFile();
+        if (!deferWhileRequestWaits(QStringLiteral("marketFile"), [this] { showhistrylimitup(4); }))
+            monitor->downloadMarketFile();
         break;
     case 5:
         DataFile::writeTellInfo(QStringLiteral("0"));

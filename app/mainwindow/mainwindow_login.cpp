@@ -79,6 +79,12 @@ void MainWindow::showmain()
         emit loginmsg(QStringLiteral("正在登录中，请稍候..."), 0);
         return;
     }
+    // Clicked inside another request's wait (the skipped start-up update's,
+    // say): the login could not go out now, so it goes when that ends.
+    if (deferWhileRequestWaits(QStringLiteral("login"), [this] { showmain(); }, false)) {
+        emit loginmsg(QStringLiteral("正在等待数据请求结束，随后登录..."), 0);
+        return;
+    }
     // Monotonic: a wall clock set back must not refuse every click until it catches up.
     const qint64 now = Clock::monotonicMs();
     if (lastLoginAttemptMs >= 0 && now - lastLoginAttemptMs < loginClickGapMs) {
@@ -157,6 +163,8 @@ void MainWindow::showQuoteStreamInfo(tools type, const QString &info, int kinds)
 
 void MainWindow::onLinkLost(const QString &info)
 {
+    // A login reply kept for the end of a request came over the link that is gone.
+    dropDeferredAction(QStringLiteral("loginReply"));
     connectionLabel->setText(info);
     loggedIn = false;
     chatSending = false;
@@ -231,10 +239,14 @@ void MainWindow::netready()
         break;
     }
     case netKindLogin:
-        if (header.flag != 0)
+        if (header.flag != 0) {
             onLoggedInElsewhere();
-        else
-            onLoginReply();
+        } else if (!deferWhileRequestWaits(QStringLiteral("loginReply"),
+                                           [this, time = header.time] { onLoginReply(time); }, false)) {
+            // Inside another request's wait its own requests could not run:
+            // it is handled when that ends.
+            onLoginReply(header.time);
+        }
         break;
     default:
         break;
@@ -243,6 +255,7 @@ void MainWindow::netready()
 
 void MainWindow::onLoggedInElsewhere()
 {
+    dropDeferredAction(QStringLiteral("loginReply"));
     loggedInElsewhere = true;
     loggedIn = false;
     chatSending = false;
@@ -333,7 +346,7 @@ QString MainWindow::readAdjustStartDate() const
     return adjustStartDateFor(stored, xdxr, share, repairEventDate, Clock::now().date());
 }
 
-void MainWindow::onLoginReply()
+void MainWindow::onLoginReply(quint32 serverTime)
 {
     monitor->getdatas(webKindSetOnline); // direct
     if (shutDown)
@@ -357,6 +370,9 @@ void MainWindow::onLoginReply()
     connectionLabel->setText(QStringLiteral("已连接"));
     emit loginmsg(QStringLiteral("正在更新股票信息..."), 0);
     refreshAfterLogin();
+    // Closed while the refresh waited: no window, no remembered login.
+    if (shutDown)
+        return;
 
     chatNickname = QStringLiteral("*_(*") + loginMobile.right(4) + QLatin1Char(')');
     setTradeTabVisible(true);
@@ -381,7 +397,7 @@ void MainWindow::onLoginReply()
     if (!announcementLines.isEmpty() && !announcementLines.first().isEmpty())
         marketPage->newsLabel->setText(announcementLines.first().toHtmlEscaped());
     showLoginPopup();
-    newestDataDate = serverDayText(netPacketHeader.time);
+    newestDataDate = serverDayText(serverTime);
     markNewDataAvailable();
     if (announcementLines.size() >= 2)
         setSkinLink(announcementLinkLabel, announcementLines.last(), announcementLines.at(announcementLines.size() - 2));

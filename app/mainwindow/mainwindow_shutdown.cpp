@@ -22,24 +22,92 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSettings>
+#include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 #include <QtDebug>
 
+#include <algorithm>
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!shutDown) {
-        if (startupRunning) {
-            // The GUI thread is inside a web request of the start-up: the
-            // threads are stopped when it returns (runStartupRequests), never
-            // from within it, where a worker may be waiting for its lock.
+    if (startupRunning || webRequestWaiting()) {
+        // The GUI thread is inside a web request (the start-up run waits for
+        // its own): the close runs when the request returns, never from
+        // within it, where a worker may wait for the lock the request holds
+        // and the goodbye could not be sent. Hidden, not closed: a closed
+        // last window would end the application's loops, that request's
+        // among them (the close's own goodbye too), before the close is done.
+        if (!shutDown)
             closeRequested = true;
-            loginWindow.hide();
-        } else {
-            shutDownNow();
-        }
+        loginWindow.hide();
+        hide();
+        event->ignore();
+        return;
     }
+    if (!shutDown)
+        shutDownNow();
     QMainWindow::closeEvent(event);
+}
+
+bool MainWindow::webRequestWaiting() const
+{
+    return monitor && monitor->insideRequest();
+}
+
+bool MainWindow::deferWhileRequestWaits(const QString &key, std::function<void()> action, bool sayOnStatusBar)
+{
+    if (!webRequestWaiting())
+        return false;
+    if (sayOnStatusBar)
+        statusBar()->showMessage(QStringLiteral("正在等待数据请求结束，随后继续..."));
+    for (const auto &kept : deferredActions) {
+        if (kept.first == key)
+            return true;
+    }
+    deferredActions.emplace_back(key, std::move(action));
+    return true;
+}
+
+void MainWindow::onWebRequestsEnded()
+{
+    // Only once the GUI thread is out of every request: a request of another
+    // thread that ends meanwhile changes nothing here.
+    if (shutDown || webRequestWaiting())
+        return;
+    if (closeRequested) {
+        // The start-up run checks for the close itself and ends with it.
+        if (!startupRunning)
+            shutDownNow();
+        return;
+    }
+    // From the event loop: the caller of the request that just ended goes
+    // on first.
+    if (!deferredActions.empty())
+        QTimer::singleShot(0, this, &MainWindow::runDeferredActions);
+}
+
+void MainWindow::dropDeferredAction(const QString &key)
+{
+    deferredActions.erase(std::remove_if(deferredActions.begin(), deferredActions.end(),
+                                         [&key](const auto &kept) { return kept.first == key; }),
+                          deferredActions.end());
+}
+
+void MainWindow::runDeferredActions()
+{
+    if (shutDown || closeRequested) {
+        deferredActions.clear();
+        return;
+    }
+    // An action that finds another request waiting keeps itself again.
+    auto actions = std::move(deferredActions);
+    deferredActions.clear();
+    for (auto &action : actions) {
+        if (shutDown || closeRequested)
+            return;
+        action.second();
+    }
 }
 
 void MainWindow::shutDownNow()
@@ -102,13 +170,24 @@ void MainWindow::stopThread(QThread *&thread)
 {
     if (!thread)
         return;
+    const QString name = thread->objectName();
     thread->quit();
     if (!thread->wait(threadStopWarnMs)) {
-        qWarning().noquote() << "The worker of" << thread->objectName() << "is still busy after"
-                             << threadStopWarnMs << "ms; waiting for it";
-        thread->wait();
+        qWarning().noquote() << "The worker of" << name << "is still busy after" << threadStopWarnMs
+                             << "ms; waiting for it";
+        if (!thread->wait(threadStopLimitMs)) {
+            // Deleting a running thread would abort the program, and waiting
+            // on would never end the close: it is left, with its worker.
+            qWarning().noquote() << "The worker of" << name << "did not stop within" << threadStopLimitMs
+                                 << "ms more; it is left running";
+            threadEvents << QStringLiteral("left ") + name;
+            thread->setParent(nullptr);
+            leftThreads << thread;
+            thread = nullptr;
+            return;
+        }
     }
-    threadEvents << QStringLiteral("stop ") + thread->objectName();
+    threadEvents << QStringLiteral("stop ") + name;
     delete thread;
     thread = nullptr;
 }
@@ -129,19 +208,29 @@ void MainWindow::stopWorkerThreads()
 
 void MainWindow::deleteWorkers()
 {
+    // A thread left running that has ended since is deleted now; one that
+    // still runs keeps its worker.
+    for (auto it = leftThreads.begin(); it != leftThreads.end();) {
+        if ((*it)->isFinished()) {
+            delete *it;
+            it = leftThreads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const auto release = [this](auto *&worker) {
+        if (worker && !leftThreads.contains(worker->thread()))
+            delete worker;
+        worker = nullptr;
+    };
     // Their threads have ended, so nothing runs in them any more.
     if (realStockDataWorker == realStockWorker)
         realStockDataWorker = nullptr;
-    delete realStockWorker;
-    realStockWorker = nullptr;
-    delete monitor;
-    monitor = nullptr;
-    delete stockSqlMng;
-    stockSqlMng = nullptr;
-    delete threadRead;
-    threadRead = nullptr;
-    delete threadDriver;
-    threadDriver = nullptr;
+    release(realStockWorker);
+    release(monitor);
+    release(stockSqlMng);
+    release(threadRead);
+    release(threadDriver);
 }
 
 void MainWindow::addTradeJournalLine(const QString &line)

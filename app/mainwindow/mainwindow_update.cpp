@@ -130,6 +130,9 @@ bool MainWindow::addNewStocks(QString *failure)
         *failure = QStringLiteral("新增股票代码获取失败，请稍后重试！");
         return false;
     }
+    // Closed while the codes came: nothing is written after the close.
+    if (shutDown)
+        return false;
     if (!stockSqlMng->insertStocks(stocks, oldMax)) {
         *failure = QStringLiteral("新增股票代码写入失败，请稍后重试！");
         return false;
@@ -340,6 +343,10 @@ bool MainWindow::startLimitupRefill(bool askFirst)
 
 void MainWindow::checkgetdays()
 {
+    // Inside another request's wait the day could not be fetched: the next
+    // tick tries again.
+    if (webRequestWaiting())
+        return;
     dayRefillTimer->stop();
     if (monitor->pendingDates.isEmpty()) {
         limitupRefillRunning = false;
@@ -352,6 +359,8 @@ void MainWindow::checkgetdays()
     setProgress(int(double(dayRefillCount) / double(total) * 100.0), QStringLiteral("当前处理日期为：") + first);
     const QString date = dayText(day);
     const bool fetched = day.isValid() && monitor->fetchLimitupList(date);
+    if (shutDown)
+        return;
     // Anything may have run while the fetch waited: a list that changed
     // meanwhile is no longer this run's.
     if (monitor->pendingDates != days) {
@@ -401,6 +410,8 @@ void MainWindow::checkgetdays()
 
 void MainWindow::updateModelData()
 {
+    if (deferWhileRequestWaits(QStringLiteral("updateModelData"), [this] { updateModelData(); }))
+        return;
     Prompts &prompts = Prompts::instance();
     modelDate = newestDataDate;
     const QString date = newestDataDate;
@@ -413,7 +424,7 @@ void MainWindow::updateModelData()
     if (marketPage->sentimentDialog)
         marketPage->sentimentDialog->close();
 
-    if (!monitor->downloadDaySnapshot())
+    if (!monitor->downloadDaySnapshot() || shutDown)
         return;
     if (daySnapshotHeader > stockSqlMng->maxStockId()) {
         if (!prompts.confirm(this, QStringLiteral("提示"), QStringLiteral("更新股票，点击继续！")))
@@ -421,7 +432,10 @@ void MainWindow::updateModelData()
         // Stocks the table lacks would have their day's values dropped:
         // the update does not claim success without them.
         QString failure;
-        if (!addNewStocks(&failure)) {
+        const bool added = addNewStocks(&failure);
+        if (shutDown)
+            return;
+        if (!added) {
             prompts.warning(this, QStringLiteral("提示"), failure);
             return;
         }
@@ -454,6 +468,8 @@ void MainWindow::updateModelData()
     ladder->requestModelBuffers();
 
     monitor->getdatas(webKindDayLimitups); // direct
+    if (shutDown)
+        return;
     stockSqlMng->saveConceptArrays(true);
 
     if (!tdxWriteBackEnabled())

@@ -84,6 +84,8 @@ void MainWindow::onPinyinUpdateFinished(int updated, int total, int skipped)
 
 void MainWindow::startAdjustDataRefreshTask()
 {
+    if (deferWhileRequestWaits(QStringLiteral("adjustRefill"), [this] { startAdjustDataRefreshTask(); }))
+        return;
     monitor->adjustStartDate = QLatin1String(adjustRefillStartDate);
     setProgress(55, QStringLiteral("任务2/2：正在重补权息与股本变化数据"));
     // Direct: the reply is handed to the database worker, which reports
@@ -94,7 +96,7 @@ void MainWindow::startAdjustDataRefreshTask()
         connect(monitor, &Monitor::adjustDataFetched, this, [&fetched] { fetched = true; }, Qt::DirectConnection);
     monitor->getdatas(webKindAdjustData);
     disconnect(seen);
-    if (!fetched)
+    if (!fetched && !shutDown)
         abortStockInfoRefresh(QStringLiteral("权息与股本数据获取失败，请稍后重试。"));
 }
 
@@ -125,8 +127,12 @@ void MainWindow::finishStockInfoRefreshWorkflow()
 
 void MainWindow::clearstock()
 {
+    if (deferWhileRequestWaits(QStringLiteral("clearstock"), [this] { clearstock(); }))
+        return;
     // Renaming after a missing or cut list would drop every stock it lacks.
     const bool listed = monitor->updateCodeListFiles();
+    if (shutDown)
+        return;
     const int listSize = int(daySnapshotStocks.size());
     const int tableSize = stockInfoRowCount();
     if (!listed || listSize == 0 || tableSize < 0 || listSize < tableSize * minCodeListShare) {

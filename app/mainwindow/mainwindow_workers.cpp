@@ -85,6 +85,8 @@ void MainWindow::createWorkers()
     webApiThread = makeThread(this, "webApiThread");
     monitor = new Monitor;
     monitor->moveToThread(webApiThread);
+    // What was asked while the GUI thread waited in a request runs after it.
+    connect(monitor, &Monitor::requestsEnded, this, &MainWindow::onWebRequestsEnded);
 }
 
 void MainWindow::startThread(QThread *thread)

@@ -6,6 +6,7 @@
 #include "modellist.h"
 #include "monitor.h"
 #include "netcomm.h"
+#include "webapistate.h"
 #include "webapitestsupport.h"
 
 #include <QElapsedTimer>
@@ -410,6 +411,56 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(api->requests().size(), 1);
         QCOMPARE(api->lastRequest().path, QStringLiteral("/api/modellist"));
+    }
+
+    // A login refused that way is an outcome too: a success of an earlier
+    // login is not read as this one's.
+    void refusedLoginLeavesNoSuccess()
+    {
+        MonitorThread client;
+        webLoginSucceeded = true;
+        bool afterRefusal = true;
+        connect(api, &FakeWebApi::requestReceived, this, [&](const FakeWebApi::Request &r) {
+            if (r.path != QStringLiteral("/api/modellist"))
+                return;
+            client.monitor->getdatas(webKindLogin);
+            afterRefusal = webLoginSucceeded;
+        });
+        client.monitor->getdatas(webKindModelList);
+        QVERIFY(!afterRefusal);
+        QVERIFY(api->requestsTo("api/login").isEmpty());
+    }
+
+    // The caller can tell that its thread waits in a request, and learns
+    // when it left the last one: once per outermost request, never for the
+    // worker's own.
+    void insideARequestAndItsEnd()
+    {
+        MonitorThread client;
+        QSignalSpy ended(client.monitor, &Monitor::requestsEnded);
+        QVERIFY(!client.monitor->insideRequest());
+        bool inside = false;
+        int endedInside = -1;
+        connect(api, &FakeWebApi::requestReceived, this, [&](const FakeWebApi::Request &r) {
+            if (r.path != QStringLiteral("/api/modellist") || endedInside >= 0)
+                return;
+            inside = client.monitor->insideRequest();
+            client.monitor->getdatas(webKindSetOnline); // refused: no end of its own
+            endedInside = ended.size();
+        });
+        client.monitor->getdatas(webKindModelList);
+        QVERIFY(inside);
+        QCOMPARE(endedInside, 0);
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(!client.monitor->insideRequest());
+
+        // The worker's request, then one of ours that waits for its lock.
+        client.queue(webKindTodayLimitups);
+        QVERIFY(api->waitForRequests(2));
+        client.monitor->getdatas(webKindModelList);
+        QCOMPARE(api->requests().size(), 3);
+        QCOMPARE(ended.size(), 2);
+        QVERIFY(!client.monitor->insideRequest());
     }
 };
 KELVANE_TEST(MonitorGuardTest)

@@ -344,8 +344,20 @@ private slots:
         QTRY_VERIFY(store->secrets.isEmpty());
     }
 
-    void loginUnderAnotherNameDropsTheOldSecret()
+    // A later login drops the secret of a name no longer remembered. The
+    // same name keeps its mark while the store writes the new password: a
+    // program that ends before the store answers still remembers the login.
+    void loginAgainStoresTheNewSecret_data()
     {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("markWhileWriting");
+        QTest::newRow("another name drops the old secret") << "bob" << absent;
+        QTest::newRow("the same name keeps its mark") << "alice" << "kc1:";
+    }
+    void loginAgainStoresTheNewSecret()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, markWhileWriting);
         tradeSettings->setValue(userKey, QStringLiteral("alice"));
         tradeSettings->setValue(passwordKey, QStringLiteral("kc1:"));
         store->secrets.insert(QStringLiteral("alice"), QStringLiteral("old"));
@@ -353,12 +365,13 @@ private slots:
         Form f(w);
         w.loadRememberedLogin();
         QTRY_COMPARE(f.password->text(), QStringLiteral("old"));
-        f.user->setText(QStringLiteral("bob"));
+        f.user->setText(user);
         f.password->setText(QStringLiteral("new"));
         w.saveRememberedLogin();
+        QCOMPARE(storedValue(passwordKey), markWhileWriting);
         QTRY_COMPARE(store->pendingAnswers(), 0);
-        QCOMPARE(store->secrets, (QHash<QString, QString>{{QStringLiteral("bob"), QStringLiteral("new")}}));
-        QCOMPARE(storedValue(userKey), QStringLiteral("bob"));
+        QCOMPARE(store->secrets, (QHash<QString, QString>{{user, QStringLiteral("new")}}));
+        QCOMPARE(storedValue(userKey), user);
         QCOMPARE(storedValue(passwordKey), QStringLiteral("kc1:"));
     }
 

@@ -624,6 +624,49 @@ private slots:
         QCOMPARE(w.threadLog().mid(threadStartOrder.size()), threadStopOrder);
     }
 
+    // A worker that does not stop even after the limit is named and left
+    // running: the close ends and writes all the same, and the thread is
+    // deleted once it has ended.
+    void workerThatDoesNotStopIsLeft()
+    {
+        ShellFixture f;
+        MainWindow &w = f.build();
+        f.settle();
+        w.setThreadStopWarnMs(50);
+        w.setThreadStopLimitMs(200);
+        QPointer<QThread> scanner = w.workerThread("scannerThread");
+        std::unique_ptr<QObject> busy(new QObject);
+        busy->moveToThread(scanner);
+        QAtomicInt release = 0;
+        QMetaObject::invokeMethod(busy.get(), [&] {
+            while (!release)
+                QThread::msleep(5);
+        });
+        // A close that waits for ever is let go after 10 s, so the row ends.
+        std::thread releaser([&] {
+            QElapsedTimer clock;
+            clock.start();
+            while (!release && clock.elapsed() < 10000)
+                QThread::msleep(5);
+            release = 1;
+        });
+        DebugCapture debug;
+        QSignalSpy done(&w, &MainWindow::shutDownFinished);
+        w.exitApplication();
+        const bool endedWhileBusy = !release;
+        release = 1;
+        releaser.join();
+        QVERIFY(endedWhileBusy);
+        QCOMPARE(done.size(), 1);
+        QVERIFY(debug.contains("The worker of scannerThread did not stop"));
+        QVERIFY(w.threadLog().contains("left scannerThread"));
+        QVERIFY(w.threadLog().endsWith("stop driverThread"));
+        QVERIFY(!scanner.isNull());
+        QTRY_VERIFY(scanner->isFinished());
+        f.window.reset();
+        QVERIFY(scanner.isNull());
+    }
+
     void destroyedWithoutCloseLeavesNoThreadRunning()
     {
         ShellFixture f;

@@ -1,0 +1,437 @@
+#include "testmain.h"
+
+#include "clock.h"
+#include "debugcapture.h"
+#include "fakesecretstore.h"
+#include "globals.h"
+#include "limituppage.h"
+#include "loginharness.h"
+#include "loginwindow.h"
+#include "mainwindow.h"
+#include "marketpage.h"
+#include "netcomm.h"
+#include "smoothradiobutton.h"
+#include "stockdbfixture.h"
+#include "tradepage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QtEndian>
+
+#include <functional>
+
+// The GUI thread waits in a direct web request (a local event loop) while the
+// user closes the window, clicks 登录 or starts another workflow.
+
+namespace {
+
+const QString rememberedMark = QStringLiteral("kc1:");
+
+// Runs start under the application's own event loop, as the program runs,
+// until the close has ended (shutDownFinished quits it, as main() does) or
+// limitMs passed. True when the close ended.
+bool runLikeTheProgram(MainWindow &w, const std::function<void()> &start, int limitMs = 30000)
+{
+    QSignalSpy done(&w, &MainWindow::shutDownFinished);
+    const QMetaObject::Connection quit =
+        QObject::connect(&w, &MainWindow::shutDownFinished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    limit.start(limitMs);
+    QTimer::singleShot(0, qApp, start);
+    qApp->exec();
+    QObject::disconnect(quit);
+    return done.size() == 1;
+}
+
+// Counts the times a widget was shown.
+class ShowCounter : public QObject
+{
+public:
+    explicit ShowCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shown;
+        return false;
+    }
+};
+
+// A key as the settings file on disk holds it.
+QString storedValue(const LoginHarness &h, const char *key)
+{
+    return QSettings(QDir(h.dir).filePath("config_trade.ini"), QSettings::IniFormat).value(key).toString();
+}
+
+// Rows of the stock table with that code, as the database file holds them.
+int stockRows(const QString &dbPath, const QString &code)
+{
+    int rows = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("requestwait_probe"));
+        db.setDatabaseName(dbPath);
+        QSqlQuery q(db);
+        if (db.open() && q.exec(QStringLiteral("SELECT COUNT(*) FROM stockinfo WHERE code = '%1'").arg(code)) && q.next())
+            rows = q.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("requestwait_probe"));
+    return rows;
+}
+
+QString journalText(const LoginHarness &h)
+{
+    QFile file(QDir(h.dir).filePath("data/tradelog.txt"));
+    return file.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class RequestWaitTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { Clock::pin(QDateTime()); }
+
+    // The close asked inside the reconnect's set-online: with the minute's
+    // limit-up request queued behind it the worker waits for the lock that
+    // request holds, so a close run inside it could never stop that worker;
+    // with nothing queued it could not send the goodbye. The close runs when
+    // the request returns, whole.
+    void closeDuringADirectRequest_data()
+    {
+        QTest::addColumn<bool>("inRequest");
+        QTest::addColumn<bool>("workerQueued");
+        QTest::newRow("worker request queued behind it") << true << true;
+        QTest::newRow("nothing queued") << true << false;
+        QTest::newRow("control: no request waits") << false << false;
+    }
+    void closeDuringADirectRequest()
+    {
+        QFETCH(bool, inRequest);
+        QFETCH(bool, workerQueued);
+        LoginHarness h;
+        QVERIFY(h.build());
+        QVERIFY(h.login());
+        MainWindow &w = h.window();
+        w.setThreadStopWarnMs(1000);
+        w.findChild<TradePage *>()->fixedAmountEdit->setText(QStringLiteral("8800"));
+        w.addTradeJournalLine(QStringLiteral("买入 600000 浦发银行 关闭前"));
+        LimitUpPage *limitUp = w.findChild<MarketPage *>()->limitUpPage;
+        limitUp->yesterdayRadio->setChecked(true);
+        DebugCapture debug;
+
+        bool closedInside = false;
+        bool workerWaited = false;
+        connect(&h.api, &FakeWebApi::requestReceived, &w, [&](const FakeWebApi::Request &r) {
+            if (!r.path.endsWith(QLatin1String("set-online")) || closedInside)
+                return;
+            closedInside = true;
+            if (workerQueued) {
+                limitUp->todayRadio->click(); // 今日: today's list, asked on the worker's thread
+                workerWaited = QTest::qWaitFor(
+                    [&] { return debug.contains(QStringLiteral("the client's thread waits for another")); }, 5000);
+            }
+            w.close();
+        });
+        const bool ended = runLikeTheProgram(w, [&] {
+            if (!inRequest) {
+                w.close();
+                return;
+            }
+            // The link drops, OK reconnects, and the server's login reply
+            // asks set-online, answered late.
+            h.prompts.queueConfirm(true);
+            h.account.dropClient();
+            if (!QTest::qWaitFor([&] { return h.account.connectionCount() == 2; }, 10000))
+                return;
+            if (h.accountBytes(LoginHarness::clientLine().size()) != LoginHarness::clientLine())
+                return;
+            h.api.setRoute("api/set-online", 200, "{}", 1500);
+            h.account.sendPacket(netKindLogin, QByteArray(), 0, 1717372800);
+        });
+        QVERIFY(ended);
+        QCOMPARE(closedInside, inRequest);
+        QCOMPARE(workerWaited, workerQueued);
+        QCOMPARE(h.api.requestsTo("api/set-offline").size(), 1);
+        QVERIFY(!w.threadLog().join(' ').contains(QStringLiteral("left ")));
+        QVERIFY(w.threadLog().endsWith(QStringLiteral("stop driverThread")));
+        QCOMPARE(storedValue(h, "Custom/fixedAmount"), QStringLiteral("8800"));
+        QVERIFY(journalText(h).contains(QStringLiteral("买入 600000 浦发银行 关闭前")));
+        QVERIFY(!w.isVisible());
+        QVERIFY(!LoginHarness::loginWindow()->isVisible());
+    }
+
+    // 更新模型 closed while the new codes come: the close runs when that
+    // request returns, and the update writes nothing after it.
+    void closeWhileTheModelUpdateFetchesNewStocks_data()
+    {
+        QTest::addColumn<bool>("closeInside");
+        QTest::newRow("closed while they come") << true;
+        QTest::newRow("control: not closed, the new code is stored") << false;
+    }
+    void closeWhileTheModelUpdateFetchesNewStocks()
+    {
+        QFETCH(bool, closeInside);
+        LoginHarness h;
+        QVERIFY(h.build());
+        MainWindow &w = h.window();
+        QVERIFY(StockDbFixture::exec(h.dbPath, "CREATE TABLE IF NOT EXISTS Energy (id INTEGER PRIMARY KEY,total INT,"
+                                               "date VARCHAR(20),hot1 VARCHAR(50),hot1num INT,hot2 VARCHAR(50),"
+                                               "hot2num INT,hot3 VARCHAR(50),hot3num INT,maxvol INT,up INT DEFAULT 0,"
+                                               "down INT DEFAULT 0,limitupnum INT DEFAULT 0,limitdownnum INT DEFAULT 0)"));
+        QVERIFY(StockDbFixture::exec(h.dbPath, "insert into Energy (total,date) values (3,'2024-01-04')"));
+        // The day's snapshot: highest id 20, one record (600000, id 1).
+        QByteArray snapshot(4 + 114, '\0');
+        qToLittleEndian(qint32(20), snapshot.data());
+        qToLittleEndian(qint32(600000), snapshot.data() + 4);
+        qToLittleEndian(qint32(1), snapshot.data() + 8);
+        h.api.setRoute("api/download=curdayinfo_2024-01-04", 200, snapshot);
+        h.api.setRoute("api/newstock", 200, R"({"stock_list":[{"id":20,"code":"688999","name":"新股"}]})", 800);
+        h.prompts.queueConfirm(true);
+        if (!closeInside) {
+            w.updateModelData();
+            QCOMPARE(stockRows(h.dbPath, QStringLiteral("688999")), 1);
+            return;
+        }
+        bool closedInside = false;
+        connect(&h.api, &FakeWebApi::requestReceived, &w, [&](const FakeWebApi::Request &r) {
+            if (r.path.endsWith(QLatin1String("api/newstock")) && !closedInside) {
+                closedInside = true;
+                w.close();
+            }
+        });
+        QVERIFY(runLikeTheProgram(w, [&] { w.updateModelData(); }));
+        QVERIFY(closedInside);
+        QCOMPARE(stockRows(h.dbPath, QStringLiteral("688999")), 0);
+        QCOMPARE(stockRows(h.dbPath, QStringLiteral("600000")), 1);
+    }
+
+    // 跳过更新 gives the button back while the skipped request still waits:
+    // a click then is never lost. It says why it waits and goes out when
+    // that request ends.
+    void loginClickWhileTheSkippedRequestWaits_data()
+    {
+        QTest::addColumn<bool>("clickInside");
+        QTest::newRow("clicked while it waits") << true;
+        QTest::newRow("control: clicked after it ended") << false;
+    }
+    void loginClickWhileTheSkippedRequestWaits()
+    {
+        QFETCH(bool, clickInside);
+        LoginHarness h;
+        // Model data of Friday 2024-01-05 after the close; Thursday is the
+        // first missing limit-up day, and its list answers late.
+        Clock::pin(QDateTime(QDate(2024, 1, 5), QTime(16, 0)));
+        QVERIFY(StockDbFixture::exec(h.dbPath, "insert into limitups (code,name,limitupdate,enter_time,resons) "
+                                               "values ('600000','浦发银行','2024-01-03',1704245400,'银行')"));
+        h.upgrade["modeldate"] = "2024-01-05";
+        h.api.setRoute("api/limituplist=2024-01-04", 200, "[]", 1500);
+        QString statusAtClick;
+        bool buttonFreeAtClick = true;
+        h.onBuilt = [&](MainWindow &w) {
+            QObject::connect(&h.api, &FakeWebApi::requestReceived, &w, [&](const FakeWebApi::Request &r) {
+                if (!r.target.contains("limituplist=2024-01-04"))
+                    return;
+                LoginHarness::loginWindow()->findChild<QPushButton *>("pushButton_skipUpdate")->click();
+                if (!clickInside)
+                    return;
+                h.clickLogin();
+                statusAtClick = LoginHarness::loginStatus();
+                buttonFreeAtClick = LoginHarness::loginButton()->isEnabled();
+            });
+        };
+        // Clicked inside, the skip's line gives way to the click's at once.
+        h.build(QStringLiteral("已跳过自动更新，可直接登录"), clickInside ? 1 : 10000);
+        if (clickInside) {
+            QTRY_VERIFY_WITH_TIMEOUT(!statusAtClick.isEmpty(), 10000);
+            QCOMPARE(statusAtClick, QStringLiteral("正在等待数据请求结束，随后登录..."));
+            QVERIFY(!buttonFreeAtClick);
+        } else {
+            QCOMPARE(LoginHarness::loginStatus(), QStringLiteral("已跳过自动更新，可直接登录"));
+            // The skipped request has ended.
+            QTRY_COMPARE(h.api.inFlight(), 0);
+            h.clickLogin();
+        }
+        QVERIFY(h.account.waitForClient(10000));
+        QCOMPARE(h.api.requestsTo("api/login").size(), 1);
+        QCOMPARE(h.accountBytes(LoginHarness::clientLine().size()), LoginHarness::clientLine());
+        QVERIFY(!LoginHarness::loginButton()->isEnabled());
+    }
+
+    // Closing the login window while the login reply waits in the refresh
+    // after login: the login stops there. No main window, the goodbye goes
+    // out, and the remembered password is as it was (mark and secret).
+    void closeDuringTheRefreshAfterLogin_data()
+    {
+        QTest::addColumn<bool>("closeInside");
+        QTest::newRow("closed while the quote list loads") << true;
+        QTest::newRow("control: not closed") << false;
+    }
+    void closeDuringTheRefreshAfterLogin()
+    {
+        QFETCH(bool, closeInside);
+        FakeSecretStore store;
+        store.secrets.insert(QStringLiteral("alice"), QStringLiteral("pw"));
+        tradeSettings->setValue("Setup/username", QStringLiteral("alice"));
+        tradeSettings->setValue("Setup/passward", rememberedMark);
+        tradeSettings->sync();
+        LoginHarness h;
+        QVERIFY(h.build());
+        MainWindow &w = h.window();
+        ShowCounter mainShown(&w);
+        h.clickLogin();
+        QVERIFY(h.account.waitForClient());
+        QCOMPARE(h.accountBytes(LoginHarness::clientLine().size()), LoginHarness::clientLine());
+        QTRY_COMPARE(store.pendingAnswers(), 0);
+        const int storeCallsBefore = store.calls().size();
+        h.api.setRoute("api/getfile=newreallist", 404, "{}", 800);
+        QString statusAtClose;
+        connect(&h.api, &FakeWebApi::requestReceived, &w, [&](const FakeWebApi::Request &r) {
+            if (!closeInside || !r.path.endsWith(QLatin1String("newreallist")) || !statusAtClose.isEmpty())
+                return;
+            statusAtClose = LoginHarness::loginStatus();
+            LoginHarness::loginWindow()->findChild<QPushButton *>("pushButton_close")->click();
+        });
+
+        if (!closeInside) {
+            h.account.sendPacket(netKindLogin, QByteArray(), 0, 1717372800);
+            QTRY_VERIFY_WITH_TIMEOUT(w.isVisible(), 10000);
+            QTRY_COMPARE(store.pendingAnswers(), 0);
+            QCOMPARE(storedValue(h, "Setup/passward"), rememberedMark);
+            QCOMPARE(store.secrets.value(QStringLiteral("alice")), QStringLiteral("pw"));
+            return;
+        }
+        QVERIFY(runLikeTheProgram(w, [&] { h.account.sendPacket(netKindLogin, QByteArray(), 0, 1717372800); }));
+        QCOMPARE(statusAtClose, QStringLiteral("正在更新股票信息..."));
+        QCOMPARE(mainShown.shown, 0);
+        QCOMPARE(h.api.requestsTo("api/set-offline").size(), 1);
+        // As it was when the program ended: nothing asked of the store.
+        QCOMPARE(storedValue(h, "Setup/username"), QStringLiteral("alice"));
+        QCOMPARE(storedValue(h, "Setup/passward"), rememberedMark);
+        QCOMPARE(store.calls().size(), storeCallsBefore);
+        QCOMPARE(store.secrets.value(QStringLiteral("alice")), QStringLiteral("pw"));
+    }
+
+    // The reconnected link's login reply arrives while the GUI thread waits
+    // in another request: it is handled when that ends, set-online included.
+    void loginReplyInsideARequestIsHandledAfterIt()
+    {
+        LoginHarness h;
+        QVERIFY(h.build());
+        QVERIFY(h.login());
+        MainWindow &w = h.window();
+        h.prompts.queueConfirm(true);
+        h.account.dropClient();
+        QVERIFY(QTest::qWaitFor([&] { return h.account.connectionCount() == 2; }, 10000));
+        QCOMPARE(h.accountBytes(LoginHarness::clientLine().size()), LoginHarness::clientLine());
+        QVERIFY(!w.isLoggedIn());
+        const int online = h.api.requestsTo("api/set-online").size();
+        h.api.setRoute("api/getfile=market", 404, "{}", 600);
+        QSignalSpy packets(w.findChild<netcomm *>(), &netcomm::netready);
+        bool arrivedInside = false;
+        connect(&h.api, &FakeWebApi::requestReceived, &w, [&](const FakeWebApi::Request &r) {
+            if (!r.path.endsWith(QLatin1String("getfile=market")))
+                return;
+            // The reply arrives while the breadth file is still on its way.
+            h.account.sendPacket(netKindLogin, QByteArray(), 0, 1717372800);
+            arrivedInside = packets.wait(5000);
+        });
+        w.showhistrylimitup(4);
+        QVERIFY(arrivedInside);
+        QTRY_COMPARE_WITH_TIMEOUT(h.api.requestsTo("api/set-online").size(), online + 1, 10000);
+        QTRY_VERIFY(w.isLoggedIn());
+        QCOMPARE(h.connectionLabel()->text(), QStringLiteral("已连接"));
+    }
+
+    // A workflow started inside another request's wait could not send its
+    // own request then: it waits for the end, says so, and goes out after.
+    void workflowStartedInsideARequestRunsAfterIt_data()
+    {
+        QTest::addColumn<int>("workflow");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("inside");
+        QTest::addColumn<bool>("saysWhy");
+        QTest::newRow("quote list refresh") << 0 << "api/getfile=newreallist" << true << true;
+        QTest::newRow("market code clean-up") << 1 << "api/getlist" << true << true;
+        QTest::newRow("ex-rights refill") << 2 << "api/adjust-data" << true << true;
+        QTest::newRow("limit-up refill tick: the next tick fetches") << 3 << "api/limituplist=2024-01-03" << true
+                                                                     << false;
+        QTest::newRow("control: quote list refresh outside a wait") << 0 << "api/getfile=newreallist" << false
+                                                                    << false;
+    }
+    void workflowStartedInsideARequestRunsAfterIt()
+    {
+        QFETCH(int, workflow);
+        QFETCH(QString, path);
+        QFETCH(bool, inside);
+        QFETCH(bool, saysWhy);
+        LoginHarness h;
+        if (workflow == 3) {
+            // Limit-up days stored up to Tuesday; the refill fetches from Wednesday.
+            Clock::pin(QDateTime(QDate(2024, 1, 5), QTime(18, 0)));
+            QVERIFY(StockDbFixture::exec(h.dbPath, "insert into limitups (code,name,limitupdate,enter_time,resons) "
+                                                   "values ('600000','浦发银行','2024-01-02',1704159000,'银行')"));
+        }
+        QVERIFY(h.build());
+        MainWindow &w = h.window();
+        const auto start = [&] {
+            switch (workflow) {
+            case 0:
+                h.prompts.queueConfirm(true);
+                w.showhistrymodel(3);
+                break;
+            case 1:
+                w.clearstock();
+                break;
+            case 2:
+                w.startAdjustDataRefreshTask();
+                break;
+            default:
+                w.startLimitupRefill(false);
+                break;
+            }
+        };
+        const int before = h.api.requestsTo(path).size();
+        if (!inside) {
+            start();
+            QCOMPARE(h.api.requestsTo(path).size(), before + 1);
+            return;
+        }
+        // The breadth file of the training room, answered late.
+        h.api.setRoute("api/getfile=market", 404, "{}", 600);
+        QString said;
+        bool started = false;
+        connect(&h.api, &FakeWebApi::requestReceived, &w, [&](const FakeWebApi::Request &r) {
+            if (!r.path.endsWith(QLatin1String("getfile=market")) || started)
+                return;
+            started = true;
+            start();
+            said = w.statusBar()->currentMessage();
+        });
+        w.showhistrylimitup(4);
+        QVERIFY(started);
+        if (saysWhy)
+            QCOMPARE(said, QStringLiteral("正在等待数据请求结束，随后继续..."));
+        QCOMPARE(h.api.requestsTo(path).size(), before);
+        QTRY_COMPARE_WITH_TIMEOUT(h.api.requestsTo(path).size(), before + 1, 10000);
+    }
+};
+KELVANE_TEST(RequestWaitTest)
+
+#include "tst_requestwait.moc"
