@@ -192,6 +192,7 @@ void KChartWidget::setBars(const KLineList &bars)
     }
     recompute(false);
     update();
+    crosshairFollowsWindow();
     emit viewChanged(window.startIndex, window.visibleCount);
 }
 
@@ -204,6 +205,7 @@ void KChartWidget::setForwardAdjustedBars(const KLineList &bars)
     resetExtremes();
     recompute(true);
     update();
+    crosshairFollowsWindow();
     emit viewChanged(window.startIndex, window.visibleCount);
 }
 
@@ -216,6 +218,7 @@ void KChartWidget::setBackwardAdjustedBars(const KLineList &bars)
     resetExtremes();
     recompute(true);
     update();
+    crosshairFollowsWindow();
     emit viewChanged(window.startIndex, window.visibleCount);
 }
 
@@ -227,6 +230,7 @@ void KChartWidget::setAdjustType(int type)
     frontAdjusted = type == AdjustForward;
     resetExtremes();
     recompute(true);
+    crosshairFollowsWindow();
     emit adjustTypeChanged(AdjustType(type));
     emit frontAdjustToggled(type == AdjustForward);
     update();
@@ -256,6 +260,7 @@ void KChartWidget::setViewRange(int start, int count)
     resetExtremes();
     recompute(true);
     update();
+    crosshairFollowsWindow();
     emit viewChanged(window.startIndex, window.visibleCount);
 }
 
@@ -268,6 +273,7 @@ void KChartWidget::setViewState(int start, int count, int rightBlank)
     window.clamp(shownBars.size());
     recompute(true);
     update();
+    crosshairFollowsWindow();
     emit viewChanged(window.startIndex, window.visibleCount);
 }
 
@@ -277,6 +283,7 @@ void KChartWidget::scrollToEnd()
     window.rightBlankBars = 0;
     window.startIndex = std::max(0, shownBars.size() - window.visibleCount);
     recompute(false);
+    crosshairFollowsWindow();
     emit viewChanged(window.startIndex, window.visibleCount);
     update();
 }
@@ -303,7 +310,13 @@ void KChartWidget::showLatest()
     window.startIndex = std::max(0, n - window.visibleCount);
     recompute(false);
 
-    if (wasOn && n > 0) {
+    if (wasOn && oldIndex < 0 && n > 0) {
+        // Hidden, it names no bar: it stays hidden, not put on the first bar.
+        crosshairIndex = -1;
+        crosshairX = -1;
+        crosshairY = -1;
+        emit crosshairChanged(NoCrosshair, -1);
+    } else if (wasOn && n > 0) {
         crosshairOn = true;
         crosshairIndex = clampIndex(oldIndex, n);
         crosshairPrice = oldPrice;
@@ -326,22 +339,32 @@ void KChartWidget::applyZoom(int steps)
     recompute(false);
     update();
 
-    const int n = shownBars.size();
-    if (crosshairOn) {
-        if (crosshairX >= 0)
-            crosshairIndex = clampIndex(xToIndex(crosshairX), n);
-        if (crosshairY >= 0)
-            crosshairPrice = yToPrice(crosshairY);
-        emit crosshairChanged(QPointF(crosshairIndex, crosshairPrice), crosshairX);
-    } else {
+    if (crosshairOn)
+        rereadCrosshair();
+    else
         emit crosshairChanged(NoCrosshair, -1);
-    }
     emit viewChanged(window.startIndex, window.visibleCount);
 }
 
 void KChartWidget::zoom(int steps)
 {
     applyZoom(steps);
+}
+
+void KChartWidget::rereadCrosshair()
+{
+    if (crosshairX >= 0)
+        crosshairIndex = clampIndex(xToIndex(crosshairX), shownBars.size());
+    if (crosshairY >= 0)
+        crosshairPrice = yToPrice(crosshairY);
+    emit crosshairChanged(QPointF(crosshairIndex, crosshairPrice), crosshairX);
+}
+
+void KChartWidget::crosshairFollowsWindow()
+{
+    // A crosshair hidden or off the plot names no bar, and keeps naming none.
+    if (crosshairOn && crosshairX >= 0 && crosshairIndex >= 0 && !shownBars.isEmpty())
+        rereadCrosshair();
 }
 
 // --- Replay limit -------------------------------------------------------------------
@@ -360,6 +383,7 @@ void KChartWidget::stepLimit(int delta)
     const int last = window.limitIndex != -1 ? window.limitIndex : shownBars.size() - 1;
     window.endAt(last);
     recompute(false);
+    crosshairFollowsWindow();
     emit viewChanged(window.startIndex, window.visibleCount);
     update();
 }
@@ -374,6 +398,7 @@ void KChartWidget::clearLimit()
     lastPriceColor = QColor();
     window.limitIndex = -1;
     recompute(true);
+    crosshairFollowsWindow();
     emit viewChanged(window.startIndex, window.visibleCount);
     update();
 }
