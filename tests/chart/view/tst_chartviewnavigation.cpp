@@ -4,12 +4,14 @@
 
 #include "barmerge.h"
 #include "chartview.h"
+#include "crosshairinfowidget.h"
 #include "fakebarserver.h"
 #include "globals.h"
 #include "kchartwidget.h"
 #include "marketdatacenter.h"
 #include "scriptedprompts.h"
 #include "stockdbfixture.h"
+#include "timeaxiswidget.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -67,6 +69,20 @@ int indexOfDate(const KLineList &bars, const QString &date)
             return i;
     }
     return -1;
+}
+
+void showHost(HostedView &h)
+{
+    h.host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.host.get()));
+}
+
+// The crosshair put on bar i by a double click, the way a user puts it.
+int crosshairOn(KChartWidget *chart, int i)
+{
+    const int x = chart->indexToX(i);
+    QTest::mouseDClick(chart, Qt::LeftButton, Qt::NoModifier, QPoint(x, chart->height() / 2));
+    return x;
 }
 
 // The tooltip of a trade marker somewhere in the column of bar i.
@@ -888,6 +904,89 @@ private slots:
         QVERIFY(hasMarkerOn(chart, markBar));
         v->clearTradeRecords();
         QVERIFY(!hasMarkerOn(chart, markBar));
+    }
+
+    // A key step under a resting crosshair: the box, the time axis and the
+    // trade line name the bar now under the line, not the one stepped from.
+    void stepUnderARestingCrosshair()
+    {
+        HostedView h;
+        showHost(h);
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        v->setPeriod(PeriodM1);
+        v->setSymbol(QStringLiteral("600317"), QStringLiteral("未"));
+        v->applyBars(v->code(), PeriodM1, oneMinuteBars(QDate(2024, 1, 5), 571, 90));
+        v->stepBars(-30); // the cursor on 10:30
+        const int x = crosshairOn(chart, 59);
+        QCOMPARE(v->crosshairInfoWidget()->barIndex(), 59);
+
+        v->stepBars(1);
+        QCOMPARE(chart->xToIndex(x), 60);
+        QCOMPARE(v->crosshairInfoWidget()->barIndex(), 60);
+        QVERIFY(v->timeAxisWidget()->frame().boxText.contains(QStringLiteral("10:31")));
+        emit chart->requestAddTradeBuy();
+        QVERIFY(chartTradeClipboard.last().startsWith(QStringLiteral("b|2024-01-05 10:31|")));
+    }
+
+    // Older bars put in front: the crosshair's box names the bar under the
+    // line, not the one its old number now names, also when a replay's
+    // cursor is put back.
+    void olderBarsUnderARestingCrosshair_data()
+    {
+        QTest::addColumn<bool>("replay");
+        QTest::newRow("latest bars") << false;
+        QTest::newRow("replay") << true;
+    }
+    void olderBarsUnderARestingCrosshair()
+    {
+        QFETCH(bool, replay);
+        HostedView h;
+        showHost(h);
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        v->setSymbol(QStringLiteral("600318"), QStringLiteral("申"));
+        const KLineList bars = days(QDate(2022, 1, 3), 300);
+        v->applyBars(v->code(), PeriodDay, bars);
+        if (replay) {
+            v->stepBars(-100);
+            v->replayAnchorActive = true;
+            v->replayAnchorDate = bars.at(199).date;
+        }
+        chart->setViewRange(0, 150); // at the left edge
+        const int x = crosshairOn(chart, 40);
+        const QString date = bars.at(40).date;
+        v->loadMoreVisibleCount = chart->visibleCount();
+        v->loadMoreExtra = 0;
+
+        v->mergeOlderBars(v->code(), PeriodDay, days(QDate(2020, 11, 2), 300));
+        QCOMPARE(v->rawBars.size(), 600);
+        QCOMPARE(chart->isLimited(), replay);
+        QVERIFY(chart->isCrosshairEnabled());
+        const int under = chart->xToIndex(x);
+        if (!replay)
+            QCOMPARE(v->rawBars.at(under).date, date);
+        QCOMPARE(v->crosshairInfoWidget()->barIndex(), under);
+        QCOMPARE(v->crosshairBarIndex, under);
+    }
+
+    // A hidden crosshair's bar is what 添加交易 records: older minutes put in
+    // front leave it on its minute.
+    void olderMinutesKeepAHiddenCrosshairsBar()
+    {
+        HostedView h;
+        showHost(h);
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        v->setPeriod(PeriodM1);
+        v->setSymbol(QStringLiteral("600319"), QStringLiteral("酉"));
+        v->applyBars(v->code(), PeriodM1, oneMinuteBars(QDate(2024, 1, 5), 571, 90));
+        crosshairOn(chart, 10); // 09:41
+        chart->hideCrosshair();
+        v->mergeOlderBars(v->code(), PeriodM1, oneMinuteBars(QDate(2024, 1, 4), 571, 60));
+        QCOMPARE(v->rawBars.size(), 150);
+        emit chart->requestAddTradeBuy();
+        QVERIFY(chartTradeClipboard.last().startsWith(QStringLiteral("b|2024-01-05 09:41|")));
     }
 
     void tradeRefusals()
