@@ -669,6 +669,7 @@ void KChartWidget::setPriceScaleMode(int mode)
         return;
     scaleMode = mode;
     update();
+    crosshairFollowsWindow(); // another price under the line
 }
 
 void KChartWidget::setBackgroundColor(const QColor &color)

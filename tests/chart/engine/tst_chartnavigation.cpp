@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "chartfixtures.h"
+#include "drawobject.h"
 #include "kchartwidget.h"
 #include "mousefixtures.h"
 
@@ -14,7 +15,7 @@ using namespace MouseFixtures;
 namespace {
 
 // What moves the window under the crosshair.
-enum Move { StepForward1, StepForward5, StepBack1, NewerBars, OlderWindow, ToTheEnd, OtherAdjustType, Zoom };
+enum Move { StepForward1, StepForward5, StepBack1, NewerBars, OlderWindow, ToTheEnd, OtherAdjustType, OtherPriceScale, Zoom };
 
 } // namespace
 
@@ -245,6 +246,7 @@ private slots:
         // The blank area past the replay's last bar goes.
         QTest::newRow("window scrolled to the end") << 699 << 105 << 650 << int(ToTheEnd) << 650 - 105;
         QTest::newRow("another adjust type") << -1 << 0 << 900 << int(OtherAdjustType) << 900;
+        QTest::newRow("another price scale") << -1 << 0 << 900 << int(OtherPriceScale) << 900;
         QTest::newRow("zoom (control)") << -1 << 0 << 900 << int(Zoom) << -1;
     }
     void crosshairFollowsTheWindowUnderIt()
@@ -290,6 +292,7 @@ private slots:
             chart->setAdjustType(AdjustForward);
             break;
         }
+        case OtherPriceScale: chart->setPriceScaleMode(1); break;
         case Zoom: chart->applyZoom(1); break;
         }
 
@@ -327,6 +330,20 @@ private slots:
         chart->stepLimit(1);
         chart->setBars(ChartFixtures::dayBars(1003));
         QCOMPARE(cross.count(), 0);
+    }
+
+    // A drawing mode switches the crosshair off, and says so.
+    void aDrawingModeTellsTheCrosshairIsGone()
+    {
+        chart->setBars(ChartFixtures::dayBars(300));
+        QTest::mouseDClick(chart.get(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 150));
+        QSignalSpy cross(chart.get(), &KChartWidget::crosshairChanged);
+        chart->setDrawTool(DrawTrendLine);
+        QVERIFY(!chart->isCrosshairEnabled());
+        QCOMPARE(cross.count(), 1);
+        QCOMPARE(cross.last().at(0).toPointF(), QPointF(-1, 0));
+        chart->setDrawTool(DrawHLine); // off already: nothing more
+        QCOMPARE(cross.count(), 1);
     }
 
     // New bars under a hidden crosshair: it stays hidden, never put on the
