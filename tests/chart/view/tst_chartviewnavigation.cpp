@@ -77,6 +77,15 @@ void showHost(HostedView &h)
     QVERIFY(QTest::qWaitForWindowExposed(h.host.get()));
 }
 
+// A shown one-minute view of code with 90 minutes of 2024-01-05 from 09:31 on.
+void showMinutes(HostedView &h, const QString &code)
+{
+    showHost(h);
+    h.view->setPeriod(PeriodM1);
+    h.view->setSymbol(code, QStringLiteral("未"));
+    h.view->applyBars(h.view->code(), PeriodM1, oneMinuteBars(QDate(2024, 1, 5), 571, 90));
+}
+
 // The crosshair put on bar i by a double click, the way a user puts it.
 int crosshairOn(KChartWidget *chart, int i)
 {
@@ -911,12 +920,9 @@ private slots:
     void stepUnderARestingCrosshair()
     {
         HostedView h;
-        showHost(h);
+        showMinutes(h, QStringLiteral("600317"));
         ChartView *v = h.view;
         KChartWidget *chart = v->chartWidget();
-        v->setPeriod(PeriodM1);
-        v->setSymbol(QStringLiteral("600317"), QStringLiteral("未"));
-        v->applyBars(v->code(), PeriodM1, oneMinuteBars(QDate(2024, 1, 5), 571, 90));
         v->stepBars(-30); // the cursor on 10:30
         const int x = crosshairOn(chart, 59);
         QCOMPARE(v->crosshairInfoWidget()->barIndex(), 59);
@@ -975,12 +981,9 @@ private slots:
     void olderMinutesKeepAHiddenCrosshairsBar()
     {
         HostedView h;
-        showHost(h);
+        showMinutes(h, QStringLiteral("600319"));
         ChartView *v = h.view;
         KChartWidget *chart = v->chartWidget();
-        v->setPeriod(PeriodM1);
-        v->setSymbol(QStringLiteral("600319"), QStringLiteral("酉"));
-        v->applyBars(v->code(), PeriodM1, oneMinuteBars(QDate(2024, 1, 5), 571, 90));
         crosshairOn(chart, 10); // 09:41
         chart->hideCrosshair();
         v->mergeOlderBars(v->code(), PeriodM1, oneMinuteBars(QDate(2024, 1, 4), 571, 60));
