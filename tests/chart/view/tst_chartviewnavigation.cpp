@@ -935,6 +935,51 @@ private slots:
         QVERIFY(chartTradeClipboard.last().startsWith(QStringLiteral("b|2024-01-05 10:31|")));
     }
 
+    // Other bars under a resting crosshair: the box, the time axis and the
+    // trade line name one bar, the one under the line.
+    void otherBarsUnderARestingCrosshair_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a live minute appended") << "live";
+        QTest::newRow("from the day bars to the minutes") << "period";
+        QTest::newRow("another stock") << "stock";
+    }
+    void otherBarsUnderARestingCrosshair()
+    {
+        QFETCH(QString, change);
+        HostedView h;
+        showMinutes(h, QStringLiteral("600320"));
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        if (change == QLatin1String("period")) {
+            v->setPeriod(PeriodDay);
+            v->applyBars(v->code(), PeriodDay, days(QDate(2023, 6, 1), 120));
+        }
+        crosshairOn(chart, chart->barCount() - 20);
+
+        if (change == QLatin1String("live")) {
+            v->upsertBar(oneMinuteBars(QDate(2024, 1, 5), 571 + 90, 1).first());
+            QCOMPARE(chart->barCount(), 91);
+        } else if (change == QLatin1String("period")) {
+            v->setPeriod(PeriodM1);
+            v->applyBars(v->code(), PeriodM1, oneMinuteBars(QDate(2024, 1, 5), 571, 90));
+        } else {
+            v->setSymbol(QStringLiteral("600321"), QStringLiteral("又"));
+            v->applyBars(v->code(), PeriodM1, oneMinuteBars(QDate(2024, 1, 8), 571, 100));
+        }
+
+        QVERIFY(chart->isCrosshairEnabled());
+        const int under = chart->xToIndex(chart->getCrosshairX());
+        QVERIFY(under >= 0);
+        QCOMPARE(v->crosshairInfoWidget()->barIndex(), under);
+        QCOMPARE(v->crosshairBarIndex, under);
+        ChartShow::KLineData bar;
+        QVERIFY(chart->barAt(under, bar));
+        QVERIFY(v->timeAxisWidget()->frame().boxText.contains(bar.time));
+        emit chart->requestAddTradeBuy();
+        QVERIFY(chartTradeClipboard.last().startsWith(QStringLiteral("b|%1 %2|").arg(bar.date, bar.time)));
+    }
+
     // Older bars put in front: the crosshair's box names the bar under the
     // line, not the one its old number now names, also when a replay's
     // cursor is put back.
