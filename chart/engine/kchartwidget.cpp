@@ -158,6 +158,11 @@ void KChartWidget::setBars(const KLineList &bars)
         window.startIndex = 0;
         window.rightBlankBars = 0;
         update();
+        if (crosshairOn && crosshairIndex >= 0) {
+            // No bar under the line: the box would go on naming the old one.
+            crosshairIndex = -1;
+            emit crosshairChanged(NoCrosshair, -1);
+        }
         return;
     }
 

@@ -332,6 +332,23 @@ private slots:
         QCOMPARE(cross.count(), 0);
     }
 
+    // The bars gone from under a resting crosshair (a stock without any):
+    // it names no bar, and none when bars come again, until the mouse moves.
+    void noBarsUnderARestingCrosshair()
+    {
+        chart->setBars(ChartFixtures::dayBars(300));
+        QTest::mouseDClick(chart.get(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 150));
+        QSignalSpy cross(chart.get(), &KChartWidget::crosshairChanged);
+        chart->setBars(KLineList());
+        QCOMPARE(cross.count(), 1);
+        QCOMPARE(cross.last().at(0).toPointF(), QPointF(-1, 0));
+        QVERIFY(chart->isCrosshairEnabled());
+        chart->setBars(ChartFixtures::dayBars(300));
+        QCOMPARE(cross.count(), 1);
+        move(chart.get(), QPoint(400, 150));
+        QCOMPARE(int(cross.last().at(0).toPointF().x()), chart->xToIndex(400));
+    }
+
     // A drawing mode switches the crosshair off, and says so.
     void aDrawingModeTellsTheCrosshairIsGone()
     {

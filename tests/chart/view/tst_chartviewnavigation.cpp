@@ -943,6 +943,7 @@ private slots:
         QTest::newRow("a live minute appended") << "live";
         QTest::newRow("from the day bars to the minutes") << "period";
         QTest::newRow("another stock") << "stock";
+        QTest::newRow("another stock without bars") << "empty";
     }
     void otherBarsUnderARestingCrosshair()
     {
@@ -965,7 +966,15 @@ private slots:
             v->applyBars(v->code(), PeriodM1, oneMinuteBars(QDate(2024, 1, 5), 571, 90));
         } else {
             v->setSymbol(QStringLiteral("600321"), QStringLiteral("又"));
-            v->applyBars(v->code(), PeriodM1, oneMinuteBars(QDate(2024, 1, 8), 571, 100));
+            const bool none = change == QLatin1String("empty");
+            v->applyBars(v->code(), PeriodM1, none ? KLineList() : oneMinuteBars(QDate(2024, 1, 8), 571, 100));
+        }
+        if (chart->barCount() == 0) {
+            // No bar under the line: the box names none.
+            QCOMPARE(v->crosshairInfoWidget()->barIndex(), -1);
+            QVERIFY(!v->crosshairInfoWidget()->isVisible());
+            QVERIFY(v->timeAxisWidget()->frame().boxText.isEmpty());
+            return;
         }
 
         QVERIFY(chart->isCrosshairEnabled());
