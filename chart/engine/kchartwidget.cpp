@@ -368,8 +368,22 @@ void KChartWidget::rereadCrosshair()
 void KChartWidget::crosshairFollowsWindow()
 {
     // A crosshair hidden or off the plot names no bar, and keeps naming none.
-    if (crosshairOn && crosshairX >= 0 && crosshairIndex >= 0 && !shownBars.isEmpty())
-        rereadCrosshair();
+    if (!crosshairOn || crosshairX < 0 || crosshairIndex < 0 || shownBars.isEmpty())
+        return;
+    if (crosshairX < leftMargin || crosshairX > width() - rightMargin) {
+        // The plot's edge passed the line: as the mouse gone past it.
+        crosshairIndex = -1;
+        emit crosshairChanged(NoCrosshair, -1);
+        return;
+    }
+    rereadCrosshair();
+}
+
+void KChartWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The line keeps its pixels while the slots under it change.
+    crosshairFollowsWindow();
 }
 
 // --- Replay limit -------------------------------------------------------------------

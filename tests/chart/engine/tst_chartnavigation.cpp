@@ -305,6 +305,39 @@ private slots:
         QCOMPARE(chart->getCrosshairX(), x);
     }
 
+    // The chart made narrower under a resting line: the slots move under
+    // it, or the plot's edge passes it and it names no bar.
+    void crosshairFollowsANarrowerChart_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("named");
+        QTest::newRow("the line still over the plot") << 600 << true;
+        QTest::newRow("the plot's edge past the line") << 400 << false;
+    }
+    void crosshairFollowsANarrowerChart()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, named);
+        chart->setBars(ChartFixtures::dayBars(1000));
+        chart->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+        const QPoint at(500, 150);
+        QTest::mouseDClick(chart.get(), Qt::LeftButton, Qt::NoModifier, at);
+        const int before = chart->xToIndex(at.x());
+        QSignalSpy cross(chart.get(), &KChartWidget::crosshairChanged);
+        chart->resize(width, 400);
+        QTRY_VERIFY(cross.count() >= 1);
+        QVERIFY(chart->isCrosshairEnabled());
+        if (named) {
+            QVERIFY(chart->xToIndex(at.x()) != before);
+            QCOMPARE(cross.last().at(0).toPointF(), QPointF(chart->xToIndex(at.x()), chart->yToPrice(at.y())));
+            QCOMPARE(cross.last().at(1).toInt(), at.x());
+        } else {
+            QCOMPARE(cross.last().at(0).toPointF(), QPointF(-1, 0));
+            QCOMPARE(cross.last().at(1).toInt(), -1);
+        }
+    }
+
     // A crosshair that names no bar (hidden, off, or the mouse gone past the
     // plot's edge) stays that way when the window moves.
     void aCrosshairNamingNoBarStaysSo_data()
