@@ -158,6 +158,11 @@ void KChartWidget::setBars(const KLineList &bars)
         window.startIndex = 0;
         window.rightBlankBars = 0;
         update();
+        if (crosshairOn && crosshairIndex >= 0) {
+            // No bar under the line: the box would go on naming the old one.
+            crosshairIndex = -1;
+            emit crosshairChanged(NoCrosshair, -1);
+        }
         return;
     }
 
@@ -192,6 +197,7 @@ void KChartWidget::setBars(const KLineList &bars)
     }
     recompute(false);
     update();
+    crosshairFollowsWindow();
     emit viewChanged(window.startIndex, window.visibleCount);
 }
 
@@ -204,6 +210,7 @@ void KChartWidget::setForwardAdjustedBars(const KLineList &bars)
     resetExtremes();
     recompute(true);
     update();
+    crosshairFollowsWindow();
     emit viewChanged(window.startIndex, window.visibleCount);
 }
 
@@ -216,6 +223,7 @@ void KChartWidget::setBackwardAdjustedBars(const KLineList &bars)
     resetExtremes();
     recompute(true);
     update();
+    crosshairFollowsWindow();
     emit viewChanged(window.startIndex, window.visibleCount);
 }
 
@@ -227,6 +235,7 @@ void KChartWidget::setAdjustType(int type)
     frontAdjusted = type == AdjustForward;
     resetExtremes();
     recompute(true);
+    crosshairFollowsWindow();
     emit adjustTypeChanged(AdjustType(type));
     emit frontAdjustToggled(type == AdjustForward);
     update();
@@ -256,6 +265,7 @@ void KChartWidget::setViewRange(int start, int count)
     resetExtremes();
     recompute(true);
     update();
+    crosshairFollowsWindow();
     emit viewChanged(window.startIndex, window.visibleCount);
 }
 
@@ -268,6 +278,7 @@ void KChartWidget::setViewState(int start, int count, int rightBlank)
     window.clamp(shownBars.size());
     recompute(true);
     update();
+    crosshairFollowsWindow();
     emit viewChanged(window.startIndex, window.visibleCount);
 }
 
@@ -277,6 +288,7 @@ void KChartWidget::scrollToEnd()
     window.rightBlankBars = 0;
     window.startIndex = std::max(0, shownBars.size() - window.visibleCount);
     recompute(false);
+    crosshairFollowsWindow();
     emit viewChanged(window.startIndex, window.visibleCount);
     update();
 }
@@ -303,7 +315,13 @@ void KChartWidget::showLatest()
     window.startIndex = std::max(0, n - window.visibleCount);
     recompute(false);
 
-    if (wasOn && n > 0) {
+    if (wasOn && oldIndex < 0 && n > 0) {
+        // Hidden, it names no bar: it stays hidden, not put on the first bar.
+        crosshairIndex = -1;
+        crosshairX = -1;
+        crosshairY = -1;
+        emit crosshairChanged(NoCrosshair, -1);
+    } else if (wasOn && n > 0) {
         crosshairOn = true;
         crosshairIndex = clampIndex(oldIndex, n);
         crosshairPrice = oldPrice;
@@ -326,22 +344,46 @@ void KChartWidget::applyZoom(int steps)
     recompute(false);
     update();
 
-    const int n = shownBars.size();
-    if (crosshairOn) {
-        if (crosshairX >= 0)
-            crosshairIndex = clampIndex(xToIndex(crosshairX), n);
-        if (crosshairY >= 0)
-            crosshairPrice = yToPrice(crosshairY);
-        emit crosshairChanged(QPointF(crosshairIndex, crosshairPrice), crosshairX);
-    } else {
+    if (crosshairOn)
+        rereadCrosshair();
+    else
         emit crosshairChanged(NoCrosshair, -1);
-    }
     emit viewChanged(window.startIndex, window.visibleCount);
 }
 
 void KChartWidget::zoom(int steps)
 {
     applyZoom(steps);
+}
+
+void KChartWidget::rereadCrosshair()
+{
+    if (crosshairX >= 0)
+        crosshairIndex = clampIndex(xToIndex(crosshairX), shownBars.size());
+    if (crosshairY >= 0)
+        crosshairPrice = yToPrice(crosshairY);
+    emit crosshairChanged(QPointF(crosshairIndex, crosshairPrice), crosshairX);
+}
+
+void KChartWidget::crosshairFollowsWindow()
+{
+    // A crosshair hidden or off the plot names no bar, and keeps naming none.
+    if (!crosshairOn || crosshairX < 0 || crosshairIndex < 0 || shownBars.isEmpty())
+        return;
+    if (crosshairX < leftMargin || crosshairX > width() - rightMargin) {
+        // The plot's edge passed the line: as the mouse gone past it.
+        crosshairIndex = -1;
+        emit crosshairChanged(NoCrosshair, -1);
+        return;
+    }
+    rereadCrosshair();
+}
+
+void KChartWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The line keeps its pixels while the slots under it change.
+    crosshairFollowsWindow();
 }
 
 // --- Replay limit -------------------------------------------------------------------
@@ -360,6 +402,7 @@ void KChartWidget::stepLimit(int delta)
     const int last = window.limitIndex != -1 ? window.limitIndex : shownBars.size() - 1;
     window.endAt(last);
     recompute(false);
+    crosshairFollowsWindow();
     emit viewChanged(window.startIndex, window.visibleCount);
     update();
 }
@@ -374,6 +417,7 @@ void KChartWidget::clearLimit()
     lastPriceColor = QColor();
     window.limitIndex = -1;
     recompute(true);
+    crosshairFollowsWindow();
     emit viewChanged(window.startIndex, window.visibleCount);
     update();
 }
@@ -644,6 +688,7 @@ void KChartWidget::setPriceScaleMode(int mode)
         return;
     scaleMode = mode;
     update();
+    crosshairFollowsWindow(); // another price under the line
 }
 
 void KChartWidget::setBackgroundColor(const QColor &color)

@@ -249,6 +249,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
@@ -263,6 +264,11 @@ private:
     int periodId() const;
     bool realtimeMode() const;
     void switchCrosshairOff();
+    // The line stays at its x while the window or the bars move under it:
+    // the bar and price under it are read again and the followers told.
+    void rereadCrosshair();
+    // The same after a move of the window, for a crosshair naming a bar.
+    void crosshairFollowsWindow();
     // Shows the marker tooltip at pos, or hides any tooltip.
     void showMarkerTooltip(const QPoint &pos, const QPoint &globalPos);
 

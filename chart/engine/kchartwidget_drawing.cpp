@@ -83,9 +83,13 @@ void KChartWidget::setDrawTool(int type)
         return;
     }
     setCursor(Qt::CrossCursor);
+    const bool told = crosshairOn && crosshairIndex >= 0;
     crosshairOn = false;
     crosshairIndex = -1;
     update();
+    // The box, the axis and the panes would go on naming the bar.
+    if (told)
+        emit crosshairChanged(QPointF(-1, 0), -1);
 }
 
 void KChartWidget::setLastDrawStyle(const QColor &color, int width, int penStyle)

@@ -400,6 +400,10 @@ private:
 
     // The menu of a template button (chartview_templatebar.cpp).
     void showTemplateMenu(const QString &templateId, const QString &name);
+    // The current template was deleted: what the view shows goes to its own
+    // records, which the next start reads, and later saves follow it there
+    // (chartview_templates.cpp).
+    void keepIndicatorsOfDeletedTemplate(const QString &templateId);
     // Indicator dialogs (chartview_templates.cpp).
     void openMainIndicatorDialog();
     void openSubIndicatorDialog(int paneIndex);

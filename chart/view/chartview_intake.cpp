@@ -6,6 +6,7 @@
 
 #include "barmerge.h"
 #include "chartindicatorcontroller.h"
+#include "chartviewwindow.h"
 #include "crosshairinfowidget.h"
 #include "drawingstore.h"
 #include "historydates.h"
@@ -24,6 +25,21 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// Where bar i of before is in after, which holds the same bars and others
+// around them; a place past the last bar stays as far past it.
+int sameBarAfterMerge(const KLineList &before, const KLineList &after, int i)
+{
+    if (i < 0)
+        return i;
+    if (i >= before.size())
+        return i + after.size() - before.size();
+    return lowerBoundTimeKey(after, before.at(i).timeKey);
+}
+
+} // namespace
 
 const KLineList &ChartView::barsForAdjustType() const
 {
@@ -434,11 +450,16 @@ void ChartView::mergeOlderBars(const QString &code, int periodId, const KLineLis
     }
 
     const int c0 = rawBars.size();
+    // The crosshair's last bar is the same bar with older ones in front of it.
+    crosshairBarIndex = sameBarAfterMerge(rawBars, next, crosshairBarIndex);
     rawBars = next;
     applyAdjustment(code, periodId);
     if (chart) {
         int v = loadMoreVisibleCount > 0 ? loadMoreVisibleCount : chart->visibleCount();
         const int b = chart->rightBlankBars();
+        const int crossX = chart->getCrosshairX();
+        const int crossY = chart->getCrosshairY();
+        const bool crossResting = chart->isCrosshairEnabled() && crosshairValid && crossX >= 0 && crossY >= 0;
         {
             const QSignalBlocker quiet(chart);
             chart->setBars(rawBars);
@@ -470,6 +491,12 @@ void ChartView::mergeOlderBars(const QString &code, int periodId, const KLineLis
             v = std::max(1, std::min(v, std::max(0, b) + c - start));
         }
         chart->setViewState(start, v, b);
+        if (crossResting && !chart->isCrosshairEnabled()) {
+            // Putting the replay's cursor back switched it off: it stays
+            // where the user left it, on the bar now under it.
+            const int i = std::max(0, std::min(c - 1, chart->xToIndex(crossX)));
+            chart->setCrosshair(i, chart->yToPrice(crossY), crossX, crossY);
+        }
     }
     feedPanes();
     updateLatestDaily();

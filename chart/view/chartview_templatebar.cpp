@@ -293,6 +293,7 @@ void ChartView::deleteTemplate(const QString &templateId, const QString &name)
         prompts.warning(this, QStringLiteral("删除失败"), error);
         return;
     }
+    keepIndicatorsOfDeletedTemplate(templateId);
     error.clear();
     if (!removeTemplateFromIndex(m_viewId, templateId, &error)) {
         prompts.warning(this, QStringLiteral("删除失败"), error);

@@ -207,6 +207,18 @@ bool ChartView::applyTemplate(const QString &templateId, bool persistAsDefault)
     return true;
 }
 
+void ChartView::keepIndicatorsOfDeletedTemplate(const QString &templateId)
+{
+    // Saved under the template's own record while it was current, the
+    // indicators would come back at the next start from nowhere: with the
+    // template gone no default names it, and the view's record is read.
+    if (!indicatorController || indicatorController->viewId() != templateConfigId(templateId))
+        return;
+    indicatorController->setViewId(m_viewId);
+    indicatorController->saveCurrentConfig();
+    saveSplitterSizes();
+}
+
 void ChartView::applyTemplateSplitterSizes(const QString &templateId, const QJsonObject &splitters)
 {
     if (!chartSettings || m_viewId.isEmpty() || templateId.isEmpty() || !mainSplitter || !subSplitter)

@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "chartfixtures.h"
+#include "drawobject.h"
 #include "kchartwidget.h"
 #include "mousefixtures.h"
 
@@ -10,6 +11,13 @@
 #include <cmath>
 
 using namespace MouseFixtures;
+
+namespace {
+
+// What moves the window under the crosshair.
+enum Move { StepForward1, StepForward5, StepBack1, NewerBars, OlderWindow, ToTheEnd, OtherAdjustType, OtherPriceScale, Zoom };
+
+} // namespace
 
 // Panning, zooming and the crosshair with the mouse, on an 800 x 400 chart
 // (plot 730 pixels wide, 210 slots of about 3.5 pixels).
@@ -218,6 +226,193 @@ private slots:
         move(chart.get(), QPoint(400, 150));
         QCOMPARE(hideSub.count(), 1);
         QCOMPARE(cross.count(), 0);
+    }
+
+    // The line rests where the mouse left it while the window moves under
+    // it: the bar and price under the line are read again and told, as a
+    // zoom does.
+    void crosshairFollowsTheWindowUnderIt_data()
+    {
+        QTest::addColumn<int>("replayAt"); // -1: no replay limit
+        QTest::addColumn<int>("blank");    // blank slots past the replay's last bar
+        QTest::addColumn<int>("under");    // the bar the line is put on
+        QTest::addColumn<int>("move");
+        QTest::addColumn<int>("after"); // the bar under the line after the move
+        QTest::newRow("step 1 on the last bar") << 699 << 0 << 699 << int(StepForward1) << 700;
+        QTest::newRow("step 5 mid-view") << 699 << 0 << 600 << int(StepForward5) << 605;
+        QTest::newRow("step back, a blank area kept") << 699 << 105 << 650 << int(StepBack1) << 649;
+        QTest::newRow("newer bars appended") << -1 << 0 << 900 << int(NewerBars) << 903;
+        QTest::newRow("window put 50 bars back") << -1 << 0 << 900 << int(OlderWindow) << 850;
+        // The blank area past the replay's last bar goes.
+        QTest::newRow("window scrolled to the end") << 699 << 105 << 650 << int(ToTheEnd) << 650 - 105;
+        QTest::newRow("another adjust type") << -1 << 0 << 900 << int(OtherAdjustType) << 900;
+        QTest::newRow("another price scale") << -1 << 0 << 900 << int(OtherPriceScale) << 900;
+        QTest::newRow("zoom (control)") << -1 << 0 << 900 << int(Zoom) << -1;
+    }
+    void crosshairFollowsTheWindowUnderIt()
+    {
+        QFETCH(int, replayAt);
+        QFETCH(int, blank);
+        QFETCH(int, under);
+        QFETCH(int, move);
+        QFETCH(int, after);
+        KLineList bars = ChartFixtures::dayBars(1000);
+        chart->setPriceScaleMode(0);
+        chart->setBars(bars);
+        if (replayAt >= 0) {
+            chart->stepLimit(replayAt - 999);
+            chart->setViewState(replayAt - (210 - blank) + 1, 210, blank);
+            QCOMPARE(chart->rightBlankBars(), blank);
+        }
+        const int x = chart->indexToX(under);
+        const int y = 150;
+        QTest::mouseDClick(chart.get(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+        QCOMPARE(chart->xToIndex(x), under);
+        QSignalSpy cross(chart.get(), &KChartWidget::crosshairChanged);
+
+        switch (Move(move)) {
+        case StepForward1: chart->stepLimit(1); break;
+        case StepForward5: chart->stepLimit(5); break;
+        case StepBack1: chart->stepLimit(-1); break;
+        case NewerBars:
+            bars = ChartFixtures::dayBars(1003);
+            chart->setBars(bars);
+            break;
+        case OlderWindow: chart->setViewState(chart->startIndex() - 50, 210, 0); break;
+        case ToTheEnd: chart->scrollToEnd(); break;
+        case OtherAdjustType: {
+            KLineList forward = bars;
+            for (ChartShow::KLineData &b : forward) {
+                b.open /= 2;
+                b.high /= 2;
+                b.low /= 2;
+                b.close /= 2;
+            }
+            chart->setForwardAdjustedBars(forward);
+            chart->setAdjustType(AdjustForward);
+            break;
+        }
+        case OtherPriceScale: chart->setPriceScaleMode(1); break;
+        case Zoom: chart->applyZoom(1); break;
+        }
+
+        if (after < 0)
+            after = chart->xToIndex(x);
+        QVERIFY(cross.count() >= 1);
+        QCOMPARE(cross.last().at(0).toPointF(), QPointF(after, chart->yToPrice(y)));
+        QCOMPARE(cross.last().at(1).toInt(), x);
+        QVERIFY(chart->isCrosshairEnabled());
+        QCOMPARE(chart->getCrosshairX(), x);
+    }
+
+    // The chart made narrower under a resting line: the slots move under
+    // it, or the plot's edge passes it and it names no bar.
+    void crosshairFollowsANarrowerChart_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("named");
+        QTest::newRow("the line still over the plot") << 600 << true;
+        QTest::newRow("the plot's edge past the line") << 400 << false;
+    }
+    void crosshairFollowsANarrowerChart()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, named);
+        chart->setBars(ChartFixtures::dayBars(1000));
+        chart->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+        const QPoint at(500, 150);
+        QTest::mouseDClick(chart.get(), Qt::LeftButton, Qt::NoModifier, at);
+        const int before = chart->xToIndex(at.x());
+        QSignalSpy cross(chart.get(), &KChartWidget::crosshairChanged);
+        chart->resize(width, 400);
+        QTRY_VERIFY(cross.count() >= 1);
+        QVERIFY(chart->isCrosshairEnabled());
+        if (named) {
+            QVERIFY(chart->xToIndex(at.x()) != before);
+            QCOMPARE(cross.last().at(0).toPointF(), QPointF(chart->xToIndex(at.x()), chart->yToPrice(at.y())));
+            QCOMPARE(cross.last().at(1).toInt(), at.x());
+        } else {
+            QCOMPARE(cross.last().at(0).toPointF(), QPointF(-1, 0));
+            QCOMPARE(cross.last().at(1).toInt(), -1);
+        }
+    }
+
+    // A crosshair that names no bar (hidden, off, or the mouse gone past the
+    // plot's edge) stays that way when the window moves.
+    void aCrosshairNamingNoBarStaysSo_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("hidden") << 0;
+        QTest::newRow("mode off") << 1;
+        QTest::newRow("mouse over the price axis") << 2;
+    }
+    void aCrosshairNamingNoBarStaysSo()
+    {
+        QFETCH(int, how);
+        chart->setBars(ChartFixtures::dayBars(1000));
+        chart->stepLimit(-300);
+        QTest::mouseDClick(chart.get(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 150));
+        if (how == 0)
+            chart->hideCrosshair();
+        else if (how == 1)
+            QTest::mouseDClick(chart.get(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 150));
+        else
+            move(chart.get(), QPoint(780, 150));
+        QSignalSpy cross(chart.get(), &KChartWidget::crosshairChanged);
+        chart->stepLimit(1);
+        chart->setBars(ChartFixtures::dayBars(1003));
+        QCOMPARE(cross.count(), 0);
+    }
+
+    // The bars gone from under a resting crosshair (a stock without any):
+    // it names no bar, and none when bars come again, until the mouse moves.
+    void noBarsUnderARestingCrosshair()
+    {
+        chart->setBars(ChartFixtures::dayBars(300));
+        QTest::mouseDClick(chart.get(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 150));
+        QSignalSpy cross(chart.get(), &KChartWidget::crosshairChanged);
+        chart->setBars(KLineList());
+        QCOMPARE(cross.count(), 1);
+        QCOMPARE(cross.last().at(0).toPointF(), QPointF(-1, 0));
+        QVERIFY(chart->isCrosshairEnabled());
+        chart->setBars(ChartFixtures::dayBars(300));
+        QCOMPARE(cross.count(), 1);
+        move(chart.get(), QPoint(400, 150));
+        QCOMPARE(int(cross.last().at(0).toPointF().x()), chart->xToIndex(400));
+    }
+
+    // A drawing mode switches the crosshair off, and says so.
+    void aDrawingModeTellsTheCrosshairIsGone()
+    {
+        chart->setBars(ChartFixtures::dayBars(300));
+        QTest::mouseDClick(chart.get(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 150));
+        QSignalSpy cross(chart.get(), &KChartWidget::crosshairChanged);
+        chart->setDrawTool(DrawTrendLine);
+        QVERIFY(!chart->isCrosshairEnabled());
+        QCOMPARE(cross.count(), 1);
+        QCOMPARE(cross.last().at(0).toPointF(), QPointF(-1, 0));
+        chart->setDrawTool(DrawHLine); // off already: nothing more
+        QCOMPARE(cross.count(), 1);
+    }
+
+    // New bars under a hidden crosshair: it stays hidden, never put on the
+    // first bar.
+    void latestBarsKeepAHiddenCrosshairHidden()
+    {
+        chart->setBars(ChartFixtures::dayBars(30));
+        QTest::mouseDClick(chart.get(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 150));
+        chart->hideCrosshair();
+        QSignalSpy cross(chart.get(), &KChartWidget::crosshairChanged);
+        chart->setBars(ChartFixtures::dayBars(31));
+        chart->showLatest();
+        QCOMPARE(cross.count(), 1);
+        QCOMPARE(cross.last().at(0).toPointF(), QPointF(-1, 0));
+        QCOMPARE(chart->getCrosshairX(), -1);
+        // The mode stays on: the next move over the plot shows it again.
+        QVERIFY(chart->isCrosshairEnabled());
+        move(chart.get(), QPoint(400, 150));
+        QCOMPARE(int(cross.last().at(0).toPointF().x()), chart->xToIndex(400));
     }
 
 private:

@@ -33,6 +33,7 @@
 
 using StoreFixtures::RawDb;
 using ViewFixtures::HostedView;
+using ViewFixtures::PressInDialog;
 
 namespace {
 
@@ -83,6 +84,14 @@ QString mainType(ChartView *v)
 {
     const IndicatorViewConfig &c = v->indicatorControllerObject()->config();
     return c.main.isEmpty() ? QString() : c.main.first().typeId;
+}
+
+QStringList mainTypes(ChartView *v)
+{
+    QStringList out;
+    for (const IndicatorInstance &i : v->indicatorControllerObject()->config().main)
+        out.append(i.typeId);
+    return out;
 }
 
 QList<int> storedSizes(const QString &key)
@@ -658,6 +667,55 @@ private slots:
         }
         HostedView next(QStringLiteral("del_view"));
         QVERIFY(next.view->currentTemplateId().isEmpty());
+    }
+
+    // The user clicks a template, deletes it from its menu and adds PK线 in
+    // 主图指标设置: the next start shows what the view showed and saved.
+    void whatTheViewSavedComesBackAfterARestart_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("the current template deleted") << true;
+        QTest::newRow("the template kept (control)") << false;
+    }
+    void whatTheViewSavedComesBackAfterARestart()
+    {
+        QFETCH(bool, deleted);
+        const QString viewId = QStringLiteral("gone_view");
+        const QStringList saved{IndicatorType::Ma, IndicatorType::PkLine};
+        QList<int> shownSizes;
+        {
+            HostedView h(viewId);
+            ChartView *v = h.view;
+            showHost(h);
+            const QList<int> templateSizes = movedSizes(v->mainSplitterWidget(), 80);
+            putTemplate(viewId, IdA, QStringLiteral("A"),
+                        state(config(IndicatorType::Ma, {QStringLiteral("vol")}),
+                              QJsonObject{{QStringLiteral("mainSizes"), array(templateSizes)}}));
+            v->rebuildTemplateBar();
+            buttonOf(v, IdA)->click();
+            QCOMPARE(mainTypes(v), QStringList{IndicatorType::Ma});
+            shownSizes = v->mainSplitterWidget()->sizes();
+            QVERIFY(near(shownSizes, templateSizes));
+            ScriptedPrompts prompts;
+            if (deleted) {
+                ChooseEntry choose(QStringLiteral("删除模板"));
+                prompts.queueConfirm(true);
+                rightClick(buttonOf(v, IdA));
+                QVERIFY(listTemplates(viewId, nullptr).isEmpty());
+                // The view keeps its state; the deleted template stays current.
+                QCOMPARE(mainTypes(v), QStringList{IndicatorType::Ma});
+                QCOMPARE(v->currentTemplateId(), IdA);
+            }
+            PressInDialog press(QStringLiteral("PK线"));
+            emit v->chartWidget()->indicatorSettingsClicked();
+            QCOMPARE(mainTypes(v), saved);
+            QVERIFY(messages(prompts).isEmpty());
+        }
+        HostedView next(viewId);
+        showHost(next);
+        QCOMPARE(next.view->currentTemplateId(), deleted ? QString() : IdA);
+        QCOMPARE(mainTypes(next.view), saved);
+        QVERIFY(near(next.view->mainSplitterWidget()->sizes(), shownSizes));
     }
 
     void theDefaultRule_data()

@@ -18,30 +18,9 @@
 #include <functional>
 
 using ViewFixtures::HostedView;
+using ViewFixtures::PressInDialog;
 
 namespace {
-
-// Runs every dialog the view opens by pressing the button of that text in
-// it, and records the dialogs' titles.
-struct PressInDialog
-{
-    explicit PressInDialog(const QString &text)
-    {
-        previous = ChartMenus::setDialogRunner([this, text](QDialog *dialog) {
-            titles << dialog->windowTitle();
-            for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
-                if (b->text() == text) {
-                    b->click();
-                    break;
-                }
-            }
-            return dialog->result();
-        });
-    }
-    ~PressInDialog() { ChartMenus::setDialogRunner(previous); }
-    ChartMenus::DialogRunner previous;
-    QStringList titles;
-};
 
 QVector<int> paneIndexes(const ChartView *view)
 {

@@ -4,12 +4,14 @@
 
 #include "barmerge.h"
 #include "chartview.h"
+#include "crosshairinfowidget.h"
 #include "fakebarserver.h"
 #include "globals.h"
 #include "kchartwidget.h"
 #include "marketdatacenter.h"
 #include "scriptedprompts.h"
 #include "stockdbfixture.h"
+#include "timeaxiswidget.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -67,6 +69,29 @@ int indexOfDate(const KLineList &bars, const QString &date)
             return i;
     }
     return -1;
+}
+
+void showHost(HostedView &h)
+{
+    h.host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.host.get()));
+}
+
+// A shown one-minute view of code with 90 minutes of 2024-01-05 from 09:31 on.
+void showMinutes(HostedView &h, const QString &code)
+{
+    showHost(h);
+    h.view->setPeriod(PeriodM1);
+    h.view->setSymbol(code, QStringLiteral("未"));
+    h.view->applyBars(h.view->code(), PeriodM1, oneMinuteBars(QDate(2024, 1, 5), 571, 90));
+}
+
+// The crosshair put on bar i by a double click, the way a user puts it.
+int crosshairOn(KChartWidget *chart, int i)
+{
+    const int x = chart->indexToX(i);
+    QTest::mouseDClick(chart, Qt::LeftButton, Qt::NoModifier, QPoint(x, chart->height() / 2));
+    return x;
 }
 
 // The tooltip of a trade marker somewhere in the column of bar i.
@@ -888,6 +913,137 @@ private slots:
         QVERIFY(hasMarkerOn(chart, markBar));
         v->clearTradeRecords();
         QVERIFY(!hasMarkerOn(chart, markBar));
+    }
+
+    // A key step under a resting crosshair: the box, the time axis and the
+    // trade line name the bar now under the line, not the one stepped from.
+    void stepUnderARestingCrosshair()
+    {
+        HostedView h;
+        showMinutes(h, QStringLiteral("600317"));
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        v->stepBars(-30); // the cursor on 10:30
+        const int x = crosshairOn(chart, 59);
+        QCOMPARE(v->crosshairInfoWidget()->barIndex(), 59);
+
+        v->stepBars(1);
+        QCOMPARE(chart->xToIndex(x), 60);
+        QCOMPARE(v->crosshairInfoWidget()->barIndex(), 60);
+        QVERIFY(v->timeAxisWidget()->frame().boxText.contains(QStringLiteral("10:31")));
+        emit chart->requestAddTradeBuy();
+        QVERIFY(chartTradeClipboard.last().startsWith(QStringLiteral("b|2024-01-05 10:31|")));
+    }
+
+    // Other bars under a resting crosshair: the box, the time axis and the
+    // trade line name one bar, the one under the line.
+    void otherBarsUnderARestingCrosshair_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a live minute appended") << "live";
+        QTest::newRow("from the day bars to the minutes") << "period";
+        QTest::newRow("another stock") << "stock";
+        QTest::newRow("another stock without bars") << "empty";
+    }
+    void otherBarsUnderARestingCrosshair()
+    {
+        QFETCH(QString, change);
+        HostedView h;
+        showMinutes(h, QStringLiteral("600320"));
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        if (change == QLatin1String("period")) {
+            v->setPeriod(PeriodDay);
+            v->applyBars(v->code(), PeriodDay, days(QDate(2023, 6, 1), 120));
+        }
+        crosshairOn(chart, chart->barCount() - 20);
+
+        if (change == QLatin1String("live")) {
+            v->upsertBar(oneMinuteBars(QDate(2024, 1, 5), 571 + 90, 1).first());
+            QCOMPARE(chart->barCount(), 91);
+        } else if (change == QLatin1String("period")) {
+            v->setPeriod(PeriodM1);
+            v->applyBars(v->code(), PeriodM1, oneMinuteBars(QDate(2024, 1, 5), 571, 90));
+        } else {
+            v->setSymbol(QStringLiteral("600321"), QStringLiteral("又"));
+            const bool none = change == QLatin1String("empty");
+            v->applyBars(v->code(), PeriodM1, none ? KLineList() : oneMinuteBars(QDate(2024, 1, 8), 571, 100));
+        }
+        if (chart->barCount() == 0) {
+            // No bar under the line: the box names none.
+            QCOMPARE(v->crosshairInfoWidget()->barIndex(), -1);
+            QVERIFY(!v->crosshairInfoWidget()->isVisible());
+            QVERIFY(v->timeAxisWidget()->frame().boxText.isEmpty());
+            return;
+        }
+
+        QVERIFY(chart->isCrosshairEnabled());
+        const int under = chart->xToIndex(chart->getCrosshairX());
+        QVERIFY(under >= 0);
+        QCOMPARE(v->crosshairInfoWidget()->barIndex(), under);
+        QCOMPARE(v->crosshairBarIndex, under);
+        ChartShow::KLineData bar;
+        QVERIFY(chart->barAt(under, bar));
+        QVERIFY(v->timeAxisWidget()->frame().boxText.contains(bar.time));
+        emit chart->requestAddTradeBuy();
+        QVERIFY(chartTradeClipboard.last().startsWith(QStringLiteral("b|%1 %2|").arg(bar.date, bar.time)));
+    }
+
+    // Older bars put in front: the crosshair's box names the bar under the
+    // line, not the one its old number now names, also when a replay's
+    // cursor is put back.
+    void olderBarsUnderARestingCrosshair_data()
+    {
+        QTest::addColumn<bool>("replay");
+        QTest::newRow("latest bars") << false;
+        QTest::newRow("replay") << true;
+    }
+    void olderBarsUnderARestingCrosshair()
+    {
+        QFETCH(bool, replay);
+        HostedView h;
+        showHost(h);
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        v->setSymbol(QStringLiteral("600318"), QStringLiteral("申"));
+        const KLineList bars = days(QDate(2022, 1, 3), 300);
+        v->applyBars(v->code(), PeriodDay, bars);
+        if (replay) {
+            v->stepBars(-100);
+            v->replayAnchorActive = true;
+            v->replayAnchorDate = bars.at(199).date;
+        }
+        chart->setViewRange(0, 150); // at the left edge
+        const int x = crosshairOn(chart, 40);
+        const QString date = bars.at(40).date;
+        v->loadMoreVisibleCount = chart->visibleCount();
+        v->loadMoreExtra = 0;
+
+        v->mergeOlderBars(v->code(), PeriodDay, days(QDate(2020, 11, 2), 300));
+        QCOMPARE(v->rawBars.size(), 600);
+        QCOMPARE(chart->isLimited(), replay);
+        QVERIFY(chart->isCrosshairEnabled());
+        const int under = chart->xToIndex(x);
+        if (!replay)
+            QCOMPARE(v->rawBars.at(under).date, date);
+        QCOMPARE(v->crosshairInfoWidget()->barIndex(), under);
+        QCOMPARE(v->crosshairBarIndex, under);
+    }
+
+    // A hidden crosshair's bar is what 添加交易 records: older minutes put in
+    // front leave it on its minute.
+    void olderMinutesKeepAHiddenCrosshairsBar()
+    {
+        HostedView h;
+        showMinutes(h, QStringLiteral("600319"));
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        crosshairOn(chart, 10); // 09:41
+        chart->hideCrosshair();
+        v->mergeOlderBars(v->code(), PeriodM1, oneMinuteBars(QDate(2024, 1, 4), 571, 60));
+        QCOMPARE(v->rawBars.size(), 150);
+        emit chart->requestAddTradeBuy();
+        QVERIFY(chartTradeClipboard.last().startsWith(QStringLiteral("b|2024-01-05 09:41|")));
     }
 
     void tradeRefusals()

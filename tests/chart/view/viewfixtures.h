@@ -5,9 +5,12 @@
 
 #include "chartservice.h"
 #include "chartview.h"
+#include "kchartwidget_menu.h"
 #include "klinedata.h"
 
 #include <QDate>
+#include <QDialog>
+#include <QPushButton>
 #include <QWidget>
 
 #include <memory>
@@ -51,6 +54,30 @@ struct HostedView
     std::unique_ptr<QWidget> host;
     std::unique_ptr<ChartService> service;
     ChartView *view = nullptr;
+};
+
+// Runs every dialog the view opens by pressing the button of that text in
+// it, and records the dialogs' titles.
+struct PressInDialog
+{
+    explicit PressInDialog(const QString &text)
+    {
+        previous = ChartMenus::setDialogRunner([this, text](QDialog *dialog) {
+            titles << dialog->windowTitle();
+            for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+                if (b->text() == text) {
+                    b->click();
+                    break;
+                }
+            }
+            return dialog->result();
+        });
+    }
+    ~PressInDialog() { ChartMenus::setDialogRunner(previous); }
+    PressInDialog(const PressInDialog &) = delete;
+    PressInDialog &operator=(const PressInDialog &) = delete;
+    ChartMenus::DialogRunner previous;
+    QStringList titles;
 };
 
 } // namespace ViewFixtures
