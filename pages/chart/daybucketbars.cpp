@@ -28,6 +28,33 @@ QString shownKeyOf(const QString &key, const ChartView *view)
     return key + QLatin1Char('|') + view->viewId() + QLatin1Char('|') + QString::number(view->periodId());
 }
 
+// folded as the view takes it beside the bars it shows from any source: the
+// bar server's running week may end on another day than the gateway's fold
+// of it. A bar of a bucket the view shows gets the view's key, so it
+// replaces that bar, unless the view's bar reaches a later day, which stays.
+KLineList keyedAsHeld(const ChartView *view, const KLineList &folded)
+{
+    const KLineList &held = view->barsForAdjustType();
+    if (held.isEmpty() || folded.isEmpty())
+        return folded;
+    const QString period = periodCodeOfPeriodId(view->periodId());
+    QHash<qint64, const ChartShow::KLineData *> heldOfBucket;
+    heldOfBucket.reserve(held.size());
+    for (const ChartShow::KLineData &bar : held)
+        heldOfBucket.insert(bucketKeyOfBar(period, bar), &bar);
+    KLineList result;
+    result.reserve(folded.size());
+    for (ChartShow::KLineData bar : folded) {
+        const ChartShow::KLineData *shown = heldOfBucket.value(bucketKeyOfBar(period, bar));
+        if (shown && barDateKey(*shown) > barDateKey(bar))
+            continue;
+        if (shown)
+            bar.timeKey = shown->timeKey;
+        result.append(bar);
+    }
+    return result;
+}
+
 } // namespace
 
 ChartShow::KLineData ShownBucketKeys::keyedAsShown(const QString &viewKey, const QString &period,
@@ -69,15 +96,26 @@ ChartShow::KLineData GatewayDayBars::liveBar(const QString &key, const QString &
 
 void GatewayDayBars::pushHistory(const QString &key, ChartView *view, const KLineList &dayBars)
 {
-    const KLineList shown = historyBars(key, shownKeyOf(key, view), view->periodId(), dayBars);
-    view->setPushedDayBars(isAggregatedPeriod(view->periodId()) ? dayBars : KLineList());
-    view->mergeBars(shown);
+    const bool folds = isAggregatedPeriod(view->periodId());
+    KLineList shown = historyBars(key, shownKeyOf(key, view), view->periodId(), dayBars);
+    if (folds)
+        shown = keyedAsHeld(view, shown);
+    view->setPushedDayBars(folds ? dayBars : KLineList());
+    if (!shown.isEmpty())
+        view->mergeBars(shown);
+    else
+        view->finishHistoryLoad();
 }
 
 void GatewayDayBars::pushLiveDay(const QString &key, ChartView *view, const ChartShow::KLineData &day, bool &dayKept)
 {
-    const ChartShow::KLineData shown = liveBar(key, shownKeyOf(key, view), view->periodId(), day, dayKept);
-    if (isAggregatedPeriod(view->periodId()))
-        view->setPushedDayBars(days.value(key));
-    view->upsertBar(shown);
+    const ChartShow::KLineData bar = liveBar(key, shownKeyOf(key, view), view->periodId(), day, dayKept);
+    if (!isAggregatedPeriod(view->periodId())) {
+        view->upsertBar(bar);
+        return;
+    }
+    view->setPushedDayBars(days.value(key));
+    const KLineList shown = keyedAsHeld(view, KLineList{bar});
+    if (!shown.isEmpty())
+        view->upsertBar(shown.constFirst());
 }

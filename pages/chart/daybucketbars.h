@@ -53,7 +53,9 @@ public:
     // historyBars merged into view (mergeBars), and liveBar into it
     // (upsertBar), each view holding its bars under key, its id and its
     // period; a week to year view gets the days they are folded from too,
-    // for its adjusted copies.
+    // for its adjusted copies. A week to year bar of a bucket the view shows
+    // already (from the bar server too) comes under the view's key for it,
+    // and not at all when the view's bar reaches a later day.
     void pushHistory(const QString &key, ChartView *view, const KLineList &days);
     void pushLiveDay(const QString &key, ChartView *view, const ChartShow::KLineData &day, bool &dayKept);
     // Drops the days kept; the keys the views hold stay known, since the

@@ -9,6 +9,7 @@
 #include "chartstockheader.h"
 #include "chartview.h"
 #include "globals.h"
+#include "stockcode.h"
 #include "stocktable.h"
 
 #include <QApplication>
@@ -164,17 +165,14 @@ void EmbeddedNavChartPanel::refreshHeader()
     header->refreshHeader(chartView);
 }
 
-void EmbeddedNavChartPanel::setStock(const QString &codeIn, const QString &nameIn, const QString &market)
+EmbeddedNavChartPanel::ShownStock EmbeddedNavChartPanel::resolveStock(const QString &codeIn, const QString &nameIn,
+                                                                    const QString &market) const
 {
-    if (!chartView || !active)
-        return;
-    toolBar->placeLineActions();
+    ShownStock shown;
     QString code = codeIn.trimmed();
     QString name = nameIn.trimmed();
-    if (!code.isEmpty() && !isChartStockCode(code)) {
-        qDebug() << "[EmbeddedNav] not a stock code, ignored:" << code;
-        return;
-    }
+    if (!code.isEmpty() && !isChartStockCode(code))
+        return shown;
     if (code.isEmpty() && chartSettings) {
         const QString saved = chartSettings->value(key("code")).toString().trimmed();
         if (isChartStockCode(saved)) {
@@ -205,6 +203,34 @@ void EmbeddedNavChartPanel::setStock(const QString &codeIn, const QString &nameI
         name = indexNameOf(canonical);
     if (name.isEmpty())
         name = code;
+    shown.code = code;
+    shown.name = name;
+    return shown;
+}
+
+bool EmbeddedNavChartPanel::showsStock(const QString &code, const QString &name, const QString &market) const
+{
+    if (!chartView || code.trimmed().isEmpty())
+        return false;
+    // The view keeps the digits and tells an index by its name: SH999999
+    // and 999999 are one index, 000001 the stock is not 上证指数.
+    const ShownStock shown = resolveStock(code, name, market);
+    return !shown.code.isEmpty() && StockCode::bare(shown.code) == chartView->code()
+           && shown.name == chartView->name();
+}
+
+void EmbeddedNavChartPanel::setStock(const QString &codeIn, const QString &nameIn, const QString &market)
+{
+    if (!chartView || !active)
+        return;
+    toolBar->placeLineActions();
+    const ShownStock shown = resolveStock(codeIn, nameIn, market);
+    if (shown.code.isEmpty()) {
+        qDebug() << "[EmbeddedNav] not a stock code, ignored:" << codeIn.trimmed();
+        return;
+    }
+    const QString &code = shown.code;
+    const QString &name = shown.name;
 
     pageFeed->unsubscribeAll();
     pageFeed->resetRequestState();

@@ -47,6 +47,9 @@ public:
     // an empty name the saved name); nothing saved gives 999999 上证指数. A
     // code that is not six digits (after an optional SH/SZ) is ignored.
     void setStock(const QString &code, const QString &name, const QString &market);
+    // Whether the view shows the stock or index setStock would show for
+    // these (one instrument whatever form its code came in).
+    bool showsStock(const QString &code, const QString &name, const QString &market) const;
     // The key wizard's choice: "个股" shows the stock, the command names
     // move the view or switch its period.
     void onKeyWizardSearch(const QString &type, const QString &code, const QString &name, const QString &market);
@@ -85,6 +88,14 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // The code and name setStock shows; an empty code for one that is no
+    // stock code.
+    struct ShownStock
+    {
+        QString code;
+        QString name;
+    };
+    ShownStock resolveStock(const QString &code, const QString &name, const QString &market) const;
     void buildUi();
     void connectSignals();
     void refreshHeader();

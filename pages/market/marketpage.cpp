@@ -499,9 +499,8 @@ void MarketPage::showLeftPage(int index)
         const bool wasActive = embeddedPanel->isActive();
         embeddedPanel->setActive(!concept);
         if (!concept) {
-            const QString code = pendingCode.trimmed();
-            if (!code.isEmpty() && code.compare(embeddedPanel->currentCode().trimmed(), Qt::CaseInsensitive) != 0)
-                embeddedPanel->setStock(code, QString(), QString());
+            if (!pendingCode.isEmpty() && !embeddedPanel->showsStock(pendingCode, pendingName, pendingMarket))
+                embeddedPanel->setStock(pendingCode, pendingName, pendingMarket);
             else if (!wasActive)
                 embeddedPanel->applyRealtimeSource();
         }

@@ -30,6 +30,7 @@
 #include <QString>
 #include <QWidget>
 
+class ChartView;
 class ConInduModel;
 class EmbeddedNavChartPanel;
 class MarketChartWindow;
@@ -114,10 +115,11 @@ public:
     // the tab itself.
     QString currentRightTabText() const;
     QWidget *currentRightTab() const;
-    // The embedded chart's stock.
+    // The stock of the chart the user types over (Insert): the 多周期
+    // window's while it is the active window, or while it shows and the
+    // panel does not; else the embedded chart's.
     QString currentCode() const;
     QString currentName() const;
-    // The embedded chart's stock, or the 多周期 window's while it shows.
     // Re-applies the realtime source to the embedded chart while it shows
     // and to the 多周期 window.
     void applyRealtimeSource();
@@ -221,10 +223,12 @@ private:
     void updateHotConceptButtons(const QStringList &names);
     void showStockInPanel(const QString &code, const QString &name, const QString &market);
     void showStockInChartWindow(const QString &code, const QString &name, const QString &market);
+    void setPending(const QString &code, const QString &name, const QString &market);
     void createChartWindow();
     void setChartWindowOpen(bool open);
     void toggleSentimentPopup(int state);
     bool panelShown() const;
+    ChartView *chartUnderKeys() const;
     void restoreSplitterState();
     void saveSplitterState();
     void onRightPanelCollapsedChanged(bool collapsed);
@@ -261,7 +265,11 @@ private:
     ConInduModel *conceptModel = nullptr;
     ConInduModel *industryModel = nullptr;
     int conceptStripWidth = 0;
+    // The stock last given to a chart host, as it was given: showLeftPage
+    // hands it to the panel when the panel shows another instrument.
     QString pendingCode;
+    QString pendingName;
+    QString pendingMarket;
     QList<int> lastSplitSizes;
     bool firstUpdate = false;
     MarketChartWindow *marketChartWindow = nullptr;

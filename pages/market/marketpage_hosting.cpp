@@ -6,6 +6,7 @@
 #include "marketpage.h"
 
 #include "breadth.h"
+#include "chartview.h"
 #include "embeddednavchartpanel.h"
 #include "globals.h"
 #include "marketchartwindow.h"
@@ -134,7 +135,7 @@ void MarketPage::showStockInPanel(const QString &codeIn, const QString &name, co
     const QString code = codeIn.trimmed();
     if (code.isEmpty())
         return;
-    pendingCode = code;
+    setPending(code, name, market);
     if (!embeddedPanel)
         return;
     // On the concept page the panel loads the code in the background.
@@ -148,12 +149,19 @@ void MarketPage::showStockInChartWindow(const QString &codeIn, const QString &na
     const QString code = codeIn.trimmed();
     if (code.isEmpty())
         return;
-    pendingCode = code;
+    setPending(code, name, market);
     if (!multiPeriodBox || !multiPeriodBox->isChecked())
         return;
     if (!marketChartWindow)
         createChartWindow();
     marketChartWindow->setStock(code, name, market);
+}
+
+void MarketPage::setPending(const QString &code, const QString &name, const QString &market)
+{
+    pendingCode = code;
+    pendingName = name;
+    pendingMarket = market;
 }
 
 void MarketPage::showStock(const QString &code, const QString &name, const QString &market)
@@ -175,28 +183,34 @@ void MarketPage::showStockInChart(const QString &code, const QString &name, cons
 void MarketPage::onEmbeddedChartKeyWizardSearch(const QString &type, const QString &code, const QString &name,
                                                 const QString &market)
 {
-    if (panelShown())
-        embeddedPanel->onKeyWizardSearch(type, code, name, market);
+    if (!panelShown())
+        return;
+    embeddedPanel->onKeyWizardSearch(type, code, name, market);
+    // The panel's stock is the one a later return to it shows.
+    if (type == QStringLiteral("个股") && embeddedPanel->showsStock(code, name, market))
+        setPending(code.trimmed(), name, market);
+}
+
+ChartView *MarketPage::chartUnderKeys() const
+{
+    // The window the user types in: the 多周期 window while it is active or,
+    // over the concept page, while it shows; else the panel.
+    if (marketChartWindow && marketChartWindow->isVisible()
+        && (marketChartWindow->isActiveWindow() || !panelShown()) && marketChartWindow->focusedView())
+        return marketChartWindow->focusedView();
+    return embeddedPanel ? embeddedPanel->view() : nullptr;
 }
 
 QString MarketPage::currentCode() const
 {
-    if (marketChartWindow && marketChartWindow->isVisible()) {
-        const QString code = marketChartWindow->currentCode().trimmed();
-        if (!code.isEmpty())
-            return code;
-    }
-    return embeddedPanel ? embeddedPanel->currentCode().trimmed() : QString();
+    const ChartView *view = chartUnderKeys();
+    return view ? view->code().trimmed() : QString();
 }
 
 QString MarketPage::currentName() const
 {
-    if (marketChartWindow && marketChartWindow->isVisible()) {
-        const QString name = marketChartWindow->currentName().trimmed();
-        if (!name.isEmpty())
-            return name;
-    }
-    return embeddedPanel ? embeddedPanel->currentName().trimmed() : QString();
+    const ChartView *view = chartUnderKeys();
+    return view ? view->name().trimmed() : QString();
 }
 
 void MarketPage::applyRealtimeSource()
@@ -241,12 +255,14 @@ void MarketPage::setChartWindowOpen(bool open)
         // the one stored from an earlier session.
         QString code = embeddedPanel ? embeddedPanel->currentCode() : QString();
         QString name = embeddedPanel ? embeddedPanel->currentName() : QString();
+        QString market;
         if (code.isEmpty()) {
-            code = pendingCode.trimmed();
-            name.clear();
+            code = pendingCode;
+            name = pendingName;
+            market = pendingMarket;
         }
         if (!code.isEmpty())
-            marketChartWindow->setStock(code, name, QString());
+            marketChartWindow->setStock(code, name, market);
     }
     if (!marketChartWindow->isVisible())
         marketChartWindow->show();

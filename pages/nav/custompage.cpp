@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -57,11 +58,22 @@ bool isSixDigitCode(const QString &code)
     return six.match(code).hasMatch();
 }
 
-void splitRatio(const QString &text, double *a, double *b)
+// The first two shares of a stored ratio. One edited past what the page
+// writes (no numbers, a share outside 0..1, or two that leave a third pane
+// less than nothing) reads as the default's.
+void splitRatio(const QString &text, const QString &defaultText, bool thirdTakesRest, double *a, double *b)
 {
-    const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    *a = parts.value(0).toDouble();
-    *b = parts.value(1).toDouble();
+    const auto read = [thirdTakesRest, a, b](const QString &value) {
+        const QStringList parts = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        bool okA = false;
+        bool okB = false;
+        *a = parts.value(0).toDouble(&okA);
+        *b = parts.value(1).toDouble(&okB);
+        const auto share = [](double x) { return std::isfinite(x) && x >= 0 && x <= 1; };
+        return okA && okB && share(*a) && share(*b) && (!thirdTakesRest || *a + *b <= 1);
+    };
+    if (!read(text))
+        read(defaultText);
 }
 
 QString shareText(int part, int sum)
@@ -344,9 +356,11 @@ void CustomPage::applyPluginLayout()
 
 void CustomPage::applySplitterRatios()
 {
-    ratioH2 = tradeValue(keyRatioH2, QStringLiteral("0.3,0.7")).toString();
-    ratioV2 = tradeValue(keyRatioV2, QStringLiteral("0.3,0.7")).toString();
-    ratioH3 = tradeValue(keyRatioH3, QStringLiteral("0.3,0.3")).toString();
+    const QString twoPanes = QStringLiteral("0.3,0.7");
+    const QString threePanes = QStringLiteral("0.3,0.3");
+    ratioH2 = tradeValue(keyRatioH2, twoPanes).toString();
+    ratioV2 = tradeValue(keyRatioV2, twoPanes).toString();
+    ratioH3 = tradeValue(keyRatioH3, threePanes).toString();
     hSizes.clear();
     h3Sizes.clear();
     vSizes.clear();
@@ -356,16 +370,16 @@ void CustomPage::applySplitterRatios()
     double a = 0;
     double b = 0;
     if (plugStyle == 1) {
-        splitRatio(ratioH2, &a, &b);
+        splitRatio(ratioH2, twoPanes, false, &a, &b);
         hSizes = {int(a * width), int(b * width)};
-        splitRatio(ratioV2, &a, &b);
+        splitRatio(ratioV2, twoPanes, false, &a, &b);
         vSizes = {int(a * width), int(b * width)};
         vSplitter->setSizes(vSizes);
     } else if (plugStyle == 2) {
-        splitRatio(ratioH2, &a, &b);
+        splitRatio(ratioH2, twoPanes, false, &a, &b);
         hSizes = {int(a * width), int(b * width)};
     } else if (plugStyle == 3) {
-        splitRatio(ratioH3, &a, &b);
+        splitRatio(ratioH3, threePanes, true, &a, &b);
         h3Sizes = {int(a * width), int(b * width), int((1 - a - b) * width)};
     }
 }

@@ -341,6 +341,73 @@ private slots:
         QCOMPARE(chartSettings->value(key("visibleCount")).toInt(), 150);
     }
 
+    // A week view shows the bar server's weeks, and the gateway's days
+    // folded into weeks join them when its link comes back: when their last
+    // days differ the running week is still one bar, the one reaching the
+    // later day, also as the next day trades.
+    void weekFromBothSourcesOnce_data()
+    {
+        QTest::addColumn<QDate>("serverLast");
+        QTest::addColumn<QDate>("gatewayLast");
+        QTest::newRow("the gateway a day ahead") << QDate(2024, 3, 13) << QDate(2024, 3, 14);
+        QTest::newRow("the bar server a day ahead") << QDate(2024, 3, 14) << QDate(2024, 3, 13);
+        QTest::newRow("both to the same day") << QDate(2024, 3, 14) << QDate(2024, 3, 14);
+    }
+    void weekFromBothSourcesOnce()
+    {
+        QFETCH(QDate, serverLast);
+        QFETCH(QDate, gatewayLast);
+        // The bar server reaches back further: its first week shows it is in.
+        QByteArray records;
+        for (QDate d(2023, 10, 9); d <= serverLast; d = d.addDays(1))
+            if (d.dayOfWeek() <= 5)
+                records += FakeBarServer::dayRecord(d.year() * 10000 + d.month() * 100 + d.day(), 1000, 1020, 990,
+                                                    1010, 1000, 100);
+        bars->setBars(51, 600000, 4, records);
+        QVector<QDate> days;
+        for (QDate d(2024, 1, 2); d <= gatewayLast; d = d.addDays(1))
+            if (d.dayOfWeek() <= 5)
+                days << d;
+        gw->setDayHistory(QStringLiteral("sh"), QStringLiteral("600000"), days, 10);
+        gw->setHoldHistory(true); // the answer is lost with the link
+        chartSettings->setValue(key("code"), QStringLiteral("600000"));
+        chartSettings->setValue(key("name"), QStringLiteral("浦发银行"));
+        chartSettings->setValue(key("periodId"), 6);
+        auto host = started();
+        QVERIFY(host);
+        ChartView *view = host->panel->view();
+        QCOMPARE(view->periodId(), 6);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->barsForAdjustType().isEmpty(), 10000);
+        QCOMPARE(view->barsForAdjustType().last().date, serverLast.toString(Qt::ISODate));
+
+        gw->setHoldHistory(false);
+        gw->dropClients();
+        const QString last = std::max(serverLast, gatewayLast).toString(Qt::ISODate);
+        const auto weeksOf = [view] {
+            QStringList weeks;
+            for (const ChartShow::KLineData &b : view->barsForAdjustType()) {
+                int year = 0;
+                const int week = QDate::fromString(b.date, Qt::ISODate).weekNumber(&year);
+                weeks << QStringLiteral("%1-%2").arg(year).arg(week);
+            }
+            return weeks;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!gw->messagesWithOp(QStringLiteral("sub")).isEmpty(), 10000);
+        QCOMPARE(view->barsForAdjustType().first().date.left(4), QStringLiteral("2023"));
+        QCOMPARE(view->barsForAdjustType().last().date, last);
+        QStringList weeks = weeksOf();
+        QCOMPARE(weeks.removeDuplicates(), 0);
+
+        // Friday trades: the running week grows, no second bar of it comes.
+        gw->pushBar(FakeKlineGateway::bar(QStringLiteral("sh"), QStringLiteral("600000"), QStringLiteral("1d"),
+                                          QDateTime(QDate(2024, 3, 15), QTime(0, 0)).toMSecsSinceEpoch(), 11, 30, 11,
+                                          29, 5000, 40000));
+        QTRY_COMPARE(view->barsForAdjustType().last().high, 30.f);
+        QCOMPARE(view->barsForAdjustType().last().date, QStringLiteral("2024-03-15"));
+        weeks = weeksOf();
+        QCOMPARE(weeks.removeDuplicates(), 0);
+    }
+
     void headerFollowsTheViewsLatestValues()
     {
         gw->setHistory(QStringLiteral("sh"), QStringLiteral("600000"), QStringLiteral("1d"),

@@ -27,6 +27,7 @@
 #include <QToolBar>
 
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -168,6 +169,43 @@ private slots:
             QCOMPARE(h->count(), 3);
             QCOMPARE(h->widget(2), page->pluginWindow(2));
         }
+    }
+
+    // Shares the page wrote come back; shares edited by hand past what it
+    // writes give the default proportions, never a pane pushed off the page.
+    void storedRatiosReadAsThePageWritesThem_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QList<int>>("expected"); // thousandths of the width
+        const QString h3 = QStringLiteral("Custom/listscaleh3");
+        const QString h2 = QStringLiteral("Custom/listscaleh2");
+        QTest::newRow("three panes as written") << 3 << h3 << "0.20,0.30" << QList<int>{200, 300, 500};
+        QTest::newRow("two panes as written") << 2 << h2 << "0.40,0.60" << QList<int>{400, 600};
+        QTest::newRow("a share past any number") << 3 << h3 << "1e300,0.5" << QList<int>{300, 300, 400};
+        QTest::newRow("no number") << 3 << h3 << "nan,0.3" << QList<int>{300, 300, 400};
+        QTest::newRow("a share below nothing") << 3 << h3 << "-0.5,0.3" << QList<int>{300, 300, 400};
+        QTest::newRow("two shares past the width") << 3 << h3 << "0.8,0.7" << QList<int>{300, 300, 400};
+        QTest::newRow("two panes, a share past the width") << 2 << h2 << "4,0.5" << QList<int>{300, 700};
+    }
+    void storedRatiosReadAsThePageWritesThem()
+    {
+        QFETCH(int, style);
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QList<int>, expected);
+        tradeSettings->setValue(QStringLiteral("Custom/plugstyle"), style);
+        tradeSettings->setValue(key, stored);
+        auto page = makePage();
+        QVERIFY(page);
+        page->rebuildPlugins();
+        const QList<int> sizes = page->horizontalSplitter()->sizes();
+        QCOMPARE(sizes.size(), expected.size());
+        const int sum = std::accumulate(sizes.cbegin(), sizes.cend(), 0);
+        for (int i = 0; i < sizes.size(); ++i)
+            QVERIFY2(near(sizes.at(i), expected.at(i) * sum / 1000),
+                     qPrintable(QStringLiteral("pane %1: %2 of %3").arg(i).arg(sizes.at(i)).arg(sum)));
     }
 
     void twoDragsWriteOnce()
