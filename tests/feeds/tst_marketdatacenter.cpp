@@ -320,6 +320,81 @@ private slots:
         QCOMPARE(failed.size(), 0);
     }
 
+    // The latest bars and the bars at a date of one code and period: the
+    // first is on the wire, the second waits behind it. Command 68 has the
+    // first asked again while its first answer is still owed.
+    void replyAnswersOnlyItsOwnRequest_data()
+    {
+        QTest::addColumn<uint>("firstTimes");
+        QTest::addColumn<int>("firstCount");
+        QTest::addColumn<uint>("secondTimes");
+        QTest::addColumn<int>("secondCount");
+        QTest::addColumn<bool>("command68");
+        QTest::newRow("latest on the wire, date waiting, 68") << 0u << 420 << 20200115u << 100 << true;
+        QTest::newRow("date on the wire, latest waiting, 68") << 20200115u << 100 << 0u << 420 << true;
+        QTest::newRow("control: latest on the wire, date waiting") << 0u << 420 << 20200115u << 100 << false;
+    }
+    void replyAnswersOnlyItsOwnRequest()
+    {
+        QFETCH(uint, firstTimes);
+        QFETCH(int, firstCount);
+        QFETCH(uint, secondTimes);
+        QFETCH(int, secondCount);
+        QFETCH(bool, command68);
+        server->setSilent(true);
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        const quint64 first =
+            mdc->requestBars(dayView, QStringLiteral("600000"), 4, firstCount, firstTimes, PeriodDay, 51);
+        QVERIFY(waitForRequests(1));
+        const quint64 second =
+            mdc->requestBars(monthView, QStringLiteral("600000"), 4, secondCount, secondTimes, PeriodDay, 51);
+        if (command68) {
+            server->pushCommand(68, 1);
+            QVERIFY(waitForRequests(2));
+        }
+        server->setSilent(false);
+        server->answerPending();
+        QTRY_VERIFY_WITH_TIMEOUT(indexOfToken(ready, first) >= 0 && indexOfToken(ready, second) >= 0, 10000);
+        // The server answers a count with that many bars: each view has its own.
+        QCOMPARE(barsAt(ready, indexOfToken(ready, first)).size(), firstCount);
+        QCOMPARE(barsAt(ready, indexOfToken(ready, second)).size(), secondCount);
+        const uint anchor = firstTimes ? firstTimes : secondTimes;
+        QCOMPARE(mdc->cachedBars(QStringLiteral("d:600000:5:51")).size(), 420);
+        QCOMPARE(mdc->cachedBars(QStringLiteral("n:600000:4:51")).size(), 420);
+        QCOMPARE(mdc->cachedBars(QStringLiteral("dt:600000:5:%1:51").arg(anchor)).size(), 100);
+        QTest::qWait(50);
+        QCOMPARE(ready.size(), 2);
+    }
+
+    // The server wrote its answer to the request on the wire after command 68:
+    // made before the change or after it, it is not the answer to the request
+    // asked again, which gets the bars as they are now.
+    void answerOwedBefore68IsNotTakenAsFresh()
+    {
+        server->setSilent(true);
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        const quint64 token =
+            mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
+        QVERIFY(waitForRequests(1));
+        server->pushCommand(68, 20240106);
+        QVERIFY(waitForRequests(2));
+        server->answerPending(1); // the old bars, to the first request
+        const QByteArray now = FakeBarServer::daySeries(QDate(2013, 1, 2), 3000, 5000);
+        server->setBars(51, 600000, 4, now);
+        server->answerPending();
+        QVERIFY(ready.wait(10000));
+        QCOMPARE(ready.first().at(1).toULongLong(), token);
+        const KLineList expected = decodeNetBars(4, now).mid(3000 - 420);
+        for (const KLineList &bars : {barsAt(ready, 0), mdc->cachedBars(QStringLiteral("d:600000:5:51")),
+                                      mdc->cachedBars(QStringLiteral("n:600000:4:51"))}) {
+            QCOMPARE(bars.size(), 420);
+            QCOMPARE(bars.first().timeKey, expected.first().timeKey);
+            QCOMPARE(bars.last().close, expected.last().close);
+        }
+        QTest::qWait(50);
+        QCOMPARE(ready.size(), 1);
+    }
+
     void silentServerIsAskedAgainAndAgain()
     {
         // Steps well above the jitter of a loaded machine: the gaps are
@@ -433,19 +508,39 @@ private slots:
         QCOMPARE(barsAt(ready, 0).size(), 420);
     }
 
+    // A reply of another period, or of the index with the stock's digits,
+    // ahead of the stock's own: only the stock's own answers it.
+    void strayAndRightReplyInOneRead_data()
+    {
+        QTest::addColumn<int>("strayPeriod");
+        QTest::addColumn<int>("strayCmd");
+        QTest::newRow("another period") << 9 << 51;
+        QTest::newRow("the index of the same digits") << 4 << 54;
+    }
     void strayAndRightReplyInOneRead()
     {
+        QFETCH(int, strayPeriod);
+        QFETCH(int, strayCmd);
+        server->setBars(54, 600000, 4, FakeBarServer::daySeries(QDate(2012, 1, 2), 3000, 300000));
         server->setSilent(true);
         QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
         mdc->requestBars(dayView, QStringLiteral("600000"), 4, 5, 0, PeriodDay, 51);
         QVERIFY(waitForRequests(1));
         const FakeBarServer::Request r = server->requests().first();
         FakeBarServer::Request other = r;
-        other.period = 9;
+        other.period = quint16(strayPeriod);
+        other.cmd = quint16(strayCmd);
         server->writeRaw(server->replyFor(other) + server->replyFor(r));
         QVERIFY(ready.wait(10000));
         QCOMPARE(ready.first().at(3).toInt(), int(PeriodDay));
-        QCOMPARE(barsAt(ready, 0).size(), 5);
+        const KLineList expected =
+            decodeNetBars(4, FakeBarServer::daySeries(QDate(2012, 1, 2), 3000)).mid(3000 - 5);
+        for (const KLineList &bars : {barsAt(ready, 0), mdc->cachedBars(QStringLiteral("n:600000:4:51"))}) {
+            QCOMPARE(bars.size(), 5);
+            QCOMPARE(bars.last().close, expected.last().close);
+        }
+        QTest::qWait(50);
+        QCOMPARE(ready.size(), 1);
     }
 
     void replyOverThreeReads()
