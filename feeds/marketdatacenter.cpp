@@ -364,8 +364,9 @@ void MarketDataCenter::onNetError(QString msg)
         }
         maxRetries = qMax(maxRetries, it->retries);
     }
-    const qint64 delay = qint64(maxRetries + 1) * m_retryStepMs;
-    postPump(int(qMin<qint64>(delay, m_retryCapMs)));
+    const int delay = int(qMin<qint64>(qint64(maxRetries + 1) * m_retryStepMs, m_retryCapMs));
+    qDebug().noquote() << QStringLiteral("Bar request failed, asking again in %1 ms").arg(delay);
+    postPump(delay);
 }
 
 void MarketDataCenter::onInFlightTimeout()

@@ -10,6 +10,7 @@
 #include "serverendpoints.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -395,26 +396,43 @@ private slots:
         QCOMPARE(ready.size(), 1);
     }
 
+    // Each failure has the next try wait (failures + 1) x step, at most the
+    // cap. A gap runs from the failure a try follows to the moment the server
+    // sees that try: a slow machine can only make it longer, and a retry
+    // timer under two seconds is precise, so it never fires early.
     void silentServerIsAskedAgainAndAgain()
     {
-        // Steps well above the jitter of a loaded machine: the gaps are
-        // measured where the requests arrive, and each retry connects anew.
         const int timeout = 60, step = 100, cap = 350;
         mdc->setInFlightTimeout(timeout);
         mdc->setRetryDelays(step, cap);
         server->setSilent(true);
         QSignalSpy failed(mdc, &MarketDataCenter::barsFailed);
+        QList<qint64> arrivals;
+        QObject arrivalsAlive;
+        connect(server.get(), &FakeBarServer::requestReceived, &arrivalsAlive,
+                [&arrivals] { arrivals.append(DebugCapture::now()); });
+        DebugCapture log;
         const quint64 token =
             mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
         QVERIFY(QTest::qWaitFor([&] { return server->requests().size() >= 4; }, 5000));
+
+        // The tries the broker scheduled, in order: when and after how long.
+        const QRegularExpression scheduled(QStringLiteral("^Bar request failed, asking again in (\\d+) ms$"));
+        QList<QPair<qint64, int>> retries;
+        for (const auto &line : log.stampedLines()) {
+            const QRegularExpressionMatch m = scheduled.match(line.second);
+            if (m.hasMatch())
+                retries.append(qMakePair(line.first, m.captured(1).toInt()));
+        }
+        // Every try but the first follows a failure of its own.
+        QVERIFY(retries.size() >= 3);
         const auto requests = server->requests();
-        // Delay after the n-th failure: (n + 1) * step, at most cap.
-        const int expected[] = {timeout + 2 * step, timeout + 3 * step, timeout + cap};
         for (int i = 1; i < 4; ++i) {
             QCOMPARE(requests.at(i).raw, requests.at(0).raw);
-            const qint64 gap = requests.at(i).atMs - requests.at(i - 1).atMs;
-            QVERIFY2(gap >= expected[i - 1] - 60,
-                     qPrintable(QStringLiteral("gap %1 < %2").arg(gap).arg(expected[i - 1])));
+            const int delay = retries.at(i - 1).second;
+            QCOMPARE(delay, qMin((i + 1) * step, cap));
+            const qint64 gap = arrivals.at(i) - retries.at(i - 1).first;
+            QVERIFY2(gap >= delay - 2, qPrintable(QStringLiteral("gap %1 < %2").arg(gap).arg(delay)));
         }
         // Every retry on a link of its own; the view is told once.
         QVERIFY(server->connectionCount() >= 4);
