@@ -300,6 +300,8 @@ private slots:
         QTest::qWait(50);
         QVERIFY(mdc->hasCachedBars(QStringLiteral("d:600000:5:51")));
         QCOMPARE(server->requests().size(), 2);
+        // Nothing was owed on the link when the command came: it stays.
+        QCOMPARE(server->connectionCount(), 1);
     }
 
     void command68AsksWaitingViewsAgain()
