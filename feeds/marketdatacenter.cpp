@@ -261,16 +261,19 @@ void MarketDataCenter::deliver(const KeyParts &k, const QList<BarWaiter> &waiter
     }
 }
 
-bool MarketDataCenter::takeInFlight(uint code, short period, QString &key, KeyParts &parts)
+bool MarketDataCenter::takeInFlight(uint code, short period, short cmd, QString &key,
+                                    KeyParts &parts)
 {
     if (m_inFlightKey.isEmpty())
         return false;
     KeyParts k;
     if (!splitKey(m_inFlightKey, k))
         return false;
-    // A reply for another code or period is not the one on the wire; the
-    // request stays in flight until its timer runs out.
-    if (k.sym.toUInt() != code || quint16(k.netPeriod) != quint16(period))
+    // A reply for another instrument or period is not the one on the wire;
+    // the request stays in flight until its timer runs out. The command
+    // counts: 000688 is 科创50 with 54 and 国城矿业 with 51.
+    if (k.sym.toUInt() != code || quint16(k.netPeriod) != quint16(period)
+        || quint16(k.cmd) != quint16(cmd))
         return false;
     key = m_inFlightKey;
     parts = k;
@@ -280,11 +283,11 @@ bool MarketDataCenter::takeInFlight(uint code, short period, QString &key, KeyPa
     return true;
 }
 
-void MarketDataCenter::onNetDataReceived(uint code, short period, QByteArray data)
+void MarketDataCenter::onNetDataReceived(uint code, short period, short cmd, QByteArray data)
 {
     QString key;
     KeyParts k;
-    if (!takeInFlight(code, period, key, k))
+    if (!takeInFlight(code, period, cmd, key, k))
         return;
     const QVector<ChartShow::KLineData> bars = decodeNetBars(period, data);
     if (k.times == 0)
@@ -301,11 +304,11 @@ void MarketDataCenter::onNetDataReceived(uint code, short period, QByteArray dat
     pumpQueue();
 }
 
-void MarketDataCenter::onHistoryLoadFinished(uint code, short period)
+void MarketDataCenter::onHistoryLoadFinished(uint code, short period, short cmd)
 {
     QString key;
     KeyParts k;
-    if (!takeInFlight(code, period, key, k))
+    if (!takeInFlight(code, period, cmd, key, k))
         return;
     const auto it = m_requests.find(key);
     if (it != m_requests.end()) {
@@ -324,13 +327,23 @@ void MarketDataCenter::onHistoryLoadFinished(uint code, short period)
     pumpQueue();
 }
 
+void MarketDataCenter::abandonInFlight()
+{
+    // A reply still owed on this link would be read as the answer to the
+    // next request: to the repeat of this one (bars from before command 68
+    // taken as fresh), or to another of the same code and period.
+    if (m_busy)
+        m_client->dropLink();
+    m_busy = false;
+    m_inFlightKey.clear();
+    m_inFlightTimer.stop();
+}
+
 void MarketDataCenter::onNetError(QString msg)
 {
     Q_UNUSED(msg)
     const QString failed = m_inFlightKey;
-    m_busy = false;
-    m_inFlightKey.clear();
-    m_inFlightTimer.stop();
+    abandonInFlight();
 
     // The failed request goes back in line first; everything else waits too.
     const auto f = m_requests.find(failed);
@@ -351,8 +364,9 @@ void MarketDataCenter::onNetError(QString msg)
         }
         maxRetries = qMax(maxRetries, it->retries);
     }
-    const qint64 delay = qint64(maxRetries + 1) * m_retryStepMs;
-    postPump(int(qMin<qint64>(delay, m_retryCapMs)));
+    const int delay = int(qMin<qint64>(qint64(maxRetries + 1) * m_retryStepMs, m_retryCapMs));
+    qDebug().noquote() << QStringLiteral("Bar request failed, asking again in %1 ms").arg(delay);
+    postPump(delay);
 }
 
 void MarketDataCenter::onInFlightTimeout()
@@ -362,11 +376,9 @@ void MarketDataCenter::onInFlightTimeout()
     const QString key = m_inFlightKey;
     const QString msg =
         QStringLiteral("Network operation timed out (MarketDataCenter in-flight): %1").arg(key);
+    // Waiting on the same link would only end when the stall does: the
+    // failure drops it, and the retry opens a new one.
     qDebug().noquote() << msg << "- reconnecting and asking again";
-
-    // Waiting on the same link would only end when the stall does: drop it,
-    // and the retry opens a new one.
-    m_client->dropLink();
 
     KeyParts k;
     const auto it = m_requests.find(key);
@@ -420,9 +432,9 @@ void MarketDataCenter::onCommandReceived(short cmd, uint times, uint code, QByte
     }
     m_requests = kept;
     m_queue.clear();
-    m_busy = false;
-    m_inFlightKey.clear();
-    m_inFlightTimer.stop();
+    // The request on the wire is asked again; its first reply, written
+    // before or after the change, must not answer the repeat.
+    abandonInFlight();
     for (const QString &key : qAsConst(again)) {
         const auto it = m_requests.find(key);
         if (it != m_requests.end())

@@ -13,9 +13,14 @@
 // Failures a view hears of: a reply without data (historyLoadFinished, then
 // barsFailed "no data: ..."), and a request the server left unanswered for
 // the in-flight time-out (barsFailed "timed out: ...", once per waiter; the
-// waiter stays and is answered by the retry with the same token). A time-out
-// also drops the link, so the retry goes out on a new one. Connect failures
-// and socket errors are retried silently.
+// waiter stays and is answered by the retry with the same token). Connect
+// failures and socket errors are retried silently.
+//
+// A reply carries no request id, so the broker keeps one request on the
+// link and matches a reply to it by command (stock or index), code and
+// period. A request given up before its reply came (a time-out, a failure,
+// command 68 asking it again) takes its link with it: its reply is never
+// read, so it cannot answer the next request of the same instrument.
 //
 // GUI thread only; no locks.
 //
@@ -114,8 +119,8 @@ signals:
     void cacheInvalidated(uint updateTimes);
 
 private slots:
-    void onNetDataReceived(uint code, short period, QByteArray data);
-    void onHistoryLoadFinished(uint code, short period);
+    void onNetDataReceived(uint code, short period, short cmd, QByteArray data);
+    void onHistoryLoadFinished(uint code, short period, short cmd);
     void onNetError(QString msg);
     void onCommandReceived(short cmd, uint times, uint code, QByteArray payload);
     void onInFlightTimeout();
@@ -139,7 +144,9 @@ private:
     void deliver(const KeyParts &k, const QList<BarWaiter> &waiters,
                  const QVector<ChartShow::KLineData> &bars);
     // Clears busy and the in-flight key when a reply matches; false when it does not.
-    bool takeInFlight(uint code, short period, QString &key, KeyParts &parts);
+    bool takeInFlight(uint code, short period, short cmd, QString &key, KeyParts &parts);
+    // Forgets the request on the wire; its link goes with it (see above).
+    void abandonInFlight();
     void enqueue(const QString &key, BarRequestEntry &entry);
     void postPump(int delayMs);
 

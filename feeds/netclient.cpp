@@ -231,9 +231,9 @@ void NetClient::onReadyRead()
             // A payload behind a count of 0 has been consumed all the same,
             // so the stream stays in step.
             if (h.count == 0 || payload.isEmpty())
-                emit historyLoadFinished(h.code, short(h.period));
+                emit historyLoadFinished(h.code, short(h.period), short(h.cmd));
             else
-                emit dataReceived(h.code, short(h.period), payload);
+                emit dataReceived(h.code, short(h.period), short(h.cmd), payload);
             break;
         case CmdServerCommand:
             emit commandReceived(short(h.period), h.times, h.code, payload);

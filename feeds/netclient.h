@@ -73,8 +73,9 @@ public:
     bool isConnected() const;
 
 signals:
-    void dataReceived(uint code, short period, QByteArray data);
-    void historyLoadFinished(uint code, short period);
+    // cmd is the reply's own, 51 or 54: one code may be a stock and an index.
+    void dataReceived(uint code, short period, short cmd, QByteArray data);
+    void historyLoadFinished(uint code, short period, short cmd);
     void commandReceived(short cmd, uint times, uint code, QByteArray payload);
     void errorOccurred(QString msg);
     void connected();

@@ -82,10 +82,14 @@ void ChartView::backToLatest()
     showLatestOnApply = true;
 
     // The broker's latest index bars carry a volume patched from the quotes
-    // of their time; the next ones must come from the server.
+    // of their time; the next ones must come from the server, and so must
+    // the day bars a week to year view asks for beside its own.
     connectMarketData();
-    if (isIndex && marketData)
+    if (isIndex && marketData) {
         marketData->dropCachedBars(m_code, serverPeriodCode(m_periodId), m_periodId, 54);
+        if (isAggregatedPeriod(m_periodId))
+            marketData->dropCachedBars(m_code, serverPeriodCode(PeriodDay), DailySideRequest, 54);
+    }
 
     restartRealtimeWait();
     // The 网际风 feed pushes the latest bars itself.

@@ -10,6 +10,7 @@
 #include "serverendpoints.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -299,6 +300,8 @@ private slots:
         QTest::qWait(50);
         QVERIFY(mdc->hasCachedBars(QStringLiteral("d:600000:5:51")));
         QCOMPARE(server->requests().size(), 2);
+        // Nothing was owed on the link when the command came: it stays.
+        QCOMPARE(server->connectionCount(), 1);
     }
 
     void command68AsksWaitingViewsAgain()
@@ -320,26 +323,118 @@ private slots:
         QCOMPARE(failed.size(), 0);
     }
 
+    // The latest bars and the bars at a date of one code and period: the
+    // first is on the wire, the second waits behind it. Command 68 has the
+    // first asked again while its first answer is still owed.
+    void replyAnswersOnlyItsOwnRequest_data()
+    {
+        QTest::addColumn<uint>("firstTimes");
+        QTest::addColumn<int>("firstCount");
+        QTest::addColumn<uint>("secondTimes");
+        QTest::addColumn<int>("secondCount");
+        QTest::addColumn<bool>("command68");
+        QTest::newRow("latest on the wire, date waiting, 68") << 0u << 420 << 20200115u << 100 << true;
+        QTest::newRow("date on the wire, latest waiting, 68") << 20200115u << 100 << 0u << 420 << true;
+        QTest::newRow("control: latest on the wire, date waiting") << 0u << 420 << 20200115u << 100 << false;
+    }
+    void replyAnswersOnlyItsOwnRequest()
+    {
+        QFETCH(uint, firstTimes);
+        QFETCH(int, firstCount);
+        QFETCH(uint, secondTimes);
+        QFETCH(int, secondCount);
+        QFETCH(bool, command68);
+        server->setSilent(true);
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        const quint64 first =
+            mdc->requestBars(dayView, QStringLiteral("600000"), 4, firstCount, firstTimes, PeriodDay, 51);
+        QVERIFY(waitForRequests(1));
+        const quint64 second =
+            mdc->requestBars(monthView, QStringLiteral("600000"), 4, secondCount, secondTimes, PeriodDay, 51);
+        if (command68) {
+            server->pushCommand(68, 1);
+            QVERIFY(waitForRequests(2));
+        }
+        server->setSilent(false);
+        server->answerPending();
+        QTRY_VERIFY_WITH_TIMEOUT(indexOfToken(ready, first) >= 0 && indexOfToken(ready, second) >= 0, 10000);
+        // The server answers a count with that many bars: each view has its own.
+        QCOMPARE(barsAt(ready, indexOfToken(ready, first)).size(), firstCount);
+        QCOMPARE(barsAt(ready, indexOfToken(ready, second)).size(), secondCount);
+        const uint anchor = firstTimes ? firstTimes : secondTimes;
+        QCOMPARE(mdc->cachedBars(QStringLiteral("d:600000:5:51")).size(), 420);
+        QCOMPARE(mdc->cachedBars(QStringLiteral("n:600000:4:51")).size(), 420);
+        QCOMPARE(mdc->cachedBars(QStringLiteral("dt:600000:5:%1:51").arg(anchor)).size(), 100);
+        QTest::qWait(50);
+        QCOMPARE(ready.size(), 2);
+    }
+
+    // The server wrote its answer to the request on the wire after command 68:
+    // made before the change or after it, it is not the answer to the request
+    // asked again, which gets the bars as they are now.
+    void answerOwedBefore68IsNotTakenAsFresh()
+    {
+        server->setSilent(true);
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        const quint64 token =
+            mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
+        QVERIFY(waitForRequests(1));
+        server->pushCommand(68, 20240106);
+        QVERIFY(waitForRequests(2));
+        server->answerPending(1); // the old bars, to the first request
+        const QByteArray now = FakeBarServer::daySeries(QDate(2013, 1, 2), 3000, 5000);
+        server->setBars(51, 600000, 4, now);
+        server->answerPending();
+        QVERIFY(ready.wait(10000));
+        QCOMPARE(ready.first().at(1).toULongLong(), token);
+        const KLineList expected = decodeNetBars(4, now).mid(3000 - 420);
+        for (const KLineList &bars : {barsAt(ready, 0), mdc->cachedBars(QStringLiteral("d:600000:5:51")),
+                                      mdc->cachedBars(QStringLiteral("n:600000:4:51"))}) {
+            QCOMPARE(bars.size(), 420);
+            QCOMPARE(bars.first().timeKey, expected.first().timeKey);
+            QCOMPARE(bars.last().close, expected.last().close);
+        }
+        QTest::qWait(50);
+        QCOMPARE(ready.size(), 1);
+    }
+
+    // Each failure has the next try wait (failures + 1) x step, at most the
+    // cap. A gap runs from the failure a try follows to the moment the server
+    // sees that try: a slow machine can only make it longer, and a retry
+    // timer under two seconds is precise, so it never fires early.
     void silentServerIsAskedAgainAndAgain()
     {
-        // Steps well above the jitter of a loaded machine: the gaps are
-        // measured where the requests arrive, and each retry connects anew.
         const int timeout = 60, step = 100, cap = 350;
         mdc->setInFlightTimeout(timeout);
         mdc->setRetryDelays(step, cap);
         server->setSilent(true);
         QSignalSpy failed(mdc, &MarketDataCenter::barsFailed);
+        QList<qint64> arrivals;
+        QObject arrivalsAlive;
+        connect(server.get(), &FakeBarServer::requestReceived, &arrivalsAlive,
+                [&arrivals] { arrivals.append(DebugCapture::now()); });
+        DebugCapture log;
         const quint64 token =
             mdc->requestBars(dayView, QStringLiteral("600000"), 4, 420, 0, PeriodDay, 51);
         QVERIFY(QTest::qWaitFor([&] { return server->requests().size() >= 4; }, 5000));
+
+        // The tries the broker scheduled, in order: when and after how long.
+        const QRegularExpression scheduled(QStringLiteral("^Bar request failed, asking again in (\\d+) ms$"));
+        QList<QPair<qint64, int>> retries;
+        for (const auto &line : log.stampedLines()) {
+            const QRegularExpressionMatch m = scheduled.match(line.second);
+            if (m.hasMatch())
+                retries.append(qMakePair(line.first, m.captured(1).toInt()));
+        }
+        // Every try but the first follows a failure of its own.
+        QVERIFY(retries.size() >= 3);
         const auto requests = server->requests();
-        // Delay after the n-th failure: (n + 1) * step, at most cap.
-        const int expected[] = {timeout + 2 * step, timeout + 3 * step, timeout + cap};
         for (int i = 1; i < 4; ++i) {
             QCOMPARE(requests.at(i).raw, requests.at(0).raw);
-            const qint64 gap = requests.at(i).atMs - requests.at(i - 1).atMs;
-            QVERIFY2(gap >= expected[i - 1] - 60,
-                     qPrintable(QStringLiteral("gap %1 < %2").arg(gap).arg(expected[i - 1])));
+            const int delay = retries.at(i - 1).second;
+            QCOMPARE(delay, qMin((i + 1) * step, cap));
+            const qint64 gap = arrivals.at(i) - retries.at(i - 1).first;
+            QVERIFY2(gap >= delay - 2, qPrintable(QStringLiteral("gap %1 < %2").arg(gap).arg(delay)));
         }
         // Every retry on a link of its own; the view is told once.
         QVERIFY(server->connectionCount() >= 4);
@@ -433,19 +528,39 @@ private slots:
         QCOMPARE(barsAt(ready, 0).size(), 420);
     }
 
+    // A reply of another period, or of the index with the stock's digits,
+    // ahead of the stock's own: only the stock's own answers it.
+    void strayAndRightReplyInOneRead_data()
+    {
+        QTest::addColumn<int>("strayPeriod");
+        QTest::addColumn<int>("strayCmd");
+        QTest::newRow("another period") << 9 << 51;
+        QTest::newRow("the index of the same digits") << 4 << 54;
+    }
     void strayAndRightReplyInOneRead()
     {
+        QFETCH(int, strayPeriod);
+        QFETCH(int, strayCmd);
+        server->setBars(54, 600000, 4, FakeBarServer::daySeries(QDate(2012, 1, 2), 3000, 300000));
         server->setSilent(true);
         QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
         mdc->requestBars(dayView, QStringLiteral("600000"), 4, 5, 0, PeriodDay, 51);
         QVERIFY(waitForRequests(1));
         const FakeBarServer::Request r = server->requests().first();
         FakeBarServer::Request other = r;
-        other.period = 9;
+        other.period = quint16(strayPeriod);
+        other.cmd = quint16(strayCmd);
         server->writeRaw(server->replyFor(other) + server->replyFor(r));
         QVERIFY(ready.wait(10000));
         QCOMPARE(ready.first().at(3).toInt(), int(PeriodDay));
-        QCOMPARE(barsAt(ready, 0).size(), 5);
+        const KLineList expected =
+            decodeNetBars(4, FakeBarServer::daySeries(QDate(2012, 1, 2), 3000)).mid(3000 - 5);
+        for (const KLineList &bars : {barsAt(ready, 0), mdc->cachedBars(QStringLiteral("n:600000:4:51"))}) {
+            QCOMPARE(bars.size(), 5);
+            QCOMPARE(bars.last().close, expected.last().close);
+        }
+        QTest::qWait(50);
+        QCOMPARE(ready.size(), 1);
     }
 
     void replyOverThreeReads()

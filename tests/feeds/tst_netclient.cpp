@@ -109,10 +109,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(data.size(), merge, 10000);
         QCOMPARE(data.at(0).at(0).toUInt(), 600000u);
         QCOMPARE(data.at(0).at(1).value<short>(), short(4));
-        QCOMPARE(data.at(0).at(2).toByteArray(), a);
+        QCOMPARE(data.at(0).at(2).value<short>(), short(51));
+        QCOMPARE(data.at(0).at(3).toByteArray(), a);
         if (merge > 1) {
             QCOMPARE(data.at(1).at(0).toUInt(), 1u);
-            QCOMPARE(data.at(1).at(2).toByteArray(), b);
+            QCOMPARE(data.at(1).at(2).value<short>(), short(54));
+            QCOMPARE(data.at(1).at(3).toByteArray(), b);
         }
     }
 
@@ -132,12 +134,14 @@ private slots:
                          + FakeBarServer::header(99, 4, 1, 0, 5, 40) + QByteArray(40, '\x01')
                          + FakeBarServer::header(51, 4, 1, 0, 600000, 32) + good);
         QTRY_COMPARE_WITH_TIMEOUT(data.size(), 1, 10000);
-        QCOMPARE(data.first().at(2).toByteArray(), good);
+        QCOMPARE(data.first().at(3).toByteArray(), good);
         QCOMPARE(finished.size(), 2);
         QCOMPARE(finished.at(0).at(0).toUInt(), 600000u);
         QCOMPARE(finished.at(0).at(1).value<short>(), short(4));
+        QCOMPARE(finished.at(0).at(2).value<short>(), short(51));
         QCOMPARE(finished.at(1).at(0).toUInt(), 1u);
         QCOMPARE(finished.at(1).at(1).value<short>(), short(9));
+        QCOMPARE(finished.at(1).at(2).value<short>(), short(54));
         QCOMPARE(commands.size(), 1);
         QCOMPARE(commands.first().at(0).value<short>(), short(68));
         QCOMPARE(commands.first().at(1).toUInt(), 20240105u);
@@ -161,7 +165,7 @@ private slots:
         server->setBars(51, 600000, 4, bars);
         client->sendRequest(600000, 4, 2, 0, 51);
         QTRY_COMPARE_WITH_TIMEOUT(data.size(), 1, 10000);
-        QCOMPARE(data.first().at(2).toByteArray(), bars);
+        QCOMPARE(data.first().at(3).toByteArray(), bars);
         QCOMPARE(server->connectionCount(), 2);
     }
 
@@ -180,7 +184,7 @@ private slots:
         client->sendRequest(600000, 4, 2, 0, 51);
         QTRY_COMPARE_WITH_TIMEOUT(data.size(), 1, 10000);
         QCOMPARE(data.first().at(0).toUInt(), 600000u);
-        QCOMPARE(data.first().at(2).toByteArray(), bars);
+        QCOMPARE(data.first().at(3).toByteArray(), bars);
     }
 
     void newHostOnSamePortOpensNewLink()

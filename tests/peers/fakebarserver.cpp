@@ -149,10 +149,11 @@ void FakeBarServer::onReadyRead(QTcpSocket *socket)
     }
 }
 
-void FakeBarServer::answerPending()
+void FakeBarServer::answerPending(int n)
 {
-    const auto pending = m_pending;
-    m_pending.clear();
+    const int take = n < 0 ? m_pending.size() : qMin(n, m_pending.size());
+    const auto pending = m_pending.mid(0, take);
+    m_pending = m_pending.mid(take);
     for (const auto &item : pending) {
         if (item.first)
             answer(item.first, item.second);
@@ -285,7 +286,7 @@ QByteArray FakeBarServer::minuteRecord(int year, int month, int day, int minutes
     return QByteArray(reinterpret_cast<const char *>(p), RecordSize);
 }
 
-QByteArray FakeBarServer::daySeries(const QDate &first, int n)
+QByteArray FakeBarServer::daySeries(const QDate &first, int n, qint32 base)
 {
     QByteArray out;
     out.reserve(n * RecordSize);
@@ -294,8 +295,8 @@ QByteArray FakeBarServer::daySeries(const QDate &first, int n)
         while (d.dayOfWeek() > 5)
             d = d.addDays(1);
         const qint32 date = d.year() * 10000 + d.month() * 100 + d.day();
-        const qint32 base = 1000 + i;
-        out += dayRecord(date, base, base + 20, base - 10, base + 5, 1000.0f * (i + 1), 100);
+        const qint32 price = base + i;
+        out += dayRecord(date, price, price + 20, price - 10, price + 5, 1000.0f * (i + 1), 100);
         d = d.addDays(1);
     }
     return out;

@@ -54,8 +54,9 @@ public:
 
     // Silent: requests are recorded and not answered (see answerPending).
     void setSilent(bool silent) { m_silent = silent; }
-    // Answers every request recorded while silent, in order.
-    void answerPending();
+    // Answers the first n requests recorded while silent (all when n is
+    // negative), in order, each on the link it came on.
+    void answerPending(int n = -1);
     // The next n replies stall: only their first bytes bytes go out, the
     // rest never does, and the link stays open.
     void stallReplies(int n, int bytes) { m_stallCount = qMax(0, n); m_stallBytes = qMax(0, bytes); }
@@ -88,8 +89,8 @@ public:
     static QByteArray minuteRecord(int year, int month, int day, int minutes, float open, float high,
                                    float low, float close, float amount = 0, quint32 volume = 0);
     // n day records on consecutive weekdays from first (moved to a weekday),
-    // prices rising by one cent a day, volume 100 each.
-    static QByteArray daySeries(const QDate &first, int n);
+    // prices rising by one cent a day from base hundredths, volume 100 each.
+    static QByteArray daySeries(const QDate &first, int n, qint32 base = 1000);
 
 signals:
     void requestReceived();

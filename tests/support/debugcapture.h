@@ -4,8 +4,12 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPair>
 #include <QStringList>
+#include <QVector>
 #include <QtGlobal>
+
+#include <chrono>
 
 // Collects every debug line written while it lives (from any thread) and
 // passes it on to the handler that was there before.
@@ -31,6 +35,21 @@ public:
         return captured;
     }
     QStringList all() const { return lines(); }
+    // Each line with the moment it was written, on the clock of now().
+    QList<QPair<qint64, QString>> stampedLines() const
+    {
+        QMutexLocker lock(&mutex());
+        QList<QPair<qint64, QString>> out;
+        for (int i = 0; i < captured.size(); ++i)
+            out.append(qMakePair(stamps.at(i), captured.at(i)));
+        return out;
+    }
+    // Milliseconds on a monotonic clock.
+    static qint64 now()
+    {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
     bool contains(const QString &part) const
     {
         const QStringList all = lines();
@@ -49,8 +68,10 @@ private:
         QtMessageHandler next;
         {
             QMutexLocker lock(&mutex());
-            if (current())
+            if (current()) {
                 current()->captured.append(text);
+                current()->stamps.append(now());
+            }
             next = previous();
         }
         if (next)
@@ -73,4 +94,5 @@ private:
     }
 
     QStringList captured;
+    QVector<qint64> stamps;
 };

@@ -661,6 +661,58 @@ private slots:
         QVERIFY(!v->waitTimer->isActive());
     }
 
+    // Two charts: 科创50 (SH000688, asked as an index) and a stock. The bar
+    // server announces new data while the index's request waits, so the index
+    // is asked again while its first answer is still owed.
+    void stockChartKeepsItsOwnBarsAfter68_data()
+    {
+        QTest::addColumn<QString>("stock");
+        QTest::addColumn<QString>("stockName");
+        QTest::addColumn<bool>("command68");
+        QTest::newRow("68, the stock of the index's digits waits") << "SZ000688" << "国城矿业" << true;
+        QTest::newRow("control: no 68") << "SZ000688" << "国城矿业" << false;
+        QTest::newRow("control: 68, a stock of other digits waits") << "SH600000" << "浦发银行" << true;
+    }
+    void stockChartKeepsItsOwnBarsAfter68()
+    {
+        QFETCH(QString, stock);
+        QFETCH(QString, stockName);
+        QFETCH(bool, command68);
+        mdc->setInFlightTimeout(30000);
+        const quint32 stockCode = MarketDataCenter::normalizeSymbol(stock).toUInt();
+        // The index near 1000, the stock near 5.
+        server->setBars(54, 688, 4, FakeBarServer::daySeries(QDate(2022, 1, 3), 500, 100000));
+        server->setBars(51, stockCode, 4, FakeBarServer::daySeries(QDate(2022, 1, 3), 500, 500));
+        server->setSilent(true);
+        HostedView hIndex(QStringLiteral("test_index"));
+        HostedView hStock(QStringLiteral("test_stock"));
+        ChartView *index = hIndex.view;
+        ChartView *share = hStock.view;
+        index->setSymbol(QStringLiteral("SH000688"), QStringLiteral("科创50"));
+        share->setSymbol(stock, stockName);
+        QVERIFY(index->isIndexView());
+        QVERIFY(!share->isIndexView());
+        index->requestBars(0);
+        QVERIFY(waitForRequests(1));
+        share->requestBars(0); // waits behind the index
+        if (command68) {
+            server->pushCommand(68, 20240106);
+            QVERIFY(waitForRequests(2));
+            QCOMPARE(int(server->requests().at(1).cmd), 54);
+        }
+        server->setSilent(false);
+        server->answerPending();
+        QTRY_VERIFY_WITH_TIMEOUT(index->rawBars.size() == 420 && share->rawBars.size() == 420, 10000);
+        QTest::qWait(50); // a late answer would land now
+        const QString cacheKey = QStringLiteral("d:%1:5:51").arg(stockCode, 6, 10, QLatin1Char('0'));
+        for (const KLineList &bars : {share->rawBars, mdc->cachedBars(cacheKey)}) {
+            QCOMPARE(bars.size(), 420);
+            QVERIFY2(bars.last().close < 20, qPrintable(QString::number(bars.last().close)));
+        }
+        QVERIFY(index->rawBars.last().close > 900);
+        QVERIFY(mdc->cachedBars(QStringLiteral("d:000688:5:54")).last().close > 900);
+    }
+
 private:
     static QDate nextMonday(const KLineList &days)
     {

@@ -9,6 +9,7 @@
 #include "globals.h"
 #include "kchartwidget.h"
 #include "marketdatacenter.h"
+#include "netbars.h"
 #include "scriptedprompts.h"
 #include "stockdbfixture.h"
 #include "timeaxiswidget.h"
@@ -425,6 +426,35 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 5, 10000);
         QCOMPARE(server->requests().size(), asked + 1);
         QCOMPARE(server->requests().last().times, 0u);
+    }
+
+    // An index's week view keeps the day bars beside its weeks. After a date
+    // load it holds only the days up to that date; back at the latest bars,
+    // the weeks and the days both come from the server, and they agree.
+    void backToLatestOfAnIndexWeekAsksItsDaysAgain()
+    {
+        server->setBars(54, 399300, 4, FakeBarServer::daySeries(QDate(2014, 1, 6), 2500));
+        HostedView h;
+        ChartView *v = h.view;
+        v->setPeriod(PeriodWeek);
+        v->setSymbol(QStringLiteral("399300"), QStringLiteral("沪深300"));
+        v->requestBars(0);
+        QTRY_COMPARE_WITH_TIMEOUT(v->dailyBars.size(), 2100, 10000);
+        jumpAndWait(v, QStringLiteral("2020-01-06"));
+        QVERIFY(v->dailyBars.size() < 2100);
+        QTRY_VERIFY_WITH_TIMEOUT(v->requestedAnchors.isEmpty(), 10000);
+
+        const QByteArray days = FakeBarServer::daySeries(QDate(2014, 1, 6), 2510);
+        server->setBars(54, 399300, 4, days);
+        const int asked = server->requests().size();
+        v->backToLatest();
+        const KLineList expected = decodeNetBars(4, days).mid(2510 - 2100);
+        QTRY_VERIFY_WITH_TIMEOUT(v->historyAnchor == 0 && v->requestedAnchors.isEmpty(), 10000);
+        QCOMPARE(v->dailyBars.size(), 2100);
+        QCOMPARE(v->dailyBars.last().timeKey, expected.last().timeKey);
+        QCOMPARE(v->rawBars.size(), aggregateBars(expected, PeriodWeek).size());
+        QCOMPARE(v->rawBars.last().timeKey, aggregateBars(expected, PeriodWeek).last().timeKey);
+        QCOMPARE(server->requests().size(), asked + 1); // one reply feeds both
     }
 
     void backToLatestRestartsTheWait()
