@@ -163,6 +163,13 @@ private slots:
         QVERIFY(noOpenTransaction());
         QCOMPARE(nameOfId(20), QStringLiteral("<none>"));
         QCOMPARE(nameOfId(11), QStringLiteral("创业电池"));
+
+        // An id no quote can carry would be a row every load refuses.
+        QVERIFY(!store.insertStocks({snapshotStock(20, QStringLiteral("600020"), QStringLiteral("二十")),
+                                     snapshotStock(70000, QStringLiteral("600070"), QStringLiteral("七万"))},
+                                    11));
+        QCOMPARE(nameOfId(20), QStringLiteral("<none>"));
+        QCOMPARE(rowCount(), 10);
     }
 
     void rebuildKeepsExtraColumnsAndSnapshotIds()
