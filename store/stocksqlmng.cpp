@@ -217,6 +217,15 @@ bool StockSqlMng::rebuildStockInfo()
         emit showtips(QStringLiteral("股票信息表创建失败！"));
         return false;
     }
+    // A row the stock table would refuse at every load: the stock would be
+    // gone for good.
+    for (const Stock &s : daySnapshotStocks) {
+        if (s.id > StockIdMax) {
+            qDebug() << "Error: snapshot stock id out of range" << s.id << s.code;
+            emit showtips(QStringLiteral("股票信息表创建失败！"));
+            return false;
+        }
+    }
     QSqlDatabase db = database();
     QSqlQuery query(db);
     if (!db.transaction()) {

@@ -79,7 +79,7 @@ public:
     // Rebuilds stockinfo from daySnapshotStocks (creating the table when
     // missing), each row with the record's own id, all rows or none: a
     // failing row rolls back and keeps the old table. Refuses an empty
-    // snapshot.
+    // snapshot, and one with an id beyond StockIdMax.
     bool rebuildStockInfo();
     // The largest id in stockinfo; 0 for an empty table.
     int maxStockId();
