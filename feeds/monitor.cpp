@@ -210,6 +210,18 @@ void Monitor::getdatas(int kind)
     dispatch(kind);
 }
 
+bool Monitor::refreshRealList()
+{
+    RequestScope scope(this);
+    if (!scope.acquired()) {
+        // Fetched later, as getdatas does; this call stores nothing.
+        deferOrRefuse("refreshRealList", [this] { refreshRealList(); });
+        return false;
+    }
+    currentKind.storeRelease(webKindRealList);
+    return downloadRealList();
+}
+
 bool Monitor::deferOrRefuse(const char *what, std::function<void()> retry)
 {
     if (QThread::currentThread() == thread()) {

@@ -153,7 +153,8 @@ public:
     // there is none) to updateRightsData, then emits adjustDataFetched.
     bool applyAdjustData(const QJsonDocument &doc);
     // Kind 9: sets the short letters (and the name, when the entry has one)
-    // of every listed stock in the stock table; the entries of stocks not
+    // of every listed stock in the stock table (codes read as the code list
+    // files read them); the entries of stocks not
     // loaded go to updatePinyinData for the database, or, when there are
     // none, pinyinUpdateFinished reports the counts. Entries without a code
     // or short letters count in total only.
@@ -170,10 +171,16 @@ public:
     // Rewrites <appdir>/data/code_list.txt ("code,name,py") and
     // <appdir>/data/code.txt ("SH600000|name|10.00|industry") from the
     // short-code list and fills daySnapshotStocks with every code and name
-    // for the name matching. A failed or empty list changes no file and
+    // for the name matching. Codes are trimmed and a market prefix is read as
+    // the market ("SH600000" is 600000); an entry that names no stock that
+    // way is left out. A failed or empty list changes no file and
     // leaves daySnapshotStocks empty: false, and no stock may be renamed.
     // Each file is replaced whole or not at all.
     bool updateCodeListFiles();
+    // Kind 6 as a direct call: the realtime quote list into the stock and
+    // index records. True only when the whole list arrived, so that the
+    // caller may store it as the day's quotes.
+    bool refreshRealList();
     // The market breadth file into marketBreadthDays, then
     // getTableDataFinished(2). False, with nothing changed and no signal, for
     // a failed, empty or missing file ("找不到文件") or one without a whole

@@ -6,6 +6,7 @@
 #include "globals.h"
 #include "netcomm.h"
 #include "savefile.h"
+#include "stockcode.h"
 #include "stocktable.h"
 
 #include <QDebug>
@@ -25,6 +26,24 @@ double number(const QJsonObject &o, const char *key)
 {
     const QJsonValue v = o.value(QLatin1String(key));
     return v.isString() ? v.toString().toDouble() : v.toDouble();
+}
+
+// The six digits of a listed stock's code: trimmed, with a market prefix
+// ("SH600000", "sz000001") read as the market. Empty for anything else, and
+// for a prefix that is not the code's own market: "SH000001" is the index,
+// not the stock 000001.
+QString listedStockCode(const QJsonObject &o)
+{
+    const QString code = text(o, "code").trimmed();
+    if (StockCode::isSixDigits(code))
+        return code;
+    if (code.size() != 8)
+        return QString();
+    const QString prefix = code.left(2).toUpper();
+    const QString digits = code.mid(2);
+    if (!StockCode::isSixDigits(digits) || StockCode::marketPrefix(digits) != prefix)
+        return QString();
+    return digits;
 }
 
 } // namespace
@@ -62,13 +81,14 @@ bool Monitor::applyShortCodes(const QJsonDocument &doc)
         for (const QJsonValue &item : list) {
             if (!item.isObject())
                 continue;
-            const QJsonObject o = item.toObject();
-            const QString code = text(o, "code");
+            QJsonObject o = item.toObject();
+            const QString code = listedStockCode(o);
             const QString py = text(o, "py");
             if (code.isEmpty() || py.isEmpty())
                 continue;
             const auto found = stockMap.find(code);
             if (found == stockMap.end()) {
+                o.insert(QStringLiteral("code"), code);
                 data.append(o);
                 ++skipped;
                 continue;
@@ -147,11 +167,14 @@ bool Monitor::updateCodeListFiles()
     QByteArray codeList;
     QByteArray codeFile;
     std::vector<Stock> stocks;
+    int unusable = 0;
     for (const QJsonValue &item : list) {
         const QJsonObject o = item.toObject();
-        const QString code = text(o, "code");
-        if (code.isEmpty())
+        const QString code = listedStockCode(o);
+        if (code.isEmpty()) {
+            ++unusable;
             continue;
+        }
         const QString name = text(o, "name");
         codeList += (code + QLatin1Char(',') + name + QLatin1Char(',') + text(o, "py")
                      + QLatin1Char('\n'))
@@ -167,6 +190,8 @@ bool Monitor::updateCodeListFiles()
         s.name = name;
         stocks.push_back(std::move(s));
     }
+    if (unusable > 0)
+        qDebug() << "Code list:" << unusable << "entries without a stock code left out";
     // A failed download must not empty the files or rename every stock.
     if (stocks.empty()) {
         qDebug() << "Code list: no stocks received; files and names left as they were";

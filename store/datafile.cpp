@@ -174,6 +174,12 @@ void DataFile::readTactics()
 
 bool DataFile::writeTactics()
 {
+    // The lists were read against the table; an empty or stale one has lost
+    // their stocks, and writing them would wipe the file.
+    if (!stockTableIsWhole()) {
+        qDebug() << "tactics.txt left as it is: the stock table did not load whole";
+        return false;
+    }
     QStringList lines;
     {
         QReadLocker tableLock(&stockTableLock);

@@ -84,6 +84,7 @@ public:
     static void readTactics();
     // Writes fightLists to tactics.txt, one line of ids per list (a retired
     // stock keeps its last id, which a later read skips while it is unknown).
+    // Refused (false, the file untouched) while the stock table is not whole.
     static bool writeTactics();
 
     // Where a pool file lives; empty (with a debug line) when day or name is

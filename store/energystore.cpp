@@ -202,6 +202,11 @@ bool loadEnergyRows(QSqlDatabase db, std::vector<EnergyRow> &rows)
         r.level = energyBreadthLevel(r.up, r.down);
         rows.push_back(r);
     }
+    if (query.lastError().isValid()) {
+        qDebug() << "Error: the energy rows stopped part-way:" << query.lastError().text();
+        rows.clear();
+        return false;
+    }
     std::stable_sort(rows.begin(), rows.end(), [](const EnergyRow &a, const EnergyRow &b) {
         return QString::compare(a.date, b.date) > 0;
     });
@@ -403,6 +408,11 @@ bool exportSentimentCycle(QSqlDatabase db)
             day.insert(QStringLiteral("name"), name);
             days.prepend(day);
         }
+    }
+    // Some days would replace the whole cycle.
+    if (query.lastError().isValid()) {
+        qDebug() << "Sentiment export failed:" << query.lastError().text();
+        return false;
     }
     const QByteArray json = QJsonDocument(days).toJson(QJsonDocument::Compact);
     const QString dir = dataFilePath(QStringLiteral("sentiment"));

@@ -65,7 +65,7 @@ void sortNewestDayFirst(std::vector<LimitupRow> &rows)
 
 } // namespace
 
-void StockSqlMng::limitupRowFromQuery(QSqlQuery &query, std::vector<LimitupRow> &out)
+bool StockSqlMng::limitupRowFromQuery(QSqlQuery &query, std::vector<LimitupRow> &out)
 {
     const Columns c{query, query.record()};
     while (query.next()) {
@@ -98,6 +98,12 @@ void StockSqlMng::limitupRowFromQuery(QSqlQuery &query, std::vector<LimitupRow> 
             continue;
         out.push_back(std::move(r));
     }
+    // next() ends the rows on an error (a damaged page) as on the last one.
+    if (query.lastError().isValid()) {
+        qDebug() << "Error: the limit-up rows stopped part-way:" << query.lastError().text();
+        return false;
+    }
+    return true;
 }
 
 bool StockSqlMng::insertLimitups()
@@ -122,6 +128,10 @@ bool StockSqlMng::insertLimitups()
     // A day is written whole or not at all: a partial day would count as
     // stored and could never be completed.
     const std::vector<LimitupRow> rows = apiLimitupRows;
+    if (date.isEmpty() || rows.empty()) {
+        qDebug() << "No limit-up stored: no rows for the day" << date;
+        return false;
+    }
     if (!db.transaction()) {
         qDebug() << "Error: cannot begin a transaction:" << db.lastError().text();
         return false;
@@ -197,6 +207,11 @@ void StockSqlMng::loadLimitups(const QString &date)
             continue;
         rows.push_back(std::move(r));
     }
+    // Half a day would pass for the whole one (and go into the pool file).
+    if (query.lastError().isValid()) {
+        qDebug() << "Error: the limit-up rows stopped part-way:" << query.lastError().text();
+        return;
+    }
 
     // Each stock fills the first row of its code; a second row of the same
     // code stays unmatched and goes with the rest.
@@ -224,7 +239,7 @@ void StockSqlMng::loadLimitups(const QString &date)
     limitupRows = std::move(rows);
 }
 
-void StockSqlMng::loadLimitupGroups(const QString &date, std::vector<LimitupRow> &out)
+bool StockSqlMng::loadLimitupGroups(const QString &date, std::vector<LimitupRow> &out)
 {
     out.clear();
     QSqlQuery query(database());
@@ -233,10 +248,12 @@ void StockSqlMng::loadLimitupGroups(const QString &date, std::vector<LimitupRow>
     query.addBindValue(date);
     if (!query.exec()) {
         qDebug() << "Error: Fail to execute query." << query.lastError().text();
-        return;
+        return false;
     }
     std::vector<LimitupRow> rows;
-    limitupRowFromQuery(query, rows);
+    // A part of the day would make a summary of its own (stored in Energy).
+    if (!limitupRowFromQuery(query, rows))
+        return false;
     std::stable_sort(rows.begin(), rows.end(),
                      [](const LimitupRow &a, const LimitupRow &b) { return a.time < b.time; });
 
@@ -284,6 +301,7 @@ void StockSqlMng::loadLimitupGroups(const QString &date, std::vector<LimitupRow>
     for (const auto &g : groups)
         for (size_t i : g)
             out.push_back(std::move(rows[i]));
+    return true;
 }
 
 QString StockSqlMng::latestDate(int which)
@@ -480,6 +498,10 @@ void StockSqlMng::getnewamount()
         }
         while (query.next())
             day.emplace_back(query.value(0).toInt(), query.value(1).toString().left(6));
+        if (query.lastError().isValid()) {
+            qWarning() << "Failed to query records:" << query.lastError().text();
+            return;
+        }
     }
     // Values are taken under the lock; the writes run without it.
     std::vector<Fill> fills;
@@ -525,7 +547,8 @@ bool StockSqlMng::insertEnergyDay(const QString &date)
     if (d.isEmpty())
         return false;
     std::vector<LimitupRow> groups;
-    loadLimitupGroups(d, groups);
+    if (!loadLimitupGroups(d, groups))
+        return false;
     LimitupDaySummary summary;
     {
         QMutexLocker lock(&todayLimitupMutex);

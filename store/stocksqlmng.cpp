@@ -217,6 +217,15 @@ bool StockSqlMng::rebuildStockInfo()
         emit showtips(QStringLiteral("股票信息表创建失败！"));
         return false;
     }
+    // A row the stock table would refuse at every load: the stock would be
+    // gone for good.
+    for (const Stock &s : daySnapshotStocks) {
+        if (s.id > StockIdMax) {
+            qDebug() << "Error: snapshot stock id out of range" << s.id << s.code;
+            emit showtips(QStringLiteral("股票信息表创建失败！"));
+            return false;
+        }
+    }
     QSqlDatabase db = database();
     QSqlQuery query(db);
     if (!db.transaction()) {
@@ -290,8 +299,14 @@ bool StockSqlMng::insertStocks(const std::vector<Stock> &stocks, int maxId)
 {
     std::vector<const Stock *> fresh;
     for (const Stock &s : stocks) {
-        if (s.id > maxId)
-            fresh.push_back(&s);
+        if (s.id <= maxId)
+            continue;
+        // A row the stock table would refuse at every load.
+        if (s.id > StockIdMax) {
+            qDebug() << "Error batch inserting records: stock id out of range" << s.id << s.code;
+            return false;
+        }
+        fresh.push_back(&s);
     }
     if (fresh.empty())
         return true;
@@ -390,6 +405,13 @@ bool StockSqlMng::rematchNames()
         if (!rowOfCode.contains(code))
             rowOfCode.insert(code, query.value(0).toLongLong());
     }
+    // Rows cut off by a damaged page would all keep "-".
+    if (query.lastError().isValid()) {
+        qDebug() << "Error resetting all names:" << query.lastError().text();
+        query.finish();
+        db.rollback();
+        return false;
+    }
     query.finish();
     query.prepare(QStringLiteral("UPDATE stockinfo SET name = ? WHERE rowid = ?"));
     for (const auto &[code, name] : names) {
@@ -409,6 +431,25 @@ bool StockSqlMng::rematchNames()
     if (!db.commit()) {
         qDebug() << "Transaction failed:" << db.lastError().text();
         db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool StockSqlMng::namedStockCodes(QSet<QString> &codes)
+{
+    codes.clear();
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT code FROM stockinfo WHERE name <> '-'"))) {
+        qDebug() << "Error: Fail to execute query." << query.lastError().text();
+        return false;
+    }
+    while (query.next())
+        codes.insert(query.value(0).toString());
+    if (query.lastError().isValid()) {
+        qDebug() << "Error: the stock codes stopped part-way:" << query.lastError().text();
+        codes.clear();
         return false;
     }
     return true;

@@ -22,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -78,12 +79,13 @@ public:
     // Rebuilds stockinfo from daySnapshotStocks (creating the table when
     // missing), each row with the record's own id, all rows or none: a
     // failing row rolls back and keeps the old table. Refuses an empty
-    // snapshot.
+    // snapshot, and one with an id beyond StockIdMax.
     bool rebuildStockInfo();
     // The largest id in stockinfo; 0 for an empty table.
     int maxStockId();
     // Inserts the records whose id is above maxId, each with its own id, in
-    // one transaction. Nothing new is success.
+    // one transaction. Nothing new is success; an id beyond StockIdMax
+    // refuses the lot.
     bool insertStocks(const std::vector<Stock> &stocks, int maxId);
     // Renames every row from daySnapshotStocks; rows whose code the snapshot
     // lacks become "-" and drop out at the next load. All or nothing;
@@ -93,12 +95,20 @@ public:
     // one short transaction without the event loop.
     bool rematchNames();
 
+    // The distinct codes of the rows stockinfo names (not renamed to "-"),
+    // read to the end; false, with codes empty, when they cannot be.
+    bool namedStockCodes(QSet<QString> &codes);
+
     // --- the stock table ---
 
     // Reloads the stock table from stockinfo (replaceStockTable, which keeps
-    // every record alive and emits StockTableNotifier::stocksReloaded). Must
-    // not be called while the caller holds stockTableLock.
-    void loadStocks();
+    // every record alive and emits StockTableNotifier::stocksReloaded), all
+    // rows or none: a query that fails, or stops part-way (a damaged page),
+    // leaves the table as it was, no longer whole (stockTableIsWhole), with
+    // the reason on the debug output, and gives false. A row whose id is
+    // beyond StockIdMax is refused. Must not be called while the caller
+    // holds stockTableLock.
+    bool loadStocks();
     // The stocks of one concept (substring of any concept text), of one
     // industry, or both at once (exact second concept text; suspended stocks
     // left out), appended to the lists and sorted in board order. STAR-market
@@ -158,10 +168,12 @@ public:
 
     // Appends a row for every remaining result row whose name holds no "ST".
     // Dates and times come from enter_time in the market's time; a row without one
-    // keeps its stored day and an empty time.
-    static void limitupRowFromQuery(QSqlQuery &query, std::vector<LimitupRow> &out);
+    // keeps its stored day and an empty time. False (logged) when the rows
+    // stopped with an error before their end.
+    static bool limitupRowFromQuery(QSqlQuery &query, std::vector<LimitupRow> &out);
     // Stores apiLimitupRows under limitupDaySummary.date, all rows or none,
-    // unless that day is stored already. True when the day is stored after.
+    // unless that day is stored already. True when the day is stored after:
+    // no rows (or no day) store nothing, and give false.
     bool insertLimitups();
     // Whether the table holds a row of that day.
     bool countLimitups(const QString &date);
@@ -169,8 +181,9 @@ public:
     // stock is in the stock table, most limit-ups first.
     void loadLimitups(const QString &date);
     // Rebuilds out with the day's rows grouped by reason, largest group
-    // first, and rewrites limitupDaySummary for the day.
-    void loadLimitupGroups(const QString &date, std::vector<LimitupRow> &out);
+    // first, and rewrites limitupDaySummary for the day. False, with out
+    // empty and the summary untouched, when the day could not be read whole.
+    bool loadLimitupGroups(const QString &date, std::vector<LimitupRow> &out);
     // 0: newest stored limit-up day; 1: newest day of table stopdown. Empty
     // when there is none, the table is missing or which is unknown.
     QString latestDate(int which);
@@ -201,7 +214,8 @@ public:
     // bit word (bit n = bigklineBitn). GUI thread.
     bool saveRealtime();
     // The running quotes of every loaded stock: price <- currentPrice,
-    // low <- dayLow.
+    // low <- dayLow. A price, previous close or low no quote gave (0: the
+    // day's low is not loaded) keeps its stored value.
     bool savePrices();
     // Names, texts and quotes of every loaded stock (pinying too when the
     // column exists). Called at close.

@@ -1,9 +1,13 @@
 #include "stocktable.h"
 
+#include "positionrecord.h"
 #include "stocktablenotifier.h"
 
+#include <QMutexLocker>
 #include <QSet>
 #include <QWriteLocker>
+
+#include <atomic>
 
 QReadWriteLock stockTableLock(QReadWriteLock::Recursive);
 std::unordered_map<QString, Stock> stockMap;
@@ -28,6 +32,8 @@ using StockNodes = std::unordered_map<QString, Stock>;
 // stockTableLock.
 std::unordered_multimap<QString, Stock> retiredStocks;
 std::unordered_multimap<QString, Stock> retiredIndices;
+
+std::atomic<bool> tableWhole{false};
 
 // The live record of code in map: the one there, else the retired one
 // brought back, else a new one.
@@ -97,6 +103,15 @@ void replaceStockTable(std::vector<Stock> records, size_t idTableSize, bool with
                 stockIdTable[size_t(id)] = qint32(stockList.size());
             stockList.push_back(&stored);
         }
+        // The records took their row's values, inPosition (false) among
+        // them; the held stocks would take no minute points until a restart.
+        {
+            QMutexLocker held(&positionRecordsMutex);
+            for (const PositionRecord &r : positionRecords) {
+                if (Stock *s = stockOfId(r.stockid))
+                    s->inPosition = true;
+            }
+        }
 
         retireRecords(indexMap, retiredIndices, [&](const QString &code) {
             if (!withIndices)
@@ -114,7 +129,18 @@ void replaceStockTable(std::vector<Stock> records, size_t idTableSize, bool with
             }
         }
     }
+    tableWhole = true;
     emit StockTableNotifier::instance()->stocksReloaded();
+}
+
+bool stockTableIsWhole()
+{
+    return tableWhole;
+}
+
+void markStockTableLoadFailed()
+{
+    tableWhole = false;
 }
 
 Stock *retiredStock(const QString &code)

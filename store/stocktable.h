@@ -45,6 +45,11 @@ extern std::vector<Stock *> stockList;
 constexpr qint32 StockIdNone = -1;
 extern std::vector<qint32> stockIdTable;
 
+// The largest stock id the program takes from the database or the web API:
+// quote records carry the id in 16 bits, and the id table is sized from the
+// largest id, so a damaged row must not make it (or anything else) huge.
+constexpr qint32 StockIdMax = 65535;
+
 // The seven index records by code ("SH999999", …). Not in stockList.
 extern std::unordered_map<QString, Stock> indexMap;
 
@@ -55,9 +60,20 @@ extern std::unordered_map<QString, Stock> indexMap;
 // twice in stockList. stockIdTable gets idTableSize entries, ids beyond it
 // take no quotes. Live records whose code is not among them are retired.
 // With indices, the seven index records are reset to their defaults (other
-// index codes retired); without, every index record is retired. Must not be
-// called while holding stockTableLock.
+// index codes retired); without, every index record is retired. The stocks
+// of positionRecords are marked inPosition again (their values came back
+// from the row). The table counts as whole afterwards. Must not be called
+// while holding stockTableLock or positionRecordsMutex.
 void replaceStockTable(std::vector<Stock> records, size_t idTableSize, bool withIndices = true);
+
+// Whether the table is a whole read of stockinfo: true once a load read
+// every row, false before and after a load that stopped with an error (the
+// table then keeps what it had, which may be nothing, or older than the
+// database). What takes the table for the market and writes lists of it back
+// (tactics.txt, the stock table at close) does nothing while it is false.
+bool stockTableIsWhole();
+// A load stopped with an error: the table is no longer whole.
+void markStockTableLoadFailed();
 
 // The retired record of a code, or nullptr (tests and diagnostics). Caller
 // holds the lock.

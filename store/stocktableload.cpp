@@ -19,9 +19,6 @@
 
 namespace {
 
-// Far above any listed stock's id (quote ids of indices start at 60001).
-constexpr int kMaxStockId = 1000000;
-
 // Column readers: a column the table lacks, or a null, reads as 0 / empty.
 // A column's position is looked up once per table, not once per row: the
 // lookup compares every column name and a market has thousands of rows.
@@ -143,38 +140,48 @@ void sortForBoard(StockPtrList &list)
 
 } // namespace
 
-void StockSqlMng::loadStocks()
+bool StockSqlMng::loadStocks()
 {
-    std::vector<Stock> records;
-
-    QSqlDatabase db = database();
-    QSqlQuery query(db);
-    int maxId = 0;
-    if (query.exec(QStringLiteral("SELECT id FROM stockinfo ORDER BY id DESC LIMIT 1")) && query.next())
-        maxId = std::max(0, query.value(0).toInt());
-    // A corrupt id must not make the id table eat the memory; rows beyond it
-    // still load, they just take no quotes.
-    maxId = std::min(maxId, kMaxStockId);
-
+    QSqlQuery query(database());
     query.setForwardOnly(true);
-    const bool read = query.exec(QStringLiteral("SELECT * FROM stockinfo"));
-    if (!read) {
-        qDebug() << "Error: Fail to execute query." << query.lastError().text();
-    } else {
-        const QSqlRecord rec = query.record();
-        const Row row{query, rec, {}};
-        records.reserve(size_t(maxId) + 1);
-        while (query.next()) {
-            Stock s;
-            readColumns(row, s);
-            s.closeOnly = true;
-            applyBoardAndLimits(s);
-            if (!skippedName(s.name))
-                records.push_back(std::move(s));
+    // Half a table installed as the whole would drop the other stocks from
+    // every list and their quotes with them: the load is all or nothing.
+    const auto failed = [&query](const QString &what) {
+        qDebug().noquote() << what << query.lastError().text()
+                           << "- the stock table keeps what it had";
+        markStockTableLoadFailed();
+        return false;
+    };
+    if (!query.exec(QStringLiteral("SELECT * FROM stockinfo")))
+        return failed(QStringLiteral("Error: Fail to execute query."));
+
+    std::vector<Stock> records;
+    qint32 maxId = 0;
+    int rows = 0;
+    const QSqlRecord rec = query.record();
+    const Row row{query, rec, {}};
+    while (query.next()) {
+        ++rows;
+        Stock s;
+        readColumns(row, s);
+        // The id table is sized from the ids: a damaged one is refused
+        // before it can make it huge.
+        if (s.id < 0 || s.id > StockIdMax) {
+            qDebug() << "Error: stock id out of range, row refused:" << s.id << s.code;
+            continue;
         }
+        maxId = std::max(maxId, s.id);
+        s.closeOnly = true;
+        applyBoardAndLimits(s);
+        if (!skippedName(s.name))
+            records.push_back(std::move(s));
     }
+    // next() ends the rows on an error (a damaged page) as on the last one.
+    if (query.lastError().isValid())
+        return failed(QStringLiteral("Error: the stock table stopped after %1 rows:").arg(rows));
     // Records are updated in place by code; none is freed (stocktable.h).
-    replaceStockTable(std::move(records), size_t(maxId) + 1, read);
+    replaceStockTable(std::move(records), size_t(maxId) + 1);
+    return true;
 }
 
 // An empty concept or industry text names no group: it would match every

@@ -27,8 +27,11 @@ static const char *const kRealtimeColumns[] = {
     "high40days", "num", "digit", "inc", "lastinc", "openinc", "amplitude", "inc5",
     "onwhite10", "bigkline", "stop", "stopwave", "threewave", "klinetype", "m5maxvol",
 };
+// A price no quote gave (null) keeps the stored one: the day's low is not
+// loaded, so a stock the day's quotes did not reach would store a low of 0.
 static const char *const kPriceColumns[] = {
-    "preclose", "price", "low", "enter_time", "amountbuy1", "inc", "openinc",
+    "preclose = COALESCE(?, preclose)", "price = COALESCE(?, price)", "low = COALESCE(?, low)",
+    "enter_time", "amountbuy1", "inc", "openinc",
 };
 // pinying follows name only when the table has it.
 static const char *const kStockInfoColumns[] = {
@@ -62,11 +65,12 @@ QStringList columnList(const char *const (&columns)[N])
     return list;
 }
 
+// A column, or a whole assignment with its own "?".
 QString updateById(const QStringList &columns)
 {
     QStringList sets;
     for (const QString &c : columns)
-        sets << c + QStringLiteral(" = ?");
+        sets << (c.contains(QLatin1Char('?')) ? c : c + QStringLiteral(" = ?"));
     return QStringLiteral("UPDATE stockinfo SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", ")));
 }
 
@@ -157,9 +161,13 @@ bool StockSqlMng::saveRealtime()
 
 bool StockSqlMng::savePrices()
 {
-    const std::vector<RowValues> rows = rowsOfStockList([](const Stock &s) {
-        return RowValues{s.preclose, s.currentPrice, s.dayLow, s.enter_time, s.amountbuy1,
-                         s.inc, s.openinc, s.id};
+    // A price of 0 (or not a number) is no quote's.
+    const auto quoted = [](float price) {
+        return price > 0 ? QVariant(double(price)) : QVariant(QVariant::Double);
+    };
+    const std::vector<RowValues> rows = rowsOfStockList([&quoted](const Stock &s) {
+        return RowValues{quoted(s.preclose), quoted(s.currentPrice), quoted(s.dayLow),
+                         s.enter_time, s.amountbuy1, s.inc, s.openinc, s.id};
     });
     return updateRows(database(), updateById(columnList(kPriceColumns)), rows);
 }

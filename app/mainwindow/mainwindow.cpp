@@ -157,9 +157,10 @@ MainWindow::MainWindow(QWidget *parent, LoginWindow::Startup startup)
     // Keys of every widget pass the window's filter (mainwindow_keys.cpp).
     qApp->installEventFilter(this);
 
-    // Without the database file nothing is loaded (and nothing is created).
-    if (stockDbAvailable) {
-        stockSqlMng->loadStocks();
+    // Without the database file nothing is loaded (and nothing is created);
+    // without a whole table neither are the lists read against it (the
+    // start-up requests then say the file cannot be read).
+    if (stockDbAvailable && stockSqlMng->loadStocks()) {
         stockSqlMng->getnewamount();
         DataFile::readTactics();
     }

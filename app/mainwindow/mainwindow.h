@@ -368,6 +368,10 @@ public:
     bool isStockInfoRunning() const { return stockInfoRunning; }
     bool isEnergyRebuildRunning() const { return energyThread != nullptr; }
     bool willSaveStockTableOnClose() const { return saveStockTableOnClose; }
+    // After the day's snapshot is stored: the stock table (and the limits
+    // computed when it loads) and the lists that hold its records. False
+    // when the load failed (the table keeps what it had).
+    bool reloadStockTable();
 public slots:
     void onSkipStartupAutoUpdateRequested();
     void checkgetdays();
@@ -396,9 +400,6 @@ private:
     bool storeLimitupDay(const QString &date);
     bool addNewStocks(QString *failure);
     void showUpdatedDataDate(const QString &date);
-    // After the day's snapshot is stored: the stock table (and the limits
-    // computed when it loads) and the lists that hold its records.
-    void reloadStockTable();
     ProgressWindow *progressWindow = nullptr;
     bool autoUpdateCancel = false;
     bool autoUpdateSkipped = false;

@@ -385,8 +385,7 @@ void MainWindow::showhistrymodel(int kind)
                                          QStringLiteral("这里下载是昨日收盘数据!\n实时行情支持最新数据,登录后可自动更新！")))
             return;
         // The progress window "更新行情" opens here with the data-update workflows.
-        monitor->getdatas(webKindRealList);
-        if (!shutDown)
+        if (monitor->refreshRealList() && !shutDown)
             stockSqlMng->savePrices();
         return;
     default:

@@ -14,6 +14,7 @@
 #include "savefile.h"
 #include "startupsettings.h"
 #include "stocksqlmng.h"
+#include "stocktable.h"
 #include "threaddriver.h"
 #include "threadread.h"
 #include "tradepage.h"
@@ -151,9 +152,14 @@ void MainWindow::saveSettingsOnClose(bool writeBack)
     if (tradeSettings && tradeSettings->status() != QSettings::NoError)
         qWarning().noquote() << "The settings could not be written to" << tradeSettings->fileName();
     marketPage->modelTab->saveSelectedModels();
-    // Without the database file there is nothing to write back to.
+    // Without the database file there is nothing to write back to; after a
+    // load that failed, the table in memory is not the database's (empty,
+    // or older than it) and must not overwrite it.
+    const bool tableWhole = stockTableIsWhole();
     if (writeBack && stockDbAvailable) {
-        if (!stockSqlMng->saveStockInfo())
+        if (!tableWhole)
+            qWarning() << "The stock table did not load whole: it is not written back";
+        else if (!stockSqlMng->saveStockInfo())
             qWarning() << "The stock table could not be written back to the stock database";
         if (!stockSqlMng->savePositionIncs())
             qWarning() << "The positions' changes could not be written back to the stock database";
@@ -161,8 +167,9 @@ void MainWindow::saveSettingsOnClose(bool writeBack)
     journalClosed = true;
     appendTradeJournal();
     // The lists were read from tactics.txt against the stock table; without
-    // a table they are empty, and writing them would wipe the file.
-    if (stockDbAvailable && !DataFile::writeTactics())
+    // a whole table they have lost stocks, and writing them would wipe the
+    // file.
+    if (stockDbAvailable && tableWhole && !DataFile::writeTactics())
         qWarning().noquote() << "The buy-point lists could not be written to" << dataFilePath(QStringLiteral("tactics.txt"));
 }
 

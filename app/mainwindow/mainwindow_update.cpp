@@ -113,7 +113,8 @@ void MainWindow::showAutoUpdateStep(const QString &text)
 
 bool MainWindow::storeLimitupDay(const QString &date)
 {
-    if (!stockSqlMng->insertLimitups())
+    // An empty list (a holiday) stores nothing, and that is no failure.
+    if (!apiLimitupRows.empty() && !stockSqlMng->insertLimitups())
         return false;
     stockSqlMng->loadLimitupGroups(date, hisLimitupRows);
     // A day without limit-ups (a holiday) has no summary to store.
@@ -145,15 +146,17 @@ void MainWindow::showUpdatedDataDate(const QString &date)
     dataDateLabel->setText(QStringLiteral(" 当前数据：") + date + QStringLiteral(" 最新数据：") + date);
 }
 
-void MainWindow::reloadStockTable()
+bool MainWindow::reloadStockTable()
 {
     DataFile::writeTactics();
     marketPage->clearMarketLists();
-    stockSqlMng->loadStocks();
+    // A failed load keeps the table it had; the lists are refilled from it.
+    const bool loaded = stockSqlMng->loadStocks();
     marketPage->fightPage->refreshModelTables();
     DataFile::readTactics();
     marketPage->fightPage->refreshTables();
     rebuildStrengthList();
+    return loaded;
 }
 
 // ---------------------------------------------------------------------------
@@ -260,7 +263,8 @@ bool MainWindow::autoUpdateOnStartup()
         if (!saved)
             return false;
         // The day's trading runs on the new snapshot (prices, limits, new codes).
-        reloadStockTable();
+        if (!reloadStockTable())
+            return false;
 
         currentDataDate = date;
         if (ModelViewModel *ladder = marketPage->modelTab) {
@@ -449,7 +453,9 @@ void MainWindow::updateModelData()
     marketPage->showDataUpdated();
     prompts.information(this, QStringLiteral("提示"), QStringLiteral("数据更新完成！"));
 
-    reloadStockTable();
+    // The day's lists are made from the new table, never from the old one.
+    if (!reloadStockTable())
+        return;
     threadRead->exportModelLists(date);
     threadRead->modelDisplayNames();
     threadRead->classifyDailyModels();
@@ -497,11 +503,13 @@ void MainWindow::updateModelData()
 
 void MainWindow::refreshAfterLogin()
 {
-    monitor->getdatas(webKindRealList); // direct
+    const bool listed = monitor->refreshRealList(); // direct
     if (shutDown)
         return;
     refreshIndexBar();
-    stockSqlMng->savePrices();
+    // A failed or cut list is not the day's quotes.
+    if (listed)
+        stockSqlMng->savePrices();
     tradePage->orderBook->load();
     DataFile::readTactics();
 

@@ -20,7 +20,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QMap>
-#include <QSqlQuery>
+#include <QSet>
 #include <QTextCodec>
 #include <QUrl>
 #include <QWriteLocker>
@@ -34,17 +34,9 @@ const char *const adjustRefillStartDate = "2026-05-01";
 
 const QString stockInfoTitle = QStringLiteral("更新股票基础信息");
 
-// A code list this much smaller than the stock table is taken for a broken
-// one: renaming after it would drop most stocks.
+// A code list that names fewer of the table's stocks than this share is
+// taken for a broken one: renaming after it would drop most stocks.
 const double minCodeListShare = 0.5;
-
-int stockInfoRowCount()
-{
-    QSqlQuery query(stockDb);
-    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM stockinfo WHERE name <> '-'")) || !query.next())
-        return -1;
-    return query.value(0).toInt();
-}
 
 } // namespace
 
@@ -130,13 +122,22 @@ void MainWindow::clearstock()
     if (deferWhileRequestWaits(QStringLiteral("clearstock"), [this] { clearstock(); }))
         return;
     // Renaming after a missing or cut list would drop every stock it lacks.
+    // What counts is how many of the table's stocks it names, each once:
+    // entries the renaming cannot match (another form of code, the same
+    // code again) keep no stock.
     const bool listed = monitor->updateCodeListFiles();
     if (shutDown)
         return;
-    const int listSize = int(daySnapshotStocks.size());
-    const int tableSize = stockInfoRowCount();
-    if (!listed || listSize == 0 || tableSize < 0 || listSize < tableSize * minCodeListShare) {
-        qDebug() << "Clean-up refused: code list" << listSize << "stocks, table" << tableSize;
+    QSet<QString> tableCodes;
+    const bool tableRead = stockSqlMng->namedStockCodes(tableCodes);
+    QSet<QString> named;
+    for (const Stock &s : daySnapshotStocks) {
+        if (tableCodes.contains(s.code))
+            named.insert(s.code);
+    }
+    if (!listed || !tableRead || named.isEmpty() || named.size() < tableCodes.size() * minCodeListShare) {
+        qDebug() << "Clean-up refused: the code list names" << named.size() << "of" << tableCodes.size()
+                 << "stocks in" << daySnapshotStocks.size() << "entries";
         Prompts::instance().warning(this, QStringLiteral("提示"),
                                     QStringLiteral("市场代码列表获取失败或不完整，未做清理，请稍后重试！"));
         return;

@@ -14,6 +14,7 @@
 #include "serverendpoints.h"
 #include "startuptrace.h"
 #include "stocksqlmng.h"
+#include "stocktable.h"
 #include "tcpclientsocket.h"
 #include "threaddriver.h"
 #include "threadread.h"
@@ -43,6 +44,11 @@ QThread *makeThread(QObject *parent, const char *name)
 QString missingDatabaseText()
 {
     return QStringLiteral("找不到股票数据库 data/nvtinfo.sq");
+}
+
+QString unreadableDatabaseText()
+{
+    return QStringLiteral("股票数据库无法读取 data/nvtinfo.sq");
 }
 
 } // namespace
@@ -185,7 +191,10 @@ void MainWindow::runStartupRequests()
         return;
     loginWindow.setUpdating(false);
     loginWindow.setSkipUpdateVisible(false);
-    emit loginmsg(stockDbAvailable ? QStringLiteral("准备就绪") : missingDatabaseText(), 0);
+    emit loginmsg(!stockDbAvailable       ? missingDatabaseText()
+                  : !stockTableIsWhole() ? unreadableDatabaseText()
+                                         : QStringLiteral("准备就绪"),
+                  0);
 }
 
 bool MainWindow::startStartupUpdate()

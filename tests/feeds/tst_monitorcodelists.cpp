@@ -221,6 +221,44 @@ private slots:
                  QByteArray("SH600000|浦发银行|10.00|银行\nSZ000001|平安银行|9.50|银行\n"));
     }
 
+    // Codes are read as the stock table keeps them: trimmed, a market prefix
+    // taken for the market. A prefix of the other market names another
+    // instrument (SH000001 is the index) and is left out, as is anything that
+    // is no code.
+    void codeListReadsPrefixesAndBlanks()
+    {
+        const QJsonArray list{
+            QJsonObject{{"code", "SH600000"}, {"name", "浦发银行"}, {"py", "PFYH"}, {"price", 10}},
+            QJsonObject{{"code", "000001 "}, {"name", "平安银行"}, {"py", "PAYH"}, {"price", 9.5}},
+            QJsonObject{{"code", " sz300750"}, {"name", "宁德时代"}, {"py", "NDSD"}, {"price", 200}},
+            QJsonObject{{"code", "SH000001"}, {"name", "上证指数"}, {"py", "SZZS"}, {"price", 3000}},
+            QJsonObject{{"code", "SZ600001"}, {"name", "错市场"}, {"py", "X"}, {"price", 1}},
+            QJsonObject{{"code", "60000"}, {"name", "五位"}, {"py", "X"}, {"price", 1}},
+        };
+        api->setRoute(QStringLiteral("api/getlist"), 200, jsonBytes(list));
+        Monitor m;
+        QVERIFY(m.updateCodeListFiles());
+        const QString dir = appDirPath + QStringLiteral("/data/");
+        QCOMPARE(readFile(dir + "code_list.txt"),
+                 QByteArray("600000,浦发银行,PFYH\n000001,平安银行,PAYH\n300750,宁德时代,NDSD\n"));
+        QCOMPARE(readFile(dir + "code.txt"),
+                 QByteArray("SH600000|浦发银行|10.00|\nSZ000001|平安银行|9.50|\nSZ300750|宁德时代|200.00|\n"));
+        QStringList codes;
+        for (const Stock &s : daySnapshotStocks)
+            codes << s.code;
+        QCOMPARE(codes, (QStringList{"600000", "000001", "300750"}));
+
+        // The short codes read them the same way.
+        api->setRoute(QStringLiteral("api/getlist"), 200,
+                      jsonBytes(QJsonArray{entry("sh600000 ", "PF", "浦发"), entry("SH000001", "SZZS", "上证指数")}));
+        QSignalSpy finished(&m, &Monitor::pinyinUpdateFinished);
+        m.getdatas(webKindShortCodes);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0), (QList<QVariant>{1, 2, 0}));
+        QCOMPARE(pinyinOf("600000"), QStringLiteral("PF"));
+        QCOMPARE(pinyinOf("000001"), QString());
+    }
+
     void codeListFailureKeepsFiles_data()
     {
         QTest::addColumn<int>("status");

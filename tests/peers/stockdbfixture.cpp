@@ -105,6 +105,80 @@ QVector<StockDbFixture::Row> StockDbFixture::defaultRows()
     return rows;
 }
 
+QVector<StockDbFixture::Row> StockDbFixture::marketRows(int firstId, int count)
+{
+    QVector<Row> rows;
+    for (int id = firstId; id < firstId + count; ++id) {
+        Row r = row(id, "", "", 5.0f + float(id % 50) / 10.f, 1.0f, "行业", "概念");
+        r.code = QString::number(600000 + id);
+        r.name = QStringLiteral("股票%1").arg(id);
+        r.description = QString(40, QChar(0x8BF4)); // 说 × 40
+        rows << r;
+    }
+    return rows;
+}
+
+namespace {
+
+quint32 bigEndian(const QByteArray &b, int at, int bytes)
+{
+    quint32 v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | quint8(b.at(at + i));
+    return v;
+}
+
+} // namespace
+
+bool StockDbFixture::damageTablePage(const QString &path, const QString &table)
+{
+    int root = 0;
+    withDatabase(path, [&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("select rootpage from sqlite_master where type = 'table' and name = ?"));
+        q.addBindValue(table);
+        if (q.exec() && q.next())
+            root = q.value(0).toInt();
+        return true;
+    });
+    QFile file(path);
+    if (root <= 0 || !file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    if (bytes.size() < 100)
+        return false;
+    int pageSize = int(bigEndian(bytes, 16, 2));
+    if (pageSize == 1)
+        pageSize = 65536;
+    // Down the b-tree through the middle child of each interior page.
+    int page = root;
+    int depth = 0;
+    while (true) {
+        const int at = (page - 1) * pageSize + (page == 1 ? 100 : 0);
+        if (at + 12 > bytes.size())
+            return false;
+        const quint8 type = quint8(bytes.at(at));
+        if (type == 0x0d)
+            break; // a leaf
+        if (type != 0x05)
+            return false;
+        const int cells = int(bigEndian(bytes, at + 3, 2));
+        if (cells < 2)
+            return false;
+        const int cell = int(bigEndian(bytes, at + 12 + 2 * (cells / 2), 2));
+        page = int(bigEndian(bytes, (page - 1) * pageSize + cell, 4));
+        ++depth;
+    }
+    if (depth == 0)
+        return false; // the root is the only page: nothing would read first
+    for (int i = 0; i < pageSize; ++i)
+        bytes[(page - 1) * pageSize + i] = char(0xA5 ^ (i & 0x3F));
+    const quint32 counter = bigEndian(bytes, 24, 4) + 1;
+    for (int i = 0; i < 4; ++i)
+        bytes[24 + i] = char(counter >> (24 - 8 * i));
+    return file.seek(0) && file.write(bytes) == bytes.size() && file.flush();
+}
+
 QStringList StockDbFixture::indexCodes()
 {
     return {QStringLiteral("SH999999"), QStringLiteral("SZ399001"), QStringLiteral("SZ399006"),

@@ -72,6 +72,18 @@ public:
     static QStringList select(const QString &path, const QString &sql, const QVariantList &values = {});
 
     static QVector<Row> defaultRows();
+    // count rows of a market, ids from firstId on, codes 600000 + id, named
+    // "股票<id>", each with a description long enough that the table spans
+    // many pages.
+    static QVector<Row> marketRows(int firstId, int count);
+    // Damages the file at path as a failing disk would: a leaf page in the
+    // middle of table's rows is overwritten with garbage, so that a full
+    // read of the table stops part-way with SQLite's "database disk image
+    // is malformed" while the rows before it (and a lookup by a key on
+    // another page) still read. The file's change counter moves on, so an
+    // open connection reads the pages again. False when the table has no
+    // such page (too few rows) or the file cannot be changed.
+    static bool damageTablePage(const QString &path, const QString &table);
     // The seven index codes, "SH999999" first.
     static QStringList indexCodes();
 };

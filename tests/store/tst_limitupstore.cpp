@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "debugcapture.h"
 #include "globals.h"
 #include "limituprow.h"
 #include "stocktable.h"
@@ -190,6 +191,46 @@ private slots:
             }
             QCOMPARE(r.time, QStringLiteral("09:31"));
             QCOMPARE(r.limitupdate, kDay3);
+        }
+    }
+
+    // Nothing to store is not "stored": the day stays unstored.
+    void dayWithoutRowsStoresNothingAndSaysSo()
+    {
+        apiLimitupRows.clear();
+        setSummaryDate(kDay3);
+        QVERIFY(!StockSqlMng().insertLimitups());
+        QCOMPARE(rowsOf(kDay3), 0);
+        QVERIFY(!StockSqlMng().countLimitups(kDay3));
+    }
+
+    // A day read part-way (a damaged page) is no day: no groups, and no
+    // summary of half of it goes into Energy.
+    void dayReadPartWayMakesNoSummary()
+    {
+        QSqlDatabase db = stockDb;
+        QVERIFY(db.transaction());
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(store({QStringLiteral("6%1.SS").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("股份%1").arg(i),
+                           kDay3, at(kDay3, 9, 31) + i, "", QStringLiteral("机器人%1").arg(i % 7), QString(80, QLatin1Char('x'))})
+                    > 0);
+        QVERIFY(db.commit());
+        std::vector<LimitupRow> groups;
+        QVERIFY(StockSqlMng().loadLimitupGroups(kDay3, groups));
+        QCOMPARE(groups.size(), size_t(300));
+
+        QVERIFY(StockDbFixture::damageTablePage(stockDb.databaseName(), QStringLiteral("limitups")));
+        DebugCapture log;
+        QVERIFY(!StockSqlMng().loadLimitupGroups(kDay3, groups));
+        QVERIFY(groups.empty());
+        QVERIFY(log.contains(QStringLiteral("stopped part-way")));
+        QVERIFY(!StockSqlMng().insertEnergyDay(kDay3));
+        QSqlQuery q(stockDb);
+        QVERIFY(q.exec(QStringLiteral("select count(*) from sqlite_master where name = 'Energy'")) && q.next());
+        if (q.value(0).toInt() > 0) {
+            q.finish();
+            QVERIFY(q.exec(QStringLiteral("select count(*) from Energy")) && q.next());
+            QCOMPARE(q.value(0).toInt(), 0);
         }
     }
 

@@ -39,6 +39,11 @@ class PositionStoreTest : public QObject
 private slots:
     void init()
     {
+        // A load marks the stocks of the positions in memory: none yet.
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            positionRecords.clear();
+        }
         QVERIFY(!openFreshStockDb().isEmpty());
         StockSqlMng().loadStocks();
     }

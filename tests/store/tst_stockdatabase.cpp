@@ -163,6 +163,13 @@ private slots:
         QVERIFY(noOpenTransaction());
         QCOMPARE(nameOfId(20), QStringLiteral("<none>"));
         QCOMPARE(nameOfId(11), QStringLiteral("创业电池"));
+
+        // An id no quote can carry would be a row every load refuses.
+        QVERIFY(!store.insertStocks({snapshotStock(20, QStringLiteral("600020"), QStringLiteral("二十")),
+                                     snapshotStock(70000, QStringLiteral("600070"), QStringLiteral("七万"))},
+                                    11));
+        QCOMPARE(nameOfId(20), QStringLiteral("<none>"));
+        QCOMPARE(rowCount(), 10);
     }
 
     void rebuildKeepsExtraColumnsAndSnapshotIds()
@@ -210,9 +217,21 @@ private slots:
         QCOMPARE(stockList.size(), size_t(2));
     }
 
-    void rebuildRefusesAnEmptySnapshot()
+    // Nothing to rebuild from, or a stock whose id no quote can carry (the
+    // load would refuse its row): the old rows stay.
+    void rebuildRefusesABrokenSnapshot_data()
     {
+        QTest::addColumn<int>("id");
+        QTest::newRow("empty snapshot") << 0;
+        QTest::newRow("an id beyond the bound") << 70000;
+    }
+    void rebuildRefusesABrokenSnapshot()
+    {
+        QFETCH(int, id);
         QVERIFY(!openFreshStockDb().isEmpty());
+        if (id > 0)
+            daySnapshotStocks = {snapshotStock(5, QStringLiteral("600005"), QStringLiteral("五")),
+                                 snapshotStock(id, QStringLiteral("600070"), QStringLiteral("七万"))};
         StockSqlMng store;
         QSignalSpy tips(&store, &StockSqlMng::showtips);
         QVERIFY(!store.rebuildStockInfo());

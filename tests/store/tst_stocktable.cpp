@@ -1,12 +1,16 @@
 #include "testmain.h"
 
+#include "databaselock.h"
 #include "daylimits.h"
+#include "debugcapture.h"
 #include "limituprow.h"
 #include "minutebartime.h"
 #include "stocktable.h"
 #include "stocktablenotifier.h"
 #include "storetestutil.h"
 
+#include <QMutexLocker>
+#include <QReadLocker>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -238,19 +242,120 @@ private slots:
         QCOMPARE(indexMap.at(QStringLiteral("SH000852")).pinying, QStringLiteral("ZZ1000"));
     }
 
-    void failingQueryLeavesTheTableEmpty()
+    // A load that stops with an error, at its first row or part-way (a
+    // damaged page), installs nothing: the table keeps what it had, all of
+    // it or none, is no longer whole, and the log says why. 410 rows: the
+    // default ten and 400 more, 407 of them stocks.
+    void failedLoadKeepsTheTable_data()
     {
+        QTest::addColumn<bool>("loadedBefore");
+        QTest::addColumn<bool>("locked"); // else a damaged page
+        QTest::newRow("damaged page at start") << false << false;
+        QTest::newRow("damaged page on a reload") << true << false;
+        QTest::newRow("locked past the wait on a reload") << true << true;
+    }
+    void failedLoadKeepsTheTable()
+    {
+        QFETCH(bool, loadedBefore);
+        QFETCH(bool, locked);
         const QString path = openFreshStockDb();
+        QVERIFY(StockDbFixture::addRows(path, StockDbFixture::marketRows(12, 400)));
         StockSqlMng store;
-        store.loadStocks();
-        QVERIFY(!stockList.empty());
-        QVERIFY(StockDbFixture::exec(path, QStringLiteral("drop table stockinfo")));
-        store.loadStocks();
-        QVERIFY(stockList.empty());
-        QVERIFY(stockMap.empty());
-        QVERIFY(indexMap.empty());
-        QCOMPARE(stockIdTable.size(), size_t(1));
-        QCOMPARE(stockOfId(0), nullptr);
+        // The whole file: every stock, and the table whole.
+        QVERIFY(store.loadStocks());
+        QCOMPARE(stockList.size(), size_t(407));
+        QVERIFY(stockTableIsWhole());
+        Stock *late = stockOfId(400);
+        QVERIFY(late);
+        if (!loadedBefore)
+            replaceStockTable({}, 1, false); // as at start: nothing yet
+
+        DebugCapture log;
+        bool loaded = true;
+        if (locked) {
+            DatabaseLock lock(path, stockDb);
+            QVERIFY(lock.locked);
+            loaded = store.loadStocks();
+        } else {
+            QVERIFY(StockDbFixture::damageTablePage(path, QStringLiteral("stockinfo")));
+            loaded = store.loadStocks();
+            QVERIFY(log.contains(QStringLiteral("Error: the stock table stopped after")));
+        }
+        QVERIFY(!loaded);
+        QVERIFY(log.contains(QStringLiteral("the stock table keeps what it had")));
+        QVERIFY(!stockTableIsWhole());
+        if (loadedBefore) {
+            QCOMPARE(stockList.size(), size_t(407));
+            QCOMPARE(stockOfId(400), late);
+            QVERIFY(!late->retired);
+            QCOMPARE(indexMap.size(), size_t(7));
+        } else {
+            QVERIFY(stockList.empty());
+            QCOMPARE(stockOfId(1), nullptr);
+        }
+
+        // A whole read later makes it whole again.
+        QVERIFY(!openFreshStockDb().isEmpty());
+        QVERIFY(store.loadStocks());
+        QVERIFY(stockTableIsWhole());
+        QCOMPARE(stockList.size(), size_t(7));
+    }
+
+    // Quote records carry the id in 16 bits, and the id table is sized from
+    // the largest id: a row beyond it is refused, not made room for.
+    void idsBeyondTheBoundAreRefused_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the largest a quote carries") << 65535 << true;
+        QTest::newRow("one beyond") << 65536 << false;
+        QTest::newRow("a million") << 1000000 << false;
+        QTest::newRow("negative") << -5 << false;
+    }
+    void idsBeyondTheBoundAreRefused()
+    {
+        QFETCH(int, id);
+        QFETCH(bool, taken);
+        const QString path = openFreshStockDb();
+        StockDbFixture::Row r;
+        r.id = id;
+        r.code = QStringLiteral("600100");
+        r.name = QStringLiteral("测试股份");
+        r.price = 10.f;
+        QVERIFY(StockDbFixture::addRows(path, {r}));
+        DebugCapture log;
+        QVERIFY(StockSqlMng().loadStocks());
+        QCOMPARE(loaded(QStringLiteral("600100")) != nullptr, taken);
+        QCOMPARE(stockList.size(), size_t(taken ? 8 : 7));
+        QCOMPARE(stockIdTable.size(), size_t(taken ? id + 1 : 12));
+        QCOMPARE(log.contains(QStringLiteral("stock id out of range")), !taken);
+        if (taken)
+            QCOMPARE(stockOfId(id)->code, QStringLiteral("600100"));
+    }
+
+    // A reload gives every record its row's values, inPosition (false)
+    // among them; the held stocks are marked again, or they would take no
+    // minute points until a restart.
+    void reloadMarksTheHeldStocksAgain()
+    {
+        QVERIFY(!openFreshStockDb().isEmpty());
+        StockSqlMng store;
+        QVERIFY(store.loadStocks());
+        PositionRecord held;
+        held.orderid = 7;
+        held.stockid = 2;
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            positionRecords = {held};
+        }
+        QVERIFY(store.loadStocks());
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            positionRecords.clear();
+        }
+        QReadLocker lock(&stockTableLock);
+        QVERIFY(stockOfId(2)->inPosition);
+        QVERIFY(!stockOfId(1)->inPosition);
     }
 };
 KELVANE_TEST(StockTableTest)

@@ -254,7 +254,7 @@ private slots:
     }
 
     // A code that leaves and comes back keeps its record; a failed load
-    // retires every record and the next one brings them back.
+    // retires none, and changes no record.
     void retiredRecordsComeBack()
     {
         StockSqlMng store;
@@ -277,11 +277,13 @@ private slots:
         QCOMPARE(stockOfId(107), held);
 
         QVERIFY(StockDbFixture::exec(m_path, QStringLiteral("ALTER TABLE stockinfo RENAME TO gone")));
-        store.loadStocks();
-        QVERIFY(stockMap.empty() && indexMap.empty() && stockList.empty());
-        QVERIFY(held->retired && index->retired);
+        const size_t stocks = stockList.size();
+        QVERIFY(!store.loadStocks());
+        QCOMPARE(stockList.size(), stocks);
+        QCOMPARE(stockOfId(107), held);
+        QVERIFY(!held->retired && !index->retired);
         QVERIFY(StockDbFixture::exec(m_path, QStringLiteral("ALTER TABLE gone RENAME TO stockinfo")));
-        store.loadStocks();
+        QVERIFY(store.loadStocks());
         QCOMPARE(&stockMap.at(stockCode(7)), held);
         QCOMPARE(&indexMap.at(QStringLiteral("SH999999")), index);
         QVERIFY(!held->retired && !index->retired);

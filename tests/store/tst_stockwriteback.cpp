@@ -227,6 +227,42 @@ private slots:
         QCOMPARE(cell("price", 1).toFloat(), 10.0f); // currentPrice equals price after load
     }
 
+    // The day's low is not loaded: a stock no quote reached (or one whose
+    // quote carried no prices) keeps its stored low, close and previous
+    // close rather than storing 0 for them.
+    void savePricesKeepsWhatNoQuoteGave_data()
+    {
+        QTest::addColumn<float>("dayLow");
+        QTest::addColumn<float>("current");
+        QTest::addColumn<float>("preclose");
+        QTest::addColumn<float>("storedLow");
+        QTest::addColumn<float>("storedPrice");
+        QTest::addColumn<float>("storedPreclose");
+        QTest::newRow("no quote reached it") << 0.f << 10.f << 9.10f << 9.5f << 10.f << 9.10f;
+        QTest::newRow("a quote of no prices") << 0.f << 0.f << 0.f << 9.5f << 10.f << 9.10f;
+        QTest::newRow("quoted low") << 2.31f << 2.45f << 2.40f << 2.31f << 2.45f << 2.40f;
+    }
+    void savePricesKeepsWhatNoQuoteGave()
+    {
+        QFETCH(float, dayLow);
+        QFETCH(float, current);
+        QFETCH(float, preclose);
+        QFETCH(float, storedLow);
+        QFETCH(float, storedPrice);
+        QFETCH(float, storedPreclose);
+        QVERIFY(StockDbFixture::exec(stockDb.databaseName(), QStringLiteral("update stockinfo set low = 9.5 where id = 1")));
+        StockSqlMng().loadStocks();
+        editLoaded("600000", [&](Stock &s) {
+            s.dayLow = dayLow;
+            s.currentPrice = current;
+            s.preclose = preclose;
+        });
+        QVERIFY(StockSqlMng().savePrices());
+        QCOMPARE(cell("low", 1).toFloat(), storedLow);
+        QCOMPARE(cell("price", 1).toFloat(), storedPrice);
+        QCOMPARE(cell("preclose", 1).toFloat(), storedPreclose);
+    }
+
     void saveStockInfoWritesTextsAndQuotes()
     {
         editLoaded("600000", [](Stock &s) {

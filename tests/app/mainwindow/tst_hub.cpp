@@ -25,7 +25,10 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QDataStream>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -71,6 +74,36 @@ QString readTellInfo(const QString &dir)
 {
     QFile f(QDir(dir).filePath(QStringLiteral("tellinfo.txt")));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// One 38-byte record of the web API's realtime list.
+QByteArray realListRecord(qint32 id, float current, float low, float preclose)
+{
+    QByteArray record;
+    QDataStream out(&record, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    out << id << current << current << current << low << 1.0f << preclose << qint32(1000) << 0.0f
+        << quint8(0) << quint8(0);
+    return record;
+}
+
+float storedLow(const QString &dbPath, int id)
+{
+    float low = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("low_probe"));
+        db.setDatabaseName(dbPath);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT low FROM stockinfo WHERE id = ?"));
+            q.addBindValue(id);
+            if (q.exec() && q.next())
+                low = q.value(0).toFloat();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("low_probe"));
+    return low;
 }
 
 QStringList codesOf(const StockPtrList &list)
@@ -506,6 +539,34 @@ private slots:
         emit ladder->showhistrymodel(3);
         QCOMPARE(h->prompts.calls(ScriptedPrompts::ConfirmCall).size(), 1);
         QCOMPARE(h->prompts.calls().last().title, QStringLiteral("注意"));
+    }
+
+    // 更新行情 stores the list's quotes only when the whole list arrived; a
+    // stock the list does not carry keeps its stored low (its day's low is
+    // not loaded, so writing it would store 0 for the scanner's test).
+    void quotesAreStoredOnlyFromAWholeList_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<float>("low2");
+        const QByteArray record = realListRecord(2, 2.45f, 2.31f, 2.40f);
+        QTest::newRow("failed download") << 500 << record << 2.2f;
+        QTest::newRow("cut download") << 200 << record + QByteArray(10, '\0') << 2.2f;
+        QTest::newRow("whole list") << 200 << record << 2.31f;
+    }
+    void quotesAreStoredOnlyFromAWholeList()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(float, low2);
+        QVERIFY(StockDbFixture::exec(h->dbPath, "update stockinfo set low = 9.5 where id = 1"));
+        QVERIFY(StockDbFixture::exec(h->dbPath, "update stockinfo set low = 2.2 where id = 2"));
+        h->api.setRoute(QStringLiteral("api/getfile=newreallist"), status, body);
+        h->prompts.queueConfirm(true);
+        emit market->modelTab->showhistrymodel(3);
+        QVERIFY(!h->api.requestsTo("api/getfile=newreallist").isEmpty());
+        QCOMPARE(storedLow(h->dbPath, 2), low2);
+        QCOMPARE(storedLow(h->dbPath, 1), 9.5f);
     }
 
     void tacticsList()

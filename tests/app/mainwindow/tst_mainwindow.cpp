@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "loginharness.h"
+#include "databaselock.h"
 #include "datafile.h"
 #include "debugcapture.h"
 #include "fakewebapi.h"
@@ -549,6 +550,63 @@ private slots:
         QSqlQuery q(stockDb);
         QVERIFY(q.exec("SELECT name FROM stockinfo WHERE id = 1") && q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("浦发改名"));
+    }
+
+    // A load that failed leaves a table that is not the database's: the
+    // close then writes neither it nor the buy-point lists read against it.
+    // Ids 1, 400 and 2: 400 lies past the damaged page of the second row.
+    void closeAfterAFailedLoadWritesNoLists_data()
+    {
+        QTest::addColumn<bool>("atStart"); // else a reload after a whole start
+        QTest::newRow("reload locked past the wait") << false;
+        QTest::newRow("damaged page at start") << true;
+    }
+    void closeAfterAFailedLoadWritesNoLists()
+    {
+        QFETCH(bool, atStart);
+        ShellFixture f;
+        QVERIFY(StockDbFixture::addRows(f.dbPath, StockDbFixture::marketRows(12, 400)));
+        const QByteArray lists("1,400\n\n2\n\n");
+        {
+            QFile tactics(f.dataFile("tactics.txt"));
+            QVERIFY(tactics.open(QIODevice::WriteOnly | QIODevice::Text));
+            tactics.write(lists);
+        }
+        if (atStart) {
+            QVERIFY(StockDbFixture::damageTablePage(f.dbPath, QStringLiteral("stockinfo")));
+            replaceStockTable({}, 1, false); // a fresh process has no table yet
+        }
+        MainWindow &w = f.build();
+        if (atStart) {
+            QTRY_COMPARE(ShellFixture::loginStatus(), QStringLiteral("股票数据库无法读取 data/nvtinfo.sq"));
+            QVERIFY(stockList.empty());
+        } else {
+            QCOMPARE(stockList.size(), size_t(407));
+            {
+                QWriteLocker lock(&stockTableLock);
+                stockMap.at("600000").name = QStringLiteral("浦发改名");
+            }
+            DatabaseLock lock(f.dbPath, stockDb);
+            QVERIFY(lock.locked);
+            QVERIFY(!w.reloadStockTable());
+            QCOMPARE(stockList.size(), size_t(407)); // kept, with the lists read against it
+            QMutexLocker listLock(&fightListsMutex);
+            QCOMPARE(fightLists[0].size(), size_t(2));
+        }
+        DebugCapture debug;
+        w.exitApplication();
+        QVERIFY(w.isShutDown());
+        QFile tactics(f.dataFile("tactics.txt"));
+        QVERIFY(tactics.open(QIODevice::ReadOnly | QIODevice::Text));
+        QCOMPARE(tactics.readAll(), lists);
+        QVERIFY(debug.contains("The stock table did not load whole: it is not written back"));
+        if (!atStart) {
+            StockSqlMng::closeDatabase();
+            StockSqlMng().openDatabase();
+            QSqlQuery q(stockDb);
+            QVERIFY(q.exec("SELECT name FROM stockinfo WHERE id = 1") && q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("浦发银行"));
+        }
     }
 
     void closeDuringTheStartupRequestEndsWhenItReturns()

@@ -169,12 +169,19 @@ private slots:
         QVERIFY(!hasMessage(h->prompts, "更新股票基础信息", "任务正在执行中"));
     }
 
+    // The list must name at least half of the table's nine named stocks,
+    // each counted once, as the renaming reads the codes.
     void cleanUpRefusesABrokenList_data()
     {
         QTest::addColumn<QByteArray>("reply");
         QTest::newRow("empty list") << QByteArray("[]");
         QTest::newRow("failed request") << QByteArray();
         QTest::newRow("far fewer codes than stocks") << codeList({"600000"});
+        QTest::newRow("one code repeated") << codeList(QVector<QString>(9, QStringLiteral("600000")).toList());
+        QTest::newRow("one code, prefixed and padded")
+            << codeList({"SH600000", "sh600000", "600000 ", " 600000", "SH600000 ", "600000", "Sh600000"});
+        QTest::newRow("prefixes of the other market")
+            << codeList({"SH000001", "SH300750", "SH002009", "SH300011", "SZ600000", "SZ600008", "SH000006"});
     }
     void cleanUpRefusesABrokenList()
     {
@@ -193,17 +200,27 @@ private slots:
     }
 
     // A whole list renames by code, drops what it lacks, and closes the
-    // window without writing the old names back.
+    // window without writing the old names back; codes with a market prefix
+    // or blanks around them are the same codes.
+    void cleanUpRenamesAndCloses_data()
+    {
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("plain codes")
+            << QStringList{"600000", "000001", "300750", "688001", "600005", "000006", "002009", "300011"};
+        QTest::newRow("prefixed and padded codes")
+            << QStringList{"SH600000", "000001 ", "sz300750", " SH688001", "SH600005", "SZ000006", "002009", "SZ300011 "};
+    }
     void cleanUpRenamesAndCloses()
     {
-        h->api.setRoute("api/getlist", 200,
-                        codeList({"600000", "000001", "300750", "688001", "600005", "000006", "002009", "300011"}));
+        QFETCH(QStringList, codes);
+        h->api.setRoute("api/getlist", 200, codeList(codes));
         MainWindow &w = h->window();
         w.clearstock();
         QVERIFY(hasMessage(h->prompts, "完成清理", "请退出软件重启！"));
         QVERIFY(!w.willSaveStockTableOnClose());
         QVERIFY(QTest::qWaitFor([&] { return w.isShutDown(); }, 10000));
-        QCOMPARE(stockName(h->dbPath, "600000"), QStringLiteral("新600000"));
+        QCOMPARE(stockName(h->dbPath, "600000"), QStringLiteral("新") + codes.first());
+        QCOMPARE(stockName(h->dbPath, "300011"), QStringLiteral("新") + codes.last());
         QCOMPARE(stockName(h->dbPath, "600008"), QStringLiteral("-"));
     }
 };
