@@ -157,7 +157,8 @@ void GlobalFavoritePanel::exportActivePool(bool ths)
 bool GlobalFavoritePanel::dropFavStock(const QMimeData *data, int pool)
 {
     FavStockPayload payload;
-    if (!readFavStockPayload(data, &payload) || payload.code.size() != 6)
+    // An index's bar carries the digits of a stock: 科创50 would add 000688.
+    if (!readFavStockPayload(data, &payload) || payload.code.size() != 6 || isIndexName(payload.name))
         return false;
     if (!validPool(pool))
         pool = choosePool(active);

@@ -10,6 +10,7 @@
 #include "poolscale.h"
 #include "pooltable.h"
 #include "prompts.h"
+#include "stocktable.h"
 #include "svgicons.h"
 #include "watchpoolfiles.h"
 
@@ -691,7 +692,8 @@ bool ActiveFavoriteSidePopup::dropFavStock(QDropEvent *event)
     FavStockPayload payload;
     if (block.isEmpty() || !readFavStockPayload(event->mimeData(), &payload))
         return false;
-    if (payload.code.size() != 6 || !addStock(payload.code))
+    // An index's bar carries the digits of a stock: 科创50 would add 000688.
+    if (payload.code.size() != 6 || isIndexName(payload.name) || !addStock(payload.code))
         return false;
     event->setDropAction(Qt::CopyAction);
     event->acceptProposedAction();

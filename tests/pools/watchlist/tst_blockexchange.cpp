@@ -503,6 +503,10 @@ private slots:
         QVERIFY(!dropOn(tableOf(*panel, 0)->viewport(), held.get()));
         QCOMPARE(messageTexts(prompts), QStringList{"股票已存在"});
         std::unique_ptr<QMimeData> fresh(mimeOf(FavStockMimeType, favStockPayload("000001", "", "")));
+        // 上证指数's bar carries 000001, the digits of 平安银行.
+        std::unique_ptr<QMimeData> index(mimeOf(FavStockMimeType, favStockPayload("000001", "上证指数", "")));
+        QVERIFY(!dropOn(tableOf(*panel, 0)->viewport(), index.get()));
+        QCOMPARE(loadPoolFile(QStringLiteral("qrfav_短线"), 0), QStringList{"600000"});
         QVERIFY(dropOn(panel->poolRecords().at(0).label, fresh.get()));
         QCOMPARE(loadPoolFile(QStringLiteral("qrfav_短线"), 0), (QStringList{"600000", "000001"}));
     }
