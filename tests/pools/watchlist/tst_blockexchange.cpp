@@ -128,6 +128,29 @@ private slots:
         QCOMPARE(error, QStringLiteral("无法打开文件：gone.blk"));
     }
 
+    // A wrong pick, far past any real block file, is not read: a code at its
+    // head is not imported. At the limit it still reads.
+    void sizeLimit_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a byte past the limit") << kMaxBlockFileBytes + 1 << QStringList() << "文件过大：big.blk";
+        QTest::newRow("at the limit") << kMaxBlockFileBytes << QStringList{"600000"} << "";
+    }
+    void sizeLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(QStringList, codes);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        QFile big(writeFile(dir, "big.blk", "1600000\r\n"));
+        QVERIFY(big.resize(size)); // zero bytes after the line, no disk spent
+        QString got;
+        QCOMPARE(importBlockFile(big.fileName(), &got), codes);
+        QCOMPARE(got, error);
+    }
+
     void summary_data()
     {
         QTest::addColumn<int>("added");
