@@ -692,8 +692,14 @@ bool ActiveFavoriteSidePopup::dropFavStock(QDropEvent *event)
     FavStockPayload payload;
     if (block.isEmpty() || !readFavStockPayload(event->mimeData(), &payload))
         return false;
+    if (payload.code.size() != 6)
+        return false;
     // An index's bar carries the digits of a stock: 科创50 would add 000688.
-    if (payload.code.size() != 6 || isIndexName(payload.name) || !addStock(payload.code))
+    if (isIndexName(payload.name)) {
+        Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("无效的股票代码：%1").arg(payload.code));
+        return false;
+    }
+    if (!addStock(payload.code))
         return false;
     event->setDropAction(Qt::CopyAction);
     event->acceptProposedAction();

@@ -530,6 +530,7 @@ private slots:
         std::unique_ptr<QMimeData> index(mimeOf(FavStockMimeType, favStockPayload("000001", "上证指数", "")));
         QVERIFY(!dropOn(tableOf(*panel, 0)->viewport(), index.get()));
         QCOMPARE(loadPoolFile(QStringLiteral("qrfav_短线"), 0), QStringList{"600000"});
+        QCOMPARE(messageTexts(prompts), (QStringList{"股票已存在", "无效的股票代码：000001"}));
         QVERIFY(dropOn(panel->poolRecords().at(0).label, fresh.get()));
         QCOMPARE(loadPoolFile(QStringLiteral("qrfav_短线"), 0), (QStringList{"600000", "000001"}));
     }
