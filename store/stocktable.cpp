@@ -23,6 +23,16 @@ const IndexInfo stockIndexInfos[7] = {
     {"SH000852", "中证1000", "ZZ1000"},
 };
 
+bool isIndexName(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    for (const IndexInfo &info : stockIndexInfos) {
+        if (trimmed == QString::fromUtf8(info.name))
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 using StockNodes = std::unordered_map<QString, Stock>;

@@ -94,6 +94,9 @@ struct IndexInfo
     const char *pinying;
 };
 extern const IndexInfo stockIndexInfos[7];
+// Whether name is the name of one of those indexes. The views tell an index
+// by its name: 科创50 carries 000688, the digits of a stock.
+bool isIndexName(const QString &name);
 
 // The index record of a quote-stream index id: 60001 and 60002 "SH999999",
 // 60003 "SH000688", 60004 "SZ399001", 60005 "SH399905", 60006 "SH000852",

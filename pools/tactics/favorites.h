@@ -270,10 +270,11 @@ public:
 
     // The node object of a pool or stock node (pools recursively); an empty
     // object for anything else. A stock's note and trades come from its
-    // pool's table.
-    static QJsonObject nodeToJson(QTreeWidgetItem *node);
+    // pool's table; unread (when not null) counts the stocks whose row
+    // could not be read.
+    static QJsonObject nodeToJson(QTreeWidgetItem *node, int *unread = nullptr);
     // The document of one pool.
-    static QJsonObject buildPoolJson(QTreeWidgetItem *pool);
+    static QJsonObject buildPoolJson(QTreeWidgetItem *pool, int *unread = nullptr);
     // SHA-256 of the document's compact JSON (keys sorted), 64 lower-case
     // hex characters.
     static QString poolHash(QTreeWidgetItem *pool);
@@ -291,12 +292,13 @@ public:
     static QString checkShareInput(ShareDialogInput &input);
     // The body of the share request: title, summary, password (only when
     // set), pool_json, pool_hash. The password is sent once, never stored.
-    static QJsonObject shareRequestBody(QTreeWidgetItem *pool, const ShareDialogInput &input);
+    static QJsonObject shareRequestBody(QTreeWidgetItem *pool, const ShareDialogInput &input, int *unread = nullptr);
     // The share dialog for pool, run modally; false when it was not
     // accepted.
     bool askShareInput(QTreeWidgetItem *pool, ShareDialogInput &input);
 
-    // 分享策略池, 同步分享, 取消分享 on the current pool. While a request
+    // 分享策略池, 同步分享, 取消分享 on the current pool. A pool whose
+    // stocks cannot all be read is not sent. While a request
     // waits the tree takes no input; afterwards the pool is found again by
     // its id, and one that is gone gets no write (the user still sees the
     // request's result).
@@ -348,8 +350,10 @@ public:
     void exportPoolTree(CustomTreeWidgetItem *pool);
     void exportCsv(CustomTreeWidgetItem *pool);
     // The records of node and everything below it, depth first, node at
-    // level; a stock's plan and trades from its pool's table.
-    static void gatherTreeRecords(QTreeWidgetItem *node, int level, QVector<PoolTreeRecord> &out);
+    // level; a stock's plan and trades from its pool's table. unread (when
+    // not null) counts the stocks whose row could not be read.
+    static void gatherTreeRecords(QTreeWidgetItem *node, int level, QVector<PoolTreeRecord> &out,
+                                  int *unread = nullptr);
     // 导入策略池: asks for a file and imports it by its kind.
     void importStrategyFile();
     // The imports after a file's header; false when the data is damaged

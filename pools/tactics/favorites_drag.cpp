@@ -7,6 +7,7 @@
 #include "dragpayloads.h"
 #include "globals.h"
 #include "prompts.h"
+#include "stocktable.h"
 
 #include <QApplication>
 #include <QDate>
@@ -384,7 +385,8 @@ bool Favorites::dropStock(QDropEvent *event, QTreeWidgetItem *target)
         Prompts::instance().warning(this, tipTitle(), rootPoolRefusal());
         return false;
     }
-    if (stock.code.size() != 6 || !isDayText(stock.date))
+    // An index's bar carries the digits of a stock: 科创50 would add 000688.
+    if (stock.code.size() != 6 || !isDayText(stock.date) || isIndexName(stock.name))
         return false;
     QString name = lookupStockName(stock.code);
     if (name.isEmpty())

@@ -31,14 +31,28 @@ QString leafTable(const CustomTreeWidgetItem *leaf)
     return pool && !pool->isStock ? poolTableName(pool->id) : QString();
 }
 
-QString storedTrades(const QString &table, int rowId)
+// The trades stored in the leaf's row. False, with the reason, when they
+// cannot be read: the dialog stores its box, so an empty box shown in their
+// place would replace them.
+bool storedTrades(const QString &table, int rowId, QString &trades, QString &error)
 {
-    if (!isPoolTableName(table))
-        return QString();
+    if (!isPoolTableName(table)) {
+        error = QStringLiteral("该股票不在任何策略池中");
+        return false;
+    }
     QSqlQuery query(favDb);
     query.prepare(QStringLiteral("select trades from ") + table + QStringLiteral(" where id=?"));
     query.addBindValue(rowId);
-    return query.exec() && query.next() ? query.value(0).toString() : QString();
+    if (!query.exec()) {
+        error = query.lastError().text();
+        return false;
+    }
+    if (!query.next()) {
+        error = QStringLiteral("该股票的记录已不在策略池中");
+        return false;
+    }
+    trades = query.value(0).toString();
+    return true;
 }
 
 } // namespace
@@ -132,6 +146,12 @@ bool Favorites::applyStockEdit(CustomTreeWidgetItem *leaf, const StockEditInput 
             prompts.warning(this, error, QStringLiteral("更新数据库失败：%1").arg(update.lastError().text()));
             return false;
         }
+        // A row deleted meanwhile takes no update: the leaf would show a
+        // change the next start does not.
+        if (update.numRowsAffected() != 1) {
+            prompts.warning(this, error, QStringLiteral("更新数据库失败：该股票的记录已不在策略池中"));
+            return false;
+        }
     }
 
     leaf->code = code;
@@ -156,6 +176,13 @@ bool Favorites::applyStockEdit(CustomTreeWidgetItem *leaf, const StockEditInput 
 
 int Favorites::showEditStockDialog(CustomTreeWidgetItem *leaf)
 {
+    QString storedText;
+    QString readError;
+    if (!storedTrades(leafTable(leaf), leaf->id, storedText, readError)) {
+        Prompts::instance().warning(this, QStringLiteral("错误"),
+                                    QStringLiteral("无法读取该股票的交易记录，未打开修改窗口：\n%1").arg(readError));
+        return QDialog::Rejected;
+    }
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("editStockDialog"));
     dialog.setWindowTitle(QStringLiteral("修改股票"));
@@ -233,7 +260,7 @@ int Favorites::showEditStockDialog(CustomTreeWidgetItem *leaf)
     auto *trades = new QPlainTextEdit(&dialog);
     trades->setObjectName(QStringLiteral("editStockTrades"));
     trades->setPlaceholderText(QStringLiteral("给股票批量添加交易记录请先学习添加教程！"));
-    trades->setPlainText(storedTrades(leafTable(leaf), leaf->id));
+    trades->setPlainText(storedText);
     trades->setMinimumHeight(uiScaled(140));
     layout->addWidget(trades);
 

@@ -78,14 +78,21 @@ QString poolTableCreateStatement(const QString &table)
 
 bool fetchStockRecord(QSqlDatabase db, const QString &table, int rowId, StockRecord &record)
 {
+    return readStockRecord(db, table, rowId, record) == StockRowRead::Found;
+}
+
+StockRowRead readStockRecord(QSqlDatabase db, const QString &table, int rowId, StockRecord &record)
+{
     if (!isPoolTableName(table))
-        return false;
+        return StockRowRead::Failed;
     QSqlQuery query(db);
     query.prepare(QStringLiteral("SELECT code,name,startday,endday,starttime,endtime,trades,plan,mark_color FROM ") + table
                   + QStringLiteral(" WHERE id=?"));
     query.addBindValue(rowId);
-    if (!query.exec() || !query.next())
-        return false;
+    if (!query.exec())
+        return StockRowRead::Failed;
+    if (!query.next())
+        return StockRowRead::Missing;
     record.code = query.value(0).toString();
     record.name = query.value(1).toString();
     record.startDay = query.value(2).toString();
@@ -95,7 +102,7 @@ bool fetchStockRecord(QSqlDatabase db, const QString &table, int rowId, StockRec
     record.trades = query.value(6).toString();
     record.plan = query.value(7).toString();
     record.markColor = query.value(8).toString();
-    return true;
+    return StockRowRead::Found;
 }
 
 bool Favorites::ensurePoolTable(QSqlDatabase db, const QString &table)

@@ -50,3 +50,9 @@ struct StockRecord
 // Reads row rowId of table; false (record untouched) when the statement
 // fails or no row comes back.
 bool fetchStockRecord(QSqlDatabase db, const QString &table, int rowId, StockRecord &record);
+
+// The same, telling a row that is not there from one that could not be read
+// (a locked or damaged store): what copies a pool out must not pass the
+// second off as a stock without note and trades.
+enum class StockRowRead { Found, Missing, Failed };
+StockRowRead readStockRecord(QSqlDatabase db, const QString &table, int rowId, StockRecord &record);

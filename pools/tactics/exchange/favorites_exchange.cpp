@@ -68,11 +68,22 @@ QString withSuffix(const QString &path, const QStringList &kept, const QString &
     return path + suffix;
 }
 
-// The plan and trades of a leaf's row; false when it has no pool or row.
-bool leafRow(CustomTreeWidgetItem *leaf, StockRecord &record)
+// The plan and trades of a leaf's row; Missing when it has no pool or row.
+StockRowRead leafRow(CustomTreeWidgetItem *leaf, StockRecord &record)
 {
     auto *pool = treeNode(leaf->parent());
-    return pool && !pool->isStock && fetchStockRecord(favDb, poolTableName(pool->id), leaf->id, record);
+    if (!pool || pool->isStock)
+        return StockRowRead::Missing;
+    return readStockRecord(favDb, poolTableName(pool->id), leaf->id, record);
+}
+
+// An export that could not read every stock's note and trades writes
+// nothing: a file without them would pass for the user's copy of the pool.
+void warnUnreadExport(QWidget *parent, int unread)
+{
+    Prompts::instance().warning(
+        parent, kError,
+        QStringLiteral("导出失败：有%1只股票的记录（战法说明、交易记录）无法读取，未写入文件。\n请稍后重试。").arg(unread));
 }
 
 // The pool's own stock leaves, in order.
@@ -233,7 +244,7 @@ bool Favorites::finishImport(bool failed, QList<QTreeWidgetItem *> &created)
 
 // ---- list and tree files ----
 
-void Favorites::gatherTreeRecords(QTreeWidgetItem *item, int level, QVector<PoolTreeRecord> &out)
+void Favorites::gatherTreeRecords(QTreeWidgetItem *item, int level, QVector<PoolTreeRecord> &out, int *unread)
 {
     auto *node = treeNode(item);
     if (!node)
@@ -248,19 +259,24 @@ void Favorites::gatherTreeRecords(QTreeWidgetItem *item, int level, QVector<Pool
         record.date = node->date;
         auto *pool = treeNode(node->parent());
         StockRecord row;
-        if (!pool || pool->isStock)
+        const StockRowRead read = pool && !pool->isStock
+                                      ? readStockRecord(favDb, poolTableName(pool->id), node->id, row)
+                                      : StockRowRead::Missing;
+        if (!pool || pool->isStock) {
             qDebug() << "导出股票plan/trades失败: parent为null, code=" << node->code;
-        else if (!fetchStockRecord(favDb, poolTableName(pool->id), node->id, row))
+        } else if (read != StockRowRead::Found) {
             qDebug() << "导出股票plan/trades失败: fetchStockRecord失败, table=" << poolTableName(pool->id)
                      << " id=" << node->id;
-        else {
+            if (read == StockRowRead::Failed && unread)
+                ++*unread;
+        } else {
             record.plan = row.plan;
             record.trades = row.trades;
         }
     }
     out.append(record);
     for (int i = 0; i < node->childCount(); ++i)
-        gatherTreeRecords(node->child(i), level + 1, out);
+        gatherTreeRecords(node->child(i), level + 1, out, unread);
 }
 
 void Favorites::exportPoolList(CustomTreeWidgetItem *pool)
@@ -272,10 +288,17 @@ void Favorites::exportPoolList(CustomTreeWidgetItem *pool)
     QList<CustomTreeWidgetItem *> leaves;
     collectStockLeaves(pool, leaves);
     QVector<PoolListRecord> records;
+    int unread = 0;
     for (CustomTreeWidgetItem *leaf : qAsConst(leaves)) {
         StockRecord row;
-        if (leafRow(leaf, row))
+        const StockRowRead read = leafRow(leaf, row);
+        if (read == StockRowRead::Found)
             records.append({leaf->date, leaf->code, row.plan, row.trades});
+        unread += read == StockRowRead::Failed ? 1 : 0;
+    }
+    if (unread > 0) {
+        warnUnreadExport(this, unread);
+        return;
     }
     const QByteArray bytes = poolListFileBytes(records);
     const QString poolName = pool->name;
@@ -296,7 +319,12 @@ void Favorites::exportPoolTree(CustomTreeWidgetItem *pool)
         return;
     }
     QVector<PoolTreeRecord> records;
-    gatherTreeRecords(pool, 0, records);
+    int unread = 0;
+    gatherTreeRecords(pool, 0, records, &unread);
+    if (unread > 0) {
+        warnUnreadExport(this, unread);
+        return;
+    }
     const QString shown = pool->text(0);
     Prompts &prompts = Prompts::instance();
     if (records.isEmpty())
@@ -602,11 +630,19 @@ void Favorites::exportCsv(CustomTreeWidgetItem *pool)
     }
     QByteArray bytes = csvFileStart();
     const QList<CustomTreeWidgetItem *> leaves = directLeaves(pool);
+    int unread = 0;
     for (CustomTreeWidgetItem *leaf : leaves) {
         StockRecord row;
-        // A plan that cannot be read leaves its cell empty.
-        const QString plan = leafRow(leaf, row) ? plainPlan(row.plan) : QString();
+        // A leaf without a row has no plan; one whose row cannot be read
+        // fails the export.
+        const StockRowRead read = leafRow(leaf, row);
+        unread += read == StockRowRead::Failed ? 1 : 0;
+        const QString plan = read == StockRowRead::Found ? plainPlan(row.plan) : QString();
         bytes += csvLine(leaf->date, leaf->code, csvStockName(leaf->name), plan);
+    }
+    if (unread > 0) {
+        warnUnreadExport(this, unread);
+        return;
     }
     const QString poolName = pool->name;
     if (leaves.isEmpty()) {

@@ -136,7 +136,7 @@ QString stockJsonName(const CustomTreeWidgetItem *leaf)
 
 } // namespace
 
-QJsonObject Favorites::nodeToJson(QTreeWidgetItem *item)
+QJsonObject Favorites::nodeToJson(QTreeWidgetItem *item, int *unread)
 {
     auto *node = treeNode(item);
     if (!node)
@@ -144,7 +144,7 @@ QJsonObject Favorites::nodeToJson(QTreeWidgetItem *item)
     if (!node->isStock) {
         QJsonArray children;
         for (int i = 0; i < node->childCount(); ++i)
-            children.append(nodeToJson(node->child(i)));
+            children.append(nodeToJson(node->child(i), unread));
         return QJsonObject{{QStringLiteral("node_type"), QStringLiteral("folder")},
                            {QStringLiteral("name"), node->name},
                            {QStringLiteral("note"), node->desc},
@@ -157,7 +157,10 @@ QJsonObject Favorites::nodeToJson(QTreeWidgetItem *item)
         QSqlQuery query(favDb);
         query.prepare(QStringLiteral("SELECT plan, trades FROM ") + table + QStringLiteral(" WHERE id=?"));
         query.addBindValue(node->id);
-        if (query.exec() && query.next()) {
+        if (!query.exec()) {
+            if (unread)
+                ++*unread;
+        } else if (query.next()) {
             if (note.isEmpty())
                 note = query.value(0).toString();
             trades = query.value(1).toString();
@@ -171,16 +174,34 @@ QJsonObject Favorites::nodeToJson(QTreeWidgetItem *item)
                        {QStringLiteral("trades"), trades}};
 }
 
-QJsonObject Favorites::buildPoolJson(QTreeWidgetItem *pool)
+QJsonObject Favorites::buildPoolJson(QTreeWidgetItem *pool, int *unread)
 {
-    return QJsonObject{{QStringLiteral("schema_version"), 1}, {QStringLiteral("root"), nodeToJson(pool)}};
+    return QJsonObject{{QStringLiteral("schema_version"), 1}, {QStringLiteral("root"), nodeToJson(pool, unread)}};
 }
+
+namespace {
+
+QString poolJsonHash(const QJsonObject &document)
+{
+    // Qt 5 keeps object keys sorted, so the compact text is canonical.
+    const QByteArray text = QJsonDocument(document).toJson(QJsonDocument::Compact);
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+}
+
+// What a share or a sync that could not read every stock says: the
+// server's copy would lose their notes and trades.
+QString unreadShareText(const QString &what, int unread)
+{
+    return QStringLiteral("%1失败：有%2只股票的记录（战法说明、交易记录）无法读取，未发送。\n请稍后重试。")
+        .arg(what)
+        .arg(unread);
+}
+
+} // namespace
 
 QString Favorites::poolHash(QTreeWidgetItem *pool)
 {
-    // Qt 5 keeps object keys sorted, so the compact text is canonical.
-    const QByteArray text = QJsonDocument(buildPoolJson(pool)).toJson(QJsonDocument::Compact);
-    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+    return poolJsonHash(buildPoolJson(pool));
 }
 
 QString Favorites::checkShareInput(ShareDialogInput &input)
@@ -195,12 +216,13 @@ QString Favorites::checkShareInput(ShareDialogInput &input)
     return QString();
 }
 
-QJsonObject Favorites::shareRequestBody(QTreeWidgetItem *pool, const ShareDialogInput &input)
+QJsonObject Favorites::shareRequestBody(QTreeWidgetItem *pool, const ShareDialogInput &input, int *unread)
 {
+    const QJsonObject document = buildPoolJson(pool, unread);
     QJsonObject body{{QStringLiteral("title"), input.title},
                      {QStringLiteral("summary"), input.summary},
-                     {QStringLiteral("pool_json"), buildPoolJson(pool)},
-                     {QStringLiteral("pool_hash"), poolHash(pool)}};
+                     {QStringLiteral("pool_json"), document},
+                     {QStringLiteral("pool_hash"), poolJsonHash(document)}};
     if (!input.password.isEmpty())
         body.insert(QStringLiteral("password"), input.password);
     return body;
@@ -311,7 +333,13 @@ void Favorites::sharePool()
     pool = poolById(poolId);
     if (!pool)
         return;
-    const ShareAnswer answer = shareRequest(this, QStringLiteral("api/shares"), "POST", shareRequestBody(pool, input));
+    int unread = 0;
+    const QJsonObject body = shareRequestBody(pool, input, &unread);
+    if (unread > 0) {
+        prompts.warning(this, kTitle, unreadShareText(QStringLiteral("分享"), unread));
+        return;
+    }
+    const ShareAnswer answer = shareRequest(this, QStringLiteral("api/shares"), "POST", body);
     if (answer.treeGone)
         return;
     const QString noShareId = QStringLiteral("分享失败：服务端未返回share_id");
@@ -365,8 +393,14 @@ void Favorites::syncSharedPool()
         pool->setData(0, key.second, xmlSafeText(text));
         body.insert(key.first, text);
     }
-    body.insert(QStringLiteral("pool_json"), buildPoolJson(pool));
-    body.insert(QStringLiteral("pool_hash"), poolHash(pool));
+    int unread = 0;
+    const QJsonObject document = buildPoolJson(pool, &unread);
+    if (unread > 0) {
+        prompts.warning(this, kTitle, unreadShareText(QStringLiteral("同步"), unread));
+        return;
+    }
+    body.insert(QStringLiteral("pool_json"), document);
+    body.insert(QStringLiteral("pool_hash"), poolJsonHash(document));
 
     const ShareAnswer update = shareRequest(this, path, "PUT", body);
     if (update.treeGone)

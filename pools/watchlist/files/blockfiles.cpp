@@ -61,9 +61,11 @@ QStringList importBlockFile(const QString &path, QString *error)
     if (error)
         error->clear();
     QStringList lines;
-    if (!readTrimmedLines(path, &lines)) {
+    bool tooLarge = false;
+    if (!readTrimmedLines(path, &lines, kMaxBlockFileBytes, &tooLarge)) {
         if (error)
-            *error = QStringLiteral("无法打开文件：%1").arg(QFileInfo(path).fileName());
+            *error = (tooLarge ? QStringLiteral("文件过大：%1") : QStringLiteral("无法打开文件：%1"))
+                         .arg(QFileInfo(path).fileName());
         return codes;
     }
     // A set finds repeats: a big file reads in time linear in its size.

@@ -14,9 +14,13 @@ class QWidget;
 // characters are its code when they are six characters starting with 6, 0
 // or 3; else the first such six-digit run in the line. A code whose market
 // digit or prefix names another exchange ("1000001", "SH000001": 上证指数)
-// is an index and taken for no stock. On failure the list
-// is empty and *error says why ("无法打开文件：<name>", "未解析到有效股票代码").
+// is an index and taken for no stock. On failure the list is empty and
+// *error says why ("无法打开文件：<name>", "文件过大：<name>",
+// "未解析到有效股票代码"). A file over kMaxBlockFileBytes is not read.
 QStringList importBlockFile(const QString &path, QString *error);
+
+// Far past any real block file (a line a code, that is some 1.8 million).
+constexpr qint64 kMaxBlockFileBytes = 16 * 1024 * 1024;
 
 // Writes the codes (trimmed, each once) as 通达信 lines (ths false; codes
 // without a block line skipped) or bare 同花顺 codes, each line ended by

@@ -81,14 +81,31 @@ QStringList trimmedTextLines(const QString &text)
     return lines;
 }
 
-bool readTrimmedLines(const QString &path, QStringList *lines)
+bool readTrimmedLines(const QString &path, QStringList *lines, qint64 maxBytes, bool *tooLarge)
 {
     lines->clear();
+    if (tooLarge)
+        *tooLarge = false;
     // Not in text mode: a lone CR must reach the splitter.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QTextStream in(&file);
+    if (maxBytes < 0) {
+        QTextStream in(&file);
+        in.setCodec("UTF-8");
+        *lines = trimmedTextLines(in.readAll());
+        return true;
+    }
+    // A device that never ends says nothing of its size: read one byte past.
+    QByteArray bytes;
+    if (file.size() <= maxBytes)
+        bytes = file.read(maxBytes + 1);
+    if (file.size() > maxBytes || bytes.size() > maxBytes) {
+        if (tooLarge)
+            *tooLarge = true;
+        return false;
+    }
+    QTextStream in(&bytes, QIODevice::ReadOnly);
     in.setCodec("UTF-8");
     *lines = trimmedTextLines(in.readAll());
     return true;

@@ -37,8 +37,10 @@ QString poolFilePath(const QString &blockName);
 QStringList trimmedTextLines(const QString &text);
 
 // trimmedTextLines of a text file (UTF-8 unless a byte-order mark says
-// otherwise). False when the file cannot be opened.
-bool readTrimmedLines(const QString &path, QStringList *lines);
+// otherwise). False when the file cannot be opened, or holds more than
+// maxBytes when that is not negative (then *tooLarge is set and nothing is
+// kept).
+bool readTrimmedLines(const QString &path, QStringList *lines, qint64 maxBytes = -1, bool *tooLarge = nullptr);
 
 // The codes of a pool file in order, at most maxCount (no limit when
 // maxCount ≤ 0). Each line is trimmed (CR, LF and blanks cost no code);

@@ -159,6 +159,11 @@ bool GlobalFavoritePanel::dropFavStock(const QMimeData *data, int pool)
     FavStockPayload payload;
     if (!readFavStockPayload(data, &payload) || payload.code.size() != 6)
         return false;
+    // An index's bar carries the digits of a stock: 科创50 would add 000688.
+    if (isIndexName(payload.name)) {
+        Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("无效的股票代码：%1").arg(payload.code));
+        return false;
+    }
     if (!validPool(pool))
         pool = choosePool(active);
     return pool >= 0 && addCodeToPool(pool, payload.code);

@@ -10,6 +10,7 @@
 #include "poolscale.h"
 #include "pooltable.h"
 #include "prompts.h"
+#include "stocktable.h"
 #include "svgicons.h"
 #include "watchpoolfiles.h"
 
@@ -691,7 +692,14 @@ bool ActiveFavoriteSidePopup::dropFavStock(QDropEvent *event)
     FavStockPayload payload;
     if (block.isEmpty() || !readFavStockPayload(event->mimeData(), &payload))
         return false;
-    if (payload.code.size() != 6 || !addStock(payload.code))
+    if (payload.code.size() != 6)
+        return false;
+    // An index's bar carries the digits of a stock: 科创50 would add 000688.
+    if (isIndexName(payload.name)) {
+        Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("无效的股票代码：%1").arg(payload.code));
+        return false;
+    }
+    if (!addStock(payload.code))
         return false;
     event->setDropAction(Qt::CopyAction);
     event->acceptProposedAction();

@@ -311,6 +311,10 @@ private slots:
         QTest::newRow("no day") << "池二" << favStockPayload("300750", "宁德时代", "") << "" << "";
         QTest::newRow("five characters") << "池二" << favStockPayload("30075", "宁德时代", "2024-05-09") << "" << "";
         QTest::newRow("not JSON") << "池二" << QByteArray("300750") << "" << "";
+        // An index chart's bar carries the index's digits: 上证指数 is not 平安银行.
+        QTest::newRow("index bar") << "池二" << favStockPayload("000001", "上证指数", "2024-05-09") << "" << "";
+        QTest::newRow("stock of the same digits") << "池二" << favStockPayload("000001", "平安银行", "2024-05-09")
+                                                  << "2024-05-09 平安银行" << "";
     }
     void stockDrop()
     {

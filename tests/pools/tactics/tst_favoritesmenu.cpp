@@ -1,4 +1,5 @@
 #include "customtreewidgetitem.h"
+#include "databaselock.h"
 #include "desktopservices.h"
 #include "favfixture.h"
 #include "favstore.h"
@@ -560,6 +561,67 @@ private slots:
                                     "b|2024-05-06 09:35|10.5|100", "2024-05-06 浦发银行", "宁德时代",
                                     "股票代码不存在"}));
         QCOMPARE(leaf->text(0), QStringLiteral("2024-05-06 宁德时代"));
+    }
+
+    // The dialog shows the stored trades and 确定 stores the box with the
+    // row: a box that could not be filled is never stored over them, and
+    // a row deleted meanwhile is no change made. The user moves the day.
+    void editDialogStoresOnlyWhatItRead_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("dialogs");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("leaf");
+        QTest::addColumn<QString>("message");
+        const QString trades = QStringLiteral("b|2024-05-06 09:35|10.5|100");
+        QTest::newRow("trades read: the new day is stored with them")
+            << "" << 1 << "2024-05-09" + trades << "2024-05-09 浦发银行" << "";
+        QTest::newRow("store locked as the dialog opens: no dialog, nothing changes")
+            << "lock" << 0 << "2024-05-06" + trades << "2024-05-06 浦发银行" << "交易记录";
+        QTest::newRow("row deleted while the dialog is open: the leaf keeps its day")
+            << "delete" << 1 << "" << "2024-05-06 浦发银行" << "已不在策略池中";
+    }
+    void editDialogStoresOnlyWhatItRead()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, dialogs);
+        QFETCH(QString, row);
+        QFETCH(QString, leaf);
+        QFETCH(QString, message);
+        FavHost host;
+        ScriptedPrompts prompts;
+        QSignalSpy chart(host.tree, &Favorites::tellChart);
+        auto *node = find(host.tree, QStringLiteral("2024-05-06 浦发银行"));
+        const int rowId = node->id;
+        std::unique_ptr<DatabaseLock> lock;
+        if (meanwhile == QLatin1String("lock")) {
+            lock = std::make_unique<DatabaseLock>(favDb.databaseName(), favDb);
+            QVERIFY(lock->locked);
+        }
+        int opened = 0;
+        host.tree->onDialog = [&](QDialog *dialog) {
+            ++opened;
+            lock.reset();
+            if (meanwhile == QLatin1String("delete"))
+                exec(QStringLiteral("delete from Folder1 where id=%1").arg(rowId));
+            dialog->findChild<QDateEdit *>(QStringLiteral("editStockDate"))->setDate(QDate(2024, 5, 9));
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("确定"))
+                    b->click();
+            return dialog->result();
+        };
+        host.tree->showEditStockDialog(node);
+        lock.reset();
+        const QStringList stored =
+            column(QStringLiteral("select startday||trades from Folder1 where id=%1").arg(rowId));
+        QCOMPARE(stored.value(0), row);
+        QCOMPARE(node->text(0), leaf);
+        QCOMPARE(opened, dialogs);
+        QCOMPARE(chart.count(), message.isEmpty() ? 1 : 0);
+        if (!message.isEmpty()) {
+            QCOMPARE(messages(prompts).size(), 1);
+            QVERIFY2(messages(prompts).first().contains(message), qPrintable(messages(prompts).first()));
+        }
     }
 
     // The dialog's two links take the link colour of the skin's palette.

@@ -1,4 +1,5 @@
 #include "customtreewidgetitem.h"
+#include "databaselock.h"
 #include "diskfull.h"
 #include "favfixture.h"
 #include "favstore.h"
@@ -811,6 +812,59 @@ private slots:
                                                                             : QStringLiteral("No space left on device");
         const QString shown = messages(prompts).value(messages(prompts).size() - 1);
         QVERIFY2(shown.endsWith(QStringLiteral("\n错误信息：") + reason), qPrintable(shown));
+    }
+
+    // An export reads every stock's note and trades: while the store cannot
+    // be read (another program holds it) nothing is written over the file
+    // the user keeps, and no file is asked for; once it can, the file comes.
+    void exportsOfUnreadableRowsWriteNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("locked");
+        for (const char *kind : {"list", "tree", "csv"}) {
+            QTest::addRow("%s, store locked", kind) << QString::fromLatin1(kind) << true;
+            QTest::addRow("%s, store readable", kind) << QString::fromLatin1(kind) << false;
+        }
+    }
+    void exportsOfUnreadableRowsWriteNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, locked);
+        const QHash<QString, QString> suffix{{"list", ".dat"}, {"tree", ".st"}, {"csv", ".csv"}};
+        const QString path = programFile(QStringLiteral("out") + suffix.value(kind));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("an older file the user keeps");
+        }
+        FavHost host;
+        ScriptedPrompts prompts;
+        auto *pool = find(host.tree, QStringLiteral("源"));
+        host.tree->setCurrentItem(pool);
+        std::unique_ptr<DatabaseLock> lock;
+        if (locked) {
+            lock = std::make_unique<DatabaseLock>(favDb.databaseName(), favDb);
+            QVERIFY(lock->locked);
+        }
+        prompts.queuePath(path);
+        if (kind == QLatin1String("list"))
+            host.tree->exportPoolList(pool);
+        else if (kind == QLatin1String("tree"))
+            host.tree->exportPoolTree(pool);
+        else
+            host.tree->exportCsv(pool);
+        lock.reset();
+        const QByteArray bytes = readFile(path);
+        const QString shown = messages(prompts).value(messages(prompts).size() - 1);
+        if (locked) {
+            QCOMPARE(bytes, QByteArray("an older file the user keeps"));
+            QVERIFY2(shown.startsWith(QStringLiteral("错误:导出失败")), qPrintable(shown));
+            QCOMPARE(prompts.calls(ScriptedPrompts::SaveFileCall).size(), 0);
+        } else {
+            QVERIFY2(bytes.contains(kind == QLatin1String("csv") ? QByteArray("突破") : QByteArray("b\0|\0")),
+                     bytes.left(200).toHex().constData());
+            QVERIFY2(shown.startsWith(QStringLiteral("提示:")), qPrintable(shown));
+        }
     }
 
     // Block import: the acceptance rules, the day from the pool's name, one

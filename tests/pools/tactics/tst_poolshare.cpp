@@ -1,3 +1,4 @@
+#include "databaselock.h"
 #include "debugcapture.h"
 #include "fakewebapi.h"
 #include "favfixture.h"
@@ -570,6 +571,65 @@ private slots:
         QCOMPARE(prompts.calls(ScriptedPrompts::ConfirmCall).first().title, QStringLiteral("取消分享"));
         QCOMPARE(prompts.calls(ScriptedPrompts::ConfirmCall).first().text, QStringLiteral("确认取消分享？"));
         QCOMPARE(api->requests().size(), 0);
+    }
+
+    // The pool sent carries every stock's note and trades: while the store
+    // cannot be read (another program holds it) a share or a sync sends no
+    // pool, says why and leaves the pool as it was; once it can, it goes.
+    void poolsWhoseStocksCannotBeReadAreNotSent_data()
+    {
+        QTest::addColumn<bool>("sync");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("share, store locked") << false << true;
+        QTest::newRow("share, store readable") << false << false;
+        QTest::newRow("sync, store locked") << true << true;
+        QTest::newRow("sync, store readable") << true << false;
+    }
+    void poolsWhoseStocksCannotBeReadAreNotSent()
+    {
+        QFETCH(bool, sync);
+        QFETCH(bool, locked);
+        if (sync)
+            writeTreeFile(shareTree(sharedAttrs()));
+        api->setRoute(QStringLiteral("api/shares"), reply(200, "{\"share_id\":\"abc\"}"), "POST");
+        api->setRoute(QStringLiteral("api/shares/abc"), reply(200, "{}"), "GET");
+        api->setRoute(QStringLiteral("api/shares/abc"), reply(200, "{}"), "PUT");
+        FavHost host;
+        ScriptedPrompts prompts;
+        auto *root = find(host.tree, QStringLiteral("根"));
+        root->setData(0, ShareDirtyRole, sync);
+        host.tree->setCurrentItem(root);
+        host.tree->onDialog = answerDialog(QStringLiteral("我的池"), QString(), false, QString());
+        const QByteArray before = readFile(treeFile());
+        std::unique_ptr<DatabaseLock> lock;
+        if (locked) {
+            lock = std::make_unique<DatabaseLock>(favDb.databaseName(), favDb);
+            QVERIFY(lock->locked);
+        }
+        if (sync)
+            host.tree->syncSharedPool();
+        else
+            host.tree->sharePool();
+        lock.reset();
+        const QString sending = sync ? QStringLiteral("PUT /api/shares/abc") : QStringLiteral("POST /api/shares");
+        QStringList sent;
+        for (const FakeWebApi::Request &request : api->requests())
+            sent << requestLine(request);
+        if (!locked) {
+            QVERIFY2(sent.contains(sending), qPrintable(sent.join(", ")));
+            const QJsonObject stock = bodyOf(api->lastRequest())
+                                          .value("pool_json").toObject().value("root").toObject()
+                                          .value("children").toArray().at(0).toObject()
+                                          .value("children").toArray().at(0).toObject();
+            QCOMPARE(stock.value("trades").toString(), QStringLiteral("b|2024-05-06 09:31|10.5|100"));
+            return;
+        }
+        QVERIFY2(!sent.contains(sending), qPrintable(sent.join(", ")));
+        QCOMPARE(messages(prompts).size(), 1);
+        QVERIFY2(messages(prompts).first().contains(QStringLiteral("无法读取")), qPrintable(messages(prompts).first()));
+        QCOMPARE(root->data(0, SharedRole).toBool(), sync);
+        QCOMPARE(root->data(0, ShareDirtyRole).toBool(), sync);
+        QCOMPARE(readFile(treeFile()), before);
     }
 
     // The share id is one path segment of "api/shares/<id>" in every

@@ -128,6 +128,29 @@ private slots:
         QCOMPARE(error, QStringLiteral("无法打开文件：gone.blk"));
     }
 
+    // A wrong pick, far past any real block file, is not read: a code at its
+    // head is not imported. At the limit it still reads.
+    void sizeLimit_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a byte past the limit") << kMaxBlockFileBytes + 1 << QStringList() << "文件过大：big.blk";
+        QTest::newRow("at the limit") << kMaxBlockFileBytes << QStringList{"600000"} << "";
+    }
+    void sizeLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(QStringList, codes);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        QFile big(writeFile(dir, "big.blk", "1600000\r\n"));
+        QVERIFY(big.resize(size)); // zero bytes after the line, no disk spent
+        QString got;
+        QCOMPARE(importBlockFile(big.fileName(), &got), codes);
+        QCOMPARE(got, error);
+    }
+
     void summary_data()
     {
         QTest::addColumn<int>("added");
@@ -503,6 +526,11 @@ private slots:
         QVERIFY(!dropOn(tableOf(*panel, 0)->viewport(), held.get()));
         QCOMPARE(messageTexts(prompts), QStringList{"股票已存在"});
         std::unique_ptr<QMimeData> fresh(mimeOf(FavStockMimeType, favStockPayload("000001", "", "")));
+        // 上证指数's bar carries 000001, the digits of 平安银行.
+        std::unique_ptr<QMimeData> index(mimeOf(FavStockMimeType, favStockPayload("000001", "上证指数", "")));
+        QVERIFY(!dropOn(tableOf(*panel, 0)->viewport(), index.get()));
+        QCOMPARE(loadPoolFile(QStringLiteral("qrfav_短线"), 0), QStringList{"600000"});
+        QCOMPARE(messageTexts(prompts), (QStringList{"股票已存在", "无效的股票代码：000001"}));
         QVERIFY(dropOn(panel->poolRecords().at(0).label, fresh.get()));
         QCOMPARE(loadPoolFile(QStringLiteral("qrfav_短线"), 0), (QStringList{"600000", "000001"}));
     }

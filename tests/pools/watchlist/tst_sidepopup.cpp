@@ -45,10 +45,10 @@ void sendKey(QWidget *w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifi
     QApplication::sendEvent(w, &press);
 }
 
-QMimeData *favStock(const QString &code)
+QMimeData *favStock(const QString &code, const QString &name = QString())
 {
     auto *mime = new QMimeData;
-    mime->setData(QString::fromLatin1(FavStockMimeType), favStockPayload(code, QString(), QString()));
+    mime->setData(QString::fromLatin1(FavStockMimeType), favStockPayload(code, name, QString()));
     return mime;
 }
 
@@ -479,19 +479,27 @@ private slots:
     void dropsOfAStock_data()
     {
         QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("added");
-        QTest::newRow("six characters") << "600519" << true;
-        QTest::newRow("five characters") << "60051" << false;
-        QTest::newRow("seven characters") << "6005190" << false;
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("six characters") << "600519" << "" << true << QStringList();
+        QTest::newRow("five characters") << "60051" << "" << false << QStringList();
+        QTest::newRow("seven characters") << "6005190" << "" << false << QStringList();
+        // A chart's bar of 科创50 carries 000688, the digits of a Shenzhen stock.
+        QTest::newRow("index bar") << "000688" << "科创50" << false << QStringList{"无效的股票代码：000688"};
+        QTest::newRow("stock of an index's digits") << "000688" << "国城矿业" << true << QStringList();
     }
     void dropsOfAStock()
     {
         QFETCH(QString, code);
+        QFETCH(QString, name);
         QFETCH(bool, added);
+        QFETCH(QStringList, messages);
+        ScriptedPrompts prompts;
         writePool(pool, {"600000"});
         auto popup = shownPopup();
         QVERIFY(popup);
-        std::unique_ptr<QMimeData> mime(favStock(code));
+        std::unique_ptr<QMimeData> mime(favStock(code, name));
         QWidget *vp = popup->table()->viewport();
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton,
                               Qt::NoModifier);
@@ -503,6 +511,10 @@ private slots:
         QApplication::sendEvent(vp, &drop);
         QCOMPARE(drop.isAccepted(), added);
         QCOMPARE(loadPoolFile(pool, 0), added ? (QStringList{"600000", code}) : QStringList{"600000"});
+        QStringList shown;
+        for (const ScriptedPrompts::Call &c : prompts.calls(ScriptedPrompts::MessageCall))
+            shown << c.text;
+        QCOMPARE(shown, messages);
     }
 
     void footerButtonsAtScaleOne()
