@@ -37,17 +37,6 @@ const QString keySideRatio = QStringLiteral("MainWindow/ActiveFavoriteSideRatio"
 const QString keySideBlock = QStringLiteral("MainWindow/ActiveFavoriteSideBlockName");
 const QString keySideDisplay = QStringLiteral("MainWindow/ActiveFavoriteSideDisplayName");
 
-// The chart views tell an index by its name: 科创50 carries 000688, the
-// digits of 国城矿业, so the digits alone would name the stock.
-bool namesAnIndex(const QString &name)
-{
-    for (const IndexInfo &info : stockIndexInfos) {
-        if (name == QString::fromUtf8(info.name))
-            return true;
-    }
-    return false;
-}
-
 QVariant storedValue(const QString &key, const QVariant &fallback)
 {
     return tradeSettings ? tradeSettings->value(key, fallback) : fallback;
@@ -390,7 +379,9 @@ void MainWindow::addCodeToActiveFavoritePool(const QString &code, const QString 
         return;
     }
     // A pool keeps stocks; an index is refused as the pool refuses 999999.
-    if (namesAnIndex(name.trimmed())) {
+    // The chart views tell an index by its name: 科创50 carries 000688, the
+    // digits of 国城矿业, so the digits alone would name the stock.
+    if (isIndexName(name)) {
         Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("无效的股票代码：%1").arg(trimmed));
         return;
     }
