@@ -157,6 +157,8 @@ public:
     // The day snapshot of modelDate into daySnapshotStocks and
     // daySnapshotHeader. False, with both emptied, when the download failed
     // or holds no whole record; a record cut short at the end is dropped.
+    // False with both as they were when refused (this thread is inside a
+    // request already): the lists are emptied only once the client is held.
     bool downloadDaySnapshot();
     // The stocks listed since the database was built ("api/newstock") into
     // stocks. False, with stocks untouched, for an empty or non-JSON reply.
@@ -166,7 +168,8 @@ public:
     // short-code list and fills daySnapshotStocks with every code and name
     // for the name matching. A failed or empty list changes no file and
     // leaves daySnapshotStocks empty: false, and no stock may be renamed.
-    // Each file is replaced whole or not at all.
+    // Refused (this thread is inside a request already): false, with
+    // daySnapshotStocks as it was. Each file is replaced whole or not at all.
     bool updateCodeListFiles();
     // The market breadth file into marketBreadthDays, then
     // getTableDataFinished(2). False, with nothing changed and no signal, for
