@@ -169,8 +169,9 @@ public:
     // stock is in the stock table, most limit-ups first.
     void loadLimitups(const QString &date);
     // Rebuilds out with the day's rows grouped by reason, largest group
-    // first, and rewrites limitupDaySummary for the day.
-    void loadLimitupGroups(const QString &date, std::vector<LimitupRow> &out);
+    // first, and rewrites limitupDaySummary for the day; returns that
+    // summary (the shared one may be today's again by the time it is read).
+    LimitupDaySummary loadLimitupGroups(const QString &date, std::vector<LimitupRow> &out);
     // 0: newest stored limit-up day; 1: newest day of table stopdown. Empty
     // when there is none, the table is missing or which is unknown.
     QString latestDate(int which);
@@ -185,8 +186,8 @@ public:
     void searchLimitupsByContent(const QStringList &words);
     // Sets the note of row id; true when a row changed.
     bool updateLimitupContent(const QString &content, int id);
-    // Loads the day's limit-up groups and stores the day's summary in table
-    // Energy once; true when the day is stored after.
+    // Loads the day's limit-up groups and stores the summary of that load in
+    // table Energy once; true when the day is stored after.
     bool insertEnergyDay(const QString &date);
 
     // --- ex-rights data and stock write-back (rightsstore.cpp, stockwriteback.cpp) ---
@@ -198,7 +199,7 @@ public:
     // stockTableLock and written after it is released.
 
     // daySnapshotStocks into stockinfo, the bigkline flags packed into one
-    // bit word (bit n = bigklineBitn). GUI thread.
+    // bit word (bit n = bigklineBitn). Refuses an empty snapshot. GUI thread.
     bool saveRealtime();
     // The running quotes of every loaded stock: price <- currentPrice,
     // low <- dayLow.
