@@ -224,7 +224,7 @@ void StockSqlMng::loadLimitups(const QString &date)
     limitupRows = std::move(rows);
 }
 
-void StockSqlMng::loadLimitupGroups(const QString &date, std::vector<LimitupRow> &out)
+LimitupDaySummary StockSqlMng::loadLimitupGroups(const QString &date, std::vector<LimitupRow> &out)
 {
     out.clear();
     QSqlQuery query(database());
@@ -233,7 +233,7 @@ void StockSqlMng::loadLimitupGroups(const QString &date, std::vector<LimitupRow>
     query.addBindValue(date);
     if (!query.exec()) {
         qDebug() << "Error: Fail to execute query." << query.lastError().text();
-        return;
+        return LimitupDaySummary();
     }
     std::vector<LimitupRow> rows;
     limitupRowFromQuery(query, rows);
@@ -284,6 +284,7 @@ void StockSqlMng::loadLimitupGroups(const QString &date, std::vector<LimitupRow>
     for (const auto &g : groups)
         for (size_t i : g)
             out.push_back(std::move(rows[i]));
+    return summary;
 }
 
 QString StockSqlMng::latestDate(int which)
@@ -525,11 +526,8 @@ bool StockSqlMng::insertEnergyDay(const QString &date)
     if (d.isEmpty())
         return false;
     std::vector<LimitupRow> groups;
-    loadLimitupGroups(d, groups);
-    LimitupDaySummary summary;
-    {
-        QMutexLocker lock(&todayLimitupMutex);
-        summary = limitupDaySummary;
-    }
+    // The summary of this load: today's list, refreshed on the web-API
+    // thread meanwhile, rewrites the shared one's reasons.
+    const LimitupDaySummary summary = loadLimitupGroups(d, groups);
     return ::insertEnergyDay(database(), d, summary);
 }
