@@ -360,6 +360,11 @@ public:
     bool isStockInfoRunning() const { return stockInfoRunning; }
     bool isEnergyRebuildRunning() const { return energyThread != nullptr; }
     bool willSaveStockTableOnClose() const { return saveStockTableOnClose; }
+    // The data update that runs now, named as its button is; empty for none.
+    // One runs at a time: they share the web client's requests from this
+    // thread (a second one is refused while one waits), the downloaded
+    // lists and the stock database's tables.
+    QString runningDataUpdate() const;
 public slots:
     void onSkipStartupAutoUpdateRequested();
     void checkgetdays();
@@ -383,9 +388,13 @@ public slots:
     void loadreson(const QString &path);
 private:
     void setupDataUpdates();
+    // True, with the user told which, when a data update runs already.
+    bool refuseWhileUpdating();
     void showAutoUpdateStep(const QString &text);
     bool autoUpdateCancelled() const { return !autoUpdateRunning || autoUpdateCancel || closeRequested; }
     bool storeLimitupDay(const QString &date);
+    // The closing words for the days whose energy row was not stored.
+    QString energyDaysMissingText() const;
     bool addNewStocks(QString *failure);
     void showUpdatedDataDate(const QString &date);
     // After the day's snapshot is stored: the stock table (and the limits
@@ -396,6 +405,15 @@ private:
     bool autoUpdateSkipped = false;
     bool dataUpdated = false;
     bool stockInfoRunning = false;
+    // Set for the whole of each run (autoUpdateRunning ends at a skip while
+    // the run still waits for its request).
+    bool startupUpdateActive = false;
+    bool modelUpdateRunning = false;
+    bool breadthUpdateRunning = false;
+    bool cleanUpRunning = false;
+    bool quotesUpdateRunning = false;
+    // Days of this refill (or start-up update) stored without their energy row.
+    QStringList energyDaysMissing;
     int pinyinUpdated = 0, pinyinTotal = 0, pinyinSkipped = 0;
     int xdxrInserted = 0, xdxrUpdated = 0, shareInserted = 0, shareUpdated = 0;
     HttpDownLoad *upgradeDownload = nullptr;
