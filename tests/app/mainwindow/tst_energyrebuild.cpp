@@ -4,6 +4,7 @@
 #include "fakewebapi.h"
 #include "loginharness.h"
 #include "mainwindow.h"
+#include "marketfile.h"
 #include "netcomm.h"
 #include "progresswindow.h"
 #include "stockdbfixture.h"
@@ -18,20 +19,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariant>
-#include <QtEndian>
 
 #include <memory>
 
 namespace {
 
-QByteArray marketRecord(qint32 day, qint32 up, qint32 down, qint32 limitUp, qint32 limitDown)
-{
-    QByteArray b(20, '\0');
-    const qint32 values[] = {day, up, down, limitUp, limitDown};
-    for (int i = 0; i < 5; ++i)
-        qToLittleEndian(values[i], b.data() + 4 * i);
-    return b;
-}
+using TestSupport::marketRecord;
 
 QString limitupInsert(const QString &date, const QString &name, const QString &reason, int count)
 {

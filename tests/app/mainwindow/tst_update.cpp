@@ -9,6 +9,7 @@
 #include "loginharness.h"
 #include "loginwindow.h"
 #include "mainwindow.h"
+#include "marketfile.h"
 #include "marketpage.h"
 #include "progresswindow.h"
 #include "stockdbfixture.h"
@@ -108,16 +109,6 @@ QStringList storedLimitupDays(const QString &dbPath)
 QStringList storedEnergyDays(const QString &dbPath)
 {
     return column(dbPath, QStringLiteral("SELECT date FROM Energy ORDER BY date"));
-}
-
-// One day of the market file: yyyymmdd, then the four counts times 100.
-QByteArray breadthRecord(qint32 date, qint32 up, qint32 down, qint32 limitUp, qint32 limitDown)
-{
-    QByteArray b(20, '\0');
-    const qint32 values[] = {date, up, down, limitUp, limitDown};
-    for (int i = 0; i < 5; ++i)
-        qToLittleEndian(values[i], b.data() + 4 * i);
-    return b;
 }
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
@@ -736,7 +727,7 @@ private slots:
         QVERIFY(StockDbFixture::exec(h->dbPath, energyTable));
         QVERIFY(StockDbFixture::exec(h->dbPath, "insert into Energy (total,date,up,down) values (3,'2024-01-05',7,8)"));
         h->api.setRoute("api/getfile=market", fault == "download" ? 500 : 200,
-                        breadthRecord(20240105, 123456, 654300, 4599, 250));
+                        TestSupport::marketRecord(20240105, 123456, 654300, 4599, 250));
         // The rows share the program folder.
         const QString json = QFileInfo(h->dbPath).absolutePath() + "/sentiment/Sentiment_Cycle.json";
         QFile::remove(json);
