@@ -396,6 +396,9 @@ private:
     // The closing words for the days whose energy row was not stored.
     QString energyDaysMissingText() const;
     bool addNewStocks(QString *failure);
+    // The day's labels into 通达信's mark and signal files; each file not
+    // written is added to notWritten.
+    void writeTdxLabels(QStringList &notWritten);
     void showUpdatedDataDate(const QString &date);
     // After the day's snapshot is stored: the stock table (and the limits
     // computed when it loads) and the lists that hold its records.

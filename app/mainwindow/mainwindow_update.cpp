@@ -521,14 +521,27 @@ void MainWindow::updateModelData()
     DataFile::readPopularityRows(date, 0);
     ladder->requestModelBuffers();
 
+    // The labels not stored, each place named; what was there stays. The
+    // last message says so instead of the success text.
+    QStringList notWritten;
     monitor->getdatas(webKindDayLimitups); // direct
     if (!stockSqlMng->saveConceptArrays(true))
-        prompts.warning(this, QStringLiteral("提示"), QStringLiteral("涨停原因写入数据库失败，数据库保留原有涨停原因。"));
+        notWritten << QStringLiteral("涨停原因写入数据库失败，数据库保留原有涨停原因。");
 
-    if (!tdxWriteBackEnabled())
+    const bool tdx = tdxWriteBackEnabled();
+    if (tdx)
+        writeTdxLabels(notWritten);
+    if (!notWritten.isEmpty()) {
+        prompts.warning(this, QStringLiteral("提示"),
+                        QStringLiteral("属性标签未全部更新：\n") + notWritten.join(QLatin1Char('\n')));
         return;
-    // What 通达信 did not get, each file named; its old file stays.
-    QStringList notWritten;
+    }
+    if (tdx)
+        prompts.information(this, QStringLiteral("提示"), QStringLiteral("属性标签更新完成！"));
+}
+
+void MainWindow::writeTdxLabels(QStringList &notWritten)
+{
     MarkDatManager marks(tdxDirPath.value() + QStringLiteral("T0002/mark.dat"));
     if (!marks.load()) {
         if (tdxMarkSyncEnabled)
@@ -550,12 +563,6 @@ void MainWindow::updateModelData()
     stockSqlMng->getnewamount();
     if (!exportTdxSignals())
         notWritten << QStringLiteral("自定义信号文件 extern_user.txt 未能写入，保留原文件。");
-    if (!notWritten.isEmpty()) {
-        prompts.warning(this, QStringLiteral("提示"),
-                        QStringLiteral("属性标签未全部更新：\n") + notWritten.join(QLatin1Char('\n')));
-        return;
-    }
-    prompts.information(this, QStringLiteral("提示"), QStringLiteral("属性标签更新完成！"));
 }
 
 // ---------------------------------------------------------------------------

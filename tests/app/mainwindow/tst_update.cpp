@@ -252,7 +252,8 @@ private slots:
     }
 
     // Skip while a day is being fetched: the login window is free at once,
-    // and nothing after that fetch runs.
+    // and nothing after that fetch runs. 更新模型 asked for meanwhile is
+    // refused: the run still waits for its fetch.
     void skipDuringAFetchStopsTheRun()
     {
         prepare();
@@ -260,12 +261,15 @@ private slots:
         h->onBuilt = [this](MainWindow &w) {
             status = std::make_unique<QSignalSpy>(&w, &MainWindow::loginmsg);
             // Skipped when the slow day's request arrives, so always before its answer.
-            QObject::connect(&h->api, &FakeWebApi::requestReceived, &w, [](const FakeWebApi::Request &r) {
-                if (r.target.contains("limituplist=2024-01-04"))
-                    LoginHarness::loginWindow()->findChild<QPushButton *>("pushButton_skipUpdate")->click();
+            QObject::connect(&h->api, &FakeWebApi::requestReceived, &w, [&w](const FakeWebApi::Request &r) {
+                if (!r.target.contains("limituplist=2024-01-04"))
+                    return;
+                LoginHarness::loginWindow()->findChild<QPushButton *>("pushButton_skipUpdate")->click();
+                QTimer::singleShot(0, &w, [&w] { w.updateModelData(); });
             });
         };
         QVERIFY(h->build(QStringLiteral("已跳过自动更新，可直接登录")));
+        QVERIFY(QTest::qWaitFor([&] { return hasMessage(h->prompts, "提示", "自动更新正在执行中，请稍候。"); }, 5000));
         QVERIFY(LoginHarness::loginButton()->isEnabled());
         // The fetch that was waiting ends; nothing follows it.
         QVERIFY(h->api.waitForRequests(2, 5000));
@@ -562,6 +566,7 @@ private slots:
         QTest::newRow("stock information") << "stock info";
         QTest::newRow("energy rebuild") << "energy";
         QTest::newRow("limit-up reasons") << "reasons";
+        QTest::newRow("market quotes") << "quotes";
     }
     void updateStartedWhileTheModelUpdateWaits()
     {
@@ -594,6 +599,8 @@ private slots:
                     w.rebuildEnergyFlow();
                 else if (second == "reasons")
                     w.loadreson(h->dir + "/extern_user.txt");
+                else if (second == "quotes")
+                    w.showhistrymodel(3);
             });
         });
         market->modelUpdateButton->click();
@@ -610,6 +617,54 @@ private slots:
             QVERIFY2(h->api.requestsTo(path).isEmpty(), path);
         QVERIFY(!w.isEnergyRebuildRunning());
         QVERIFY(!w.isStockInfoRunning());
+        QVERIFY(w.runningDataUpdate().isEmpty());
+    }
+
+    // The other way round: while the breadth, the clean-up or the market
+    // quotes wait for their file, 更新模型 is refused, naming that update,
+    // and asks the web API for nothing.
+    void modelUpdateWhileAnotherUpdateWaits_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("running");
+        QTest::newRow("breadth") << "breadth" << "api/getfile=market" << "更新涨跌家数";
+        QTest::newRow("clean-up") << "clean-up" << "api/getlist" << "清理ST/退市";
+        QTest::newRow("market quotes") << "quotes" << "api/getfile=newreallist" << "更新行情";
+    }
+    void modelUpdateWhileAnotherUpdateWaits()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, path);
+        QFETCH(QString, running);
+        build();
+        prepareModelUpdate();
+        h->api.setRoute(path, 500, "{}", 800);
+        MainWindow &w = h->window();
+        auto *market = w.findChild<MarketPage *>();
+        QVERIFY(market);
+        bool asked = false;
+        QString runningThen;
+        connect(&h->api, &FakeWebApi::requestReceived, &w, [&](const FakeWebApi::Request &r) {
+            if (asked || !r.path.contains(path))
+                return;
+            asked = true;
+            QTimer::singleShot(0, &w, [&] {
+                runningThen = w.runningDataUpdate();
+                market->modelUpdateButton->click();
+            });
+        });
+        if (first == "breadth")
+            w.showhistrylimitup(4);
+        else if (first == "clean-up")
+            w.clearstock();
+        else
+            w.showhistrymodel(3); // its question takes the queued yes
+        QVERIFY(asked);
+        QCOMPARE(runningThen, running);
+        QVERIFY2(hasMessage(h->prompts, "提示", running + "正在执行中，请稍候。"), qPrintable(allMessages(h->prompts)));
+        QCOMPARE(messageCount(h->prompts, "涨跌家数已更新!"), 0);
+        QVERIFY(h->api.requestsTo("api/download=curdayinfo_2024-01-04").isEmpty());
         QVERIFY(w.runningDataUpdate().isEmpty());
     }
 
@@ -650,6 +705,7 @@ private slots:
         QTest::newRow("both written (control)") << QString() << QString();
         QTest::newRow("mark file, disk full") << "mark" << "标记文件 mark.dat 写入失败，保留原文件。";
         QTest::newRow("signal list unreadable") << "signals" << "自定义信号文件 extern_user.txt 未能写入，保留原文件。";
+        QTest::newRow("reasons refused by the database") << "reasons" << "涨停原因写入数据库失败，数据库保留原有涨停原因。";
     }
     void tdxLabelsSayWhatWasWritten()
     {
@@ -662,11 +718,14 @@ private slots:
         // A mark file that a size limit stops while the database's writes pass.
         QByteArray mark = "[MARK]\r\n01600000=1\r\n";
         if (failing == "mark") {
-            mark += "[OTHER]\r\n";
-            while (mark.size() < (3 << 20))
-                mark += "k=" + QByteArray(200, 'x') + "\r\n";
+            const QByteArray line = "k=" + QByteArray(200, 'x') + "\r\n";
+            mark += "[OTHER]\r\n" + line.repeated((3 << 20) / line.size());
         }
         QVERIFY(writeBytes(tdx + "T0002/mark.dat", mark));
+        // The day's prices pass; the reasons (only they set description) do not.
+        if (failing == "reasons")
+            QVERIFY(StockDbFixture::exec(h->dbPath, "CREATE TRIGGER refuse_reasons BEFORE UPDATE OF description "
+                                                    "ON stockinfo BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         // The rows share the program folder.
         const QString signalList = tdx + "T0002/signals/extern_user.txt";
         if (failing == "signals") {
@@ -701,7 +760,7 @@ private slots:
             QVERIFY2(hasMessage(h->prompts, "提示", "属性标签更新完成！"), qPrintable(allMessages(h->prompts)));
             QVERIFY(QFile(tdx + "T0002/mark.dat").size() > mark.size());
         } else {
-            QVERIFY2(hasMessage(h->prompts, "提示", named), qPrintable(allMessages(h->prompts)));
+            QVERIFY2(messages(h->prompts).last().text.contains(named), qPrintable(allMessages(h->prompts)));
             QCOMPARE(messageCount(h->prompts, "属性标签更新完成！"), 0);
         }
     }
@@ -749,24 +808,52 @@ private slots:
     }
 
     // A refill day whose energy row the table refuses keeps its limit-ups
-    // (the refill goes on) and is named when the refill ends.
-    void refillNamesTheDaysWithoutAnEnergyRow()
+    // (the refill goes on) and is named when the refill ends, as is a
+    // popularity file not written.
+    void refillNamesWhatWasNotStored_data()
     {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("energyDays");
+        const QStringList all{"2024-01-03", "2024-01-04", "2024-01-05"};
+        QTest::newRow("all stored (control)") << QString() << QString() << all;
+        QTest::newRow("energy row refused") << "energy" << "涨停数据已补充到 2024-01-05。\n能量流转未写入：2024-01-04，"
+                                            << QStringList{"2024-01-03", "2024-01-05"};
+        QTest::newRow("popularity file not written")
+            << "popularity" << "涨停数据已补充到 2024-01-05。\n2024-01-05 的人气文件写入失败，保留原文件。" << all;
+    }
+    void refillNamesWhatWasNotStored()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        QFETCH(QStringList, energyDays);
         build();
         QVERIFY(StockDbFixture::exec(h->dbPath, energyTable));
-        QVERIFY(StockDbFixture::exec(h->dbPath, "CREATE TRIGGER refuse_energy BEFORE INSERT ON Energy "
-                                                "WHEN NEW.date = '2024-01-04' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        if (fault == "energy")
+            QVERIFY(StockDbFixture::exec(h->dbPath, "CREATE TRIGGER refuse_energy BEFORE INSERT ON Energy "
+                                                    "WHEN NEW.date = '2024-01-04' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        const QString popularity = DataFile::poolFilePath("2024-01-05", "popularity");
+        QVERIFY(!popularity.isEmpty());
+        QFile::remove(popularity);
+        QDir(popularity).removeRecursively();
+        if (fault == "popularity")
+            QVERIFY(QDir().mkpath(popularity + "/in the way"));
         for (const char *day : {"2024-01-03", "2024-01-04", "2024-01-05"})
             h->api.setRoute(QStringLiteral("api/limituplist=%1").arg(QLatin1String(day)), 200,
                             limitupList("600000", "浦发银行", "银行"));
         MainWindow &w = h->window();
         QVERIFY(w.startLimitupRefill(false));
         QVERIFY(QTest::qWaitFor([&] { return w.progress()->label()->text().contains("已全部完成"); }, 15000));
-        QVERIFY2(hasMessage(h->prompts, "提示", "涨停数据已补充到 2024-01-05。\n能量流转未写入：2024-01-04，"),
-                 qPrintable(allMessages(h->prompts)));
+        if (message.isEmpty()) {
+            QVERIFY2(messages(h->prompts).isEmpty(), qPrintable(allMessages(h->prompts)));
+            QVERIFY(QFileInfo(popularity).isFile());
+        } else {
+            QVERIFY2(hasMessage(h->prompts, "提示", message), qPrintable(allMessages(h->prompts)));
+        }
         QCOMPARE(storedLimitupDays(h->dbPath),
                  (QStringList{"2024-01-02", "2024-01-03", "2024-01-04", "2024-01-05"}));
-        QCOMPARE(storedEnergyDays(h->dbPath), (QStringList{"2024-01-03", "2024-01-05"}));
+        QCOMPARE(storedEnergyDays(h->dbPath), energyDays);
+        QDir(popularity).removeRecursively();
     }
 
     // The Close button only closes: it sets the flag the scanner reads, and
