@@ -416,7 +416,8 @@ void MainWindow::checkgetdays()
         monitor->pendingDates.clear();
         limitupRefillRunning = false;
         progressWindow->close();
-        QString text = QStringLiteral("%1 的涨停数据获取失败，已停止补充，请稍后再试！").arg(first);
+        QString text = fetched ? QStringLiteral("%1 的涨停数据写入失败，已停止补充，请稍后再试！").arg(first)
+                               : QStringLiteral("%1 的涨停数据获取失败，已停止补充，请稍后再试！").arg(first);
         if (!energyDaysMissing.isEmpty())
             text += QLatin1Char('\n') + energyDaysMissingText();
         Prompts::instance().warning(this, QStringLiteral("提示"), text);

@@ -856,6 +856,37 @@ private slots:
         QDir(popularity).removeRecursively();
     }
 
+    // A day not fetched or not stored stops the refill there, and the
+    // message says which of the two it was.
+    void refillStopsAtADayNotStored_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not fetched") << 500 << false << "2024-01-04 的涨停数据获取失败，已停止补充，请稍后再试！";
+        QTest::newRow("not stored") << 200 << true << "2024-01-04 的涨停数据写入失败，已停止补充，请稍后再试！";
+    }
+    void refillStopsAtADayNotStored()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, refused);
+        QFETCH(QString, message);
+        build();
+        if (refused)
+            QVERIFY(StockDbFixture::exec(h->dbPath, "CREATE TRIGGER refuse_day BEFORE INSERT ON limitups WHEN "
+                                                    "NEW.limitupdate = '2024-01-04' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        for (const char *day : {"2024-01-03", "2024-01-05"})
+            h->api.setRoute(QStringLiteral("api/limituplist=%1").arg(QLatin1String(day)), 200,
+                            limitupList("600000", "浦发银行", "银行"));
+        h->api.setRoute("api/limituplist=2024-01-04", status, limitupList("000001", "平安银行", "金融"));
+        QVERIFY(h->window().startLimitupRefill(false));
+        QTRY_VERIFY_WITH_TIMEOUT(!messages(h->prompts).isEmpty(), 15000);
+        QCOMPARE(messages(h->prompts).size(), 1);
+        QCOMPARE(messages(h->prompts).first().text, message);
+        QCOMPARE(storedLimitupDays(h->dbPath), (QStringList{"2024-01-02", "2024-01-03"}));
+        QVERIFY(h->api.requestsTo("api/limituplist=2024-01-05").isEmpty());
+    }
+
     // The Close button only closes: it sets the flag the scanner reads, and
     // a new progress window clears it.
     void closeOnlyClosesTheWindow()
