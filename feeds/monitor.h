@@ -164,6 +164,8 @@ public:
     // The day snapshot of modelDate into daySnapshotStocks and
     // daySnapshotHeader. False, with both emptied, when the download failed
     // or holds no whole record; a record cut short at the end is dropped.
+    // False with both as they were when refused (this thread is inside a
+    // request already): the lists are emptied only once the client is held.
     bool downloadDaySnapshot();
     // The stocks listed since the database was built ("api/newstock") into
     // stocks. False, with stocks untouched, for an empty or non-JSON reply.
@@ -175,7 +177,8 @@ public:
     // the market ("SH600000" is 600000); an entry that names no stock that
     // way is left out. A failed or empty list changes no file and
     // leaves daySnapshotStocks empty: false, and no stock may be renamed.
-    // Each file is replaced whole or not at all.
+    // Refused (this thread is inside a request already): false, with
+    // daySnapshotStocks as it was. Each file is replaced whole or not at all.
     bool updateCodeListFiles();
     // Kind 6 as a direct call: the realtime quote list into the stock and
     // index records. True only when the whole list arrived, so that the

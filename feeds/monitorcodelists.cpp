@@ -149,15 +149,16 @@ bool Monitor::fetchNewStocks(std::vector<Stock> &stocks)
 
 bool Monitor::updateCodeListFiles()
 {
-    // Until a list arrives nothing may be renamed after it.
-    daySnapshotStocks.clear();
     QByteArray reply;
     {
         RequestScope scope(this);
         if (!scope.acquired()) {
+            // The list belongs to the request of this thread that waits.
             qDebug() << "Web API busy: code list refused";
             return false;
         }
+        // Until a list arrives nothing may be renamed after it.
+        daySnapshotStocks.clear();
         // The path keeps its leading "/"; the access manager sends the
         // doubled slash as one.
         reply = sendRequest(webApiBaseUrl + QStringLiteral("/api/getlist"), 0, QByteArray());

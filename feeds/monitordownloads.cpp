@@ -68,15 +68,17 @@ void applyToIndex(Stock &s, const RealListRecord &r)
 
 bool Monitor::downloadDaySnapshot()
 {
-    daySnapshotStocks.clear();
-    daySnapshotHeader = 0;
     QByteArray data;
     {
         RequestScope scope(this);
         if (!scope.acquired()) {
+            // A request of this thread is waiting, maybe one whose caller
+            // is about to store the snapshot: it stays as it is.
             qDebug() << "Web API busy: day snapshot refused";
             return false;
         }
+        daySnapshotStocks.clear();
+        daySnapshotHeader = 0;
         data = sendRequest(webApiBaseUrl + QStringLiteral("api/download=curdayinfo_") + modelDate, 0,
                            QByteArray());
     }

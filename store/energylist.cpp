@@ -89,9 +89,9 @@ bool EnergyList::saveUpDown(const QString &date)
     return saveEnergyUpDown(stockDb, date);
 }
 
-bool EnergyList::saveBreadth()
+bool EnergyList::saveBreadth(bool *exported)
 {
-    return saveEnergyBreadth(stockDb, marketBreadthDays);
+    return saveEnergyBreadth(stockDb, marketBreadthDays, exported);
 }
 
 void EnergyList::recomputeHotSpot()

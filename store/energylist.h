@@ -64,8 +64,9 @@ public:
     // Stores the scanner's running up and down counts for a stored day.
     bool saveUpDown(const QString &date);
     // Stores marketBreadthDays with each day's highest board, then exports
-    // the sentiment files; false when the commit failed.
-    bool saveBreadth();
+    // the sentiment files; false when the commit failed. exported, when
+    // given, tells whether the sentiment files were written too.
+    bool saveBreadth(bool *exported = nullptr);
 
 signals:
     void requestScrollToRow(int row);

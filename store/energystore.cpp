@@ -329,8 +329,10 @@ void highestBoardOfDay(const QString &date, int &highmax, QString &highcode)
     }
 }
 
-bool saveEnergyBreadth(QSqlDatabase db, const std::vector<MarketBreadthDay> &days)
+bool saveEnergyBreadth(QSqlDatabase db, const std::vector<MarketBreadthDay> &days, bool *exported)
 {
+    if (exported)
+        *exported = false;
     ensureEnergyHighColumns(db);
     if (!db.transaction()) {
         qDebug() << "Transaction failed:" << db.lastError().text();
@@ -364,7 +366,9 @@ bool saveEnergyBreadth(QSqlDatabase db, const std::vector<MarketBreadthDay> &day
         db.rollback();
         return false;
     }
-    exportSentimentCycle(db);
+    const bool written = exportSentimentCycle(db);
+    if (exported)
+        *exported = written;
     return true;
 }
 

@@ -94,8 +94,10 @@ void highestBoardOfDay(const QString &date, int &highmax, QString &highcode);
 
 // Stores the breadth of every day, with the day's highest board, in one
 // transaction as one unit and, once committed, exports the sentiment files.
-// False when a row or the commit fails (all rolled back).
-bool saveEnergyBreadth(QSqlDatabase db, const std::vector<MarketBreadthDay> &days);
+// False when a row or the commit fails (all rolled back). exported, when
+// given, tells whether the sentiment files were written too.
+bool saveEnergyBreadth(QSqlDatabase db, const std::vector<MarketBreadthDay> &days,
+                       bool *exported = nullptr);
 
 // Writes the last 40 days, oldest first, to
 // <appdir>/data/sentiment/Sentiment_Cycle.json (a compact JSON array of one

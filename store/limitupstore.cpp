@@ -239,7 +239,8 @@ void StockSqlMng::loadLimitups(const QString &date)
     limitupRows = std::move(rows);
 }
 
-bool StockSqlMng::loadLimitupGroups(const QString &date, std::vector<LimitupRow> &out)
+bool StockSqlMng::loadLimitupGroups(const QString &date, std::vector<LimitupRow> &out,
+                                   LimitupDaySummary *summaryOut)
 {
     out.clear();
     QSqlQuery query(database());
@@ -301,6 +302,8 @@ bool StockSqlMng::loadLimitupGroups(const QString &date, std::vector<LimitupRow>
     for (const auto &g : groups)
         for (size_t i : g)
             out.push_back(std::move(rows[i]));
+    if (summaryOut)
+        *summaryOut = summary;
     return true;
 }
 
@@ -547,12 +550,10 @@ bool StockSqlMng::insertEnergyDay(const QString &date)
     if (d.isEmpty())
         return false;
     std::vector<LimitupRow> groups;
-    if (!loadLimitupGroups(d, groups))
-        return false;
+    // The summary of this load: today's list, refreshed on the web-API
+    // thread meanwhile, rewrites the shared one's reasons.
     LimitupDaySummary summary;
-    {
-        QMutexLocker lock(&todayLimitupMutex);
-        summary = limitupDaySummary;
-    }
+    if (!loadLimitupGroups(d, groups, &summary))
+        return false;
     return ::insertEnergyDay(database(), d, summary);
 }

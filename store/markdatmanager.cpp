@@ -190,9 +190,17 @@ bool MarkDatManager::save()
         }
     }
 
-    QByteArray bytes;
+    // Sized once: appending a built pair reserves only what it adds, so a
+    // large file would be copied again at every line.
+    int total = 0;
     for (const Line &l : out)
-        bytes += l.bytes + l.end;
+        total += l.bytes.size() + l.end.size();
+    QByteArray bytes;
+    bytes.reserve(total);
+    for (const Line &l : out) {
+        bytes += l.bytes;
+        bytes += l.end;
+    }
     QString error;
     if (!writeFileWhole(path, bytes, &error)) {
         qDebug() << "Cannot write" << path << error;

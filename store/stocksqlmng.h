@@ -181,9 +181,12 @@ public:
     // stock is in the stock table, most limit-ups first.
     void loadLimitups(const QString &date);
     // Rebuilds out with the day's rows grouped by reason, largest group
-    // first, and rewrites limitupDaySummary for the day. False, with out
-    // empty and the summary untouched, when the day could not be read whole.
-    bool loadLimitupGroups(const QString &date, std::vector<LimitupRow> &out);
+    // first, and rewrites limitupDaySummary for the day; summaryOut gets the
+    // summary of this load (the shared one may be today's again by the time
+    // it is read). False, with out empty and the summary untouched, when the
+    // day could not be read whole.
+    bool loadLimitupGroups(const QString &date, std::vector<LimitupRow> &out,
+                           LimitupDaySummary *summaryOut = nullptr);
     // 0: newest stored limit-up day; 1: newest day of table stopdown. Empty
     // when there is none, the table is missing or which is unknown.
     QString latestDate(int which);
@@ -198,8 +201,8 @@ public:
     void searchLimitupsByContent(const QStringList &words);
     // Sets the note of row id; true when a row changed.
     bool updateLimitupContent(const QString &content, int id);
-    // Loads the day's limit-up groups and stores the day's summary in table
-    // Energy once; true when the day is stored after.
+    // Loads the day's limit-up groups and stores the summary of that load in
+    // table Energy once; true when the day is stored after.
     bool insertEnergyDay(const QString &date);
 
     // --- ex-rights data and stock write-back (rightsstore.cpp, stockwriteback.cpp) ---
@@ -211,7 +214,7 @@ public:
     // stockTableLock and written after it is released.
 
     // daySnapshotStocks into stockinfo, the bigkline flags packed into one
-    // bit word (bit n = bigklineBitn). GUI thread.
+    // bit word (bit n = bigklineBitn). Refuses an empty snapshot. GUI thread.
     bool saveRealtime();
     // The running quotes of every loaded stock: price <- currentPrice,
     // low <- dayLow. A price, previous close or low no quote gave (0: the

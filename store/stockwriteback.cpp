@@ -144,6 +144,11 @@ RowValues conceptValues(const Stock &s)
 
 bool StockSqlMng::saveRealtime()
 {
+    // No record is no day: storing nothing must not pass for the day stored.
+    if (daySnapshotStocks.empty()) {
+        qDebug() << "Error: no day snapshot to store.";
+        return false;
+    }
     std::vector<RowValues> rows;
     rows.reserve(daySnapshotStocks.size());
     for (const Stock &s : daySnapshotStocks) {

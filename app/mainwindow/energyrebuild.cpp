@@ -295,8 +295,14 @@ void EnergyRebuildThread::rebuild(QSqlDatabase db)
         index = i;
         const QString &date = dates.at(i);
         reasons.addBindValue(date);
-        if (!reasons.exec())
-            continue;
+        // The table was emptied in this transaction: a day that cannot be
+        // counted or stored would lose its row, so nothing is kept of the run.
+        if (!reasons.exec()) {
+            qDebug() << "Energy rebuild: day" << date << "not counted:" << reasons.lastError().text();
+            db.rollback();
+            fail(QStringLiteral("%1 的能量流转写入失败，已保留原有能量流转").arg(date));
+            return;
+        }
         std::vector<std::pair<QString, int>> counts;
         while (reasons.next())
             counts.emplace_back(reasons.value(0).toString(), reasons.value(1).toInt());
@@ -314,10 +320,13 @@ void EnergyRebuildThread::rebuild(QSqlDatabase db)
             else
                 insert.addBindValue(carried.at(c) == QLatin1String("highcode") ? QVariant(QStringLiteral("")) : QVariant(0));
         }
-        if (insert.exec())
-            ++inserted;
-        else
+        if (!insert.exec()) {
             qDebug() << "Energy rebuild: day" << date << "not stored:" << insert.lastError().text();
+            db.rollback();
+            fail(QStringLiteral("%1 的能量流转写入失败，已保留原有能量流转").arg(date));
+            return;
+        }
+        ++inserted;
     }
     if (!db.commit()) {
         db.rollback();
@@ -340,7 +349,15 @@ void EnergyRebuildThread::rebuild(QSqlDatabase db)
             update.addBindValue(d.limitupnum);
             update.addBindValue(d.limitdownnum);
             update.addBindValue(d.date);
-            update.exec(); // a day without a row changes nothing
+            // A day without a row changes nothing; a failed write keeps
+            // every day's stored counts.
+            if (!update.exec()) {
+                qDebug() << "Energy rebuild: breadth of" << d.date << "not stored:" << update.lastError().text();
+                db.rollback();
+                marketFailed = true;
+                stateValue = Finished;
+                return;
+            }
         }
         if (!db.commit()) {
             db.rollback();

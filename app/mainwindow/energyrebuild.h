@@ -9,7 +9,9 @@
 // cannot be had, every rebuilt day keeps the breadth counts (and highest
 // board, where the table has those columns) it had, and breadthFailed()
 // says so, instead of the counts turning to zero. The day rows are written
-// in one transaction, the market counts in another.
+// in one transaction, the market counts in another: a day that cannot be
+// counted or stored fails the rebuild with the old table kept, and a day's
+// counts that cannot be stored keep every day's old counts (breadthFailed).
 //
 // Threads: run() works on a connection of its own, "energy_rebuild_<thread
 // id>", opened and removed inside run(). The GUI thread reads the progress
@@ -49,7 +51,8 @@ public:
     int totalDays() const { return total.load(); }
     int currentDay() const { return index.load(); }
     int insertedRows() const { return inserted.load(); }
-    // The market file could not be had; the stored breadth counts were kept.
+    // The market file could not be had or its counts not stored; the stored
+    // breadth counts were kept.
     bool breadthFailed() const { return marketFailed.load(); }
     QString message() const;
 

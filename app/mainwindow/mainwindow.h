@@ -372,6 +372,11 @@ public:
     // computed when it loads) and the lists that hold its records. False
     // when the load failed (the table keeps what it had).
     bool reloadStockTable();
+    // The data update that runs now, named as its button is; empty for none.
+    // One runs at a time: they share the web client's requests from this
+    // thread (a second one is refused while one waits), the downloaded
+    // lists and the stock database's tables.
+    QString runningDataUpdate() const;
 public slots:
     void onSkipStartupAutoUpdateRequested();
     void checkgetdays();
@@ -395,16 +400,32 @@ public slots:
     void loadreson(const QString &path);
 private:
     void setupDataUpdates();
+    // True, with the user told which, when a data update runs already.
+    bool refuseWhileUpdating();
     void showAutoUpdateStep(const QString &text);
     bool autoUpdateCancelled() const { return !autoUpdateRunning || autoUpdateCancel || closeRequested; }
     bool storeLimitupDay(const QString &date);
+    // The closing words for the days whose energy row was not stored.
+    QString energyDaysMissingText() const;
     bool addNewStocks(QString *failure);
+    // The day's labels into 通达信's mark and signal files; each file not
+    // written is added to notWritten.
+    void writeTdxLabels(QStringList &notWritten);
     void showUpdatedDataDate(const QString &date);
     ProgressWindow *progressWindow = nullptr;
     bool autoUpdateCancel = false;
     bool autoUpdateSkipped = false;
     bool dataUpdated = false;
     bool stockInfoRunning = false;
+    // Set for the whole of each run (autoUpdateRunning ends at a skip while
+    // the run still waits for its request).
+    bool startupUpdateActive = false;
+    bool modelUpdateRunning = false;
+    bool breadthUpdateRunning = false;
+    bool cleanUpRunning = false;
+    bool quotesUpdateRunning = false;
+    // Days of this refill (or start-up update) stored without their energy row.
+    QStringList energyDaysMissing;
     int pinyinUpdated = 0, pinyinTotal = 0, pinyinSkipped = 0;
     int xdxrInserted = 0, xdxrUpdated = 0, shareInserted = 0, shareUpdated = 0;
     HttpDownLoad *upgradeDownload = nullptr;

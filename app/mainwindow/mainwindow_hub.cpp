@@ -38,6 +38,7 @@
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QReadLocker>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -135,11 +136,23 @@ void MainWindow::showtable(int type)
             marketPage->limitUpPage->boardModel->setRows(std::move(rows));
         }
         break;
-    case 2:
-        trainingPage->energyModel->saveBreadth();
+    case 2: {
+        bool exported = false;
+        if (!trainingPage->energyModel->saveBreadth(&exported)) {
+            // Rolled back whole: the list still shows what is stored.
+            Prompts::instance().warning(this, QStringLiteral("提示"),
+                                        QStringLiteral("涨跌家数写入失败，已保留原有涨跌家数，请稍后重试！"));
+            break;
+        }
         trainingPage->reloadEnergyList();
+        if (!exported) {
+            Prompts::instance().warning(this, QStringLiteral("提示"),
+                                        QStringLiteral("涨跌家数已更新，情绪周期文件写入失败，保留原文件。"));
+            break;
+        }
         Prompts::instance().information(this, QStringLiteral("提示"), QStringLiteral("涨跌家数已更新!"));
         break;
+    }
     default:
         break;
     }
@@ -378,16 +391,21 @@ void MainWindow::showhistrymodel(int kind)
         date = currentDataDate.value();
         latest = true;
         break;
-    case 3:
+    case 3: {
         if (deferWhileRequestWaits(QStringLiteral("realList"), [this] { showhistrymodel(3); }))
+            return;
+        if (refuseWhileUpdating())
             return;
         if (!Prompts::instance().confirm(this, QStringLiteral("注意"),
                                          QStringLiteral("这里下载是昨日收盘数据!\n实时行情支持最新数据,登录后可自动更新！")))
             return;
+        quotesUpdateRunning = true;
+        const auto running = qScopeGuard([this] { quotesUpdateRunning = false; });
         // The progress window "更新行情" opens here with the data-update workflows.
         if (monitor->refreshRealList() && !shutDown)
             stockSqlMng->savePrices();
         return;
+    }
     default:
         return;
     }
@@ -433,10 +451,19 @@ void MainWindow::showhistrylimitup(int kind)
         // The training room has loaded that day's rows itself.
         hisLimitupDate = trainingPage->limitupDateText;
         break;
-    case 4:
-        if (!deferWhileRequestWaits(QStringLiteral("marketFile"), [this] { showhistrylimitup(4); }))
-            monitor->downloadMarketFile();
+    case 4: {
+        if (deferWhileRequestWaits(QStringLiteral("marketFile"), [this] { showhistrylimitup(4); }))
+            return;
+        if (refuseWhileUpdating())
+            return;
+        breadthUpdateRunning = true;
+        const auto running = qScopeGuard([this] { breadthUpdateRunning = false; });
+        // A file that arrives is stored (and reported) by showtable(2).
+        if (!monitor->downloadMarketFile() && !shutDown)
+            Prompts::instance().warning(this, QStringLiteral("提示"),
+                                        QStringLiteral("涨跌家数下载失败，已保留原有涨跌家数，请稍后重试！"));
         break;
+    }
     case 5:
         DataFile::writeTellInfo(QStringLiteral("0"));
         break;

@@ -46,6 +46,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QReadLocker>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -105,6 +106,36 @@ bool MainWindow::tdxWriteBackEnabled()
     return !tdxDirPath.value().trimmed().isEmpty() && QFileInfo(tdxDirPath.value()).isDir();
 }
 
+QString MainWindow::runningDataUpdate() const
+{
+    if (startupUpdateActive)
+        return QStringLiteral("自动更新");
+    if (limitupRefillRunning)
+        return QStringLiteral("更新数据");
+    if (modelUpdateRunning)
+        return QStringLiteral("更新模型");
+    if (breadthUpdateRunning)
+        return QStringLiteral("更新涨跌家数");
+    if (energyThread)
+        return QStringLiteral("更新能量流转");
+    if (cleanUpRunning)
+        return QStringLiteral("清理ST/退市");
+    if (stockInfoRunning)
+        return QStringLiteral("更新股票基础信息");
+    if (quotesUpdateRunning)
+        return QStringLiteral("更新行情");
+    return QString();
+}
+
+bool MainWindow::refuseWhileUpdating()
+{
+    const QString running = runningDataUpdate();
+    if (running.isEmpty())
+        return false;
+    Prompts::instance().information(this, QStringLiteral("提示"), QStringLiteral("%1正在执行中，请稍候。").arg(running));
+    return true;
+}
+
 void MainWindow::showAutoUpdateStep(const QString &text)
 {
     emit loginmsg(text, 0);
@@ -117,10 +148,20 @@ bool MainWindow::storeLimitupDay(const QString &date)
     if (!apiLimitupRows.empty() && !stockSqlMng->insertLimitups())
         return false;
     stockSqlMng->loadLimitupGroups(date, hisLimitupRows);
-    // A day without limit-ups (a holiday) has no summary to store.
-    if (!stockSqlMng->insertEnergyDay(date))
+    // A day without limit-ups (a holiday) has no summary to store. A day
+    // with them whose row failed stays stored (the refill goes on past it):
+    // the run ends by naming it.
+    if (!hisLimitupRows.empty() && !stockSqlMng->insertEnergyDay(date)) {
         qDebug() << "No energy row stored for" << date;
+        energyDaysMissing << date;
+    }
     return true;
+}
+
+QString MainWindow::energyDaysMissingText() const
+{
+    return QStringLiteral("能量流转未写入：%1，可在设置中点【更新能量流转】重建。")
+        .arg(energyDaysMissing.join(QStringLiteral("、")));
 }
 
 bool MainWindow::addNewStocks(QString *failure)
@@ -181,6 +222,8 @@ bool MainWindow::autoUpdateOnStartup()
     // A close meanwhile waits for the run (as for the start-up requests)
     // and stops it at its next check; the threads are stopped after it.
     startupRunning = true;
+    startupUpdateActive = true;
+    energyDaysMissing.clear();
     loginWindow.setSkipUpdateVisible(true);
     showAutoUpdateStep(QStringLiteral("检测到新数据，正在自动更新..."));
 
@@ -279,6 +322,7 @@ bool MainWindow::autoUpdateOnStartup()
         return true;
     };
     const bool ok = run();
+    startupUpdateActive = false;
     startupRunning = false;
     if (closeRequested || shutDown) {
         autoUpdateRunning = false;
@@ -296,6 +340,8 @@ bool MainWindow::autoUpdateOnStartup()
     autoUpdateSkipped = false;
     if (skipped)
         emit loginmsg(QStringLiteral("已跳过自动更新，可直接登录"), 0);
+    else if (ok && !energyDaysMissing.isEmpty())
+        emit loginmsg(QStringLiteral("自动更新完成，") + energyDaysMissingText(), 0);
     else if (ok)
         emit loginmsg(QStringLiteral("自动更新完成，准备就绪"), 0);
     else
@@ -328,6 +374,8 @@ bool MainWindow::startLimitupRefill(bool askFirst)
         progressWindow->raise();
         return false;
     }
+    if (refuseWhileUpdating())
+        return false;
     if (askFirst
         && !Prompts::instance().confirm(this, QStringLiteral("注意"),
                                         QStringLiteral("为保证数据正确请在17：30分更新!\n节假日可忽略,盘中请取消！")))
@@ -339,6 +387,7 @@ bool MainWindow::startLimitupRefill(bool askFirst)
         return false;
     }
     limitupRefillRunning = true;
+    energyDaysMissing.clear();
     dayRefillTimer->setInterval(refillTickMs);
     progressLabel->setText(QStringLiteral("正在请求数据..."));
     processbox(QStringLiteral("补充最新的数据库记录！"));
@@ -380,8 +429,11 @@ void MainWindow::checkgetdays()
         monitor->pendingDates.clear();
         limitupRefillRunning = false;
         progressWindow->close();
-        Prompts::instance().warning(this, QStringLiteral("提示"),
-                                    QStringLiteral("%1 的涨停数据获取失败，已停止补充，请稍后再试！").arg(first));
+        QString text = fetched ? QStringLiteral("%1 的涨停数据写入失败，已停止补充，请稍后再试！").arg(first)
+                               : QStringLiteral("%1 的涨停数据获取失败，已停止补充，请稍后再试！").arg(first);
+        if (!energyDaysMissing.isEmpty())
+            text += QLatin1Char('\n') + energyDaysMissingText();
+        Prompts::instance().warning(this, QStringLiteral("提示"), text);
         return;
     }
     if (!monitor->pendingDates.isEmpty()) {
@@ -406,7 +458,16 @@ void MainWindow::checkgetdays()
         if (ladder->toplistView)
             ladder->toplistView->viewport()->update();
     }
-    DataFile::writePoolFile(popularityText(limitupRows), date, QStringLiteral("popularity"));
+    const bool popularityWritten =
+        DataFile::writePoolFile(popularityText(limitupRows), date, QStringLiteral("popularity"));
+    QStringList notStored;
+    if (!energyDaysMissing.isEmpty())
+        notStored << energyDaysMissingText();
+    if (!popularityWritten)
+        notStored << QStringLiteral("%1 的人气文件写入失败，保留原文件。").arg(date);
+    if (!notStored.isEmpty())
+        Prompts::instance().warning(this, QStringLiteral("提示"),
+                                    QStringLiteral("涨停数据已补充到 %1。\n").arg(date) + notStored.join(QLatin1Char('\n')));
 }
 
 // ---------------------------------------------------------------------------
@@ -416,6 +477,11 @@ void MainWindow::updateModelData()
 {
     if (deferWhileRequestWaits(QStringLiteral("updateModelData"), [this] { updateModelData(); }))
         return;
+    if (refuseWhileUpdating())
+        return;
+    modelUpdateRunning = true;
+    const auto running = qScopeGuard([this] { modelUpdateRunning = false; });
+
     Prompts &prompts = Prompts::instance();
     modelDate = newestDataDate;
     const QString date = newestDataDate;
@@ -428,7 +494,14 @@ void MainWindow::updateModelData()
     if (marketPage->sentimentDialog)
         marketPage->sentimentDialog->close();
 
-    if (!monitor->downloadDaySnapshot() || shutDown)
+    // Until the snapshot is stored the data stays the day it was.
+    const QString kept = QStringLiteral("\n数据未更新，仍为 %1。").arg(currentDataDate.value());
+    if (!monitor->downloadDaySnapshot()) {
+        if (!shutDown)
+            prompts.warning(this, QStringLiteral("提示"), QStringLiteral("模型数据下载失败，请稍后重试！") + kept);
+        return;
+    }
+    if (shutDown)
         return;
     if (daySnapshotHeader > stockSqlMng->maxStockId()) {
         if (!prompts.confirm(this, QStringLiteral("提示"), QStringLiteral("更新股票，点击继续！")))
@@ -440,12 +513,12 @@ void MainWindow::updateModelData()
         if (shutDown)
             return;
         if (!added) {
-            prompts.warning(this, QStringLiteral("提示"), failure);
+            prompts.warning(this, QStringLiteral("提示"), failure + kept);
             return;
         }
     }
     if (!stockSqlMng->saveRealtime()) {
-        prompts.warning(this, QStringLiteral("提示"), QStringLiteral("数据写入失败，请稍后重试！"));
+        prompts.warning(this, QStringLiteral("提示"), QStringLiteral("数据写入失败，请稍后重试！") + kept);
         return;
     }
     currentDataDate = date;
@@ -473,15 +546,34 @@ void MainWindow::updateModelData()
     DataFile::readPopularityRows(date, 0);
     ladder->requestModelBuffers();
 
+    // The labels not stored, each place named; what was there stays. The
+    // last message says so instead of the success text.
+    QStringList notWritten;
     monitor->getdatas(webKindDayLimitups); // direct
     if (shutDown)
         return;
-    stockSqlMng->saveConceptArrays(true);
+    if (!stockSqlMng->saveConceptArrays(true))
+        notWritten << QStringLiteral("涨停原因写入数据库失败，数据库保留原有涨停原因。");
 
-    if (!tdxWriteBackEnabled())
+    const bool tdx = tdxWriteBackEnabled();
+    if (tdx)
+        writeTdxLabels(notWritten);
+    if (!notWritten.isEmpty()) {
+        prompts.warning(this, QStringLiteral("提示"),
+                        QStringLiteral("属性标签未全部更新：\n") + notWritten.join(QLatin1Char('\n')));
         return;
+    }
+    if (tdx)
+        prompts.information(this, QStringLiteral("提示"), QStringLiteral("属性标签更新完成！"));
+}
+
+void MainWindow::writeTdxLabels(QStringList &notWritten)
+{
     MarkDatManager marks(tdxDirPath.value() + QStringLiteral("T0002/mark.dat"));
-    if (marks.load() && tdxMarkSyncEnabled) {
+    if (!marks.load()) {
+        if (tdxMarkSyncEnabled)
+            notWritten << QStringLiteral("标记文件 mark.dat 读取失败，未写入标记。");
+    } else if (tdxMarkSyncEnabled) {
         {
             QReadLocker lock(&stockTableLock);
             for (const LimitupRow &row : dayLimitupRows) {
@@ -490,12 +582,14 @@ void MainWindow::updateModelData()
                     marks.setStockMark(row.code, it->second.nvt2arrs);
             }
         }
-        if (!marks.save())
+        if (!marks.save()) {
             qDebug() << "通达信 mark file not written:" << marks.path;
+            notWritten << QStringLiteral("标记文件 mark.dat 写入失败，保留原文件。");
+        }
     }
     stockSqlMng->getnewamount();
-    exportTdxSignals();
-    prompts.information(this, QStringLiteral("提示"), QStringLiteral("属性标签更新完成！"));
+    if (!exportTdxSignals())
+        notWritten << QStringLiteral("自定义信号文件 extern_user.txt 未能写入，保留原文件。");
 }
 
 // ---------------------------------------------------------------------------

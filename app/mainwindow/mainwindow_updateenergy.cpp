@@ -30,6 +30,8 @@ void MainWindow::rebuildEnergyFlow()
         progressWindow->raise();
         return;
     }
+    if (refuseWhileUpdating())
+        return;
     progressLabel->setText(QStringLiteral("正在重建能量流转..."));
     processbox(QStringLiteral("更新能量流转"));
     energyThread = new EnergyRebuildThread(stockDb.driverName(), stockDb.databaseName(), webApiBaseUrl, this);

@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QMap>
 #include <QSet>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTextCodec>
 #include <QUrl>
 #include <QWriteLocker>
@@ -49,6 +51,8 @@ void MainWindow::startStockInfoRefreshWorkflow()
         Prompts::instance().information(this, stockInfoTitle, QStringLiteral("任务正在执行中，请稍候。"));
         return;
     }
+    if (refuseWhileUpdating())
+        return;
     stockInfoRunning = true;
     pinyinUpdated = pinyinTotal = pinyinSkipped = 0;
     xdxrInserted = xdxrUpdated = shareInserted = shareUpdated = 0;
@@ -121,6 +125,11 @@ void MainWindow::clearstock()
 {
     if (deferWhileRequestWaits(QStringLiteral("clearstock"), [this] { clearstock(); }))
         return;
+    if (refuseWhileUpdating())
+        return;
+    // The list and the names are the clean-up's until it ends.
+    cleanUpRunning = true;
+    const auto running = qScopeGuard([this] { cleanUpRunning = false; });
     // Renaming after a missing or cut list would drop every stock it lacks.
     // What counts is how many of the table's stocks it names, each once:
     // entries the renaming cannot match (another form of code, the same
@@ -215,6 +224,9 @@ void MainWindow::loadreson(const QString &path)
                                     QStringLiteral("不是涨停原因文件，请装备好正确的自定义文件！"));
         return;
     }
+    // The texts would be written under an update that reloads them.
+    if (refuseWhileUpdating())
+        return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qDebug().noquote() << "无法打开文件：" << path << file.errorString();

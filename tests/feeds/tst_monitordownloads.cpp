@@ -13,6 +13,7 @@
 
 #include <QReadLocker>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWriteLocker>
 #include <QtEndian>
 #include <QTest>
@@ -234,6 +235,41 @@ private slots:
         QVERIFY(!m.downloadDaySnapshot());
         QVERIFY(daySnapshotStocks.empty());
         QCOMPARE(daySnapshotHeader, 0);
+    }
+
+    // Asked while a request of this thread waits, the client refuses: the
+    // snapshot or code list that request's caller may be about to store
+    // stays as it was. Once held, a failure empties it (daySnapshotFailures).
+    void refusedDownloadsKeepTheLists_data()
+    {
+        QTest::addColumn<QString>("download");
+        QTest::newRow("day snapshot") << "snapshot";
+        QTest::newRow("code list") << "code list";
+    }
+    void refusedDownloadsKeepTheLists()
+    {
+        QFETCH(QString, download);
+        Stock kept;
+        kept.code = QStringLiteral("600000");
+        daySnapshotStocks = {kept, kept};
+        daySnapshotHeader = 77;
+        api->setRoute(QStringLiteral("api/slow"), 200, "{}", 300);
+        Monitor m;
+        int refused = -1;
+        // Runs inside the slow request's wait.
+        connect(api, &FakeWebApi::requestReceived, &m, [&](const FakeWebApi::Request &r) {
+            if (!r.path.contains(QLatin1String("slow")))
+                return;
+            QTimer::singleShot(0, &m, [&] {
+                refused = download == QLatin1String("snapshot") ? !m.downloadDaySnapshot() : !m.updateCodeListFiles();
+            });
+        });
+        QCOMPARE(m.httpRequest(webApiBaseUrl + QStringLiteral("api/slow"), 0), QByteArray("{}"));
+        QCOMPARE(refused, 1);
+        QCOMPARE(daySnapshotStocks.size(), size_t(2));
+        QCOMPARE(daySnapshotStocks[0].code, QStringLiteral("600000"));
+        QCOMPARE(daySnapshotHeader, 77);
+        QCOMPARE(api->requests().size(), 1);
     }
 
     // The list brings the day's own previous close: the day's limits, and

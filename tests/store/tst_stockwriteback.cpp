@@ -117,6 +117,17 @@ private slots:
         QCOMPARE(cell("inc", 1).toFloat(), 9.95f);
     }
 
+    // Storing no record would pass for the day stored (the data date moves
+    // on it): an empty snapshot is refused and no row changes.
+    void emptySnapshotIsNoDay()
+    {
+        daySnapshotStocks.clear();
+        const QVariant before = cell("price", 1);
+        QVERIFY(!StockSqlMng().saveRealtime());
+        QCOMPARE(cell("price", 1), before);
+        QVERIFY(noTransactionLeftOpen());
+    }
+
     void saveRealtimeWritesTheSnapshotColumns()
     {
         Stock s;
@@ -193,14 +204,6 @@ private slots:
         QCOMPARE(b.klinetype, 13);
         QCOMPARE(b.m5maxvol, 14000);
         QCOMPARE(loaded("600000").price, 10.0f); // not in the snapshot
-    }
-
-    void emptySnapshotCommitsNothing()
-    {
-        DebugCapture log;
-        QVERIFY(StockSqlMng().saveRealtime());
-        QVERIFY(log.contains(QStringLiteral("Transaction committed successfully")));
-        QVERIFY(noTransactionLeftOpen());
     }
 
     void savePricesWritesTheRunningQuote()

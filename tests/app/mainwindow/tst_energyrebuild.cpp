@@ -4,6 +4,7 @@
 #include "fakewebapi.h"
 #include "loginharness.h"
 #include "mainwindow.h"
+#include "marketfile.h"
 #include "netcomm.h"
 #include "progresswindow.h"
 #include "stockdbfixture.h"
@@ -18,20 +19,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariant>
-#include <QtEndian>
 
 #include <memory>
 
 namespace {
 
-QByteArray marketRecord(qint32 day, qint32 up, qint32 down, qint32 limitUp, qint32 limitDown)
-{
-    QByteArray b(20, '\0');
-    const qint32 values[] = {day, up, down, limitUp, limitDown};
-    for (int i = 0; i < 5; ++i)
-        qToLittleEndian(values[i], b.data() + 4 * i);
-    return b;
-}
+using TestSupport::marketRecord;
 
 QString limitupInsert(const QString &date, const QString &name, const QString &reason, int count)
 {
@@ -130,6 +123,47 @@ private slots:
         QCOMPARE(thread->state(), int(EnergyRebuildThread::Finished));
         QVERIFY(thread->breadthFailed());
         QCOMPARE(energyRows(dbPath), QStringList{"2024-01-05 2 A 2 无数据 0 无数据 0 100 200 30 4"});
+    }
+
+    // A write the table refuses: a day row fails the rebuild and keeps the
+    // old table whole; a day's counts keep every day's stored counts.
+    void refusedWritesKeepTheStoredRows_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("rows");
+        const QStringList rebuilt{"2024-01-04 2 B 2 无数据 0 无数据 0 0 0 0 0",
+                                  "2024-01-05 2 A 2 无数据 0 无数据 0 1234 6543 45 2"};
+        QTest::newRow("none (control)") << QString() << int(EnergyRebuildThread::Finished) << QString() << rebuilt;
+        QTest::newRow("a day row") << "BEFORE INSERT ON Energy WHEN NEW.date = '2024-01-05'"
+                                   << int(EnergyRebuildThread::Failed) << "2024-01-05 的能量流转写入失败，已保留原有能量流转"
+                                   << QStringList{"2024-01-05 9 old 9 无数据 0 无数据 0 100 200 30 4"};
+        QTest::newRow("a day's counts") << "BEFORE UPDATE OF up ON Energy" << int(EnergyRebuildThread::Finished)
+                                        << QString()
+                                        << QStringList{"2024-01-04 2 B 2 无数据 0 无数据 0 0 0 0 0",
+                                                       "2024-01-05 2 A 2 无数据 0 无数据 0 100 200 30 4"};
+    }
+    void refusedWritesKeepTheStoredRows()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(int, state);
+        QFETCH(QString, message);
+        QFETCH(QStringList, rows);
+        QVERIFY(StockDbFixture::exec(dbPath, limitupInsert("2024-01-05", "甲", "A", 2)));
+        QVERIFY(StockDbFixture::exec(dbPath, limitupInsert("2024-01-04", "乙", "B", 2)));
+        QVERIFY(StockDbFixture::exec(dbPath, oldEnergy));
+        QVERIFY(StockDbFixture::exec(dbPath, "insert into Energy (total,date,hot1,hot1num,hot2,hot2num,hot3,hot3num,up,"
+                                             "down,limitupnum,limitdownnum) values (9,'2024-01-05','old',9,'无数据',0,"
+                                             "'无数据',0,100,200,30,4)"));
+        if (!trigger.isEmpty())
+            QVERIFY(StockDbFixture::exec(dbPath, "CREATE TRIGGER refuse " + trigger +
+                                                     " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        const auto thread = run();
+        QCOMPARE(thread->state(), state);
+        QCOMPARE(thread->message(), message);
+        QCOMPARE(thread->breadthFailed(), trigger.contains("UPDATE"));
+        QCOMPARE(energyRows(dbPath), rows);
     }
 
     void refusals_data()

@@ -1,18 +1,24 @@
 #include "testmain.h"
 
 #include "clock.h"
+#include "databaselock.h"
 #include "datafile.h"
+#include "diskfull.h"
 #include "globals.h"
 #include "limituprow.h"
 #include "loginharness.h"
 #include "loginwindow.h"
 #include "mainwindow.h"
+#include "marketfile.h"
+#include "marketpage.h"
 #include "progresswindow.h"
 #include "stockdbfixture.h"
 #include "stocktable.h"
 #include "webapistate.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,6 +38,11 @@
 #include <memory>
 
 namespace {
+
+const char *const energyTable =
+    "CREATE TABLE IF NOT EXISTS Energy (id INTEGER PRIMARY KEY,total INT,date VARCHAR(20),hot1 VARCHAR(50),"
+    "hot1num INT,hot2 VARCHAR(50),hot2num INT,hot3 VARCHAR(50),hot3num INT,maxvol INT,up INT DEFAULT 0,"
+    "down INT DEFAULT 0,limitupnum INT DEFAULT 0,limitdownnum INT DEFAULT 0)";
 
 // A day snapshot: the highest stock id, then 114-byte records of which only
 // code and id are set.
@@ -72,21 +83,38 @@ QByteArray limitupList(const QString &code, const QString &name, const QString &
     return QJsonDocument(rows).toJson(QJsonDocument::Compact);
 }
 
-QStringList storedLimitupDays(const QString &dbPath)
+// The first column of every row of a query, as texts.
+QStringList column(const QString &dbPath, const QString &sql)
 {
-    QStringList days;
+    QStringList values;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("update_probe"));
         db.setDatabaseName(dbPath);
         if (db.open()) {
             QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT DISTINCT limitupdate FROM limitups ORDER BY limitupdate"));
+            q.exec(sql);
             while (q.next())
-                days << q.value(0).toString();
+                values << q.value(0).toString();
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("update_probe"));
-    return days;
+    return values;
+}
+
+QStringList storedLimitupDays(const QString &dbPath)
+{
+    return column(dbPath, QStringLiteral("SELECT DISTINCT limitupdate FROM limitups ORDER BY limitupdate"));
+}
+
+QStringList storedEnergyDays(const QString &dbPath)
+{
+    return column(dbPath, QStringLiteral("SELECT date FROM Energy ORDER BY date"));
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 QVariant stockInfoValue(const QString &dbPath, const QString &code, const QString &column)
@@ -127,6 +155,22 @@ bool hasMessage(const ScriptedPrompts &prompts, const QString &title, const QStr
             return true;
     }
     return false;
+}
+
+int messageCount(const ScriptedPrompts &prompts, const QString &text)
+{
+    int n = 0;
+    for (const auto &c : messages(prompts))
+        n += c.text == text;
+    return n;
+}
+
+QString allMessages(const ScriptedPrompts &prompts)
+{
+    QStringList out;
+    for (const auto &c : messages(prompts))
+        out << c.title + ": " + c.text;
+    return out.join('\n');
 }
 
 } // namespace
@@ -208,7 +252,8 @@ private slots:
     }
 
     // Skip while a day is being fetched: the login window is free at once,
-    // and nothing after that fetch runs.
+    // and nothing after that fetch runs. 更新模型 asked for meanwhile is
+    // refused: the run still waits for its fetch.
     void skipDuringAFetchStopsTheRun()
     {
         prepare();
@@ -216,12 +261,15 @@ private slots:
         h->onBuilt = [this](MainWindow &w) {
             status = std::make_unique<QSignalSpy>(&w, &MainWindow::loginmsg);
             // Skipped when the slow day's request arrives, so always before its answer.
-            QObject::connect(&h->api, &FakeWebApi::requestReceived, &w, [](const FakeWebApi::Request &r) {
-                if (r.target.contains("limituplist=2024-01-04"))
-                    LoginHarness::loginWindow()->findChild<QPushButton *>("pushButton_skipUpdate")->click();
+            QObject::connect(&h->api, &FakeWebApi::requestReceived, &w, [&w](const FakeWebApi::Request &r) {
+                if (!r.target.contains("limituplist=2024-01-04"))
+                    return;
+                LoginHarness::loginWindow()->findChild<QPushButton *>("pushButton_skipUpdate")->click();
+                QTimer::singleShot(0, &w, [&w] { w.updateModelData(); });
             });
         };
         QVERIFY(h->build(QStringLiteral("已跳过自动更新，可直接登录")));
+        QVERIFY(QTest::qWaitFor([&] { return hasMessage(h->prompts, "提示", "自动更新正在执行中，请稍候。"); }, 5000));
         QVERIFY(LoginHarness::loginButton()->isEnabled());
         // The fetch that was waiting ends; nothing follows it.
         QVERIFY(h->api.waitForRequests(2, 5000));
@@ -269,6 +317,20 @@ private slots:
         QVERIFY(LoginHarness::loginButton()->isEnabled());
     }
 
+    // A day stored without its energy row (the table refuses it) is named in
+    // the last status line; the limit-ups and the model data are stored.
+    void dayWithoutAnEnergyRowIsNamed()
+    {
+        prepare();
+        QVERIFY(StockDbFixture::exec(h->dbPath, energyTable));
+        QVERIFY(StockDbFixture::exec(h->dbPath, "CREATE TRIGGER refuse_energy BEFORE INSERT ON Energy "
+                                                "WHEN NEW.date = '2024-01-05' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        QVERIFY(h->build(QStringLiteral("自动更新完成，能量流转未写入：2024-01-05，可在设置中点【更新能量流转】重建。")));
+        QCOMPARE(storedEnergyDays(h->dbPath), QStringList{"2024-01-04"});
+        QCOMPARE(storedLimitupDays(h->dbPath), (QStringList{"2024-01-03", "2024-01-04", "2024-01-05"}));
+        QCOMPARE(tradeSettings->value("Setup/lasttime").toString(), QStringLiteral("2024-01-05"));
+    }
+
     // New stocks announced but not received: the run fails, nothing stored.
     void failedNewStockFetchFailsTheRun()
     {
@@ -295,6 +357,29 @@ class DataUpdateTest : public QObject
         QVERIFY(StockDbFixture::exec(h->dbPath, "insert into limitups (code,name,limitupdate,enter_time,resons) "
                                                 "values ('600000','浦发银行','2024-01-02',1704159000,'银行')"));
         QVERIFY(h->build());
+    }
+
+    // 更新模型 for the stored data date, 2024-01-04: its energy row, a
+    // snapshot that closes 600000 at 11.00 (10.00 stored) and announces ids
+    // up to 20, and the one new stock, sent after newStocksDelayMs.
+    void prepareModelUpdate(int newStocksDelayMs = 0)
+    {
+        QVERIFY(StockDbFixture::exec(h->dbPath, energyTable));
+        QVERIFY(StockDbFixture::exec(h->dbPath, "insert into Energy (total,date) values (3,'2024-01-04')"));
+        h->api.setRoute("api/download=curdayinfo_2024-01-04", 200, snapshotWithClose(20, 600000, 1, 11.0f, 10.0f));
+        h->api.setRoute("api/newstock", 200, R"({"stock_list":[{"id":20,"code":"301999","name":"新股"}]})",
+                        newStocksDelayMs);
+        h->prompts.queueConfirm(true); // 更新股票，点击继续！
+    }
+
+    void dayStored()
+    {
+        QCOMPARE(stockInfoValue(h->dbPath, "600000", "price").toDouble(), 11.0);
+        QCOMPARE(stockInfoValue(h->dbPath, "301999", "name").toString(), QStringLiteral("新股"));
+        QReadLocker lock(&stockTableLock);
+        const auto it = stockMap.find(QStringLiteral("600000"));
+        QVERIFY(it != stockMap.end());
+        QCOMPARE(it->second.price, 11.0f);
     }
 
 private slots:
@@ -447,10 +532,7 @@ private slots:
     void modelUpdateWithoutTheNewStocks()
     {
         build();
-        QVERIFY(StockDbFixture::exec(h->dbPath, "CREATE TABLE IF NOT EXISTS Energy (id INTEGER PRIMARY KEY,total INT,"
-                                                "date VARCHAR(20),hot1 VARCHAR(50),hot1num INT,hot2 VARCHAR(50),"
-                                                "hot2num INT,hot3 VARCHAR(50),hot3num INT,maxvol INT,up INT DEFAULT 0,"
-                                                "down INT DEFAULT 0,limitupnum INT DEFAULT 0,limitdownnum INT DEFAULT 0)"));
+        QVERIFY(StockDbFixture::exec(h->dbPath, energyTable));
         QVERIFY(StockDbFixture::exec(h->dbPath, "insert into Energy (total,date) values (3,'2024-01-04')"));
         h->api.setRoute("api/download=curdayinfo_2024-01-04", 200, snapshot(20, {{600000, 1}}));
         h->api.setRoute("api/newstock", 500, "{}");
@@ -468,6 +550,341 @@ private slots:
         h->window().updateModelData();
         QVERIFY(hasMessage(h->prompts, "提示", "涨跌家数更新失败，请先点【更新数据】！"));
         QVERIFY(h->api.requestsTo("api/download=curdayinfo_2024-01-04").isEmpty());
+    }
+
+    // 更新模型 waits for the new-stock list while the window takes clicks.
+    // An update started then is refused, naming the one that runs, and the
+    // waiting one stores the day it downloaded.
+    void updateStartedWhileTheModelUpdateWaits_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::newRow("nothing else (control)") << QString();
+        QTest::newRow("更新模型 again") << "model";
+        QTest::newRow("clean-up") << "clean-up";
+        QTest::newRow("breadth") << "breadth";
+        QTest::newRow("limit-up refill") << "refill";
+        QTest::newRow("stock information") << "stock info";
+        QTest::newRow("energy rebuild") << "energy";
+        QTest::newRow("limit-up reasons") << "reasons";
+        QTest::newRow("market quotes") << "quotes";
+    }
+    void updateStartedWhileTheModelUpdateWaits()
+    {
+        QFETCH(QString, second);
+        build();
+        prepareModelUpdate(800);
+        MainWindow &w = h->window();
+        auto *market = w.findChild<MarketPage *>();
+        QVERIFY(market);
+        bool asked = false;
+        QString runningThen;
+        connect(&h->api, &FakeWebApi::requestReceived, &w, [&](const FakeWebApi::Request &r) {
+            if (second.isEmpty() || asked || !r.path.contains("api/newstock"))
+                return;
+            asked = true;
+            // Inside the wait for the new stocks.
+            QTimer::singleShot(0, &w, [&] {
+                runningThen = w.runningDataUpdate();
+                if (second == "model")
+                    market->modelUpdateButton->click();
+                else if (second == "clean-up")
+                    w.clearstock();
+                else if (second == "breadth")
+                    w.showhistrylimitup(4);
+                else if (second == "refill")
+                    w.startLimitupRefill(false);
+                else if (second == "stock info")
+                    w.startStockInfoRefreshWorkflow();
+                else if (second == "energy")
+                    w.rebuildEnergyFlow();
+                else if (second == "reasons")
+                    w.loadreson(h->dir + "/extern_user.txt");
+                else if (second == "quotes")
+                    w.showhistrymodel(3);
+            });
+        });
+        market->modelUpdateButton->click();
+
+        if (!second.isEmpty()) {
+            QCOMPARE(runningThen, QStringLiteral("更新模型"));
+            QVERIFY2(hasMessage(h->prompts, "提示", "更新模型正在执行中，请稍候。"), qPrintable(allMessages(h->prompts)));
+        }
+        dayStored();
+        QCOMPARE(messageCount(h->prompts, "数据更新完成！"), 1);
+        QCOMPARE(messageCount(h->prompts, "涨跌家数已更新!"), 1);
+        QCOMPARE(h->api.requestsTo("api/download=curdayinfo_2024-01-04").size(), 1);
+        for (const char *path : {"api/getlist", "api/getfile=market", "api/limituplist=2024-01-03"})
+            QVERIFY2(h->api.requestsTo(path).isEmpty(), path);
+        QVERIFY(!w.isEnergyRebuildRunning());
+        QVERIFY(!w.isStockInfoRunning());
+        QVERIFY(w.runningDataUpdate().isEmpty());
+    }
+
+    // The other way round: while the breadth, the clean-up or the market
+    // quotes wait for their file, 更新模型 is refused, naming that update,
+    // and asks the web API for nothing.
+    void modelUpdateWhileAnotherUpdateWaits_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("running");
+        QTest::newRow("breadth") << "breadth" << "api/getfile=market" << "更新涨跌家数";
+        QTest::newRow("clean-up") << "clean-up" << "api/getlist" << "清理ST/退市";
+        QTest::newRow("market quotes") << "quotes" << "api/getfile=newreallist" << "更新行情";
+    }
+    void modelUpdateWhileAnotherUpdateWaits()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, path);
+        QFETCH(QString, running);
+        build();
+        prepareModelUpdate();
+        h->api.setRoute(path, 500, "{}", 800);
+        MainWindow &w = h->window();
+        auto *market = w.findChild<MarketPage *>();
+        QVERIFY(market);
+        bool asked = false;
+        QString runningThen;
+        connect(&h->api, &FakeWebApi::requestReceived, &w, [&](const FakeWebApi::Request &r) {
+            if (asked || !r.path.contains(path))
+                return;
+            asked = true;
+            QTimer::singleShot(0, &w, [&] {
+                runningThen = w.runningDataUpdate();
+                market->modelUpdateButton->click();
+            });
+        });
+        if (first == "breadth")
+            w.showhistrylimitup(4);
+        else if (first == "clean-up")
+            w.clearstock();
+        else
+            w.showhistrymodel(3); // its question takes the queued yes
+        QVERIFY(asked);
+        QCOMPARE(runningThen, running);
+        QVERIFY2(hasMessage(h->prompts, "提示", running + "正在执行中，请稍候。"), qPrintable(allMessages(h->prompts)));
+        QCOMPARE(messageCount(h->prompts, "涨跌家数已更新!"), 0);
+        QVERIFY(h->api.requestsTo("api/download=curdayinfo_2024-01-04").isEmpty());
+        QVERIFY(w.runningDataUpdate().isEmpty());
+    }
+
+    // A day that cannot be downloaded or stored is said so, with the data
+    // date it stays on; never the success text.
+    void modelUpdateThatStoresNothingSaysSo_data()
+    {
+        QTest::addColumn<int>("snapshotStatus");
+        QTest::addColumn<bool>("refuseRows");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("snapshot not received") << 500 << false << "模型数据下载失败，请稍后重试！";
+        QTest::newRow("rows refused") << 200 << true << "数据写入失败，请稍后重试！";
+    }
+    void modelUpdateThatStoresNothingSaysSo()
+    {
+        QFETCH(int, snapshotStatus);
+        QFETCH(bool, refuseRows);
+        QFETCH(QString, message);
+        build();
+        prepareModelUpdate();
+        h->api.setRoute("api/download=curdayinfo_2024-01-04", snapshotStatus, snapshotWithClose(5, 600000, 1, 11.0f, 10.0f));
+        if (refuseRows)
+            QVERIFY(StockDbFixture::exec(h->dbPath, "CREATE TRIGGER refuse_day BEFORE UPDATE ON stockinfo "
+                                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        h->window().updateModelData();
+        QVERIFY2(hasMessage(h->prompts, "提示", message + "\n数据未更新，仍为 2024-01-04。"),
+                 qPrintable(allMessages(h->prompts)));
+        QCOMPARE(messageCount(h->prompts, "数据更新完成！"), 0);
+        QCOMPARE(stockInfoValue(h->dbPath, "600000", "price").toDouble(), 10.0);
+    }
+
+    // The labels for 通达信 after the day is stored: a file not written is
+    // named in the last message, which is then never "属性标签更新完成！".
+    void tdxLabelsSayWhatWasWritten_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("both written (control)") << QString() << QString();
+        QTest::newRow("mark file, disk full") << "mark" << "标记文件 mark.dat 写入失败，保留原文件。";
+        QTest::newRow("signal list unreadable") << "signals" << "自定义信号文件 extern_user.txt 未能写入，保留原文件。";
+        QTest::newRow("reasons refused by the database") << "reasons" << "涨停原因写入数据库失败，数据库保留原有涨停原因。";
+    }
+    void tdxLabelsSayWhatWasWritten()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, named);
+        build();
+        prepareModelUpdate();
+        const QString tdx = h->dir + "/tdx/";
+        QVERIFY(QDir().mkpath(tdx + "T0002/signals"));
+        // A mark file that a size limit stops while the database's writes pass.
+        QByteArray mark = "[MARK]\r\n01600000=1\r\n";
+        if (failing == "mark") {
+            const QByteArray line = "k=" + QByteArray(200, 'x') + "\r\n";
+            mark += "[OTHER]\r\n" + line.repeated((3 << 20) / line.size());
+        }
+        QVERIFY(writeBytes(tdx + "T0002/mark.dat", mark));
+        // The day's prices pass; the reasons (only they set description) do not.
+        if (failing == "reasons")
+            QVERIFY(StockDbFixture::exec(h->dbPath, "CREATE TRIGGER refuse_reasons BEFORE UPDATE OF description "
+                                                    "ON stockinfo BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        // The rows share the program folder.
+        const QString signalList = tdx + "T0002/signals/extern_user.txt";
+        if (failing == "signals") {
+            QFile::remove(signalList);
+            QVERIFY(QDir().mkpath(signalList + "/in the way"));
+        } else {
+            QDir(signalList).removeRecursively();
+            QVERIFY(writeBytes(signalList, "1|600000|1|银行|0.00\r\n"));
+        }
+
+        const QString savedTdx = tdxDirPath.value();
+        const bool savedSync = tdxMarkSyncEnabled;
+        const std::vector<LimitupRow> savedRows = dayLimitupRows;
+        tdxDirPath = tdx;
+        tdxMarkSyncEnabled = true;
+        LimitupRow row;
+        row.code = "600000";
+        dayLimitupRows = {row};
+        {
+            std::unique_ptr<TestSupport::FileSizeLimit> limit;
+            if (failing == "mark")
+                limit = std::make_unique<TestSupport::FileSizeLimit>(2 << 20);
+            h->window().updateModelData();
+        }
+        tdxDirPath = savedTdx;
+        tdxMarkSyncEnabled = savedSync;
+        dayLimitupRows = savedRows;
+
+        dayStored();
+        QCOMPARE(messageCount(h->prompts, "数据更新完成！"), 1);
+        if (named.isEmpty()) {
+            QVERIFY2(hasMessage(h->prompts, "提示", "属性标签更新完成！"), qPrintable(allMessages(h->prompts)));
+            QVERIFY(QFile(tdx + "T0002/mark.dat").size() > mark.size());
+        } else {
+            QVERIFY2(messages(h->prompts).last().text.contains(named), qPrintable(allMessages(h->prompts)));
+            QCOMPARE(messageCount(h->prompts, "属性标签更新完成！"), 0);
+        }
+    }
+
+    // 更新涨跌家数 (the market file into table Energy): the last message says
+    // what was stored.
+    void breadthUpdateSaysWhatWasStored_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("up");
+        QTest::newRow("stored (control)") << QString() << "涨跌家数已更新!" << 1234;
+        QTest::newRow("store held by another connection") << "held" << "涨跌家数写入失败，已保留原有涨跌家数，请稍后重试！" << 7;
+        QTest::newRow("sentiment files not written") << "sentiment" << "涨跌家数已更新，情绪周期文件写入失败，保留原文件。" << 1234;
+        QTest::newRow("market file not received") << "download" << "涨跌家数下载失败，已保留原有涨跌家数，请稍后重试！" << 7;
+    }
+    void breadthUpdateSaysWhatWasStored()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        QFETCH(int, up);
+        build();
+        QVERIFY(StockDbFixture::exec(h->dbPath, energyTable));
+        QVERIFY(StockDbFixture::exec(h->dbPath, "insert into Energy (total,date,up,down) values (3,'2024-01-05',7,8)"));
+        h->api.setRoute("api/getfile=market", fault == "download" ? 500 : 200,
+                        TestSupport::marketRecord(20240105, 123456, 654300, 4599, 250));
+        // The rows share the program folder.
+        const QString json = QFileInfo(h->dbPath).absolutePath() + "/sentiment/Sentiment_Cycle.json";
+        QFile::remove(json);
+        QDir(json).removeRecursively();
+        if (fault == "sentiment")
+            QVERIFY(QDir().mkpath(json + "/in the way"));
+        {
+            std::unique_ptr<DatabaseLock> held;
+            if (fault == "held") {
+                held = std::make_unique<DatabaseLock>(h->dbPath, stockDb);
+                QVERIFY(held->locked);
+            }
+            h->window().showhistrylimitup(4);
+        }
+        QVERIFY2(hasMessage(h->prompts, "提示", message), qPrintable(allMessages(h->prompts)));
+        QCOMPARE(messages(h->prompts).size(), 1);
+        QCOMPARE(column(h->dbPath, "SELECT up FROM Energy WHERE date = '2024-01-05'"), QStringList{QString::number(up)});
+        QVERIFY(h->window().runningDataUpdate().isEmpty());
+    }
+
+    // A refill day whose energy row the table refuses keeps its limit-ups
+    // (the refill goes on) and is named when the refill ends, as is a
+    // popularity file not written.
+    void refillNamesWhatWasNotStored_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("energyDays");
+        const QStringList all{"2024-01-03", "2024-01-04", "2024-01-05"};
+        QTest::newRow("all stored (control)") << QString() << QString() << all;
+        QTest::newRow("energy row refused") << "energy" << "涨停数据已补充到 2024-01-05。\n能量流转未写入：2024-01-04，"
+                                            << QStringList{"2024-01-03", "2024-01-05"};
+        QTest::newRow("popularity file not written")
+            << "popularity" << "涨停数据已补充到 2024-01-05。\n2024-01-05 的人气文件写入失败，保留原文件。" << all;
+    }
+    void refillNamesWhatWasNotStored()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        QFETCH(QStringList, energyDays);
+        build();
+        QVERIFY(StockDbFixture::exec(h->dbPath, energyTable));
+        if (fault == "energy")
+            QVERIFY(StockDbFixture::exec(h->dbPath, "CREATE TRIGGER refuse_energy BEFORE INSERT ON Energy "
+                                                    "WHEN NEW.date = '2024-01-04' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        const QString popularity = DataFile::poolFilePath("2024-01-05", "popularity");
+        QVERIFY(!popularity.isEmpty());
+        QFile::remove(popularity);
+        QDir(popularity).removeRecursively();
+        if (fault == "popularity")
+            QVERIFY(QDir().mkpath(popularity + "/in the way"));
+        for (const char *day : {"2024-01-03", "2024-01-04", "2024-01-05"})
+            h->api.setRoute(QStringLiteral("api/limituplist=%1").arg(QLatin1String(day)), 200,
+                            limitupList("600000", "浦发银行", "银行"));
+        MainWindow &w = h->window();
+        QVERIFY(w.startLimitupRefill(false));
+        QVERIFY(QTest::qWaitFor([&] { return w.progress()->label()->text().contains("已全部完成"); }, 15000));
+        if (message.isEmpty()) {
+            QVERIFY2(messages(h->prompts).isEmpty(), qPrintable(allMessages(h->prompts)));
+            QVERIFY(QFileInfo(popularity).isFile());
+        } else {
+            QVERIFY2(hasMessage(h->prompts, "提示", message), qPrintable(allMessages(h->prompts)));
+        }
+        QCOMPARE(storedLimitupDays(h->dbPath),
+                 (QStringList{"2024-01-02", "2024-01-03", "2024-01-04", "2024-01-05"}));
+        QCOMPARE(storedEnergyDays(h->dbPath), energyDays);
+        QDir(popularity).removeRecursively();
+    }
+
+    // A day not fetched or not stored stops the refill there, and the
+    // message says which of the two it was.
+    void refillStopsAtADayNotStored_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not fetched") << 500 << false << "2024-01-04 的涨停数据获取失败，已停止补充，请稍后再试！";
+        QTest::newRow("not stored") << 200 << true << "2024-01-04 的涨停数据写入失败，已停止补充，请稍后再试！";
+    }
+    void refillStopsAtADayNotStored()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, refused);
+        QFETCH(QString, message);
+        build();
+        if (refused)
+            QVERIFY(StockDbFixture::exec(h->dbPath, "CREATE TRIGGER refuse_day BEFORE INSERT ON limitups WHEN "
+                                                    "NEW.limitupdate = '2024-01-04' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        for (const char *day : {"2024-01-03", "2024-01-05"})
+            h->api.setRoute(QStringLiteral("api/limituplist=%1").arg(QLatin1String(day)), 200,
+                            limitupList("600000", "浦发银行", "银行"));
+        h->api.setRoute("api/limituplist=2024-01-04", status, limitupList("000001", "平安银行", "金融"));
+        QVERIFY(h->window().startLimitupRefill(false));
+        QTRY_VERIFY_WITH_TIMEOUT(!messages(h->prompts).isEmpty(), 15000);
+        QCOMPARE(messages(h->prompts).size(), 1);
+        QCOMPARE(messages(h->prompts).first().text, message);
+        QCOMPARE(storedLimitupDays(h->dbPath), (QStringList{"2024-01-02", "2024-01-03"}));
+        QVERIFY(h->api.requestsTo("api/limituplist=2024-01-05").isEmpty());
     }
 
     // The Close button only closes: it sets the flag the scanner reads, and
