@@ -332,7 +332,10 @@ void applyStockDllBarAnswer(const QString &kind, const QString &code, const char
         }
     }
 
-    if (period == QLatin1String("1m") && !bars.isEmpty()) {
+    // A position's bars are the market day's own: an answer that ends on
+    // another day (before the day's first minute) gives it none.
+    const QString marketDay = Clock::now().date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (period == QLatin1String("1m") && !bars.isEmpty() && bars.constLast().date == marketDay) {
         const ChartShow::KLineData &last = bars.constLast();
         const qint32 minutes = marketMinutes;
         QMutexLocker lock(&positionRecordsMutex);

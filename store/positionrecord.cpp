@@ -3,6 +3,13 @@
 QMutex positionRecordsMutex;
 std::vector<PositionRecord> positionRecords;
 
+void startPositionDay(PositionRecord &r)
+{
+    r.bars.clear();
+    r.rulePriceA = 0;
+    r.rulePriceB = 0;
+}
+
 void clearSaleMark(PositionRecord &r)
 {
     r.saleRaised = false;

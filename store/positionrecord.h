@@ -46,8 +46,9 @@ struct PositionRecord
     QString tactics;      // 战法
     QString content;      // reason
     qint64 rowKey = 0;    // a closed trade: its row of table histrades (0: none)
-    // The sell rules' trail, kept between runs: the support low of the
-    // trailed bar (trackLow) and that bar's high (trackHigh).
+    // The sell rules' trail, kept between the driver's passes of a market
+    // day: the support low of the trailed bar (trackLow) and that bar's high
+    // (trackHigh). Not stored.
     float rulePriceA = 0;
     float rulePriceB = 0;
     // The one-minute bars built today by the position driver, oldest first;
@@ -62,6 +63,11 @@ struct PositionRecord
     qint32 saleStockId = 0;
     QString saleCode;
 };
+
+// A new market day: no bar and no trail, as a position loaded at start has
+// (the rules never judge today on the day before's bars). Caller holds
+// positionRecordsMutex when r is in positionRecords.
+void startPositionDay(PositionRecord &r);
 
 // The driver's mark of a raised sale taken off (saleRaised and the stock it
 // judged).

@@ -21,3 +21,34 @@ bool compareStocksForBoard(const Stock *a, const Stock *b)
         return a->whitetype > b->whitetype;
     return a->atLimitUp && !b->atLimitUp;
 }
+
+void startStockDay(Stock &s)
+{
+    s.minutePoints.clear();
+    s.lastAmount = 0;
+    s.refPrices = {};
+    s.refChange = 0;
+    s.peakBuyOneAmount = 0;
+    s.lastSampleVolume = 0;
+    s.maxVolumeMinute = 0;
+    s.minuteVolume = 0;
+    s.maxVolumeChange = 0;
+    s.lastSampleInc = 0;
+    s.maxMinuteVolume = 0;
+    s.openVolAlerted = false;
+    s.upperAlerted = false;
+    s.reboundAlerted = false;
+    s.openDipped = false;
+    s.strongOpen = false;
+    s.swordListed = false;
+    s.tacticBought = false;
+    s.touchedLimit = false;
+    s.strongRise = false;
+    s.breakoutLevel = 0;
+    s.belowMark85 = false;
+    s.belowMark7 = false;
+    s.belowMark5 = false;
+    s.belowMarkDeep = false;
+    s.turnListed = false;
+    s.dragonSignalRaised = false;
+}

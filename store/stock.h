@@ -219,6 +219,19 @@ inline void setAlertBought(Stock &s, bool on)
     s.breakDownSignalRaised = on;
 }
 
+// A new market day: the record's day-bound fields go back to their load
+// values, as a start of the program would leave them, so nothing of the day
+// before is judged as today's: the minute points and their amount base, the
+// minute price samples, the safe sell rule's peak buy-one amount, the
+// scanner's 15-second volume windows and its day marks (alerts, list
+// entries, tactic buys, limit states). Kept: the quote fields (the day's
+// first quote replaces them), the user's monitor settings and the monitor's
+// own bought mark (a new day must not buy on a setting the user made for
+// the day before), the strength-list marks (cleared with the list at the
+// 9:26 clearing) and the 网际风 one-minute series (readers take its latest
+// day). Caller holds stockTableLock for write.
+void startStockDay(Stock &s);
+
 // Lists of records handed out by the stock-table queries. A record lives as
 // long as the program (see stocktable.h), so a list may be kept at will.
 using StockPtrList = std::vector<Stock *>;

@@ -261,6 +261,19 @@ void OrderBook::setArmed(bool on)
             [this](const Line &line) { drop(line, dropped(QStringLiteral("允许实盘已关闭"), line.command)); });
 }
 
+void OrderBook::startMarketDay()
+{
+    // The limit is per day as much as per arming: a restart starts it at 0
+    // too, so a run that spans days must.
+    bought = 0;
+    ++arming;
+    {
+        QMutexLocker lock(&positionRecordsMutex);
+        for (PositionRecord &r : positionRecords)
+            startPositionDay(r);
+    }
+}
+
 void OrderBook::dropAtClose()
 {
     stopped = true;
@@ -299,7 +312,8 @@ void OrderBook::drop(const Line &line, const QString &text)
 
 void OrderBook::giveSlotBack(const Line &line)
 {
-    // Counted in an earlier arming: the count started again since.
+    // Counted in an earlier arming or market day: the count started again
+    // since.
     if (line.arming == arming && bought > 0)
         --bought;
 }

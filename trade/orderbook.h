@@ -36,7 +36,8 @@
 //     tells the user to sell by hand; a buy whose undo cannot be stored
 //     stays 已提交, and the journal tells the user to delete it by hand.
 //  I4 slots: boughtCount is the number of automatic buys booked since
-//     允许实盘 was last ticked whose lines left or still wait.
+//     允许实盘 was last ticked or the market day began, whichever came
+//     later, whose lines left or still wait.
 //  I5 memory and file: positions and closed trades in memory are the rows
 //     of the database, unless a write failed and the journal said so. A
 //     read that fails is a failure, never "none": a save that depends on
@@ -82,6 +83,12 @@
 //     (so any path that changes a marked position's stock is covered), and
 //     books no sale whose stock has no current price: nothing is booked or
 //     sent, the position stays held, and the log says why.
+//  I11 day: a new market day (startMarketDay) starts what is of a day as
+//     a start of the program does: the count of automatic buys is 0 (a
+//     line of the day before that waits on is not counted on the new day,
+//     nor given back to it), and every position has no bar and no trail,
+//     so the sell rules never judge the new day on the bars of another.
+//     Nothing stored changes, and no line is dropped or sent by it.
 
 #include "positionrecord.h"
 
@@ -118,7 +125,7 @@ public:
         qint64 rowKey = 0;   // a sale: its histrades row
         QString code;        // a buy: its position's code and quantity when booked
         qint32 num = 0;
-        int arming = 0;      // a buy: the 允许实盘 arming that counted it
+        int arming = 0;      // a buy: the count period (允许实盘 arming or market day) that counted it
         float heldInc = 0;   // a sale: the position's inc before it, for an undo
     };
 
@@ -160,6 +167,10 @@ public:
     // 允许实盘 ticked: the count of automatic buys starts again. Unticked:
     // the automatic lines are dropped; the user's own stay.
     void setArmed(bool on);
+    // A new market day (the market clock's day change): the count of
+    // automatic buys starts again, and every position's bars and trail go
+    // (I11).
+    void startMarketDay();
     // The queue is not kept: every line in it is dropped while the program
     // can still say so, the user's own included; booking stops.
     void dropAtClose();

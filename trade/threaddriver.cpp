@@ -146,6 +146,11 @@ void ThreadDriver::commanddrv(int type)
         applySellRules();
 }
 
+void ThreadDriver::startMarketDay()
+{
+    unjudgeable.clear();
+}
+
 void ThreadDriver::buildPositionBars()
 {
     const QString label = QStringLiteral("%1:%2")

@@ -30,8 +30,13 @@
 // while the mark is still there and the position still names that stock
 // (orderbook.h, I9, I10). A
 // position whose stock is not in the table, or has no price, is left alone;
-// a held one whose stock is not in the table is named once per run through
-// tradelog, since no rule can ever judge it.
+// a held one whose stock is not in the table is named once per market day
+// through tradelog, since no rule can ever judge it.
+//
+// A new market day (the shell's startMarketDay) takes every position's bars
+// and trail away (OrderBook::startMarketDay) and each stock's peak buy-one
+// amount and minute points (startStockDay) before the day's first command,
+// so no rule judges the day on the bars, trail or peak of another.
 //
 // Locks: stockTableLock (for write: the safe rule keeps
 // Stock::peakBuyOneAmount), then positionRecordsMutex; none is held while a
@@ -51,6 +56,8 @@ public slots:
     // 1 build the positions' minute bars, 2 apply the sell rules; any other
     // type does nothing.
     void commanddrv(int type);
+    // A new market day: a position that cannot be judged is named again.
+    void startMarketDay();
 
 signals:
     // Declared for the shell's signature; never emitted.
@@ -64,6 +71,7 @@ private:
     void buildPositionBars();
     void applySellRules();
 
-    // Order ids already reported as not judgeable (driver thread only).
+    // Order ids already reported as not judgeable on this market day
+    // (driver thread only).
     QSet<qint32> unjudgeable;
 };

@@ -299,6 +299,9 @@ signals:
     void askdata(const QString &request, int mode);
     void getdatas(int kind);
     void startThreadTable(int kind);
+    // The market clock's day changed: the driver's own day state starts
+    // again (queued to its thread, before the day's first command).
+    void marketDayStarted();
     void loginmsg(const QString &text, int kind);
     void marketServerConnectRequested();
     void marketServerDisconnectRequested();
@@ -513,6 +516,10 @@ private:
 
     // Market clock.
     bool updateMarketClock();
+    // The one place a new market day starts (the clock's first tick on
+    // another calendar day of the market): what is of a day starts as the
+    // program's start leaves it.
+    void startMarketDay();
     void shiftMinutePrices();
     // A book that could not be read is read again (each tick of the clock).
     void readBookAgain();

@@ -1,19 +1,23 @@
 // The market clock: one tick a second on whole seconds, the trading-hours
-// test and the numbers it publishes, the minute price samples, and the
-// one-minute monitor timer.
+// test and the numbers it publishes, the start of each market day, the
+// minute price samples, and the one-minute monitor timer.
 
 #include "mainwindow.h"
 
 #include "clock.h"
 #include "globals.h"
+#include "limituprow.h"
 #include "marketclock.h"
 #include "marketpage.h"
 #include "netcomm.h"
+#include "orderbook.h"
 #include "stocktable.h"
 #include "strengthlist.h"
+#include "tradepage.h"
 #include "tradingclock.h"
 
 #include <QLabel>
+#include <QMutexLocker>
 #include <QReadLocker>
 #include <QTimer>
 #include <QWriteLocker>
@@ -51,12 +55,10 @@ bool MainWindow::updateMarketClock()
     clockHour = hour;
     clockMinute = minute;
 
-    // A run that spans days starts each day in the call auction again, with
-    // the 9:26 clearing pending.
-    if (clockDate.isValid() && marketNow.date() != clockDate) {
-        marketMinutes = 999;
-        auctionClearPending = true;
-    }
+    // The market's calendar day (Shanghai's, whatever the machine's zone):
+    // a run that spans days starts each one as a start of the program does.
+    if (clockDate.isValid() && marketNow.date() != clockDate)
+        startMarketDay();
     clockDate = marketNow.date();
 
     // The previous tick's minute count: at second 0 it is one minute behind.
@@ -103,6 +105,34 @@ bool MainWindow::updateMarketClock()
     marketOpen = true;
     marketIsOpen = true;
     return true;
+}
+
+void MainWindow::startMarketDay()
+{
+    // The call auction again, with the 9:26 clearing pending.
+    resetMarketClock();
+    // The count of automatic buys, the positions' bars and trail.
+    if (tradePage)
+        tradePage->orderBook->startMarketDay();
+    {
+        QWriteLocker lock(&stockTableLock);
+        for (Stock *stock : stockList) {
+            if (stock)
+                startStockDay(*stock);
+        }
+    }
+    // Queued to the driver's thread ahead of the day's first command.
+    emit marketDayStarted();
+    // The day before's limit-ups are not today's: the board shows none
+    // until the monitor timer fetches the day's.
+    {
+        QMutexLocker lock(&todayLimitupMutex);
+        todayLimitupRows.clear();
+    }
+    if (marketPage)
+        showtable(1);
+    // Newer data is told once a day, not once a run.
+    newDataNoticeShown = false;
 }
 
 void MainWindow::checkmarket()

@@ -261,6 +261,7 @@ void MainWindow::connectPageSignals()
     connect(threadRead, &ThreadRead::sortselfstock, fight, &FightPage::sortselfstock);
     connect(threadRead, &ThreadRead::StopFallFound, fight, &FightPage::StopFallFound);
     connect(this, &MainWindow::commanddrv, threadDriver, &ThreadDriver::commanddrv);
+    connect(this, &MainWindow::marketDayStarted, threadDriver, &ThreadDriver::startMarketDay);
     connect(threadDriver, &ThreadDriver::selltrade, this, &MainWindow::selltrade);
     connect(threadDriver, &ThreadDriver::tradelog, this, &MainWindow::tradeLog);
     connect(realStockData, &RealStockData::priceDriver, this, &MainWindow::pricechange);

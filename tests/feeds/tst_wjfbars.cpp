@@ -403,6 +403,7 @@ private slots:
 
     void minuteAnswerFeedsAPosition()
     {
+        Clock::pin(QDateTime(QDate(2024, 3, 8), QTime(9, 32)));
         marketMinutes = 2;
         {
             QMutexLocker lock(&positionRecordsMutex);
@@ -428,6 +429,47 @@ private slots:
         QCOMPARE(b.high, 1.3f);
         QCOMPARE(b.close, 1.2f);
         QCOMPARE(b.amount, 9.f);
+        Clock::pin(QDateTime());
+    }
+
+    // A position holds bars of the market's day only: in Monday's auction
+    // (the trading minute still 999) an answer that ends on Friday gives it
+    // none; one that reaches Monday gives it Monday's last bar.
+    void minuteAnswerOfAnotherDayFeedsNoPosition_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<bool>("monday");
+        for (const QByteArray &zone : TestSupport::machineZones()) {
+            QTest::addRow("%s: ends on Friday", zone.constData()) << zone << false;
+            QTest::addRow("%s: reaches Monday", zone.constData()) << zone << true;
+        }
+    }
+    void minuteAnswerOfAnotherDayFeedsNoPosition()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(bool, monday);
+        const TestSupport::MachineZone machine(zone);
+        Clock::pin(TestSupport::shanghaiTime(QDate(2024, 3, 11), QTime(9, 26)));
+        marketMinutes = 999;
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            PositionRecord p;
+            p.code = QStringLiteral("600000");
+            positionRecords = {p};
+        }
+        // Named in Shanghai's time: the machine's zone does not move them.
+        const auto at = [](int d, int h, int m) {
+            return quint32(TestSupport::shanghaiTime(QDate(2024, 3, d), QTime(h, m)).toSecsSinceEpoch());
+        };
+        QVector<Bar> bars = {{at(8, 14, 59), 1, 1, 1, 1, 1, 1}, {at(8, 15, 0), 1, 1.2f, 1, 1.1f, 1, 1}};
+        if (monday)
+            bars.append({at(11, 9, 25), 1.3f, 1.3f, 1.3f, 1.3f, 1, 1});
+        parse(barAnswer(QStringLiteral("1分钟线"), QStringLiteral("SH600000"), bars));
+        Clock::pin(QDateTime());
+        QMutexLocker lock(&positionRecordsMutex);
+        QCOMPARE(positionRecords.at(0).bars.size(), size_t(monday ? 1 : 0));
+        if (monday)
+            QCOMPARE(positionRecords.at(0).bars.front().close, 1.3f);
     }
 };
 KELVANE_TEST(WjfBarsTest)

@@ -149,6 +149,50 @@ private slots:
         QCOMPARE(book.boughtCount(), 1);
         QCOMPARE(TradeFixture::positions().size(), size_t(2));
     }
+
+    // A new market day counts from 0 and takes every position's bars and
+    // trail; a buy of the day before that still waits stays queued, and when
+    // it is withdrawn its slot is not given to the new day's count.
+    void aNewMarketDayStartsTheCountAfresh()
+    {
+        OrderBook book;
+        book.setStore(&store);
+        book.setLinkSender([](const QString &, int) { return true; });
+        book.setArmed(true);
+        QString error;
+        QVERIFY(book.bookBuy(bought(2024060300), buySignalText(QStringLiteral("600000"), 10.05, 1000), &error));
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            positionRecords.front().bars.resize(3);
+            positionRecords.front().rulePriceA = 10.1f;
+            positionRecords.front().rulePriceB = 10.3f;
+        }
+        QSignalSpy journal(&book, &OrderBook::journal);
+
+        book.startMarketDay();
+        QCOMPARE(book.boughtCount(), 0);
+        QCOMPARE(book.lines().size(), 1);
+        QVERIFY(journal.isEmpty());
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            QVERIFY(positionRecords.front().bars.empty());
+            QCOMPARE(positionRecords.front().rulePriceA, 0.0f);
+            QCOMPARE(positionRecords.front().rulePriceB, 0.0f);
+        }
+        QVERIFY(book.bookBuy(bought(2024060400), buySignalText(QStringLiteral("600000"), 10.05, 1000), &error));
+        QCOMPARE(book.boughtCount(), 1);
+        // The day before's buy changed by hand: withdrawn, the new day's
+        // count stays.
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            positionRecords.front().state = 1;
+        }
+        book.step();
+        QCOMPARE(journal.size(), 1);
+        QVERIFY2(journal.at(0).at(0).toString().startsWith(QStringLiteral("持仓2024060300已被手工修改")),
+                 qPrintable(journal.at(0).at(0).toString()));
+        QCOMPARE(book.boughtCount(), 1);
+    }
 };
 KELVANE_TEST(OrderBookTest)
 

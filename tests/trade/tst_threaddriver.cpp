@@ -415,7 +415,8 @@ private slots:
     }
 
     // A held position whose id names no stock can never be judged: the
-    // driver says so once per run, not every second, and sells nothing.
+    // driver says so once per market day, not every second, and sells
+    // nothing.
     void unjudgeablePositionIsReportedOnce()
     {
         Stock s = TradeFixture::stock(1, QStringLiteral("600000"), QStringLiteral("浦发银行"));
@@ -437,6 +438,11 @@ private slots:
         QVERIFY2(line.contains(QStringLiteral("2024060300")) && line.contains(QStringLiteral("600999"))
                      && line.contains(QStringLiteral("无法判断")),
                  qPrintable(line));
+        driver.startMarketDay();
+        driver.commanddrv(2);
+        driver.commanddrv(2);
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log.last().first().toString(), line);
         TradeFixture::setPositions({});
         TradeFixture::clearTable();
     }

@@ -92,7 +92,8 @@ const char *const eventNames[EventCount] = {
     "scanner buy",      "driver sell",     "手工新增",   "删除",      "settle 持仓中", "settle 已卖出",
     "分仓",             "order box button", "允许实盘 switch", "启用转发 switch", "link up", "link down",
     "link refusing",    "tick",            "time past the age limit", "a write fails",
-    "another connection locks the database", "dialog changes code or quantity", "the clock crosses 00:00",
+    "another connection locks the database", "dialog changes code or quantity",
+    "a new market day (the clock crosses 00:00)",
     "a driver pass while 确认 or 删除 waits for the file", "close and restart"};
 
 // The four ways the book once disagreed with the peer, as a sequence meets
@@ -112,6 +113,9 @@ const char *const eventNames[EventCount] = {
 // pass, run during the write, sold it; a position kept held but given
 // another stock (quoted or not) while that pass sold the old one; a sale
 // whose stock's price was gone when it was booked.
+//
+// And a run left open overnight: a new market day that found buys counted
+// and positions holding the day's bars.
 enum Case {
     ReusedId,
     WithdrawnThenStep,
@@ -131,6 +135,7 @@ enum Case {
     RefusedWithSale,
     HeldAsAnotherStock,
     SaleWithoutPrice,
+    DayStartedAfresh,
     CaseCount
 };
 const char *const caseNames[CaseCount] = {"reused id",
@@ -150,7 +155,8 @@ const char *const caseNames[CaseCount] = {"reused id",
                                           "settled by hand while the driver sold it",
                                           "a refused write with the driver's sale in it",
                                           "kept held as another stock while the driver sold the old one",
-                                          "a sale whose price was gone when booked"};
+                                          "a sale whose price was gone when booked",
+                                          "a new market day with buys counted and bars built"};
 
 constexpr qint64 m0 = 5000000; // the monotonic clock at start, ms
 constexpr int hourMs = 3600 * 1000;
@@ -350,6 +356,9 @@ private:
     QString failureText;
     QDateTime wall = QDateTime(QDate(2024, 6, 3), QTime(12, 0));
     QSet<qint32> waitingAtMidnight; // booked lines that waited when the day changed
+    // Buys that waited when the market day began: counted on the day
+    // before, not on this one.
+    QSet<qint32> countedBefore;
 
     std::map<qint32, Origin> origin;
     QSet<qint32> touched;                 // settled or edited in the dialog
@@ -416,6 +425,7 @@ void Sequence::setUpSession()
         t->setInterval(hourMs);
     journalSeen = 0;
     sentSinceArming = 0;
+    countedBefore.clear();
 }
 
 bool Sequence::start()
@@ -586,8 +596,10 @@ bool Sequence::driverSell()
     QSet<qint32> raised;
     const QMetaObject::Connection counting = QObject::connect(
         w.positionDriver(), &ThreadDriver::selltrade, [&raised](int orderid) { raised.insert(orderid); });
+    // The minute's bars first, as the clock's second 2 sends them.
     const bool ran =
-        QMetaObject::invokeMethod(w.positionDriver(), "commanddrv", Qt::BlockingQueuedConnection, Q_ARG(int, 2));
+        QMetaObject::invokeMethod(w.positionDriver(), "commanddrv", Qt::BlockingQueuedConnection, Q_ARG(int, 1))
+        && QMetaObject::invokeMethod(w.positionDriver(), "commanddrv", Qt::BlockingQueuedConnection, Q_ARG(int, 2));
     QObject::disconnect(counting);
     if (!ran)
         return fail(QStringLiteral("the driver did not run"));
@@ -782,6 +794,9 @@ bool Sequence::perform(Event e)
         wall = QDateTime(wall.date().addDays(1), QTime(0, 0, int(rng.bounded(50))));
         Clock::pin(wall);
         QMetaObject::invokeMethod(&w, "checkmarket");
+        // What the new day sent the driver is done before the check.
+        if (!QMetaObject::invokeMethod(w.positionDriver(), "commanddrv", Qt::BlockingQueuedConnection, Q_ARG(int, 0)))
+            return fail(QStringLiteral("the driver did not run"));
         waitingAtMidnight.clear();
         for (const OrderBook::Line &line : page->orderBook->lines()) {
             if (line.booking != OrderBook::Booking::None)
@@ -1004,6 +1019,18 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
     const bool restarted = e == Restart;
     if (restarted)
         sentSinceArming = 0;
+    if (restarted || (e == RealTradeSwitch && post.realTrade))
+        countedBefore.clear();
+    if (e == Midnight) {
+        // The count of the new day starts at 0; what waits was the day
+        // before's.
+        sentSinceArming = 0;
+        countedBefore.clear();
+        for (const BookedLine &line : post.lines) {
+            if (!line.sale)
+                countedBefore.insert(line.orderid);
+        }
+    }
     // The dialog's 删除 or 确认 of the event, if any.
     const bool userDeleted = e == Delete || (e == PassInWrite && deleteInWrite);
     const bool userSaved = e == SettleHeld || e == SettleSold || e == EditCodeOrNum || (e == PassInWrite && !deleteInWrite);
@@ -1150,17 +1177,25 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
     }
     // A refused change changes nothing: after an event under the lock
     // memory is what it was before it, in every field (the one sell rule
-    // met here, 下破卖出, keeps no trail).
+    // met here, 下破卖出, keeps no trail), but the bars the driver built and
+    // what a new market day took away (I11).
     if (eventLocked) {
         QStringList changed;
-        const auto compare = [&changed](const char *what, const std::vector<PositionRecord> &before,
-                                        const std::vector<PositionRecord> &after) {
+        const bool dayWork = e == DriverSell || e == Midnight;
+        const auto compare = [&changed, dayWork](const char *what, const std::vector<PositionRecord> &before,
+                                                 const std::vector<PositionRecord> &after) {
             if (before.size() != after.size()) {
                 changed << QStringLiteral("the number of %1").arg(QLatin1String(what));
                 return;
             }
             for (size_t i = 0; i < before.size(); ++i) {
-                const QString apart = recordDifference(before[i], after[i]);
+                PositionRecord now = after[i];
+                if (dayWork) {
+                    now.bars = before[i].bars;
+                    now.rulePriceA = before[i].rulePriceA;
+                    now.rulePriceB = before[i].rulePriceB;
+                }
+                const QString apart = recordDifference(before[i], now);
                 if (!apart.isEmpty())
                     changed << QStringLiteral("%1 %2 (%3)").arg(QLatin1String(what)).arg(before[i].orderid).arg(apart);
             }
@@ -1236,7 +1271,8 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
                                 .arg(id, line.payload, judgedOf(line.orderid).second));
             continue;
         }
-        ++sentSinceArming;
+        if (!countedBefore.contains(line.orderid))
+            ++sentSinceArming;
         const PositionRecord *before = pre.position(line.orderid);
         if (!before || !asBooked(*before, line) || origin[line.orderid] != Origin::Scanner
             || touched.contains(line.orderid))
@@ -1402,15 +1438,37 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
             return fail(QStringLiteral("I2: queued buy %1 waits for a position that is gone or changed").arg(id));
     }
 
-    // I4: the slots.
+    // I4: the slots, of this arming and this market day.
     int waitingBuys = 0;
     for (const BookedLine &line : post.lines)
-        waitingBuys += line.sale ? 0 : 1;
+        waitingBuys += line.sale || countedBefore.contains(line.orderid) ? 0 : 1;
     if (post.bought != waitingBuys + sentSinceArming)
-        return fail(QStringLiteral("I4: boughtCount %1, but %2 buys wait and %3 left since 允许实盘 was ticked")
+        return fail(QStringLiteral("I4: boughtCount %1, but %2 buys wait and %3 left since 允许实盘 was ticked or the "
+                                   "day began")
                         .arg(post.bought)
                         .arg(waitingBuys)
                         .arg(sentSinceArming));
+
+    // I11: a new market day takes every position's bars and trail away;
+    // it writes nothing and moves no line.
+    if (e == Midnight) {
+        for (const PositionRecord &r : post.positions) {
+            if (!r.bars.empty() || r.rulePriceA != 0 || r.rulePriceB != 0)
+                return fail(QStringLiteral("I11: position %1 kept %2 bars (trail %3/%4) into the new day")
+                                .arg(r.orderid)
+                                .arg(r.bars.size())
+                                .arg(r.rulePriceA)
+                                .arg(r.rulePriceB));
+        }
+        if (post.posRows != pre.posRows || post.tradeRows != pre.tradeRows)
+            return fail(QStringLiteral("I11: the new market day changed the database"));
+        if (post.queued != pre.queued)
+            return fail(QStringLiteral("I11: the new market day moved the queue"));
+        const bool barsBuilt = std::any_of(pre.positions.begin(), pre.positions.end(),
+                                           [](const PositionRecord &r) { return !r.bars.empty(); });
+        if (pre.bought > 0 && barsBuilt)
+            reached[DayStartedAfresh] = true;
+    }
 
     // I5: memory is the file, after a failed write or read too (a save the
     // file refused is taken back in memory); only a book whose load failed

@@ -8,9 +8,11 @@
 #include "fakewebapi.h"
 #include "globals.h"
 #include "limituppage.h"
+#include "limituprow.h"
 #include "machinezone.h"
 #include "mainwindow.h"
 #include "marketclock.h"
+#include "positionrecord.h"
 #include "smoothradiobutton.h"
 #include "stockdbfixture.h"
 #include "stocksqlmng.h"
@@ -381,6 +383,97 @@ private slots:
         QVERIFY(window->isAuctionClearPending());
         tick(at(1, 9, 26, 16));
         QVERIFY(!window->isAuctionClearPending());
+    }
+
+    // A new market day starts at Shanghai's midnight whatever the machine's
+    // zone, and only there: the positions' bars and trail, each stock's day
+    // fields and today's limit-up list start as at start, and newer data
+    // may be told again; the user's monitor settings and buy marks stay.
+    void aNewMarketDayStartsAtShanghaisMidnight_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<bool>("shanghais"); // else the machine's own midnight
+        for (const QByteArray &zone : TestSupport::machineZones()) {
+            QTest::addRow("%s: Shanghai's midnight", zone.constData()) << zone << true;
+            if (zone != "Asia/Shanghai")
+                QTest::addRow("%s: the machine's midnight", zone.constData()) << zone << false;
+        }
+    }
+    void aNewMarketDayStartsAtShanghaisMidnight()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(bool, shanghais);
+        const TestSupport::MachineZone machine(zone);
+        const QDate tuesday(2024, 6, 4);
+        const QDateTime midnight = shanghais ? TestSupport::shanghaiTime(tuesday, QTime(0, 0))
+                                             : QDateTime(tuesday, QTime(0, 0));
+        tick(midnight.addSecs(-1));
+
+        PositionRecord held;
+        held.orderid = 2024060300;
+        held.state = 1;
+        held.bars.resize(2);
+        held.rulePriceA = 10;
+        held.rulePriceB = 11;
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            positionRecords = {held};
+        }
+        Stock *s = stockList.front();
+        {
+            QWriteLocker lock(&stockTableLock);
+            s->peakBuyOneAmount = 1e8f;
+            s->minutePoints = {{QStringLiteral("14:59"), 10, 5}};
+            s->lastAmount = 5;
+            s->refPrices = {5, 4, 3, 2, 1};
+            s->maxMinuteVolume = 99;
+            s->lastSampleVolume = 12;
+            s->tacticBought = s->turnListed = s->swordListed = s->touchedLimit = true;
+            s->breakoutLevel = 10.5f;
+            s->fightExecute1 = true;
+            s->breakDownPrice = 9.5f;
+            setAlertBought(*s, true);
+        }
+        {
+            QMutexLocker lock(&todayLimitupMutex);
+            todayLimitupRows = {LimitupRow()};
+        }
+        newDataNoticeShown = true;
+        QSignalSpy days(window, &MainWindow::marketDayStarted);
+
+        tick(midnight);
+        QCOMPARE(days.size(), shanghais ? 1 : 0);
+        QCOMPARE(newDataNoticeShown, !shanghais);
+        {
+            QMutexLocker lock(&todayLimitupMutex);
+            QCOMPARE(todayLimitupRows.size(), size_t(shanghais ? 0 : 1));
+            todayLimitupRows.clear();
+        }
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            const PositionRecord &p = positionRecords.front();
+            QCOMPARE(p.bars.size(), size_t(shanghais ? 0 : 2));
+            QCOMPARE(p.rulePriceA, shanghais ? 0.0f : 10.0f);
+            QCOMPARE(p.rulePriceB, shanghais ? 0.0f : 11.0f);
+            positionRecords.clear();
+        }
+        QWriteLocker lock(&stockTableLock);
+        QCOMPARE(s->peakBuyOneAmount, shanghais ? 0.0f : 1e8f);
+        QCOMPARE(s->minutePoints.size(), shanghais ? 0 : 1);
+        QCOMPARE(s->lastAmount, shanghais ? 0.0f : 5.0f);
+        QCOMPARE(s->refPrices[0], shanghais ? 0.0f : 5.0f);
+        QCOMPARE(s->maxMinuteVolume, shanghais ? 0 : 99);
+        QCOMPARE(s->lastSampleVolume, shanghais ? 0 : 12);
+        QCOMPARE(s->tacticBought || s->turnListed || s->swordListed || s->touchedLimit, !shanghais);
+        QCOMPARE(s->breakoutLevel, shanghais ? 0.0f : 10.5f);
+        // The user's own settings and the monitor's bought mark stay.
+        QVERIFY(s->fightExecute1 && alertBought(*s));
+        QCOMPARE(s->breakDownPrice, 9.5f);
+        if (shanghais)
+            QCOMPARE(int(marketMinutes), 999);
+        s->fightExecute1 = false;
+        s->breakDownPrice = 0;
+        setAlertBought(*s, false);
     }
 
     void minutePricesShiftOnThe62ndOpenTickThenEvery61()
