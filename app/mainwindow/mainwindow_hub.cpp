@@ -392,9 +392,11 @@ void MainWindow::showhistrymodel(int kind)
         latest = true;
         break;
     case 3: {
-        if (deferWhileRequestWaits(QStringLiteral("realList"), [this] { showhistrymodel(3); }))
-            return;
+        // Another update running refuses this one now; a request of anything
+        // else that waits only puts it off.
         if (refuseWhileUpdating())
+            return;
+        if (deferWhileRequestWaits(QStringLiteral("realList"), [this] { showhistrymodel(3); }))
             return;
         if (!Prompts::instance().confirm(this, QStringLiteral("注意"),
                                          QStringLiteral("这里下载是昨日收盘数据!\n实时行情支持最新数据,登录后可自动更新！")))
@@ -452,9 +454,11 @@ void MainWindow::showhistrylimitup(int kind)
         hisLimitupDate = trainingPage->limitupDateText;
         break;
     case 4: {
-        if (deferWhileRequestWaits(QStringLiteral("marketFile"), [this] { showhistrylimitup(4); }))
-            return;
+        // Another update running refuses this one now; a request of anything
+        // else that waits only puts it off.
         if (refuseWhileUpdating())
+            return;
+        if (deferWhileRequestWaits(QStringLiteral("marketFile"), [this] { showhistrylimitup(4); }))
             return;
         breadthUpdateRunning = true;
         const auto running = qScopeGuard([this] { breadthUpdateRunning = false; });

@@ -475,9 +475,11 @@ void MainWindow::checkgetdays()
 
 void MainWindow::updateModelData()
 {
-    if (deferWhileRequestWaits(QStringLiteral("updateModelData"), [this] { updateModelData(); }))
-        return;
+    // Another update running refuses this one now; a request of anything
+    // else that waits only puts it off.
     if (refuseWhileUpdating())
+        return;
+    if (deferWhileRequestWaits(QStringLiteral("updateModelData"), [this] { updateModelData(); }))
         return;
     modelUpdateRunning = true;
     const auto running = qScopeGuard([this] { modelUpdateRunning = false; });

@@ -123,9 +123,11 @@ void MainWindow::finishStockInfoRefreshWorkflow()
 
 void MainWindow::clearstock()
 {
-    if (deferWhileRequestWaits(QStringLiteral("clearstock"), [this] { clearstock(); }))
-        return;
+    // Another update running refuses this one now; a request of anything
+    // else that waits only puts it off.
     if (refuseWhileUpdating())
+        return;
+    if (deferWhileRequestWaits(QStringLiteral("clearstock"), [this] { clearstock(); }))
         return;
     // The list and the names are the clean-up's until it ends.
     cleanUpRunning = true;

@@ -361,26 +361,31 @@ private slots:
 
     // A workflow started inside another request's wait could not send its
     // own request then: it waits for the end, says so, and goes out after.
+    // A workflow asked while a request of something else waits is kept and
+    // runs when it returns; asked while a data update waits, another data
+    // update is refused at once, saying which one runs.
     void workflowStartedInsideARequestRunsAfterIt_data()
     {
         QTest::addColumn<int>("workflow");
         QTest::addColumn<QString>("path");
-        QTest::addColumn<bool>("inside");
-        QTest::addColumn<bool>("saysWhy");
-        QTest::newRow("quote list refresh") << 0 << "api/getfile=newreallist" << true << true;
-        QTest::newRow("market code clean-up") << 1 << "api/getlist" << true << true;
-        QTest::newRow("ex-rights refill") << 2 << "api/adjust-data" << true << true;
-        QTest::newRow("limit-up refill tick: the next tick fetches") << 3 << "api/limituplist=2024-01-03" << true
-                                                                     << false;
-        QTest::newRow("control: quote list refresh outside a wait") << 0 << "api/getfile=newreallist" << false
-                                                                    << false;
+        QTest::addColumn<int>("waitIn"); // 0: no wait, 1: the reconnect's set-online, 2: the breadth update
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("quote list refresh in the reconnect's set-online")
+            << 0 << "api/getfile=newreallist" << 1 << true;
+        QTest::newRow("market code clean-up in the reconnect's set-online") << 1 << "api/getlist" << 1 << true;
+        QTest::newRow("ex-rights refill in the breadth update") << 2 << "api/adjust-data" << 2 << true;
+        QTest::newRow("quote list refresh in the breadth update: refused")
+            << 0 << "api/getfile=newreallist" << 2 << false;
+        QTest::newRow("limit-up refill in the breadth update: refused")
+            << 3 << "api/limituplist=2024-01-03" << 2 << false;
+        QTest::newRow("control: quote list refresh outside a wait") << 0 << "api/getfile=newreallist" << 0 << true;
     }
     void workflowStartedInsideARequestRunsAfterIt()
     {
         QFETCH(int, workflow);
         QFETCH(QString, path);
-        QFETCH(bool, inside);
-        QFETCH(bool, saysWhy);
+        QFETCH(int, waitIn);
+        QFETCH(bool, kept);
         LoginHarness h;
         if (workflow == 3) {
             // Limit-up days stored up to Tuesday; the refill fetches from Wednesday.
@@ -389,6 +394,8 @@ private slots:
                                                    "values ('600000','浦发银行','2024-01-02',1704159000,'银行')"));
         }
         QVERIFY(h.build());
+        if (waitIn == 1)
+            QVERIFY(h.login());
         MainWindow &w = h.window();
         const auto start = [&] {
             switch (workflow) {
@@ -407,30 +414,60 @@ private slots:
                 break;
             }
         };
+        const auto refusals = [&] {
+            QStringList texts;
+            for (const auto &c : h.prompts.calls(ScriptedPrompts::MessageCall)) {
+                if (c.text.contains(QStringLiteral("正在执行中，请稍候。")))
+                    texts << c.text;
+            }
+            return texts;
+        };
         const int before = h.api.requestsTo(path).size();
-        if (!inside) {
+        if (waitIn == 0) {
             start();
             QCOMPARE(h.api.requestsTo(path).size(), before + 1);
             return;
         }
-        // The breadth file of the training room, answered late.
-        h.api.setRoute("api/getfile=market", 404, "{}", 600);
+        const QString waitPath = waitIn == 1 ? QStringLiteral("set-online") : QStringLiteral("getfile=market");
         QString said;
         bool started = false;
         connect(&h.api, &FakeWebApi::requestReceived, &w, [&](const FakeWebApi::Request &r) {
-            if (!r.path.endsWith(QLatin1String("getfile=market")) || started)
+            if (!r.path.endsWith(waitPath) || started)
                 return;
             started = true;
             start();
             said = w.statusBar()->currentMessage();
         });
-        w.showhistrylimitup(4);
-        QVERIFY(started);
-        if (saysWhy)
-            QCOMPARE(said, QStringLiteral("正在等待数据请求结束，随后继续..."));
-        QCOMPARE(h.api.requestsTo(path).size(), before);
+        if (waitIn == 1) {
+            // The link drops, OK reconnects, and the server's login reply
+            // asks set-online, answered late.
+            h.prompts.queueConfirm(true);
+            h.account.dropClient();
+            QVERIFY(QTest::qWaitFor([&] { return h.account.connectionCount() == 2; }, 10000));
+            QCOMPARE(h.accountBytes(LoginHarness::clientLine().size()), LoginHarness::clientLine());
+            h.api.setRoute("api/set-online", 200, "{}", 600);
+            h.account.sendPacket(netKindLogin, QByteArray(), 0, 1717372800);
+            QTRY_VERIFY_WITH_TIMEOUT(started, 10000);
+        } else {
+            // The breadth file of the training room, answered late.
+            h.api.setRoute("api/getfile=market", 404, "{}", 600);
+            w.showhistrylimitup(4);
+            QVERIFY(started);
+        }
+        if (!kept) {
+            QCOMPARE(refusals(), QStringList{QStringLiteral("更新涨跌家数正在执行中，请稍候。")});
+            // Nothing was kept: once the wait is over and the loop has run,
+            // still no request.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QCOMPARE(h.api.requestsTo(path).size(), before);
+            return;
+        }
+        QCOMPARE(said, QStringLiteral("正在等待数据请求结束，随后继续..."));
+        QCOMPARE(refusals(), QStringList());
         QTRY_COMPARE_WITH_TIMEOUT(h.api.requestsTo(path).size(), before + 1, 10000);
     }
+
 };
 KELVANE_TEST(RequestWaitTest)
 
