@@ -1,5 +1,6 @@
 #include "barmerge.h"
 
+#include "period.h"
 #include "xdxradjust.h"
 
 #include <QDate>
@@ -79,6 +80,92 @@ void upsertBarByKey(KLineList &bars, const ChartShow::KLineData &bar)
     }
     bars.append(bar);
     sortByKey(bars);
+}
+
+qint64 barBucketKey(int periodId, const ChartShow::KLineData &bar)
+{
+    if (!isAggregatedPeriod(periodId))
+        return 0;
+    const unsigned int day = barDateKey(bar);
+    const QDate date(int(day / 10000), int(day / 100 % 100), int(day % 100));
+    if (!date.isValid())
+        return 0;
+    switch (periodId) {
+    case PeriodWeek: {
+        int weekYear = 0;
+        const int week = date.weekNumber(&weekYear);
+        return qint64(weekYear) * 100 + week;
+    }
+    case PeriodMonth:
+        return qint64(date.year()) * 100 + date.month();
+    case PeriodQuarter:
+        return qint64(date.year()) * 10 + (date.month() - 1) / 3 + 1;
+    default:
+        return date.year();
+    }
+}
+
+KLineList mergeBarsOfPeriod(int periodId, const KLineList &base, const KLineList &incoming)
+{
+    if (!isAggregatedPeriod(periodId))
+        return mergeBarsByKey(base, incoming);
+    if (incoming.isEmpty())
+        return base;
+    KLineList out = base;
+    out.reserve(base.size() + incoming.size());
+    QHash<qint64, int> atKey;
+    QHash<qint64, int> atBucket;
+    atKey.reserve(base.size() * 2 + 16);
+    atBucket.reserve(base.size() * 2 + 16);
+    for (int i = 0; i < out.size(); ++i) {
+        atKey.insert(out.at(i).timeKey, i);
+        if (const qint64 b = barBucketKey(periodId, out.at(i)))
+            atBucket.insert(b, i);
+    }
+    for (const ChartShow::KLineData &bar : incoming) {
+        const qint64 bucket = barBucketKey(periodId, bar);
+        int at = bucket ? atBucket.value(bucket, -1) : -1;
+        if (at >= 0 && barDateKey(out.at(at)) > barDateKey(bar))
+            continue; // an earlier day of a week already held
+        if (at < 0)
+            at = atKey.value(bar.timeKey, -1);
+        if (at < 0) {
+            at = out.size();
+            out.append(bar);
+        } else {
+            const ChartShow::KLineData &held = out.at(at);
+            atKey.remove(held.timeKey);
+            const qint64 heldBucket = barBucketKey(periodId, held);
+            if (heldBucket && atBucket.value(heldBucket, -1) == at)
+                atBucket.remove(heldBucket);
+            out[at] = bar;
+        }
+        atKey.insert(bar.timeKey, at);
+        if (bucket)
+            atBucket.insert(bucket, at);
+    }
+    sortByKey(out);
+    return out;
+}
+
+void upsertBarOfPeriod(int periodId, KLineList &bars, const ChartShow::KLineData &bar)
+{
+    const qint64 bucket = barBucketKey(periodId, bar);
+    if (bucket == 0) {
+        upsertBarByKey(bars, bar);
+        return;
+    }
+    // The running week is nearly always the last bar.
+    for (int i = bars.size() - 1; i >= 0; --i) {
+        if (barBucketKey(periodId, bars.at(i)) != bucket)
+            continue;
+        if (barDateKey(bars.at(i)) > barDateKey(bar))
+            return; // an earlier day of a week already held
+        bars[i] = bar;
+        sortByKey(bars);
+        return;
+    }
+    upsertBarByKey(bars, bar);
 }
 
 int addNewKeys(KLineList &bars, const KLineList &incoming)

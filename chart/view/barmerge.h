@@ -29,6 +29,19 @@ KLineList mergeBarsByKey(const KLineList &base, const KLineList &incoming);
 // Replaces the bar of bar's key, or adds it in key order.
 void upsertBarByKey(KLineList &bars, const ChartShow::KLineData &bar);
 
+// The bucket of a dated bar in a week (ISO week-year * 100 + week), month,
+// quarter or year period id; 0 for other periods and for an undated bar.
+qint64 barBucketKey(int periodId, const ChartShow::KLineData &bar);
+
+// mergeBarsByKey, except that week to year periods keep one bar per bucket:
+// sources key a week by different days of it (the last day each has), so an
+// incoming bar replaces the held bar of its bucket when it reaches the same
+// or a later day and is dropped otherwise. Undated bars merge by key.
+KLineList mergeBarsOfPeriod(int periodId, const KLineList &base, const KLineList &incoming);
+
+// upsertBarByKey by the same rule.
+void upsertBarOfPeriod(int periodId, KLineList &bars, const ChartShow::KLineData &bar);
+
 // Adds the incoming bars whose key bars does not hold yet (never replacing a
 // bar) and sorts by key; returns how many were added.
 int addNewKeys(KLineList &bars, const KLineList &incoming);

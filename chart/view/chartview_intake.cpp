@@ -344,7 +344,7 @@ void ChartView::mergeBars(const KLineList &bars)
     else if (base.isEmpty())
         result = bars;
     else
-        result = mergeBarsByKey(base, bars);
+        result = mergeBarsOfPeriod(m_periodId, base, bars);
     if (result.isEmpty())
         return;
     showMergedBars(result);
@@ -380,7 +380,7 @@ void ChartView::setHistoryBars(const KLineList &bars)
                            incoming.end());
         }
     }
-    const KLineList result = base.isEmpty() ? incoming : mergeBarsByKey(base, incoming);
+    const KLineList result = base.isEmpty() ? incoming : mergeBarsOfPeriod(m_periodId, base, incoming);
     if (result.isEmpty())
         return;
     showMergedBars(result);
@@ -396,17 +396,17 @@ void ChartView::upsertBar(const ChartShow::KLineData &bar)
         // A tick is a page push like any other: it waits for the history,
         // or completes the wait when the history is there.
         if (bufferedHistory.isEmpty()) {
-            upsertBarByKey(bufferedRealtime, bar);
+            upsertBarOfPeriod(m_periodId, bufferedRealtime, bar);
             return;
         }
         KLineList bars = bufferedHistory;
-        upsertBarByKey(bars, bar);
+        upsertBarOfPeriod(m_periodId, bars, bar);
         showMergedBars(bars);
         emit realtimeVisualUpdated(m_viewId);
         return;
     }
     KLineList bars = rawBars;
-    upsertBarByKey(bars, bar);
+    upsertBarOfPeriod(m_periodId, bars, bar);
     // A replay the user stepped to stays: the live bar waits past its cursor.
     showLatestOnApply = !(chart && chart->isLimited());
     keepViewOnApply = true;

@@ -2,6 +2,7 @@
 
 #include "barmerge.h"
 #include "minutebars.h"
+#include "period.h"
 #include "trademarkers.h"
 #include "xdxradjust.h"
 
@@ -121,6 +122,80 @@ private slots:
         QCOMPARE(bars.first().timeKey, qint64(20231229));
         QCOMPARE(bars[1].close, 1.0f);
         QCOMPARE(addNewKeys(bars, {dayBar("2024-01-02", 9)}), 0);
+    }
+
+    // Week to year bars merge by bucket, whatever day each source keys them
+    // by: the incoming bar replaces the held one when it reaches the same or
+    // a later day, and is dropped otherwise. A live bar goes the same way.
+    void mergeByBucket_data()
+    {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QStringList>("base");
+        QTest::addColumn<QString>("incoming");
+        QTest::addColumn<QStringList>("expected");
+        const auto l = [](std::initializer_list<const char *> dates) {
+            QStringList out;
+            for (const char *d : dates)
+                out << QString::fromLatin1(d);
+            return out;
+        };
+        QTest::newRow("week, a later day") << int(PeriodWeek) << l({"2024-03-08", "2024-03-13"}) << "2024-03-14"
+                                           << l({"2024-03-08", "2024-03-14"});
+        QTest::newRow("week, the same day") << int(PeriodWeek) << l({"2024-03-08", "2024-03-13"}) << "2024-03-13"
+                                            << l({"2024-03-08", "2024-03-13"});
+        QTest::newRow("week, an earlier day") << int(PeriodWeek) << l({"2024-03-08", "2024-03-13"}) << "2024-03-12"
+                                              << l({"2024-03-08", "2024-03-13"});
+        QTest::newRow("week, a new one") << int(PeriodWeek) << l({"2024-03-08"}) << "2024-03-11"
+                                         << l({"2024-03-08", "2024-03-11"});
+        QTest::newRow("ISO week across the new year") << int(PeriodWeek) << l({"2024-12-27", "2024-12-31"})
+                                                       << "2025-01-03" << l({"2024-12-27", "2025-01-03"});
+        QTest::newRow("month") << int(PeriodMonth) << l({"2024-02-29", "2024-03-13"}) << "2024-03-29"
+                               << l({"2024-02-29", "2024-03-29"});
+        QTest::newRow("quarter, an earlier day") << int(PeriodQuarter) << l({"2024-03-13"}) << "2024-02-01"
+                                                 << l({"2024-03-13"});
+        QTest::newRow("year") << int(PeriodYear) << l({"2023-12-29", "2024-03-13"}) << "2024-12-31"
+                              << l({"2023-12-29", "2024-12-31"});
+        QTest::newRow("day, by key") << int(PeriodDay) << l({"2024-03-13"}) << "2024-03-12"
+                                     << l({"2024-03-12", "2024-03-13"});
+    }
+    void mergeByBucket()
+    {
+        QFETCH(int, period);
+        QFETCH(QStringList, base);
+        QFETCH(QString, incoming);
+        QFETCH(QStringList, expected);
+        KLineList held;
+        for (const QString &d : base)
+            held.append(dayBar(d, 1));
+        const auto verify = [&](const KLineList &bars) {
+            QStringList dates;
+            for (const ChartShow::KLineData &b : bars) {
+                dates << b.date;
+                QCOMPARE(b.timeKey, qint64(dateKeyFromText(b.date)));
+                QCOMPARE(b.close, b.date == incoming ? 9.0f : 1.0f);
+            }
+            QCOMPARE(dates, expected);
+        };
+        verify(mergeBarsOfPeriod(period, held, {dayBar(incoming, 9)}));
+        upsertBarOfPeriod(period, held, dayBar(incoming, 9));
+        verify(held);
+    }
+
+    // An undated bar has no bucket: it merges by key.
+    void undatedBarsMergeByKey()
+    {
+        ChartShow::KLineData undated = dayBar(QString(), 1);
+        undated.timeKey = 5;
+        const KLineList base{undated, dayBar("2024-03-13", 1)};
+        undated.close = 9;
+        const KLineList merged = mergeBarsOfPeriod(PeriodWeek, base, {undated, dayBar("2024-03-14", 9)});
+        QCOMPARE(merged.size(), 2);
+        QCOMPARE(merged.first().close, 9.0f);
+        QCOMPARE(merged.last().date, QStringLiteral("2024-03-14"));
+        KLineList bars = base;
+        upsertBarOfPeriod(PeriodWeek, bars, undated);
+        QCOMPARE(bars.size(), 2);
+        QCOMPARE(bars.first().close, 9.0f);
     }
 
     // A zero count never replaces the count in force; bars before the first

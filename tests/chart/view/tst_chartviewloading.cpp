@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <memory>
 
 using ViewFixtures::HostedView;
@@ -547,6 +548,88 @@ private slots:
         QTRY_COMPARE(v->barCount(), 421);
         QCOMPARE(v->rawBars.last().timeKey, tick.timeKey);
         QVERIFY(!v->waitingForRealtime);
+    }
+
+    // The page's bars come while the view waits for the broker: in a week
+    // view each source keys the running week by the last day it has, yet
+    // the week shows once, as the bar reaching the later day; a live bar of
+    // an earlier day of it is dropped. Day bars merge by key.
+    void pageBarsBeforeTheBrokersOncePerBucket_data()
+    {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QDate>("serverLast");
+        QTest::addColumn<QDate>("pageLast");
+        const QDate wed(2024, 3, 13), thu(2024, 3, 14);
+        QTest::newRow("week, the page a day ahead") << int(PeriodWeek) << wed << thu;
+        QTest::newRow("week, the broker a day ahead") << int(PeriodWeek) << thu << wed;
+        QTest::newRow("week, both to the same day") << int(PeriodWeek) << thu << thu;
+        QTest::newRow("day, the page a day ahead") << int(PeriodDay) << wed << thu;
+        QTest::newRow("day, the broker a day ahead") << int(PeriodDay) << thu << wed;
+    }
+    void pageBarsBeforeTheBrokersOncePerBucket()
+    {
+        QFETCH(int, period);
+        QFETCH(QDate, serverLast);
+        QFETCH(QDate, pageLast);
+        const auto daysTo = [](const QDate &first, const QDate &last, float close) {
+            KLineList out;
+            for (QDate d = first; d <= last; d = d.addDays(1))
+                if (d.dayOfWeek() <= 5)
+                    out.append(IntakeFixtures::dayBar(d, close));
+            return out;
+        };
+        server->setBars(51, 600219, 4, dayRecords(daysTo(QDate(2024, 1, 2), serverLast, 10)));
+        server->setSilent(true);
+        HostedView h;
+        ChartView *v = h.view;
+        v->setRealtimeRequestMode(true);
+        v->setRealtimeFollow(true);
+        v->setPeriod(period);
+        v->setSymbol(QStringLiteral("600219"), QStringLiteral("卯"));
+        v->restartRealtimeWait();
+        v->requestBars(0);
+        QVERIFY(waitForRequests(1));
+        // The page's bars reach back less far and close at 20.
+        KLineList page = daysTo(QDate(2024, 2, 5), pageLast, 20);
+        if (period != PeriodDay)
+            page = aggregateBars(page, period);
+        v->mergeBars(page);
+        QCOMPARE(v->barCount(), 0); // held for the broker
+        server->answerPending();
+        QTRY_VERIFY(v->barCount() > 0);
+
+        const QDate last = std::max(serverLast, pageLast);
+        const auto bucketsOf = [period](const KLineList &bars) {
+            QStringList out;
+            for (const ChartShow::KLineData &b : bars) {
+                const QDate d = QDate::fromString(b.date, Qt::ISODate);
+                int year = 0;
+                out << (period == PeriodDay ? b.date : QString::number(d.weekNumber(&year) + year * 100));
+            }
+            return out;
+        };
+        QStringList expected = bucketsOf(daysTo(QDate(2024, 1, 2), last, 0));
+        expected.removeDuplicates();
+        QStringList buckets = bucketsOf(v->rawBars);
+        QCOMPARE(buckets.size(), expected.size());
+        QCOMPARE(buckets.removeDuplicates(), 0);
+        QCOMPARE(v->rawBars.last().date, last.toString(Qt::ISODate));
+        QCOMPARE(v->rawBars.last().close, pageLast > serverLast ? 20.f : 10.f); // the same day: the held bar stands
+
+        // Friday trades, then a stale bar of Wednesday comes late.
+        v->upsertBar(IntakeFixtures::dayBar(QDate(2024, 3, 15), 40));
+        QCOMPARE(v->rawBars.last().date, QStringLiteral("2024-03-15"));
+        QCOMPARE(v->rawBars.last().close, 40.f);
+        const int count = v->barCount();
+        QCOMPARE(count, expected.size() + (period == PeriodDay ? 1 : 0));
+        v->upsertBar(IntakeFixtures::dayBar(QDate(2024, 3, 13), 50));
+        QCOMPARE(v->barCount(), count);
+        QCOMPARE(v->rawBars.last().close, 40.f);
+        if (period == PeriodDay)
+            QCOMPARE(v->rawBars.at(count - 3).close, 50.f);
+        else
+            QVERIFY(std::none_of(v->rawBars.cbegin(), v->rawBars.cend(),
+                                 [](const ChartShow::KLineData &b) { return b.close == 50.f; }));
     }
 
     // History later than the settle time is shown when it comes.
