@@ -226,7 +226,8 @@ public:
     // The concept texts and descriptions of every loaded stock. With
     // fromLimitups it first copies them from the first row of apiLimitupRows
     // with the stock's code into the records; that stays even if the write
-    // fails. GUI thread (apiLimitupRows).
+    // fails. Refused, nothing copied or written, while the stock table is
+    // not whole (stockTableIsWhole). GUI thread (apiLimitupRows).
     bool saveConceptArrays(bool fromLimitups);
     // Settings of the buy-point monitor for one stock; true when a row changed.
     bool saveFightSettings(qint32 openvol, float alertprice, const QString &fightmode, qint32 id);

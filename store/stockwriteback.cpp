@@ -196,6 +196,12 @@ bool StockSqlMng::saveStockInfo()
 
 bool StockSqlMng::saveConceptArrays(bool fromLimitups)
 {
+    // Every record's texts are written: after a load that failed, the table
+    // is an older one, and its texts would overwrite newer stored ones.
+    if (!stockTableIsWhole()) {
+        qDebug() << "Concept texts not written: the stock table did not load whole";
+        return false;
+    }
     std::vector<RowValues> rows;
     if (fromLimitups) {
         // The first row of each code counts.

@@ -326,6 +326,27 @@ private slots:
         QCOMPARE(cell("nvt1arrs", 2).toString(), QString());
     }
 
+    // After a load that failed the table is older than the file: its texts
+    // are written over nothing, from either source.
+    void conceptsOfATableNotWholeAreNotWritten_data()
+    {
+        QTest::addColumn<bool>("fromLimitups");
+        QTest::newRow("from the limit-up list") << true;
+        QTest::newRow("from the records (a reasons file)") << false;
+    }
+    void conceptsOfATableNotWholeAreNotWritten()
+    {
+        QFETCH(bool, fromLimitups);
+        apiLimitupRows = {limitupRow("000001", "一", "二", "三", "", "")};
+        editLoaded("000001", [](Stock &s) { s.nvt2arrs = QStringLiteral("旧表里的"); });
+        markStockTableLoadFailed();
+        DebugCapture log;
+        QVERIFY(!StockSqlMng().saveConceptArrays(fromLimitups));
+        QVERIFY(log.contains(QStringLiteral("the stock table did not load whole")));
+        QCOMPARE(cell("nvt2arrs", 2).toString(), QStringLiteral("金融"));
+        QCOMPARE(loaded("000001").nvt2arrs, QStringLiteral("旧表里的"));
+    }
+
     void failedCommitRollsBackAndKeepsTheRecords()
     {
         apiLimitupRows = {limitupRow("000001", "一", "二", "三", "", "")};
