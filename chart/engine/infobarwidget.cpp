@@ -298,10 +298,12 @@ void InfoBarWidget::mouseReleaseEvent(QMouseEvent *event)
 
 void InfoBarWidget::mouseMoveEvent(QMouseEvent *event)
 {
+    // An index is no stock: its digits name a stock too (上证指数 000001 is
+    // 平安银行), so the pools would take the wrong instrument.
     ChartShow::KLineData bar;
     if (!(event->buttons() & Qt::LeftButton) || dragBlocked
         || (event->pos() - pressPos).manhattanLength() < QApplication::startDragDistance()
-        || code.isEmpty() || !chart || !chart->barAt(shownBarIndex(), bar)) {
+        || code.isEmpty() || indexMode || !chart || !chart->barAt(shownBarIndex(), bar)) {
         QWidget::mouseMoveEvent(event);
         return;
     }

@@ -32,7 +32,8 @@ struct InfoBarSegment
 // The one-line strip above a chart view's candlestick chart: the period of the
 // chart and, for a stock, its industry, latest concept and circulating market
 // value. Dragging it hands the stock and the date of the shown bar (the
-// crosshair bar, else the last bar in view) to the pools.
+// crosshair bar, else the last bar in view) to the pools; an index is not
+// dragged.
 //
 // The owner connects the chart's crosshairChanged and viewChanged to the two
 // slots and feeds the setters. GUI thread only.
@@ -45,7 +46,7 @@ public:
 
     void setStock(const QString &code, const QString &name);
     void setPeriodId(int periodId);
-    // An index shows only the period label.
+    // An index shows only the period label and starts no drag.
     void setIndexMode(bool on);
     void setThemeMode(int theme); // 0 dark, 1 light, 2 gray
     // A 1-pixel line along the top edge.

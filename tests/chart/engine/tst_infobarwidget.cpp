@@ -344,6 +344,44 @@ private slots:
         QTest::mouseRelease(window, Qt::LeftButton, {}, press + QPoint(far * 2, 0));
     }
 
+    // An index's digits are a stock's too: the strip over an index hands
+    // nothing to the pools; the stock of the same digits still drags.
+    void dragOfAnIndex_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("index");
+        QTest::newRow("科创50 is not 国城矿业") << "000688" << "科创50" << true;
+        QTest::newRow("上证指数 is not 平安银行") << "000001" << "上证指数" << true;
+        QTest::newRow("平安银行 drags") << "000001" << "平安银行" << false;
+    }
+    void dragOfAnIndex()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(bool, index);
+        RecordingInfoBar strip(chart.get());
+        strip.resize(600, 24);
+        strip.setStock(code, name);
+        strip.setIndexMode(index);
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        QWindow *window = strip.windowHandle();
+        const QPoint press(20, 10);
+        const QPoint moved = press + QPoint(QApplication::startDragDistance() + 5, 0);
+        QTest::mousePress(window, Qt::LeftButton, {}, press);
+        QTest::mouseMove(window, moved);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, moved);
+        if (index) {
+            QCOMPARE(strip.drags.size(), 0);
+            return;
+        }
+        ChartShow::KLineData shown;
+        QVERIFY(chart->barAt(strip.shownBarIndex(), shown));
+        QCOMPARE(strip.drags.size(), 1);
+        QCOMPARE(strip.drags.first().payload, favStockPayload(code, name, shown.date));
+    }
+
     void dragOfADayBarWithoutADateStartsNothing()
     {
         KLineList bars = dayBars(5);
