@@ -1033,12 +1033,19 @@ private slots:
         prompts.queueConfirm(true);
         tab.pick(entry);
         QCOMPARE(prompts.calls(ScriptedPrompts::ConfirmCall).size(), when == 1 && !keepB ? 0 : 1);
-        QTest::qWait(100);
-        QStringList deletes;
-        for (const FakeWebApi::Request &request : api.requests()) {
-            if (request.method == "DELETE")
-                deletes << QString::fromLatin1(request.target);
-        }
+        const auto sentDeletes = [&] {
+            QStringList targets;
+            for (const FakeWebApi::Request &request : api.requests()) {
+                if (request.method == "DELETE")
+                    targets << QString::fromLatin1(request.target);
+            }
+            return targets;
+        };
+        if (path.isEmpty())
+            QTest::qWait(100); // a request that should not go would have arrived by now
+        else
+            QTRY_VERIFY(!sentDeletes().isEmpty());
+        const QStringList deletes = sentDeletes();
         if (path.isEmpty()) {
             QCOMPARE(deletes, QStringList());
             QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
