@@ -195,6 +195,21 @@ QSettings *threadChartSettings()
     return settingsForThisThread(ChartFile);
 }
 
+bool syncSettings(QSettings *s, QString *error)
+{
+    if (!s)
+        return false;
+    s->sync();
+    QSettings probe(s->fileName(), s->format());
+    probe.setIniCodec(s->iniCodec());
+    probe.sync();
+    if (probe.status() == QSettings::NoError)
+        return true;
+    if (error)
+        *error = QCoreApplication::translate("Settings", "无法写入设置文件 %1").arg(QDir::toNativeSeparators(s->fileName()));
+    return false;
+}
+
 QString dataDirPath()
 {
     return QDir(appDirPath).filePath(QStringLiteral("data"));

@@ -93,6 +93,12 @@ void closeSettings();
 // Null before openSettings().
 QSettings *threadTradeSettings();
 QSettings *threadChartSettings();
+// Writes what is pending in s to its file now and answers whether the file
+// took it; on failure *error (when not null) names the file. QSettings keeps
+// the first error it ever met, so the answer comes from a fresh object on the
+// same file: it shares s's pending values, writes them and reports this write
+// alone. A workflow that says it saved something asks this first.
+bool syncSettings(QSettings *s, QString *error = nullptr);
 
 // <appdir>/data, and a file or folder below it.
 QString dataDirPath();

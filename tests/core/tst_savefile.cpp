@@ -1,8 +1,12 @@
 #include "testmain.h"
 
 #include "diskfull.h"
+#include "globals.h"
 #include "savefile.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -243,6 +247,37 @@ private slots:
         }
         // Beside the folder in the way, no temporary file is left.
         QCOMPARE(filesIn(dir.path()), oldFiles ? QStringList{QStringLiteral("a.txt")} : QStringList());
+    }
+
+    // A settings file that cannot be written is a failure for that write
+    // alone: QSettings' own status stays an error for good once it met one.
+    void settingsWriteIsChecked()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("cfg"));
+        QVERIFY(QDir().mkpath(folder));
+        QSettings settings(folder + QStringLiteral("/config_chart.ini"), QSettings::IniFormat);
+        settings.setIniCodec("UTF-8");
+        settings.setValue(QStringLiteral("a"), QStringLiteral("一"));
+        QVERIFY(syncSettings(&settings));
+
+        // The folder becomes a file: no write can land.
+        QVERIFY(QDir(folder).removeRecursively());
+        {
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        settings.setValue(QStringLiteral("a"), QStringLiteral("二"));
+        QString error;
+        QVERIFY(!syncSettings(&settings, &error));
+        QVERIFY(error.contains(QStringLiteral("config_chart.ini")));
+
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(syncSettings(&settings, &error));
+        QSettings reread(folder + QStringLiteral("/config_chart.ini"), QSettings::IniFormat);
+        reread.setIniCodec("UTF-8");
+        QCOMPARE(reread.value(QStringLiteral("a")).toString(), QStringLiteral("二"));
     }
 };
 KELVANE_TEST(SaveFileTest)
