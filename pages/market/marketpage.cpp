@@ -792,6 +792,13 @@ void MarketPage::editCustomHots()
     CustomHotsDialog dialog(CustomHotsDialog::loadEntries(), this);
     if (ChartMenus::runDialog(&dialog) != QDialog::Accepted)
         return;
-    showCustomHots(CustomHotsDialog::save(dialog.entries()));
+    QString shown, error;
+    const bool saved = CustomHotsDialog::save(dialog.entries(), &shown, &error);
+    // The names are this run's either way; only a saved list comes back.
+    showCustomHots(shown);
+    if (!saved) {
+        Prompts::instance().warning(this, tr("保存失败"), tr("自定义概念未能保存：%1").arg(error));
+        return;
+    }
     Prompts::instance().information(this, tr("提示"), tr("自定义概念更新完成！"));
 }

@@ -159,7 +159,7 @@ QList<CustomHotsDialog::Entry> CustomHotsDialog::entries() const
     return out;
 }
 
-QString CustomHotsDialog::save(const QList<Entry> &entries)
+bool CustomHotsDialog::save(const QList<Entry> &entries, QString *shownOut, QString *error)
 {
     QStringList lines, shown;
     for (const Entry &entry : entries) {
@@ -172,5 +172,7 @@ QString CustomHotsDialog::save(const QList<Entry> &entries)
         tradeSettings->setValue(hotsKey, shownText.isEmpty() ? QString() : hotsTitle + shownText);
         tradeSettings->setValue(hotsAllKey, lines.join(QLatin1Char('\n')));
     }
-    return shownText;
+    if (shownOut)
+        *shownOut = shownText;
+    return syncSettings(tradeSettings, error);
 }

@@ -45,9 +45,10 @@ public:
     void removeCurrent();
     // The rows as they stand, blank names left out.
     QList<Entry> entries() const;
-    // Writes both keys (when tradeSettings exists) and returns the shown
-    // names joined by "+".
-    static QString save(const QList<Entry> &entries);
+    // Writes both keys and hands back the shown names joined by "+". False
+    // when the settings file did not take them (or there is none), with the
+    // reason in *error.
+    static bool save(const QList<Entry> &entries, QString *shownOut, QString *error = nullptr);
 
     QListWidget *list = nullptr;
     QPushButton *addButton = nullptr;

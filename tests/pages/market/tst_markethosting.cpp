@@ -2,6 +2,7 @@
 
 #include "breadth.h"
 #include "customhotsdialog.h"
+#include "diskfull.h"
 #include "embeddednavchartpanel.h"
 #include "kchartwidget_menu.h"
 #include "marketchartwindow.h"
@@ -28,6 +29,7 @@
 #include <memory>
 
 using namespace MarketFixture;
+using namespace TestSupport;
 
 namespace {
 
@@ -479,6 +481,25 @@ private slots:
         QCOMPARE(tradeSettings->value("Custom/hots_all").toString(), QStringLiteral("机器人|1\n低空经济|1"));
         QCOMPARE(buttonTexts(page.customHotsHost), (QStringList{"机器人", "低空经济"}));
         QVERIFY(!page.customHotsHost->isHidden());
+        QCOMPARE(prompts->calls(ScriptedPrompts::MessageCall).last().text, QStringLiteral("自定义概念更新完成！"));
+
+        // A settings file that cannot take the list says so, not "完成".
+        {
+            FileSizeLimit full{rlim_t(8)};
+            QVERIFY(full.isActive());
+            runEditor(page, [](CustomHotsDialog *d) {
+                d->list->item(1)->setCheckState(Qt::Unchecked);
+                return QDialog::Accepted;
+            });
+        }
+        QCOMPARE(prompts->calls(ScriptedPrompts::MessageCall).last().title, QStringLiteral("保存失败"));
+        QVERIFY(prompts->calls(ScriptedPrompts::MessageCall).last().text.contains(QStringLiteral("config_trade.ini")));
+        QCOMPARE(buttonTexts(page.customHotsHost), (QStringList{"机器人"}));
+        // Once the file takes writes again the same edit is said done.
+        runEditor(page, [](CustomHotsDialog *d) {
+            d->list->item(1)->setCheckState(Qt::Checked);
+            return QDialog::Accepted;
+        });
         QCOMPARE(prompts->calls(ScriptedPrompts::MessageCall).last().text, QStringLiteral("自定义概念更新完成！"));
 
         runEditor(page, [](CustomHotsDialog *d) {
