@@ -1,5 +1,6 @@
 #include "watchpoolfiles.h"
 
+#include "blockfiles.h"
 #include "globalfavoritepanel.h"
 #include "globals.h"
 #include "poolfilenotice.h"
@@ -100,6 +101,8 @@ bool readTrimmedLines(const QString &path, QStringList *lines, qint64 maxBytes, 
     QByteArray bytes;
     if (file.size() <= maxBytes)
         bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return false;
     if (file.size() > maxBytes || bytes.size() > maxBytes) {
         if (tooLarge)
             *tooLarge = true;
@@ -111,20 +114,38 @@ bool readTrimmedLines(const QString &path, QStringList *lines, qint64 maxBytes, 
     return true;
 }
 
-QStringList loadPoolFile(const QString &blockName, int maxCount)
+bool readPoolForEdit(const QString &blockName, QStringList *codes, QString *error)
 {
+    codes->clear();
+    const QString path = poolFilePath(blockName);
     QStringList lines;
-    readTrimmedLines(poolFilePath(blockName), &lines);
-    QStringList codes;
+    bool tooLarge = false;
+    if (!readTrimmedLines(path, &lines, kMaxBlockFileBytes, &tooLarge)) {
+        if (!tooLarge && !QFileInfo::exists(path))
+            return true;
+        if (error)
+            *error = tooLarge ? QStringLiteral("文件过大：%1").arg(QDir::toNativeSeparators(path))
+                              : QStringLiteral("无法读取文件：%1").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
     for (const QString &line : qAsConst(lines)) {
-        if (maxCount > 0 && codes.size() >= maxCount)
-            break;
         // An index's line ("1000001", 上证指数) names no stock; rewritten as
         // its digits it would become 平安银行.
         if (StockCode::namesOtherExchange(line, line.size() - 6))
             continue;
-        codes.append(line.right(6));
+        codes->append(line.right(6));
     }
+    return true;
+}
+
+QStringList loadPoolFile(const QString &blockName, int maxCount)
+{
+    QStringList codes;
+    QString error;
+    if (!readPoolForEdit(blockName, &codes, &error))
+        qWarning().noquote() << "pool file not read:" << error;
+    if (maxCount > 0 && codes.size() > maxCount)
+        codes = codes.mid(0, maxCount);
     return codes;
 }
 

@@ -47,8 +47,14 @@ bool readTrimmedLines(const QString &path, QStringList *lines, qint64 maxBytes =
 // blank lines are skipped; the last six characters of a line are its code,
 // a shorter line is taken whole; a line whose market digit or prefix names
 // another exchange than its code's is an index and left out ("1000001").
-// Duplicates stay. A missing or unreadable file is an empty pool.
+// Duplicates stay. A missing or unreadable file shows as an empty pool.
 QStringList loadPoolFile(const QString &blockName, int maxCount);
+
+// The whole pool for an edit that writes it back, read as loadPoolFile reads
+// it. A missing file is an empty pool. A file that is there but cannot be
+// read, or is larger than any real block file, is false with the reason in
+// *error: written back, the stocks in it would be lost.
+bool readPoolForEdit(const QString &blockName, QStringList *codes, QString *error);
 
 // Rewrites the pool file with the codes: each trimmed, written once, as its
 // tdxBlockLine ended by CR LF on every system; codes without one are

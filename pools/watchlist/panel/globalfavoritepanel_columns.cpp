@@ -251,7 +251,12 @@ bool GlobalFavoritePanel::moveCodeToEdge(int pool, const QString &stockCode, boo
     if (!validPool(pool) || !pools.at(pool).table || code.isEmpty())
         return false;
     WatchPoolRecord &r = pools[pool];
-    QStringList list = loadPoolFile(r.blockName, 0);
+    QStringList list;
+    QString reason;
+    if (!readPoolForEdit(r.blockName, &list, &reason)) {
+        warnUnsaved(this, QStringLiteral("移动股票失败"), reason);
+        return false;
+    }
     const int found = list.indexOf(code);
     if (found < 0) {
         qInfo().noquote() << QStringLiteral("自选池%1已没有%2，未移动").arg(r.displayName, code);
@@ -263,7 +268,6 @@ bool GlobalFavoritePanel::moveCodeToEdge(int pool, const QString &stockCode, boo
     else
         list.prepend(code);
     const QString block = r.blockName;
-    QString reason;
     if (!savePoolFile(block, list, &reason)) {
         warnUnsaved(this, QStringLiteral("移动股票失败"), reason);
         return false;
@@ -293,8 +297,14 @@ bool GlobalFavoritePanel::moveStockToPool(int source, int row, int target, int t
     const QString targetBlock = pools.at(target).blockName;
     const QString sourceName = from.displayName;
     const QString targetName = pools.at(target).displayName;
-    QStringList sourceList = loadPoolFile(sourceBlock, 0);
-    QStringList targetList = loadPoolFile(targetBlock, 0);
+    QString reason;
+    const auto failed = [this, &reason](const QString &message) {
+        warnUnsaved(this, message, reason);
+        return false;
+    };
+    QStringList sourceList, targetList;
+    if (!readPoolForEdit(sourceBlock, &sourceList, &reason) || !readPoolForEdit(targetBlock, &targetList, &reason))
+        return failed(QStringLiteral("移动股票失败"));
     if (!sourceList.contains(code)) {
         qInfo().noquote() << QStringLiteral("自选池%1已没有%2，未移动").arg(from.displayName, code);
         return false;
@@ -304,11 +314,6 @@ bool GlobalFavoritePanel::moveStockToPool(int source, int row, int target, int t
         markActivePool(target);
         clearPoolSelection(target);
         refreshWatchlistMarks();
-    };
-    QString reason;
-    const auto failed = [this, &reason](const QString &message) {
-        warnUnsaved(this, message, reason);
-        return false;
     };
     if (targetList.contains(code)) {
         sourceList.removeAll(code);

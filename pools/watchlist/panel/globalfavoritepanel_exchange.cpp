@@ -63,7 +63,12 @@ void GlobalFavoritePanel::importIntoActivePool(bool ths)
 
     const int pool = active;
     const QString block = pools.at(pool).blockName;
-    QStringList existing = loadPoolFile(block, 0);
+    QStringList existing;
+    QString readError;
+    if (!readPoolForEdit(block, &existing, &readError)) {
+        warnUnsaved(this, QStringLiteral("导入失败，读取股票池时出错"), readError);
+        return;
+    }
     // Repeats are looked up in a set: a file of 100,000 codes must not
     // freeze the window.
     QSet<QString> held(existing.cbegin(), existing.cend());
@@ -127,7 +132,12 @@ void GlobalFavoritePanel::exportActivePool(bool ths)
     if (!validPool(active))
         return;
     const QString block = pools.at(active).blockName;
-    const QStringList codes = loadPoolFile(block, 0);
+    QStringList codes;
+    QString readError;
+    if (!readPoolForEdit(block, &codes, &readError)) {
+        warnUnsaved(this, QStringLiteral("导出失败，读取股票池时出错"), readError);
+        return;
+    }
     if (codes.isEmpty()) {
         Prompts::instance().information(this, QStringLiteral("提示"), QStringLiteral("当前股票池没有股票可导出"));
         return;
@@ -192,7 +202,12 @@ bool GlobalFavoritePanel::appendTacticsPool(const QMimeData *data, int pool)
         return false;
     const QString block = pools.at(pool).blockName;
     const QString poolName = pools.at(pool).displayName;
-    QStringList merged = loadPoolFile(block, 0);
+    QStringList merged;
+    QString readError;
+    if (!readPoolForEdit(block, &merged, &readError)) {
+        warnUnsaved(this, QStringLiteral("导入失败，读取自选池%1时出错。").arg(poolName), readError);
+        return true;
+    }
     QSet<QString> held(merged.cbegin(), merged.cend());
     const int limit = std::min(maxLoadCount(), 100);
     int added = 0;

@@ -304,7 +304,12 @@ bool GlobalFavoritePanel::addCodeToPool(int pool, const QString &code)
         return false;
     }
     const QString block = pools.at(pool).blockName;
-    QStringList list = loadPoolFile(block, 0);
+    QStringList list;
+    QString reason;
+    if (!readPoolForEdit(block, &list, &reason)) {
+        warnUnsaved(this, QStringLiteral("添加失败"), reason);
+        return false;
+    }
     if (list.contains(c)) {
         Prompts::instance().information(this, QStringLiteral("提示"), QStringLiteral("股票已存在"));
         markActivePool(pool);
@@ -318,7 +323,6 @@ bool GlobalFavoritePanel::addCodeToPool(int pool, const QString &code)
         return false;
     }
     list.append(c);
-    QString reason;
     if (!savePoolFile(block, list, &reason)) {
         Prompts::instance().information(this, QStringLiteral("提示"),
                                         withSaveReason(QStringLiteral("添加失败，可能是代码无效或已存在"), reason));
@@ -358,13 +362,17 @@ bool GlobalFavoritePanel::removeStock(int pool, const QString &code)
     if (!validPool(pool) || code.isEmpty())
         return false;
     const QString block = pools.at(pool).blockName;
-    QStringList list = loadPoolFile(block, 0);
+    QStringList list;
+    QString reason;
+    if (!readPoolForEdit(block, &list, &reason)) {
+        warnUnsaved(this, QStringLiteral("移除股票失败"), reason);
+        return false;
+    }
     if (!list.contains(code)) {
         qInfo().noquote() << QStringLiteral("自选池%1已没有%2，未删除").arg(pools.at(pool).displayName, code);
         return false;
     }
     list.removeAll(code);
-    QString reason;
     if (!savePoolFile(block, list, &reason)) {
         warnUnsaved(this, QStringLiteral("移除股票失败"), reason);
         return false;
@@ -379,8 +387,14 @@ bool GlobalFavoritePanel::applyPageOrder(int pool)
     if (!validPool(pool) || !pools.at(pool).table)
         return false;
     WatchPoolRecord &r = pools[pool];
-    const QStringList file = takePageOrder(r.table, firstRowOfPage(pool), r.codes, loadPoolFile(r.blockName, 0));
+    QStringList held;
     QString reason;
+    if (!readPoolForEdit(r.blockName, &held, &reason)) {
+        warnUnsaved(this, QStringLiteral("调整顺序失败"), reason);
+        refreshPoolPage(pool);
+        return false;
+    }
+    const QStringList file = takePageOrder(r.table, firstRowOfPage(pool), r.codes, held);
     if (!savePoolFile(r.blockName, file, &reason)) {
         // The write's notice put the rows back in the file's order.
         warnUnsaved(this, QStringLiteral("调整顺序失败"), reason);

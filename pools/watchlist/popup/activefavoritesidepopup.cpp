@@ -584,7 +584,12 @@ bool ActiveFavoriteSidePopup::addStock(const QString &code)
         Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("无效的股票代码：%1").arg(c));
         return false;
     }
-    QStringList list = loadPoolFile(block, 0);
+    QStringList list;
+    QString reason;
+    if (!readPoolForEdit(block, &list, &reason)) {
+        warnUnsaved(this, QStringLiteral("添加失败"), reason);
+        return false;
+    }
     if (list.contains(c)) {
         Prompts::instance().information(this, QStringLiteral("提示"), QStringLiteral("股票已存在"));
         return false;
@@ -596,7 +601,6 @@ bool ActiveFavoriteSidePopup::addStock(const QString &code)
         return false;
     }
     list.append(c);
-    QString reason;
     if (!savePoolFile(block, list, &reason)) {
         Prompts::instance().information(this, QStringLiteral("提示"),
                                         withSaveReason(QStringLiteral("添加失败，可能是代码无效或已存在"), reason));
@@ -619,13 +623,17 @@ bool ActiveFavoriteSidePopup::removeStock(const QString &code)
 {
     if (block.isEmpty() || !quoteTable || code.isEmpty())
         return false;
-    QStringList list = loadPoolFile(block, 0);
+    QStringList list;
+    QString reason;
+    if (!readPoolForEdit(block, &list, &reason)) {
+        warnUnsaved(this, QStringLiteral("移除股票失败"), reason);
+        return false;
+    }
     if (!list.contains(code)) {
         qInfo().noquote() << QStringLiteral("自选池%1已没有%2，未删除").arg(display, code);
         return false;
     }
     list.removeAll(code);
-    QString reason;
     if (!savePoolFile(block, list, &reason)) {
         // The rows were read again from the file at the write.
         warnUnsaved(this, QStringLiteral("移除股票失败"), reason);
@@ -646,7 +654,12 @@ bool ActiveFavoriteSidePopup::moveCodeToEdge(const QString &code, bool toEnd)
 {
     if (block.isEmpty() || code.isEmpty())
         return false;
-    QStringList list = loadPoolFile(block, 0);
+    QStringList list;
+    QString reason;
+    if (!readPoolForEdit(block, &list, &reason)) {
+        warnUnsaved(this, QStringLiteral("移动股票失败"), reason);
+        return false;
+    }
     const int found = list.indexOf(code);
     if (found < 0) {
         qInfo().noquote() << QStringLiteral("自选池%1已没有%2，未移动").arg(display, code);
@@ -658,7 +671,6 @@ bool ActiveFavoriteSidePopup::moveCodeToEdge(const QString &code, bool toEnd)
     else
         list.prepend(code);
     const int lastPage = std::max(0, pageCount() - 1);
-    QString reason;
     if (!savePoolFile(block, list, &reason)) {
         warnUnsaved(this, QStringLiteral("移动股票失败"), reason);
         return false;
@@ -674,8 +686,14 @@ void ActiveFavoriteSidePopup::applyRowOrder()
 {
     if (block.isEmpty() || !quoteTable)
         return;
-    const QStringList file = takePageOrder(quoteTable, firstRowOfPage(), codes, loadPoolFile(block, 0));
+    QStringList held;
     QString reason;
+    if (!readPoolForEdit(block, &held, &reason)) {
+        warnUnsaved(this, QStringLiteral("调整顺序失败"), reason);
+        reloadRows();
+        return;
+    }
+    const QStringList file = takePageOrder(quoteTable, firstRowOfPage(), codes, held);
     if (savePoolFile(block, file, &reason)) {
         emit poolContentChanged(block);
         return;

@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalServer>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QWheelEvent>
@@ -345,6 +346,45 @@ private slots:
         QCOMPARE(prompts.calls().size(), 1);
         QCOMPARE(prompts.calls().first().text, message);
         QCOMPARE(int(prompts.calls().first().messageKind), kind);
+    }
+
+    // A pool file that is there but cannot be read (a socket here: opening it
+    // fails, a rename still replaces it) is no empty pool: an edit that would
+    // write it back is refused with the reason, and the file stays.
+    void unreadablePoolIsNotWrittenOver_data()
+    {
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<int>("action");
+        QTest::newRow("add") << true << 0;
+        QTest::newRow("move a stock in") << true << 1;
+        QTest::newRow("control: add to a readable pool") << false << 0;
+        QTest::newRow("control: move into a readable pool") << false << 1;
+    }
+    void unreadablePoolIsNotWrittenOver()
+    {
+        QFETCH(bool, unreadable);
+        QFETCH(int, action);
+        ScriptedPrompts prompts;
+        writePool("qrfav_a", {"600000"});
+        writePool("qrfav_b", {"600001"});
+        auto panel = shownPanel();
+        QVERIFY(panel);
+        QLocalServer socket;
+        if (unreadable) {
+            QVERIFY(QFile::remove(poolFilePath("qrfav_b")));
+            QVERIFY(socket.listen(poolFilePath("qrfav_b")));
+        }
+        const bool done = action == 0 ? panel->addCodeToPool(1, "000001") : panel->moveStockToPool(0, 0, 1, 0);
+        QCOMPARE(done, !unreadable);
+        if (unreadable) {
+            QVERIFY(!QFileInfo(poolFilePath("qrfav_b")).isFile());
+            QCOMPARE(loadPoolFile("qrfav_a", 0), QStringList{"600000"});
+            const QString shown = prompts.calls(ScriptedPrompts::MessageCall).last().text;
+            QVERIFY2(shown.contains(QStringLiteral("无法读取文件")), qPrintable(shown));
+            return;
+        }
+        QCOMPARE(loadPoolFile("qrfav_b", 0),
+                 action == 0 ? (QStringList{"600001", "000001"}) : (QStringList{"600000", "600001"}));
     }
 
     void addingToAFullPool()

@@ -14,6 +14,7 @@
 #include <QWriteLocker>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocalServer>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -104,6 +105,21 @@ private slots:
         QCOMPARE(prompts.calls().at(1).text, QStringLiteral("当前股票池最多只允许加载 2 只股票，超出的股票已丢弃。"));
         QCOMPARE(prompts.calls().at(1).messageKind, Prompts::Warning);
         QCOMPARE(readRaw(pool), QByteArray("1600000\n1600001\n"));
+    }
+
+    // A pool file that cannot be read is not written over by an add.
+    void addLeavesAnUnreadableFile()
+    {
+        writePool(pool, {"600000"});
+        auto popup = shownPopup();
+        QVERIFY(popup);
+        QVERIFY(QFile::remove(poolFilePath(pool)));
+        QLocalServer socket;
+        QVERIFY(socket.listen(poolFilePath(pool)));
+        ScriptedPrompts prompts;
+        QVERIFY(!popup->addStock(QStringLiteral("000001")));
+        QVERIFY(!QFileInfo(poolFilePath(pool)).isFile());
+        QVERIFY(prompts.calls().first().text.contains(QStringLiteral("无法读取文件")));
     }
 
     void removeAndMoveToEdges()

@@ -5,6 +5,8 @@
 #include "diskfull.h"
 #include "globals.h"
 
+#include <QLocalServer>
+
 using namespace WatchlistTest;
 
 class WatchPoolFilesTest : public QObject
@@ -69,6 +71,34 @@ private slots:
     void missingFileIsAnEmptyPool()
     {
         QVERIFY(loadPoolFile("qrfav_none", 0).isEmpty());
+    }
+
+    // An edit reads the whole pool: missing is empty, but a file that cannot
+    // be read or is past any real size is an error, never an empty pool.
+    void readForEdit()
+    {
+        QStringList codes{"stale"};
+        QString error;
+        QVERIFY(readPoolForEdit("qrfav_none", &codes, &error));
+        QVERIFY(codes.isEmpty());
+
+        writeRaw("qrfav_e", "1000001\n0000001\n1600000\n");
+        QVERIFY(readPoolForEdit("qrfav_e", &codes, &error));
+        QCOMPARE(codes, (QStringList{"000001", "600000"}));
+
+        QLocalServer socket;
+        QVERIFY(socket.listen(poolFilePath("qrfav_s")));
+        QVERIFY(!readPoolForEdit("qrfav_s", &codes, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("无法读取文件")), qPrintable(error));
+
+        {
+            QFile huge(poolFilePath("qrfav_h")); // sparse: costs no disk
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QVERIFY(huge.write("1600000\n") > 0);
+            QVERIFY(huge.resize(kMaxBlockFileBytes + 1));
+        }
+        QVERIFY(!readPoolForEdit("qrfav_h", &codes, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("文件过大")), qPrintable(error));
     }
 
     void writerKeepsValidCodesOnce()
