@@ -25,6 +25,7 @@ const QString packageFolderName = QStringLiteral("upgrade");
 constexpr int maxRedirects = 5;
 
 const QString downloadFailedText = QStringLiteral("下载更新包出错，可重启软件后再试！");
+const QString badSizeText = QStringLiteral("文件大小异常，升级中止,请使用安装包重新安装!");
 
 } // namespace
 
@@ -155,6 +156,7 @@ void HttpDownLoad::begin(const QUrl &url)
     QNetworkRequest request(url);
     // Every hop is checked against the rule before it is followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(stallTimeoutMs);
     if (!extraCa.isEmpty()) {
         QSslConfiguration tls = request.sslConfiguration();
         tls.setCaCertificates(tls.caCertificates() + extraCa);
@@ -188,6 +190,11 @@ void HttpDownLoad::httpReadyRead()
         fail(downloadFailedText);
         return;
     }
+    if (file->written() > maxPackageBytes) {
+        qDebug().noquote() << "Upgrade package past" << maxPackageBytes << "bytes:" << path;
+        fail(badSizeText);
+        return;
+    }
     // Qt throttles downloadProgress: a burst that then stalls would leave the
     // bar where it was, so what is on disk is shown as well.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -207,7 +214,12 @@ void HttpDownLoad::updateDataReadProgress(qlonglong bytesRead, qlonglong totalBy
         // page without a body ends as an error.
         const int status = reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
         if (reply && status >= 200 && status < 300)
-            fail(QStringLiteral("文件大小异常，升级中止,请使用安装包重新安装!"));
+            fail(badSizeText);
+        return;
+    }
+    if (totalBytes > maxPackageBytes) {
+        qDebug() << "Upgrade package announced past" << maxPackageBytes << "bytes:" << totalBytes;
+        fail(badSizeText);
         return;
     }
     downloaded = bytesRead / 1048576;

@@ -71,6 +71,18 @@ public:
     // tests' own certificate authority). Verification stays on.
     void setExtraCaCertificates(const QList<QSslCertificate> &certificates) { extraCa = certificates; }
 
+    // A package past any real one is refused (announced or as it arrives),
+    // before it fills the disk; a transfer silent for the stall time ends
+    // as failed instead of holding the progress box for ever.
+    static constexpr qint64 defaultMaxPackageBytes = qint64(8) << 30;
+    static constexpr int defaultStallMs = 60000;
+    // Tests only: smaller limits.
+    void setLimits(qint64 maxBytes, int stallMs)
+    {
+        maxPackageBytes = maxBytes;
+        stallTimeoutMs = stallMs;
+    }
+
 signals:
     // true: the package is on disk under filePath(). Once per download.
     void downloadFinished(bool ok);
@@ -104,4 +116,6 @@ private:
     int redirects = 0;
     bool reported = false;
     QList<QSslCertificate> extraCa;
+    qint64 maxPackageBytes = defaultMaxPackageBytes;
+    int stallTimeoutMs = defaultStallMs;
 };

@@ -78,7 +78,13 @@ void WebPopWindow::loadUrl(const QString &url)
     if (DesktopServices::isWebUrl(page)) {
         auto *network = new QNetworkAccessManager(this);
         connect(network, &QNetworkAccessManager::finished, this, &WebPopWindow::showReply);
-        network->get(QNetworkRequest(page));
+        QNetworkReply *reply = network->get(QNetworkRequest(page));
+        connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+            if ((received > maxPageBytes || total > maxPageBytes) && !reply->property("tooLarge").toBool()) {
+                reply->setProperty("tooLarge", true);
+                reply->abort();
+            }
+        });
     } else {
         qDebug().noquote() << "Pop-up page not loaded (only http and https):" << page.toString(QUrl::RemoveUserInfo);
         browser->setHtml(failedHeading + QStringLiteral("只能打开网页地址（http、https）。</p>"));
@@ -103,6 +109,10 @@ void WebPopWindow::loadUrl(const QString &url)
 void WebPopWindow::showReply(QNetworkReply *reply)
 {
     reply->deleteLater();
+    if (reply->property("tooLarge").toBool()) {
+        browser->setHtml(failedHeading + QStringLiteral("页面超过 %1 MB，未显示。</p>").arg(maxPageBytes >> 20));
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         browser->setHtml(failedHeading + reply->errorString().toHtmlEscaped()
                          + QStringLiteral("</p>"));

@@ -28,6 +28,10 @@ public:
     // arrives later; a failure shows "加载失败" and the error text.
     void loadUrl(const QString &url);
 
+    // A page past this size is no announcement: the transfer stops and the
+    // failure heading says so.
+    static constexpr qint64 maxPageBytes = 8 * 1024 * 1024;
+
     QPushButton *actionButton() const { return button; }
     QTextBrowser *textBrowser() const { return browser; }
 

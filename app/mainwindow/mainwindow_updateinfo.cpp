@@ -10,6 +10,7 @@
 #include "processlauncher.h"
 #include "progresswindow.h"
 #include "prompts.h"
+#include "stockcode.h"
 #include "stocksqlmng.h"
 #include "stocktable.h"
 #include "webapistate.h"
@@ -249,6 +250,12 @@ void MainWindow::loadreson(const QString &path)
         const QString &text = parts.at(3);
         if (text == QStringLiteral("无"))
             continue;
+        // 000001 is 上证指数 as "1|000001" and 平安银行 as "0|000001": a line
+        // whose market digit names the other exchange is not this stock's.
+        if (StockCode::namesOtherExchange(parts.at(0).trimmed() + parts.at(1), 1)) {
+            qDebug().noquote() << "另一市场的代码：" << line;
+            continue;
+        }
         texts[parts.at(1)][parts.at(2).toInt()] = text;
     }
     file.close();

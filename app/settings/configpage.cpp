@@ -2,6 +2,7 @@
 
 #include "globals.h"
 #include "iconresources.h"
+#include "prompts.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -14,6 +15,7 @@
 #include <QListWidgetItem>
 #include <QPainter>
 #include <QPixmap>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QSvgRenderer>
 #include <QTextEdit>
@@ -106,6 +108,24 @@ void ConfigPage::addNavItem(const QString &label, const QString &iconPath)
     item->setData(Qt::UserRole, iconPath);
     item->setSizeHint(QSize(0, m.navRowHeight));
     item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+bool ConfigPage::storeSetting(QSettings *settings, const QString &key, const QVariant &value, const QString &what)
+{
+    if (!settings)
+        return false;
+    const bool had = settings->contains(key);
+    const QVariant old = settings->value(key);
+    settings->setValue(key, value);
+    QString error;
+    if (syncSettings(settings, &error))
+        return true;
+    if (had)
+        settings->setValue(key, old);
+    else
+        settings->remove(key);
+    Prompts::instance().warning(this, QStringLiteral("提示"), what + QStringLiteral("未能保存：") + error);
+    return false;
 }
 
 int ConfigPage::currentRow() const

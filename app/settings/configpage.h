@@ -37,6 +37,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QSettings;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
@@ -96,7 +97,8 @@ public:
     QByteArray readColorSchemesJson() const;
     void loadColorSchemes();
     QJsonArray colorSchemeArray();
-    void saveColorSchemes(const QJsonArray &schemes);
+    // False when the file did not take the list; the user has been told.
+    bool saveColorSchemes(const QJsonArray &schemes);
     QString activeColorSchemeId();
     void setActiveColorSchemeId(const QString &id);
     // The list of schemes and its actions.
@@ -170,6 +172,10 @@ protected:
 
 private:
     void buildUi();
+    // Writes one value and checks that the file took it. On failure the old
+    // value is put back (a later write does not carry the refused one) and
+    // the user is told that what was not saved; returns false.
+    bool storeSetting(QSettings *settings, const QString &key, const QVariant &value, const QString &what);
     void addNavItem(const QString &label, const QString &iconPath);
     QVBoxLayout *pageLayout(int row) const;
 

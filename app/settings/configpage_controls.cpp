@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -196,7 +197,19 @@ void ConfigPage::refreshAboutLink()
 
 void ConfigPage::onFontChosen(int mode)
 {
-    writeTrade(QStringLiteral("Setup/fontsize"), QString::number(mode));
+    if (!tradeSettings)
+        return;
+    const QString key = QStringLiteral("Setup/fontsize");
+    const int before = tradeSettings->value(key, QString::number(fontSizeMode)).toInt();
+    if (!storeSetting(tradeSettings, key, QString::number(mode), QStringLiteral("字体设置"))) {
+        // The radio shows what the next start will use.
+        auto *fontGroup = findChild<QButtonGroup *>(QStringLiteral("fontGroup"));
+        if (QAbstractButton *radio = fontGroup ? fontGroup->button(before >= 1 && before <= 3 ? before : 0) : nullptr) {
+            const QSignalBlocker block(fontGroup);
+            radio->setChecked(true);
+        }
+        return;
+    }
     QString text;
     switch (mode) {
     case 3: text = QStringLiteral("设置较小字体，重启软件才能生效！"); break;
@@ -216,9 +229,9 @@ void ConfigPage::onScaleEditingFinished()
     auto *scaleSpin = findChild<QDoubleSpinBox *>(QStringLiteral("scaleFactorSpin"));
     if (!scaleSpin)
         return;
-    tradeSettings->setValue(QStringLiteral("Setup/scalefactor"), scaleSpin->value());
     scaleMessageShowing = true;
-    Prompts::instance().information(this, QStringLiteral("提示"), QStringLiteral("设置缩放因子，重启软件才能生效！"));
+    if (storeSetting(tradeSettings, QStringLiteral("Setup/scalefactor"), scaleSpin->value(), QStringLiteral("缩放因子")))
+        Prompts::instance().information(this, QStringLiteral("提示"), QStringLiteral("设置缩放因子，重启软件才能生效！"));
     scaleMessageShowing = false;
 }
 

@@ -457,14 +457,17 @@ void ConfigPage::buildTacticGroup(QVBoxLayout *page)
 
 void ConfigPage::saveTacticNames()
 {
-    tacticNames.clear();
+    QStringList names;
     for (QLineEdit *edit : tacticNameEdits) {
         // A pasted or programmatic text can slip past the validator.
-        tacticNames.append(edit->text().remove(QLatin1Char(',')));
+        names.append(edit->text().remove(QLatin1Char(',')));
     }
-    const QString joined = tacticNames.join(QLatin1Char(','));
+    // The training room keeps the old names until the file has the new ones.
+    if (!storeSetting(tradeSettings, QStringLiteral("Custom/tacticname"), names.join(QLatin1Char(',')),
+                      QStringLiteral("战法名称")))
+        return;
+    tacticNames = names;
     Prompts::instance().information(this, QStringLiteral("保存战法"), QStringLiteral("战法名称已经更新！"));
-    writeTrade(QStringLiteral("Custom/tacticname"), joined);
     emit updatetactics();
 }
 

@@ -68,12 +68,10 @@ QJsonArray ConfigPage::colorSchemeArray()
     return doc.isArray() ? doc.array() : QJsonArray();
 }
 
-void ConfigPage::saveColorSchemes(const QJsonArray &schemes)
+bool ConfigPage::saveColorSchemes(const QJsonArray &schemes)
 {
-    if (!chartSettings)
-        return;
-    chartSettings->setValue(colorSchemesJsonKey(), QJsonDocument(schemes).toJson(QJsonDocument::Compact));
-    chartSettings->sync();
+    return storeSetting(chartSettings, colorSchemesJsonKey(), QJsonDocument(schemes).toJson(QJsonDocument::Compact),
+                        QStringLiteral("K线颜色方案"));
 }
 
 QString ConfigPage::activeColorSchemeId()
@@ -316,7 +314,9 @@ bool ConfigPage::runSchemeDialog(const QString &title, const QString &editId)
             schemes.replace(at, object);
         else
             schemes.append(object);
-        saveColorSchemes(schemes);
+        // The dialog stays open over a refused write: closing it would say saved.
+        if (!saveColorSchemes(schemes))
+            return;
         refreshColorSchemeList();
         for (int row = 0; row < schemeList->count(); ++row)
             if (schemeList->item(row)->data(Qt::UserRole).toString() == id)
@@ -345,7 +345,8 @@ void ConfigPage::deleteColorScheme()
     for (const QJsonValue &value : colorSchemeArray())
         if (value.isObject() && value.toObject().value(QStringLiteral("id")).toString() != id)
             kept.append(value);
-    saveColorSchemes(kept);
+    if (!saveColorSchemes(kept))
+        return;
     if (wasActive) {
         setActiveColorSchemeId(defaultId);
         emit klineColorSchemeApplied(defaultId);

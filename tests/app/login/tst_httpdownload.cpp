@@ -203,6 +203,54 @@ private slots:
         QCOMPARE(readFile(target), QByteArray("older"));
     }
 
+    // A package past any real size, announced or not, and a transfer that
+    // stops sending end as failed; the older package stays.
+    void limits_data()
+    {
+        QTest::addColumn<bool>("announceLength");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("stall");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("text");
+        const QString badSize = QStringLiteral("文件大小异常，升级中止,请使用安装包重新安装!");
+        QTest::newRow("at the limit") << true << 300000 << false << true << "正在下载(0MB, 共0MB, 已完成100%)";
+        QTest::newRow("announced past the limit") << true << 300001 << false << false << badSize;
+        QTest::newRow("past the limit, size unknown") << false << 600000 << false << false << badSize;
+        QTest::newRow("stalled") << true << 200000 << true << false << "下载更新包出错，可重启软件后再试！";
+    }
+    void limits()
+    {
+        QFETCH(bool, announceLength);
+        QFETCH(int, size);
+        QFETCH(bool, stall);
+        QFETCH(bool, ok);
+        QFETCH(QString, text);
+        FakeWebApi::Route route;
+        route.contentType = "application/octet-stream";
+        route.body = package(size);
+        route.announceLength = announceLength;
+        if (stall) {
+            route.ending = FakeWebApi::Route::Ending::Stall;
+            route.cutAfterBytes = size / 2;
+        }
+        web.setRoute(QStringLiteral("/storage/upgrade/pkg.zip"), route);
+        const QString target = QDir(packages()).filePath(QStringLiteral("pkg.zip"));
+        QVERIFY(QDir().mkpath(packages()));
+        QVERIFY(writeFile(target, "older"));
+
+        QLabel label;
+        auto d = trusting(pki);
+        d->setLimits(300000, 500);
+        d->setProgressWidgets(&label, nullptr);
+        QSignalSpy finished(d.get(), &HttpDownLoad::downloadFinished);
+        d->startDownload(QUrl(url(QStringLiteral("/storage/upgrade/pkg.zip"))), folder->path());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QCOMPARE(finished.first().first().toBool(), ok);
+        QCOMPARE(label.text(), text);
+        QCOMPARE(readFile(target), ok ? route.body : QByteArray("older"));
+        QCOMPARE(folderEntries(), QStringList{QStringLiteral("pkg.zip")});
+    }
+
     void downloads_data()
     {
         QTest::addColumn<bool>("announceLength");

@@ -71,6 +71,41 @@ private slots:
         QCOMPARE(pop.actionButton()->text(), QStringLiteral("关闭"));
     }
 
+    // A page past any announcement's size is not read whole; one at the
+    // limit shows.
+    void oversizedPageIsRefused_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("announceLength");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("at the limit") << WebPopWindow::maxPageBytes << true << true;
+        QTest::newRow("past it, announced") << WebPopWindow::maxPageBytes + 1 << true << false;
+        QTest::newRow("past it, size unknown") << WebPopWindow::maxPageBytes + 1 << false << false;
+    }
+    void oversizedPageIsRefused()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, announceLength);
+        QFETCH(bool, shown);
+        FakeWebApi::Route page;
+        page.contentType = "text/html; charset=utf-8";
+        // The bulk is a comment: the browser shows the page in a moment.
+        const QByteArray head = QStringLiteral("<p>起</p><!--").toUtf8();
+        const QByteArray tail = "-->";
+        page.body = head + QByteArray(int(size - head.size() - tail.size()), 'x') + tail;
+        QCOMPARE(qint64(page.body.size()), size);
+        page.announceLength = announceLength;
+        web.setRoute(QStringLiteral("/big"), page);
+        WebPopWindow pop;
+        pop.loadUrl(web.baseUrl() + QStringLiteral("big"));
+        QTRY_VERIFY_WITH_TIMEOUT(!pop.textBrowser()->toPlainText().isEmpty(), 30000);
+        const QString text = pop.textBrowser()->toPlainText();
+        QCOMPARE(text.startsWith(QStringLiteral("起")), shown);
+        if (!shown)
+            QVERIFY2(text.startsWith(QStringLiteral("加载失败")) && text.contains(QStringLiteral("8 MB")),
+                     qPrintable(text.left(200)));
+    }
+
     // The address comes from the server: anything but an http or https page
     // with a host shows the failure text and reads nothing.
     void onlyWebPagesAreFetched_data()

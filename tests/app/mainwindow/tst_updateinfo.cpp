@@ -432,6 +432,25 @@ private slots:
         QCOMPARE(q.value(1).toString(), QStringLiteral("光伏"));
         QCOMPARE(q.value(2).toString(), QString());
     }
+
+    // "1|000001" is 上证指数's line, not 平安银行's; "0|600000" names no
+    // stock either. Lines without a market digit still count.
+    void indexLineIsNotTheStocks()
+    {
+        const QString path = writeFile("extern_user.txt", {
+            "0|000001|1|数字货币|0.00",
+            "1|000001|1|大盘指数|0.00",
+            "1|000001|2|指数成分|0.00",
+            "0|600000|1|错市场|0.00",
+            "|300750|2|储能|0.00",
+        });
+        h->window().loadreson(path);
+        const Texts b = textsOf("000001");
+        QCOMPARE(b.nvt2, QStringLiteral("数字货币"));
+        QCOMPARE(b.nvt3, QString());
+        QCOMPARE(textsOf("600000").nvt2, QStringLiteral("金融"));
+        QCOMPARE(textsOf("300750").nvt3, QStringLiteral("储能"));
+    }
 };
 
 KELVANE_TEST(StockInfoRefreshTest)

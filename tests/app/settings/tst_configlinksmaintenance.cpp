@@ -1,5 +1,7 @@
 #include "testmain.h"
 
+#include "blockedsettings.h"
+
 #include "configpage.h"
 #include "globals.h"
 #include "scriptedprompts.h"
@@ -141,6 +143,36 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages.at(0).title, QStringLiteral("保存战法"));
         QCOMPARE(messages.at(0).text, QStringLiteral("战法名称已经更新！"));
+    }
+
+    // The training room and the next start keep the old names when the
+    // file does not take the new ones, and no success is said.
+    void refusedSaveKeepsTheNames()
+    {
+        TestSupport::BlockedSettings settings;
+        const QStringList before{"一", "二", "三", "四", "五", "六"};
+        tradeSettings->setValue("Custom/tacticname", before.join(','));
+        QVERIFY(syncSettings(tradeSettings));
+        tacticNames = before;
+        ConfigPage page;
+        QSignalSpy tactics(&page, &ConfigPage::updatetactics);
+        ScriptedPrompts prompts;
+        page.tacticNameEdits[0]->setText("新");
+        QVERIFY(settings.block());
+        page.tacticSaveButton->click();
+        QCOMPARE(tacticNames, before);
+        QCOMPARE(tactics.size(), 0);
+        const auto messages = prompts.calls(ScriptedPrompts::MessageCall);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.at(0).text.startsWith(QStringLiteral("战法名称未能保存")), qPrintable(messages.at(0).text));
+        // A later write that lands does not carry the refused names.
+        settings.unblock();
+        QVERIFY(syncSettings(tradeSettings));
+        QCOMPARE(settings.storedTrade("Custom/tacticname").toString(), before.join(','));
+        page.tacticSaveButton->click();
+        QCOMPARE(tacticNames.first(), QStringLiteral("新"));
+        QCOMPARE(tactics.size(), 1);
+        QCOMPARE(settings.storedTrade("Custom/tacticname").toString(), QStringLiteral("新,二,三,四,五,六"));
     }
 
     void pastedCommaNeverReachesTheStore()

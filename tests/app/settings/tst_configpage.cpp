@@ -1,6 +1,8 @@
 #include "testmain.h"
 #include "skinuse.h"
 
+#include "blockedsettings.h"
+
 #include "configpage.h"
 #include "globals.h"
 #include "klinecolorscheme.h"
@@ -247,6 +249,54 @@ private slots:
         QCOMPARE(prompts.calls().size(), 1);
         QCOMPARE(prompts.calls().at(0).text, QStringLiteral("设置最大字体，重启软件才能生效！"));
         QCOMPARE(fontSizeMode, 7); // from the next start only
+    }
+
+    // A settings file that does not take a change: the page says so, shows
+    // what the next start will read and announces no success.
+    void refusedWriteIsNotSaid()
+    {
+        TestSupport::BlockedSettings settings;
+        ScriptedPrompts prompts;
+        ConfigPage page;
+        QSignalSpy applied(&page, &ConfigPage::klineColorSchemeApplied);
+        // Control: with the file writable the same steps are said as saved.
+        radio(page, "较大")->click();
+        page.findChild<QDoubleSpinBox *>("scaleFactorSpin")->setValue(1.25);
+        emit page.findChild<QDoubleSpinBox *>("scaleFactorSpin")->editingFinished();
+        const int schemesBefore = page.schemeList->count();
+        QVERIFY(settings.block());
+
+        radio(page, "最大")->click();
+        QVERIFY(radio(page, "较大")->isChecked());
+        emit page.findChild<QDoubleSpinBox *>("scaleFactorSpin")->editingFinished();
+        prompts.queueText(QStringLiteral("新方案"));
+        bool stayedOpen = false;
+        whenDialogOpens([&](QDialog *dialog) {
+            dialogButton(dialog, "保存")->click();
+            stayedOpen = dialog->isVisible();
+            dialogButton(dialog, "取消")->click();
+        });
+        page.addColorScheme();
+        QVERIFY(stayedOpen);
+        QCOMPARE(page.schemeList->count(), schemesBefore);
+        QCOMPARE(applied.size(), 0);
+
+        const auto messages = prompts.calls(ScriptedPrompts::MessageCall);
+        QCOMPARE(messages.size(), 5);
+        QCOMPARE(messages.at(0).text, QStringLiteral("设置较大字体，重启软件才能生效！"));
+        QCOMPARE(messages.at(1).text, QStringLiteral("设置缩放因子，重启软件才能生效！"));
+        for (int i = 2; i < 5; ++i)
+            QVERIFY2(messages.at(i).text.contains(QStringLiteral("未能保存")) && messages.at(i).text.contains("config_"),
+                     qPrintable(messages.at(i).text));
+        QVERIFY(messages.at(4).text.startsWith(QStringLiteral("K线颜色方案")));
+
+        // Nothing refused is carried by a later write that does land.
+        settings.unblock();
+        radio(page, "较小")->click();
+        QCOMPARE(settings.storedTrade("Setup/fontsize").toString(), QStringLiteral("3"));
+        QCOMPARE(settings.storedTrade("Setup/scalefactor").toDouble(), 1.25);
+        QVERIFY(syncSettings(chartSettings));
+        QVERIFY(!settings.storedChart(colorSchemesJsonKey()).toString().contains(QStringLiteral("新方案")));
     }
 
     void returnInTheScaleBoxWritesOnce()
