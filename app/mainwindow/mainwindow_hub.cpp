@@ -401,6 +401,9 @@ void MainWindow::showhistrymodel(int kind)
         if (!Prompts::instance().confirm(this, QStringLiteral("注意"),
                                          QStringLiteral("这里下载是昨日收盘数据!\n实时行情支持最新数据,登录后可自动更新！")))
             return;
+        // The question ran the event loop: a close there ends it all.
+        if (shutDown || closeRequested)
+            return;
         quotesUpdateRunning = true;
         const auto running = qScopeGuard([this] { quotesUpdateRunning = false; });
         // The progress window "更新行情" opens here with the data-update workflows.

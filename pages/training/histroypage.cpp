@@ -223,7 +223,9 @@ void HistroyPage::setupUi()
     RowFit::refitOn(content, [this] { fitSidePanels(); });
 
     panelShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+X")), this);
-    panelShortcut->setContext(Qt::ApplicationShortcut);
+    // The room's own window only: from another window (the main window
+    // beside the detached room) the key stays that window's.
+    panelShortcut->setContext(Qt::WindowShortcut);
 
     capTableHeightByRows(hisLimitupTable, 2);
     capTableHeightByRows(energyTable, 2);

@@ -7,6 +7,7 @@
 #include "chartservice.h"
 #include "globals.h"
 #include "pairview.h"
+#include "period.h"
 
 #include <QSettings>
 #include <QSplitter>
@@ -37,8 +38,12 @@ HistroyPage::StoredChartState HistroyPage::readChartState(const QString &viewId)
     const QString prefix = statePrefix(viewId);
     state.code = chartSettings->value(prefix + QStringLiteral("code")).toString();
     state.name = chartSettings->value(prefix + QStringLiteral("name")).toString();
-    state.hasPeriodId = chartSettings->contains(prefix + QStringLiteral("periodId"));
-    state.periodId = chartSettings->value(prefix + QStringLiteral("periodId"), int(PeriodDay)).toInt();
+    // A period the views have not got (the file edited by hand) counts as none stored.
+    const QVariant period = chartSettings->value(prefix + QStringLiteral("periodId"));
+    bool isNumber = false;
+    const int periodId = period.toInt(&isNumber);
+    state.hasPeriodId = period.isValid() && isNumber && isValidPeriod(periodId);
+    state.periodId = state.hasPeriodId ? periodId : int(PeriodDay);
     state.visibleCount = storedVisibleCount(chartSettings->value(prefix + QStringLiteral("visibleCount"),
                                                                  maxVisibleCount));
     return state;
@@ -103,8 +108,11 @@ void HistroyPage::restoreChartState()
             sub->setSymbol(main->code(), main->name());
         sub->setPeriod(main->periodId());
     }
-    chartCmdWindowId =
-        chartSettings->value(QStringLiteral("StoneRoom/FocusedViewId"), mainViewId()).toString();
+    chartCmdWindowId = chartSettings->value(QStringLiteral("StoneRoom/FocusedViewId"), mainViewId()).toString();
+    // Only one of the two views can have the focus: steps and the tactic
+    // pools act on the view it names.
+    if (chartCmdWindowId != mainViewId() && chartCmdWindowId != subViewId())
+        chartCmdWindowId = mainViewId();
     onFocusedChartChanged(chartCmdWindowId);
     if (chartSplitter)
         QTimer::singleShot(0, this, [this] { restoreChartSplitSizes(viewMode); });

@@ -486,6 +486,9 @@ void HistroyPage::onFollowTreeItemClicked(QTreeWidgetItem *item)
     if (code.isEmpty() || date.isEmpty() || !isAcceptedCode(code))
         return;
     tacticCode = code;
+    // Not a row of the user's pools: the pool row picked before keeps its
+    // trades to itself (a later refresh would draw them on this stock).
+    chartCmdFromPool = 0;
     showlimitup(date);
     showenergy(date);
     const QVector<TradeMark> marks = trades.trimmed().isEmpty() ? QVector<TradeMark>() : readFollowTradeMarks(trades);

@@ -34,7 +34,9 @@
 #include <QTest>
 #include <QWriteLocker>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -75,6 +77,21 @@ QString readTellInfo(const QString &dir)
     QFile f(QDir(dir).filePath(QStringLiteral("tellinfo.txt")));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
+
+// Answers as ScriptedPrompts does, after running meanwhile while the
+// question is open: what a real box's event loop lets in, such as a close.
+class SteppingPrompts : public ScriptedPrompts
+{
+public:
+    std::function<void()> meanwhile;
+
+    bool confirm(QWidget *parent, const QString &title, const QString &text) override
+    {
+        if (auto run = std::exchange(meanwhile, {}))
+            run();
+        return ScriptedPrompts::confirm(parent, title, text);
+    }
+};
 
 // One 38-byte record of the web API's realtime list.
 QByteArray realListRecord(qint32 id, float current, float low, float preclose)
@@ -567,6 +584,29 @@ private slots:
         QVERIFY(!h->api.requestsTo("api/getfile=newreallist").isEmpty());
         QCOMPARE(storedLow(h->dbPath, 2), low2);
         QCOMPARE(storedLow(h->dbPath, 1), 9.5f);
+    }
+
+    // The window closed while 更新行情 asks: the yes that comes back
+    // downloads nothing.
+    void quotesDownloadNothingAfterACloseInTheirQuestion_data()
+    {
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("closed in the question") << true;
+        QTest::newRow("answered yes (control)") << false;
+    }
+    void quotesDownloadNothingAfterACloseInTheirQuestion()
+    {
+        QFETCH(bool, closes);
+        h->api.setRoute(QStringLiteral("api/getfile=newreallist"), 200, realListRecord(2, 2.45f, 2.31f, 2.40f));
+        SteppingPrompts prompts;
+        prompts.queueConfirm(true);
+        if (closes)
+            prompts.meanwhile = [this] { h->window().close(); };
+        emit market->modelTab->showhistrymodel(3);
+        QCOMPARE(prompts.calls(ScriptedPrompts::ConfirmCall).size(), 1);
+        // The download is a request the call waits for: it has arrived, or
+        // it never went.
+        QCOMPARE(h->api.requestsTo("api/getfile=newreallist").size(), closes ? 0 : 1);
     }
 
     void tacticsList()

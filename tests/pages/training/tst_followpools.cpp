@@ -1056,6 +1056,10 @@ private slots:
             QCOMPARE(deletes.value(0), path);
             QVERIFY2(!deletes.join(' ').contains(QStringLiteral("/A")), qPrintable(deletes.join(' ')));
             QTRY_VERIFY(!tab.pools->shareItem(QStringLiteral("B")));
+            // The unfollow that goes with a withdrawal arrives within this row,
+            // never among the next row's requests.
+            if (path.startsWith(QLatin1String("/api/shares/")))
+                QTRY_VERIFY(sentDeletes().contains(QStringLiteral("/api/follows/B")));
         }
         QVERIFY(tab.pools->shareItem(QStringLiteral("A")));
     }

@@ -36,6 +36,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QKeyEvent>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -70,6 +71,21 @@ ColoredTableView *tableWithRows(QWidget *window, int n)
     table->setGeometry(0, 0, 200, 200);
     return table;
 }
+
+// A window of its own that counts the Ctrl+X presses it receives.
+class KeyRecorder : public QWidget
+{
+public:
+    int ctrlX = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_X && event->modifiers() == Qt::ControlModifier)
+            ++ctrlX;
+        QWidget::keyPressEvent(event);
+    }
+};
 
 // Lets every posted layout request run until nothing is left.
 void settle()
@@ -211,12 +227,15 @@ private slots:
                      !step.secretsShown);
         }
 
-        // Another window active: the shortcut still fires, the room ignores it.
-        QWidget other;
+        // Another window active (the main window beside the detached room):
+        // the key is that window's, where the market page toggles its chart
+        // with it; the room's panels stay.
+        KeyRecorder other;
         other.show();
         QApplication::setActiveWindow(&other);
         QVERIFY(QTest::qWaitForWindowActive(&other));
         QTest::keyClick(&other, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(other.ctrlX, 1);
         QVERIFY(page->energyPanel->isVisible());
         QVERIFY(!page->energyToggle->isChecked());
     }

@@ -296,6 +296,55 @@ private slots:
         QVERIFY(room.main()->calls.contains(QStringLiteral("clearTradeRecords")));
     }
 
+    // A followed stock pressed after a row of the user's own pools: a later
+    // refresh of a view showing it never draws that row's trades on it.
+    void aFollowedStockNeverTakesAPoolRowsTrades_data()
+    {
+        QTest::addColumn<QString>("followedCode");
+        QTest::newRow("another stock") << "000001";
+        QTest::newRow("the same stock, another case") << "600000";
+    }
+    void aFollowedStockNeverTakesAPoolRowsTrades()
+    {
+        QFETCH(QString, followedCode);
+        RoomFixture room;
+        QVERIFY(buildRoom(room));
+        HistroyPage *page = room.page;
+        const int own = addRow(QStringLiteral("Folder7"),
+                               {"600000", "浦发银行", "2024-03-01", "2024-03-01",
+                                "b|2024-03-01 09:31|10|100,s|2024-03-01 10:31|11|100", ""});
+        QVERIFY(own > 0);
+        // As a press on that row of the tactic tree leaves the selection.
+        chartCmdFromPool = 1;
+        tacticIsStock = true;
+        tacticPoolTable = QStringLiteral("Folder7");
+        tacticRowId = own;
+        tacticCode = QStringLiteral("600000");
+        room.main()->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        room.main()->calls.clear();
+        page->refreshTradeMarkers(room.main());
+        QCOMPARE(room.main()->callsOf(QStringLiteral("setTradeRecords")), QStringList{"setTradeRecords 2"}); // control
+
+        auto *item = new QTreeWidgetItem(page->followTree, {QStringLiteral("关注的股票")});
+        item->setData(0, FollowRole::IsStock, true);
+        item->setData(0, FollowRole::Code, followedCode);
+        item->setData(0, FollowRole::Date, QStringLiteral("2024-01-10"));
+        item->setData(0, FollowRole::Note, QStringLiteral("<p>别人的笔记</p>"));
+        item->setData(0, FollowRole::Trades, QStringLiteral("b|2024-01-10 09:31|10|100"));
+        room.main()->calls.clear();
+        emit page->followTree->itemPressed(item, 0);
+        QCOMPARE(room.main()->code(), followedCode);
+        QCOMPARE(room.main()->callsOf(QStringLiteral("setTradeRecords")), QStringList{"setTradeRecords 1"});
+
+        // Refreshed as a mode switch, a show or REFRESH_TRADES refreshes it.
+        for (RecordingPairView *view : {room.main(), room.sub()}) {
+            view->setSymbol(followedCode, QString());
+            view->calls.clear();
+            page->refreshTradeMarkers(view);
+            QVERIFY2(view->callsOf(QStringLiteral("setTradeRecords")).isEmpty(), qPrintable(view->calls.join(", ")));
+        }
+    }
+
     void matchKinds_data()
     {
         QTest::addColumn<QString>("keyword");

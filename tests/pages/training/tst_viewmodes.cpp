@@ -384,6 +384,47 @@ private slots:
         QCOMPARE(room.page->viewMode, 1);
     }
 
+    // A focus or a period stored out of the room's range (the file edited by
+    // hand) reads as the default: the steps and the tactic pools still reach
+    // a view, and no view is put on a period it has not got.
+    void storedFocusAndPeriodOutOfRange_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QString>("focusRead");
+        QTest::addColumn<int>("periodRead");
+        QTest::newRow("kept (control)") << "history_sub" << 7 << "history_sub" << 7;
+        QTest::newRow("unknown view") << "history_other" << 5 << "history_main" << 5;
+        QTest::newRow("empty view") << "" << 5 << "history_main" << 5;
+        QTest::newRow("period past the year") << "history_main" << 42 << "history_main" << 5;
+        QTest::newRow("negative period") << "history_main" << -1 << "history_main" << 5;
+    }
+    void storedFocusAndPeriodOutOfRange()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, period);
+        QFETCH(QString, focusRead);
+        QFETCH(int, periodRead);
+        chartSettings->setValue(QStringLiteral("StoneRoom/ViewMode"), 2);
+        chartSettings->setValue(QStringLiteral("StoneRoom/FocusedViewId"), focus);
+        for (const char *view : {"history_main", "history_sub"}) {
+            const QString prefix = QStringLiteral("StoneRoom/ChartState/%1/").arg(QLatin1String(view));
+            chartSettings->setValue(prefix + "code", QStringLiteral("600000"));
+            chartSettings->setValue(prefix + "periodId", period);
+        }
+        RoomFixture room;
+        QVERIFY(room.build());
+        QCOMPARE(chartCmdWindowId, focusRead);
+        QCOMPARE(room.main()->periodId(), periodRead);
+        QCOMPARE(room.sub()->periodId(), periodRead);
+
+        RecordingPairView *focused = room.views.value(focusRead);
+        focused->setDays(RoomFixture::tradingDays(QDate(2024, 1, 2), 20));
+        focused->calls.clear();
+        room.page->stepReplay(-1);
+        QCOMPARE(focused->callsOf(QStringLiteral("stepBars")), QStringList{"stepBars -1"});
+    }
+
     // A splitter keeps its height and shares it in the ratio of the sizes
     // given: the stored 1:1 of the common key, or 60/40 for a bad list.
     void splitSizes()
