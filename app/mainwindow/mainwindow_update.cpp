@@ -380,6 +380,9 @@ bool MainWindow::startLimitupRefill(bool askFirst)
         && !Prompts::instance().confirm(this, QStringLiteral("注意"),
                                         QStringLiteral("为保证数据正确请在17：30分更新!\n节假日可忽略,盘中请取消！")))
         return false;
+    // The question ran the event loop: a close there ends it all.
+    if (shutDown || closeRequested)
+        return false;
     latestLimitupDate = stockSqlMng->latestDate(0);
     // Emits starttimer, which resets the day count and starts the timer.
     if (!monitor->collectPendingDates(latestLimitupDate)) {
@@ -507,6 +510,8 @@ void MainWindow::updateModelData()
         return;
     if (daySnapshotHeader > stockSqlMng->maxStockId()) {
         if (!prompts.confirm(this, QStringLiteral("提示"), QStringLiteral("更新股票，点击继续！")))
+            return;
+        if (shutDown || closeRequested)
             return;
         // Stocks the table lacks would have their day's values dropped:
         // the update does not claim success without them.

@@ -13,6 +13,7 @@
 #include "marketinfo.h"
 #include "marketpage.h"
 #include "stockdbfixture.h"
+#include "steppingprompts.h"
 #include "stocktable.h"
 #include "topstatepage.h"
 #include "updownmodel.h"
@@ -77,21 +78,6 @@ QString readTellInfo(const QString &dir)
     QFile f(QDir(dir).filePath(QStringLiteral("tellinfo.txt")));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
-
-// Answers as ScriptedPrompts does, after running meanwhile while the
-// question is open: what a real box's event loop lets in, such as a close.
-class SteppingPrompts : public ScriptedPrompts
-{
-public:
-    std::function<void()> meanwhile;
-
-    bool confirm(QWidget *parent, const QString &title, const QString &text) override
-    {
-        if (auto run = std::exchange(meanwhile, {}))
-            run();
-        return ScriptedPrompts::confirm(parent, title, text);
-    }
-};
 
 // One 38-byte record of the web API's realtime list.
 QByteArray realListRecord(qint32 id, float current, float low, float preclose)

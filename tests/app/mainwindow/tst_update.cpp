@@ -12,6 +12,7 @@
 #include "marketfile.h"
 #include "marketpage.h"
 #include "progresswindow.h"
+#include "steppingprompts.h"
 #include "stockdbfixture.h"
 #include "stocktable.h"
 #include "webapistate.h"
@@ -526,6 +527,40 @@ private slots:
         QVERIFY(!w.startLimitupRefill(false));
         QVERIFY(hasMessage(h->prompts, "提示", "已经是最新日期，不需要更新！"));
         QVERIFY(!w.progress()->isVisible());
+    }
+
+    // The window closed while a question of an update is open: the yes that
+    // comes back starts nothing.
+    void closeInsideAnUpdatesQuestion_data()
+    {
+        QTest::addColumn<bool>("modelUpdate");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("limit-up refill, closed") << false << true;
+        QTest::newRow("limit-up refill, control") << false << false;
+        QTest::newRow("new stocks of 更新模型, closed") << true << true;
+        QTest::newRow("new stocks of 更新模型, control") << true << false;
+    }
+    void closeInsideAnUpdatesQuestion()
+    {
+        QFETCH(bool, modelUpdate);
+        QFETCH(bool, closes);
+        build();
+        SteppingPrompts prompts;
+        if (closes)
+            prompts.meanwhile = [this] { h->window().close(); };
+        if (!modelUpdate) {
+            prompts.queueConfirm(true);
+            QCOMPARE(h->window().startLimitupRefill(true), !closes);
+            QCOMPARE(prompts.calls(ScriptedPrompts::ConfirmCall).size(), 1);
+            return;
+        }
+        prepareModelUpdate();
+        prompts.queueConfirm(true);
+        h->window().updateModelData();
+        QCOMPARE(prompts.calls(ScriptedPrompts::ConfirmCall).value(0).text, QStringLiteral("更新股票，点击继续！"));
+        // The new-stock list is a request the update waits for: it has
+        // arrived, or it never went.
+        QCOMPARE(h->api.requestsTo("api/newstock").size(), closes ? 0 : 1);
     }
 
     // New stocks that cannot be fetched: reported, and no success claimed.
