@@ -4,6 +4,7 @@
 #include "stocksqlmng.h"
 #include "stocktable.h"
 #include "savefile.h"
+#include "stockcode.h"
 #include "tdxtext.h"
 
 #include <QDebug>
@@ -30,11 +31,35 @@ QString marketOf(const QString &code)
     return code.startsWith(QLatin1Char('6')) ? QStringLiteral("1") : QStringLiteral("0");
 }
 
+// 通达信 keeps signals of indexes too: "1|000001|…" is 上证指数's, never
+// 平安银行's. The row names another instrument than the stock of its digits
+// when its market field or a prefix beside the digits names another
+// exchange than theirs. Our own rows ("0" for every code not beginning with
+// 6) always name their stock.
+bool namesOtherInstrument(const QStringList &row, int digitsAt)
+{
+    const QString field = row.at(1);
+    if (StockCode::namesOtherExchange(field, digitsAt))
+        return true;
+    const QString code = field.mid(digitsAt, 6);
+    const QString market = row.at(0).trimmed();
+    if (market == marketOf(code))
+        return false;
+    const QString named = market == QLatin1String("1")   ? QStringLiteral("SH")
+                          : market == QLatin1String("0") ? QStringLiteral("SZ")
+                                                         : QString();
+    const QString own = StockCode::exchangeOf(code);
+    return !named.isEmpty() && !own.isEmpty() && named != own;
+}
+
 void mergeText(QList<QStringList> &rows, const QString &code, const QString &kind,
                const QString &text)
 {
     for (QStringList &row : rows) {
-        if (row.size() >= 4 && row.at(1).contains(code) && row.at(2) == kind) {
+        if (row.size() < 4 || row.at(2) != kind)
+            continue;
+        const int at = row.at(1).indexOf(code);
+        if (at >= 0 && !namesOtherInstrument(row, at)) {
             row[3] = text;
             return;
         }
@@ -114,6 +139,9 @@ bool importTdxSignals(StockSqlMng &mng)
             continue;
         const QStringList fields = line.split(QLatin1Char('|'));
         if (fields.size() < 4)
+            continue;
+        // An index's text is not the stock's of its digits.
+        if (StockCode::isSixDigits(fields.at(1)) && namesOtherInstrument(fields, 0))
             continue;
         QSqlQuery *query = nullptr;
         if (fields.at(2) == QLatin1String("1"))
