@@ -6,6 +6,7 @@
 #include "stocktable.h"
 #include "storetestutil.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -99,6 +100,7 @@ private slots:
         exec(QStringLiteral("DROP TABLE IF EXISTS Energy"));
         QFile::remove(appDirPath + SentimentJson);
         QFile::remove(appDirPath + SentimentJs);
+        QDir(appDirPath + SentimentJs).removeRecursively();
         QMutexLocker lock(&breadthMutex);
         breadthUpCount = 0;
         breadthDownCount = 0;
@@ -307,6 +309,48 @@ private slots:
                                 "highcode", "name"};
         expected.sort();
         QCOMPARE(keys, expected);
+    }
+
+    // A toplist file that is there but cannot be read is no day without
+    // boards: the day's breadth is stored and its highest board kept. A day
+    // whose file reads (control) gets its board.
+    void unreadableToplistKeepsTheStoredBoard()
+    {
+        QVERIFY(ensureEnergyTable(stockDb));
+        QVERIFY(addDay(QStringLiteral("2024-05-09")));
+        QVERIFY(addDay(QStringLiteral("2024-05-10")));
+        for (const char *date : {"2024-05-09", "2024-05-10"})
+            QVERIFY(DataFile::writePoolFile(QStringLiteral("600000,4,1"), QString::fromLatin1(date),
+                                            QStringLiteral("toplist")));
+        QVERIFY(saveEnergyBreadth(stockDb, {{QStringLiteral("2024-05-09"), 1, 1, 1, 1},
+                                            {QStringLiteral("2024-05-10"), 1, 1, 1, 1}}));
+
+        const QString toplist = DataFile::poolFilePath(QStringLiteral("2024-05-10"), QStringLiteral("toplist"));
+        QVERIFY(QFile::remove(toplist));
+        QVERIFY(QDir().mkpath(toplist));  // there, and no file to read
+        QVERIFY(DataFile::writePoolFile(QStringLiteral("300750,2,3"), QStringLiteral("2024-05-09"),
+                                        QStringLiteral("toplist")));
+        QVERIFY(saveEnergyBreadth(stockDb, {{QStringLiteral("2024-05-09"), 900, 100, 30, 2},
+                                            {QStringLiteral("2024-05-10"), 3000, 2000, 80, 5}}));
+        const QString row = QStringLiteral("select up||','||down||','||limitupnum||','||limitdownnum||','||"
+                                           "highmax||','||highcode from Energy where date = '%1'");
+        QCOMPARE(scalar(row.arg("2024-05-10")).toString(), QStringLiteral("3000,2000,80,5,4,600000"));
+        QCOMPARE(scalar(row.arg("2024-05-09")).toString(), QStringLiteral("900,100,30,2,2,300750"));
+        QVERIFY(QDir(toplist).removeRecursively());
+    }
+
+    // The page reads either sentiment file: a write that fails on one
+    // leaves both as they were.
+    void sentimentFilesBothOrNeither()
+    {
+        QVERIFY(ensureEnergyTable(stockDb));
+        QVERIFY(exportSentimentCycle(stockDb));
+        QVERIFY(addDay(QStringLiteral("2024-05-10")));
+        QVERIFY(QFile::remove(appDirPath + SentimentJs));
+        QVERIFY(QDir().mkpath(appDirPath + SentimentJs));  // the script cannot be written
+        QVERIFY(!exportSentimentCycle(stockDb));
+        QCOMPARE(fileBytes(appDirPath + SentimentJson), QByteArray("[]"));
+        QVERIFY(QDir(appDirPath + SentimentJs).removeRecursively());
     }
 
     void exportEmptyTable()
