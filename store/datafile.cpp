@@ -267,9 +267,11 @@ bool DataFile::writePoolFile(const QString &text, const QString &day, const QStr
     return true;
 }
 
-bool DataFile::readPoolRecords(const QString &path, std::vector<PoolRecord> &records)
+bool DataFile::readPoolRecords(const QString &path, std::vector<PoolRecord> &records, bool *whole)
 {
     records.clear();
+    if (whole)
+        *whole = false;
     if (path.isEmpty())
         return false;
     QFile file(path);
@@ -307,10 +309,12 @@ bool DataFile::readPoolRecords(const QString &path, std::vector<PoolRecord> &rec
         }
         if (!good) {
             qDebug() << "Damaged pool file record:" << path << "at" << at;
-            break;
+            return true;
         }
         records.push_back(rec);
     }
+    if (whole)
+        *whole = true;
     return true;
 }
 

@@ -101,8 +101,9 @@ public:
     static bool writePoolFile(const QString &text, const QString &day, const QString &name);
     // Reads the records of a pool file. False when it cannot be opened or is
     // too large; a damaged record ends the reading with a debug line and
-    // keeps the records before it.
-    static bool readPoolRecords(const QString &path, std::vector<PoolRecord> &records);
+    // keeps the records before it (*whole, when given, then false).
+    static bool readPoolRecords(const QString &path, std::vector<PoolRecord> &records,
+                                bool *whole = nullptr);
     // Fills modelWindowStocks of window 1..4 with the stocks of a pool file,
     // leaving out ST stocks and, unless starMarketEnabled is 1, the STAR
     // market.

@@ -319,8 +319,10 @@ bool highestBoardOfDay(const QString &date, int &highmax, QString &highcode)
     const QString path = DataFile::poolFilePath(date, QStringLiteral("toplist"));
     if (path.isEmpty() || !QFile::exists(path))
         return true;
+    // Part of the day could hold a lower board than the whole.
     std::vector<PoolRecord> records;
-    if (!DataFile::readPoolRecords(path, records))
+    bool whole = false;
+    if (!DataFile::readPoolRecords(path, records, &whole) || !whole)
         return false;
     for (const PoolRecord &rec : records) {
         if (rec.count > highmax) {

@@ -90,7 +90,7 @@ bool saveEnergyUpDown(QSqlDatabase db, const QString &date);
 
 // The highest count of the day's <appdir>/data/mode/<date>/toplist.dat and
 // the code text of the first record with it; 0 and "" without the file.
-// False (0 and "") when the file is there but cannot be read.
+// False (0 and "") when the file is there but cannot be read whole.
 bool highestBoardOfDay(const QString &date, int &highmax, QString &highcode);
 
 // Stores the breadth of every day, with the day's highest board (a day

@@ -311,31 +311,47 @@ private slots:
         QCOMPARE(keys, expected);
     }
 
-    // A toplist file that is there but cannot be read is no day without
-    // boards: the day's breadth is stored and its highest board kept. A day
-    // whose file reads (control) gets its board.
+    // A toplist file that is there but cannot be read whole is no day
+    // without boards (nor one whose board is what came before the damage):
+    // the day's breadth is stored and its highest board kept. A file that
+    // reads (control) gives the day its board.
+    void unreadableToplistKeepsTheStoredBoard_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("a folder in its place") << "folder" << "3000,2000,80,5,4,600000";
+        QTest::newRow("a damaged record after a lower board") << "damaged" << "3000,2000,80,5,4,600000";
+        QTest::newRow("a file that reads") << "whole" << "3000,2000,80,5,2,300750";
+    }
     void unreadableToplistKeepsTheStoredBoard()
     {
+        QFETCH(QString, kind);
+        QFETCH(QString, stored);
+        const QString day = QStringLiteral("2024-05-10");
         QVERIFY(ensureEnergyTable(stockDb));
-        QVERIFY(addDay(QStringLiteral("2024-05-09")));
-        QVERIFY(addDay(QStringLiteral("2024-05-10")));
-        for (const char *date : {"2024-05-09", "2024-05-10"})
-            QVERIFY(DataFile::writePoolFile(QStringLiteral("600000,4,1"), QString::fromLatin1(date),
-                                            QStringLiteral("toplist")));
-        QVERIFY(saveEnergyBreadth(stockDb, {{QStringLiteral("2024-05-09"), 1, 1, 1, 1},
-                                            {QStringLiteral("2024-05-10"), 1, 1, 1, 1}}));
+        QVERIFY(addDay(day));
+        QVERIFY(DataFile::writePoolFile(QStringLiteral("600000,4,1"), day, QStringLiteral("toplist")));
+        QVERIFY(saveEnergyBreadth(stockDb, {{day, 1, 1, 1, 1}}));
 
-        const QString toplist = DataFile::poolFilePath(QStringLiteral("2024-05-10"), QStringLiteral("toplist"));
-        QVERIFY(QFile::remove(toplist));
-        QVERIFY(QDir().mkpath(toplist));  // there, and no file to read
-        QVERIFY(DataFile::writePoolFile(QStringLiteral("300750,2,3"), QStringLiteral("2024-05-09"),
-                                        QStringLiteral("toplist")));
-        QVERIFY(saveEnergyBreadth(stockDb, {{QStringLiteral("2024-05-09"), 900, 100, 30, 2},
-                                            {QStringLiteral("2024-05-10"), 3000, 2000, 80, 5}}));
-        const QString row = QStringLiteral("select up||','||down||','||limitupnum||','||limitdownnum||','||"
-                                           "highmax||','||highcode from Energy where date = '%1'");
-        QCOMPARE(scalar(row.arg("2024-05-10")).toString(), QStringLiteral("3000,2000,80,5,4,600000"));
-        QCOMPARE(scalar(row.arg("2024-05-09")).toString(), QStringLiteral("900,100,30,2,2,300750"));
+        const QString toplist = DataFile::poolFilePath(day, QStringLiteral("toplist"));
+        if (kind == "folder") {
+            QVERIFY(QFile::remove(toplist));
+            QVERIFY(QDir().mkpath(toplist));  // there, and no file to read
+        } else {
+            QVERIFY(DataFile::writePoolFile(QStringLiteral("300750,2,3"), day, QStringLiteral("toplist")));
+            if (kind == "damaged") {
+                QFile f(toplist);
+                QVERIFY(f.open(QIODevice::Append));
+                QVERIFY(f.write(QByteArray::fromHex("0000000c0036")) == 6);  // cut short
+            }
+        }
+        QVERIFY(saveEnergyBreadth(stockDb, {{day, 3000, 2000, 80, 5}}));
+        QCOMPARE(scalar(QStringLiteral("select up||','||down||','||limitupnum||','||limitdownnum||','||"
+                                       "highmax||','||highcode from Energy where date = '%1'")
+                            .arg(day))
+                     .toString(),
+                 stored);
+        QFile::remove(toplist);
         QVERIFY(QDir(toplist).removeRecursively());
     }
 
