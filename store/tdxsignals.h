@@ -18,8 +18,10 @@ QString tdxSignalsFilePath();
 // an existing row of that code and kind gets the new text in place, a new
 // row goes to the front. A row whose market field or code prefix names
 // another exchange than the code's digits is an index's ("1|000001" is
-// 上证指数) and never the stock's. A file that cannot be read is left alone (and not
-// created); false then.
+// 上证指数) and never the stock's. Every row whose text stays is written
+// back byte for byte (通达信's rows may hold bytes that are not GBK); blank
+// lines go, and lines end with CR LF. A file that cannot be read is left
+// alone (and not created); false then.
 bool exportTdxSignals();
 
 // Replaces the file with the rows, fields joined by "|", one row a line

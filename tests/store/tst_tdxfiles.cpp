@@ -147,6 +147,18 @@ private slots:
         QCOMPARE(stockinfoText("nvt2arrs", "300750"), QStringLiteral("锂电池"));
     }
 
+    // 通达信's own rows may hold bytes that are not GBK (a GB18030 four-byte
+    // character, a lead byte before a blank): a row the export leaves goes
+    // back byte for byte, while the row it edits (control) is written anew.
+    void rowsLeftKeepTheirBytes()
+    {
+        const QByteArray foreign = QByteArray("0|000002|3|") + "\x81\x30\x81\x30 \x81 " + "|1.00";
+        QVERIFY(putFile(tdxSignalsFilePath(), foreign + "\n" + gbk("1|600000|1|旧概念|0.00") + "\r\n"));
+        QVERIFY(exportTdxSignals());
+        const QByteArray out = fileBytes(tdxSignalsFilePath());
+        QVERIFY2(out.contains(foreign + "\r\n" + gbk("1|600000|1|金融|0.00\r\n")), out.toHex().constData());
+    }
+
     // 000001 is both 上证指数 and 平安银行: a row whose market field or code
     // prefix names Shanghai is the index's. The export leaves its text and
     // adds the stock's own rows; the import does not put it on the stock.
