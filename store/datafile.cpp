@@ -15,6 +15,8 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <atomic>
+
 std::array<StockPtrList, 4> fightLists;
 QMutex fightListsMutex;
 StockPtrList &fightRemovedList = fightLists[FightRemovedIndex];
@@ -30,6 +32,12 @@ namespace {
 // not one of ours.
 constexpr qint64 MaxPoolFileBytes = 16 * 1024 * 1024;
 constexpr quint32 MaxPoolCodeBytes = 256;
+// tactics.txt holds four lines of a few thousand ids at most.
+constexpr qint64 MaxTacticsFileBytes = 16 * 1024 * 1024;
+
+// tactics.txt is there but could not be read: the lists in memory are not
+// the file's, and writing them would wipe it. Cleared by the next read.
+std::atomic<bool> tacticsUnread{false};
 
 QString tellInfoDirOverride;
 
@@ -149,9 +157,22 @@ bool DataFile::copyIfNewer(const QString &source, const QString &target)
 
 void DataFile::readTactics()
 {
-    QFile file(dataFilePath(QStringLiteral("tactics.txt")));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const QString path = dataFilePath(QStringLiteral("tactics.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        // Missing is an empty file; one that is there but refuses is not.
+        const QFileInfo info(path);
+        tacticsUnread = info.exists() || info.isSymLink();
+        if (tacticsUnread)
+            qDebug() << "Cannot read" << path << file.errorString();
         return;
+    }
+    if (file.size() > MaxTacticsFileBytes) {
+        qDebug() << "tactics.txt too large:" << path << file.size();
+        tacticsUnread = true;
+        return;
+    }
+    tacticsUnread = false;
     QTextStream in(&file);
     QReadLocker tableLock(&stockTableLock);
     QMutexLocker listLock(&fightListsMutex);
@@ -178,6 +199,10 @@ bool DataFile::writeTactics()
     // their stocks, and writing them would wipe the file.
     if (!stockTableIsWhole()) {
         qDebug() << "tactics.txt left as it is: the stock table did not load whole";
+        return false;
+    }
+    if (tacticsUnread) {
+        qDebug() << "tactics.txt left as it is: it could not be read";
         return false;
     }
     QStringList lines;
@@ -242,9 +267,11 @@ bool DataFile::writePoolFile(const QString &text, const QString &day, const QStr
     return true;
 }
 
-bool DataFile::readPoolRecords(const QString &path, std::vector<PoolRecord> &records)
+bool DataFile::readPoolRecords(const QString &path, std::vector<PoolRecord> &records, bool *whole)
 {
     records.clear();
+    if (whole)
+        *whole = false;
     if (path.isEmpty())
         return false;
     QFile file(path);
@@ -282,10 +309,12 @@ bool DataFile::readPoolRecords(const QString &path, std::vector<PoolRecord> &rec
         }
         if (!good) {
             qDebug() << "Damaged pool file record:" << path << "at" << at;
-            break;
+            return true;
         }
         records.push_back(rec);
     }
+    if (whole)
+        *whole = true;
     return true;
 }
 

@@ -79,12 +79,15 @@ public:
 
     // Fills fightLists from tactics.txt: non-empty line k (1..4) replaces
     // list k with the stocks of its comma-separated ids; items that are no
-    // number or name no loaded stock are skipped. An unreadable file changes
-    // nothing.
+    // number or name no loaded stock are skipped. A missing file changes
+    // nothing; so does one that is there but cannot be read or is far past
+    // any real size, and writeTactics then leaves it alone until a read
+    // succeeds.
     static void readTactics();
     // Writes fightLists to tactics.txt, one line of ids per list (a retired
     // stock keeps its last id, which a later read skips while it is unknown).
-    // Refused (false, the file untouched) while the stock table is not whole.
+    // Refused (false, the file untouched) while the stock table is not whole
+    // or the file could not be read.
     static bool writeTactics();
 
     // Where a pool file lives; empty (with a debug line) when day or name is
@@ -98,8 +101,9 @@ public:
     static bool writePoolFile(const QString &text, const QString &day, const QString &name);
     // Reads the records of a pool file. False when it cannot be opened or is
     // too large; a damaged record ends the reading with a debug line and
-    // keeps the records before it.
-    static bool readPoolRecords(const QString &path, std::vector<PoolRecord> &records);
+    // keeps the records before it (*whole, when given, then false).
+    static bool readPoolRecords(const QString &path, std::vector<PoolRecord> &records,
+                                bool *whole = nullptr);
     // Fills modelWindowStocks of window 1..4 with the stocks of a pool file,
     // leaving out ST stocks and, unless starMarketEnabled is 1, the STAR
     // market.

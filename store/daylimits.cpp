@@ -1,5 +1,7 @@
 #include "daylimits.h"
 
+#include <QtGlobal>
+
 #include <cmath>
 
 namespace {
@@ -35,21 +37,25 @@ DayLimits dayLimits(const QString &code, const QString &name, float previousClos
 {
     if (!usableClose(previousClose) || newListing(name))
         return {};
-    float upRatio = 1.1f, downRatio = 0.9f;
+    int upPercent = 110, downPercent = 90;
     if (wideBoard(code)) {
-        upRatio = 1.2f;
-        downRatio = 0.8f;
+        upPercent = 120;
+        downPercent = 80;
     } else if (name.contains(QLatin1String("ST"))) {
-        upRatio = 1.05f;
-        downRatio = 0.95f;
+        upPercent = 105;
+        downPercent = 95;
     }
-    // The close is cut to four places in single precision first, then each
-    // limit is rounded to the fen; std::round takes halves away from zero.
-    const float scaled = previousClose * 10000.0f;
-    const double base = double(std::round(scaled)) / 10000.0;
+    // The close is cut to four places in single precision first. The
+    // exchanges round the exact product to the fen, halves up: worked in
+    // whole ten-thousandths of a yuan, as no binary ratio can (0.9 × 10.05
+    // is 9.045 and gives 9.05, never 9.04).
+    const qint64 base = qint64(std::round(previousClose * 10000.0f));
+    const auto limitOf = [base](int percent) {
+        return float(double((base * percent + 5000) / 10000) / 100.0);
+    };
     DayLimits limits;
-    limits.up = float(std::round(double(upRatio) * base * 100.0) / 100.0);
-    limits.down = float(std::round(double(downRatio) * base * 100.0) / 100.0);
+    limits.up = limitOf(upPercent);
+    limits.down = limitOf(downPercent);
     return limits;
 }
 

@@ -23,8 +23,8 @@ struct DayLimits
 };
 
 // The limits of a previous close: base = the close cut to four places in
-// single precision, each limit = the band's ratio (a single-precision
-// constant, widened) x base rounded to the fen, halves away from zero.
+// single precision, each limit = the band's percentage of base, exactly,
+// rounded to the fen with halves up, as the exchanges round.
 // No limits for a close that is not a price (0, negative, not a number or
 // beyond any listed price).
 DayLimits dayLimits(const QString &code, const QString &name, float previousClose);

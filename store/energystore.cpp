@@ -312,21 +312,25 @@ bool saveEnergyUpDown(QSqlDatabase db, const QString &date)
     return true;
 }
 
-void highestBoardOfDay(const QString &date, int &highmax, QString &highcode)
+bool highestBoardOfDay(const QString &date, int &highmax, QString &highcode)
 {
     highmax = 0;
     highcode.clear();
     const QString path = DataFile::poolFilePath(date, QStringLiteral("toplist"));
     if (path.isEmpty() || !QFile::exists(path))
-        return;
+        return true;
+    // Part of the day could hold a lower board than the whole.
     std::vector<PoolRecord> records;
-    DataFile::readPoolRecords(path, records);
+    bool whole = false;
+    if (!DataFile::readPoolRecords(path, records, &whole) || !whole)
+        return false;
     for (const PoolRecord &rec : records) {
         if (rec.count > highmax) {
             highmax = rec.count;
             highcode = rec.code;
         }
     }
+    return true;
 }
 
 bool saveEnergyBreadth(QSqlDatabase db, const std::vector<MarketBreadthDay> &days, bool *exported)
@@ -338,29 +342,40 @@ bool saveEnergyBreadth(QSqlDatabase db, const std::vector<MarketBreadthDay> &day
         qDebug() << "Transaction failed:" << db.lastError().text();
         return false;
     }
-    QSqlQuery update(db);
+    QSqlQuery update(db), breadthOnly(db);
     update.prepare(QStringLiteral(
         "update Energy set up = ?, down = ?,limitupnum = ?, limitdownnum = ?, highmax = ?, "
         "highcode = ? where date = ?"));
+    breadthOnly.prepare(QStringLiteral(
+        "update Energy set up = ?, down = ?,limitupnum = ?, limitdownnum = ? where date = ?"));
     for (const MarketBreadthDay &day : days) {
         int highmax = 0;
         QString highcode;
-        highestBoardOfDay(day.date, highmax, highcode);
-        update.bindValue(0, day.up);
-        update.bindValue(1, day.down);
-        update.bindValue(2, day.limitupnum);
-        update.bindValue(3, day.limitdownnum);
-        update.bindValue(4, highmax);
-        update.bindValue(5, highcode);
-        update.bindValue(6, day.date);
-        if (!update.exec()) {
-            qDebug() << "Error updating record for date:" << day.date << update.lastError().text();
+        // A toplist file that cannot be read is no day without boards.
+        const bool boardRead = highestBoardOfDay(day.date, highmax, highcode);
+        if (!boardRead)
+            qDebug() << "The highest board of" << day.date << "is kept: its toplist file cannot be read";
+        QSqlQuery &query = boardRead ? update : breadthOnly;
+        int at = 0;
+        query.bindValue(at++, day.up);
+        query.bindValue(at++, day.down);
+        query.bindValue(at++, day.limitupnum);
+        query.bindValue(at++, day.limitdownnum);
+        if (boardRead) {
+            query.bindValue(at++, highmax);
+            query.bindValue(at++, highcode);
+        }
+        query.bindValue(at, day.date);
+        if (!query.exec()) {
+            qDebug() << "Error updating record for date:" << day.date << query.lastError().text();
             update.finish();
+            breadthOnly.finish();
             db.rollback();
             return false;
         }
     }
     update.finish();
+    breadthOnly.finish();
     if (!db.commit()) {
         qDebug() << "Transaction failed:" << db.lastError().text();
         db.rollback();
@@ -421,8 +436,14 @@ bool exportSentimentCycle(QSqlDatabase db)
     const QByteArray json = QJsonDocument(days).toJson(QJsonDocument::Compact);
     const QString dir = dataFilePath(QStringLiteral("sentiment"));
     QDir().mkpath(dir);
-    if (!writeWhole(dir + QStringLiteral("/Sentiment_Cycle.json"), json))
+    // The page reads either file: both are replaced, or neither.
+    QString error;
+    if (!writeFilesWhole({{dir + QStringLiteral("/Sentiment_Cycle.json"), json},
+                          {dir + QStringLiteral("/Sentiment_Cycle_data.js"),
+                           "window.__SENTIMENT_CYCLE__=" + json + ";\n"}},
+                         &error)) {
+        qDebug() << "Failed to write the sentiment files:" << error;
         return false;
-    return writeWhole(dir + QStringLiteral("/Sentiment_Cycle_data.js"),
-                      "window.__SENTIMENT_CYCLE__=" + json + ";\n");
+    }
+    return true;
 }

@@ -90,9 +90,11 @@ bool saveEnergyUpDown(QSqlDatabase db, const QString &date);
 
 // The highest count of the day's <appdir>/data/mode/<date>/toplist.dat and
 // the code text of the first record with it; 0 and "" without the file.
-void highestBoardOfDay(const QString &date, int &highmax, QString &highcode);
+// False (0 and "") when the file is there but cannot be read whole.
+bool highestBoardOfDay(const QString &date, int &highmax, QString &highcode);
 
-// Stores the breadth of every day, with the day's highest board, in one
+// Stores the breadth of every day, with the day's highest board (a day
+// whose toplist file cannot be read keeps the stored one), in one
 // transaction as one unit and, once committed, exports the sentiment files.
 // False when a row or the commit fails (all rolled back). exported, when
 // given, tells whether the sentiment files were written too.
@@ -102,7 +104,7 @@ bool saveEnergyBreadth(QSqlDatabase db, const std::vector<MarketBreadthDay> &day
 // Writes the last 40 days, oldest first, to
 // <appdir>/data/sentiment/Sentiment_Cycle.json (a compact JSON array of one
 // object per row: every column but id and maxvol, plus "name", the stock
-// name of highcode or "") and, when that succeeded, Sentiment_Cycle_data.js
-// ("window.__SENTIMENT_CYCLE__=" + the array + ";\n"). False when nothing
-// or only the JSON file was written.
+// name of highcode or "") and Sentiment_Cycle_data.js
+// ("window.__SENTIMENT_CYCLE__=" + the array + ";\n"), both or neither.
+// False when they were not written (the old ones stay).
 bool exportSentimentCycle(QSqlDatabase db);

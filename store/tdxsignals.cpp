@@ -4,6 +4,7 @@
 #include "stocksqlmng.h"
 #include "stocktable.h"
 #include "savefile.h"
+#include "stockcode.h"
 #include "tdxtext.h"
 
 #include <QDebug>
@@ -16,12 +17,48 @@
 
 namespace {
 
-bool readSignalLines(QStringList &lines)
+// The lines of the file as bytes, without their "\n" or "\r\n". Each is
+// decoded on its own: GBK trail bytes are never line ends.
+bool readSignalLines(QList<QByteArray> &lines)
 {
     QFile file(tdxSignalsFilePath());
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    lines = splitTextLines(gbkCodec()->toUnicode(file.readAll()));
+    lines = file.readAll().split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray &line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    return true;
+}
+
+// One record of the file: its fields, and the bytes it was read from while
+// the export leaves it as it is (通达信's own rows may hold bytes that are
+// not GBK, which a decode and encode would turn into "?").
+struct SignalRow
+{
+    QStringList fields;
+    QByteArray bytes;  // empty once edited, and for a new row
+};
+
+QByteArray encodedRow(const QStringList &row)
+{
+    QStringList fields;
+    fields.reserve(row.size());
+    for (const QString &field : row)
+        fields << tdxSafeText(field);
+    return gbkCodec()->fromUnicode(fields.join(QLatin1Char('|')));
+}
+
+bool writeSignalBytes(const QByteArray &bytes)
+{
+    QString error;
+    if (!writeFileWhole(tdxSignalsFilePath(), bytes, &error)) {
+        qDebug() << "Cannot write" << tdxSignalsFilePath() << error;
+        return false;
+    }
     return true;
 }
 
@@ -30,16 +67,44 @@ QString marketOf(const QString &code)
     return code.startsWith(QLatin1Char('6')) ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-void mergeText(QList<QStringList> &rows, const QString &code, const QString &kind,
+// 通达信 keeps signals of indexes too: "1|000001|…" is 上证指数's, never
+// 平安银行's. The row names another instrument than the stock of its digits
+// when its market field or a prefix beside the digits names another
+// exchange than theirs. Our own rows ("0" for every code not beginning with
+// 6) always name their stock.
+bool namesOtherInstrument(const QStringList &row, int digitsAt)
+{
+    const QString field = row.at(1);
+    if (StockCode::namesOtherExchange(field, digitsAt))
+        return true;
+    const QString code = field.mid(digitsAt, 6);
+    const QString market = row.at(0).trimmed();
+    if (market == marketOf(code))
+        return false;
+    const QString named = market == QLatin1String("1")   ? QStringLiteral("SH")
+                          : market == QLatin1String("0") ? QStringLiteral("SZ")
+                                                         : QString();
+    const QString own = StockCode::exchangeOf(code);
+    return !named.isEmpty() && !own.isEmpty() && named != own;
+}
+
+void mergeText(QList<SignalRow> &rows, const QString &code, const QString &kind,
                const QString &text)
 {
-    for (QStringList &row : rows) {
-        if (row.size() >= 4 && row.at(1).contains(code) && row.at(2) == kind) {
-            row[3] = text;
+    for (SignalRow &row : rows) {
+        QStringList &fields = row.fields;
+        if (fields.size() < 4 || fields.at(2) != kind)
+            continue;
+        const int at = fields.at(1).indexOf(code);
+        if (at >= 0 && !namesOtherInstrument(fields, at)) {
+            if (fields.at(3) != text) {
+                fields[3] = text;
+                row.bytes.clear();
+            }
             return;
         }
     }
-    rows.prepend({marketOf(code), code, kind, text, QStringLiteral("0.00")});
+    rows.prepend({{marketOf(code), code, kind, text, QStringLiteral("0.00")}, QByteArray()});
 }
 
 } // namespace
@@ -51,13 +116,13 @@ QString tdxSignalsFilePath()
 
 bool exportTdxSignals()
 {
-    QStringList lines;
+    QList<QByteArray> lines;
     if (!readSignalLines(lines))
         return false;
-    QList<QStringList> rows;
-    for (const QString &line : lines) {
+    QList<SignalRow> rows;
+    for (const QByteArray &line : lines) {
         if (!line.isEmpty())
-            rows << line.split(QLatin1Char('|'));
+            rows.append({gbkCodec()->toUnicode(line).split(QLatin1Char('|')), line});
     }
     {
         QReadLocker lock(&stockTableLock);
@@ -70,34 +135,35 @@ bool exportTdxSignals()
                 mergeText(rows, s->code, QStringLiteral("2"), s->nvt3arrs);
         }
     }
-    return writeTdxSignalsFile(rows);
+    QByteArray bytes;
+    for (const SignalRow &row : rows) {
+        bytes += row.bytes.isEmpty() ? encodedRow(row.fields) : row.bytes;
+        bytes += "\r\n";
+    }
+    return writeSignalBytes(bytes);
 }
 
 bool writeTdxSignalsFile(const QList<QStringList> &rows)
 {
-    QString text;
+    QByteArray bytes;
     for (const QStringList &row : rows) {
-        QStringList fields;
-        fields.reserve(row.size());
-        for (const QString &field : row)
-            fields << tdxSafeText(field);
-        text += fields.join(QLatin1Char('|'));
+        bytes += encodedRow(row);
         // CR LF, as 通达信 writes the file, on every system.
-        text += QLatin1String("\r\n");
+        bytes += "\r\n";
     }
-    QString error;
-    if (!writeFileWhole(tdxSignalsFilePath(), gbkCodec()->fromUnicode(text), &error)) {
-        qDebug() << "Cannot write" << tdxSignalsFilePath() << error;
-        return false;
-    }
-    return true;
+    return writeSignalBytes(bytes);
 }
 
 bool importTdxSignals(StockSqlMng &mng)
 {
     QStringList lines;
-    if (!readSignalLines(lines))
-        return false;
+    {
+        QList<QByteArray> bytes;
+        if (!readSignalLines(bytes))
+            return false;
+        for (const QByteArray &line : bytes)
+            lines << gbkCodec()->toUnicode(line);
+    }
     const int total = lines.size();
     QSqlDatabase db = StockSqlMng::database();
     if (!db.transaction()) {
@@ -114,6 +180,9 @@ bool importTdxSignals(StockSqlMng &mng)
             continue;
         const QStringList fields = line.split(QLatin1Char('|'));
         if (fields.size() < 4)
+            continue;
+        // An index's text is not the stock's of its digits.
+        if (StockCode::isSixDigits(fields.at(1)) && namesOtherInstrument(fields, 0))
             continue;
         QSqlQuery *query = nullptr;
         if (fields.at(2) == QLatin1String("1"))

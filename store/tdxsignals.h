@@ -16,8 +16,12 @@ QString tdxSignalsFilePath();
 
 // Merges the concept texts of every stock now at its limit-up into the file:
 // an existing row of that code and kind gets the new text in place, a new
-// row goes to the front. A file that cannot be read is left alone (and not
-// created); false then.
+// row goes to the front. A row whose market field or code prefix names
+// another exchange than the code's digits is an index's ("1|000001" is
+// 上证指数) and never the stock's. Every row whose text stays is written
+// back byte for byte (通达信's rows may hold bytes that are not GBK); blank
+// lines go, and lines end with CR LF. A file that cannot be read is left
+// alone (and not created); false then.
 bool exportTdxSignals();
 
 // Replaces the file with the rows, fields joined by "|", one row a line
@@ -26,7 +30,7 @@ bool exportTdxSignals();
 bool writeTdxSignalsFile(const QList<QStringList> &rows);
 
 // Copies the texts of kinds 1 and 2 into stockinfo on the calling thread's
-// connection, emitting mng's curprocess per updated line (percent of all
+// connection (an index's line, as above, is skipped), emitting mng's curprocess per updated line (percent of all
 // lines of the file), then showtips with the count, reloads the stock table
 // through mng.loadStocks and emits updatehots. A failing update stops the
 // import: the rows updated before it stay, nothing more is emitted. An

@@ -274,6 +274,61 @@ private slots:
         QCOMPARE(codesOf(fightLists[0]), QStringList({"600000", "000001"}));
     }
 
+    // tactics.txt that is there but cannot be read (a folder behind its
+    // name, a size no list file has) is not an empty file: the lists stay as
+    // they were and the next write leaves the file alone. A missing file is
+    // written.
+    void unreadableTacticsFileIsKept_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("a folder behind its name") << "folder" << false;
+        QTest::newRow("past any real size") << "huge" << false;
+        QTest::newRow("missing") << "missing" << true;
+    }
+    void unreadableTacticsFileIsKept()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, written);
+        const QString path = appDirPath + "/data/tactics.txt";
+        QFile::remove(path);
+        {
+            QMutexLocker lock(&fightListsMutex);
+            for (auto &list : fightLists)
+                list = {&loaded("300011")};
+        }
+        const qint64 hugeSize = 17 * 1024 * 1024;
+        if (kind == "folder") {
+            const QString folder = appDirPath + "/data/elsewhere";
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::link(folder, path));
+        } else if (kind == "huge") {
+            QVERIFY(putFile(path, "1,2\n"));
+            QFile f(path);
+            QVERIFY(f.resize(hugeSize));
+        }
+        DataFile::readTactics();
+        {
+            QMutexLocker lock(&fightListsMutex);
+            for (const auto &list : fightLists)
+                QCOMPARE(codesOf(list), QStringList({"300011"}));
+        }
+        QCOMPARE(DataFile::writeTactics(), written);
+        const QFileInfo after(path);
+        if (kind == "folder")
+            QVERIFY(after.isSymLink());
+        else if (kind == "huge")
+            QCOMPARE(after.size(), hugeSize);
+        else
+            QCOMPARE(fileBytes(path), QByteArray("11\n11\n11\n11\n"));
+
+        // A file that reads again is written again.
+        QFile::remove(path);
+        DataFile::readTactics();
+        QVERIFY(DataFile::writeTactics());
+        QCOMPARE(fileBytes(path), QByteArray("11\n11\n11\n11\n"));
+    }
+
     void copyIfNewer()
     {
         QTemporaryDir dir;

@@ -6,6 +6,7 @@
 #include "stocktable.h"
 #include "storetestutil.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -99,6 +100,7 @@ private slots:
         exec(QStringLiteral("DROP TABLE IF EXISTS Energy"));
         QFile::remove(appDirPath + SentimentJson);
         QFile::remove(appDirPath + SentimentJs);
+        QDir(appDirPath + SentimentJs).removeRecursively();
         QMutexLocker lock(&breadthMutex);
         breadthUpCount = 0;
         breadthDownCount = 0;
@@ -307,6 +309,64 @@ private slots:
                                 "highcode", "name"};
         expected.sort();
         QCOMPARE(keys, expected);
+    }
+
+    // A toplist file that is there but cannot be read whole is no day
+    // without boards (nor one whose board is what came before the damage):
+    // the day's breadth is stored and its highest board kept. A file that
+    // reads (control) gives the day its board.
+    void unreadableToplistKeepsTheStoredBoard_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("a folder in its place") << "folder" << "3000,2000,80,5,4,600000";
+        QTest::newRow("a damaged record after a lower board") << "damaged" << "3000,2000,80,5,4,600000";
+        QTest::newRow("a file that reads") << "whole" << "3000,2000,80,5,2,300750";
+    }
+    void unreadableToplistKeepsTheStoredBoard()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, stored);
+        const QString day = QStringLiteral("2024-05-10");
+        QVERIFY(ensureEnergyTable(stockDb));
+        QVERIFY(addDay(day));
+        QVERIFY(DataFile::writePoolFile(QStringLiteral("600000,4,1"), day, QStringLiteral("toplist")));
+        QVERIFY(saveEnergyBreadth(stockDb, {{day, 1, 1, 1, 1}}));
+
+        const QString toplist = DataFile::poolFilePath(day, QStringLiteral("toplist"));
+        if (kind == "folder") {
+            QVERIFY(QFile::remove(toplist));
+            QVERIFY(QDir().mkpath(toplist));  // there, and no file to read
+        } else {
+            QVERIFY(DataFile::writePoolFile(QStringLiteral("300750,2,3"), day, QStringLiteral("toplist")));
+            if (kind == "damaged") {
+                QFile f(toplist);
+                QVERIFY(f.open(QIODevice::Append));
+                QVERIFY(f.write(QByteArray::fromHex("0000000c0036")) == 6);  // cut short
+            }
+        }
+        QVERIFY(saveEnergyBreadth(stockDb, {{day, 3000, 2000, 80, 5}}));
+        QCOMPARE(scalar(QStringLiteral("select up||','||down||','||limitupnum||','||limitdownnum||','||"
+                                       "highmax||','||highcode from Energy where date = '%1'")
+                            .arg(day))
+                     .toString(),
+                 stored);
+        QFile::remove(toplist);
+        QVERIFY(QDir(toplist).removeRecursively());
+    }
+
+    // The page reads either sentiment file: a write that fails on one
+    // leaves both as they were.
+    void sentimentFilesBothOrNeither()
+    {
+        QVERIFY(ensureEnergyTable(stockDb));
+        QVERIFY(exportSentimentCycle(stockDb));
+        QVERIFY(addDay(QStringLiteral("2024-05-10")));
+        QVERIFY(QFile::remove(appDirPath + SentimentJs));
+        QVERIFY(QDir().mkpath(appDirPath + SentimentJs));  // the script cannot be written
+        QVERIFY(!exportSentimentCycle(stockDb));
+        QCOMPARE(fileBytes(appDirPath + SentimentJson), QByteArray("[]"));
+        QVERIFY(QDir(appDirPath + SentimentJs).removeRecursively());
     }
 
     void exportEmptyTable()

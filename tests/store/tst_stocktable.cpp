@@ -56,9 +56,9 @@ private slots:
         QTest::newRow("main board 10 percent") << "600100" << 10.00f << 0.f << 0.f << 1100 << 900 << false << false << false << 0;
         QTest::newRow("30 board 20 percent") << "300100" << 10.00f << 0.f << 0.f << 1200 << 800 << false << false << false << 1;
         QTest::newRow("68 board 20 percent") << "688100" << 10.00f << 0.f << 0.f << 1200 << 800 << false << false << false << 2;
-        QTest::newRow("2.35 half fen rounds up and down") << "600101" << 2.35f << 0.f << 0.f << 259 << 211 << false << false << false << 0;
-        QTest::newRow("10.05") << "000102" << 10.05f << 0.f << 0.f << 1106 << 904 << false << false << false << 0;
-        QTest::newRow("3.45") << "002103" << 3.45f << 0.f << 0.f << 380 << 310 << false << false << false << 0;
+        QTest::newRow("2.35: 2.585 and 2.115, halves up") << "600101" << 2.35f << 0.f << 0.f << 259 << 212 << false << false << false << 0;
+        QTest::newRow("10.05: 9.045 is 9.05") << "000102" << 10.05f << 0.f << 0.f << 1106 << 905 << false << false << false << 0;
+        QTest::newRow("3.45: 3.105 is 3.11") << "002103" << 3.45f << 0.f << 0.f << 380 << 311 << false << false << false << 0;
         QTest::newRow("inc 9.9 is not at the limit") << "600104" << 10.f << 9.9f << 0.f << 1100 << 900 << false << false << false << 0;
         QTest::newRow("inc 9.91 is at the limit") << "600105" << 10.f << 9.91f << 0.f << 1100 << 900 << true << false << false << 0;
         QTest::newRow("inc -9.95 at the limit-down") << "600106" << 10.f << -9.95f << 0.f << 1100 << 900 << false << true << false << 0;
@@ -116,6 +116,9 @@ private slots:
         QTest::newRow("after a 0.30 dividend, from 9.70") << "600000" << "XD浦发银" << 9.70f << 1067 << 873;
         QTest::newRow("after 10 bonus shares per 10, from 5.00") << "600000" << "XR浦发银" << 5.00f << 550 << 450;
         QTest::newRow("rounded to the fen") << "600000" << "浦发银行" << 3.33f << 366 << 300;
+        // Exactly half a fen rounds up, as the exchanges round: 3.465 and
+        // 3.135, whose binary products fall just short of the half.
+        QTest::newRow("ST 3.30: halves up") << "600001" << "ST邯钢" << 3.30f << 347 << 314;
         QTest::newRow("创业板 20 %") << "300750" << "宁德时代" << 10.00f << 1200 << 800;
         QTest::newRow("科创板 20 %") << "688001" << "华兴源创" << 10.00f << 1200 << 800;
         QTest::newRow("ST 5 %") << "600001" << "ST邯钢" << 10.00f << 1050 << 950;

@@ -147,6 +147,63 @@ private slots:
         QCOMPARE(stockinfoText("nvt2arrs", "300750"), QStringLiteral("锂电池"));
     }
 
+    // 通达信's own rows may hold bytes that are not GBK (a GB18030 four-byte
+    // character, a lead byte before a blank): a row the export leaves goes
+    // back byte for byte, while the row it edits (control) is written anew.
+    void rowsLeftKeepTheirBytes()
+    {
+        const QByteArray foreign = QByteArray("0|000002|3|") + "\x81\x30\x81\x30 \x81 " + "|1.00";
+        QVERIFY(putFile(tdxSignalsFilePath(), foreign + "\n" + gbk("1|600000|1|旧概念|0.00") + "\r\n"));
+        QVERIFY(exportTdxSignals());
+        const QByteArray out = fileBytes(tdxSignalsFilePath());
+        QVERIFY2(out.contains(foreign + "\r\n" + gbk("1|600000|1|金融|0.00\r\n")), out.toHex().constData());
+    }
+
+    // 000001 is both 上证指数 and 平安银行: a row whose market field or code
+    // prefix names Shanghai is the index's. The export leaves its text and
+    // adds the stock's own rows; the import does not put it on the stock.
+    // The stock's own rows (control) are edited in place and imported.
+    void indexRowsAreNotTheStocks_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("exported");
+        QTest::addColumn<QString>("imported2");
+        QTest::addColumn<QString>("imported3");
+        QTest::newRow("market field and prefix name the index")
+            << "1|000001|1|上证指数的|0.00\r\n0|SH000001|2|指数二|0.00\r\n"
+            << "0|000001|2|金融科技|0.00\r\n0|000001|1|银行|0.00\r\n"
+               "1|000001|1|上证指数的|0.00\r\n0|SH000001|2|指数二|0.00\r\n"
+            << "<kept>" << "<kept>";
+        QTest::newRow("the stock's own rows")
+            << "0|000001|1|旧一|0.00\r\n0|000001|2|旧二|0.00\r\n"
+            << "0|000001|1|银行|0.00\r\n0|000001|2|金融科技|0.00\r\n"
+            << "旧一" << "旧二";
+    }
+    void indexRowsAreNotTheStocks()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, exported);
+        QFETCH(QString, imported2);
+        QFETCH(QString, imported3);
+        const QString kept2 = stockinfoText("nvt2arrs", "000001");
+        const QString kept3 = stockinfoText("nvt3arrs", "000001");
+        QVERIFY(putFile(tdxSignalsFilePath(), gbk(file)));
+        StockSqlMng mng;
+        QVERIFY(importTdxSignals(mng));
+        QCOMPARE(stockinfoText("nvt2arrs", "000001"), imported2 == "<kept>" ? kept2 : imported2);
+        QCOMPARE(stockinfoText("nvt3arrs", "000001"), imported3 == "<kept>" ? kept3 : imported3);
+
+        for (const char *code : {"600000", "300750"})
+            stockMap.at(code).atLimitUp = false;
+        Stock &pingan = stockMap.at("000001");
+        pingan.atLimitUp = true;
+        pingan.nvt2arrs = QStringLiteral("银行");
+        pingan.nvt3arrs = QStringLiteral("金融科技");
+        QVERIFY(putFile(tdxSignalsFilePath(), gbk(file)));
+        QVERIFY(exportTdxSignals());
+        QCOMPARE(QTextCodec::codecForName("GBK")->toUnicode(fileBytes(tdxSignalsFilePath())), exported);
+    }
+
     void missingFileImportsNothing()
     {
         StockSqlMng mng;
