@@ -7,6 +7,7 @@
 #include "breadth.h"
 #include "daylimits.h"
 #include "netcomm.h"
+#include "prices.h"
 #include "stocktable.h"
 #include "webapistate.h"
 #include "webapifiles.h"
@@ -44,11 +45,14 @@ void applyToStock(Stock &s, const RealListRecord &r)
     s.openedAtLimit = r.openedAtLimit;
     // The day's own previous close: the day's limits follow it.
     renewDayLimits(s);
+    // At the fen: a price a hair under the fen (10.6999989 for 10.70) is at
+    // the limit all the same.
+    const qint64 price = Prices::fenOf(s.currentPrice);
     s.atLimitUp = false;
     s.atLimitDown = false;
-    if (s.limitUpPrice > 0 && s.currentPrice >= s.limitUpPrice)
+    if (s.limitUpPrice > 0 && price >= Prices::fenOf(s.limitUpPrice))
         s.atLimitUp = true;
-    else if (s.limitDownPrice > 0 && s.currentPrice <= s.limitDownPrice)
+    else if (s.limitDownPrice > 0 && price <= Prices::fenOf(s.limitDownPrice))
         s.atLimitDown = true;
 }
 

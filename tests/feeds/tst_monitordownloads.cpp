@@ -18,6 +18,8 @@
 #include <QtEndian>
 #include <QTest>
 
+#include <cmath>
+
 #include <cstring>
 
 namespace {
@@ -309,6 +311,29 @@ private slots:
         QCOMPARE(st.limitUpPrice, 10.5f);
         QCOMPARE(st.limitDownPrice, 9.5f);
         QVERIFY(st.atLimitDown);
+    }
+
+    // The limits are judged at the fen: a price a hair under 10.70, as a
+    // price derived from the change lands, is at the limit-up of a close of
+    // 9.73; 10.69 is not.
+    void realListLimitsAtTheFen_data()
+    {
+        QTest::addColumn<float>("price");
+        QTest::addColumn<bool>("atLimitUp");
+        QTest::newRow("a hair under the fen") << std::nextafter(10.70f, 0.f) << true;
+        QTest::newRow("the limit itself") << 10.70f << true;
+        QTest::newRow("a fen under") << 10.69f << false;
+    }
+    void realListLimitsAtTheFen()
+    {
+        QFETCH(float, price);
+        QFETCH(bool, atLimitUp);
+        api->setRoute(QStringLiteral("api/getfile=newreallist"), 200, realRecord(1, 9.73f, price));
+        Monitor m;
+        m.getdatas(webKindRealList);
+        const Stock a = stock("600000");
+        QCOMPARE(a.limitUpPrice, 10.70f);
+        QCOMPARE(a.atLimitUp, atLimitUp);
     }
 
     void realList()
