@@ -125,6 +125,12 @@ bool Monitor::fetchLimitupList(const QString &date)
         qDebug().noquote() << "Json文件解析错误。" << url;
         return false;
     }
+    // An error object is no day without limit-ups: stored as one, the day
+    // would never be asked for again.
+    if (!doc.isArray()) {
+        qDebug().noquote() << "Limit-up list of" << date << "is no list:" << reply.left(200);
+        return false;
+    }
 
     {
         QMutexLocker lock(&todayLimitupMutex);
@@ -160,6 +166,12 @@ bool Monitor::fetchLimitupList(const QString &date)
 
 bool Monitor::parseLimitupReply(const QJsonDocument &doc)
 {
+    // An error object leaves the list shown as it was; only an empty list
+    // empties it.
+    if (!doc.isArray()) {
+        qDebug() << "Today's limit-up list: the reply is no list";
+        return false;
+    }
     const QJsonArray items = doc.array();
     if (items.isEmpty()) {
         QMutexLocker lock(&todayLimitupMutex);

@@ -197,8 +197,15 @@ private slots:
         QCOMPARE(codesOf(apiLimitupRows), QStringList{"600999"});
         QCOMPARE(limitupDaySummary.date, QStringLiteral("2024-01-04"));
 
-        // JSON but no array: an empty day.
-        api->setRoute(QStringLiteral("api/limituplist=2024-01-05"), 200, "{}");
+        // JSON but no list (the server's error object): no day without
+        // limit-ups, or the day would be stored empty for good.
+        api->setRoute(QStringLiteral("api/limituplist=2024-01-05"), 200, R"({"error":"busy"})");
+        QVERIFY(!m.fetchLimitupList(QStringLiteral("2024-01-05")));
+        QCOMPARE(codesOf(apiLimitupRows), QStringList{"600999"});
+        QCOMPARE(limitupDaySummary.date, QStringLiteral("2024-01-04"));
+
+        // An empty list is a day without limit-ups.
+        api->setRoute(QStringLiteral("api/limituplist=2024-01-05"), 200, "[]");
         QVERIFY(m.fetchLimitupList(QStringLiteral("2024-01-05")));
         QVERIFY(apiLimitupRows.empty());
     }
@@ -288,15 +295,20 @@ private slots:
         QCOMPARE(limitupDaySummary.total, 7);
     }
 
+    // An empty list empties today's list; an error object leaves the one
+    // shown as it was.
     void emptyTodayList_data()
     {
         QTest::addColumn<QByteArray>("reply");
-        QTest::newRow("empty array") << QByteArray("[]");
-        QTest::newRow("object") << QByteArray(R"({"rows":[1]})");
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("empty array") << QByteArray("[]") << true;
+        QTest::newRow("object") << QByteArray(R"({"rows":[1]})") << false;
+        QTest::newRow("error object") << QByteArray(R"({"error":"busy"})") << false;
     }
     void emptyTodayList()
     {
         QFETCH(QByteArray, reply);
+        QFETCH(bool, emptied);
         LimitupRow old;
         old.code = QStringLiteral("600001");
         todayLimitupRows = {old};
@@ -304,7 +316,7 @@ private slots:
         Monitor m;
         QSignalSpy done(&m, &Monitor::getTableDataFinished);
         QVERIFY(!m.parseLimitupReply(QJsonDocument::fromJson(reply)));
-        QVERIFY(todayLimitupRows.empty());
+        QCOMPARE(todayLimitupRows.empty(), emptied);
         QCOMPARE(limitupDaySummary.hot1, QStringLiteral("锂电"));
         QVERIFY(done.isEmpty());
     }
