@@ -8,6 +8,7 @@
 #include "globals.h"
 #include "limituprow.h"
 #include "netcomm.h"
+#include "stockcode.h"
 #include "stocktable.h"
 
 #include <QDateTime>
@@ -140,6 +141,9 @@ bool Monitor::fetchLimitupList(const QString &date)
     const QJsonArray items = doc.array();
     for (const QJsonValue &item : items) {
         const QJsonObject o = item.toObject();
+        // A stray element is no stock: stored, it would be a row of nothing.
+        if (!StockCode::isSixDigits(text(o, "code")))
+            continue;
         LimitupRow row;
         row.code = text(o, "code");
         row.symbol = row.code + (row.code.startsWith(QLatin1Char('6')) ? QStringLiteral(".SS")
@@ -188,6 +192,8 @@ bool Monitor::parseLimitupReply(const QJsonDocument &doc)
         LimitupRow row;
         row.symbol = text(o, "code");
         row.code = row.symbol.left(6);
+        if (!StockCode::isSixDigits(row.code))
+            continue;
         row.name = text(o, "name");
         row.price = float(number(o, "price"));
         row.inc = float(number(o, "inc") * 100);

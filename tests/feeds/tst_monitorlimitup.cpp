@@ -152,8 +152,9 @@ private slots:
         QJsonObject c{{"code", "300003"}, {"name", "丙股份"}, {"reson1", "锂电"}};
         QJsonObject st{{"code", "600004"}, {"name", "ST丁"}, {"reson1", "锂电"}};
         QJsonObject lower{{"code", "600005"}, {"name", "st戊"}, {"reson1", "锂电"}};
+        // Stray elements (no object, no code) are no stocks.
         api->setRoute(QStringLiteral("api/limituplist=2024-01-05"), 200,
-                      jsonBytes(QJsonArray{a, b, c, st, lower}));
+                      jsonBytes(QJsonArray{a, b, 7, c, st, QJsonObject{{"name", "无代码"}}, lower}));
 
         Monitor m;
         QVERIFY(m.fetchLimitupList(QStringLiteral("2024-01-05")));
@@ -225,6 +226,8 @@ private slots:
             row("600016.SH", "庚", "其他", at(9, 55)),
             row("600017.SH", "辛", "其他", at(9, 36)),
             row("600012.SH", "壬", "银行", at(9, 45), "2天2板"),
+            7,                                          // stray elements: no stocks
+            QJsonObject{{"name", "无代码"}, {"reson", "其他"}},
         };
         QJsonObject figures = reply.at(1).toObject();
         figures.insert(QStringLiteral("price"), 12.34);
