@@ -18,7 +18,18 @@
 
 namespace {
 
-// A missing file or nothing at all: reported, and the caller changes nothing.
+// Any answer of the service in place of the file (an error object): read as
+// records it would be garbage.
+bool isServiceAnswer(const QByteArray &data, const char *what)
+{
+    if (!isJsonObjectReply(data))
+        return false;
+    qDebug().noquote() << "Download" << what << "answered with" << QString::fromUtf8(data.left(200));
+    return true;
+}
+
+// A missing file, nothing at all or an answer in its place: reported, and
+// the caller changes nothing.
 bool usableFile(const QByteArray &data, const char *what)
 {
     if (isFileMissingReply(data)) {
@@ -29,7 +40,7 @@ bool usableFile(const QByteArray &data, const char *what)
         qDebug() << "Empty download:" << what;
         return false;
     }
-    return true;
+    return !isServiceAnswer(data, what);
 }
 
 void applyToStock(Stock &s, const RealListRecord &r)
@@ -86,6 +97,8 @@ bool Monitor::downloadDaySnapshot()
         data = sendRequest(webApiBaseUrl + QStringLiteral("api/download=curdayinfo_") + modelDate, 0,
                            QByteArray());
     }
+    if (isServiceAnswer(data, "curdayinfo"))
+        return false;
     const int body = data.size() - daySnapshotHeaderSize;
     const int count = body > 0 ? body / daySnapshotRecordSize : 0;
     if (count == 0) {

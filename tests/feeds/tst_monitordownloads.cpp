@@ -225,6 +225,9 @@ private slots:
         QTest::newRow("shorter than the header") << 200 << QByteArray(3, '\1');
         QTest::newRow("header only") << 200 << Bytes().i32(9).b;
         QTest::newRow("record cut short") << 200 << (Bytes().i32(9).b + snapshotRecord(1, 1, 0).left(113));
+        // Long enough to read as records.
+        QTest::newRow("an error object") << 200 << QByteArray(R"({"error":"Internal Server Error","detail":")")
+                                                       + QByteArray(120, 'x') + QByteArray(R"("})");
     }
     void daySnapshotFailures()
     {
@@ -390,6 +393,10 @@ private slots:
         QTest::addColumn<float>("price"); // of 600000 afterwards
         QTest::newRow("not found") << QByteArray(R"({"error":"Not Found"})") << "找不到文件" << 0.0f;
         QTest::newRow("empty") << QByteArray() << "Empty download" << 0.0f;
+        // Two records long: read as records it would pass as a whole list.
+        QTest::newRow("an error object")
+            << QByteArray(R"({"error":"Internal Server Error","detail":")") + QByteArray(31, 'x') + QByteArray(R"("})")
+            << "answered with" << 0.0f;
         QTest::newRow("cut short")
             << (realRecord(1, 10.0f, 10.5f) + realRecord(2, 10.0f, 10.0f).left(20))
             << "读取浮点数字段失败" << 10.5f;
@@ -441,6 +448,7 @@ private slots:
         QTest::newRow("empty") << 200 << QByteArray();
         QTest::newRow("server error") << 500 << breadthRecord(20240105, 1, 1, 1, 1);
         QTest::newRow("partial record only") << 200 << breadthRecord(20240105, 1, 1, 1, 1).left(19);
+        QTest::newRow("another error object") << 200 << QByteArray(R"({"error":"Internal Server Error"})");
     }
     void marketFileFailures()
     {
