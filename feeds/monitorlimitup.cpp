@@ -174,6 +174,7 @@ bool Monitor::parseLimitupReply(const QJsonDocument &doc)
     // empties it.
     if (!doc.isArray()) {
         qDebug() << "Today's limit-up list: the reply is no list";
+        emit requestFailed(webKindTodayLimitups);
         return false;
     }
     const QJsonArray items = doc.array();
@@ -282,6 +283,11 @@ bool Monitor::parseLimitupReply(const QJsonDocument &doc)
 
 bool Monitor::applyLimitupList(const QJsonDocument &doc)
 {
+    if (!doc.isArray()) {
+        qDebug() << "Limit-up reasons: the reply is no list";
+        emit requestFailed(webKindDayLimitups);
+        return false;
+    }
     const QJsonArray items = doc.array();
     QWriteLocker lock(&stockTableLock);
     for (const QJsonValue &item : items) {

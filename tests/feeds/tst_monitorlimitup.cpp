@@ -377,6 +377,30 @@ private slots:
         QCOMPARE(b.description, QStringLiteral("旧描述"));
         QCOMPARE(stockMap.at(QStringLiteral("600003")).nvt1arrs, QStringLiteral("旧"));
     }
+
+    // A reply that is no list fails the request, and the caller hears of it.
+    void replyThatIsNoListFails_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("today's list") << int(webKindTodayLimitups) << "api/limitup";
+        QTest::newRow("the shown day's reasons") << int(webKindDayLimitups) << "api/limituplist=2024-01-05";
+    }
+    void replyThatIsNoListFails()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, path);
+        currentDataDate = QStringLiteral("2024-01-05");
+        Monitor m;
+        QSignalSpy failed(&m, &Monitor::requestFailed);
+        api->setRoute(path, 200, R"({"error":"busy"})");
+        m.getdatas(kind);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toInt(), kind);
+        api->setRoute(path, 200, "[]");
+        m.getdatas(kind);
+        QCOMPARE(failed.size(), 1);
+    }
 };
 KELVANE_TEST(MonitorLimitupTest)
 
