@@ -113,11 +113,23 @@ int KlineGatewayClient::armedRetryDelay() const
     return reconnectTimer->isActive() ? reconnectTimer->interval() : -1;
 }
 
+void KlineGatewayClient::setMaxMessageBytes(quint64 bytes)
+{
+    maxMessageBytes = bytes;
+    if (socket) {
+        socket->setMaxAllowedIncomingMessageSize(maxMessageBytes);
+        socket->setMaxAllowedIncomingFrameSize(maxMessageBytes);
+    }
+}
+
 void KlineGatewayClient::ensureSocket()
 {
     if (socket)
         return;
     socket = new QWebSocket(QString(), QWebSocketProtocol::Version13, this);
+    // Qt takes messages of up to 2 GB by default.
+    socket->setMaxAllowedIncomingMessageSize(maxMessageBytes);
+    socket->setMaxAllowedIncomingFrameSize(maxMessageBytes);
     connect(socket, &QWebSocket::connected, this, &KlineGatewayClient::onConnected);
     connect(socket, &QWebSocket::disconnected, this, &KlineGatewayClient::onDisconnected);
     connect(socket, &QWebSocket::textMessageReceived, this, &KlineGatewayClient::onTextMessage);

@@ -57,6 +57,9 @@ public:
     static constexpr quint16 defaultPort = 8012;
     static constexpr int defaultReconnectIntervalMs = 2000;
     static constexpr int defaultMaxReconnectIntervalMs = 30000;
+    // Far above any real history reply: a larger message ends the link
+    // instead of filling the memory.
+    static constexpr quint64 defaultMaxMessageBytes = 64ULL * 1024 * 1024;
 
     explicit KlineGatewayClient(QObject *parent = nullptr);
 
@@ -79,6 +82,8 @@ public:
     void setReconnectDelays(int firstMs, int maxMs);
     // The wait of the armed retry, or -1 when none is armed.
     int armedRetryDelay() const;
+    // The largest message taken from the gateway; tests lower it.
+    void setMaxMessageBytes(quint64 bytes);
 
     void requestHistory(const QString &market, const QString &code, const QString &period);
     void subscribe(const QString &market, const QString &code, const QString &period);
@@ -124,6 +129,7 @@ private:
     Backoff backoff {defaultReconnectIntervalMs, defaultMaxReconnectIntervalMs};
     // An outage's first error was reported; cleared when the gateway delivers.
     bool errorReported = false;
+    quint64 maxMessageBytes = defaultMaxMessageBytes;
 };
 
 Q_DECLARE_METATYPE(KlineGatewayClient::WsBar)

@@ -57,14 +57,39 @@ bool convertMin5FileToMin15(const QString &inputPath, const QString &outputPath,
     for (int i = 0; i < n; ++i)
         bars.append(barAt(data.constData() + i * recordSize));
 
+    // Each bar joins the fifteen-minute bar of its day that ends at or after
+    // it (09:35, 09:40 and 09:45 make 09:45): a bar missing from the file or
+    // a day that ends early never shifts the groups that follow, and no
+    // group holds two days. The last group of the file is written only whole,
+    // as it may still be forming.
+    const auto slotOf = [](const LcBar &b) { return (b.minutes + 14) / 15 * 15; };
     QByteArray outData;
-    outData.reserve((n / 3) * recordSize);
+    outData.reserve((n / 3 + 1) * recordSize);
     LcBar group;
+    int groupSlot = 0;
+    int groupBars = 0;
     quint32 volume = 0; // wraps like the file's 32-bit field instead of overflowing
+    const auto writeGroup = [&] {
+        char r[recordSize] = {};
+        qToLittleEndian<quint16>(group.date, r);
+        qToLittleEndian<quint16>(quint16(groupSlot), r + 2);
+        putF32(r + 4, group.open);
+        putF32(r + 8, group.high);
+        putF32(r + 12, group.low);
+        putF32(r + 16, group.close);
+        putF32(r + 20, group.amount);
+        qToLittleEndian<quint32>(volume, r + 24);
+        outData.append(r, recordSize);
+    };
     for (int i = 0; i < n; ++i) {
         const LcBar &b = bars.at(i);
-        if (i % 3 == 0) {
+        const int slot = slotOf(b);
+        if (groupBars == 0 || b.date != group.date || slot != groupSlot) {
+            if (groupBars > 0)
+                writeGroup();
             group = b;
+            groupSlot = slot;
+            groupBars = 1;
             volume = quint32(b.volume);
             continue;
         }
@@ -75,19 +100,10 @@ bool convertMin5FileToMin15(const QString &inputPath, const QString &outputPath,
             group.high = b.high;
         if (b.low < group.low)
             group.low = b.low;
-        if (i % 3 == 2) {
-            char r[recordSize] = {};
-            qToLittleEndian<quint16>(b.date, r);
-            qToLittleEndian<quint16>(b.minutes, r + 2);
-            putF32(r + 4, group.open);
-            putF32(r + 8, group.high);
-            putF32(r + 12, group.low);
-            putF32(r + 16, group.close);
-            putF32(r + 20, group.amount);
-            qToLittleEndian<quint32>(volume, r + 24);
-            outData.append(r, recordSize);
-        }
+        ++groupBars;
     }
+    if (groupBars >= 3)
+        writeGroup();
 
     return writeFileWhole(outputPath, outData);
 }

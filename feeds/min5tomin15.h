@@ -21,8 +21,10 @@ struct LcBar
     float amount = 0;
 };
 
-// Reads input into bars, then writes one record per run of three bars to
-// output (a last run of one or two is dropped). Stops quietly, leaving the
+// Reads input into bars, then writes one record per fifteen-minute bar to
+// output: the five-minute bars of one day that end within it, stamped with
+// its end (the minutes rounded up to a quarter hour); the file's last one is
+// dropped unless all three of its bars are there. Stops quietly, leaving the
 // output untouched, when input cannot be read or output cannot be written;
 // false then. Creates no folder.
 bool convertMin5FileToMin15(const QString &inputPath, const QString &outputPath,

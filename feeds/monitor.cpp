@@ -149,16 +149,25 @@ QByteArray Monitor::sendRequest(const QString &url, int mode, const QByteArray &
     // Direct: the progress is read on the requesting thread, under the lock.
     // Qt reports a last step with the received size as the total even when
     // the server announced none; such a download reports nothing.
+    QEventLoop loop;
+    bool tooLarge = false;
+    const qint64 cap = maxReplyBytes;
     connect(
         reply, &QNetworkReply::downloadProgress, this,
-        [this, reply](qint64 received, qint64 total) {
+        [this, reply, cap, &tooLarge, &loop](qint64 received, qint64 total) {
+            if (tooLarge)
+                return;
+            if (received > cap || total > cap) {
+                tooLarge = true;
+                loop.quit();
+                return;
+            }
             if (!reply->header(QNetworkRequest::ContentLengthHeader).isValid())
                 total = -1;
             onDownloadProgress(received, total);
         },
         Qt::DirectConnection);
 
-    QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -168,8 +177,8 @@ QByteArray Monitor::sendRequest(const QString &url, int mode, const QByteArray &
         loop.exec();
 
     QByteArray result;
-    const bool timedOut = !reply->isFinished();
-    if (timedOut) {
+    const bool timedOut = !tooLarge && !reply->isFinished();
+    if (tooLarge || timedOut) {
         disconnect(reply, nullptr, this, nullptr);
         reply->abort();
     }
@@ -178,7 +187,9 @@ QByteArray Monitor::sendRequest(const QString &url, int mode, const QByteArray &
     // fails the request even when the status already arrived: a link closed
     // mid-body leaves status 200 with "connection closed", and half a file
     // must never pass as the whole.
-    if (!timedOut && status.isValid() && status.toInt() != 200) {
+    if (tooLarge) {
+        qDebug() << "Network Error: reply body larger than" << cap << "bytes, refused";
+    } else if (!timedOut && status.isValid() && status.toInt() != 200) {
         qDebug() << "HTTP Status Code:" << status.toInt();
     } else if (timedOut || reply->error() != QNetworkReply::NoError) {
         qDebug() << "Network Error:" << reply->errorString();

@@ -103,6 +103,9 @@ class Monitor : public QObject
 public:
     static constexpr int defaultRequestTimeoutMs = 15000;
     static constexpr int maxIntradayBars = 240;
+    // Far above any real reply (the day snapshot is under 1 MB): a body
+    // beyond it is refused before it fills the memory.
+    static constexpr qint64 defaultMaxReplyBytes = 64LL * 1024 * 1024;
 
     // Reads the login key from the hex text of "Setup/loginkey" in
     // tradeSettings; no setting, or no hex digits in it, leaves no key.
@@ -113,11 +116,14 @@ public:
     // before requests run.
     void setRequestTimeout(int ms) { requestTimeoutMs = ms; }
     int requestTimeout() const { return requestTimeoutMs; }
+    // The largest reply body taken; tests lower it.
+    void setMaxReplyBytes(qint64 bytes) { maxReplyBytes = bytes; }
 
     // mode 0 GET, 1 form POST of body. The whole reply body on status 200,
     // else empty with a debug line: "HTTP Status Code:" for another status,
     // "Network Error:" for a time-out, a network error (also one after the
-    // status, such as a link closed mid-body) or a body shorter than announced.
+    // status, such as a link closed mid-body), a body shorter than announced
+    // or one larger than the largest reply taken.
     QByteArray httpRequest(const QString &url, int mode, const QByteArray &body = QByteArray());
 
     // --- login (kind 0) ---
@@ -234,7 +240,8 @@ signals:
     void updatePinyinData(const QJsonArray &data, int memoryUpdated, int total, int skipped);
     void pinyinUpdateFinished(int updated, int total, int skipped);
     void adjustDataFetched();
-    // A request of that kind got no usable reply (network, status or not JSON).
+    // A request of that kind got no usable reply (network, status, not JSON,
+    // or JSON without what the request asked for).
     void requestFailed(int kind);
     // A thread other than the client's own left its last request of this
     // client (the lock is free): emitted on that thread, before that
@@ -284,6 +291,7 @@ private:
     std::vector<ChartShow::KLineData> indexIntradayBars;
 
     int requestTimeoutMs = defaultRequestTimeoutMs;
+    qint64 maxReplyBytes = defaultMaxReplyBytes;
     QMutex requestMutex;
     QAtomicPointer<QThread> requestThread;  // thread inside a request, or null
     std::vector<std::function<void()>> deferred;  // client thread only

@@ -46,24 +46,45 @@ QString listedStockCode(const QJsonObject &o)
     return digits;
 }
 
+// The list of a short-code reply: the reply itself or its "data", "list"
+// or "stocks" member; false when it holds none.
+bool findShortCodeList(const QJsonDocument &doc, QJsonArray &list)
+{
+    if (doc.isArray()) {
+        list = doc.array();
+        return true;
+    }
+    const QJsonObject o = doc.object();
+    for (const char *member : {"data", "list", "stocks"}) {
+        const QJsonValue v = o.value(QLatin1String(member));
+        if (v.isArray()) {
+            list = v.toArray();
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QJsonArray shortCodeList(const QJsonDocument &doc)
 {
-    if (doc.isArray())
-        return doc.array();
-    const QJsonObject o = doc.object();
-    for (const char *member : {"data", "list", "stocks"}) {
-        const QJsonValue v = o.value(QLatin1String(member));
-        if (v.isArray())
-            return v.toArray();
-    }
-    return QJsonArray();
+    QJsonArray list;
+    findShortCodeList(doc, list);
+    return list;
 }
 
 bool Monitor::applyAdjustData(const QJsonDocument &doc)
 {
-    const QJsonObject data = doc.object().value(QStringLiteral("adjust_data")).toObject();
+    // An error object is no update without events: nothing is stored, and
+    // the refresh says it failed instead of counting 0 new events.
+    const QJsonValue adjust = doc.object().value(QStringLiteral("adjust_data"));
+    if (!adjust.isObject()) {
+        qDebug() << "Ex-rights data: the reply holds no adjust_data object";
+        emit requestFailed(webKindAdjustData);
+        return false;
+    }
+    const QJsonObject data = adjust.toObject();
     emit updateRightsData(data);
     emit adjustDataFetched();
     return true;
@@ -71,7 +92,13 @@ bool Monitor::applyAdjustData(const QJsonDocument &doc)
 
 bool Monitor::applyShortCodes(const QJsonDocument &doc)
 {
-    const QJsonArray list = shortCodeList(doc);
+    // An error object is no empty list: the update says it failed.
+    QJsonArray list;
+    if (!findShortCodeList(doc, list)) {
+        qDebug() << "Short codes: the reply holds no list";
+        emit requestFailed(webKindShortCodes);
+        return false;
+    }
     const int total = list.size();
     int memoryUpdated = 0;
     int skipped = 0;
@@ -125,8 +152,13 @@ bool Monitor::fetchNewStocks(std::vector<Stock> &stocks)
         qDebug().noquote() << "Json文件解析错误。" << url;
         return false;
     }
+    const QJsonValue list = doc.object().value(QStringLiteral("stock_list"));
+    if (!list.isArray()) {
+        qDebug() << "New stocks: the reply holds no stock_list";
+        return false;
+    }
     stocks.clear();
-    const QJsonArray items = doc.object().value(QStringLiteral("stock_list")).toArray();
+    const QJsonArray items = list.toArray();
     for (const QJsonValue &item : items) {
         const QJsonObject o = item.toObject();
         Stock s;

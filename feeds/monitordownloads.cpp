@@ -7,6 +7,7 @@
 #include "breadth.h"
 #include "daylimits.h"
 #include "netcomm.h"
+#include "prices.h"
 #include "stocktable.h"
 #include "webapistate.h"
 #include "webapifiles.h"
@@ -17,7 +18,18 @@
 
 namespace {
 
-// A missing file or nothing at all: reported, and the caller changes nothing.
+// Any answer of the service in place of the file (an error object): read as
+// records it would be garbage.
+bool isServiceAnswer(const QByteArray &data, const char *what)
+{
+    if (!isJsonObjectReply(data))
+        return false;
+    qDebug().noquote() << "Download" << what << "answered with" << QString::fromUtf8(data.left(200));
+    return true;
+}
+
+// A missing file, nothing at all or an answer in its place: reported, and
+// the caller changes nothing.
 bool usableFile(const QByteArray &data, const char *what)
 {
     if (isFileMissingReply(data)) {
@@ -28,7 +40,7 @@ bool usableFile(const QByteArray &data, const char *what)
         qDebug() << "Empty download:" << what;
         return false;
     }
-    return true;
+    return !isServiceAnswer(data, what);
 }
 
 void applyToStock(Stock &s, const RealListRecord &r)
@@ -44,11 +56,14 @@ void applyToStock(Stock &s, const RealListRecord &r)
     s.openedAtLimit = r.openedAtLimit;
     // The day's own previous close: the day's limits follow it.
     renewDayLimits(s);
+    // At the fen: a price a hair under the fen (10.6999989 for 10.70) is at
+    // the limit all the same.
+    const qint64 price = Prices::fenOf(s.currentPrice);
     s.atLimitUp = false;
     s.atLimitDown = false;
-    if (s.limitUpPrice > 0 && s.currentPrice >= s.limitUpPrice)
+    if (s.limitUpPrice > 0 && price >= Prices::fenOf(s.limitUpPrice))
         s.atLimitUp = true;
-    else if (s.limitDownPrice > 0 && s.currentPrice <= s.limitDownPrice)
+    else if (s.limitDownPrice > 0 && price <= Prices::fenOf(s.limitDownPrice))
         s.atLimitDown = true;
 }
 
@@ -82,6 +97,8 @@ bool Monitor::downloadDaySnapshot()
         data = sendRequest(webApiBaseUrl + QStringLiteral("api/download=curdayinfo_") + modelDate, 0,
                            QByteArray());
     }
+    if (isServiceAnswer(data, "curdayinfo"))
+        return false;
     const int body = data.size() - daySnapshotHeaderSize;
     const int count = body > 0 ? body / daySnapshotRecordSize : 0;
     if (count == 0) {

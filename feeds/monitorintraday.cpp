@@ -238,11 +238,23 @@ bool Monitor::parseIntradayBars(const QJsonDocument &doc)
     if (latestDateKey.isEmpty())
         return false;
 
-    std::vector<ChartShow::KLineData> &buffer = klineIsIndex ? indexIntradayBars : stockIntradayBars;
-    buffer.clear();
+    // One bar per minute in time order, whatever order the reply keeps; of
+    // a minute sent twice the later one counts.
+    std::vector<ChartShow::KLineData> day;
     for (size_t i = 0; i < bars.size(); ++i) {
         if (keys.at(int(i)) == latestDateKey)
-            buffer.push_back(bars[i]);
+            day.push_back(bars[i]);
+    }
+    std::stable_sort(day.begin(), day.end(), [](const ChartShow::KLineData &a, const ChartShow::KLineData &b) {
+        return a.hourMinute < b.hourMinute;
+    });
+    std::vector<ChartShow::KLineData> &buffer = klineIsIndex ? indexIntradayBars : stockIntradayBars;
+    buffer.clear();
+    for (ChartShow::KLineData &bar : day) {
+        if (!buffer.empty() && buffer.back().hourMinute == bar.hourMinute)
+            buffer.back() = std::move(bar);
+        else
+            buffer.push_back(std::move(bar));
     }
     if (buffer.size() > size_t(maxIntradayBars))
         buffer.erase(buffer.begin(), buffer.end() - maxIntradayBars);

@@ -8,6 +8,7 @@
 #include "globals.h"
 #include "limituprow.h"
 #include "netcomm.h"
+#include "stockcode.h"
 #include "stocktable.h"
 
 #include <QDateTime>
@@ -125,6 +126,12 @@ bool Monitor::fetchLimitupList(const QString &date)
         qDebug().noquote() << "Json文件解析错误。" << url;
         return false;
     }
+    // An error object is no day without limit-ups: stored as one, the day
+    // would never be asked for again.
+    if (!doc.isArray()) {
+        qDebug().noquote() << "Limit-up list of" << date << "is no list:" << reply.left(200);
+        return false;
+    }
 
     {
         QMutexLocker lock(&todayLimitupMutex);
@@ -134,6 +141,9 @@ bool Monitor::fetchLimitupList(const QString &date)
     const QJsonArray items = doc.array();
     for (const QJsonValue &item : items) {
         const QJsonObject o = item.toObject();
+        // A stray element is no stock: stored, it would be a row of nothing.
+        if (!StockCode::isSixDigits(text(o, "code")))
+            continue;
         LimitupRow row;
         row.code = text(o, "code");
         row.symbol = row.code + (row.code.startsWith(QLatin1Char('6')) ? QStringLiteral(".SS")
@@ -160,6 +170,13 @@ bool Monitor::fetchLimitupList(const QString &date)
 
 bool Monitor::parseLimitupReply(const QJsonDocument &doc)
 {
+    // An error object leaves the list shown as it was; only an empty list
+    // empties it.
+    if (!doc.isArray()) {
+        qDebug() << "Today's limit-up list: the reply is no list";
+        emit requestFailed(webKindTodayLimitups);
+        return false;
+    }
     const QJsonArray items = doc.array();
     if (items.isEmpty()) {
         QMutexLocker lock(&todayLimitupMutex);
@@ -176,6 +193,8 @@ bool Monitor::parseLimitupReply(const QJsonDocument &doc)
         LimitupRow row;
         row.symbol = text(o, "code");
         row.code = row.symbol.left(6);
+        if (!StockCode::isSixDigits(row.code))
+            continue;
         row.name = text(o, "name");
         row.price = float(number(o, "price"));
         row.inc = float(number(o, "inc") * 100);
@@ -264,6 +283,11 @@ bool Monitor::parseLimitupReply(const QJsonDocument &doc)
 
 bool Monitor::applyLimitupList(const QJsonDocument &doc)
 {
+    if (!doc.isArray()) {
+        qDebug() << "Limit-up reasons: the reply is no list";
+        emit requestFailed(webKindDayLimitups);
+        return false;
+    }
     const QJsonArray items = doc.array();
     QWriteLocker lock(&stockTableLock);
     for (const QJsonValue &item : items) {

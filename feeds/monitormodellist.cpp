@@ -6,6 +6,7 @@
 #include "modellist.h"
 #include "webapistate.h"
 
+#include <QDebug>
 #include <QJsonDocument>
 
 namespace {
@@ -64,6 +65,15 @@ ModelEntry readUpgrade(const QJsonObject &o)
 bool Monitor::parseModelList(const QJsonDocument &doc)
 {
     const QJsonObject reply = doc.object();
+    // An error object lists no models: the list kept is not replaced by it.
+    bool anyList = false;
+    for (auto it = reply.constBegin(); it != reply.constEnd() && !anyList; ++it)
+        anyList = it.value().isArray();
+    if (!anyList) {
+        qDebug() << "Model list: the reply holds no list";
+        emit requestFailed(webKindModelList);
+        return false;
+    }
     modelList.clear();
     // keys() comes sorted: "extmodel", "upgrade", "win1" … "win4".
     const QStringList members = reply.keys();

@@ -107,15 +107,32 @@ std::vector<MarketBreadthDay> decodeMarketFile(const QByteArray &data)
     return days;
 }
 
-bool isFileMissingReply(const QByteArray &data)
+namespace {
+
+// The service's answers in place of a file are short JSON objects.
+bool readJsonObjectReply(const QByteArray &data, QJsonObject &reply)
 {
-    // A missing file is answered with a short JSON object; a binary file
-    // never parses as one.
     if (data.isEmpty() || data.size() > 4096)
         return false;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return false;
-    return doc.object().value(QStringLiteral("error")).toString() == QStringLiteral("Not Found");
+    reply = doc.object();
+    return true;
+}
+
+} // namespace
+
+bool isFileMissingReply(const QByteArray &data)
+{
+    QJsonObject reply;
+    return readJsonObjectReply(data, reply)
+           && reply.value(QStringLiteral("error")).toString() == QStringLiteral("Not Found");
+}
+
+bool isJsonObjectReply(const QByteArray &data)
+{
+    QJsonObject reply;
+    return readJsonObjectReply(data, reply);
 }

@@ -56,3 +56,6 @@ std::vector<MarketBreadthDay> decodeMarketFile(const QByteArray &data);
 // Whether the body is the service's answer for a missing file:
 // {"error":"Not Found"}.
 bool isFileMissingReply(const QByteArray &data);
+// Whether the body is any JSON object of the service (an error it reports)
+// rather than a binary file, which never parses as one.
+bool isJsonObjectReply(const QByteArray &data);

@@ -338,10 +338,13 @@ void applyStockDllBarAnswer(const QString &kind, const QString &code, const char
     if (period == QLatin1String("1m") && !bars.isEmpty() && bars.constLast().date == marketDay) {
         const ChartShow::KLineData &last = bars.constLast();
         const qint32 minutes = marketMinutes;
+        // A position is a stock: an index's answer (SH000001 上证指数) never
+        // feeds the stock of its digits (000001 平安银行).
+        const QString stock = index ? QString() : StockCode::withMarket(code.trimmed());
         QMutexLocker lock(&positionRecordsMutex);
         for (PositionRecord &p : positionRecords) {
-            // An empty code would "occur" in every answer.
-            if (p.code.isEmpty() || !code.contains(p.code))
+            // An empty code would match every answer.
+            if (p.code.isEmpty() || stock.isEmpty() || StockCode::withMarket(p.code) != stock)
                 continue;
             if (qint64(p.bars.size()) >= minutes)
                 continue;

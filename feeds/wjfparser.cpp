@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "daylimits.h"
 #include "globals.h"
+#include "prices.h"
 #include "realstockdata.h"
 #include "stockcode.h"
 #include "stocktable.h"
@@ -201,8 +202,12 @@ void applyRealtime(const Bytes &answer)
             } else {
                 r.currentPrice = latest;
             }
-            r.openedAtLimit = r.openPrice == limitUp;
-            r.atLimitDown = r.currentPrice == limitDown;
+            // Prices at the fen: a float a hair off the limit is still at it.
+            const qint64 priceFen = Prices::fenOf(r.currentPrice);
+            const qint64 limitUpFen = Prices::fenOf(limitUp);
+            const qint64 limitDownFen = Prices::fenOf(limitDown);
+            r.openedAtLimit = limitUpFen > 0 && Prices::fenOf(r.openPrice) == limitUpFen;
+            r.atLimitDown = limitDownFen > 0 && priceFen == limitDownFen;
             r.quoteTime = quoteTime;
             r.openinc = (r.openPrice - r.preclose) / r.preclose * 100.0f;
             r.inc = (r.currentPrice - r.preclose) / r.preclose * 100.0f;
@@ -210,10 +215,12 @@ void applyRealtime(const Bytes &answer)
             r.turnoverAmount = amount / 10000.0f;
             r.enter_time = truncToInt32(volume);
             r.averagePrice = r.enter_time > 0 ? r.turnoverAmount / float(r.enter_time) * 100.0f : 0.0f;
+            // 创业板 and 科创板 go by the day's own 20 % limit: +19.94 % (12.03
+            // on a close of 10.03, the limit 12.04) is a fen short of it.
             if (r.market == 1 || r.market == 2)
-                r.atLimitUp = r.inc > 19.9f;
+                r.atLimitUp = r.limitUpPrice > 0 && priceFen >= Prices::fenOf(r.limitUpPrice);
             else
-                r.atLimitUp = r.currentPrice == limitUp;
+                r.atLimitUp = limitUpFen > 0 && priceFen == limitUpFen;
 
             if (r.inPosition && marketMinutes < 241) {
                 MinutePoint point;

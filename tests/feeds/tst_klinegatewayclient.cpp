@@ -224,6 +224,42 @@ private slots:
         QVERIFY(history.at(0).at(1).value<QVector<WsBar>>().isEmpty());
     }
 
+    // A reply past the largest message taken ends the link, and nothing of
+    // it is delivered; a reply under it comes whole.
+    void oversizedReplyEndsTheLink_data()
+    {
+        QTest::addColumn<int>("days");
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("under the limit") << 5 << true;
+        QTest::newRow("past the limit") << 400 << false;
+    }
+    void oversizedReplyEndsTheLink()
+    {
+        QFETCH(int, days);
+        QFETCH(bool, delivered);
+        FakeKlineGateway gw;
+        QVERIFY(gw.listen());
+        gw.setDayHistory("sh", "600000", FakeKlineGateway::weekdays(QDate(2024, 1, 1), days), 10.0);
+        KlineGatewayClient client;
+        client.setUrl(gw.url());
+        client.setReconnectDelays(60000, 60000);
+        client.setMaxMessageBytes(16 * 1024);
+        QSignalSpy state(&client, &KlineGatewayClient::connectionStateChanged);
+        QSignalSpy history(&client, &KlineGatewayClient::historyReady);
+        client.start();
+        QVERIFY(state.wait());
+        client.requestHistory(QStringLiteral("sh"), QStringLiteral("600000"), QStringLiteral("1d"));
+        if (delivered) {
+            QVERIFY(history.wait());
+            QCOMPARE(history.at(0).at(1).value<QVector<WsBar>>().size(), days);
+            QVERIFY(client.isConnected());
+        } else {
+            QTRY_COMPARE(state.size(), 2);
+            QCOMPARE(state.at(1).at(0).toBool(), false);
+            QVERIFY(history.isEmpty());
+        }
+    }
+
     // Requests made before the link is up wait; a "sub" goes out from the
     // queue and again as a renewed subscription.
     void queuedUntilConnected()

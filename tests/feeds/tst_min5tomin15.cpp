@@ -63,8 +63,8 @@ private slots:
         input += lcRecord(100, 585, 10.6f, 10.7f, 9.5f, 10.4f, 3000.f, 30);  // 09:45
         input += lcRecord(100, 590, 10.4f, 11.0f, 10.3f, 10.9f, 4000.f, 40);
         input += lcRecord(100, 595, 10.9f, 11.0f, 10.1f, 10.8f, 5000.f, 50);
-        input += lcRecord(101, 600, 10.8f, 10.9f, 10.0f, 10.7f, 6000.f, 2147483600);
-        input += lcRecord(101, 605, 1.f, 99.f, 0.1f, 2.f, 7.f, 7);         // dropped
+        input += lcRecord(100, 600, 10.8f, 10.9f, 10.0f, 10.7f, 6000.f, 2147483600);
+        input += lcRecord(100, 605, 1.f, 99.f, 0.1f, 2.f, 7.f, 7);         // dropped
         input += QByteArray(10, '\x7f');                                     // torn tail
         QVERIFY(writeFile(in, input));
 
@@ -73,10 +73,50 @@ private slots:
         QCOMPARE(bars.size(), 7);
         const QByteArray expected = lcRecord(100, 585, 10.0f, 10.9f, 9.5f, 10.4f, 6000.f, 60)
                                         .replace(28, 4, QByteArray(4, '\0'))
-                                    + lcRecord(101, 600, 10.4f, 11.0f, 10.0f, 10.7f, 15000.f,
+                                    + lcRecord(100, 600, 10.4f, 11.0f, 10.0f, 10.7f, 15000.f,
                                                qint32(quint32(90) + quint32(2147483600)))
                                           .replace(28, 4, QByteArray(4, '\0'));
         QCOMPARE(readFile(out).toHex(), expected.toHex());
+    }
+
+    // A fifteen-minute bar holds the five-minute bars of one day that end
+    // within it: a bar missing from the file, or a day that ends early,
+    // shifts none of the bars after it.
+    void groupsFollowTheClock_data()
+    {
+        QTest::addColumn<QList<int>>("input");    // date * 10000 + minutes of each bar
+        QTest::addColumn<QList<int>>("expected"); // date * 10000 + minutes, then the bar count as volume
+        QTest::newRow("whole quarters") << QList<int>{1000575, 1000580, 1000585, 1000590, 1000595, 1000600}
+                                        << QList<int>{1000585, 3, 1000600, 3};
+        QTest::newRow("09:40 missing") << QList<int>{1000575, 1000585, 1000590, 1000595, 1000600, 1000605,
+                                                     1000610, 1000615}
+                                       << QList<int>{1000585, 2, 1000600, 3, 1000615, 3};
+        QTest::newRow("15:00 missing, next day")
+            << QList<int>{1000890, 1000895, 1010575, 1010580, 1010585} << QList<int>{1000900, 2, 1010585, 3};
+        QTest::newRow("the last quarter still forming") << QList<int>{1000575, 1000580, 1000585, 1000590}
+                                                        << QList<int>{1000585, 3};
+    }
+    void groupsFollowTheClock()
+    {
+        QFETCH(QList<int>, input);
+        QFETCH(QList<int>, expected);
+        QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("SZ000001.lc5"));
+        const QString out = dir.filePath(QStringLiteral("SZ000001.t15"));
+        QByteArray data;
+        for (int key : input)
+            data += lcRecord(quint16(key / 10000), quint16(key % 10000), 10, 11, 9, 10.5f, 100, 1);
+        QVERIFY(writeFile(in, data));
+        QVector<LcBar> bars;
+        QVERIFY(convertMin5FileToMin15(in, out, bars));
+        const QByteArray written = readFile(out);
+        QList<int> got;
+        for (int at = 0; at + 32 <= written.size(); at += 32) {
+            const uchar *p = reinterpret_cast<const uchar *>(written.constData() + at);
+            got << qFromLittleEndian<quint16>(p) * 10000 + qFromLittleEndian<quint16>(p + 2)
+                << qFromLittleEndian<qint32>(p + 24);
+        }
+        QCOMPARE(got, expected);
     }
 
     void emptyInputGivesEmptyOutput()

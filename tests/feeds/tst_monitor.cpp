@@ -133,6 +133,34 @@ private slots:
         QCOMPARE(marketServerHost.value(), QStringLiteral("old.host"));
     }
 
+    // JSON without a list in it (the server's error object, an array in
+    // place of the object) keeps the models and the market host; an object
+    // of lists, even empty ones, is the new model list.
+    void modelListOfAnotherShape_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("error object") << QByteArray(R"({"error":"busy"})") << false;
+        QTest::newRow("array") << QByteArray(R"([{"win1":[]}])") << false;
+        QTest::newRow("empty lists") << QByteArray(R"({"win1":[],"win2":[]})") << true;
+    }
+    void modelListOfAnotherShape()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, taken);
+        api->setRoute(QStringLiteral("api/modellist"), 200, body);
+        modelList = {oldGroup()};
+        marketServerHost = QStringLiteral("old.host");
+        Monitor m;
+        QSignalSpy failed(&m, &Monitor::requestFailed);
+        m.getdatas(webKindModelList);
+        QCOMPARE(failed.size(), taken ? 0 : 1);
+        QCOMPARE(int(modelList.size()), taken ? 2 : 1);
+        if (!taken)
+            QCOMPARE(modelList.front().entries.front().name, QStringLiteral("old"));
+        QCOMPARE(marketServerHost.value(), QStringLiteral("old.host"));
+    }
+
     void timeOutGivesAnEmptyResult()
     {
         FakeWebApi::Route silent;
@@ -148,6 +176,36 @@ private slots:
         // Later requests of the same client are not disturbed; a loaded machine may need
         // more than the short limit to answer, so it goes back to the usual one.
         m.setRequestTimeout(15000);
+        api->setRoute(QStringLiteral("api/ok"), 200, "fine");
+        QCOMPARE(m.httpRequest(webApiBaseUrl + QStringLiteral("api/ok"), 0), QByteArray("fine"));
+    }
+
+    // A body past the largest reply taken is refused, announced or not,
+    // and the next request of the client is answered as usual.
+    void oversizedReplyIsRefused_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("announced, too large") << 300000 << true << false;
+        QTest::newRow("unannounced, too large") << 300000 << false << false;
+        QTest::newRow("at the limit") << 100000 << true << true;
+    }
+    void oversizedReplyIsRefused()
+    {
+        QFETCH(int, bytes);
+        QFETCH(bool, announced);
+        QFETCH(bool, taken);
+        FakeWebApi::Route big;
+        big.body = QByteArray(bytes, 'x');
+        big.announceLength = announced;
+        api->setRoute(QStringLiteral("api/getfile=market"), big);
+        Monitor m;
+        m.setMaxReplyBytes(100000);
+        DebugCapture debug;
+        const QByteArray body = m.httpRequest(webApiBaseUrl + QStringLiteral("api/getfile=market"), 0);
+        QCOMPARE(body.size(), taken ? bytes : 0);
+        QCOMPARE(debug.contains(QStringLiteral("larger than")), !taken);
         api->setRoute(QStringLiteral("api/ok"), 200, "fine");
         QCOMPARE(m.httpRequest(webApiBaseUrl + QStringLiteral("api/ok"), 0), QByteArray("fine"));
     }

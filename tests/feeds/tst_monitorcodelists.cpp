@@ -115,8 +115,18 @@ private slots:
         QCOMPARE(order, (QStringList{"rights", "fetched"}));
         QCOMPARE(handed, QJsonDocument::fromJson(events).object());
 
-        // No data object: an empty one is handed on.
-        api->setRoute(QStringLiteral("api/adjust-data"), 200, R"({"adjust_data":[1,2]})");
+        // No data object (an error object, a list in its place): nothing is
+        // handed on, so the refresh cannot count 0 new events as done.
+        QSignalSpy failed(&m, &Monitor::requestFailed);
+        for (const QByteArray reply : {QByteArray(R"({"adjust_data":[1,2]})"), QByteArray(R"({"error":"busy"})")}) {
+            api->setRoute(QStringLiteral("api/adjust-data"), 200, reply);
+            m.getdatas(webKindAdjustData);
+        }
+        QCOMPARE(order.size(), 2);
+        QCOMPARE(failed.size(), 2);
+        QCOMPARE(failed.at(1).at(0).toInt(), int(webKindAdjustData));
+        // An empty data object is an update without events.
+        api->setRoute(QStringLiteral("api/adjust-data"), 200, R"({"adjust_data":{}})");
         m.getdatas(webKindAdjustData);
         QCOMPARE(order.size(), 4);
         QVERIFY(handed.isEmpty());
@@ -170,7 +180,16 @@ private slots:
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0), (QList<QVariant>{1, 1, 0}));
 
+        // No list where one is looked for (an error object): the update
+        // failed, it did not finish with nothing.
+        QSignalSpy failed(&m, &Monitor::requestFailed);
         api->setRoute(QStringLiteral("api/getlist"), 200, R"({"items":[{"code":"600000"}]})");
+        m.getdatas(webKindShortCodes);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toInt(), int(webKindShortCodes));
+        // An empty list is a list.
+        api->setRoute(QStringLiteral("api/getlist"), 200, "[]");
         m.getdatas(webKindShortCodes);
         QCOMPARE(finished.size(), 2);
         QCOMPARE(finished.at(1), (QList<QVariant>{0, 0, 0}));
@@ -381,7 +400,13 @@ private slots:
         QVERIFY(!m.fetchNewStocks(stocks));
         api->setRoute(QStringLiteral("api/newstock"), 200, "<html>");
         QVERIFY(!m.fetchNewStocks(stocks));
+        // An error object is no list of no new stocks.
+        api->setRoute(QStringLiteral("api/newstock"), 200, R"({"error":"busy"})");
+        QVERIFY(!m.fetchNewStocks(stocks));
         QCOMPARE(stocks.size(), size_t(1));
+        api->setRoute(QStringLiteral("api/newstock"), 200, R"({"stock_list":[]})");
+        QVERIFY(m.fetchNewStocks(stocks));
+        QVERIFY(stocks.empty());
     }
 };
 KELVANE_TEST(MonitorCodeListTest)

@@ -18,6 +18,8 @@
 #include <QtEndian>
 #include <QTest>
 
+#include <cmath>
+
 #include <cstring>
 
 namespace {
@@ -223,6 +225,9 @@ private slots:
         QTest::newRow("shorter than the header") << 200 << QByteArray(3, '\1');
         QTest::newRow("header only") << 200 << Bytes().i32(9).b;
         QTest::newRow("record cut short") << 200 << (Bytes().i32(9).b + snapshotRecord(1, 1, 0).left(113));
+        // Long enough to read as records.
+        QTest::newRow("an error object") << 200 << QByteArray(R"({"error":"Internal Server Error","detail":")")
+                                                       + QByteArray(120, 'x') + QByteArray(R"("})");
     }
     void daySnapshotFailures()
     {
@@ -311,6 +316,29 @@ private slots:
         QVERIFY(st.atLimitDown);
     }
 
+    // The limits are judged at the fen: a price a hair under 10.70, as a
+    // price derived from the change lands, is at the limit-up of a close of
+    // 9.73; 10.69 is not.
+    void realListLimitsAtTheFen_data()
+    {
+        QTest::addColumn<float>("price");
+        QTest::addColumn<bool>("atLimitUp");
+        QTest::newRow("a hair under the fen") << std::nextafter(10.70f, 0.f) << true;
+        QTest::newRow("the limit itself") << 10.70f << true;
+        QTest::newRow("a fen under") << 10.69f << false;
+    }
+    void realListLimitsAtTheFen()
+    {
+        QFETCH(float, price);
+        QFETCH(bool, atLimitUp);
+        api->setRoute(QStringLiteral("api/getfile=newreallist"), 200, realRecord(1, 9.73f, price));
+        Monitor m;
+        m.getdatas(webKindRealList);
+        const Stock a = stock("600000");
+        QCOMPARE(a.limitUpPrice, 10.70f);
+        QCOMPARE(a.atLimitUp, atLimitUp);
+    }
+
     void realList()
     {
         const QByteArray data = realRecord(1, 10.0f, 11.0f, 12345, 1)  // main: at the limit-up
@@ -365,6 +393,10 @@ private slots:
         QTest::addColumn<float>("price"); // of 600000 afterwards
         QTest::newRow("not found") << QByteArray(R"({"error":"Not Found"})") << "找不到文件" << 0.0f;
         QTest::newRow("empty") << QByteArray() << "Empty download" << 0.0f;
+        // Two records long: read as records it would pass as a whole list.
+        QTest::newRow("an error object")
+            << QByteArray(R"({"error":"Internal Server Error","detail":")") + QByteArray(31, 'x') + QByteArray(R"("})")
+            << "answered with" << 0.0f;
         QTest::newRow("cut short")
             << (realRecord(1, 10.0f, 10.5f) + realRecord(2, 10.0f, 10.0f).left(20))
             << "读取浮点数字段失败" << 10.5f;
@@ -416,6 +448,7 @@ private slots:
         QTest::newRow("empty") << 200 << QByteArray();
         QTest::newRow("server error") << 500 << breadthRecord(20240105, 1, 1, 1, 1);
         QTest::newRow("partial record only") << 200 << breadthRecord(20240105, 1, 1, 1, 1).left(19);
+        QTest::newRow("another error object") << 200 << QByteArray(R"({"error":"Internal Server Error"})");
     }
     void marketFileFailures()
     {

@@ -225,6 +225,42 @@ private slots:
         QCOMPARE(payloadOf(buffered.last()).size(), 2);
     }
 
+    // One bar per minute in time order: a reply out of order, or with a
+    // minute twice (the later one counts), is put right; a reply in order
+    // stays as it is.
+    void oneBarPerMinuteInOrder_data()
+    {
+        QTest::addColumn<QJsonArray>("reply");
+        QTest::addColumn<QList<int>>("minutes");
+        QTest::addColumn<double>("closeOf0932");
+        const QString d = QStringLiteral("20240105");
+        QTest::newRow("in order") << QJsonArray{bar(d, "0931", 10), bar(d, "0932", 11), bar(d, "0933", 12)}
+                                  << QList<int>{931, 932, 933} << 11.0;
+        QTest::newRow("newest first") << QJsonArray{bar(d, "0933", 12), bar(d, "0932", 11), bar(d, "0931", 10)}
+                                      << QList<int>{931, 932, 933} << 11.0;
+        QTest::newRow("a minute twice") << QJsonArray{bar(d, "0931", 10), bar(d, "0932", 11), bar(d, "0932", 11.5)}
+                                        << QList<int>{931, 932} << 11.5;
+    }
+    void oneBarPerMinuteInOrder()
+    {
+        QFETCH(QJsonArray, reply);
+        QFETCH(QList<int>, minutes);
+        QFETCH(double, closeOf0932);
+        Monitor m;
+        QSignalSpy buffered(&m, &Monitor::intradayM1Buffered);
+        QVERIFY(m.parseIntradayBars(QJsonDocument(reply)));
+        QList<int> got;
+        double close = 0;
+        for (const QJsonValue &v : payloadOf(buffered.first())) {
+            got << v.toObject().value("minute").toInt();
+            if (got.last() == 932)
+                close = v.toObject().value("close").toDouble();
+        }
+        QCOMPARE(got, minutes);
+        QCOMPARE(close, closeOf0932);
+        QCOMPARE(int(m.intradayBars(false).size()), minutes.size());
+    }
+
     void barsWithoutPrices()
     {
         Monitor m;

@@ -152,8 +152,9 @@ private slots:
         QJsonObject c{{"code", "300003"}, {"name", "丙股份"}, {"reson1", "锂电"}};
         QJsonObject st{{"code", "600004"}, {"name", "ST丁"}, {"reson1", "锂电"}};
         QJsonObject lower{{"code", "600005"}, {"name", "st戊"}, {"reson1", "锂电"}};
+        // Stray elements (no object, no code) are no stocks.
         api->setRoute(QStringLiteral("api/limituplist=2024-01-05"), 200,
-                      jsonBytes(QJsonArray{a, b, c, st, lower}));
+                      jsonBytes(QJsonArray{a, b, 7, c, st, QJsonObject{{"name", "无代码"}}, lower}));
 
         Monitor m;
         QVERIFY(m.fetchLimitupList(QStringLiteral("2024-01-05")));
@@ -197,8 +198,15 @@ private slots:
         QCOMPARE(codesOf(apiLimitupRows), QStringList{"600999"});
         QCOMPARE(limitupDaySummary.date, QStringLiteral("2024-01-04"));
 
-        // JSON but no array: an empty day.
-        api->setRoute(QStringLiteral("api/limituplist=2024-01-05"), 200, "{}");
+        // JSON but no list (the server's error object): no day without
+        // limit-ups, or the day would be stored empty for good.
+        api->setRoute(QStringLiteral("api/limituplist=2024-01-05"), 200, R"({"error":"busy"})");
+        QVERIFY(!m.fetchLimitupList(QStringLiteral("2024-01-05")));
+        QCOMPARE(codesOf(apiLimitupRows), QStringList{"600999"});
+        QCOMPARE(limitupDaySummary.date, QStringLiteral("2024-01-04"));
+
+        // An empty list is a day without limit-ups.
+        api->setRoute(QStringLiteral("api/limituplist=2024-01-05"), 200, "[]");
         QVERIFY(m.fetchLimitupList(QStringLiteral("2024-01-05")));
         QVERIFY(apiLimitupRows.empty());
     }
@@ -218,6 +226,8 @@ private slots:
             row("600016.SH", "庚", "其他", at(9, 55)),
             row("600017.SH", "辛", "其他", at(9, 36)),
             row("600012.SH", "壬", "银行", at(9, 45), "2天2板"),
+            7,                                          // stray elements: no stocks
+            QJsonObject{{"name", "无代码"}, {"reson", "其他"}},
         };
         QJsonObject figures = reply.at(1).toObject();
         figures.insert(QStringLiteral("price"), 12.34);
@@ -288,15 +298,20 @@ private slots:
         QCOMPARE(limitupDaySummary.total, 7);
     }
 
+    // An empty list empties today's list; an error object leaves the one
+    // shown as it was.
     void emptyTodayList_data()
     {
         QTest::addColumn<QByteArray>("reply");
-        QTest::newRow("empty array") << QByteArray("[]");
-        QTest::newRow("object") << QByteArray(R"({"rows":[1]})");
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("empty array") << QByteArray("[]") << true;
+        QTest::newRow("object") << QByteArray(R"({"rows":[1]})") << false;
+        QTest::newRow("error object") << QByteArray(R"({"error":"busy"})") << false;
     }
     void emptyTodayList()
     {
         QFETCH(QByteArray, reply);
+        QFETCH(bool, emptied);
         LimitupRow old;
         old.code = QStringLiteral("600001");
         todayLimitupRows = {old};
@@ -304,7 +319,7 @@ private slots:
         Monitor m;
         QSignalSpy done(&m, &Monitor::getTableDataFinished);
         QVERIFY(!m.parseLimitupReply(QJsonDocument::fromJson(reply)));
-        QVERIFY(todayLimitupRows.empty());
+        QCOMPARE(todayLimitupRows.empty(), emptied);
         QCOMPARE(limitupDaySummary.hot1, QStringLiteral("锂电"));
         QVERIFY(done.isEmpty());
     }
@@ -361,6 +376,30 @@ private slots:
         QCOMPARE(b.nvt2arrs, QStringLiteral("汽车"));
         QCOMPARE(b.description, QStringLiteral("旧描述"));
         QCOMPARE(stockMap.at(QStringLiteral("600003")).nvt1arrs, QStringLiteral("旧"));
+    }
+
+    // A reply that is no list fails the request, and the caller hears of it.
+    void replyThatIsNoListFails_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("today's list") << int(webKindTodayLimitups) << "api/limitup";
+        QTest::newRow("the shown day's reasons") << int(webKindDayLimitups) << "api/limituplist=2024-01-05";
+    }
+    void replyThatIsNoListFails()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, path);
+        currentDataDate = QStringLiteral("2024-01-05");
+        Monitor m;
+        QSignalSpy failed(&m, &Monitor::requestFailed);
+        api->setRoute(path, 200, R"({"error":"busy"})");
+        m.getdatas(kind);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toInt(), kind);
+        api->setRoute(path, 200, "[]");
+        m.getdatas(kind);
+        QCOMPARE(failed.size(), 1);
     }
 };
 KELVANE_TEST(MonitorLimitupTest)

@@ -151,9 +151,9 @@ private slots:
         QCOMPARE(marketServerHost.value(), QStringLiteral("unset"));
         QCOMPARE(popupEnabled, true);
 
-        // An array reply reads as an empty object.
-        QVERIFY(m.parseModelList(QJsonDocument(QJsonArray{1, 2})));
-        QVERIFY(modelList.empty());
+        // An array reply lists no models: the list stays.
+        QVERIFY(!m.parseModelList(QJsonDocument(QJsonArray{1, 2})));
+        QCOMPARE(int(modelList.size()), 1);
     }
 };
 KELVANE_TEST(MonitorModelListTest)

@@ -432,6 +432,38 @@ private slots:
         Clock::pin(QDateTime());
     }
 
+    // A position is the stock of its exchange: 上证指数's answer (SH000001)
+    // leaves a position in 平安银行 (000001) alone, 平安银行's own feeds it.
+    void minuteAnswerFeedsOnlyItsOwnStocksPosition_data()
+    {
+        QTest::addColumn<QString>("answerCode");
+        QTest::addColumn<QString>("positionCode");
+        QTest::addColumn<bool>("fed");
+        QTest::newRow("index of the same digits") << "SH000001" << "000001" << false;
+        QTest::newRow("the stock itself") << "SZ000001" << "000001" << true;
+        QTest::newRow("科创50 and 国城矿业") << "SH000688" << "000688" << false;
+        QTest::newRow("a Shanghai stock") << "SH600001" << "600001" << true;
+    }
+    void minuteAnswerFeedsOnlyItsOwnStocksPosition()
+    {
+        QFETCH(QString, answerCode);
+        QFETCH(QString, positionCode);
+        QFETCH(bool, fed);
+        Clock::pin(QDateTime(QDate(2024, 3, 8), QTime(9, 32)));
+        marketMinutes = 2;
+        {
+            QMutexLocker lock(&positionRecordsMutex);
+            PositionRecord p;
+            p.code = positionCode;
+            positionRecords = {p};
+        }
+        parse(barAnswer(QStringLiteral("1分钟线"), answerCode,
+                        {{epoch(2024, 3, 8, 9, 32), 3000, 3010, 2990, 3005, 1, 1}}));
+        Clock::pin(QDateTime());
+        QMutexLocker lock(&positionRecordsMutex);
+        QCOMPARE(positionRecords.at(0).bars.size(), size_t(fed ? 1 : 0));
+    }
+
     // A position holds bars of the market's day only: in Monday's auction
     // (the trading minute still 999) an answer that ends on Friday gives it
     // none; one that reaches Monday gives it Monday's last bar.

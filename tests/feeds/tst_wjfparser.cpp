@@ -167,6 +167,33 @@ private slots:
         QVERIFY(s.atLimitDown);
     }
 
+    // 创业板 and 科创板 are at the limit-up on the day's 20 % limit at the
+    // fen: a close of 10.03 limits at 12.04, and 12.03 (+19.94 %) is not
+    // there yet.
+    void twentyPercentBoardsAtTheFen_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<float>("price");
+        QTest::addColumn<bool>("atLimitUp");
+        QTest::newRow("30 a fen short") << "SZ300750" << 12.03f << false;
+        QTest::newRow("30 at the limit") << "SZ300750" << 12.04f << true;
+        QTest::newRow("68 a fen short") << "SH688001" << 12.03f << false;
+        QTest::newRow("68 at the limit") << "SH688001" << 12.04f << true;
+    }
+    void twentyPercentBoardsAtTheFen()
+    {
+        QFETCH(QString, code);
+        QFETCH(float, price);
+        QFETCH(bool, atLimitUp);
+        Quote q = quote(code, price, 10.03f);
+        q.limitUp = 12.04f;
+        q.limitDown = 8.02f;
+        parse(realtime({q}));
+        const Stock s = WjfTest::stockCopy(code.mid(2));
+        QCOMPARE(s.limitUpPrice, 12.04f);
+        QCOMPARE(s.atLimitUp, atLimitUp);
+    }
+
     // Each quote brings the day's previous close and the name: the day's
     // limits follow them (a name turned ST takes 5 %); a quote without a
     // previous close keeps them.
