@@ -595,7 +595,14 @@ private slots:
             QVERIFY(locker.exec(QStringLiteral("BEGIN EXCLUSIVE")));
             v->applyBars(QStringLiteral("600000"), PeriodDay, ViewFixtures::dayBars(60));
             QVERIFY(chart->drawingsToJson().isEmpty());
+            // Still locked: the line stays on the chart unsaved, and the user
+            // is told.
+            chart->loadDrawings(oneLine(20));
+            emit chart->drawingsUpdated();
+            QTRY_COMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
             QVERIFY(locker.exec(QStringLiteral("COMMIT")));
+            QCOMPARE(locker.scalar(QStringLiteral("SELECT DATA FROM DRAWINGS WHERE SYMBOL = '600000_day'")).toString(),
+                     QString::fromUtf8(QJsonDocument(oneLine(10)).toJson(QJsonDocument::Compact)));
         }
         chart->loadDrawings(oneLine(20));
         emit chart->drawingsUpdated();
@@ -603,7 +610,7 @@ private slots:
         both.append(oneLine(20).at(0));
         QCOMPARE(store.load(QStringLiteral("600000_day")), both);
         QCOMPARE(chart->drawingsToJson(), both);
-        QVERIFY(prompts.calls().isEmpty());
+        QCOMPARE(prompts.calls().size(), 1);
 
         // Control: from then on every change is saved as it stands.
         chart->loadDrawings(oneLine(30));
