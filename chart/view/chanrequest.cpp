@@ -23,6 +23,16 @@ QString serviceUrl()
     return url.toString();
 }
 
+bool isAnalysis(const QJsonObject &answer)
+{
+    static const char *const lists[] = {"bis", "segments", "bi_hubs", "segment_hubs", "hubs", "fractals"};
+    for (const char *name : lists) {
+        if (answer.value(QLatin1String(name)).isArray())
+            return true;
+    }
+    return false;
+}
+
 QString adjustTypeText(int adjustType)
 {
     if (adjustType == 1)

@@ -31,6 +31,12 @@ QString adjustTypeText(int adjustType);
 // bar with a positive time key, oldest first.
 QJsonObject buildBody(const QString &code, int periodSeconds, const KLineList &bars);
 
+// An answer is an analysis when it holds at least one of the lists the
+// overlays draw ("bis", "segments", "bi_hubs", "segment_hubs", "hubs",
+// "fractals") as a list; an error object or an empty one is not, and must
+// not take the place of a stored analysis.
+bool isAnalysis(const QJsonObject &answer);
+
 } // namespace ChanRequest
 
 // Period id to the service's frequency text ("1m" … "1Y", else "unknown").

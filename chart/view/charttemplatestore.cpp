@@ -24,6 +24,22 @@ bool validPair(const QString &viewId, const QString &templateId)
     return isValidViewId(viewId) && isValidTemplateId(templateId);
 }
 
+// Far past any index or template the program writes (a few kilobytes): a
+// larger file is refused unread rather than held in memory.
+constexpr qint64 MaxTemplateFileBytes = 4 * 1024 * 1024;
+
+// The JSON object of an open file; false when it is no object or too large.
+bool readObject(QFile &file, QJsonObject *out)
+{
+    if (file.size() > MaxTemplateFileBytes)
+        return false;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.read(MaxTemplateFileBytes + 1));
+    if (!doc.isObject())
+        return false;
+    *out = doc.object();
+    return true;
+}
+
 QString templatesKeyBase(const QString &viewId)
 {
     return QStringLiteral("Chart/Templates/") + viewId;
@@ -105,12 +121,11 @@ bool readTemplateIndex(QJsonObject *out, QString *error)
         setError(error, QStringLiteral("无法读取模板索引：") + file.errorString());
         return false;
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    if (!doc.isObject()) {
+    QJsonObject index;
+    if (!readObject(file, &index)) {
         setError(error, QStringLiteral("模板索引格式损坏"));
         return false;
     }
-    QJsonObject index = doc.object();
     if (!index.contains(QStringLiteral("version")))
         index.insert(QStringLiteral("version"), 1);
     if (!index.value(QStringLiteral("views")).isObject())
@@ -197,12 +212,10 @@ bool readTemplateFile(const QString &viewId, const QString &templateId, QJsonObj
         setError(error, QStringLiteral("无法读取模板文件：") + file.errorString());
         return false;
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    if (!doc.isObject()) {
+    if (!readObject(file, out)) {
         setError(error, QStringLiteral("模板文件格式损坏"));
         return false;
     }
-    *out = doc.object();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "crosshairinfowidget.h"
 #include "drawingstore.h"
 #include "drawobject.h"
+#include "drawobjectfactory.h"
 #include "globals.h"
 #include "graphiccache.h"
 #include "infobarwidget.h"
@@ -616,13 +617,68 @@ QString ChartView::drawingSymbol() const
 void ChartView::loadDrawingsOfShownBars()
 {
     const QString key = drawingSymbol();
-    if (!chart || key == loadedDrawingsKey)
+    if (!chart)
         return;
-    if (drawingStore)
-        chart->loadDrawings(drawingStore->load(key));
+    if (key == loadedDrawingsKey) {
+        // Drawings that could not be read are tried again with the bars, not
+        // on every one: a locked file makes each try wait.
+        if (drawingsUnread && drawingsReadClock.hasExpired(UnreadDrawingsRetryMs))
+            readUnreadDrawings();
+        return;
+    }
+    drawingsUnread = false;
+    drawingsUnreadTold = false;
+    if (drawingStore) {
+        bool ok = true;
+        showStoredDrawings(key.isEmpty() ? QJsonArray() : drawingStore->load(key, &ok));
+        drawingsUnread = !ok;
+        drawingsReadClock.start();
+    }
     loadedDrawingsKey = key;
     loadedDrawingsCode = storeCode();
     loadedDrawingsPeriodId = m_periodId;
+}
+
+bool ChartView::readUnreadDrawings()
+{
+    if (!drawingsUnread)
+        return true;
+    if (!drawingStore || !chart || loadedDrawingsKey.isEmpty())
+        return false;
+    bool ok = false;
+    QJsonArray drawings = drawingStore->load(loadedDrawingsKey, &ok);
+    drawingsReadClock.start();
+    if (!ok)
+        return false;
+    drawingsUnread = false;
+    // What was drawn while the file could not be read joins what it holds.
+    const QJsonArray drawnMeanwhile = chart->drawingsToJson();
+    for (const QJsonValue &drawing : drawnMeanwhile)
+        drawings.append(drawing);
+    showStoredDrawings(drawings);
+    if (!drawnMeanwhile.isEmpty())
+        drawingStore->save(loadedDrawingsKey, drawingsToSave());
+    return true;
+}
+
+void ChartView::showStoredDrawings(const QJsonArray &stored)
+{
+    QJsonArray shown;
+    unshownDrawings = QJsonArray();
+    for (const QJsonValue &drawing : stored) {
+        const bool known = drawing.isObject()
+                           && createDrawObject(drawing.toObject().value(QLatin1String("type")).toString()) != nullptr;
+        (known ? shown : unshownDrawings).append(drawing);
+    }
+    chart->loadDrawings(shown);
+}
+
+QJsonArray ChartView::drawingsToSave() const
+{
+    QJsonArray drawings = chart ? chart->drawingsToJson() : QJsonArray();
+    for (const QJsonValue &drawing : unshownDrawings)
+        drawings.append(drawing);
+    return drawings;
 }
 
 void ChartView::onDrawingsUpdated()
@@ -631,7 +687,17 @@ void ChartView::onDrawingsUpdated()
     // yet the view's code or period while their bars are on the way.
     if (!drawingStore || loadedDrawingsKey.isEmpty() || !chart)
         return;
-    drawingStore->save(loadedDrawingsKey, chart->drawingsToJson());
+    if (drawingsUnread) {
+        // Saving now would put the new lines in place of the stored ones.
+        if (readUnreadDrawings() || drawingsUnreadTold)
+            return;
+        drawingsUnreadTold = true;
+        QTimer::singleShot(0, this, [this] {
+            Prompts::instance().warning(this, tr("提示"), QStringLiteral("无法读取已保存的画线，新画的线暂不保存。"));
+        });
+        return;
+    }
+    drawingStore->save(loadedDrawingsKey, drawingsToSave());
 }
 
 void ChartView::showInfoForNoCrosshair()

@@ -9,7 +9,9 @@
 #include "xdxrevent.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
@@ -347,6 +349,14 @@ private:
     // With the bars of the view's stock and period on the chart: their
     // drawings, when the key changed.
     void loadDrawingsOfShownBars();
+    // Reads the drawings of the shown key again when they could not be read;
+    // lines drawn meanwhile are added to them and saved. False while the
+    // file still cannot be read.
+    bool readUnreadDrawings();
+    // Puts the stored drawings on the chart; those it cannot show (not an
+    // object, a kind it does not know) are kept aside and saved with the rest.
+    void showStoredDrawings(const QJsonArray &stored);
+    QJsonArray drawingsToSave() const;
 
     // Bar intake (chartview_intake.cpp).
     void rebuildTradeMarkers();
@@ -586,6 +596,13 @@ private:
     QString loadedDrawingsKey;
     QString loadedDrawingsCode;
     int loadedDrawingsPeriodId = -1;
+    // The stored drawings of that key could not be read: nothing is saved
+    // over them until they are (told once per key).
+    QJsonArray unshownDrawings;
+    bool drawingsUnread = false;
+    bool drawingsUnreadTold = false;
+    QElapsedTimer drawingsReadClock;
+    static constexpr qint64 UnreadDrawingsRetryMs = 10000;
 
     // Latest-daily summary last emitted.
     QString latestDailyDate;
@@ -599,3 +616,6 @@ private:
 // page owns it; a view removes itself (and every dead entry) when destroyed.
 // Passes over it skip entries whose view is gone. GUI thread only.
 extern QVector<QPointer<ChartView>> chartViewRegistry;
+
+// A template's indicator record the indicator store refused.
+inline const QString TemplateRecordFailedText = QStringLiteral("无法保存模板的指标配置");

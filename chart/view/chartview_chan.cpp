@@ -188,7 +188,7 @@ void ChartView::onChanAnalysisReply(QNetworkReply *reply, QNetworkAccessManager 
         showChanMessage(QStringLiteral("缠论分析请求失败：") + errorText);
         return;
     }
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject() || !ChanRequest::isAnalysis(doc.object())) {
         showChanMessage(QStringLiteral("缠论分析返回内容无效。"));
         return;
     }
@@ -196,9 +196,7 @@ void ChartView::onChanAnalysisReply(QNetworkReply *reply, QNetworkAccessManager 
 
     if (graphicCache) {
         // The earlier analysis of the group goes only now that a new one is
-        // here to replace it.
-        graphicCache->removeGroup(ChanRequest::Category, state.code, state.periodId, state.adjustType,
-                                  ChanRequest::SourceId);
+        // here to replace it, and only once the new one is stored.
         GraphicCacheEntry entry;
         entry.cacheKey = chanCacheKey(state.code, state.periodId, state.adjustType, state.windowHash);
         entry.category = ChanRequest::Category;
@@ -213,7 +211,7 @@ void ChartView::onChanAnalysisReply(QNetworkReply *reply, QNetworkAccessManager 
         QJsonObject render = chanTheoryFlagsToJson(chanFlags);
         render.insert(QStringLiteral("style"), chanTheoryStyleToJson(chanStyle));
         entry.renderMeta = render;
-        graphicCache->upsert(entry);
+        graphicCache->replaceGroup(entry);
     }
     // Drawn only over what it was asked for.
     if (indicatorController && state.code == storeCode() && state.periodId == m_periodId &&

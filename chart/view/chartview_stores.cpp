@@ -16,10 +16,11 @@ void ChartView::clearDrawings()
         return;
     chart->setDrawTool(DrawNone);
     chart->loadDrawings(QJsonArray());
+    unshownDrawings = QJsonArray();
     // What the chart shows goes: the stock and period its drawings were
     // loaded for, which a new code or period does not change before its bars.
-    if (drawingStore && !loadedDrawingsKey.isEmpty())
-        drawingStore->save(loadedDrawingsKey, QJsonArray());
+    if (drawingStore && !loadedDrawingsKey.isEmpty() && drawingStore->save(loadedDrawingsKey, QJsonArray()))
+        drawingsUnread = false;
     // The Chan analyses are drawn from the same stock and period: they go
     // for all three adjust types.
     if (graphicCache && !loadedDrawingsKey.isEmpty() && !loadedDrawingsCode.trimmed().isEmpty()) {

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCursor>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QMenu>
@@ -87,7 +88,8 @@ void ChartView::rebuildTemplateBar()
         button->deleteLater();
     }
 
-    const QVector<ChartTemplateMeta> metas = listTemplates(m_viewId, nullptr);
+    QString indexError;
+    const QVector<ChartTemplateMeta> metas = listTemplates(m_viewId, &indexError);
     for (const ChartTemplateMeta &meta : metas) {
         auto *button = new QToolButton(templateButtonHost);
         button->setAutoRaise(true);
@@ -105,8 +107,9 @@ void ChartView::rebuildTemplateBar()
     templateButtonHost->setVisible(!metas.isEmpty());
     applyTemplateBarTheme();
 
-    // The default template: applied when listed; forgotten when its file is
-    // gone; a file the index does not list is left alone.
+    // The default template: applied when listed, and when the index cannot
+    // be read (that lists nothing, it does not unlist); forgotten when its
+    // file is gone; a file the index does not list is left alone.
     const QString defaultKey = defaultTemplateIdKey(m_viewId);
     if (!chartSettings || defaultKey.isEmpty())
         return;
@@ -115,12 +118,12 @@ void ChartView::rebuildTemplateBar()
         return;
     const bool listed =
         std::any_of(metas.begin(), metas.end(), [&](const ChartTemplateMeta &m) { return m.templateId == defaultId; });
-    if (listed) {
+    if (listed || !indexError.isEmpty()) {
         applyTemplate(defaultId, false);
         return;
     }
-    QJsonObject file;
-    if (!readTemplateFile(m_viewId, defaultId, &file, nullptr))
+    // A file that is there but cannot be read now is not gone.
+    if (!QFileInfo::exists(templateFilePath(m_viewId, defaultId)))
         chartSettings->setValue(defaultKey, QString());
 }
 
@@ -149,7 +152,8 @@ void ChartView::createTemplate()
         return;
     }
 
-    const QVector<ChartTemplateMeta> metas = listTemplates(m_viewId, nullptr);
+    QString indexError;
+    const QVector<ChartTemplateMeta> metas = listTemplates(m_viewId, &indexError);
     const auto same =
         std::find_if(metas.begin(), metas.end(), [&](const ChartTemplateMeta &m) { return m.name == name; });
     const QDateTime now = Clock::now().toUTC();
@@ -185,7 +189,12 @@ void ChartView::createTemplate()
         IndicatorViewConfig cfg = indicatorConfigFromJson(state.value(QStringLiteral("indicatorView")).toObject());
         cfg.viewId = templateConfigId(templateId);
         cfg.subCount = std::clamp(cfg.subCount, 0, 4);
-        ChartIndicatorController::saveConfig(cfg);
+        // The record wins over the file: unless it takes the new state the
+        // overwrite changes nothing the user sees.
+        if (!ChartIndicatorController::saveConfig(cfg)) {
+            prompts.warning(this, title, TemplateRecordFailedText);
+            return;
+        }
         const QJsonObject splitters = state.value(QStringLiteral("splitters")).toObject();
         const QString mainKey = templateMainSplitterSizesKey(m_viewId, templateId);
         const QString subKey = templateSubSplitterSizesKey(m_viewId, templateId);
@@ -198,6 +207,9 @@ void ChartView::createTemplate()
     chartSettings->setValue(defaultTemplateIdKey(m_viewId), templateId);
     // The new default is listed now, so the rebuild applies it.
     rebuildTemplateBar();
+    // A template whose apply failed (and said so) is not shown as applied.
+    if (currentTemplate != templateId)
+        return;
     const QList<QAbstractButton *> buttons =
         templateButtonGroup ? templateButtonGroup->buttons() : QList<QAbstractButton *>();
     for (QAbstractButton *button : buttons) {
@@ -213,7 +225,8 @@ void ChartView::renameTemplate(const QString &templateId)
     Prompts &prompts = Prompts::instance();
     const QString title = QStringLiteral("重新命名失败");
 
-    const QVector<ChartTemplateMeta> metas = listTemplates(m_viewId, nullptr);
+    QString indexError;
+    const QVector<ChartTemplateMeta> metas = listTemplates(m_viewId, &indexError);
     const auto it = std::find_if(metas.begin(), metas.end(),
                                  [&](const ChartTemplateMeta &m) { return m.templateId == templateId; });
     if (it == metas.end()) {

@@ -154,30 +154,38 @@ bool ChartView::applyTemplate(const QString &templateId, bool persistAsDefault)
         saveSplitterSizes();
     }
 
+    const QString configId = templateConfigId(templateId);
     QJsonObject file;
     QString error;
-    if (!readTemplateFile(m_viewId, templateId, &file, &error)) {
+    QJsonObject state;
+    if (readTemplateFile(m_viewId, templateId, &file, &error)) {
+        state = file.value(QStringLiteral("state")).toObject();
+        if (state.isEmpty())
+            return false;
+    } else if (!isValidTemplateId(templateId) || !hasIndicatorConfig(configId)) {
         Prompts::instance().warning(this, QStringLiteral("模板加载失败"),
                                     error.isEmpty() ? QStringLiteral("模板损坏或不存在，已回退默认状态") : error);
         return false;
     }
-    const QJsonObject state = file.value(QStringLiteral("state")).toObject();
-    if (state.isEmpty())
-        return false;
+    // Without its file a template applied before still has what the user
+    // set up under it: its indicator record and its sizes in the settings.
     const QJsonObject splitters = state.value(QStringLiteral("splitters")).toObject();
 
-    currentTemplate = templateId;
-    const QString configId = templateConfigId(templateId);
-    indicatorController->setViewId(configId);
-
     // The file's indicators seed the template's own record once; after that
-    // the record (with the user's later changes) wins.
+    // the record (with the user's later changes) wins. A seed the store
+    // refuses changes nothing: the view would show no template's indicators.
     if (!hasIndicatorConfig(configId)) {
         IndicatorViewConfig cfg = configFromState(state);
         cfg.viewId = configId;
         cfg.subCount = std::clamp(cfg.subCount, 0, 4);
-        ChartIndicatorController::saveConfig(cfg);
+        if (!ChartIndicatorController::saveConfig(cfg)) {
+            Prompts::instance().warning(this, QStringLiteral("模板加载失败"), TemplateRecordFailedText);
+            return false;
+        }
     }
+
+    currentTemplate = templateId;
+    indicatorController->setViewId(configId);
 
     // The reload makes the panes match the count before any size is set.
     indicatorController->reloadConfig();

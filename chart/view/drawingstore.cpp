@@ -130,8 +130,10 @@ bool DrawingStore::open()
     return openDrawings(connection).isOpen();
 }
 
-QJsonArray DrawingStore::load(const QString &symbol)
+QJsonArray DrawingStore::load(const QString &symbol, bool *ok)
 {
+    if (ok)
+        *ok = false;
     if (symbol.isEmpty())
         return QJsonArray();
     QSqlDatabase db = openDrawings(connection);
@@ -139,7 +141,11 @@ QJsonArray DrawingStore::load(const QString &symbol)
         return QJsonArray();
     QString text;
     bool found = false;
-    if (!readText(db, symbol, &text, &found) || !found)
+    if (!readText(db, symbol, &text, &found))
+        return QJsonArray();
+    if (ok)
+        *ok = true;
+    if (!found)
         return QJsonArray();
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     return doc.isArray() ? doc.array() : QJsonArray();

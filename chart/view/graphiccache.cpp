@@ -167,53 +167,79 @@ bool GraphicCache::findLatest(const QString &category, const QString &symbol, in
     return readRow(q, out);
 }
 
+namespace {
+
+bool deleteGroup(QSqlDatabase &db, const QString &category, const QString &symbol, int periodId, int adjustType,
+                 const QString &sourceId)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("DELETE FROM GRAPHIC_CACHE ") + QLatin1String(GroupFilter)))
+        return false;
+    bindGroup(q, category, symbol, periodId, adjustType, sourceId);
+    return q.exec();
+}
+
+bool writeRow(QSqlDatabase &db, const GraphicCacheEntry &entry)
+{
+    const qint64 now = nowSeconds();
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral(
+            "REPLACE INTO GRAPHIC_CACHE (CACHE_KEY, CATEGORY, SYMBOL, PERIOD_ID, ADJUST_TYPE, SOURCE_ID, DATA_VERSION, "
+            "WINDOW_HASH, REQUEST_META, PAYLOAD, RENDER_META, CREATED_AT, UPDATED_AT, EXPIRES_AT) VALUES (:cache_key, "
+            ":category, :symbol, :period_id, :adjust_type, :source_id, :data_version, :window_hash, :request_meta, "
+            ":payload, :render_meta, :created_at, :updated_at, :expires_at)")))
+        return false;
+    q.bindValue(QStringLiteral(":cache_key"), entry.cacheKey);
+    bindGroup(q, entry.category, entry.symbol, entry.periodId, entry.adjustType, entry.sourceId);
+    q.bindValue(QStringLiteral(":data_version"), entry.dataVersion);
+    q.bindValue(QStringLiteral(":window_hash"), entry.windowHash);
+    q.bindValue(QStringLiteral(":request_meta"), compactText(entry.requestMeta));
+    q.bindValue(QStringLiteral(":payload"), compactText(entry.payload));
+    q.bindValue(QStringLiteral(":render_meta"), compactText(entry.renderMeta));
+    q.bindValue(QStringLiteral(":created_at"), entry.createdAt > 0 ? entry.createdAt : now);
+    q.bindValue(QStringLiteral(":updated_at"), entry.updatedAt > 0 ? entry.updatedAt : now);
+    q.bindValue(QStringLiteral(":expires_at"), entry.expiresAt);
+    return q.exec();
+}
+
+// Runs write in one transaction on the open cache: all or nothing.
+template<typename Write>
+bool inTransaction(const QString &connection, Write write)
+{
+    QSqlDatabase db = openCache(connection);
+    if (!db.isOpen() || !db.transaction())
+        return false;
+    if (write(db) && db.commit())
+        return true;
+    db.rollback();
+    return false;
+}
+
+} // namespace
+
 void GraphicCache::removeGroup(const QString &category, const QString &symbol, int periodId, int adjustType,
                                const QString &sourceId)
 {
     if (category.isEmpty() || symbol.isEmpty() || sourceId.isEmpty())
         return;
     QSqlDatabase db = openCache(connection);
-    if (!db.isOpen())
-        return;
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("DELETE FROM GRAPHIC_CACHE ") + QLatin1String(GroupFilter)))
-        return;
-    bindGroup(q, category, symbol, periodId, adjustType, sourceId);
-    q.exec();
+    if (db.isOpen())
+        deleteGroup(db, category, symbol, periodId, adjustType, sourceId);
 }
 
 bool GraphicCache::upsert(const GraphicCacheEntry &entry)
 {
     if (entry.cacheKey.isEmpty())
         return false;
-    QSqlDatabase db = openCache(connection);
-    if (!db.isOpen())
+    return inTransaction(connection, [&entry](QSqlDatabase &db) { return writeRow(db, entry); });
+}
+
+bool GraphicCache::replaceGroup(const GraphicCacheEntry &entry)
+{
+    if (entry.cacheKey.isEmpty() || entry.category.isEmpty() || entry.symbol.isEmpty() || entry.sourceId.isEmpty())
         return false;
-    const qint64 now = nowSeconds();
-    if (!db.transaction())
-        return false;
-    QSqlQuery q(db);
-    bool ok = q.prepare(QStringLiteral(
-        "REPLACE INTO GRAPHIC_CACHE (CACHE_KEY, CATEGORY, SYMBOL, PERIOD_ID, ADJUST_TYPE, SOURCE_ID, DATA_VERSION, "
-        "WINDOW_HASH, REQUEST_META, PAYLOAD, RENDER_META, CREATED_AT, UPDATED_AT, EXPIRES_AT) VALUES (:cache_key, "
-        ":category, :symbol, :period_id, :adjust_type, :source_id, :data_version, :window_hash, :request_meta, "
-        ":payload, :render_meta, :created_at, :updated_at, :expires_at)"));
-    if (ok) {
-        q.bindValue(QStringLiteral(":cache_key"), entry.cacheKey);
-        bindGroup(q, entry.category, entry.symbol, entry.periodId, entry.adjustType, entry.sourceId);
-        q.bindValue(QStringLiteral(":data_version"), entry.dataVersion);
-        q.bindValue(QStringLiteral(":window_hash"), entry.windowHash);
-        q.bindValue(QStringLiteral(":request_meta"), compactText(entry.requestMeta));
-        q.bindValue(QStringLiteral(":payload"), compactText(entry.payload));
-        q.bindValue(QStringLiteral(":render_meta"), compactText(entry.renderMeta));
-        q.bindValue(QStringLiteral(":created_at"), entry.createdAt > 0 ? entry.createdAt : now);
-        q.bindValue(QStringLiteral(":updated_at"), entry.updatedAt > 0 ? entry.updatedAt : now);
-        q.bindValue(QStringLiteral(":expires_at"), entry.expiresAt);
-        ok = q.exec();
-    }
-    q.finish();
-    if (ok && db.commit())
-        return true;
-    db.rollback();
-    return false;
+    return inTransaction(connection, [&entry](QSqlDatabase &db) {
+        return deleteGroup(db, entry.category, entry.symbol, entry.periodId, entry.adjustType, entry.sourceId) &&
+               writeRow(db, entry);
+    });
 }

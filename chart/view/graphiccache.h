@@ -63,6 +63,9 @@ public:
     // of 0 or less stands for now (creation and update). False when the key
     // is empty or the write failed; a failed write leaves the old row.
     bool upsert(const GraphicCacheEntry &entry);
+    // The rows of the entry's group replaced by the entry, in one
+    // transaction: on a failed write the group keeps its rows.
+    bool replaceGroup(const GraphicCacheEntry &entry);
 
     QString connectionName() const { return connection; }
 

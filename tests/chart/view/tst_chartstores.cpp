@@ -13,6 +13,7 @@
 #include "hlineobj.h"
 #include "kchartwidget.h"
 #include "marketdatacenter.h"
+#include "scriptedprompts.h"
 
 #include <QDir>
 #include <QFile>
@@ -575,6 +576,78 @@ private slots:
         DrawingStore again(QStringLiteral("ds_earlier_again"));
         QCOMPARE(again.load(QStringLiteral("999999_year")), oneLine(9));
         QVERIFY(again.load(QStringLiteral("SH999999_year")).isEmpty());
+    }
+
+    // A file another program holds locked cannot be read: what it stores is
+    // unknown, not empty. Lines drawn meanwhile are not saved in place of
+    // the stored ones; once the file reads again both are kept.
+    void drawingsThatCouldNotBeReadAreNotWrittenOver()
+    {
+        ScriptedPrompts prompts;
+        DrawingStore store(QStringLiteral("ds_locked"));
+        QVERIFY(store.save(QStringLiteral("600000_day"), oneLine(10)));
+        HostedView h(QStringLiteral("draw_locked"));
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        v->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        {
+            RawDb locker(QStringLiteral("drawings.db"));
+            QVERIFY(locker.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            v->applyBars(QStringLiteral("600000"), PeriodDay, ViewFixtures::dayBars(60));
+            QVERIFY(chart->drawingsToJson().isEmpty());
+            // Still locked: the line stays on the chart unsaved, and the user
+            // is told.
+            chart->loadDrawings(oneLine(20));
+            emit chart->drawingsUpdated();
+            QTRY_COMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
+            QVERIFY(locker.exec(QStringLiteral("COMMIT")));
+            QCOMPARE(locker.scalar(QStringLiteral("SELECT DATA FROM DRAWINGS WHERE SYMBOL = '600000_day'")).toString(),
+                     QString::fromUtf8(QJsonDocument(oneLine(10)).toJson(QJsonDocument::Compact)));
+        }
+        chart->loadDrawings(oneLine(20));
+        emit chart->drawingsUpdated();
+        QJsonArray both = oneLine(10);
+        both.append(oneLine(20).at(0));
+        QCOMPARE(store.load(QStringLiteral("600000_day")), both);
+        QCOMPARE(chart->drawingsToJson(), both);
+        QCOMPARE(prompts.calls().size(), 1);
+
+        // Control: from then on every change is saved as it stands.
+        chart->loadDrawings(oneLine(30));
+        emit chart->drawingsUpdated();
+        QCOMPARE(store.load(QStringLiteral("600000_day")), oneLine(30));
+    }
+
+    // Stored elements the chart cannot show (a kind it does not know, no
+    // object at all) stay stored when the user draws; clearing wipes them
+    // with the rest.
+    void drawingsTheChartCannotShowAreKept()
+    {
+        DrawingStore store(QStringLiteral("ds_unknown"));
+        const QJsonObject unknown{{QStringLiteral("type"), QStringLiteral("fibfan")}, {QStringLiteral("x"), 1}};
+        QJsonArray stored = oneLine(10);
+        stored.append(unknown);
+        stored.append(7);
+        QVERIFY(store.save(QStringLiteral("600000_day"), stored));
+        HostedView h(QStringLiteral("draw_unknown"));
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        v->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        v->applyBars(QStringLiteral("600000"), PeriodDay, ViewFixtures::dayBars(60));
+        QCOMPARE(chart->drawingsToJson(), oneLine(10));
+
+        chart->loadDrawings(oneLine(20));
+        emit chart->drawingsUpdated();
+        QJsonArray expected = oneLine(20);
+        expected.append(unknown);
+        expected.append(7);
+        QCOMPARE(store.load(QStringLiteral("600000_day")), expected);
+
+        v->clearDrawings();
+        QVERIFY(store.load(QStringLiteral("600000_day")).isEmpty());
+        chart->loadDrawings(oneLine(30));
+        emit chart->drawingsUpdated();
+        QCOMPARE(store.load(QStringLiteral("600000_day")), oneLine(30));
     }
 
     void aViewWithoutACodeNeitherSavesNorTouchesTheFiles()

@@ -718,15 +718,54 @@ private slots:
         QVERIFY(near(next.view->mainSplitterWidget()->sizes(), shownSizes));
     }
 
+    // What the user set up under the default template is kept in its own
+    // records: it comes back at the next start when the template's file is
+    // gone or the index cannot be read, and the default is not forgotten.
+    void theDefaultTemplatesRecordsComeBackWithoutItsFiles_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("file deleted") << "file";
+        QTest::newRow("index damaged") << "index";
+        QTest::newRow("both intact (control)") << "";
+    }
+    void theDefaultTemplatesRecordsComeBackWithoutItsFiles()
+    {
+        QFETCH(QString, damage);
+        const QString viewId = QStringLiteral("lost_view");
+        {
+            HostedView h(viewId);
+            putTemplate(viewId, IdA, QStringLiteral("A"), state(config(IndicatorType::Ma, {QStringLiteral("vol")})));
+            QVERIFY(h.view->applyTemplate(IdA, true));
+            h.view->indicatorControllerObject()->config().main = config(QStringLiteral("boll"), {}).main;
+            QVERIFY(h.view->indicatorControllerObject()->saveCurrentConfig());
+        }
+        if (damage == QLatin1String("file")) {
+            QVERIFY(QFile::remove(templateFilePath(viewId, IdA)));
+        } else if (damage == QLatin1String("index")) {
+            QFile index(templateIndexPath());
+            QVERIFY(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            index.write("{\"views\": {\"lost_view\": [");
+        }
+        ScriptedPrompts prompts;
+        HostedView next(viewId);
+        QCOMPARE(next.view->currentTemplateId(), IdA);
+        QCOMPARE(mainType(next.view), QStringLiteral("boll"));
+        QVERIFY(messages(prompts).isEmpty());
+        QCOMPARE(defaultId(viewId), IdA);
+    }
+
     void theDefaultRule_data()
     {
         QTest::addColumn<bool>("listed");
         QTest::addColumn<bool>("fileExists");
         QTest::addColumn<bool>("applied");
         QTest::addColumn<bool>("keyKept");
-        QTest::newRow("listed: applied") << true << true << true << true;
-        QTest::newRow("file but unlisted: left alone") << false << true << false << true;
-        QTest::newRow("neither: forgotten") << false << false << false << false;
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("listed: applied") << true << true << true << true << false;
+        QTest::newRow("file but unlisted: left alone") << false << true << false << true << false;
+        QTest::newRow("neither: forgotten") << false << false << false << false << false;
+        // A file that is there but cannot be read now is not gone.
+        QTest::newRow("unreadable file, unlisted: kept") << false << true << false << true << true;
     }
 
     void theDefaultRule()
@@ -735,6 +774,7 @@ private slots:
         QFETCH(bool, fileExists);
         QFETCH(bool, applied);
         QFETCH(bool, keyKept);
+        QFETCH(bool, damaged);
         const QString viewId = QStringLiteral("def_view");
         if (listed)
             putTemplate(viewId, IdA, QStringLiteral("A"),
@@ -742,6 +782,11 @@ private slots:
         else if (fileExists)
             QVERIFY(writeTemplateFile(viewId, IdA, QStringLiteral("A"),
                                       state(config(QStringLiteral("boll"), {QStringLiteral("vol")})), T1, T1, nullptr));
+        if (damaged) {
+            QFile file(templateFilePath(viewId, IdA));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("{\"state\": ");
+        }
         chartSettings->setValue(defaultTemplateIdKey(viewId), IdA);
         HostedView h(viewId);
         QCOMPARE(h.view->currentTemplateId(), applied ? IdA : QString());
@@ -842,6 +887,42 @@ private slots:
         QCOMPARE(messages(prompts), QStringList{QStringLiteral("新建失败|模板索引格式损坏")});
         QVERIFY(defaultId(QStringLiteral("fail_view")).isEmpty());
         QVERIFY(v->templateButtonGroupObject()->buttons().isEmpty());
+    }
+
+    // A template's indicator record wins over its file: when the store
+    // refuses it, the view says so and keeps what it shows, for a new
+    // template (its first apply) and for an overwrite alike.
+    void aRefusedIndicatorRecordIsShown()
+    {
+        HostedView h(QStringLiteral("rec_view"));
+        ChartView *v = h.view;
+        ChartIndicatorController *ctl = v->indicatorControllerObject();
+        ScriptedPrompts prompts;
+        ctl->config().main = config(QStringLiteral("ma"), {}).main;
+        prompts.queueText(QStringLiteral("A"));
+        v->createTemplate();
+        const QString idA = v->currentTemplateId();
+        QVERIFY(!idA.isEmpty());
+        QVERIFY(messages(prompts).isEmpty());
+
+        RawDb raw(QStringLiteral("indicators.db"));
+        QVERIFY(raw.exec(QStringLiteral("CREATE TRIGGER no_insert BEFORE INSERT ON INDICATOR_CFG "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        ctl->config().main = config(QStringLiteral("boll"), {}).main;
+        prompts.queueText(QStringLiteral("A"));
+        prompts.queueConfirm(true);
+        v->createTemplate();
+        ctl->config().main = config(QStringLiteral("wave_line"), {}).main;
+        prompts.queueText(QStringLiteral("B"));
+        v->createTemplate();
+        QVERIFY(raw.exec(QStringLiteral("DROP TRIGGER no_insert")));
+        const QString failed = QStringLiteral("新建失败|无法保存模板的指标配置");
+        QCOMPARE(messages(prompts), (QStringList{failed, QStringLiteral("模板加载失败|无法保存模板的指标配置")}));
+        QCOMPARE(v->currentTemplateId(), idA);
+        QCOMPARE(mainType(v), QStringLiteral("wave_line"));
+        QCOMPARE(ctl->viewId(), v->templateConfigId(idA));
+        QVERIFY(!v->templateButtonGroupObject()->checkedButton() ||
+                v->templateButtonGroupObject()->checkedButton()->property("templateId").toString() == idA);
     }
 };
 KELVANE_TEST(TemplateBarTest)

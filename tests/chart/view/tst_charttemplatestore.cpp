@@ -292,6 +292,30 @@ private slots:
         QVERIFY(error.isEmpty());
     }
 
+    // Someone's index or template far past anything the program writes is
+    // refused with the damage text instead of being read into memory; so is
+    // one nested past any real depth. A large but real-sized file reads.
+    void filesPastAnyRealSizeOrDepthAreRefused()
+    {
+        const QString v = QStringLiteral("nav_main");
+        const QByteArray padded = "{\"views\":{}}" + QByteArray(5 * 1024 * 1024, ' ');
+        const QByteArray nested = QByteArray(5000, '[') + QByteArray(5000, ']');
+        QJsonObject out;
+        QString error;
+        const QByteArray deep = "{\"views\":{\"nav_main\":" + nested + "}}";
+        for (const QByteArray &bytes : {padded, deep}) {
+            QVERIFY(writeRaw(templateIndexPath(), bytes));
+            QVERIFY(!readTemplateIndex(&out, &error));
+            QCOMPARE(error, QStringLiteral("模板索引格式损坏"));
+            QVERIFY(writeRaw(templateFilePath(v, IdA), bytes));
+            QVERIFY(!readTemplateFile(v, IdA, &out, &error));
+            QCOMPARE(error, QStringLiteral("模板文件格式损坏"));
+        }
+        // Control: three megabytes of whitespace around a real index.
+        QVERIFY(writeRaw(templateIndexPath(), "{\"views\":{}}" + QByteArray(3 * 1024 * 1024, ' ')));
+        QVERIFY(readTemplateIndex(&out, &error));
+    }
+
     // A disk that fills keeps the index and the template file as they were
     // and says why.
     void fullDiskKeepsBothFiles_data()

@@ -300,7 +300,7 @@ private slots:
 
     void theExactCompactBody()
     {
-        api->setRoute(Path, 200, "{}");
+        api->setRoute(Path, 200, "{\"bis\":[]}");
         v->applyBars(QStringLiteral("600000"), PeriodDay,
                      {bar(20240102, 10.25, 11, 10, 10.5, 1000), bar(20240103, 10.5, 11.5, 10.25, 11.25, 2000)});
         v->requestChanAnalysis();
@@ -395,6 +395,13 @@ private slots:
         QTest::newRow("array") << "[{\"bis\":[]}]" << invalid << false;
         QTest::newRow("empty body") << "" << invalid << false;
         QTest::newRow("malformed") << "{\"bis\":[" << invalid << false;
+        QTest::newRow("error object") << "{\"error\":\"symbol not found\"}" << invalid << false;
+        QTest::newRow("empty object") << "{}" << invalid << false;
+        QTest::newRow("lists given as text") << "{\"bis\":\"[]\",\"fractals\":{}}" << invalid << false;
+        QTest::newRow("nested past any real depth")
+            << QString(QStringLiteral("{\"bis\":") + QString(5000, QLatin1Char('[')) + QString(5000, QLatin1Char(']'))
+                       + QLatin1Char('}'))
+            << invalid << false;
         QTest::newRow("9 MB object") << "big" << invalid << false;
         QTest::newRow("status 500") << "500" << QStringLiteral("缠论分析请求失败：") << true;
         QTest::newRow("refused port") << "refused" << QStringLiteral("缠论分析请求失败：") << true;
@@ -486,6 +493,34 @@ private slots:
             v->setDrawTool(12);
             QCOMPARE(messages(*prompts).size(), 1);
         }
+    }
+
+    // A valid answer the file refuses to store is still drawn, and the
+    // earlier analysis of the group stays stored: it is replaced, never
+    // dropped ahead of a write that fails.
+    void anAnswerTheFileRefusesKeepsTheEarlierAnalysis()
+    {
+        {
+            GraphicCache cache(QStringLiteral("test_chan_seed"));
+            QVERIFY(cache.upsert(earlier(QStringLiteral("old"), 1000, answer(bars, 3))));
+        }
+        RawDb raw(QStringLiteral("graphic_cache.db"));
+        QVERIFY(raw.exec(QStringLiteral("CREATE TRIGGER no_insert BEFORE INSERT ON GRAPHIC_CACHE "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        api->setRoute(Path, 200, answer(bars));
+        v->requestChanAnalysis();
+        QTRY_VERIFY(v->indicatorControllerObject()->hasChanApiResult());
+        QTRY_VERIFY(v->findChildren<QNetworkAccessManager *>().isEmpty());
+        QVERIFY(raw.exec(QStringLiteral("DROP TRIGGER no_insert")));
+        GraphicCacheEntry row;
+        QVERIFY(storedLatest(&row));
+        QCOMPARE(row.windowHash, QStringLiteral("old"));
+
+        // Control: stored once the file takes it, alone in its group.
+        v->requestChanAnalysis();
+        QTRY_COMPARE(storedLatest(&row) ? row.windowHash : QString(),
+                     chanWindowHash(QStringLiteral("600000"), 86400, 1, bars));
+        QCOMPARE(storedRows(), 1);
     }
 
     void theStoredAnalysisIsTheNewestOfItsGroup()
