@@ -36,19 +36,24 @@ void ChartIndicatorController::fillSubEntries(int last)
 
 void ChartIndicatorController::reloadConfig()
 {
-    cfg = loadConfig(m_viewId);
+    cfg = loadConfig(m_viewId, &storedRead);
     cfg.viewId = m_viewId;
     fillSubEntries(std::clamp(cfg.subCount, 1, 4));
     emit requestEnsureSubcharts(cfg.subCount);
 }
 
-bool ChartIndicatorController::saveCurrentConfig()
+bool ChartIndicatorController::saveCurrentConfig(QString *error)
 {
+    if (!storedRead) {
+        if (error)
+            *error = QStringLiteral("已存的指标设置未能读出，为免覆盖它，本次修改未保存");
+        return false;
+    }
     if (cfg.viewId == m_viewId)
-        return saveConfig(cfg);
+        return saveConfig(cfg, error);
     IndicatorViewConfig copy = cfg;
     copy.viewId = m_viewId;
-    return saveConfig(copy);
+    return saveConfig(copy, error);
 }
 
 void ChartIndicatorController::setMainInstances(const QVector<IndicatorInstance> &instances)

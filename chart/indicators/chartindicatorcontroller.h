@@ -46,8 +46,11 @@ public:
     // an entry for every shown pane; emits requestEnsureSubcharts(subCount).
     // Unsaved edits are dropped.
     void reloadConfig();
-    // Saves the configuration under the view id; false when it was not saved.
-    bool saveCurrentConfig();
+    // Saves the configuration under the view id; false, with the reason in
+    // *error, when it was not saved. Refused while the last reload could not
+    // read the store: what is shown then is the default, and saving it would
+    // write over the stored configuration nobody has seen.
+    bool saveCurrentConfig(QString *error = nullptr);
     void setMainInstances(const QVector<IndicatorInstance> &instances);
     // The index is bounded to 1..4; subCount is left alone.
     void setSubIndicator(int subIndex, const IndicatorInstance &indicator);
@@ -91,12 +94,14 @@ public:
 
     // --- The store (indicatorstore.h) ------------------------------------------
     // The stored configuration of id, normalised; the default (one "vol" pane)
-    // when there is none, it cannot be read, or id is empty.
-    static IndicatorViewConfig loadConfig(const QString &id);
+    // when there is none, it cannot be read, or id is empty. *read is false
+    // only when the store could not be read (a missing or damaged row reads).
+    static IndicatorViewConfig loadConfig(const QString &id, bool *read = nullptr);
     // Replaces the row of config.viewId with a normalised copy; the caller's
-    // value is not changed. False when nothing was written (empty id, store
-    // unavailable, failed write); a failed write leaves the old row.
-    static bool saveConfig(const IndicatorViewConfig &config);
+    // value is not changed. False, with the reason in *error, when nothing was
+    // written (empty id, store unavailable, failed write); a failed write
+    // leaves the old row.
+    static bool saveConfig(const IndicatorViewConfig &config, QString *error = nullptr);
 
 signals:
     // Asks the view to show exactly count panes.
@@ -111,6 +116,7 @@ private:
     QVector<QPointer<SubChartWidget>> subCharts;
     QVector<double> shareCounts;
     IndicatorViewConfig cfg;
+    bool storedRead = true; // false while the last reload could not read the store
     int m_periodId = 5; // day
     QJsonObject chanResult;
     bool chanHasResult = false;

@@ -1,6 +1,7 @@
 #include "indicatorrecords.h"
 
 #include "indicatorseries.h"
+#include "prices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,4 +62,15 @@ void copyCountWindow(QVector<int> &destination, const QVector<int> &source, int 
     const int last = std::min({end, destination.size() - 1, source.size() - 1});
     for (int i = std::max(0, end - length + 1); i <= last; ++i)
         destination[i] = source[i];
+}
+
+bool risesAbove(double from, double to, qint64 hundredths)
+{
+    if (!std::isfinite(from) || !std::isfinite(to))
+        return false;
+    const qint64 base = Prices::fenOf(from);
+    if (base <= 0)
+        return false;
+    // (to - from) / from x 100 > hundredths / 100, without a division.
+    return (Prices::fenOf(to) - base) * 10000 > hundredths * base;
 }

@@ -33,3 +33,9 @@ void addBarLabel(const IndicatorInstance &instance, int barCount, QVector<Overla
 // destination[i] = source[i] for i in end-length+1..end, clipped to both
 // vectors.
 void copyCountWindow(QVector<int> &destination, const QVector<int> &source, int end, int length);
+
+// Whether the move from price `from` to price `to` is more than `hundredths`
+// hundredths of a percent of `from`, both taken at the fen: 60.00 to 65.97 is
+// exactly 9.95 % although 65.97 is 65.9700012 as a float. False when either
+// is not a number or `from` is not above zero.
+bool risesAbove(double from, double to, qint64 hundredths);

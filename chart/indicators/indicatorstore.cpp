@@ -103,43 +103,53 @@ bool hasIndicatorConfig(const QString &id)
     return query.next();
 }
 
-IndicatorViewConfig ChartIndicatorController::loadConfig(const QString &id)
+IndicatorViewConfig ChartIndicatorController::loadConfig(const QString &id, bool *read)
 {
     IndicatorViewConfig config;
     config.viewId = id;
-    if (id.isEmpty()) {
-        normaliseIndicatorConfig(config);
-        return config;
-    }
-    QSqlDatabase db = storeConnection();
-    if (db.isOpen()) {
-        QSqlQuery query(db);
-        query.prepare(QLatin1String(kSelectData));
-        query.bindValue(QStringLiteral(":id"), id);
-        if (!query.exec()) {
-            qWarning() << "indicator store: reading" << id << "failed:" << query.lastError().text();
-        } else if (query.next()) {
-            const QJsonDocument doc = QJsonDocument::fromJson(query.value(0).toString().toUtf8());
-            // A damaged row counts as none; the next save replaces it.
-            if (doc.isObject()) {
-                config = indicatorConfigFromJson(doc.object());
-                config.viewId = id;
+    bool readWhole = true;
+    if (!id.isEmpty()) {
+        readWhole = false;
+        QSqlDatabase db = storeConnection();
+        if (db.isOpen()) {
+            QSqlQuery query(db);
+            query.prepare(QLatin1String(kSelectData));
+            query.bindValue(QStringLiteral(":id"), id);
+            if (!query.exec()) {
+                qWarning() << "indicator store: reading" << id << "failed:" << query.lastError().text();
             } else {
-                qWarning() << "indicator store: the row of" << id << "is no JSON object";
+                readWhole = true;
+                if (query.next()) {
+                    const QJsonDocument doc = QJsonDocument::fromJson(query.value(0).toString().toUtf8());
+                    // A damaged row counts as none; the next save replaces it.
+                    if (doc.isObject()) {
+                        config = indicatorConfigFromJson(doc.object());
+                        config.viewId = id;
+                    } else {
+                        qWarning() << "indicator store: the row of" << id << "is no JSON object";
+                    }
+                }
             }
         }
     }
+    if (read)
+        *read = readWhole;
     normaliseIndicatorConfig(config);
     return config;
 }
 
-bool ChartIndicatorController::saveConfig(const IndicatorViewConfig &config)
+bool ChartIndicatorController::saveConfig(const IndicatorViewConfig &config, QString *error)
 {
-    if (config.viewId.isEmpty())
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
         return false;
+    };
+    if (config.viewId.isEmpty())
+        return fail(QStringLiteral("没有视图标识"));
     QSqlDatabase db = storeConnection();
     if (!db.isOpen())
-        return false;
+        return fail(QStringLiteral("无法打开 indicators.db"));
     IndicatorViewConfig copy = config;
     normaliseIndicatorConfig(copy);
     const QString data =
@@ -151,7 +161,7 @@ bool ChartIndicatorController::saveConfig(const IndicatorViewConfig &config)
     query.bindValue(QStringLiteral(":t"), Clock::now().toSecsSinceEpoch());
     if (!query.exec()) {
         qWarning() << "indicator store: saving" << copy.viewId << "failed:" << query.lastError().text();
-        return false;
+        return fail(query.lastError().text());
     }
     return true;
 }

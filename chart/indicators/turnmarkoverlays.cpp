@@ -168,11 +168,8 @@ void computeLimitUpColorMark(const MainIndicatorInputs &inputs, const IndicatorI
     mark.colorNegative = color;
     mark.penWidth = 1;
     for (int i = 1; i < bars.size(); ++i) {
-        const double previous = bars[i - 1].close;
-        if (std::abs(previous) < 1e-12)
-            continue;
-        // Times 100 first, so a rise of exactly 9.95 % stays 9.95.
-        if ((double(bars[i].close) - previous) * 100.0 / previous > 9.95)
+        // At the fen: a rise of exactly 9.95 % is not marked, whatever the floats hold.
+        if (risesAbove(bars[i - 1].close, bars[i].close, 995))
             mark.marks[i] = 1;
     }
     out.marks.append(mark);

@@ -2,6 +2,7 @@
 
 #include "indicatorrecords.h"
 #include "indicatorseries.h"
+#include "prices.h"
 
 #include <QJsonValue>
 
@@ -93,13 +94,14 @@ void buildIslandWaveLabels(const KLineList &bars, const IndicatorInstance &insta
     bool triggered = false;
     for (int k = start; k <= n; ++k) {
         const double previous = closes[k - 1];
-        const double base = float(previous) > 0.000001f ? previous : 0.000001;
-        // Times 100 first, so a rise of exactly 7 % (8 %) stays 7 (8) and does not count.
-        const double rise = (closes[k] - previous) * 100.0 / base;
-        const double reach = (double(bars[k].high) - previous) * 100.0 / base;
+        // At the fen, so a rise of exactly 7 % (8 %) does not count whatever
+        // the floats hold; after a close of 0 any rise counts.
+        const bool fromZero = std::isfinite(previous) && Prices::fenOf(previous) <= 0;
+        const bool rise = fromZero ? Prices::fenOf(closes[k]) > 0 : risesAbove(previous, closes[k], 700);
+        const bool reach = fromZero ? Prices::fenOf(bars[k].high) > 0 : risesAbove(previous, bars[k].high, 800);
         if (triggered && counter > 1)
             marks[k] = counter++;
-        if (rise > 7 && reach > 8 && !triggered) {
+        if (rise && reach && !triggered) {
             marks[k] = 1;
             triggered = true;
             counter = 2;

@@ -97,9 +97,18 @@ void MainIndicatorsDialog::commit(const QVector<IndicatorInstance> &instances)
 {
     if (!controller)
         return;
+    const QVector<IndicatorInstance> before = controller->config().main;
     controller->setMainInstances(instances);
     controller->rebuildMainIndicators();
-    controller->saveCurrentConfig();
+    QString error;
+    if (!controller->saveCurrentConfig(&error)) {
+        // Not stored, so not shown either: the chart keeps what a restart shows.
+        controller->setMainInstances(before);
+        controller->rebuildMainIndicators();
+        refreshList();
+        SettingsDialogParts::warnNotSaved(this, error);
+        return;
+    }
     refreshList();
 }
 

@@ -39,6 +39,10 @@ QColor pickColor(QWidget *parent, const QColor &current, const QString &title, b
 // swatch. False when the user cancelled (nothing changes).
 bool chooseSwatchColor(QWidget *parent, QPushButton *swatch, QColor *color, const QString &title);
 
+// Tells the user that a change made in the list dialog was not stored and
+// was taken back, and why.
+void warnNotSaved(QWidget *dialog, const QString &reason);
+
 // params[key] as an integer when it holds one, else fallback; then clamped.
 int intParam(const QJsonObject &params, const QString &key, int fallback, int low, int high);
 // params[key] as a number when it holds one, else fallback; then clamped.

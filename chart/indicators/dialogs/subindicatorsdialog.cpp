@@ -73,9 +73,23 @@ void SubIndicatorsDialog::store(const IndicatorInstance &indicator)
 {
     // The controller does not look at the pane count, so an index above it
     // is stored too and shows once the count reaches it.
+    IndicatorViewConfig &config = controller->config();
+    const bool hadEntry = config.subs.contains(paneIndex);
+    const SubIndicatorEntry before = config.subs.value(paneIndex);
     controller->setSubIndicator(paneIndex, indicator);
     controller->rebuildMainIndicators();
-    controller->saveCurrentConfig();
+    QString error;
+    if (!controller->saveCurrentConfig(&error)) {
+        // Not stored, so the pane keeps what a restart shows.
+        if (hadEntry)
+            controller->config().subs.insert(paneIndex, before);
+        else
+            controller->config().subs.remove(paneIndex);
+        controller->rebuildMainIndicators();
+        refreshList();
+        SettingsDialogParts::warnNotSaved(this, error);
+        return;
+    }
     refreshList();
 }
 

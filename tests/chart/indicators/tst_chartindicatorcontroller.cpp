@@ -1,6 +1,8 @@
 #include "testmain.h"
 
 #include "chartindicatorcontroller.h"
+#include "databaselock.h"
+#include "globals.h"
 #include "indicatorconfig.h"
 #include "indicatorstore.h"
 #include "kchartwidget.h"
@@ -12,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -237,6 +240,47 @@ private slots:
         QCOMPARE(c.config().viewId, QStringLiteral("kept_2"));
         QVERIFY(c.saveCurrentConfig());
         QVERIFY(hasIndicatorConfig(QStringLiteral("kept_2")));
+    }
+
+    // A reload that could not read the store (another program holds its
+    // lock) shows the default; a save then must not write that default over
+    // the stored configuration once the lock is gone. The next reload that
+    // reads brings the stored one back and saves again. A view without a
+    // stored row (control) saves as before.
+    void failedReadIsNotWrittenOver()
+    {
+        ChartIndicatorController c(QStringLiteral("locked_view"), nullptr);
+        c.reloadConfig();
+        c.setMainInstances({instance(QStringLiteral("ma")), instance(QStringLiteral("boll"))});
+        c.setSubCount(2);
+        c.setSubIndicator(2, instance(QStringLiteral("macd")));
+        QVERIFY(c.saveCurrentConfig());
+
+        {
+            DatabaseLock lock(dataFilePath(QStringLiteral("indicators.db")),
+                              QSqlDatabase::database(indicatorConnectionName()));
+            QVERIFY(lock.locked);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("locked")));
+            c.reloadConfig();
+        }
+        QVERIFY(c.config().main.isEmpty()); // the default is shown
+        c.setMainInstances({instance(QStringLiteral("pk_line"))});
+        QString error;
+        QVERIFY(!c.saveCurrentConfig(&error));
+        QVERIFY(!error.isEmpty());
+        const IndicatorViewConfig stored = ChartIndicatorController::loadConfig(QStringLiteral("locked_view"));
+        QCOMPARE(stored.main.size(), 2);
+        QCOMPARE(subTypes(stored), (QStringList{"1:vol", "2:macd"}));
+
+        c.reloadConfig();
+        QCOMPARE(c.config().main.size(), 2);
+        QVERIFY(c.saveCurrentConfig());
+
+        ChartIndicatorController fresh(QStringLiteral("unstored_view"), nullptr);
+        fresh.reloadConfig();
+        fresh.setMainInstances({instance(QStringLiteral("pk_line"))});
+        QVERIFY(fresh.saveCurrentConfig());
+        QCOMPARE(ChartIndicatorController::loadConfig(QStringLiteral("unstored_view")).main.size(), 1);
     }
 
     // A width stored past what the dialogs offer (a row edited by hand,

@@ -3,6 +3,7 @@
 #include "chartindicatorcontroller.h"
 #include "dialogfixtures.h"
 #include "indicatorconfig.h"
+#include "indicatorstore.h"
 #include "kchartwidget.h"
 #include "macdsettingsdialog.h"
 #include "mainindicatorsdialog.h"
@@ -18,8 +19,11 @@
 #include <QListWidget>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace DialogFixtures;
@@ -77,6 +81,30 @@ void doubleClick(QWidget *dialog, int row)
     auto *list = dialog->findChild<QListWidget *>();
     list->setCurrentRow(row);
     emit list->itemDoubleClicked(list->item(row));
+}
+
+// Every write to indicators.db is refused while one lives, as by a full disk.
+struct RefusedWrites
+{
+    RefusedWrites()
+    {
+        QVERIFY(openIndicatorStore());
+        QVERIFY(QSqlQuery(QSqlDatabase::database(indicatorConnectionName()))
+                    .exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON INDICATOR_CFG "
+                                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    }
+    ~RefusedWrites()
+    {
+        QSqlQuery(QSqlDatabase::database(indicatorConnectionName())).exec(QStringLiteral("DROP TRIGGER refuse"));
+    }
+};
+
+QStringList warnings(const ScriptedPrompts &prompts)
+{
+    QStringList out;
+    for (const ScriptedPrompts::Call &call : prompts.calls(ScriptedPrompts::MessageCall))
+        out << call.title + QLatin1Char(':') + call.text.section(QLatin1Char('\n'), 0, 0);
+    return out;
 }
 
 // A controller of its own view id on an offscreen chart, its configuration
@@ -287,6 +315,49 @@ private slots:
         QCOMPARE(middle, QColor(Qt::white));
     }
 
+    // A change the store refused is taken back and said; memory, chart and
+    // list stay what a restart shows. Then, with the store writing again,
+    // the same gestures land.
+    void refusedSaveTakesTheChangeBack()
+    {
+        const IndicatorInstance sma = inst("ma", {{"maType", "sma"}, {"period", 20}});
+        View view({sma});
+        MainIndicatorsDialog dialog(&view.controller);
+        const auto chartIds = [&view] {
+            QStringList out;
+            for (const OverlayLine &line : view.chart.waveLineList())
+                out << line.id.section(QLatin1Char('-'), 0, 0);
+            return out;
+        };
+        view.controller.rebuildMainIndicators();
+        QCOMPARE(chartIds(), QStringList{"ma"});
+        {
+            ScriptedPrompts prompts;
+            RefusedWrites refused;
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("saving .* failed")));
+            button(&dialog, "PK线")->click();
+            QCOMPARE(ids(view.main()), QStringList{sma.instanceId});
+            QCOMPARE(itemTexts(&dialog), QStringList{"SMA(20)"});
+            QCOMPARE(chartIds(), QStringList{"ma"});
+
+            select(&dialog, 0);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("saving .* failed")));
+            button(&dialog, "移除")->click();
+            QCOMPARE(ids(view.main()), QStringList{sma.instanceId});
+            QCOMPARE(itemTexts(&dialog), QStringList{"SMA(20)"});
+            const QString said = QStringLiteral("主图指标设置:指标设置未能保存，图上仍是原来的指标。");
+            QCOMPARE(warnings(prompts), (QStringList{said, said}));
+            QVERIFY(prompts.calls(ScriptedPrompts::MessageCall).first().text.contains("disk full"));
+        }
+        QCOMPARE(ids(view.stored().main), QStringList{sma.instanceId});
+
+        ScriptedPrompts prompts;
+        button(&dialog, "PK线")->click();
+        QCOMPARE(view.main().size(), 2);
+        QCOMPARE(view.stored().main.size(), 2);
+        QVERIFY(prompts.calls().isEmpty());
+    }
+
     void withoutControllerNothingActs()
     {
         MainIndicatorsDialog dialog(nullptr);
@@ -475,6 +546,42 @@ private slots:
         const IndicatorViewConfig stored = view.stored();
         QCOMPARE(stored.subCount, 1);
         QCOMPARE(stored.subs.value(3).indicator.typeId, QStringLiteral("chip_follow"));
+    }
+
+    // A pane choice the store refused is taken back and said: the pane and
+    // the stored configuration keep their indicator, also on a pane that had
+    // no entry yet.
+    void refusedChoiceTakesThePaneBack()
+    {
+        View view;
+        fourPanes(view);
+        view.controller.setSubCount(2); // pane 3 keeps its entry, pane 4 none after this
+        view.controller.config().subs.remove(4);
+        QVERIFY(view.controller.saveCurrentConfig());
+        const IndicatorViewConfig before = view.controller.config();
+        for (const int pane : {2, 4}) {
+            SubIndicatorsDialog dialog(&view.controller, pane);
+            const QStringList shown = itemTexts(&dialog);
+            ScriptedPrompts prompts;
+            {
+                RefusedWrites refused;
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("saving .* failed")));
+                button(&dialog, "神秘资金")->click();
+            }
+            QCOMPARE(warnings(prompts), QStringList{"副图指标设置:指标设置未能保存，图上仍是原来的指标。"});
+            QCOMPARE(itemTexts(&dialog), shown);
+            QCOMPARE(view.controller.config().subs.keys(), before.subs.keys());
+            QCOMPARE(view.controller.config().subs.value(pane).indicator.instanceId,
+                     before.subs.value(pane).indicator.instanceId);
+            QCOMPARE(view.stored().subs.value(pane).indicator.typeId, before.subs.value(pane).indicator.typeId);
+        }
+
+        // Control: the store writes again.
+        SubIndicatorsDialog dialog(&view.controller, 2);
+        ScriptedPrompts prompts;
+        button(&dialog, "神秘资金")->click();
+        QVERIFY(prompts.calls().isEmpty());
+        QCOMPARE(view.stored().subs.value(2).indicator.typeId, QStringLiteral("mystery_fund"));
     }
 
     void withoutControllerOnlyRemovalActs()

@@ -230,6 +230,9 @@ private slots:
 
         QTest::newRow("9.96 %") << 100.0 << 109.96 << true;
         QTest::newRow("9.95 %") << 100.0 << 109.95 << false;
+        // 65.97 is 65.9700012 as a float.
+        QTest::newRow("9.95 % from 60.00") << 60.0 << 65.97 << false;
+        QTest::newRow("9.97 % from 60.00") << 60.0 << 65.98 << true;
         QTest::newRow("12 % on a 20 % board") << 10.0 << 11.2 << true;
         QTest::newRow("20 %") << 10.0 << 12.0 << true;
         QTest::newRow("previous close zero") << 0.0 << 5.0 << false;

@@ -31,6 +31,19 @@ KLineList surgeAfter(int flat, double surgeClose, double surgeHigh)
     return islandBars(tail, flat);
 }
 
+// The bars with every price times factor, at the fen.
+KLineList scaled(KLineList bars, double factor)
+{
+    const auto atFen = [factor](float price) { return float(qRound64(double(price) * factor * 100) / 100.0); };
+    for (ChartShow::KLineData &b : bars) {
+        b.open = atFen(b.open);
+        b.high = atFen(b.high);
+        b.low = atFen(b.low);
+        b.close = atFen(b.close);
+    }
+    return bars;
+}
+
 // "bar:text" of each label, in the order added.
 QStringList labelTexts(const QVector<OverlayLabel> &labels)
 {
@@ -156,6 +169,10 @@ private slots:
         QTest::newRow("exactly 7 % and 8 % do not trigger") << surgeAfter(30, 107, 108) << QStringList{};
         QTest::newRow("exactly 7 % with the high at 9 %") << surgeAfter(30, 107, 109) << QStringList{};
         QTest::newRow("8 % with the high at exactly 8 %") << surgeAfter(30, 108, 108) << QStringList{};
+        // 1.07 and 1.08 are a little above themselves as floats; 16.00 to 17.12 and 17.28 too.
+        QTest::newRow("exactly 7 % and 8 % from 1.00") << scaled(surgeAfter(30, 107, 108), 0.01) << QStringList{};
+        QTest::newRow("exactly 7 % and 8 % from 16.00") << scaled(surgeAfter(30, 107, 108), 0.16) << QStringList{};
+        QTest::newRow("8 % and 9 % from 16.00") << scaled(surgeAfter(30, 108, 109), 0.16) << counted(39, 7, 33);
         KLineList fallen = surgeAfter(30, 108, 109);
         fallen.append(dayBar(40, 90, 90.5, 89.5, 90));
         QTest::newRow("last close below its average") << fallen << QStringList{};
