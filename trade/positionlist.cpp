@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "globals.h"
 #include "inerttextdocument.h"
+#include "positionstock.h"
 #include "stocktable.h"
 
 #include <QDateTime>
@@ -142,7 +143,7 @@ QVariant PositionList::data(const QModelIndex &index, int role) const
     float change = 0;
     if (column == 10 || column == 12) {
         QReadLocker lock(&stockTableLock);
-        if (const Stock *s = stockOfId(r->stockid)) {
+        if (const Stock *s = positionStock(*r)) {
             hasStock = true;
             price = s->currentPrice;
             change = s->inc;

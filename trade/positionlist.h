@@ -41,8 +41,8 @@ private:
 // 13 columns: 创 mark, 订单号, 名称, 盈亏, 买入价, 数量, 战法, 状态, 买入时间,
 // 卖出模型, 当前价, 下破价, 涨幅. 当前价 and 涨幅 are read from the position's
 // stock at every call (under the stock table's read lock), so they follow
-// the quotes without a reset; a position whose stock id has no stock shows
-// both empty.
+// the quotes without a reset; a position whose stock id has no stock, or
+// one of another code (positionstock.h), shows both empty.
 class PositionList : public PositionRecordModel
 {
     Q_OBJECT

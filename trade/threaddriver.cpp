@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "globals.h"
 #include "positionrecord.h"
+#include "positionstock.h"
 #include "prices.h"
 #include "stocktable.h"
 #include "tradingclock.h"
@@ -160,8 +161,10 @@ void ThreadDriver::buildPositionBars()
     QReadLocker tableLock(&stockTableLock);
     QMutexLocker lock(&positionRecordsMutex);
     for (PositionRecord &p : positionRecords) {
-        const Stock *s = stockOfId(p.stockid);
-        if (s)
+        const Stock *s = positionStock(p);
+        // One bar per minute: the market tick may see the minute's second 2
+        // twice.
+        if (s && (p.bars.empty() || p.bars.back().time != label))
             p.bars.push_back(minuteBar(p, *s, label, minute));
     }
 }
@@ -178,12 +181,15 @@ void ThreadDriver::applySellRules()
         for (PositionRecord &p : positionRecords) {
             if (p.state != 1)
                 continue;
-            Stock *s = stockOfId(p.stockid);
+            Stock *s = positionStock(p);
             if (!s) {
                 if (!unjudgeable.contains(p.orderid)) {
                     unjudgeable.insert(p.orderid);
-                    reports << QStringLiteral("持仓%1（%2 %3）的位置ID %4 找不到股票，无法判断卖出，请手动处理！")
-                                   .arg(QString::number(p.orderid), p.name, p.code, QString::number(p.stockid));
+                    const Stock *other = stockOfId(p.stockid);
+                    const QString found = other ? QStringLiteral("是另一只股票%1").arg(other->code)
+                                                : QStringLiteral("找不到股票");
+                    reports << QStringLiteral("持仓%1（%2 %3）的位置ID %4 %5，无法判断卖出，请手动处理！")
+                                   .arg(QString::number(p.orderid), p.name, p.code, QString::number(p.stockid), found);
                 }
                 continue;
             }

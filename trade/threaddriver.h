@@ -10,7 +10,8 @@
 // minute before the clock's: open (the opening price for the 09:30 minute),
 // high, low, close, and the summed amount deltas / 100. A minute without
 // points gives a flat bar at the last bar's close (the current price for a
-// first bar), so a position gains one bar per minute driven.
+// first bar), so a position gains one bar per minute driven; a second
+// command in the same clock minute adds none.
 //
 // commanddrv(2) applies the sell rule of each held position (state 1):
 //  - mode 0 安全型: sells on a pull-back from the day high (in percent of the
@@ -29,9 +30,10 @@
 // longer held, so later seconds skip it. The shell books the sale only
 // while the mark is still there and the position still names that stock
 // (orderbook.h, I9, I10). A
-// position whose stock is not in the table, or has no price, is left alone;
-// a held one whose stock is not in the table is named once per market day
-// through tradelog, since no rule can ever judge it.
+// position whose stock is not in the table (its id leads to no stock, or to
+// one of another code: positionstock.h), or has no price, is left alone and
+// gets no bars; a held one whose stock is not in the table is named once
+// per market day through tradelog, since no rule can ever judge it.
 //
 // A new market day (the shell's startMarketDay) takes every position's bars
 // and trail away (OrderBook::startMarketDay) and each stock's peak buy-one

@@ -101,6 +101,12 @@ QString unpricedBuy(const TradeStock &stock)
     return QStringLiteral("%1当前价格无效，不执行买入！").arg(stock.name);
 }
 
+// The log line of a line the link did not carry.
+QString notSentLine(const QString &text, int kind)
+{
+    return QStringLiteral("局域网联动未连接，未发送：") + TcpClientSocket::formatLine(text, kind);
+}
+
 } // namespace
 
 void MainWindow::tradeMessage(const QString &text)
@@ -226,8 +232,13 @@ void MainWindow::custombuy(const QString &tradeinfo, int pos, const QString &cod
     TradeType type;
     if (!tradeTypeOfBuyNums(tradeBuyNums, &type))
         return;
-    // Straight to the link: a custom buy does not wait for 启用转发.
-    linknet(formatTradeCommand(type, trade), 3);
+    // Straight to the link: a custom buy does not wait for 启用转发. One the
+    // link did not carry is said so, never announced as bought.
+    const QString command = formatTradeCommand(type, trade);
+    if (!linknet(command, 3)) {
+        tradeLog(notSentLine(command, 3));
+        return;
+    }
     emit playvoice(QStringLiteral("买入") + stock.name);
 }
 
@@ -381,11 +392,9 @@ bool MainWindow::linknet(const QString &text, int kind)
 
 void MainWindow::sendTradePageLine(const QString &text, int kind)
 {
-    if (linknet(text, kind))
-        return;
     // Not kept for a retry: a late order at an old price is worse than none.
-    const QString line = QStringLiteral("局域网联动未连接，未发送：") + TcpClientSocket::formatLine(text, kind);
-    tradeLog(line);
+    if (!linknet(text, kind))
+        tradeLog(notSentLine(text, kind));
 }
 
 void MainWindow::checkclick()

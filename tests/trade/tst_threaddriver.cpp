@@ -17,11 +17,18 @@ namespace {
 
 const QDateTime pinnedNow(QDate(2024, 6, 3), QTime(10, 1, 2));
 
+// A position of the stock that has the id in the table (no code when none
+// has it). Takes the table lock: never call it under positionRecordsMutex.
 PositionRecord held(qint32 orderid, qint32 stockid, int sellmode, int state = 1)
 {
     PositionRecord p;
     p.orderid = orderid;
     p.stockid = stockid;
+    {
+        QReadLocker lock(&stockTableLock);
+        if (const Stock *s = stockOfId(stockid))
+            p.code = s->code;
+    }
     p.sellmode = sellmode;
     p.state = state;
     p.buyprice = 10;
@@ -77,6 +84,9 @@ private slots:
         TradeFixture::setPositions({held(1, 1, 0), held(2, 1, 3, 0), held(3, 99, 0)});
         ThreadDriver driver;
         setClock(10, 1, QStringLiteral("10:00"));
+        driver.commanddrv(1);
+        // A fast clock tick sees second 2 of the minute twice: still one bar
+        // for the minute.
         driver.commanddrv(1);
         setClock(10, 3, QStringLiteral("10:02")); // a minute without points
         driver.commanddrv(1);
@@ -446,6 +456,46 @@ private slots:
         TradeFixture::setPositions({});
         TradeFixture::clearTable();
     }
+
+    // A position of 000001 whose stock id now leads to 600000 (the table was
+    // reloaded under it): 600000's fall below the break price is no reason
+    // to sell 000001, nor are its minutes 000001's bars. It is named once,
+    // as a position no rule can judge; the position of 600000 beside it
+    // sells.
+    void positionOfAnotherStockIsNotJudged()
+    {
+        Stock s = TradeFixture::stock(1, QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        s.currentPrice = 9;
+        s.minutePoints = {{QStringLiteral("10:00"), 9, 100}};
+        TradeFixture::install({s});
+        setClock(10, 1, QStringLiteral("10:00"));
+        PositionRecord other = held(2024060300, 1, 3);
+        other.code = QStringLiteral("000001");
+        other.name = QStringLiteral("平安银行");
+        other.stopprice = 9.5f;
+        PositionRecord own = held(2024060301, 1, 3);
+        own.stopprice = 9.5f;
+        TradeFixture::setPositions({other, own});
+        ThreadDriver driver;
+        QSignalSpy sold(&driver, &ThreadDriver::selltrade);
+        QSignalSpy log(&driver, &ThreadDriver::tradelog);
+        driver.commanddrv(1);
+        for (int i = 0; i < 3; ++i)
+            driver.commanddrv(2);
+        QCOMPARE(sold.size(), 1);
+        QCOMPARE(sold.first().first().toInt(), 2024060301);
+        const std::vector<PositionRecord> after = TradeFixture::positions();
+        QCOMPARE(after.front().state, 1);
+        QVERIFY(after.front().bars.empty());
+        QCOMPARE(after.back().bars.size(), size_t(1));
+        QCOMPARE(log.size(), 1);
+        const QString line = log.first().first().toString();
+        QVERIFY2(line.contains(QStringLiteral("2024060300")) && line.contains(QStringLiteral("000001"))
+                     && line.contains(QStringLiteral("600000")) && line.contains(QStringLiteral("无法判断")),
+                 qPrintable(line));
+        TradeFixture::setPositions({});
+        TradeFixture::clearTable();
+    }
 };
 KELVANE_TEST(SellRuleTest)
 
@@ -490,10 +540,10 @@ private slots:
         qint32 nextId = 1;
         for (int round = 0; round < 300; ++round) {
             QMetaObject::invokeMethod(driver, "commanddrv", Qt::QueuedConnection, Q_ARG(int, round % 3 ? 2 : 1));
+            PositionRecord p = held(nextId, (nextId % 20) + 1, nextId % 4);
+            p.stopprice = 9.95f;
             {
                 QMutexLocker lock(&positionRecordsMutex);
-                PositionRecord p = held(nextId, (nextId % 20) + 1, nextId % 4);
-                p.stopprice = 9.95f;
                 positionRecords.push_back(p);
                 ++nextId;
                 if (positionRecords.size() > 30)

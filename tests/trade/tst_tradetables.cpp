@@ -112,7 +112,9 @@ private slots:
         QFETCH(int, column);
         QFETCH(QString, text);
         QFETCH(QColor, color);
-        const QString code = stockid == 2 ? QStringLiteral("300750") : QStringLiteral("600000");
+        const QString code = stockid == 2   ? QStringLiteral("300750")
+                             : stockid == 3 ? QStringLiteral("000001")
+                                            : QStringLiteral("600000");
         PositionRecord r = position(2024060300, stockid, code);
         r.inc = inc;
         r.state = state;
@@ -137,6 +139,18 @@ private slots:
         TradeFixture::edit(QStringLiteral("600000"), [](Stock &s) { s.currentPrice = 11.02f; });
         QCOMPARE(model.index(0, 10).data().toString(), QStringLiteral("11.02"));
         QCOMPARE(reset.size(), 0);
+    }
+
+    // A position of 000001 whose id now leads to 600000 (the table was
+    // reloaded under it) shows no price rather than 600000's.
+    void livePriceOnlyOfThePositionsStock()
+    {
+        PositionList model;
+        model.setPositions({position(1, 1, QStringLiteral("000001")), position(2, 1, QStringLiteral("600000"))});
+        QCOMPARE(model.index(0, 10).data().toString(), QString());
+        QCOMPARE(model.index(0, 12).data().toString(), QString());
+        QCOMPARE(model.index(1, 10).data().toString(), QStringLiteral("10.50"));
+        QCOMPARE(model.index(1, 12).data().toString(), QStringLiteral("2.00%"));
     }
 
     void shapeHeadersAndTips()

@@ -674,6 +674,34 @@ private slots:
         QVERIFY(page->orderBook->commands().isEmpty());
         QVERIFY(heldPositions().empty());
     }
+
+    // A custom buy the link cannot carry is not announced as bought: the
+    // log and the journal say it was not sent. Control: a connected link
+    // carries it and the voice says 买入.
+    void customBuyWithTheLinkDown()
+    {
+        MainWindow &w = h->window();
+        const int pos = positionOf(QStringLiteral("600000"));
+        QSignalSpy voices(&w, &MainWindow::playvoice);
+        w.custombuy(QStringLiteral("custom down"), pos, QStringLiteral("600000"));
+        QCOMPARE(voices.size(), 0);
+        const QString notSent = QStringLiteral("局域网联动未连接，未发送：ORDER|3|0|600000|0");
+        QCOMPARE(lastMessage(page), notSent);
+        QCOMPARE(w.tradeJournalLines().last(), notSent);
+
+        FakeLinkPeer peer;
+        QVERIFY(peer.listen());
+        w.setLanLinkPort(peer.port());
+        linkServerIp = QStringLiteral("127.0.0.1");
+        w.linktosrv(true);
+        QVERIFY(peer.waitForClient());
+        QVERIFY(QTest::qWaitFor([&] { return w.lanLink()->isConnected(); }, 5000));
+        w.custombuy(QStringLiteral("custom up"), pos, QStringLiteral("600000"));
+        QCOMPARE(voices.size(), 1);
+        const QByteArray expected = "ORDER|3|0|600000|0";
+        QVERIFY(peer.waitForReceived(expected.size()));
+        QCOMPARE(peer.received(), expected);
+    }
 };
 
 // The local link: line kinds, the switch with its address check, the echo
