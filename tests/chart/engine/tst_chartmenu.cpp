@@ -545,30 +545,46 @@ private slots:
     }
 
     // The chart menu likewise: a choice made about A's chart does nothing
-    // once B's drawings came while the menu was open.
+    // once B came while the menu was open: its drawings, or only its code or
+    // period (B's drawings come with its bars, later), since the view reads
+    // the stock it shows when a pool or trade entry reaches it.
     void aReloadDuringTheChartMenuDoesNothing_data()
     {
-        QTest::addColumn<bool>("reload");
-        QTest::newRow("reload during the menu") << true;
-        QTest::newRow("no reload: the entry runs") << false;
+        QTest::addColumn<QString>("change");
+        QTest::newRow("drawings during the menu") << "drawings";
+        QTest::newRow("stock during the menu") << "stock";
+        QTest::newRow("index of the same digits during the menu") << "index";
+        QTest::newRow("period during the menu") << "period";
+        QTest::newRow("nothing: the entry runs") << "";
     }
     void aReloadDuringTheChartMenuDoesNothing()
     {
-        QFETCH(bool, reload);
+        QFETCH(QString, change);
         Chart c;
         KChartWidget *w = c.get();
+        w->setWatermarkText("SZ000001", "平安银行");
+        int round = 0;
+        const auto changeNow = [&] {
+            ++round;
+            if (change == "drawings")
+                w->loadDrawings(round == 1 ? QJsonArray{place(c, DrawVLine).json} : QJsonArray());
+            else if (change == "stock")
+                w->setWatermarkText(round == 1 ? "SZ000002" : "SZ000001", round == 1 ? "万科A" : "平安银行");
+            else if (change == "index")
+                w->setWatermarkText("SH000001", round == 1 ? "上证指数" : "平安银行");
+            else if (change == "period")
+                w->setProperty("xPeriodId", round == 1 ? 1 : 5);
+        };
         QSignalSpy pool(w, &KChartWidget::requestAddToFavoritePool);
         MenuScript menu;
-        if (reload)
-            menu.meanwhile = [&] { w->loadDrawings(QJsonArray{place(c, DrawVLine).json}); };
+        menu.meanwhile = changeNow;
         menu.choose = "添加到自选池";
         rightClick(w, QPoint(100, 100));
-        QCOMPARE(pool.count(), reload ? 0 : 1);
-        if (reload)
-            menu.meanwhile = [&] { w->loadDrawings(QJsonArray()); };
+        QCOMPARE(pool.count(), change.isEmpty() ? 1 : 0);
+        menu.meanwhile = changeNow;
         menu.choose = "复权/前复权";
         rightClick(w, QPoint(100, 100));
-        QCOMPARE(w->currentAdjustType(), reload ? int(AdjustNone) : int(AdjustForward));
+        QCOMPARE(w->currentAdjustType(), change.isEmpty() ? int(AdjustForward) : int(AdjustNone));
     }
 
     void chartMenuEntriesInOrder()
