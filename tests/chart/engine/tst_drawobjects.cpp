@@ -891,6 +891,37 @@ private slots:
         QCOMPARE(image.pixel(box.left(), box.bottom()), qRgb(255, 255, 0));
     }
 
+    // A stored size goes through the text dialog's range. A hand-edited size
+    // of 2000 points made one text cover the chart, so every press dragged
+    // it and every right click opened its menu; at 100000 points the font
+    // gave up and the text could be neither seen nor hit where it stands.
+    void storedTextSizesKeepTheDialogsRange_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("size");
+        QTest::newRow("2000 points: 72") << 2000 << 72;
+        QTest::newRow("100000 points: 72") << 100000 << 72;
+        QTest::newRow("3 points: 6") << 3 << 6;
+        QTest::newRow("40 points stay") << 40 << 40;
+        QTest::newRow("0 keeps the chart's size") << 0 << 0;
+    }
+    void storedTextSizesKeepTheDialogsRange()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, size);
+        Chart c;
+        const QJsonObject json{{"type", "text"}, {"time", c.key(10)}, {"price", 10.0}, {"text", "x"},
+                               {"fontSize", stored}};
+        c.get()->loadDrawings(QJsonArray{json});
+        QFont font = c.get()->font();
+        if (size > 0)
+            font.setPointSize(size);
+        const QPoint onTheText = c.at(10, 10) + QFontMetrics(font).boundingRect("x").center();
+        QVERIFY(!c.get()->drawingAt(c.at(40, 2)));
+        QVERIFY(c.get()->drawingAt(onTheText));
+        QCOMPARE(static_cast<const TextObj *>(c.get()->drawingList().first())->fontSize, size);
+    }
+
     void toolIdsMapToTypes()
     {
         const int want[] = {0, 1, 2, 3, 5, 6, 9, 7, 8, 10, 11, 4, 0};
