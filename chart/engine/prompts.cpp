@@ -41,6 +41,24 @@ QMessageBox::StandardButton askBox(QMessageBox::Icon icon, QWidget *parent, cons
     return box->standardButton(box->clickedButton());
 }
 
+// What QColorDialog::getColor does, but on the heap: that one keeps its box
+// on the stack, and a parent that goes while the box runs deletes it twice.
+QColor askColor(QWidget *parent, const QColor &initial, const QString &title,
+                QColorDialog::ColorDialogOptions options)
+{
+    QPointer<QColorDialog> dialog = new QColorDialog(parent);
+    if (!title.isEmpty())
+        dialog->setWindowTitle(title);
+    dialog->setOptions(options);
+    dialog->setCurrentColor(initial);
+    dialog->exec();
+    if (!dialog)
+        return QColor();
+    const QColor chosen = dialog->selectedColor();
+    delete dialog.data();
+    return chosen;
+}
+
 // Qt's dialogs, run modally.
 class DialogPrompts : public Prompts
 {
@@ -117,14 +135,14 @@ public:
     {
         if (skipped(title))
             return QColor();
-        return QColorDialog::getColor(initial, parent, title);
+        return askColor(parent, initial, title, {});
     }
 
     QColor getColorWithAlpha(QWidget *parent, const QColor &initial, const QString &title) override
     {
         if (skipped(title))
             return QColor();
-        return QColorDialog::getColor(initial, parent, title, QColorDialog::ShowAlphaChannel);
+        return askColor(parent, initial, title, QColorDialog::ShowAlphaChannel);
     }
 
     QString getOpenFileName(QWidget *parent, const QString &title, const QString &dir,

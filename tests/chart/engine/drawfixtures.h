@@ -73,6 +73,11 @@ public:
         step();
         return ScriptedPrompts::getText(parent, title, label, text);
     }
+    QColor getColor(QWidget *parent, const QColor &initial, const QString &title) override
+    {
+        step();
+        return ScriptedPrompts::getColor(parent, initial, title);
+    }
 
 private:
     void step()

@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -271,6 +272,24 @@ private slots:
         QCOMPARE(calls.size(), 2);
         QCOMPARE(calls.at(0).title, QStringLiteral("选择颜色"));
         QCOMPARE(calls.at(0).initial, QStringLiteral("#102030"));
+    }
+
+    // The colour box runs an event loop, in which the chart's window may
+    // close and take the dialog along: nothing of the dialog is touched
+    // after (the sanitizer build reports the write to the freed dialog).
+    void aWindowClosedDuringTheColourBoxLeavesTheDialogAlone_data() { pickColorGoesThroughPrompts_data(); }
+    void aWindowClosedDuringTheColourBoxLeavesTheDialogAlone()
+    {
+        QFETCH(bool, textDialog);
+        auto *window = new QWidget;
+        QDialog *dialog = textDialog ? static_cast<QDialog *>(new EditTextObjectDialog(window))
+                                     : new EditDrawObjectDialog(window);
+        QPointer<QDialog> gone(dialog);
+        DrawFixtures::SteppingPrompts prompts;
+        prompts.queueColor(QColor("#abcdef"));
+        prompts.meanwhile = [window] { delete window; };
+        dialog->findChild<QPushButton *>("colorButton")->click();
+        QVERIFY(!gone);
     }
 
     void buttonBoxAcceptsAndRejects()
