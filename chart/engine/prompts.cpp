@@ -145,12 +145,15 @@ public:
         return askColor(parent, initial, title, QColorDialog::ShowAlphaChannel);
     }
 
+    // Qt's own getOpenFileName and the like keep their box on the stack, and
+    // a parent that goes while it runs deletes it twice: these run the box
+    // of the styled ones, plain.
     QString getOpenFileName(QWidget *parent, const QString &title, const QString &dir,
                             const QString &filter) override
     {
         if (skipped(title))
             return QString();
-        return QFileDialog::getOpenFileName(parent, title, dir, filter);
+        return runFileBox(parent, title, dir, filter, QFileDialog::ExistingFile, FileBoxLook());
     }
 
     QString getSaveFileName(QWidget *parent, const QString &title, const QString &dir,
@@ -158,14 +161,17 @@ public:
     {
         if (skipped(title))
             return QString();
-        return QFileDialog::getSaveFileName(parent, title, dir, filter);
+        return runFileBoxes(parent, title, dir, filter, QFileDialog::AnyFile, FileBoxLook(), QString(), nullptr)
+            .value(0);
     }
 
     QString getExistingDirectory(QWidget *parent, const QString &title, const QString &dir) override
     {
         if (skipped(title))
             return QString();
-        return QFileDialog::getExistingDirectory(parent, title, dir);
+        FileBoxLook look;
+        look.options = QFileDialog::ShowDirsOnly;
+        return runFileBox(parent, title, dir, QString(), QFileDialog::Directory, look);
     }
 
     QString getStyledOpenFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter,
