@@ -75,8 +75,9 @@ public:
     }
     QColor getColor(QWidget *parent, const QColor &initial, const QString &title) override
     {
+        const QColor start = initial; // the asker's, which may go meanwhile
         step();
-        return ScriptedPrompts::getColor(parent, initial, title);
+        return ScriptedPrompts::getColor(parent, start, title);
     }
 
 private:
