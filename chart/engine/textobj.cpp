@@ -68,7 +68,7 @@ void TextObj::fromJson(const QJsonObject &json, const KChartWidget *chart)
     unsetIfNoPrice(&time, &price);
     text = json.value(QLatin1String("text")).toString();
     if (json.contains(QLatin1String("color")))
-        color = QColor(json.value(QLatin1String("color")).toString());
+        color = checkedColor(QColor(json.value(QLatin1String("color")).toString()));
     if (json.contains(QLatin1String("fontFamily")))
         fontFamily = json.value(QLatin1String("fontFamily")).toString();
     if (json.contains(QLatin1String("fontSize")))

@@ -922,6 +922,33 @@ private slots:
         QCOMPARE(static_cast<const TextObj *>(c.get()->drawingList().first())->fontSize, size);
     }
 
+    // A stored colour that cannot be read is white, as the edit dialogs take
+    // it: it drew black, unseen on the dark chart, and was saved so.
+    void storedColoursThatCannotBeReadAreWhite_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<QString>("color");
+        QTest::newRow("segment, a word") << "trend" << QJsonValue("nonsense") << "#ffffff";
+        QTest::newRow("segment, a number") << "trend" << QJsonValue(16711680) << "#ffffff";
+        QTest::newRow("text, a word") << "text" << QJsonValue("nonsense") << "#ffffff";
+        QTest::newRow("segment, red stays") << "trend" << QJsonValue("#ff0000") << "#ff0000";
+        QTest::newRow("text, red stays") << "text" << QJsonValue("#ff0000") << "#ff0000";
+    }
+    void storedColoursThatCannotBeReadAreWhite()
+    {
+        QFETCH(QString, type);
+        QFETCH(QJsonValue, stored);
+        QFETCH(QString, color);
+        Chart c;
+        QJsonObject json = filled(type, c)->toJson();
+        json.insert("color", stored);
+        std::unique_ptr<DrawObject> o = drawObjectFromJson(json, c.get());
+        QVERIFY(o);
+        QCOMPARE(o->color.name(), color);
+        QCOMPARE(o->toJson().value("color").toString(), color);
+    }
+
     void toolIdsMapToTypes()
     {
         const int want[] = {0, 1, 2, 3, 5, 6, 9, 7, 8, 10, 11, 4, 0};
