@@ -233,9 +233,9 @@ private slots:
         QVERIFY(!drawObjectFromJson(QJsonObject{}, nullptr));
         QVERIFY(!createDrawObject(0));
         QVERIFY(!createDrawObject(12));
-        // A colour text that does not parse gives an invalid colour.
+        // A colour text that does not parse reads as white, as the dialogs take it.
         std::unique_ptr<DrawObject> bad = drawObjectFromJson(QJsonObject{{"type", "trend"}, {"color", "#zz"}}, nullptr);
-        QVERIFY(!bad->color.isValid());
+        QCOMPARE(bad->color, QColor(Qt::white));
     }
 
     // Stored drawings come back with the looks a new drawing may have, and a
