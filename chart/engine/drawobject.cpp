@@ -100,6 +100,11 @@ int DrawObject::checkedWidth(int width)
     return std::clamp(width, MinWidth, MaxWidth);
 }
 
+QColor DrawObject::checkedColor(const QColor &color)
+{
+    return color.isValid() ? color : QColor(Qt::white);
+}
+
 int DrawObject::checkedPenStyle(int style)
 {
     return style >= Qt::NoPen && style <= Qt::CustomDashLine ? style : int(Qt::SolidLine);
@@ -246,7 +251,7 @@ void DrawObject::readLook(const QJsonObject &json, PenKeys keys)
     const QString widthKey = keys == LinePenKeys ? QStringLiteral("lineWidth") : QStringLiteral("width");
     const QString styleKey = keys == LinePenKeys ? QStringLiteral("penStyle") : QStringLiteral("style");
     if (json.contains(QLatin1String("color")))
-        color = QColor(json.value(QLatin1String("color")).toString());
+        color = checkedColor(QColor(json.value(QLatin1String("color")).toString()));
     // Stored looks pass the checks a new drawing's look passes.
     if (json.contains(widthKey))
         width = checkedWidth(json.value(widthKey).toInt());

@@ -98,6 +98,9 @@ public:
     static constexpr int MaxWidth = 10;
     static int checkedWidth(int width);
     static int checkedPenStyle(int style);
+    // A colour that cannot be read is white, as the edit dialogs take it: an
+    // invalid one would draw black, unseen on the dark charts.
+    static QColor checkedColor(const QColor &color);
 
     bool selected = false; // never saved
     QColor color = Qt::white;

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -79,8 +80,11 @@ int EditDrawObjectDialog::penStyle() const
 
 void EditDrawObjectDialog::pickColor()
 {
+    // The colour box runs an event loop, in which the chart's window may
+    // close and take this dialog along.
+    QPointer<EditDrawObjectDialog> self(this);
     const QColor picked = Prompts::instance().getColor(this, chosenColor, QStringLiteral("选择颜色"));
-    if (picked.isValid())
+    if (self && picked.isValid())
         showColor(picked);
 }
 

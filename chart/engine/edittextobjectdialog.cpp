@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -89,8 +90,11 @@ int EditTextObjectDialog::fontSize() const
 
 void EditTextObjectDialog::pickColor()
 {
+    // The colour box runs an event loop, in which the chart's window may
+    // close and take this dialog along.
+    QPointer<EditTextObjectDialog> self(this);
     const QColor picked = Prompts::instance().getColor(this, chosenColor, QStringLiteral("选择颜色"));
-    if (picked.isValid())
+    if (self && picked.isValid())
         showColor(picked);
 }
 

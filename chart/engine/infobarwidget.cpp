@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 
 #include <algorithm>
 #include <limits>
@@ -322,8 +323,11 @@ void InfoBarWidget::mouseMoveEvent(QMouseEvent *event)
     const QPixmap image = dragPixmap(label);
     drag->setPixmap(image);
     drag->setHotSpot(QPoint(scaledPx(this, 12), image.height() / 2));
+    // The drag runs an event loop of its own, in which the view may close.
+    QPointer<InfoBarWidget> self(this);
+    const Qt::DropAction dropped = execDrag(drag);
     // A refused or cancelled drop must not restart at once while the button is held.
-    if (execDrag(drag) == Qt::IgnoreAction)
+    if (self && dropped == Qt::IgnoreAction)
         dragBlocked = true;
 }
 

@@ -19,6 +19,41 @@ int clampIndex(int i, int count)
     return std::max(0, std::min(i, count - 1));
 }
 
+// The index in after of the bar with timeKey; -1 when after has no such bar.
+int indexOfKey(const KLineList &after, qint64 timeKey)
+{
+    const int i = lowerBoundTimeKey(after, timeKey);
+    return i < after.size() && after.at(i).timeKey == timeKey ? i : -1;
+}
+
+// Index i of before (past its last bar too) moved onto the same bar of
+// after: older bars put in front, or the oldest dropped, shift every index.
+// Unchanged when after does not hold the bar.
+int sameBarIndex(const KLineList &before, const KLineList &after, int i)
+{
+    if (before.isEmpty() || i < 0)
+        return i;
+    const int j = std::min(i, before.size() - 1);
+    const int k = indexOfKey(after, before.at(j).timeKey);
+    return k < 0 ? i : k + (i - j);
+}
+
+// The replay limit's bar in after: the same bar, or the last one before its
+// key when after skips that day; unchanged when after does not span the key
+// (bars of another period are keyed otherwise).
+int sameLimitIndex(const KLineList &before, const KLineList &after, int limit)
+{
+    if (limit < 0 || limit >= before.size() || after.isEmpty())
+        return limit;
+    const qint64 key = before.at(limit).timeKey;
+    const int exact = indexOfKey(after, key);
+    if (exact >= 0)
+        return exact;
+    if (key < after.constFirst().timeKey || key > after.constLast().timeKey)
+        return limit;
+    return lowerBoundTimeKey(after, key) - 1;
+}
+
 } // namespace
 
 KChartWidget::KChartWidget(QWidget *parent)
@@ -147,10 +182,21 @@ void KChartWidget::setBars(const KLineList &bars)
     }
     const int oldLimit = window.limitIndex;
     const int oldBlank = window.rightBlankBars;
+    const KLineList before = shownBars; // shared, no copy
 
     if (!rawBars.isSharedWith(bars))
         rawBars = bars;
     bandsStale = true;
+
+    // What is kept by bar index stays on its bar: older bars loaded in front
+    // would otherwise move the replay's end, a pan or a drag onto other bars.
+    if (!before.isSharedWith(bars)) {
+        window.limitIndex = sameLimitIndex(before, bars, window.limitIndex);
+        if (panning)
+            panStartIndex = sameBarIndex(before, bars, panStartIndex);
+        if (dragObject)
+            dragPressIndex = sameBarIndex(before, bars, dragPressIndex);
+    }
 
     if (bars.isEmpty()) {
         shownBars.clear();

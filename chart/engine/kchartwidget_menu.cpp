@@ -241,18 +241,25 @@ void KChartWidget::contextMenuEvent(QContextMenuEvent *event)
     }
 
     // The menu, the dialogs and the confirmation run event loops of their
-    // own: the chart may go, and another stock's drawings and bars may come,
-    // meanwhile. Then the choice was about what is no longer shown, and hit
-    // may be freed (its address perhaps taken by one of the new objects):
-    // nothing is done and nothing emitted.
+    // own: the chart may go, and another stock, period or set of drawings
+    // may come, meanwhile. Then the choice was about what is no longer
+    // shown (the view reads the stock it shows when a pool or trade entry
+    // reaches it, and hit may be freed, its address perhaps taken by one of
+    // the new objects): nothing is done and nothing emitted. The new stock's
+    // drawings come only with its bars, so the stock and period are compared
+    // on their own.
     QPointer<KChartWidget> self(this);
     const int generation = drawingsGeneration;
+    const QString code = watermarkCode;
+    const QString name = watermarkName;
+    const int period = periodId();
     const auto stillShown = [&] {
         if (!self)
             return false;
-        if (drawingsGeneration == generation)
+        if (drawingsGeneration == generation && watermarkCode == code && watermarkName == name
+            && periodId() == period)
             return true;
-        qInfo().noquote() << QStringLiteral("图表菜单：打开期间图表已换了绘图，未执行");
+        qInfo().noquote() << QStringLiteral("图表菜单：打开期间图表已换了股票或绘图，未执行");
         return false;
     };
     QPointer<QMenu> menuGuard(menu);

@@ -41,6 +41,24 @@ QMessageBox::StandardButton askBox(QMessageBox::Icon icon, QWidget *parent, cons
     return box->standardButton(box->clickedButton());
 }
 
+// What QColorDialog::getColor does, but on the heap: that one keeps its box
+// on the stack, and a parent that goes while the box runs deletes it twice.
+QColor askColor(QWidget *parent, const QColor &initial, const QString &title,
+                QColorDialog::ColorDialogOptions options)
+{
+    QPointer<QColorDialog> dialog = new QColorDialog(parent);
+    if (!title.isEmpty())
+        dialog->setWindowTitle(title);
+    dialog->setOptions(options);
+    dialog->setCurrentColor(initial);
+    dialog->exec();
+    if (!dialog)
+        return QColor();
+    const QColor chosen = dialog->selectedColor();
+    delete dialog.data();
+    return chosen;
+}
+
 // Qt's dialogs, run modally.
 class DialogPrompts : public Prompts
 {
@@ -117,22 +135,25 @@ public:
     {
         if (skipped(title))
             return QColor();
-        return QColorDialog::getColor(initial, parent, title);
+        return askColor(parent, initial, title, {});
     }
 
     QColor getColorWithAlpha(QWidget *parent, const QColor &initial, const QString &title) override
     {
         if (skipped(title))
             return QColor();
-        return QColorDialog::getColor(initial, parent, title, QColorDialog::ShowAlphaChannel);
+        return askColor(parent, initial, title, QColorDialog::ShowAlphaChannel);
     }
 
+    // Qt's own getOpenFileName and the like keep their box on the stack, and
+    // a parent that goes while it runs deletes it twice: these run the box
+    // of the styled ones, plain.
     QString getOpenFileName(QWidget *parent, const QString &title, const QString &dir,
                             const QString &filter) override
     {
         if (skipped(title))
             return QString();
-        return QFileDialog::getOpenFileName(parent, title, dir, filter);
+        return runFileBox(parent, title, dir, filter, QFileDialog::ExistingFile, FileBoxLook());
     }
 
     QString getSaveFileName(QWidget *parent, const QString &title, const QString &dir,
@@ -140,14 +161,17 @@ public:
     {
         if (skipped(title))
             return QString();
-        return QFileDialog::getSaveFileName(parent, title, dir, filter);
+        return runFileBoxes(parent, title, dir, filter, QFileDialog::AnyFile, FileBoxLook(), QString(), nullptr)
+            .value(0);
     }
 
     QString getExistingDirectory(QWidget *parent, const QString &title, const QString &dir) override
     {
         if (skipped(title))
             return QString();
-        return QFileDialog::getExistingDirectory(parent, title, dir);
+        FileBoxLook look;
+        look.options = QFileDialog::ShowDirsOnly;
+        return runFileBox(parent, title, dir, QString(), QFileDialog::Directory, look);
     }
 
     QString getStyledOpenFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter,

@@ -6,6 +6,13 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
+int TextObj::checkedFontSize(int size)
+{
+    return size <= 0 ? size : std::clamp(size, MinFontSize, MaxFontSize);
+}
+
 QFont TextObj::textFont(const QFont &base) const
 {
     QFont font = base;
@@ -61,11 +68,11 @@ void TextObj::fromJson(const QJsonObject &json, const KChartWidget *chart)
     unsetIfNoPrice(&time, &price);
     text = json.value(QLatin1String("text")).toString();
     if (json.contains(QLatin1String("color")))
-        color = QColor(json.value(QLatin1String("color")).toString());
+        color = checkedColor(QColor(json.value(QLatin1String("color")).toString()));
     if (json.contains(QLatin1String("fontFamily")))
         fontFamily = json.value(QLatin1String("fontFamily")).toString();
     if (json.contains(QLatin1String("fontSize")))
-        fontSize = json.value(QLatin1String("fontSize")).toInt();
+        fontSize = checkedFontSize(json.value(QLatin1String("fontSize")).toInt());
     if (json.contains(QLatin1String("locked")))
         locked = json.value(QLatin1String("locked")).toBool();
 }

@@ -28,6 +28,14 @@ public:
     // positive).
     QFont textFont(const QFont &base) const;
 
+    // A stored size as the text dialog offers sizes: 0 or less (the base
+    // font's size) stays, the rest is held to 6..72. A hand-edited size of
+    // thousands of points would cover the chart with one text, which would
+    // then take every press and every right click.
+    static constexpr int MinFontSize = 6;
+    static constexpr int MaxFontSize = 72;
+    static int checkedFontSize(int size);
+
     qint64 time = 0;
     double price = 0;
     QString text;

@@ -73,6 +73,12 @@ public:
         step();
         return ScriptedPrompts::getText(parent, title, label, text);
     }
+    QColor getColor(QWidget *parent, const QColor &initial, const QString &title) override
+    {
+        const QColor start = initial; // the asker's, which may go meanwhile
+        step();
+        return ScriptedPrompts::getColor(parent, start, title);
+    }
 
 private:
     void step()

@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -271,6 +272,24 @@ private slots:
         QCOMPARE(calls.size(), 2);
         QCOMPARE(calls.at(0).title, QStringLiteral("选择颜色"));
         QCOMPARE(calls.at(0).initial, QStringLiteral("#102030"));
+    }
+
+    // The colour box runs an event loop, in which the chart's window may
+    // close and take the dialog along: nothing of the dialog is touched
+    // after (the sanitizer build reports the write to the freed dialog).
+    void aWindowClosedDuringTheColourBoxLeavesTheDialogAlone_data() { pickColorGoesThroughPrompts_data(); }
+    void aWindowClosedDuringTheColourBoxLeavesTheDialogAlone()
+    {
+        QFETCH(bool, textDialog);
+        auto *window = new QWidget;
+        QDialog *dialog = textDialog ? static_cast<QDialog *>(new EditTextObjectDialog(window))
+                                     : new EditDrawObjectDialog(window);
+        QPointer<QDialog> gone(dialog);
+        DrawFixtures::SteppingPrompts prompts;
+        prompts.queueColor(QColor("#abcdef"));
+        prompts.meanwhile = [window] { delete window; };
+        dialog->findChild<QPushButton *>("colorButton")->click();
+        QVERIFY(!gone);
     }
 
     void buttonBoxAcceptsAndRejects()
@@ -545,30 +564,46 @@ private slots:
     }
 
     // The chart menu likewise: a choice made about A's chart does nothing
-    // once B's drawings came while the menu was open.
+    // once B came while the menu was open: its drawings, or only its code or
+    // period (B's drawings come with its bars, later), since the view reads
+    // the stock it shows when a pool or trade entry reaches it.
     void aReloadDuringTheChartMenuDoesNothing_data()
     {
-        QTest::addColumn<bool>("reload");
-        QTest::newRow("reload during the menu") << true;
-        QTest::newRow("no reload: the entry runs") << false;
+        QTest::addColumn<QString>("change");
+        QTest::newRow("drawings during the menu") << "drawings";
+        QTest::newRow("stock during the menu") << "stock";
+        QTest::newRow("index of the same digits during the menu") << "index";
+        QTest::newRow("period during the menu") << "period";
+        QTest::newRow("nothing: the entry runs") << "";
     }
     void aReloadDuringTheChartMenuDoesNothing()
     {
-        QFETCH(bool, reload);
+        QFETCH(QString, change);
         Chart c;
         KChartWidget *w = c.get();
+        w->setWatermarkText("SZ000001", "平安银行");
+        int round = 0;
+        const auto changeNow = [&] {
+            ++round;
+            if (change == "drawings")
+                w->loadDrawings(round == 1 ? QJsonArray{place(c, DrawVLine).json} : QJsonArray());
+            else if (change == "stock")
+                w->setWatermarkText(round == 1 ? "SZ000002" : "SZ000001", round == 1 ? "万科A" : "平安银行");
+            else if (change == "index")
+                w->setWatermarkText("SH000001", round == 1 ? "上证指数" : "平安银行");
+            else if (change == "period")
+                w->setProperty("xPeriodId", round == 1 ? 1 : 5);
+        };
         QSignalSpy pool(w, &KChartWidget::requestAddToFavoritePool);
         MenuScript menu;
-        if (reload)
-            menu.meanwhile = [&] { w->loadDrawings(QJsonArray{place(c, DrawVLine).json}); };
+        menu.meanwhile = changeNow;
         menu.choose = "添加到自选池";
         rightClick(w, QPoint(100, 100));
-        QCOMPARE(pool.count(), reload ? 0 : 1);
-        if (reload)
-            menu.meanwhile = [&] { w->loadDrawings(QJsonArray()); };
+        QCOMPARE(pool.count(), change.isEmpty() ? 1 : 0);
+        menu.meanwhile = changeNow;
         menu.choose = "复权/前复权";
         rightClick(w, QPoint(100, 100));
-        QCOMPARE(w->currentAdjustType(), reload ? int(AdjustNone) : int(AdjustForward));
+        QCOMPARE(w->currentAdjustType(), change.isEmpty() ? int(AdjustForward) : int(AdjustNone));
     }
 
     void chartMenuEntriesInOrder()

@@ -54,6 +54,29 @@ private slots:
         QCOMPARE(chart->startIndex(), 789);
     }
 
+    // Older bars that land while the button is down (a load the wheel asked
+    // for at the left edge) leave the pan on the bars it holds.
+    void olderBarsDuringAPanLeaveItOnItsBars_data()
+    {
+        QTest::addColumn<int>("older");
+        QTest::newRow("100 older bars arrive") << 100;
+        QTest::newRow("the same bars again") << 0;
+    }
+    void olderBarsDuringAPanLeaveItOnItsBars()
+    {
+        QFETCH(int, older);
+        const KLineList bars = ChartFixtures::dayBars(1100);
+        chart->setBars(bars.mid(100));
+        QCOMPARE(chart->startIndex(), 790);
+        press(chart.get(), QPoint(400, 200));
+        move(chart.get(), QPoint(420, 200), Qt::LeftButton);
+        chart->setBars(bars.mid(100 - older));
+        move(chart.get(), QPoint(440, 200), Qt::LeftButton);
+        const int shift = int(40 / (730.0 / 210));
+        QCOMPARE(chart->shownBarList().at(chart->startIndex()).timeKey, bars.at(100 + 790 - shift).timeKey);
+        release(chart.get(), QPoint(440, 200));
+    }
+
     void panToTheLeftStopsAtHalfAWindowOfBlank()
     {
         chart->setBars(ChartFixtures::dayBars(1000));

@@ -405,6 +405,33 @@ private slots:
         QVERIFY(qFuzzyCompare(anchorOf(line, 2).price, 15 + dPrice));
     }
 
+    // Older bars that land during a drag (a load asked for before it) leave
+    // the moved object on the bars under the mouse.
+    void olderBarsDuringADragLeaveItOnTheBarsUnderTheMouse_data()
+    {
+        QTest::addColumn<int>("older");
+        QTest::newRow("20 older bars arrive") << 20;
+        QTest::newRow("the same bars again") << 0;
+    }
+    void olderBarsDuringADragLeaveItOnTheBarsUnderTheMouse()
+    {
+        QFETCH(int, older);
+        KChartWidget *chart = c->get();
+        const KLineList all = DrawFixtures::spanBars(70, 0.5, 20.0);
+        chart->setBars(all.mid(20));
+        const qint64 key10 = all.at(30).timeKey;
+        chart->loadDrawings(QJsonArray{trendJson(key10, 5, all.at(50).timeKey, 15)});
+        const QPoint grab = c->at(20, 10);
+        press(chart, grab);
+        move(chart, QPoint(chart->indexToX(25), grab.y()), Qt::LeftButton);
+        chart->setBars(all.mid(20 - older)); // the same bars stay in view
+        move(chart, QPoint(chart->indexToX(27 + older), grab.y()), Qt::LeftButton);
+        release(chart, QPoint(chart->indexToX(27 + older), grab.y()));
+        const DrawObject *line = chart->drawingList().first();
+        QCOMPARE(anchorOf(line, 1).time, all.at(20 + 17).timeKey);
+        QCOMPARE(anchorOf(line, 2).time, all.at(20 + 37).timeKey);
+    }
+
     void draggingASegmentEndWithCtrlKeepsItLevel()
     {
         KChartWidget *chart = c->get();

@@ -233,9 +233,9 @@ private slots:
         QVERIFY(!drawObjectFromJson(QJsonObject{}, nullptr));
         QVERIFY(!createDrawObject(0));
         QVERIFY(!createDrawObject(12));
-        // A colour text that does not parse gives an invalid colour.
+        // A colour text that does not parse reads as white, as the dialogs take it.
         std::unique_ptr<DrawObject> bad = drawObjectFromJson(QJsonObject{{"type", "trend"}, {"color", "#zz"}}, nullptr);
-        QVERIFY(!bad->color.isValid());
+        QCOMPARE(bad->color, QColor(Qt::white));
     }
 
     // Stored drawings come back with the looks a new drawing may have, and a
@@ -889,6 +889,64 @@ private slots:
         QCOMPARE(image.pixel(box.topLeft()), qRgb(255, 255, 0));
         QCOMPARE(image.pixel(box.right(), box.top()), qRgb(255, 255, 0));
         QCOMPARE(image.pixel(box.left(), box.bottom()), qRgb(255, 255, 0));
+    }
+
+    // A stored size goes through the text dialog's range. A hand-edited size
+    // of 2000 points made one text cover the chart, so every press dragged
+    // it and every right click opened its menu; at 100000 points the font
+    // gave up and the text could be neither seen nor hit where it stands.
+    void storedTextSizesKeepTheDialogsRange_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("size");
+        QTest::newRow("2000 points: 72") << 2000 << 72;
+        QTest::newRow("100000 points: 72") << 100000 << 72;
+        QTest::newRow("3 points: 6") << 3 << 6;
+        QTest::newRow("40 points stay") << 40 << 40;
+        QTest::newRow("0 keeps the chart's size") << 0 << 0;
+    }
+    void storedTextSizesKeepTheDialogsRange()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, size);
+        Chart c;
+        const QJsonObject json{{"type", "text"}, {"time", c.key(10)}, {"price", 10.0}, {"text", "x"},
+                               {"fontSize", stored}};
+        c.get()->loadDrawings(QJsonArray{json});
+        QFont font = c.get()->font();
+        if (size > 0)
+            font.setPointSize(size);
+        const QPoint onTheText = c.at(10, 10) + QFontMetrics(font).boundingRect("x").center();
+        QVERIFY(!c.get()->drawingAt(c.at(40, 2)));
+        QVERIFY(c.get()->drawingAt(onTheText));
+        QCOMPARE(static_cast<const TextObj *>(c.get()->drawingList().first())->fontSize, size);
+    }
+
+    // A stored colour that cannot be read is white, as the edit dialogs take
+    // it: it drew black, unseen on the dark chart, and was saved so.
+    void storedColoursThatCannotBeReadAreWhite_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<QString>("color");
+        QTest::newRow("segment, a word") << "trend" << QJsonValue("nonsense") << "#ffffff";
+        QTest::newRow("segment, a number") << "trend" << QJsonValue(16711680) << "#ffffff";
+        QTest::newRow("text, a word") << "text" << QJsonValue("nonsense") << "#ffffff";
+        QTest::newRow("segment, red stays") << "trend" << QJsonValue("#ff0000") << "#ff0000";
+        QTest::newRow("text, red stays") << "text" << QJsonValue("#ff0000") << "#ff0000";
+    }
+    void storedColoursThatCannotBeReadAreWhite()
+    {
+        QFETCH(QString, type);
+        QFETCH(QJsonValue, stored);
+        QFETCH(QString, color);
+        Chart c;
+        QJsonObject json = filled(type, c)->toJson();
+        json.insert("color", stored);
+        std::unique_ptr<DrawObject> o = drawObjectFromJson(json, c.get());
+        QVERIFY(o);
+        QCOMPARE(o->color.name(), color);
+        QCOMPARE(o->toJson().value("color").toString(), color);
     }
 
     void toolIdsMapToTypes()

@@ -8,8 +8,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QPointer>
 #include <QWindow>
 #include <QTest>
+
+#include <functional>
+#include <utility>
 
 #include <memory>
 
@@ -344,6 +348,30 @@ private slots:
         QTest::mouseRelease(window, Qt::LeftButton, {}, press + QPoint(far * 2, 0));
     }
 
+    // The drag runs an event loop: the view holding the strip may close in
+    // it, and nothing of the strip is touched after (the sanitizer build
+    // reports the write to the freed strip).
+    void aViewClosedDuringTheDragLeavesTheStripAlone()
+    {
+        chart->setProperty("xPeriodId", 0);
+        chart->setBars(minuteBars(30));
+        auto *view = new QWidget;
+        auto *strip = new RecordingInfoBar(chart.get(), view);
+        strip->resize(600, 24);
+        strip->setPeriodId(0);
+        strip->setStock(QStringLiteral("SH600000"), QStringLiteral("浦发银行"));
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QPointer<QWidget> closed(view);
+        strip->meanwhile = [view] { delete view; };
+        const QPoint press(20, 10);
+        QTest::mousePress(strip, Qt::LeftButton, {}, press);
+        QMouseEvent moved(QEvent::MouseMove, press + QPoint(QApplication::startDragDistance(), 0), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(strip, &moved);
+        QVERIFY(!closed);
+    }
+
     // An index's digits are a stock's too: the strip over an index hands
     // nothing to the pools; the stock of the same digits still drags.
     void dragOfAnIndex_data()
@@ -422,6 +450,7 @@ private:
         };
         QVector<Drag> drags;
         Qt::DropAction answer = Qt::IgnoreAction;
+        std::function<void()> meanwhile; // runs once while the next drag is on
 
     protected:
         Qt::DropAction execDrag(QDrag *drag) override
@@ -429,7 +458,10 @@ private:
             drags.append({drag->mimeData()->formats(),
                           drag->mimeData()->data(QString::fromLatin1(FavStockMimeType)), drag->hotSpot(),
                           drag->pixmap().size()});
-            return answer;
+            const Qt::DropAction given = answer;
+            if (auto step = std::exchange(meanwhile, {}))
+                step();
+            return given;
         }
     };
 

@@ -68,17 +68,50 @@ private slots:
         QCOMPARE(view.count(), 0);
     }
 
-    void setBarsDuringAReplayKeepsTheFirstBar()
+    // A replay's bars are reloaded under it (older bars in front, a shorter
+    // history, the replay's day gone): its first bar in view and its last
+    // bar shown stay the same bars, so the replay neither jumps back nor
+    // shows bars after its day.
+    void setBarsDuringAReplayKeepsItsBars_data()
     {
+        QTest::addColumn<int>("from");       // first of the 1050 bars in the new set
+        QTest::addColumn<int>("dropped");    // one of them left out, -1 none
+        QTest::addColumn<bool>("otherKeys"); // keys of another period
+        QTest::addColumn<int>("limit");      // index of the last bar shown after
+        QTest::addColumn<int>("limitBar");   // the same, among the 1050
+        QTest::newRow("older bars in front") << 0 << -1 << false << 749 << 749;
+        QTest::newRow("a shorter history") << 300 << -1 << false << 449 << 749;
+        QTest::newRow("the replay's day gone: the day before") << 50 << 749 << false << 698 << 748;
+        QTest::newRow("the same bars again") << 50 << -1 << false << 699 << 749;
+        QTest::newRow("another period's keys: the index stays") << 50 << -1 << true << 699 << -1;
+    }
+    void setBarsDuringAReplayKeepsItsBars()
+    {
+        QFETCH(int, from);
+        QFETCH(int, dropped);
+        QFETCH(bool, otherKeys);
+        QFETCH(int, limit);
+        QFETCH(int, limitBar);
         const KLineList bars = dayBars(1050);
         chart->setBars(bars.mid(50));
-        chart->stepLimit(-300); // limit 699
+        chart->stepLimit(-300); // limit 699, bar 749 of the 1050
         chart->setViewState(400, 210, 0);
         const qint64 firstKey = chart->shownBarList().at(400).timeKey;
-        chart->setBars(bars); // 50 older bars arrive in front
-        QCOMPARE(chart->limitIndex(), 699);
-        QCOMPARE(chart->startIndex(), 450);
-        QCOMPARE(chart->shownBarList().at(chart->startIndex()).timeKey, firstKey);
+
+        KLineList next = bars.mid(from);
+        if (dropped >= 0)
+            next.remove(dropped - from);
+        if (otherKeys) {
+            for (ChartShow::KLineData &b : next)
+                b.timeKey += 1000000000;
+        }
+        chart->setBars(next);
+        QCOMPARE(chart->limitIndex(), limit);
+        QCOMPARE(chart->barCount(), limit + 1);
+        if (limitBar >= 0)
+            QCOMPARE(chart->shownBarList().constLast().timeKey, bars.at(limitBar).timeKey);
+        if (!otherKeys && dropped < 0)
+            QCOMPARE(chart->shownBarList().at(chart->startIndex()).timeKey, firstKey);
     }
 
     void setViewStateClamps()
