@@ -128,11 +128,11 @@ void ChartView::applyAdjustment(const QString &code, int periodId)
         exRightsCode.clear();
         forwardBars = rawBars;
         backwardBars = rawBars;
-        shareCounts = QVector<double>(rawBars.size(), 0.0);
         shareIndex = -1;
         shownShares = 0;
         if (crosshairBox)
             crosshairBox->setFloatShares(0);
+        rebuildShareCounts(false);
         return;
     }
     const int generation = rightsDataGeneration();
@@ -538,31 +538,27 @@ void ChartView::showBarsNow(const QString &code, int periodId, const KLineList &
 
 void ChartView::rebuildShareCounts(bool panesToo)
 {
+    // Every road hands its counts on, none or zeros too: the controller and
+    // the panes match them to bars by place, so a count left over from the
+    // stock shown before would land on this one's bars.
     shareCounts.clear();
-    if (m_code.isEmpty())
-        return;
-    const auto handOut = [this, panesToo] {
-        if (indicatorController)
-            indicatorController->setShareCounts(shareCounts.toList());
-        if (panesToo) {
-            for (SubChartWidget *pane : qAsConst(subCharts))
-                pane->setFloatSharesSeries(shareCounts);
+    if (!m_code.isEmpty()) {
+        if (rawBars.isEmpty() || isIndex) {
+            shareCounts = QVector<double>(rawBars.size(), 0.0);
+        } else {
+            shareCounts = shareCountsForBars(rawBars, loadShareEventsFromDB(m_code));
+            if (shareIndex >= 0 && crosshairBox) {
+                shownShares = shareIndex < shareCounts.size() ? shareCounts.at(shareIndex) : 0.0;
+                crosshairBox->setFloatShares(shownShares);
+            }
         }
-    };
-    if (rawBars.isEmpty() || isIndex) {
-        shareCounts = QVector<double>(rawBars.size(), 0.0);
-        handOut();
-        return;
     }
-    const QVector<ShareEvent> events = loadShareEventsFromDB(m_code);
-    shareCounts = shareCountsForBars(rawBars, events);
-    if (events.isEmpty())
-        return;
-    if (shareIndex >= 0 && crosshairBox) {
-        shownShares = shareIndex < shareCounts.size() ? shareCounts.at(shareIndex) : 0.0;
-        crosshairBox->setFloatShares(shownShares);
+    if (indicatorController)
+        indicatorController->setShareCounts(shareCounts.toList());
+    if (panesToo) {
+        for (SubChartWidget *pane : qAsConst(subCharts))
+            pane->setFloatSharesSeries(shareCounts);
     }
-    handOut();
 }
 
 void ChartView::rebuildTradeMarkers()

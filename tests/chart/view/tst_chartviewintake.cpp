@@ -2,6 +2,7 @@
 #include "intakefixtures.h"
 #include "viewfixtures.h"
 
+#include "chartindicatorcontroller.h"
 #include "chartview.h"
 #include "debugcapture.h"
 #include "kchartwidget.h"
@@ -256,6 +257,50 @@ private slots:
             QCOMPARE(v->forwardBars[i].close, bars[i].close);
             QCOMPARE(v->backwardBars[i].close, bars[i].close);
         }
+    }
+
+    // The double track line takes its turnover from the float shares of
+    // the bars it is drawn on. Shares 100000 and volume 1000 move its dynamic
+    // average with the rising closes; without shares it stays on the first
+    // bar. A stock with shares shown before leaves none of them behind for
+    // an index or a stock without share events.
+    void doubleTrackTakesTheSharesOfTheShownStock_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("moves");
+        insertShares(QStringLiteral("600120"), QStringLiteral("2020-01-01"), 100000);
+        insertShares(QStringLiteral("600121"), QStringLiteral("2020-01-01"), 100000);
+        QTest::newRow("index") << "999999" << "上证指数" << false;
+        QTest::newRow("stock without share events") << "600119" << "庚" << false;
+        QTest::newRow("stock with share events") << "600121" << "壬" << true;
+    }
+    void doubleTrackTakesTheSharesOfTheShownStock()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(bool, moves);
+        HostedView h;
+        ChartView *v = h.view;
+        IndicatorInstance track;
+        track.instanceId = QStringLiteral("double_track_line-1");
+        track.typeId = QStringLiteral("double_track_line");
+        v->indicatorControllerObject()->setMainInstances({track});
+        const KLineList bars = days(QDate(2020, 5, 4), 30);
+        const auto dma = [v] {
+            const QVector<OverlayLine> &lines = v->chartWidget()->waveLineList();
+            return lines.isEmpty() ? QVector<double>() : lines.first().values;
+        };
+
+        v->setSymbol(QStringLiteral("600120"), QStringLiteral("辛"));
+        v->setHistoryBars(bars);
+        QCOMPARE(dma().size(), bars.size());
+        QVERIFY(dma().last() > dma().first());
+
+        v->setSymbol(code, name);
+        v->setHistoryBars(bars);
+        QCOMPARE(dma().size(), bars.size());
+        QCOMPARE(dma().last() > dma().first(), moves);
     }
 
     // An instrument is its digits and whether it is an index: 000001 is
