@@ -556,9 +556,19 @@ void MainWindow::updateModelData()
     // The labels not stored, each place named; what was there stays. The
     // last message says so instead of the success text.
     QStringList notWritten;
+    // The client says a failed fetch only by signal, emitted inside the call.
+    bool reasonsFailed = false;
+    const QMetaObject::Connection failed =
+        connect(monitor, &Monitor::requestFailed, this, [&reasonsFailed](int kind) {
+            if (kind == webKindDayLimitups)
+                reasonsFailed = true;
+        }, Qt::DirectConnection);
     monitor->getdatas(webKindDayLimitups); // direct
+    disconnect(failed);
     if (shutDown)
         return;
+    if (reasonsFailed)
+        notWritten << QStringLiteral("涨停原因获取失败，保留原有涨停原因。");
     if (!stockSqlMng->saveConceptArrays(true))
         notWritten << QStringLiteral("涨停原因写入数据库失败，数据库保留原有涨停原因。");
 

@@ -741,6 +741,7 @@ private slots:
         QTest::newRow("mark file, disk full") << "mark" << "标记文件 mark.dat 写入失败，保留原文件。";
         QTest::newRow("signal list unreadable") << "signals" << "自定义信号文件 extern_user.txt 未能写入，保留原文件。";
         QTest::newRow("reasons refused by the database") << "reasons" << "涨停原因写入数据库失败，数据库保留原有涨停原因。";
+        QTest::newRow("reasons not fetched") << "fetch" << "涨停原因获取失败，保留原有涨停原因。";
     }
     void tdxLabelsSayWhatWasWritten()
     {
@@ -748,6 +749,8 @@ private slots:
         QFETCH(QString, named);
         build();
         prepareModelUpdate();
+        h->api.setRoute("api/limituplist=2024-01-04", 200,
+                        failing == "fetch" ? QByteArray(R"({"error":"x"})") : limitupList("600000", "浦发银行", "银行"));
         const QString tdx = h->dir + "/tdx/";
         QVERIFY(QDir().mkpath(tdx + "T0002/signals"));
         // A mark file that a size limit stops while the database's writes pass.
