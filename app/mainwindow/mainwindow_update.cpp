@@ -454,15 +454,16 @@ void MainWindow::checkgetdays()
         marketPage->limitUpPage->refreshLimitupBoard();
     }
     setProgress(100, date + QStringLiteral(",已全部完成！"));
-    stockSqlMng->loadLimitups(date);
+    const bool dayRead = stockSqlMng->loadLimitups(date);
     if (ModelViewModel *ladder = marketPage->modelTab) {
         if (ladder->toplistModel)
             ladder->toplistModel->setRows(limitupRows);
         if (ladder->toplistView)
             ladder->toplistView->viewport()->update();
     }
+    // Rows not read are no empty day: the file on disk stays.
     const bool popularityWritten =
-        DataFile::writePoolFile(popularityText(limitupRows), date, QStringLiteral("popularity"));
+        dayRead && DataFile::writePoolFile(popularityText(limitupRows), date, QStringLiteral("popularity"));
     QStringList notStored;
     if (!energyDaysMissing.isEmpty())
         notStored << energyDaysMissingText();

@@ -859,6 +859,10 @@ private slots:
                                             << QStringList{"2024-01-03", "2024-01-05"};
         QTest::newRow("popularity file not written")
             << "popularity" << "涨停数据已补充到 2024-01-05。\n2024-01-05 的人气文件写入失败，保留原文件。" << all;
+        // The day's rows stored, then unreadable for the last read: the
+        // day's popularity file is kept, not emptied.
+        QTest::newRow("day's rows unreadable")
+            << "unreadable" << "涨停数据已补充到 2024-01-05。\n2024-01-05 的人气文件写入失败，保留原文件。" << all;
     }
     void refillNamesWhatWasNotStored()
     {
@@ -876,10 +880,23 @@ private slots:
         QDir(popularity).removeRecursively();
         if (fault == "popularity")
             QVERIFY(QDir().mkpath(popularity + "/in the way"));
+        const QByteArray kept = "600000,3,1";
+        if (fault == "unreadable") {
+            QVERIFY(QDir().mkpath(QFileInfo(popularity).path()));
+            QVERIFY(writeBytes(popularity, kept));
+        }
         for (const char *day : {"2024-01-03", "2024-01-04", "2024-01-05"})
             h->api.setRoute(QStringLiteral("api/limituplist=%1").arg(QLatin1String(day)), 200,
                             limitupList("600000", "浦发银行", "银行"));
         MainWindow &w = h->window();
+        // At 100 % every day is stored; a column no read can compute breaks
+        // the read that follows.
+        if (fault == "unreadable")
+            connect(w.progress()->bar(), &QProgressBar::valueChanged, [&](int v) {
+                if (v == 100)
+                    StockDbFixture::exec(h->dbPath, "ALTER TABLE limitups ADD COLUMN unreadable TEXT "
+                                                    "AS (json(resons)) VIRTUAL");
+            });
         QVERIFY(w.startLimitupRefill(false));
         QVERIFY(QTest::qWaitFor([&] { return w.progress()->label()->text().contains("已全部完成"); }, 15000));
         if (message.isEmpty()) {
@@ -891,6 +908,11 @@ private slots:
         QCOMPARE(storedLimitupDays(h->dbPath),
                  (QStringList{"2024-01-02", "2024-01-03", "2024-01-04", "2024-01-05"}));
         QCOMPARE(storedEnergyDays(h->dbPath), energyDays);
+        if (fault == "unreadable") {
+            QFile file(popularity);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), kept);
+        }
         QDir(popularity).removeRecursively();
     }
 
