@@ -177,7 +177,7 @@ bool StockSqlMng::countLimitups(const QString &date)
     return query.next() && query.value(0).toInt() > 0;
 }
 
-void StockSqlMng::loadLimitups(const QString &date)
+bool StockSqlMng::loadLimitups(const QString &date)
 {
     limitupRows.clear();
     QSqlQuery query(database());
@@ -186,7 +186,7 @@ void StockSqlMng::loadLimitups(const QString &date)
     query.addBindValue(date);
     if (!query.exec()) {
         qDebug() << "Error: Fail to execute query." << query.lastError().text();
-        return;
+        return false;
     }
     std::vector<LimitupRow> rows;
     const Columns c{query, query.record()};
@@ -210,7 +210,7 @@ void StockSqlMng::loadLimitups(const QString &date)
     // Half a day would pass for the whole one (and go into the pool file).
     if (query.lastError().isValid()) {
         qDebug() << "Error: the limit-up rows stopped part-way:" << query.lastError().text();
-        return;
+        return false;
     }
 
     // Each stock fills the first row of its code; a second row of the same
@@ -237,6 +237,7 @@ void StockSqlMng::loadLimitups(const QString &date)
                rows.end());
     sortLimitupRowsByBoardCount(rows);
     limitupRows = std::move(rows);
+    return true;
 }
 
 bool StockSqlMng::loadLimitupGroups(const QString &date, std::vector<LimitupRow> &out,

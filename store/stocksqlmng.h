@@ -178,8 +178,9 @@ public:
     // Whether the table holds a row of that day.
     bool countLimitups(const QString &date);
     // Rebuilds limitupRows: the day's streaks of two or more limit-ups whose
-    // stock is in the stock table, most limit-ups first.
-    void loadLimitups(const QString &date);
+    // stock is in the stock table, most limit-ups first. False, with the
+    // rows empty, when the day could not be read whole.
+    bool loadLimitups(const QString &date);
     // Rebuilds out with the day's rows grouped by reason, largest group
     // first, and rewrites limitupDaySummary for the day; summaryOut gets the
     // summary of this load (the shared one may be today's again by the time

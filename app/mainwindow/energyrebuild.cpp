@@ -174,8 +174,9 @@ bool EnergyRebuildThread::fetchMarketFile(QByteArray &data)
         qDebug() << "Energy rebuild: market file not received, status" << status;
         return false;
     }
-    if (isFileMissingReply(data) || data.size() < marketFileRecordSize) {
-        qDebug() << "Energy rebuild: market file missing or without a whole record";
+    // Any JSON object in place of the file is the service reporting an error.
+    if (isJsonObjectReply(data) || data.size() < marketFileRecordSize) {
+        qDebug() << "Energy rebuild: market file missing, refused or without a whole record";
         return false;
     }
     return true;

@@ -454,15 +454,16 @@ void MainWindow::checkgetdays()
         marketPage->limitUpPage->refreshLimitupBoard();
     }
     setProgress(100, date + QStringLiteral(",已全部完成！"));
-    stockSqlMng->loadLimitups(date);
+    const bool dayRead = stockSqlMng->loadLimitups(date);
     if (ModelViewModel *ladder = marketPage->modelTab) {
         if (ladder->toplistModel)
             ladder->toplistModel->setRows(limitupRows);
         if (ladder->toplistView)
             ladder->toplistView->viewport()->update();
     }
+    // Rows not read are no empty day: the file on disk stays.
     const bool popularityWritten =
-        DataFile::writePoolFile(popularityText(limitupRows), date, QStringLiteral("popularity"));
+        dayRead && DataFile::writePoolFile(popularityText(limitupRows), date, QStringLiteral("popularity"));
     QStringList notStored;
     if (!energyDaysMissing.isEmpty())
         notStored << energyDaysMissingText();
@@ -556,9 +557,19 @@ void MainWindow::updateModelData()
     // The labels not stored, each place named; what was there stays. The
     // last message says so instead of the success text.
     QStringList notWritten;
+    // The client says a failed fetch only by signal, emitted inside the call.
+    bool reasonsFailed = false;
+    const QMetaObject::Connection failed =
+        connect(monitor, &Monitor::requestFailed, this, [&reasonsFailed](int kind) {
+            if (kind == webKindDayLimitups)
+                reasonsFailed = true;
+        }, Qt::DirectConnection);
     monitor->getdatas(webKindDayLimitups); // direct
+    disconnect(failed);
     if (shutDown)
         return;
+    if (reasonsFailed)
+        notWritten << QStringLiteral("涨停原因获取失败，保留原有涨停原因。");
     if (!stockSqlMng->saveConceptArrays(true))
         notWritten << QStringLiteral("涨停原因写入数据库失败，数据库保留原有涨停原因。");
 

@@ -111,18 +111,36 @@ private slots:
                                                   "2024-01-05 19 A 5 B 5 无数据 0 1234 6543 45 2"}));
     }
 
-    // Without the market file the days keep the breadth they had.
+    // Without the market file the days keep the breadth they had; an error
+    // object in its place is no file either, however long it is.
+    void failedMarketFileKeepsTheStoredCounts_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("a record (control)") << 200 << marketRecord(20240105, 500, 600, 700, 800) << false
+                                            << "2024-01-05 2 A 2 无数据 0 无数据 0 5 6 7 8";
+        const QString kept = "2024-01-05 2 A 2 无数据 0 无数据 0 100 200 30 4";
+        QTest::newRow("not found") << 404 << QByteArray(R"({"error":"Not Found"})") << true << kept;
+        QTest::newRow("another error object") << 200 << QByteArray(R"({"error":"Internal Server Error"})") << true
+                                              << kept;
+    }
     void failedMarketFileKeepsTheStoredCounts()
     {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, failed);
+        QFETCH(QString, row);
         QVERIFY(StockDbFixture::exec(dbPath, limitupInsert("2024-01-05", "甲", "A", 2)));
         QVERIFY(StockDbFixture::exec(dbPath, oldEnergy));
         QVERIFY(StockDbFixture::exec(dbPath, "insert into Energy (total,date,hot1,up,down,limitupnum,limitdownnum) "
                                              "values (9,'2024-01-05','old',100,200,30,4)"));
-        api.setRoute("api/getfile=market", 404, R"({"error":"Not Found"})");
+        api.setRoute("api/getfile=market", status, body);
         const auto thread = run();
         QCOMPARE(thread->state(), int(EnergyRebuildThread::Finished));
-        QVERIFY(thread->breadthFailed());
-        QCOMPARE(energyRows(dbPath), QStringList{"2024-01-05 2 A 2 无数据 0 无数据 0 100 200 30 4"});
+        QCOMPARE(thread->breadthFailed(), failed);
+        QCOMPARE(energyRows(dbPath), QStringList{row});
     }
 
     // A write the table refuses: a day row fails the rebuild and keeps the

@@ -741,6 +741,7 @@ private slots:
         QTest::newRow("mark file, disk full") << "mark" << "标记文件 mark.dat 写入失败，保留原文件。";
         QTest::newRow("signal list unreadable") << "signals" << "自定义信号文件 extern_user.txt 未能写入，保留原文件。";
         QTest::newRow("reasons refused by the database") << "reasons" << "涨停原因写入数据库失败，数据库保留原有涨停原因。";
+        QTest::newRow("reasons not fetched") << "fetch" << "涨停原因获取失败，保留原有涨停原因。";
     }
     void tdxLabelsSayWhatWasWritten()
     {
@@ -748,6 +749,8 @@ private slots:
         QFETCH(QString, named);
         build();
         prepareModelUpdate();
+        h->api.setRoute("api/limituplist=2024-01-04", 200,
+                        failing == "fetch" ? QByteArray(R"({"error":"x"})") : limitupList("600000", "浦发银行", "银行"));
         const QString tdx = h->dir + "/tdx/";
         QVERIFY(QDir().mkpath(tdx + "T0002/signals"));
         // A mark file that a size limit stops while the database's writes pass.
@@ -856,6 +859,10 @@ private slots:
                                             << QStringList{"2024-01-03", "2024-01-05"};
         QTest::newRow("popularity file not written")
             << "popularity" << "涨停数据已补充到 2024-01-05。\n2024-01-05 的人气文件写入失败，保留原文件。" << all;
+        // The day's rows stored, then unreadable for the last read: the
+        // day's popularity file is kept, not emptied.
+        QTest::newRow("day's rows unreadable")
+            << "unreadable" << "涨停数据已补充到 2024-01-05。\n2024-01-05 的人气文件写入失败，保留原文件。" << all;
     }
     void refillNamesWhatWasNotStored()
     {
@@ -873,10 +880,23 @@ private slots:
         QDir(popularity).removeRecursively();
         if (fault == "popularity")
             QVERIFY(QDir().mkpath(popularity + "/in the way"));
+        const QByteArray kept = "600000,3,1";
+        if (fault == "unreadable") {
+            QVERIFY(QDir().mkpath(QFileInfo(popularity).path()));
+            QVERIFY(writeBytes(popularity, kept));
+        }
         for (const char *day : {"2024-01-03", "2024-01-04", "2024-01-05"})
             h->api.setRoute(QStringLiteral("api/limituplist=%1").arg(QLatin1String(day)), 200,
                             limitupList("600000", "浦发银行", "银行"));
         MainWindow &w = h->window();
+        // At 100 % every day is stored; a column no read can compute breaks
+        // the read that follows.
+        if (fault == "unreadable")
+            connect(w.progress()->bar(), &QProgressBar::valueChanged, [&](int v) {
+                if (v == 100)
+                    StockDbFixture::exec(h->dbPath, "ALTER TABLE limitups ADD COLUMN unreadable TEXT "
+                                                    "AS (json(resons)) VIRTUAL");
+            });
         QVERIFY(w.startLimitupRefill(false));
         QVERIFY(QTest::qWaitFor([&] { return w.progress()->label()->text().contains("已全部完成"); }, 15000));
         if (message.isEmpty()) {
@@ -888,6 +908,11 @@ private slots:
         QCOMPARE(storedLimitupDays(h->dbPath),
                  (QStringList{"2024-01-02", "2024-01-03", "2024-01-04", "2024-01-05"}));
         QCOMPARE(storedEnergyDays(h->dbPath), energyDays);
+        if (fault == "unreadable") {
+            QFile file(popularity);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), kept);
+        }
         QDir(popularity).removeRecursively();
     }
 
