@@ -180,6 +180,22 @@ bool daysCloseArrives(FakeWebApi &api, float preclose, float current)
 
 // Buy and sell signals into order texts and positions, custom buys and
 // order ids.
+
+namespace {
+
+// The window's local link, connected to peer on 127.0.0.1.
+bool linkTo(MainWindow &w, FakeLinkPeer &peer)
+{
+    if (!peer.listen())
+        return false;
+    w.setLanLinkPort(peer.port());
+    linkServerIp = QStringLiteral("127.0.0.1");
+    w.linktosrv(true);
+    return peer.waitForClient() && QTest::qWaitFor([&] { return w.lanLink()->isConnected(); }, 5000);
+}
+
+} // namespace
+
 class TradeSignalTest : public QObject
 {
     Q_OBJECT
@@ -636,13 +652,8 @@ private slots:
     void customBuy()
     {
         FakeLinkPeer peer;
-        QVERIFY(peer.listen());
         MainWindow &w = h->window();
-        w.setLanLinkPort(peer.port());
-        linkServerIp = QStringLiteral("127.0.0.1");
-        w.linktosrv(true);
-        QVERIFY(peer.waitForClient());
-        QVERIFY(QTest::qWaitFor([&] { return w.lanLink()->isConnected(); }, 5000));
+        QVERIFY(linkTo(w, peer));
         const int pos = positionOf(QStringLiteral("600000"));
 
         tradeBuyNums = 7; // outside 1..5: dropped silently
@@ -690,12 +701,7 @@ private slots:
         QCOMPARE(w.tradeJournalLines().last(), notSent);
 
         FakeLinkPeer peer;
-        QVERIFY(peer.listen());
-        w.setLanLinkPort(peer.port());
-        linkServerIp = QStringLiteral("127.0.0.1");
-        w.linktosrv(true);
-        QVERIFY(peer.waitForClient());
-        QVERIFY(QTest::qWaitFor([&] { return w.lanLink()->isConnected(); }, 5000));
+        QVERIFY(linkTo(w, peer));
         w.custombuy(QStringLiteral("custom up"), pos, QStringLiteral("600000"));
         QCOMPARE(voices.size(), 1);
         const QByteArray expected = "ORDER|3|0|600000|0";
