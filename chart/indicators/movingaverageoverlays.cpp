@@ -54,11 +54,13 @@ QVector<double> weightedAverage(const QVector<double> &c, int n)
     return out;
 }
 
-// Seeded with the mean of the first n finite closes, then ((n-1)*y' + x) / n.
+// Seeded with the mean of the first n finite closes, then ((n-1)*y' + x) / n,
+// y' the last value drawn: a bad close leaves a gap, not a dead line.
 QVector<double> smoothedAverage(const QVector<double> &c, int n)
 {
     QVector<double> out(c.size(), kNaN);
     double seed = 0;
+    double last = kNaN;
     int seen = 0;
     for (int i = 0; i < c.size(); ++i) {
         const double x = c[i];
@@ -67,10 +69,13 @@ QVector<double> smoothedAverage(const QVector<double> &c, int n)
         if (seen < n) {
             seed += x;
             if (++seen == n)
-                out[i] = seed / n;
-        } else if (i > 0) {
-            out[i] = ((n - 1) * out[i - 1] + x) / n; // NaN before stays NaN
+                last = seed / n;
+            else
+                continue;
+        } else {
+            last = ((n - 1) * last + x) / n;
         }
+        out[i] = last;
     }
     return out;
 }
@@ -163,17 +168,25 @@ void computeDoubleTrackLine(const MainIndicatorInputs &inputs, const IndicatorIn
     const int n = bars.size();
     const QVector<double> typical = typicalPrices(bars);
 
-    // Turnover in percent; a bar past the share counts, or without shares, has none.
-    QVector<double> dynamic(n);
-    dynamic[0] = typical[0];
-    for (int i = 1; i < n; ++i) {
-        double turnover = 0;
-        if (i < inputs.shareCounts.size() && inputs.shareCounts[i] > 0) {
-            const double volume = double(quint64(bars[i].volume));
-            turnover = std::clamp(volume / inputs.shareCounts[i] * 10000.0, 0.0, 100.0);
+    // Turnover in percent; a bar past the share counts, or without shares, has
+    // none. A bar without a price has no value; the next goes on from the last.
+    QVector<double> dynamic(n, kNaN);
+    double last = kNaN;
+    for (int i = 0; i < n; ++i) {
+        if (!std::isfinite(typical[i]))
+            continue;
+        if (!std::isfinite(last)) {
+            last = typical[i];
+        } else {
+            double turnover = 0;
+            if (i < inputs.shareCounts.size() && inputs.shareCounts[i] > 0) {
+                const double volume = double(quint64(bars[i].volume));
+                turnover = std::clamp(volume / inputs.shareCounts[i] * 10000.0, 0.0, 100.0);
+            }
+            const double alpha = std::clamp(turnover / 8100.0, 0.0, 1.0);
+            last = (1 - alpha) * last + alpha * typical[i];
         }
-        const double alpha = std::clamp(turnover / 8100.0, 0.0, 1.0);
-        dynamic[i] = (1 - alpha) * dynamic[i - 1] + alpha * typical[i];
+        dynamic[i] = last;
     }
 
     QVector<double> highs(n), lows(n);

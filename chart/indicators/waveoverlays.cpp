@@ -134,12 +134,23 @@ void computeQuorraTarrowLine(const MainIndicatorInputs &inputs, const IndicatorI
 {
     const KLineList &bars = inputs.bars;
     QVector<double> values(bars.size(), kNaN);
+    // A low that is no number spoils the 25 windows that hold it, not the sum.
     double sum = 0;
+    int bad = 0;
     for (int i = 0; i < bars.size(); ++i) {
-        sum += bars[i].low;
-        if (i >= 25)
-            sum -= bars[i - 25].low;
-        if (i >= 24)
+        const double low = bars[i].low;
+        if (std::isfinite(low))
+            sum += low;
+        else
+            ++bad;
+        if (i >= 25) {
+            const double gone = bars[i - 25].low;
+            if (std::isfinite(gone))
+                sum -= gone;
+            else
+                --bad;
+        }
+        if (i >= 24 && bad == 0)
             values[i] = sum / 25.0 * 1.24;
     }
     addIndicatorLine(instance, out.lines, QString(), values,

@@ -266,6 +266,44 @@ private slots:
         QCOMPARE(styled.lines[2].penStyle, 1); // names compare exactly
     }
 
+    // A bar without a price leaves a gap in the turnover-weighted line and
+    // in a smoothed average, not a line that ends there.
+    void aBadBarSpoilsOnlyItsOwnValue_data()
+    {
+        QTest::addColumn<QString>("typeId");
+        QTest::addColumn<QJsonObject>("params");
+        QTest::addColumn<int>("bad");
+        const QJsonObject smma{{"period", 5}, {"maType", "smma"}};
+        QTest::newRow("double track, close of bar 10 NaN") << "double_track_line" << QJsonObject{} << 10;
+        QTest::newRow("double track, first bar NaN") << "double_track_line" << QJsonObject{} << 0;
+        QTest::newRow("double track, every bar priced (control)") << "double_track_line" << QJsonObject{} << -1;
+        QTest::newRow("smma, close of bar 10 NaN") << "ma" << smma << 10;
+        QTest::newRow("smma, every bar priced (control)") << "ma" << smma << -1;
+    }
+    void aBadBarSpoilsOnlyItsOwnValue()
+    {
+        QFETCH(QString, typeId);
+        QFETCH(QJsonObject, params);
+        QFETCH(int, bad);
+        KLineList bars = waveBars(40);
+        QVector<double> shares(40, 1e6); // 1000 and more a bar: about 0.1 % turnover
+        if (bad >= 0)
+            bars[bad].close = float(NaN);
+        const MainOverlays out =
+            run(typeId == QLatin1String("ma") ? computeMa : computeDoubleTrackLine, bars, instanceOf(typeId, params),
+                shares);
+        const QVector<double> &line = out.lines[0].values;
+        const int first = typeId == QLatin1String("ma") ? 4 : 0;
+        for (int i = first; i < line.size(); ++i)
+            QVERIFY2(std::isfinite(line[i]) != (i == bad), qPrintable(QString::number(i)));
+        if (bad > 0 && typeId == QLatin1String("double_track_line")) {
+            // The bar after the gap goes on from the bar before it.
+            const double typical = (double(bars[bad + 1].high) + bars[bad + 1].low + bars[bad + 1].close) / 3;
+            const double alpha = double(bars[bad + 1].volume) / 1e6 * 10000 / 8100;
+            QVERIFY(qAbs(line[bad + 1] - ((1 - alpha) * line[bad - 1] + alpha * typical)) < 1e-9);
+        }
+    }
+
     void pkLineOneBar()
     {
         const MainOverlays out =

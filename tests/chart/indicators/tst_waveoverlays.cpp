@@ -226,6 +226,36 @@ private slots:
         QVERIFY(none.lines[0].values.isEmpty());
         QCOMPARE(none.lines[0].color, QColor(Qt::white));
     }
+
+    // A low that is no number leaves out the 25 windows that hold it; the
+    // line comes back after them.
+    void tarrowLineAfterABadLow_data()
+    {
+        QTest::addColumn<int>("bad");
+        QTest::addColumn<QVector<int>>("finite");
+        QVector<int> all, after;
+        for (int i = 24; i < 60; ++i) {
+            all.append(i);
+            if (i >= 30)
+                after.append(i);
+        }
+        QTest::newRow("low of bar 5 NaN") << 5 << after;
+        QTest::newRow("every low a number (control)") << -1 << all;
+    }
+    void tarrowLineAfterABadLow()
+    {
+        QFETCH(int, bad);
+        QFETCH(QVector<int>, finite);
+        QVector<QPair<double, double>> highLow;
+        for (int i = 0; i < 60; ++i)
+            highLow.append({20.0 + i, 10.0 + i});
+        KLineList bars = barsOfHighLow(highLow);
+        if (bad >= 0)
+            bars[bad].low = float(NaN);
+        const MainOverlays out = run(computeQuorraTarrowLine, bars, instanceOf("quorra_tarrow_line"));
+        QCOMPARE(finiteIndices(out.lines[0].values), finite);
+        QCOMPARE(out.lines[0].values[59], 57.0 * 1.24); // lows 45..69
+    }
 };
 
 KELVANE_TEST(TestWaveOverlays)
