@@ -465,13 +465,9 @@ void ChartView::mergeOlderBars(const QString &code, int periodId, const KLineLis
             chart->setBars(rawBars);
             chart->setForwardAdjustedBars(forwardBars);
             chart->setBackwardAdjustedBars(backwardBars);
+            // The chart keeps a replay's end on its bar by itself: the day the
+            // user stepped to, which may lie after the day the replay began.
             chart->setExRightsEvents(exRightsEvents);
-            if (chart->isLimited() && replayAnchorActive && !replayAnchorDate.isEmpty()) {
-                // The replay's date may be a day without trading: the bar before it.
-                const int at = lastBarOnOrBefore(rawBars, dateKeyFromText(replayAnchorDate));
-                if (at >= 0)
-                    chart->locateDate(rawBars.at(at).date, true, false);
-            }
         }
         suppressTradeMarkRebuild = false;
         rebuildTradeMarkers();
@@ -492,8 +488,8 @@ void ChartView::mergeOlderBars(const QString &code, int periodId, const KLineLis
         }
         chart->setViewState(start, v, b);
         if (crossResting && !chart->isCrosshairEnabled()) {
-            // Putting the replay's cursor back switched it off: it stays
-            // where the user left it, on the bar now under it.
+            // Should the new bars have switched it off, it stays where the
+            // user left it, on the bar now under it.
             const int i = std::max(0, std::min(c - 1, chart->xToIndex(crossX)));
             chart->setCrosshair(i, chart->yToPrice(crossY), crossX, crossY);
         }

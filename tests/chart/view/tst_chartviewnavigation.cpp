@@ -388,6 +388,36 @@ private slots:
         QCOMPARE(v->lastBarDate(), QStringLiteral("2024-01-26"));
     }
 
+    // Older bars merged after the user stepped the replay: the cursor stays
+    // on the day stepped to, not on the day the replay began.
+    void olderBarsKeepTheDaySteppedTo_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("cursor");
+        QTest::newRow("three bars on") << 3 << "2024-01-31";
+        QTest::newRow("two bars back") << -2 << "2024-01-24";
+        QTest::newRow("not stepped (control)") << 0 << "2024-01-26";
+    }
+    void olderBarsKeepTheDaySteppedTo()
+    {
+        QFETCH(int, step);
+        QFETCH(QString, cursor);
+        serveDaysUntil(600324, QDate(2024, 2, 9));
+        HostedView h;
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        v->setSymbol(QStringLiteral("600324"), QStringLiteral("午"));
+        jumpAndWait(v, QStringLiteral("2024-01-27"));
+        if (step != 0)
+            v->stepBars(step);
+        QCOMPARE(v->lastBarDate(), cursor);
+        v->mergeOlderBars(v->code(), PeriodDay, days(QDate(2023, 10, 2), 30));
+        QCOMPARE(v->rawBars.first().date, QStringLiteral("2023-10-02"));
+        QCOMPARE(chart->limitIndex(), indexOfDate(v->rawBars, cursor));
+        QCOMPARE(v->lastBarDate(), cursor);
+        QVERIFY(v->replayAnchorActive);
+    }
+
     void backToLatestDropsAnIndexCache()
     {
         server->setBars(54, 399300, 4, FakeBarServer::daySeries(QDate(2023, 6, 1), 200));
