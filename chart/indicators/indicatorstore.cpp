@@ -86,8 +86,10 @@ bool openIndicatorStore()
     return storeConnection().isOpen();
 }
 
-bool hasIndicatorConfig(const QString &id)
+bool hasIndicatorConfig(const QString &id, bool *read)
 {
+    if (read)
+        *read = id.isEmpty();
     if (id.isEmpty())
         return false;
     QSqlDatabase db = storeConnection();
@@ -100,7 +102,15 @@ bool hasIndicatorConfig(const QString &id)
         qWarning() << "indicator store: lookup of" << id << "failed:" << query.lastError().text();
         return false;
     }
-    return query.next();
+    const bool found = query.next();
+    // A step that fails ends the rows as "none" would.
+    if (!found && query.lastError().isValid()) {
+        qWarning() << "indicator store: lookup of" << id << "failed:" << query.lastError().text();
+        return false;
+    }
+    if (read)
+        *read = true;
+    return found;
 }
 
 IndicatorViewConfig ChartIndicatorController::loadConfig(const QString &id, bool *read)
@@ -117,17 +127,20 @@ IndicatorViewConfig ChartIndicatorController::loadConfig(const QString &id, bool
             query.bindValue(QStringLiteral(":id"), id);
             if (!query.exec()) {
                 qWarning() << "indicator store: reading" << id << "failed:" << query.lastError().text();
+            } else if (!query.next()) {
+                // No row, or a step that failed: only the first is "none".
+                readWhole = !query.lastError().isValid();
+                if (!readWhole)
+                    qWarning() << "indicator store: reading" << id << "failed:" << query.lastError().text();
             } else {
                 readWhole = true;
-                if (query.next()) {
-                    const QJsonDocument doc = QJsonDocument::fromJson(query.value(0).toString().toUtf8());
-                    // A damaged row counts as none; the next save replaces it.
-                    if (doc.isObject()) {
-                        config = indicatorConfigFromJson(doc.object());
-                        config.viewId = id;
-                    } else {
-                        qWarning() << "indicator store: the row of" << id << "is no JSON object";
-                    }
+                const QJsonDocument doc = QJsonDocument::fromJson(query.value(0).toString().toUtf8());
+                // A damaged row counts as none; the next save replaces it.
+                if (doc.isObject()) {
+                    config = indicatorConfigFromJson(doc.object());
+                    config.viewId = id;
+                } else {
+                    qWarning() << "indicator store: the row of" << id << "is no JSON object";
                 }
             }
         }

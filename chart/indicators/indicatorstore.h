@@ -18,5 +18,7 @@ QString indicatorConnectionName();
 bool openIndicatorStore();
 
 // True when a row is stored under the id; false for the empty id and when
-// the store cannot be read.
-bool hasIndicatorConfig(const QString &id);
+// the store cannot be read. read (when given) tells the two falses apart:
+// it is false when the store could not be asked, and a caller that would
+// write on "missing" must not take that for one.
+bool hasIndicatorConfig(const QString &id, bool *read = nullptr);

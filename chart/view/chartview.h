@@ -619,3 +619,5 @@ extern QVector<QPointer<ChartView>> chartViewRegistry;
 
 // A template's indicator record the indicator store refused.
 inline const QString TemplateRecordFailedText = QStringLiteral("无法保存模板的指标配置");
+// A template's indicator record the indicator store could not be asked for.
+inline const QString TemplateRecordUnreadText = QStringLiteral("无法读取模板的指标配置");

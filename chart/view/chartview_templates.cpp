@@ -158,13 +158,23 @@ bool ChartView::applyTemplate(const QString &templateId, bool persistAsDefault)
     QJsonObject file;
     QString error;
     QJsonObject state;
-    if (readTemplateFile(m_viewId, templateId, &file, &error)) {
+    const bool fileRead = readTemplateFile(m_viewId, templateId, &file, &error);
+    if (fileRead) {
         state = file.value(QStringLiteral("state")).toObject();
         if (state.isEmpty())
             return false;
-    } else if (!isValidTemplateId(templateId) || !hasIndicatorConfig(configId)) {
+    }
+    bool recordRead = true;
+    const bool recorded = isValidTemplateId(templateId) && hasIndicatorConfig(configId, &recordRead);
+    if (!fileRead && !recorded) {
         Prompts::instance().warning(this, QStringLiteral("模板加载失败"),
                                     error.isEmpty() ? QStringLiteral("模板损坏或不存在，已回退默认状态") : error);
+        return false;
+    }
+    // A record that may be there is never seeded over: the user's changes
+    // under the template would be replaced by its file.
+    if (!recordRead) {
+        Prompts::instance().warning(this, QStringLiteral("模板加载失败"), TemplateRecordUnreadText);
         return false;
     }
     // Without its file a template applied before still has what the user
@@ -174,7 +184,7 @@ bool ChartView::applyTemplate(const QString &templateId, bool persistAsDefault)
     // The file's indicators seed the template's own record once; after that
     // the record (with the user's later changes) wins. A seed the store
     // refuses changes nothing: the view would show no template's indicators.
-    if (!hasIndicatorConfig(configId)) {
+    if (!recorded) {
         IndicatorViewConfig cfg = configFromState(state);
         cfg.viewId = configId;
         cfg.subCount = std::clamp(cfg.subCount, 0, 4);

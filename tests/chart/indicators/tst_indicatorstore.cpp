@@ -237,6 +237,47 @@ private slots:
         QCOMPARE(back.main.size(), 1);
         QCOMPARE(back.main[0].params.value("period").toInt(), 5);
     }
+
+    // Found, missing, or not known because the table cannot be read: only
+    // the last leaves read false, for the lookup and for a load alike.
+    void lookupTellsAFailureFromNone_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("found") << "look_a" << false << true << true;
+        QTest::newRow("missing") << "look_none" << false << false << true;
+        QTest::newRow("table unreadable") << "look_a" << true << false << false;
+    }
+    void lookupTellsAFailureFromNone()
+    {
+        QFETCH(QString, id);
+        QFETCH(bool, unreadable);
+        QFETCH(bool, found);
+        QFETCH(bool, read);
+        QVERIFY(ChartIndicatorController::saveConfig(withMa(QStringLiteral("look_a"), 5)));
+        QSqlQuery q(store());
+        if (unreadable) {
+            QVERIFY(q.exec(QStringLiteral("ALTER TABLE INDICATOR_CFG RENAME TO cfg_rows")));
+            QVERIFY(q.exec(QStringLiteral("CREATE VIEW INDICATOR_CFG AS SELECT ID, DATA, UPDATED_AT FROM cfg_rows "
+                                          "WHERE abs(-9223372036854775808) > 0")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("lookup of .* failed")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("reading .* failed")));
+        }
+        bool lookedUp = !read;
+        const bool has = hasIndicatorConfig(id, &lookedUp);
+        bool loaded = !read;
+        const IndicatorViewConfig c = ChartIndicatorController::loadConfig(id, &loaded);
+        if (unreadable) {
+            QVERIFY(q.exec(QStringLiteral("DROP VIEW INDICATOR_CFG")));
+            QVERIFY(q.exec(QStringLiteral("ALTER TABLE cfg_rows RENAME TO INDICATOR_CFG")));
+        }
+        QCOMPARE(has, found);
+        QCOMPARE(lookedUp, read);
+        QCOMPARE(loaded, read);
+        QCOMPARE(c.main.size(), found ? 1 : 0);
+    }
 };
 
 KELVANE_TEST(IndicatorStoreTest)

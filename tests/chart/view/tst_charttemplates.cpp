@@ -754,6 +754,39 @@ private slots:
         QCOMPARE(defaultId(viewId), IdA);
     }
 
+    // The default template's file is gone and nothing was recorded under it:
+    // the view says so and shows the indicators it has, not a default set.
+    void aDefaultTemplateWithNothingLeftLeavesTheView_data()
+    {
+        QTest::addColumn<bool>("fileGone");
+        QTest::newRow("file gone, no record") << true;
+        QTest::newRow("file there (control)") << false;
+    }
+    void aDefaultTemplateWithNothingLeftLeavesTheView()
+    {
+        QFETCH(bool, fileGone);
+        const QString viewId = QStringLiteral("bare_view");
+        {
+            HostedView h(viewId);
+            h.view->indicatorControllerObject()->config().main = config(QStringLiteral("boll"), {}).main;
+            QVERIFY(h.view->indicatorControllerObject()->saveCurrentConfig());
+        }
+        putTemplate(viewId, IdA, QStringLiteral("A"), state(config(IndicatorType::Ma, {QStringLiteral("vol")})));
+        chartSettings->setValue(defaultTemplateIdKey(viewId), IdA);
+        if (fileGone)
+            QVERIFY(QFile::remove(templateFilePath(viewId, IdA)));
+        ScriptedPrompts prompts;
+        HostedView next(viewId);
+        QCOMPARE(next.view->currentTemplateId(), fileGone ? QString() : IdA);
+        QCOMPARE(mainTypes(next.view), QStringList{fileGone ? QStringLiteral("boll") : IndicatorType::Ma});
+        QCOMPARE(next.view->indicatorControllerObject()->viewId(),
+                 fileGone ? viewId : next.view->templateConfigId(IdA));
+        QCOMPARE(messages(prompts),
+                 fileGone ? QStringList{QStringLiteral("模板加载失败|模板文件不存在")} : QStringList());
+        QVERIFY(!hasIndicatorConfig(next.view->templateConfigId(IdA)) || !fileGone);
+        QCOMPARE(defaultId(viewId), IdA);
+    }
+
     void theDefaultRule_data()
     {
         QTest::addColumn<bool>("listed");
@@ -923,6 +956,55 @@ private slots:
         QCOMPARE(ctl->viewId(), v->templateConfigId(idA));
         QVERIFY(!v->templateButtonGroupObject()->checkedButton() ||
                 v->templateButtonGroupObject()->checkedButton()->property("templateId").toString() == idA);
+    }
+
+    // The store cannot be asked whether the template has a record: the view
+    // says so and keeps what it shows, and the record the user saved under
+    // the template is not replaced by the template's file.
+    void aRecordThatCannotBeLookedUpIsNotSeededOver_data()
+    {
+        QTest::addColumn<bool>("failing");
+        QTest::newRow("lookup fails") << true;
+        QTest::newRow("lookup answers (control)") << false;
+    }
+    void aRecordThatCannotBeLookedUpIsNotSeededOver()
+    {
+        QFETCH(bool, failing);
+        const QString viewId = QStringLiteral("seed_view");
+        HostedView h(viewId);
+        ChartView *v = h.view;
+        ChartIndicatorController *ctl = v->indicatorControllerObject();
+        putTemplate(viewId, IdA, QStringLiteral("A"), state(config(IndicatorType::Ma, {QStringLiteral("vol")})));
+        putTemplate(viewId, IdB, QStringLiteral("B"), state(config(QStringLiteral("wave_line"), {QStringLiteral("vol")})));
+        QVERIFY(v->applyTemplate(IdA, true));
+        ctl->config().main = config(QStringLiteral("boll"), {}).main;
+        QVERIFY(ctl->saveCurrentConfig());
+        QVERIFY(v->applyTemplate(IdB, true));
+
+        RawDb raw(QStringLiteral("indicators.db"));
+        if (failing) {
+            // Every read of the table fails; writes still land.
+            QVERIFY(raw.exec(QStringLiteral("ALTER TABLE INDICATOR_CFG RENAME TO cfg_rows")));
+            QVERIFY(raw.exec(QStringLiteral("CREATE VIEW INDICATOR_CFG AS SELECT ID, DATA, UPDATED_AT FROM cfg_rows "
+                                            "WHERE abs(-9223372036854775808) > 0")));
+            QVERIFY(raw.exec(QStringLiteral("CREATE TRIGGER cfg_write INSTEAD OF INSERT ON INDICATOR_CFG BEGIN "
+                                            "INSERT OR REPLACE INTO cfg_rows VALUES (NEW.ID, NEW.DATA, NEW.UPDATED_AT); "
+                                            "END")));
+        }
+        ScriptedPrompts prompts;
+        const bool applied = v->applyTemplate(IdA, true);
+        if (failing) {
+            QVERIFY(raw.exec(QStringLiteral("DROP VIEW INDICATOR_CFG")));
+            QVERIFY(raw.exec(QStringLiteral("ALTER TABLE cfg_rows RENAME TO INDICATOR_CFG")));
+        }
+        const IndicatorViewConfig kept = ChartIndicatorController::loadConfig(v->templateConfigId(IdA));
+        QCOMPARE(kept.main.value(0).typeId, QStringLiteral("boll"));
+        QCOMPARE(applied, !failing);
+        QCOMPARE(messages(prompts),
+                 failing ? QStringList{QStringLiteral("模板加载失败|无法读取模板的指标配置")} : QStringList());
+        QCOMPARE(v->currentTemplateId(), failing ? IdB : IdA);
+        QCOMPARE(mainType(v), failing ? QStringLiteral("wave_line") : QStringLiteral("boll"));
+        QCOMPARE(defaultId(viewId), failing ? IdB : IdA);
     }
 };
 KELVANE_TEST(TemplateBarTest)
