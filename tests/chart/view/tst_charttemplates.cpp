@@ -975,7 +975,8 @@ private slots:
         ChartView *v = h.view;
         ChartIndicatorController *ctl = v->indicatorControllerObject();
         putTemplate(viewId, IdA, QStringLiteral("A"), state(config(IndicatorType::Ma, {QStringLiteral("vol")})));
-        putTemplate(viewId, IdB, QStringLiteral("B"), state(config(QStringLiteral("wave_line"), {QStringLiteral("vol")})));
+        putTemplate(viewId, IdB, QStringLiteral("B"),
+                    state(config(QStringLiteral("wave_line"), {QStringLiteral("vol")})));
         QVERIFY(v->applyTemplate(IdA, true));
         ctl->config().main = config(QStringLiteral("boll"), {}).main;
         QVERIFY(ctl->saveCurrentConfig());
@@ -988,8 +989,8 @@ private slots:
             QVERIFY(raw.exec(QStringLiteral("CREATE VIEW INDICATOR_CFG AS SELECT ID, DATA, UPDATED_AT FROM cfg_rows "
                                             "WHERE abs(-9223372036854775808) > 0")));
             QVERIFY(raw.exec(QStringLiteral("CREATE TRIGGER cfg_write INSTEAD OF INSERT ON INDICATOR_CFG BEGIN "
-                                            "INSERT OR REPLACE INTO cfg_rows VALUES (NEW.ID, NEW.DATA, NEW.UPDATED_AT); "
-                                            "END")));
+                                            "INSERT OR REPLACE INTO cfg_rows "
+                                            "VALUES (NEW.ID, NEW.DATA, NEW.UPDATED_AT); END")));
         }
         ScriptedPrompts prompts;
         const bool applied = v->applyTemplate(IdA, true);
@@ -1000,8 +1001,8 @@ private slots:
         const IndicatorViewConfig kept = ChartIndicatorController::loadConfig(v->templateConfigId(IdA));
         QCOMPARE(kept.main.value(0).typeId, QStringLiteral("boll"));
         QCOMPARE(applied, !failing);
-        QCOMPARE(messages(prompts),
-                 failing ? QStringList{QStringLiteral("模板加载失败|无法读取模板的指标配置")} : QStringList());
+        const QStringList said{QStringLiteral("模板加载失败|无法读取模板的指标配置")};
+        QCOMPARE(messages(prompts), failing ? said : QStringList());
         QCOMPARE(v->currentTemplateId(), failing ? IdB : IdA);
         QCOMPARE(mainType(v), failing ? QStringLiteral("wave_line") : QStringLiteral("boll"));
         QCOMPARE(defaultId(viewId), failing ? IdB : IdA);
