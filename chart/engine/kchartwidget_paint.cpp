@@ -337,7 +337,7 @@ void KChartWidget::paintExtremeLabels(QPainter &p, const PaintFrame &f)
     // Bars without prices (NaN) have no extreme to point at.
     if (std::isfinite(highPrice))
         paintExtremeLabel(p, f, highIndex, highPrice, true);
-    if (std::isfinite(lowPrice) && (std::abs(highPrice - lowPrice) > 0.000001 || highIndex != lowIndex))
+    if (std::isfinite(lowPrice) && (priceTrend(lowPrice, highPrice) != 0 || highIndex != lowIndex))
         paintExtremeLabel(p, f, lowIndex, lowPrice, false);
     p.restore();
 }
@@ -357,7 +357,7 @@ void KChartWidget::paintExtremeLabel(QPainter &p, const PaintFrame &f, int index
     const bool right = X < mid;
 
     const bool minutes = periodId() >= 0 && periodId() <= 4;
-    if (isHigh && minutes && std::abs(price - double(shownBars.constLast().close)) <= 0.000001) {
+    if (isHigh && minutes && priceTrend(price, shownBars.constLast().close) == 0) {
         // The high is the live price: label it below, with a slanted leader.
         const int reach = scaledPx(this, 12);
         const int textX = right ? X + reach + gap : X - reach - gap - tw;
