@@ -65,11 +65,14 @@ QVector<double> windowExtreme(const QVector<double> &x, int n, Pick better)
 bool movedAtLeast(double higher, double lower, double base, double thresholdPercent)
 {
     const qint64 baseFen = Prices::fenOf(base);
-    if (!std::isfinite(higher) || !std::isfinite(lower) || !std::isfinite(base) || baseFen <= 0)
+    if (!std::isfinite(higher) || !std::isfinite(lower) || !std::isfinite(base) || !std::isfinite(thresholdPercent)
+        || baseFen <= 0)
         return (higher - lower) / std::max(base, 0.000001) * 100 >= thresholdPercent;
-    // (higher - lower) / base x 100 >= threshold, without a division.
-    return (Prices::fenOf(higher) - Prices::fenOf(lower)) * 10000
-        >= Prices::hundredthsOf(thresholdPercent) * baseFen;
+    // (higher - lower) / base x 100 >= threshold, without a division. The
+    // products of whole numbers are exact in a double for any real price and
+    // cannot overflow for an absurd one.
+    return double(Prices::fenOf(higher) - Prices::fenOf(lower)) * 10000
+        >= double(Prices::hundredthsOf(thresholdPercent)) * double(baseFen);
 }
 
 } // namespace
