@@ -337,7 +337,7 @@ void KChartWidget::paintExtremeLabels(QPainter &p, const PaintFrame &f)
     // Bars without prices (NaN) have no extreme to point at.
     if (std::isfinite(highPrice))
         paintExtremeLabel(p, f, highIndex, highPrice, true);
-    if (std::isfinite(lowPrice) && (priceTrend(lowPrice, highPrice) != 0 || highIndex != lowIndex))
+    if (std::isfinite(lowPrice) && (std::abs(highPrice - lowPrice) > 0.000001 || highIndex != lowIndex))
         paintExtremeLabel(p, f, lowIndex, lowPrice, false);
     p.restore();
 }

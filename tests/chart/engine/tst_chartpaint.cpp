@@ -649,6 +649,35 @@ private slots:
         QCOMPARE(grey, shown);
     }
 
+    // On a minute chart the high that is the live price, at the fen, is
+    // labelled below with a slanted leader; another high has a level one.
+    void liveHighJudgedAtTheFen_data()
+    {
+        QTest::addColumn<float>("close");
+        QTest::addColumn<bool>("levelLeader");
+        QTest::newRow("a float step under the high: the live price") << std::nextafter(20.5f, 20.0f) << false;
+        QTest::newRow("at the high: the live price") << 20.5f << false;
+        QTest::newRow("a fen under the high: a high") << 20.49f << true;
+    }
+    void liveHighJudgedAtTheFen()
+    {
+        QFETCH(float, close);
+        QFETCH(bool, levelLeader);
+        KLineList bars;
+        for (int i = 0; i < 100; ++i)
+            bars << bar(20.1, 20.3, 19.9, 20.1, QString(), 20240000 + i);
+        bars.last().high = 20.5f;
+        bars.last().close = close;
+        chart->setProperty("xPeriodId", 1);
+        chart->setBars(bars);
+        chart->setViewRange(0, 100);
+        const QImage image = chart->grab().toImage();
+        // The last bar is right of the middle: a level leader runs left of it.
+        const int x = chart->indexToX(99) - 8;
+        const int y = qRound(chart->priceToY(20.5));
+        QCOMPARE(pixel(image, x, y) == QColor(230, 230, 230), levelLeader);
+    }
+
     // A minute chart whose high is the live price labels it below; painting
     // it reads the bars without copying them (a copy of a long history cost
     // more than the frame, on every frame).
