@@ -158,7 +158,8 @@ private slots:
         QTest::newRow("a move of exactly the threshold turns")
             << Series{9.10, 10.01, 9.50} << 10.0 << Series{double(9.10f), double(10.01f), NaN};
         QTest::newRow("a fen under the threshold does not")
-            << Series{9.10, 10.00, 9.50} << 10.0 << Series{double(9.10f), (double(9.10f) + double(9.50f)) / 2, double(9.50f)};
+            << Series{9.10, 10.00, 9.50} << 10.0
+            << Series{double(9.10f), (double(9.10f) + double(9.50f)) / 2, double(9.50f)};
     }
     void zigzag()
     {
