@@ -127,6 +127,41 @@ private slots:
         QCOMPARE(columnTexts(table), QStringList{"000001"});
     }
 
+    // Delete acts in the column that has the focus, on the row it shows as
+    // current: a row chosen in another column, whose selection went with
+    // the focus, is not removed.
+    void deleteActsWhereTheFocusIs_data()
+    {
+        QTest::addColumn<bool>("moveFocus");
+        QTest::addColumn<QStringList>("leftA");
+        QTest::newRow("focus stays: the chosen stock goes") << false << QStringList{"600000"};
+        QTest::newRow("focus moved to the next column: nothing goes") << true
+                                                                      << QStringList{"600000", "600001"};
+    }
+    void deleteActsWhereTheFocusIs()
+    {
+        QFETCH(bool, moveFocus);
+        QFETCH(QStringList, leftA);
+        writePool("qrfav_a", {"600000", "600001"});
+        writePool("qrfav_b", {"600002"});
+        auto panel = shownPanel(5);
+        QVERIFY(panel);
+        FavoritePoolTableWidget *a = tableOf(*panel, 0);
+        FavoritePoolTableWidget *b = tableOf(*panel, 1);
+        a->setFocus();
+        a->setCurrentCell(1, 0);
+        QWidget *target = a;
+        if (moveFocus) {
+            b->setFocus();
+            QApplication::processEvents();
+            QCOMPARE(a->currentRow(), -1);
+            target = b;
+        }
+        QTest::keyClick(target, Qt::Key_Delete);
+        QCOMPARE(loadPoolFile("qrfav_a", 0), leftA);
+        QCOMPARE(loadPoolFile("qrfav_b", 0), QStringList{"600002"});
+    }
+
     // With 自动涨幅排序 on, a quote re-sorts the rows in the middle of a
     // gesture: a drag, a menu and a key still act on the stock the user
     // chose, and a stock sorted off the page leaves no row current.

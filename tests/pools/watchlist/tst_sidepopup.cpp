@@ -4,6 +4,7 @@
 #include "activefavoritesidedocktag.h"
 #include "activefavoritesidepopup.h"
 #include "dragpayloads.h"
+#include "globalfavoritepanel.h"
 #include "kchartwidget_menu.h"
 #include "pooltable.h"
 #include "stocktable.h"
@@ -442,6 +443,43 @@ private slots:
         QCOMPARE(loadPoolFile("qrfav_其他", 0), other);
         // And the panel shows what the pop-up wrote.
         QCOMPARE(columnTexts(tableOf(*panel, mine)), file);
+    }
+
+    // A view shown again reads its pool again: a file another program
+    // rewrote while the view was hidden shows as it is now, in the panel
+    // and in the pop-up alike.
+    void shownAgainReadsThePool_data()
+    {
+        QTest::addColumn<bool>("panel");
+        QTest::newRow("panel") << true;
+        QTest::newRow("pop-up") << false;
+    }
+    void shownAgainReadsThePool()
+    {
+        QFETCH(bool, panel);
+        writePool(pool, {"600000", "600001"});
+        std::unique_ptr<GlobalFavoritePanel> columns;
+        std::unique_ptr<ActiveFavoriteSidePopup> popup;
+        QWidget *view = nullptr;
+        QTableWidget *table = nullptr;
+        if (panel) {
+            columns = shownPanel(5);
+            QVERIFY(columns);
+            view = columns.get();
+            table = tableOf(*columns, 0);
+        } else {
+            popup = shownPopup(5);
+            QVERIFY(popup);
+            view = popup.get();
+            table = popup->table();
+        }
+        QCOMPARE(columnTexts(table), (QStringList{"600000", "600001"}));
+        view->hide();
+        writePool(pool, {"600002", "600001", "600000"});
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QApplication::processEvents();
+        QCOMPARE(columnTexts(table), (QStringList{"600002", "600001", "600000"}));
     }
 
     void ctrlPressActivatesThenAsksForAReplay()
