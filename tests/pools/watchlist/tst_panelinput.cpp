@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QWheelEvent>
 
+#include <functional>
+
 using namespace WatchlistTest;
 
 namespace {
@@ -125,6 +127,40 @@ private slots:
         QTest::keyClick(table, Qt::Key_Delete);
         QCOMPARE(loadPoolFile("qrfav_a", 0), QStringList{"000001"});
         QCOMPARE(columnTexts(table), QStringList{"000001"});
+    }
+
+    // 新增股票 adds to the pool active when the code was asked for: the box
+    // runs an event loop, in which another pool may become active.
+    void addGoesToThePoolAskedFor_data()
+    {
+        QTest::addColumn<bool>("switched");
+        QTest::newRow("nothing meanwhile") << false;
+        QTest::newRow("another pool active meanwhile") << true;
+    }
+    void addGoesToThePoolAskedFor()
+    {
+        QFETCH(bool, switched);
+        writePool("qrfav_a", {"600000"});
+        writePool("qrfav_b", {"600002"});
+        GlobalFavoritePanel panel;
+        panel.ensureLoaded();
+        panel.markActivePool(0);
+        struct TextPrompts : ScriptedPrompts
+        {
+            std::function<void()> meanwhile;
+            bool getText(QWidget *parent, const QString &title, const QString &label, QString *text) override
+            {
+                if (meanwhile)
+                    meanwhile();
+                return ScriptedPrompts::getText(parent, title, label, text);
+            }
+        } prompts;
+        if (switched)
+            prompts.meanwhile = [&] { panel.markActivePool(1); };
+        prompts.queueText(QStringLiteral("000001"));
+        panel.promptAddStock();
+        QCOMPARE(loadPoolFile("qrfav_a", 0), (QStringList{"600000", "000001"}));
+        QCOMPARE(loadPoolFile("qrfav_b", 0), QStringList{"600002"});
     }
 
     // Delete acts in the column that has the focus, on the row it shows as
