@@ -520,6 +520,7 @@ private:
     QString pendingHeaderCode;
     bool dragReferenceLine = false;
     bool limitupTableLoading = false;
+    bool limitupReadWarningPending = false; // a failed limit-up day read still to be told
 
     // Limit-up and energy panels: the energy rows by year, the year shown
     // and the year the year buttons move to (a year without rows is warned
