@@ -9,6 +9,7 @@
 #include "globals.h"
 #include "histroypage.h"
 #include "limituprow.h"
+#include "promptswithinterlude.h"
 #include "replayresultitemwidget.h"
 #include "roomfixture.h"
 #include "scriptedprompts.h"
@@ -105,20 +106,6 @@ QStringList describe(const QVector<TacticRecord> &records)
         out << QStringLiteral("%1 %2 %3 %4").arg(r.code, r.name, r.date, r.poolPath);
     return out;
 }
-
-// Scripted prompts that run something while the first message box is open,
-// as the event loop of a real box would.
-class PromptsWithInterlude : public ScriptedPrompts
-{
-public:
-    std::function<void()> interlude;
-    void showMessage(QWidget *parent, MessageKind kind, const QString &title, const QString &text) override
-    {
-        ScriptedPrompts::showMessage(parent, kind, title, text);
-        if (auto run = std::exchange(interlude, nullptr))
-            run();
-    }
-};
 
 } // namespace
 
