@@ -595,7 +595,8 @@ private slots:
         other->kind = QStringLiteral("Folder");
         other->name = QStringLiteral("临时池");
         other->id = 8;
-        other->desc = QStringLiteral("临时池的说明文字");
+        // Its own text, as read from the tree's file: gone with the node.
+        other->desc = QString::fromUtf8("临时池的说明文字");
         room.page->favorites->addTopLevelItem(other);
         auto lock = lockStore();
         QVERIFY(lock->locked);
