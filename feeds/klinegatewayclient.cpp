@@ -149,7 +149,20 @@ void KlineGatewayClient::start()
     if (gatewayUrl.isEmpty())
         return;
     ensureSocket();
+    // Opening replaces a link that is up or on its way, and no disconnect is
+    // said for it: what was on its wire goes back in line, as after a drop.
+    if (socket->state() != QAbstractSocket::UnconnectedState)
+        requeueUnanswered();
     socket->open(QUrl(gatewayUrl));
+}
+
+void KlineGatewayClient::requeueUnanswered()
+{
+    if (unanswered.isEmpty())
+        return;
+    qDebug() << "K-line gateway: link lost with" << unanswered.size()
+             << "history request(s) unanswered; they go out again after the reconnect";
+    pending = std::exchange(unanswered, {}) + pending;
 }
 
 void KlineGatewayClient::reconnect()
@@ -243,13 +256,7 @@ void KlineGatewayClient::onConnected()
 
 void KlineGatewayClient::onDisconnected()
 {
-    // What was on the wire may never be answered: back in line, ahead of
-    // what was asked while down.
-    if (!unanswered.isEmpty()) {
-        qDebug() << "K-line gateway: link lost with" << unanswered.size()
-                 << "history request(s) unanswered; they go out again after the reconnect";
-        pending = std::exchange(unanswered, {}) + pending;
-    }
+    requeueUnanswered();
     emit connectionStateChanged(false);
     if (autoReconnect && !gatewayUrl.isEmpty() && !reconnectTimer->isActive())
         reconnectTimer->start(backoff.next());

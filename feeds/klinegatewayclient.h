@@ -74,6 +74,8 @@ public:
     QString url() const { return gatewayUrl; }
     // Turns on keeping the link up and opens the address when there is one.
     // Owes no wait: a retry still armed is stopped and the waits start over.
+    // A link already up or on its way is replaced; the history requests on
+    // its wire are sent again on the new one.
     void start();
     // The first wait before a try after a drop; the cap stays unless it is
     // below it.
@@ -116,6 +118,9 @@ private:
     static QString keyOf(const QJsonObject &message);
     // The history request on the wire for a key, or -1.
     int unansweredIndex(const QString &key) const;
+    // What was on the wire may never be answered: back in line, ahead of
+    // what was asked while down.
+    void requeueUnanswered();
 
     QString gatewayUrl;
     QWebSocket *socket = nullptr;

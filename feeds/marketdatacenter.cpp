@@ -463,5 +463,27 @@ void MarketDataCenter::setServer(const QString &host, int port)
 {
     m_host = host.isEmpty() ? QStringLiteral("127.0.0.1") : host;
     m_port = isServerPort(port) ? port : NetClient::configuredBarPort();
+    const bool wasConnected = m_client->isConnected();
     m_client->connectToServer(m_host, m_port);
+    // A link to another server was closed under the request on it, and no
+    // error says so: its reply never comes. Ask the new server at once
+    // rather than tell the views of a time-out that did not happen.
+    if (wasConnected && !m_client->isConnected() && m_busy) {
+        // That link is gone already; the new dial stays.
+        const QString moved = m_inFlightKey;
+        m_busy = false;
+        m_inFlightKey.clear();
+        m_inFlightTimer.stop();
+        const auto it = m_requests.find(moved);
+        if (it != m_requests.end()) {
+            it->inFlight = false;
+            it->queued = false;
+            if (!it->waiters.isEmpty()) {
+                it->queued = true;
+                m_queue.removeAll(moved);
+                m_queue.prepend(moved);
+            }
+        }
+        postPump(0);
+    }
 }

@@ -92,7 +92,8 @@ public:
     // (isServerPort: 1..65534, as the settings take them) gives the
     // configured bar port (Server/barport, 5558 unless set), an empty host
     // 127.0.0.1. Until this is called, requests go to 127.0.0.1 on the
-    // configured bar port.
+    // configured bar port. A request on a link to another server is asked
+    // again of the new one at once.
     void setServer(const QString &host, int port);
     QString serverHost() const { return m_host; }
     int serverPort() const;

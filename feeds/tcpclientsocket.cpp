@@ -2,11 +2,16 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
 TcpClientSocket::TcpClientSocket(QObject *parent)
     : QObject(parent)
     , socket(new QTcpSocket(this))
+    , dialTimer(new QTimer(this))
 {
+    dialTimer->setSingleShot(true);
+    dialTimer->setInterval(defaultDialWaitMs);
+    connect(dialTimer, &QTimer::timeout, this, &TcpClientSocket::onDialTimeout);
     connect(socket, &QTcpSocket::connected, this, &TcpClientSocket::onConnected);
     connect(socket, &QTcpSocket::disconnected, this, &TcpClientSocket::onDisconnected);
     connect(socket, &QTcpSocket::readyRead, this, &TcpClientSocket::onReadyRead);
@@ -28,8 +33,14 @@ QString TcpClientSocket::formatLine(const QString &text, int kind)
     }
 }
 
+void TcpClientSocket::setDialWait(int ms)
+{
+    dialTimer->setInterval(qMax(1, ms));
+}
+
 void TcpClientSocket::connectTo(const QString &address, quint16 port)
 {
+    dialTimer->stop();
     socket->abort();
     // A host address only: the peer is a machine on the user's own network,
     // and a name would mean a lookup the user never asked for.
@@ -39,11 +50,36 @@ void TcpClientSocket::connectTo(const QString &address, quint16 port)
         return;
     }
     socket->connectToHost(host, port, QIODevice::ReadWrite);
+    if (dialing())
+        dialTimer->start();
+}
+
+bool TcpClientSocket::dialing() const
+{
+    const auto state = socket->state();
+    return state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
 }
 
 void TcpClientSocket::disconnectFromServer()
 {
+    dialTimer->stop();
+    // A dial would only be closed once it is taken, and its failure, or its
+    // success, would be reported long after the user switched the link off.
+    if (dialing()) {
+        socket->abort();
+        return;
+    }
     socket->disconnectFromHost();
+}
+
+void TcpClientSocket::onDialTimeout()
+{
+    if (!dialing())
+        return;
+    const QString peer = socket->peerName().isEmpty() ? socket->peerAddress().toString() : socket->peerName();
+    const quint16 port = socket->peerPort();
+    socket->abort();
+    emit errorOccurred(tr("No answer from %1:%2 within %3 ms").arg(peer).arg(port).arg(dialTimer->interval()));
 }
 
 bool TcpClientSocket::isConnected() const
@@ -61,6 +97,7 @@ void TcpClientSocket::sendText(const QString &text)
 
 void TcpClientSocket::onConnected()
 {
+    dialTimer->stop();
     emit connected();
 }
 
@@ -76,5 +113,6 @@ void TcpClientSocket::onReadyRead()
 
 void TcpClientSocket::onSocketError(QAbstractSocket::SocketError)
 {
+    dialTimer->stop();
     emit errorOccurred(socket->errorString());
 }

@@ -5,18 +5,25 @@
 // assistant's lines to the order-placing tool. Each line goes out as its
 // UTF-8 bytes with no terminator; the peer tells lines apart by arrival.
 // Only connects, sends and reports; the main window decides when. GUI thread.
+//
+// A dial that is neither taken nor refused (the peer machine off, a firewall
+// that drops) is given up after the dial wait and reported as an error, not
+// after the system's own minute or two. Switching the link off ends a dial
+// under way at once: nothing of it is reported later.
 
 #include <QAbstractSocket>
 #include <QObject>
 #include <QString>
 
 class QTcpSocket;
+class QTimer;
 
 class TcpClientSocket : public QObject
 {
     Q_OBJECT
 public:
     static constexpr quint16 defaultPort = 5200;
+    static constexpr int defaultDialWaitMs = 5000;
 
     explicit TcpClientSocket(QObject *parent = nullptr);
 
@@ -28,7 +35,10 @@ public:
     // Aborts any connection, then connects to a numeric IPv4 or IPv6 address;
     // names are never looked up (errorOccurred reports them). Does not wait.
     void connectTo(const QString &address, quint16 port = defaultPort);
+    // Also ends a dial under way.
     void disconnectFromServer();
+    // How long a dial may go unanswered; tests shorten it.
+    void setDialWait(int ms);
     bool isConnected() const;
     // Writes text as UTF-8 and flushes; does nothing while not connected.
     void sendText(const QString &text);
@@ -47,5 +57,9 @@ public slots:
     void onSocketError(QAbstractSocket::SocketError error);
 
 private:
+    bool dialing() const;
+    void onDialTimeout();
+
     QTcpSocket *socket = nullptr;
+    QTimer *dialTimer = nullptr; // single shot, runs while a dial is under way
 };

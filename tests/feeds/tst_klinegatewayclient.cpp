@@ -442,6 +442,54 @@ private slots:
         QVERIFY(client.isConnected());
     }
 
+    // The login points the client at another gateway while a history
+    // request waits on the first: the new gateway is asked it, once, with
+    // the subscription, whether the old link was dropped by the gateway or
+    // replaced by the start.
+    void historyOnTheWireFollowsTheLink_data()
+    {
+        QTest::addColumn<bool>("restarted");
+        QTest::newRow("gateway drops the link") << false;
+        QTest::newRow("started at another gateway") << true;
+    }
+    void historyOnTheWireFollowsTheLink()
+    {
+        QFETCH(bool, restarted);
+        FakeKlineGateway first;
+        QVERIFY(first.listen());
+        first.setHoldHistory(true);
+        FakeKlineGateway second;
+        QVERIFY(second.listen());
+        QJsonArray data;
+        data.append(FakeKlineGateway::bar("sh", "600000", "1d", 20240102, 10, 11, 9, 10.5));
+        second.setHistory("sh", "600000", "1d", data);
+
+        KlineGatewayClient client;
+        client.setReconnectInterval(20);
+        client.setUrl(first.url());
+        QSignalSpy state(&client, &KlineGatewayClient::connectionStateChanged);
+        QSignalSpy history(&client, &KlineGatewayClient::historyReady);
+        client.start();
+        QVERIFY(state.wait());
+        client.subscribe(QStringLiteral("sh"), QStringLiteral("600000"), QStringLiteral("1m"));
+        client.requestHistory(QStringLiteral("sh"), QStringLiteral("600000"), QStringLiteral("1d"));
+        QVERIFY(first.waitForMessages(2));
+
+        client.setUrl(second.url());
+        if (restarted) {
+            client.start();
+        } else {
+            first.close();
+            first.dropClients();
+        }
+        QVERIFY(history.wait(3000));
+        QCOMPARE(history.at(0).at(0).toString(), QStringLiteral("sh|600000|1d"));
+        QTest::qWait(50);
+        QCOMPARE(countOf(second.messages(), "get", "600000"), 1);
+        QCOMPARE(countOf(second.messages(), "sub", "600000"), 1);
+        QCOMPARE(history.size(), 1);
+    }
+
     void emptyUrlOpensNothing()
     {
         KlineGatewayClient client;

@@ -604,6 +604,42 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(indexOfToken(ready, index) >= 0, 10000);
     }
 
+    // The login names the real server while a request is on the link to
+    // the first one: the request is asked of the new server at once, and
+    // the view hears of no time-out. The same server keeps its link.
+    void requestOnTheWireFollowsANewServer_data()
+    {
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("same server keeps the link") << false;
+        QTest::newRow("another server is asked at once") << true;
+    }
+    void requestOnTheWireFollowsANewServer()
+    {
+        QFETCH(bool, moved);
+        mdc->setInFlightTimeout(3000);
+        FakeBarServer other;
+        QVERIFY(other.listen());
+        other.setBars(51, 600000, 4, FakeBarServer::daySeries(QDate(2012, 1, 2), 50));
+        server->setSilent(true);
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        QSignalSpy failed(mdc, &MarketDataCenter::barsFailed);
+        const quint64 token = mdc->requestBars(dayView, QStringLiteral("600000"), 4, 10, 0, PeriodDay, 51);
+        QVERIFY(waitForRequests(1));
+
+        if (moved) {
+            mdc->setServer(QStringLiteral("127.0.0.1"), other.port());
+        } else {
+            mdc->setServer(QStringLiteral("127.0.0.1"), server->port());
+            server->answerPending();
+        }
+        QVERIFY(ready.wait(2000));
+        QCOMPARE(ready.first().at(1).toULongLong(), token);
+        QCOMPARE(barsAt(ready, 0).size(), 10);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(other.requests().size(), moved ? 1 : 0);
+        QCOMPARE(server->connectionCount(), 1);
+    }
+
     void dropCachedBarsForgetsTwoKeys()
     {
         mdc->requestBars(monthView, QStringLiteral("600000"), 4, 3000, 0, PeriodMonth, 51);

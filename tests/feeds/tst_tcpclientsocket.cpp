@@ -1,7 +1,10 @@
 #include "testmain.h"
 
 #include "fakelinkpeer.h"
+#include "silentport.h"
 #include "tcpclientsocket.h"
+
+#include <memory>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -120,6 +123,49 @@ private slots:
         QTRY_VERIFY(errors.count() >= 1);
         QVERIFY(!errors.at(0).at(0).toString().isEmpty());
         QCOMPARE(connected.count(), 1);
+    }
+
+    // A dial is answered, given up after the dial wait, or ended when the
+    // link is switched off; nothing of an ended dial comes later.
+    void dialEndsWithinTheWait_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<bool>("switchedOff");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<int>("errors");
+        QTest::newRow("answered dial stays up past the wait") << false << false << true << 0;
+        QTest::newRow("unanswered dial is given up and said") << true << false << false << 1;
+        QTest::newRow("switched off while dialling says nothing later") << true << true << false << 0;
+    }
+    void dialEndsWithinTheWait()
+    {
+        QFETCH(bool, silent);
+        QFETCH(bool, switchedOff);
+        QFETCH(bool, up);
+        QFETCH(int, errors);
+        FakeLinkPeer peer;
+        QVERIFY(peer.listen());
+        auto dead = std::make_unique<SilentPort>();
+        if (silent && dead->port() == 0)
+            QSKIP("the backlog of a local port could not be filled here");
+        TcpClientSocket link;
+        link.setDialWait(300);
+        QSignalSpy failed(&link, &TcpClientSocket::errorOccurred);
+        QSignalSpy connected(&link, &TcpClientSocket::connected);
+        link.connectTo(QStringLiteral("127.0.0.1"), silent ? dead->port() : peer.port());
+        if (switchedOff) {
+            QTest::qWait(50);
+            link.disconnectFromServer();
+            // The port closes: a dial still under way would now be refused.
+            dead.reset();
+        }
+        // Past the wait, and past the system's first repeat of the dial.
+        QTest::qWait(1500);
+        QCOMPARE(link.isConnected(), up);
+        QCOMPARE(connected.count(), up ? 1 : 0);
+        QCOMPARE(failed.count(), errors);
+        if (errors)
+            QVERIFY(!failed.at(0).at(0).toString().isEmpty());
     }
 };
 KELVANE_TEST(TcpClientSocketTest)
