@@ -820,7 +820,7 @@ private slots:
         QTest::newRow("control: SH600000") << "SH600000|浦发银行" << "600000" << "浦发银行";
         QTest::newRow("a space after the code") << "SH600000 |浦发银行" << "600000" << "浦发银行";
         QTest::newRow("a tab after the code") << "600000\t|浦发银行" << "600000" << "浦发银行";
-        QTest::newRow("a space before the code") << " 000001|平安银行" << "000001" << "平安银行";
+        QTest::newRow("control: a space before the code") << " 000001|平安银行" << "000001" << "平安银行";
         QTest::newRow("control: too short to be a code") << "0001|无" << "600000" << "未知名称";
     }
     void spacesAroundTheCode()
