@@ -411,10 +411,11 @@ private slots:
             const QTime time = QTime::fromString(tick, QStringLiteral("hh:mm:ss"));
             Clock::pin(TestSupport::asMachineReadsIt(TestSupport::shanghaiTime(QDate(2024, 6, 3), time)));
             w.checkmarket();
+            // What the tick sent the driver is done before the next one, a
+            // second later.
+            QVERIFY(QMetaObject::invokeMethod(w.positionDriver(), "commanddrv", Qt::BlockingQueuedConnection,
+                                              Q_ARG(int, 0)));
         }
-        // After every command the ticks queued to the driver's thread.
-        QVERIFY(QMetaObject::invokeMethod(w.positionDriver(), "commanddrv", Qt::BlockingQueuedConnection,
-                                          Q_ARG(int, 0)));
         const std::vector<PositionRecord> held = heldPositions();
         QVERIFY(!held.empty());
         QStringList built;
