@@ -535,8 +535,14 @@ bool OrderBook::deletePosition(qint32 orderid, QString *error)
 {
     // The row first: a position kept in the file but gone from memory would
     // come back, held, at the next start.
-    if (!canBook(error) || !store || !store->deletePosition(orderid, error))
+    QString why;
+    if (!canBook(&why) || !store || !store->deletePosition(orderid, &why)) {
+        if (why.isEmpty())
+            why = QStringLiteral("没有数据库");
+        setError(error, why);
+        emit positionNotDeleted(orderid, why);
         return false;
+    }
     bool raised = false;
     {
         QMutexLocker lock(&positionRecordsMutex);

@@ -220,6 +220,8 @@ signals:
     void closedTradesChanged();
     // A save of the order dialog that the file did not take.
     void positionNotSaved(qint32 orderid, const QString &why);
+    // A delete that the file did not take: the position stays.
+    void positionNotDeleted(qint32 orderid, const QString &why);
     // The book could not be read, where it was read before (or at its
     // first load): text tells the user, once for the outage.
     void bookNotRead(const QString &text);

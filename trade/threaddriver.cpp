@@ -162,8 +162,8 @@ void ThreadDriver::buildPositionBars()
     QMutexLocker lock(&positionRecordsMutex);
     for (PositionRecord &p : positionRecords) {
         const Stock *s = positionStock(p);
-        // One bar per minute: the market tick may see the minute's second 2
-        // twice.
+        // One bar per minute: the market tick asks on every second of the
+        // minute from its second 2.
         if (s && (p.bars.empty() || p.bars.back().time != label))
             p.bars.push_back(minuteBar(p, *s, label, minute));
     }

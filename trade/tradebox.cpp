@@ -29,12 +29,13 @@ bool readOrderToolCodeList(const QString &path)
         const QStringList fields = in.readLine().split(QLatin1Char('|'), Qt::KeepEmptyParts);
         if (fields.size() < 2)
             continue;
-        // "SH000001|上证指数" names an index, never 平安银行.
-        const QString &first = fields.at(0);
+        // "SH000001|上证指数" names an index, never 平安银行. A space
+        // around the code is no part of it.
+        const QString first = fields.at(0).trimmed();
         if (StockCode::namesOtherExchange(first, first.size() - 6))
             continue;
         Trade entry;
-        entry.code = fields.at(0).right(6);
+        entry.code = first.right(6);
         entry.name = fields.at(1);
         orderToolCodeList.push_back(entry);
     }

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -209,6 +210,7 @@ void TradeDialog::setPosition(const PositionRecord &r)
     opened = r;
     opened.bars.clear();
     hasPosition = true;
+    left = false;
     shown = shownFields();
 }
 
@@ -282,7 +284,7 @@ bool TradeDialog::collectPosition(PositionRecord *edit)
         prompts.warning(this, tip, QStringLiteral("此持仓的状态已改变（可能已被卖出），修改未保存，请重新打开！"));
         return false;
     }
-    if (!inBook) {
+    if (!inBook || left) {
         prompts.warning(this, tip, QStringLiteral("找不到此订单号的持仓！"));
         return false;
     }
@@ -419,6 +421,21 @@ void TradeDialog::saveRefused(qint32 orderid, const QString &why)
         refusal = why.isEmpty() ? QStringLiteral("未知原因") : why;
 }
 
+void TradeDialog::deleteRefused(qint32 orderid, const QString &why)
+{
+    if (requested != 0 && orderid == requested)
+        refusal = why.isEmpty() ? QStringLiteral("未知原因") : why;
+}
+
+void TradeDialog::bookChanged()
+{
+    if (!hasPosition || left)
+        return;
+    QMutexLocker lock(&positionRecordsMutex);
+    left = std::none_of(positionRecords.begin(), positionRecords.end(),
+                        [this](const PositionRecord &p) { return p.orderid == opened.orderid; });
+}
+
 void TradeDialog::onCancelButtonClicked()
 {
     reject();
@@ -428,7 +445,28 @@ void TradeDialog::onDeleteButtonClicked()
 {
     if (!Prompts::instance().confirm(this, QStringLiteral("删除"), QStringLiteral("确定要删除此订单吗?")))
         return;
-    emit delpositions(hasPosition ? opened.orderid : orderIdEdit->text().toInt(nullptr, 10));
+    // The question ran the event loop: the position may have been sold or
+    // deleted meanwhile, and a delete now would remove nothing the user saw.
+    const qint32 orderid = hasPosition ? opened.orderid : orderIdEdit->text().toInt(nullptr, 10);
+    bool inBook = !left;
+    if (inBook) {
+        QMutexLocker lock(&positionRecordsMutex);
+        inBook = std::any_of(positionRecords.begin(), positionRecords.end(),
+                             [orderid](const PositionRecord &p) { return p.orderid == orderid; });
+    }
+    if (!inBook) {
+        Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("找不到此订单号的持仓！"));
+        return;
+    }
+    refusal.clear();
+    requested = orderid;
+    emit delpositions(orderid);
+    requested = 0;
+    if (!refusal.isEmpty()) {
+        Prompts::instance().warning(this, QStringLiteral("提示"),
+                                    QStringLiteral("订单%1删除失败（%2），持仓保留！").arg(orderid).arg(refusal));
+        return;
+    }
     accept();
 }
 
@@ -437,8 +475,9 @@ void TradeDialog::autofill()
     bool found = false;
     {
         QReadLocker lock(&stockTableLock);
+        const QString code = codeEdit->text().trimmed();
         for (const Stock *s : stockList) {
-            if (s && s->code == codeEdit->text()) {
+            if (s && s->code == code) {
                 stockIdEdit->setText(QString::number(s->id));
                 nameEdit->setText(s->name);
                 found = true;

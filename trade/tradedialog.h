@@ -78,8 +78,15 @@ public slots:
     // of that position says so and stays open.
     void saveRefused(qint32 orderid, const QString &why);
     void onCancelButtonClicked();
-    // 删除, after a question.
+    // 删除, after a question, of the position only while the book still
+    // holds it; a delete the shell could not store keeps the dialog open.
     void onDeleteButtonClicked();
+    // The shell could not delete the position of orderid (why).
+    void deleteRefused(qint32 orderid, const QString &why);
+    // The book changed: once the dialog's position has left it (sold,
+    // deleted, dropped), 确认 and 删除 refuse, even after a new position
+    // took its order id.
+    void bookChanged();
     // 补充数据: stock id and name from the code; 利润 and 下破价 to "0".
     void autofill();
     // Diagnostics only; nothing connects them.
@@ -101,8 +108,10 @@ private:
     void followCode(const QString &code);
 
     bool hasPosition = false;
+    bool left = false; // the position has left the book since it was opened
     PositionRecord opened;
     Shown shown;
     bool saving = false;
-    QString refusal; // why the save under way was not stored
+    qint32 requested = 0; // the order id of the delete under way
+    QString refusal; // why the save or delete under way was not stored
 };

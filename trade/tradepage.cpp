@@ -295,6 +295,8 @@ TradeDialog *TradePage::openPositionDialog(const QModelIndex &index)
     connect(dialog, &TradeDialog::savepositions, this, &TradePage::savepositions);
     connect(dialog, &TradeDialog::delpositions, this, &TradePage::delpositions);
     connect(orderBook, &OrderBook::positionNotSaved, dialog, &TradeDialog::saveRefused);
+    connect(orderBook, &OrderBook::positionNotDeleted, dialog, &TradeDialog::deleteRefused);
+    connect(orderBook, &OrderBook::positionsChanged, dialog, &TradeDialog::bookChanged);
     dialog->setPosition(record);
     dialog->show();
     return dialog;

@@ -226,13 +226,14 @@ void TradePage::readSettings()
     for (const Setting &s : settings) {
         const QString key = QLatin1String(s.key);
         QWidget *control = settingControls.value(key);
-        if (!has(key)) {
-            // The form must not look armed while the mirror says off.
+        const QVariant value = has(key) ? stored->value(key) : QVariant();
+        const double v = s.kind == Kind::Decimal ? double(value.toFloat()) : double(value.toInt());
+        // A missing key, or a hand-edited "nan" or "inf" that no control can
+        // show: the form must not look armed while the mirror says off.
+        if (!has(key) || !std::isfinite(v)) {
             s.mirror(controlValue(control));
             continue;
         }
-        const QVariant value = stored->value(key);
-        const double v = s.kind == Kind::Decimal ? double(value.toFloat()) : double(value.toInt());
         s.mirror(v);
         if (auto *spin = qobject_cast<QSpinBox *>(control))
             spin->setValue(int(v));

@@ -2,6 +2,8 @@
 
 #include <QSettings>
 
+#include <cmath>
+
 int tradeTotalBuy = 0;
 int tradeBuyNums = 0;
 int tradeSentiment = 0;
@@ -27,8 +29,10 @@ void readTradeSettingMirrors(QSettings *settings)
     const auto i = [settings](const char *key) {
         return settings ? settings->value(QLatin1String(key)).toInt() : 0;
     };
+    // "nan" and "inf" read as numbers; they are no setting.
     const auto f = [settings](const char *key) {
-        return settings ? settings->value(QLatin1String(key)).toFloat() : 0.0f;
+        const float v = settings ? settings->value(QLatin1String(key)).toFloat() : 0.0f;
+        return std::isfinite(v) ? v : 0.0f;
     };
     tradeTotalBuy = i("Trade/totalbuy");
     tradeBuyNums = i("Trade/buynums");

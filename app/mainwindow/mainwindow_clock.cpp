@@ -90,7 +90,12 @@ bool MainWindow::updateMarketClock()
         label->setText(QStringLiteral("市场已运行%1分钟").arg(minutes));
     }
     if (minutes >= 0 && minutes <= 240) {
-        if (second == 2)
+        // A minute's bars are due from its second 2, when the ticks of the
+        // minute before are in. A late or coarse timer may skip that second:
+        // every tick from then on asks, and the driver builds each
+        // position's bar of the minute once. The auction's 9:29 has none.
+        const int dueMinute = nextTradingMinute(hour, minute, 2, 999);
+        if (second >= 2 && dueMinute >= 0 && dueMinute <= 240)
             emit commanddrv(1);
         emit commanddrv(2);
     }

@@ -27,6 +27,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -169,6 +170,39 @@ private slots:
         QCOMPARE(page.fixedAmountEdit->text(), QStringLiteral("20000"));
         QCOMPARE(tradeSettings->allKeys(), before);
         QCOMPARE(tradeSettings->value("Trade/maxbuytime").toString(), QStringLiteral("0"));
+    }
+
+    // A hand-edited "nan" or "inf" is no value a control can show: the
+    // mirror takes what its control shows, as for a missing key, on the
+    // page and without it. A number out of range is kept as stored.
+    void numbersNoControlCanShow_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<double>("mirror");
+        QTest::newRow("Tarrow线阀值 nan") << "Trade/tarrowline" << "nan" << 0.0;
+        QTest::newRow("Tarrow线阀值 inf") << "Trade/tarrowline" << "inf" << 0.0;
+        QTest::newRow("砸反包深度 nan") << "Trade/deepdec" << "nan" << 0.0;
+        QTest::newRow("砸反包深度 -inf") << "Trade/deepdec" << "-inf" << 0.0;
+        QTest::newRow("control: 砸反包深度 -1.5") << "Trade/deepdec" << "-1.5" << -1.5;
+        QTest::newRow("control: 砸反包深度 -50 kept") << "Trade/deepdec" << "-50" << -50.0;
+        QTest::newRow("control: 买入总数 -3 kept") << "Trade/totalbuy" << "-3" << -3.0;
+    }
+    void numbersNoControlCanShow()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(double, mirror);
+        tradeSettings->setValue(key, stored);
+        {
+            TradePage page;
+            QCOMPARE(mirrorOf(key), mirror);
+            QVERIFY(std::isfinite(shown(page, key)));
+        }
+        scrambleMirrors();
+        readTradeSettingMirrors(tradeSettings);
+        QCOMPARE(mirrorOf(key), mirror);
+        QCOMPARE(tradeSettings->value(key).toString(), stored);
     }
 
     void controlWritesItsKey_data()

@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <functional>
+
 namespace {
 
 PositionRecord position(qint32 orderid, qint32 stockid, const QString &code)
@@ -38,6 +40,20 @@ PositionRecord position(qint32 orderid, qint32 stockid, const QString &code)
     r.buytime = QDateTime(QDate(2024, 6, 3), QTime(9, 31, 5)).toSecsSinceEpoch();
     return r;
 }
+
+// Prompts whose question runs what happens meanwhile (a box is a nested
+// event loop: the driver, the shell and the book go on), then answers.
+class BusyQuestionPrompts : public ScriptedPrompts
+{
+public:
+    std::function<void()> meanwhile;
+    bool confirm(QWidget *parent, const QString &title, const QString &text) override
+    {
+        if (meanwhile)
+            meanwhile();
+        return ScriptedPrompts::confirm(parent, title, text);
+    }
+};
 
 // 000001 平安银行 (id 8, at 11.00) beside the table's 600000.
 void installSecondStock()
@@ -618,6 +634,74 @@ private slots:
         QCOMPARE(prompts->calls(ScriptedPrompts::MessageCall).first().text, QStringLiteral("找不到代码！"));
     }
 
+    // 补充数据 finds the stock 确认 saves: a code with a stray space names
+    // the same stock to both.
+    void fillFindsWhatConfirmSaves_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("control: 600000") << "600000" << true;
+        QTest::newRow("a space before") << " 600000" << true;
+        QTest::newRow("a space after") << "600000 " << true;
+        QTest::newRow("control: no such stock") << "600001" << false;
+    }
+    void fillFindsWhatConfirmSaves()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, found);
+        TradeDialog dialog;
+        dialog.setPosition(TradeFixture::positions().at(1));
+        dialog.stockIdEdit->clear();
+        dialog.codeEdit->setText(code);
+        dialog.autofill();
+        QCOMPARE(prompts->calls(ScriptedPrompts::MessageCall).size(), found ? 0 : 1);
+        QCOMPARE(dialog.stockIdEdit->text(), found ? QStringLiteral("7") : QString());
+        PositionRecord r;
+        QCOMPARE(dialog.collectPosition(&r), found);
+    }
+
+    // The question of 删除 is a nested loop: the position may be sold and
+    // booked (gone from the book) or marked sold by the driver while it is
+    // open. Only a position the book still holds is deleted; one marked
+    // sold is, as the user's delete wins over the sale.
+    void deleteOnlyWhatTheBookStillHolds_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("control: nothing happens") << "" << true;
+        QTest::newRow("sold and booked") << "gone" << false;
+        QTest::newRow("the book read again without it") << "reloaded" << false;
+        QTest::newRow("control: marked sold by the driver") << "marked" << true;
+    }
+    void deleteOnlyWhatTheBookStillHolds()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, deleted);
+        BusyQuestionPrompts asked;
+        asked.queueConfirm(true);
+        asked.meanwhile = [&meanwhile] {
+            std::vector<PositionRecord> book = TradeFixture::positions();
+            if (meanwhile == QLatin1String("gone"))
+                book.erase(book.begin() + 1);
+            else if (meanwhile == QLatin1String("reloaded"))
+                book = {book.front()};
+            else if (meanwhile == QLatin1String("marked"))
+                book[1].state = 2, book[1].saleRaised = true;
+            TradeFixture::setPositions(book);
+        };
+        TradeDialog dialog;
+        dialog.setPosition(TradeFixture::positions().at(1));
+        QSignalSpy deletes(&dialog, &TradeDialog::delpositions);
+        dialog.show();
+        dialog.onDeleteButtonClicked();
+        QCOMPARE(deletes.size(), deleted ? 1 : 0);
+        QCOMPARE(dialog.isVisible(), !deleted);
+        const QList<ScriptedPrompts::Call> said = asked.calls(ScriptedPrompts::MessageCall);
+        QCOMPARE(said.size(), deleted ? 0 : 1);
+        if (!deleted)
+            QCOMPARE(said.first().text, QStringLiteral("找不到此订单号的持仓！"));
+    }
+
     void deleteAsksFirst()
     {
         TradeDialog dialog;
@@ -724,6 +808,37 @@ private slots:
             QCOMPARE(box.nameLabel->text(),
                      currentTrade.code == QLatin1String("000001") ? QStringLiteral("平安银行") : QStringLiteral("未知名称"));
         }
+    }
+
+    // A space around a line's code, as a hand edit leaves it, is no part
+    // of the code.
+    void spacesAroundTheCode_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("control: SH600000") << "SH600000|浦发银行" << "600000" << "浦发银行";
+        QTest::newRow("a space after the code") << "SH600000 |浦发银行" << "600000" << "浦发银行";
+        QTest::newRow("a tab after the code") << "600000\t|浦发银行" << "600000" << "浦发银行";
+        QTest::newRow("control: a space before the code") << " 000001|平安银行" << "000001" << "平安银行";
+        QTest::newRow("control: too short to be a code") << "0001|无" << "600000" << "未知名称";
+    }
+    void spacesAroundTheCode()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        const QString path = TestSupport::programDir() + QStringLiteral("/code_spaces.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write((line + QStringLiteral("\r\n")).toUtf8());
+        file.close();
+        tradeSettings->setValue(QStringLiteral("Trade/codelistpath"), path);
+        TradeBox box;
+        currentTrade.code = code;
+        box.updatecode();
+        QCOMPARE(box.nameLabel->text(), name);
+        QFile::remove(path);
     }
 
     void missingListNamesNothing()

@@ -360,6 +360,70 @@ private slots:
                  at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     }
 
+    // A minute's position bars are due from its second 2. A tick that
+    // skips that second (a late or coarse timer) leaves them to the
+    // minute's next tick, which builds them once, on a machine set to any
+    // zone. Ticks are the market's hh:mm:ss of 2024-06-03.
+    void barsOfAMinuteWhoseSecondTwoIsSkipped_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QStringList>("ticks");
+        QTest::addColumn<QStringList>("bars");
+        struct Row
+        {
+            const char *name;
+            QStringList ticks, bars;
+            bool everyZone;
+        };
+        const QList<Row> rows = {
+            {"control: second 2", {"10:15:00", "10:15:01", "10:15:02", "10:15:03"}, {"10:15"}, true},
+            {"second 2 skipped", {"10:15:01", "10:15:03", "10:15:04"}, {"10:15"}, true},
+            {"the minute's first tick at second 40", {"10:15:40"}, {"10:15"}, false},
+            {"two minutes skip it", {"10:15:01", "10:15:03", "10:16:01", "10:16:03"}, {"10:15", "10:16"}, false},
+            {"control: seconds 0 and 1 only", {"10:15:00", "10:15:01"}, {}, false},
+            {"control: the auction's 9:29:59", {"09:29:58", "09:29:59", "09:30:01"}, {}, true},
+            {"the open's minute skips it", {"09:29:59", "09:30:03"}, {"09:30"}, true},
+            {"13:00 after lunch", {"13:00:05"}, {"13:00"}, false},
+            {"control: lunch", {"11:31:05"}, {}, false},
+        };
+        for (const QByteArray &zone : TestSupport::machineZones()) {
+            for (const Row &r : rows) {
+                if (r.everyZone || zone == "Asia/Shanghai")
+                    QTest::addRow("%s: %s", zone.constData(), r.name) << zone << r.ticks << r.bars;
+            }
+        }
+    }
+    void barsOfAMinuteWhoseSecondTwoIsSkipped()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QStringList, ticks);
+        QFETCH(QStringList, bars);
+        const TestSupport::MachineZone machine(zone);
+        // Held under 5分钟稳健, which never sells.
+        PositionRecord r = forSale(1, QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        r.state = 1;
+        clearSaleMark(r);
+        r.sellmode = 2;
+        holdInMemory(r);
+        MainWindow &w = h->window();
+        w.resetMarketClock();
+        for (const QString &tick : ticks) {
+            const QTime time = QTime::fromString(tick, QStringLiteral("hh:mm:ss"));
+            Clock::pin(TestSupport::asMachineReadsIt(TestSupport::shanghaiTime(QDate(2024, 6, 3), time)));
+            w.checkmarket();
+            // What the tick sent the driver is done before the next one, a
+            // second later.
+            QVERIFY(QMetaObject::invokeMethod(w.positionDriver(), "commanddrv", Qt::BlockingQueuedConnection,
+                                              Q_ARG(int, 0)));
+        }
+        const std::vector<PositionRecord> held = heldPositions();
+        QVERIFY(!held.empty());
+        QStringList built;
+        for (const PositionBar &bar : held.front().bars)
+            built << bar.time;
+        QCOMPARE(built, bars);
+    }
+
     // Manual positions: the first one of a day without date-based ids
     // starts the day's range.
     void manualPositionIds()
@@ -1059,6 +1123,29 @@ private slots:
         QCOMPARE(updates.size(), 2);
         currentTrade = Trade();
     }
+
+    // The order box closed and shown again by 下单工具 shows the stock
+    // picked while it was hidden, and its buttons order that stock.
+    void orderBoxShownAgainShowsTheStockPickedMeanwhile()
+    {
+        MainWindow &w = h->window();
+        TradePage *page = w.findChild<TradePage *>();
+        page->orderToolButton->click();
+        QVERIFY(page->tradeBox->isVisible());
+        w.setCurrentTradeCode(QStringLiteral("600000"));
+        QCOMPARE(page->tradeBox->codeLabel->text(), QStringLiteral("600000"));
+        page->tradeBox->close();
+        QVERIFY(page->tradeBox->isHidden());
+        emit page->telltdx(QStringLiteral("000001"));
+        page->orderToolButton->click();
+        QVERIFY(page->tradeBox->isVisible());
+        QCOMPARE(page->tradeBox->codeLabel->text(), QStringLiteral("000001"));
+        auto *grid = page->tradeBox->findChild<QGridLayout *>();
+        qobject_cast<QAbstractButton *>(grid->itemAtPosition(2, 1)->widget())->click(); // 核卖出
+        const QString line = lastMessage(page);
+        QVERIFY2(line.contains(QStringLiteral("|000001|")), qPrintable(line));
+        currentTrade = Trade();
+    }
 };
 
 // Orders booked when they are queued (a buy's stored position, a sale's
@@ -1407,6 +1494,111 @@ private slots:
         QVERIFY(!dialog->isVisible());
         QCOMPARE(stateInFile(), to);
         QCOMPARE(heldPositions().front().state, to);
+    }
+
+    // A delete the database refuses keeps the order dialog open and says
+    // why; the position stays in the file, the book and the table.
+    void aRefusedDeleteKeepsTheDialogOpen_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("the database locked") << true;
+        QTest::newRow("control: the database free") << false;
+    }
+    void aRefusedDeleteKeepsTheDialogOpen()
+    {
+        QFETCH(bool, locked);
+        QVERIFY(storeHeldAt950(h->dbPath, 2, "update position set inc = 0 where orderid = 2024060300"));
+        page->orderBook->load();
+        TradeDialog *dialog = openFirstRow();
+        QVERIFY(dialog);
+        h->prompts.queueConfirm(true);
+        if (locked) {
+            DatabaseLock lock(h->dbPath, StockSqlMng::database());
+            QVERIFY(lock.locked);
+            dialog->onDeleteButtonClicked();
+        } else {
+            dialog->onDeleteButtonClicked();
+        }
+        QCOMPARE(dialog->isVisible(), locked);
+        QCOMPARE(heldPositions().size(), size_t(locked ? 1 : 0));
+        QCOMPARE(page->positionModel->rowCount(), locked ? 1 : 0);
+        QCOMPARE(rowCount(QStringLiteral("position")), locked ? 1 : 0);
+        const QList<ScriptedPrompts::Call> said = h->prompts.calls(ScriptedPrompts::MessageCall);
+        if (locked) {
+            QVERIFY(!said.isEmpty());
+            const QString text = said.last().text;
+            QVERIFY2(text.contains(QStringLiteral("删除失败")) && text.contains(QStringLiteral("database is locked")),
+                     qPrintable(text));
+            // Asked again once the database is free, it deletes.
+            h->prompts.queueConfirm(true);
+            dialog->onDeleteButtonClicked();
+            QVERIFY(!dialog->isVisible());
+            QVERIFY(heldPositions().empty());
+        } else {
+            QVERIFY(said.isEmpty());
+        }
+    }
+
+    // An order dialog belongs to the position it was opened for: once that
+    // position has left the book (its buy dropped, sold, deleted), a new
+    // position that takes its order id is neither saved over nor deleted
+    // from the old dialog.
+    void aDialogNeverActsOnANewPositionOfItsId_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("reused");
+        QTest::newRow("确认 after the id was taken") << "确认" << true;
+        QTest::newRow("删除 after the id was taken") << "删除" << true;
+        QTest::newRow("control: 确认") << "确认" << false;
+        QTest::newRow("control: 删除") << "删除" << false;
+    }
+    void aDialogNeverActsOnANewPositionOfItsId()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, reused);
+        QVERIFY(storeHeldAt950(h->dbPath, 2, "update position set inc = 0 where orderid = 2024060300"));
+        page->orderBook->load();
+        TradeDialog *dialog = openFirstRow();
+        QVERIFY(dialog);
+        dialog->stopPriceEdit->setText(QStringLiteral("9.00"));
+        if (reused) {
+            QVERIFY(page->orderBook->deletePosition(2024060300, nullptr));
+            // A later buy of 2000 shares under the same id.
+            PositionRecord later = forSale(1, QStringLiteral("600000"), QStringLiteral("浦发银行"), 10.2f);
+            later.state = 1;
+            later.selltime = 0;
+            clearSaleMark(later);
+            later.sellmode = 2;
+            later.num = 2000;
+            later.buytime += 3600;
+            QVERIFY(StockSqlMng().insertPosition(later));
+            holdInMemory(later);
+            page->refreshPositions();
+        }
+        if (button == QLatin1String("删除")) {
+            h->prompts.queueConfirm(true);
+            dialog->onDeleteButtonClicked();
+        } else {
+            dialog->onConfirmButtonClicked();
+        }
+        if (!reused) {
+            QVERIFY(!dialog->isVisible());
+            if (button == QLatin1String("删除"))
+                QVERIFY(heldPositions().empty());
+            else
+                QCOMPARE(heldPositions().front().stopprice, 9.0f);
+            return;
+        }
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(h->prompts.calls(ScriptedPrompts::MessageCall).last().text, QStringLiteral("找不到此订单号的持仓！"));
+        QCOMPARE(heldPositions().size(), size_t(1));
+        QCOMPARE(heldPositions().front().num, 2000);
+        QCOMPARE(heldPositions().front().stopprice, 0.0f);
+        QCOMPARE(rowCount(QStringLiteral("position")), 1);
+        QSqlQuery q(StockSqlMng::database());
+        QVERIFY(q.exec("select num, stopprice from position where orderid = 2024060300") && q.next());
+        QCOMPARE(q.value(0).toInt(), 2000);
+        QCOMPARE(q.value(1).toFloat(), 0.0f);
     }
 
     // A dialog save the database refuses changes nothing: every field of
