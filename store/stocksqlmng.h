@@ -173,10 +173,12 @@ public:
     static bool limitupRowFromQuery(QSqlQuery &query, std::vector<LimitupRow> &out);
     // Stores apiLimitupRows under limitupDaySummary.date, all rows or none,
     // unless that day is stored already. True when the day is stored after:
-    // no rows (or no day) store nothing, and give false.
+    // no rows (or no day) store nothing, and give false; so does a day
+    // whose count cannot be read.
     bool insertLimitups();
-    // Whether the table holds a row of that day.
-    bool countLimitups(const QString &date);
+    // Whether the table holds a row of that day. False, with *ok false,
+    // when the count cannot be read.
+    bool countLimitups(const QString &date, bool *ok = nullptr);
     // Rebuilds limitupRows: the day's streaks of two or more limit-ups whose
     // stock is in the stock table, most limit-ups first. False, with the
     // rows empty, when the day could not be read whole.
@@ -195,7 +197,8 @@ public:
     // when there is none; empty on failure or for another direction.
     QString adjacentLimitupDate(const QString &date, int direction);
     // Rebuild hisLimitupRows, newest day first. The texts are bound, never
-    // part of the statement. No words finds nothing.
+    // part of the statement. No words finds nothing; a read that fails,
+    // part-way too, leaves the list empty.
     void searchLimitupsByName(const QString &text);
     void searchLimitupsByReason(const QString &text);
     void searchLimitupsByCode(const QString &text);
