@@ -81,11 +81,12 @@ public:
     // failing row rolls back and keeps the old table. Refuses an empty
     // snapshot, and one with an id beyond StockIdMax.
     bool rebuildStockInfo();
-    // The largest id in stockinfo; 0 for an empty table.
+    // The largest id in stockinfo; 0 for an empty table, -1 when it cannot
+    // be read (a locked or broken database is not an empty one).
     int maxStockId();
     // Inserts the records whose id is above maxId, each with its own id, in
-    // one transaction. Nothing new is success; an id beyond StockIdMax
-    // refuses the lot.
+    // one transaction. Nothing new is success; an id beyond StockIdMax, or a
+    // negative maxId (the largest id unknown), refuses the lot.
     bool insertStocks(const std::vector<Stock> &stocks, int maxId);
     // Renames every row from daySnapshotStocks; rows whose code the snapshot
     // lacks become "-" and drop out at the next load. All or nothing;
