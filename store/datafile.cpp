@@ -4,6 +4,7 @@
 #include "limituprow.h"
 #include "savefile.h"
 #include "stocktable.h"
+#include "tdxtext.h"
 
 #include <QDataStream>
 #include <QDateTime>
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QReadLocker>
 #include <QStandardPaths>
-#include <QTextStream>
 
 #include <atomic>
 
@@ -159,7 +159,7 @@ void DataFile::readTactics()
 {
     const QString path = dataFilePath(QStringLiteral("tactics.txt"));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         // Missing is an empty file; one that is there but refuses is not.
         const QFileInfo info(path);
         tacticsUnread = info.exists() || info.isSymLink();
@@ -172,12 +172,20 @@ void DataFile::readTactics()
         tacticsUnread = true;
         return;
     }
+    const QByteArray bytes = file.readAll();
+    // Lines before a failed read would pass for the whole file, and the
+    // next write would drop the lists after them.
+    if (file.error() != QFileDevice::NoError) {
+        qDebug() << "Cannot read" << path << file.errorString();
+        tacticsUnread = true;
+        return;
+    }
     tacticsUnread = false;
-    QTextStream in(&file);
+    const QStringList lines = splitTextLines(QString::fromUtf8(bytes));
     QReadLocker tableLock(&stockTableLock);
     QMutexLocker listLock(&fightListsMutex);
-    for (int k = 0; k < 4 && !in.atEnd(); ++k) {
-        const QString line = in.readLine();
+    for (int k = 0; k < 4 && k < lines.size(); ++k) {
+        const QString &line = lines.at(k);
         if (line.isEmpty())
             continue;
         StockPtrList &list = fightLists[size_t(k)];
@@ -284,6 +292,11 @@ bool DataFile::readPoolRecords(const QString &path, std::vector<PoolRecord> &rec
         return false;
     }
     const QByteArray bytes = file.readAll();
+    // The records before a failed read are not the file.
+    if (file.error() != QFileDevice::NoError) {
+        qDebug() << "Failed to read file:" << path << file.errorString();
+        return false;
+    }
     QDataStream in(bytes);
     while (!in.atEnd()) {
         const qint64 at = in.device()->pos();

@@ -99,8 +99,8 @@ public:
     static QByteArray encodePoolText(const QString &text);
     // Writes the pool file of text (above) for day and name.
     static bool writePoolFile(const QString &text, const QString &day, const QString &name);
-    // Reads the records of a pool file. False when it cannot be opened or is
-    // too large; a damaged record ends the reading with a debug line and
+    // Reads the records of a pool file. False when it cannot be opened, is
+    // too large or fails to read; a damaged record ends the reading with a debug line and
     // keeps the records before it (*whole, when given, then false).
     static bool readPoolRecords(const QString &path, std::vector<PoolRecord> &records,
                                 bool *whole = nullptr);

@@ -122,7 +122,12 @@ bool StockSqlMng::insertLimitups()
         QMutexLocker lock(&todayLimitupMutex);
         date = limitupDaySummary.date;
     }
-    if (countLimitups(date))
+    bool counted = false;
+    const bool stored = countLimitups(date, &counted);
+    // Not known to be missing is not missing: storing it could make it twice.
+    if (!counted)
+        return false;
+    if (stored)
         return true; // a stored day is never stored again
 
     // A day is written whole or not at all: a partial day would count as
@@ -165,16 +170,20 @@ bool StockSqlMng::insertLimitups()
     return true;
 }
 
-bool StockSqlMng::countLimitups(const QString &date)
+bool StockSqlMng::countLimitups(const QString &date, bool *ok)
 {
+    if (ok)
+        *ok = false;
     QSqlQuery query(database());
     query.prepare(QStringLiteral("select count(*) from limitups where limitupdate = ?"));
     query.addBindValue(date);
-    if (!query.exec()) {
+    if (!query.exec() || !query.next()) {
         qDebug() << "Error executing query:" << query.lastError().text();
         return false;
     }
-    return query.next() && query.value(0).toInt() > 0;
+    if (ok)
+        *ok = true;
+    return query.value(0).toInt() > 0;
 }
 
 bool StockSqlMng::loadLimitups(const QString &date)
@@ -364,7 +373,11 @@ void searchInto(const QString &sql, const QStringList &patterns)
         qDebug() << "Error: Fail to execute query." << query.lastError().text();
         return;
     }
-    StockSqlMng::limitupRowFromQuery(query, hisLimitupRows);
+    // Part of the rows would pass for all that match.
+    if (!StockSqlMng::limitupRowFromQuery(query, hisLimitupRows)) {
+        hisLimitupRows.clear();
+        return;
+    }
     sortNewestDayFirst(hisLimitupRows);
 }
 

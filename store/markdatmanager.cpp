@@ -55,6 +55,12 @@ bool MarkDatManager::load()
     lines.clear();
     for (QMap<QString, QString> *map : maps)
         map->clear();
+    // A read that fails part-way gives the lines before it: saved, the rest
+    // of the file would be gone.
+    if (file.error() != QFileDevice::NoError) {
+        qDebug() << "Cannot read" << path << file.errorString();
+        return false;
+    }
 
     int section = -1;
     int from = 0;

@@ -34,7 +34,8 @@ class MarkDatManager : public QObject
 public:
     explicit MarkDatManager(const QString &path, QObject *parent = nullptr);
 
-    // Reads the file; false when it cannot be opened (maps left empty).
+    // Reads the file; false when it cannot be opened or read to its end
+    // (maps left empty).
     bool load();
     // Marks one stock: [MARK] "7", [TIPWORD] the text, [TIPCOLOR] "16048642".
     // Line breaks and "|" in the text are replaced; "=", blanks and line

@@ -290,13 +290,18 @@ int StockSqlMng::maxStockId()
     QSqlQuery query(database());
     if (!query.exec(QStringLiteral("select max(id) from stockinfo")) || !query.next()) {
         qDebug() << "Error: Fail to execute query." << query.lastError().text();
-        return 0;
+        return -1;
     }
     return query.value(0).toInt();
 }
 
 bool StockSqlMng::insertStocks(const std::vector<Stock> &stocks, int maxId)
 {
+    // No known largest id (its read failed): every stock would count as new.
+    if (maxId < 0) {
+        qDebug() << "Error batch inserting records: no largest stored id to go by";
+        return false;
+    }
     std::vector<const Stock *> fresh;
     for (const Stock &s : stocks) {
         if (s.id <= maxId)

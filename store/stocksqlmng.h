@@ -81,11 +81,12 @@ public:
     // failing row rolls back and keeps the old table. Refuses an empty
     // snapshot, and one with an id beyond StockIdMax.
     bool rebuildStockInfo();
-    // The largest id in stockinfo; 0 for an empty table.
+    // The largest id in stockinfo; 0 for an empty table, -1 when it cannot
+    // be read (a locked or broken database is not an empty one).
     int maxStockId();
     // Inserts the records whose id is above maxId, each with its own id, in
-    // one transaction. Nothing new is success; an id beyond StockIdMax
-    // refuses the lot.
+    // one transaction. Nothing new is success; an id beyond StockIdMax, or a
+    // negative maxId (the largest id unknown), refuses the lot.
     bool insertStocks(const std::vector<Stock> &stocks, int maxId);
     // Renames every row from daySnapshotStocks; rows whose code the snapshot
     // lacks become "-" and drop out at the next load. All or nothing;
@@ -173,10 +174,12 @@ public:
     static bool limitupRowFromQuery(QSqlQuery &query, std::vector<LimitupRow> &out);
     // Stores apiLimitupRows under limitupDaySummary.date, all rows or none,
     // unless that day is stored already. True when the day is stored after:
-    // no rows (or no day) store nothing, and give false.
+    // no rows (or no day) store nothing, and give false; so does a day
+    // whose count cannot be read.
     bool insertLimitups();
-    // Whether the table holds a row of that day.
-    bool countLimitups(const QString &date);
+    // Whether the table holds a row of that day. False, with *ok false,
+    // when the count cannot be read.
+    bool countLimitups(const QString &date, bool *ok = nullptr);
     // Rebuilds limitupRows: the day's streaks of two or more limit-ups whose
     // stock is in the stock table, most limit-ups first. False, with the
     // rows empty, when the day could not be read whole.
@@ -195,7 +198,8 @@ public:
     // when there is none; empty on failure or for another direction.
     QString adjacentLimitupDate(const QString &date, int direction);
     // Rebuild hisLimitupRows, newest day first. The texts are bound, never
-    // part of the statement. No words finds nothing.
+    // part of the statement. No words finds nothing; a read that fails,
+    // part-way too, leaves the list empty.
     void searchLimitupsByName(const QString &text);
     void searchLimitupsByReason(const QString &text);
     void searchLimitupsByCode(const QString &text);

@@ -56,8 +56,13 @@ QStringList readTdxBlockFile(const QString &name)
     QFile file(tdxBlockFilePath(name));
     if (!file.open(QIODevice::ReadOnly))
         return {};
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        qDebug() << "Cannot read" << file.fileName() << file.errorString();
+        return {};
+    }
     QStringList codes;
-    for (const QString &line : splitTextLines(QString::fromUtf8(file.readAll()))) {
+    for (const QString &line : splitTextLines(QString::fromUtf8(bytes))) {
         const QString text = line.trimmed();
         // "1000001" is 上证指数, not 平安银行: such a line names no stock.
         if (!text.isEmpty() && !StockCode::namesOtherExchange(text, text.size() - 6))
@@ -80,6 +85,11 @@ bool writeTdxBlockFile(const QString &name, const QString &code)
         if (!old.open(QIODevice::ReadOnly))
             return false;
         bytes = old.readAll();
+        // Written back, the part before a failed read would be the block.
+        if (old.error() != QFileDevice::NoError) {
+            qDebug() << "Cannot read" << path << old.errorString();
+            return false;
+        }
         old.close();
     }
     // A last line without its end would run into ours.

@@ -18,7 +18,8 @@ QStringList readTdxBlockFile(const QString &name);
 
 // Adds one stock to the block, creating the file when missing (not the
 // folder). False for a code that is not six digits beginning with 6, 0 or 3,
-// for a code the block already has, and when the file cannot be written.
+// for a code the block already has, and when the file cannot be read whole
+// or written.
 bool writeTdxBlockFile(const QString &name, const QString &code);
 
 // The model export's custom blocks: replaces the block file at path whole

@@ -24,7 +24,13 @@ bool readSignalLines(QList<QByteArray> &lines)
     QFile file(tdxSignalsFilePath());
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    lines = file.readAll().split('\n');
+    const QByteArray bytes = file.readAll();
+    // The rows before a failed read are not the file.
+    if (file.error() != QFileDevice::NoError) {
+        qDebug() << "Cannot read" << file.fileName() << file.errorString();
+        return false;
+    }
+    lines = bytes.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     for (QByteArray &line : lines) {

@@ -168,6 +168,11 @@ bool MainWindow::addNewStocks(QString *failure)
 {
     std::vector<Stock> stocks;
     const int oldMax = stockSqlMng->maxStockId();
+    // Without the stored largest id every stock would count as new.
+    if (oldMax < 0) {
+        *failure = QStringLiteral("股票数据库读取失败，请稍后重试！");
+        return false;
+    }
     if (!monitor->fetchNewStocks(stocks)) {
         *failure = QStringLiteral("新增股票代码获取失败，请稍后重试！");
         return false;
@@ -281,7 +286,12 @@ bool MainWindow::autoUpdateOnStartup()
             cancelled = true;
             return false;
         }
-        if (daySnapshotHeader > stockSqlMng->maxStockId()) {
+        const int storedMax = stockSqlMng->maxStockId();
+        if (storedMax < 0) {
+            showAutoUpdateStep(QStringLiteral("股票数据库读取失败，请稍后重试！"));
+            return false;
+        }
+        if (daySnapshotHeader > storedMax) {
             showAutoUpdateStep(QStringLiteral("正在补充新增股票代码..."));
             if (autoUpdateCancelled()) {
                 cancelled = true;
@@ -509,7 +519,12 @@ void MainWindow::updateModelData()
     }
     if (shutDown)
         return;
-    if (daySnapshotHeader > stockSqlMng->maxStockId()) {
+    const int storedMax = stockSqlMng->maxStockId();
+    if (storedMax < 0) {
+        prompts.warning(this, QStringLiteral("提示"), QStringLiteral("股票数据库读取失败，请稍后重试！") + kept);
+        return;
+    }
+    if (daySnapshotHeader > storedMax) {
         if (!prompts.confirm(this, QStringLiteral("提示"), QStringLiteral("更新股票，点击继续！")))
             return;
         if (shutDown || closeRequested)

@@ -125,6 +125,33 @@ private slots:
                  qPrintable(lines.first()));
     }
 
+    // A pool file that opens and then fails to read (here a link to
+    // /proc/self/mem, whose first bytes answer every read with EIO) is no
+    // empty pool. An empty file (control) is one.
+    void failingPoolFileIsNoEmptyPool_data()
+    {
+        QTest::addColumn<bool>("failing");
+        QTest::newRow("a read that fails") << true;
+        QTest::newRow("an empty file") << false;
+    }
+    void failingPoolFileIsNoEmptyPool()
+    {
+        QFETCH(bool, failing);
+        const QString path = appDirPath + "/data/mode/d/failing.dat";
+        QFile::remove(path);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (failing)
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+        else
+            QVERIFY(putFile(path, QByteArray()));
+        std::vector<PoolRecord> recs{PoolRecord()};
+        bool whole = !failing;
+        QCOMPARE(DataFile::readPoolRecords(path, recs, &whole), !failing);
+        QCOMPARE(whole, !failing);
+        QVERIFY(recs.empty());
+        QFile::remove(path);
+    }
+
     void damagedPoolRecords_data()
     {
         QTest::addColumn<QByteArray>("tail");
@@ -275,7 +302,7 @@ private slots:
     }
 
     // tactics.txt that is there but cannot be read (a folder behind its
-    // name, a size no list file has) is not an empty file: the lists stay as
+    // name, a size no list file has, a read that fails) is not an empty file: the lists stay as
     // they were and the next write leaves the file alone. A missing file is
     // written.
     void unreadableTacticsFileIsKept_data()
@@ -284,6 +311,7 @@ private slots:
         QTest::addColumn<bool>("written");
         QTest::newRow("a folder behind its name") << "folder" << false;
         QTest::newRow("past any real size") << "huge" << false;
+        QTest::newRow("a read that fails") << "failing" << false;
         QTest::newRow("missing") << "missing" << true;
     }
     void unreadableTacticsFileIsKept()
@@ -306,6 +334,9 @@ private slots:
             QVERIFY(putFile(path, "1,2\n"));
             QFile f(path);
             QVERIFY(f.resize(hugeSize));
+        } else if (kind == "failing") {
+            // Opens, then every read at its start fails (EIO).
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
         }
         DataFile::readTactics();
         {
@@ -313,10 +344,18 @@ private slots:
             for (const auto &list : fightLists)
                 QCOMPARE(codesOf(list), QStringList({"300011"}));
         }
+        // The file reads again (the fault passed) before the next write:
+        // what it holds was never read, and stays.
+        if (kind == "failing") {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(putFile(path, "1,2\n"));
+        }
         QCOMPARE(DataFile::writeTactics(), written);
         const QFileInfo after(path);
         if (kind == "folder")
             QVERIFY(after.isSymLink());
+        else if (kind == "failing")
+            QCOMPARE(fileBytes(path), QByteArray("1,2\n"));
         else if (kind == "huge")
             QCOMPARE(after.size(), hugeSize);
         else

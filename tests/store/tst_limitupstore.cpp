@@ -234,6 +234,42 @@ private slots:
         }
     }
 
+    // A stored day whose rows cannot be counted (a damaged page) is not
+    // known to be missing: it is not stored a second time, and a search
+    // that stops part-way shows no rows rather than some. A table that
+    // reads (control) finds the day stored.
+    void unreadableDayIsNotStoredAgain_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("a damaged page") << true;
+        QTest::newRow("a table that reads") << false;
+    }
+    void unreadableDayIsNotStoredAgain()
+    {
+        QFETCH(bool, damaged);
+        QSqlDatabase db = stockDb;
+        QVERIFY(db.transaction());
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(store({QStringLiteral("6%1.SS").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("股份%1").arg(i),
+                           kDay3, at(kDay3, 9, 31) + i, "", QStringLiteral("机器人%1").arg(i % 7), QString(80, QLatin1Char('x'))})
+                    > 0);
+        QVERIFY(db.commit());
+        if (damaged)
+            QVERIFY(StockDbFixture::damageTablePage(stockDb.databaseName(), QStringLiteral("limitups")));
+
+        StockSqlMng().searchLimitupsByReason(QStringLiteral("机器人"));
+        QCOMPARE(hisLimitupRows.size(), size_t(damaged ? 0 : 300));
+
+        apiLimitupRows = {apiRow("600000.SS", "浦发银行", ""), apiRow("300750.SZ", "宁德时代", "")};
+        setSummaryDate(kDay3);
+        QCOMPARE(StockSqlMng().insertLimitups(), !damaged);
+        QCOMPARE(StockDbFixture::select(stockDb.databaseName(), "select count(*) from limitups where id > 300"),
+                 QStringList{"0"});
+        bool counted = damaged;
+        QCOMPARE(StockSqlMng().countLimitups(kDay3, &counted), !damaged);
+        QCOMPARE(counted, !damaged);
+    }
+
     void missingTableIsCreated()
     {
         QVERIFY(StockDbFixture::exec(stockDb.databaseName(), QStringLiteral("drop table limitups")));

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "databaselock.h"
 #include "stocktable.h"
 #include "storetestutil.h"
 
@@ -9,6 +10,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -123,6 +126,37 @@ private slots:
         QCOMPARE(store.maxStockId(), 0);
         QVERIFY(!openFreshStockDb().isEmpty());
         QCOMPARE(store.maxStockId(), 11);
+    }
+
+    // A largest id that cannot be read (another connection holds the
+    // file's lock) is no empty table: -1, and a batch given no known
+    // largest id writes nothing. A free file (control) answers.
+    void maxStockIdOfALockedFile_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("locked by another connection") << true;
+        QTest::newRow("free") << false;
+    }
+    void maxStockIdOfALockedFile()
+    {
+        QFETCH(bool, locked);
+        const QString path = openFreshStockDb();
+        QVERIFY(!path.isEmpty());
+        StockSqlMng store;
+        {
+            std::unique_ptr<DatabaseLock> held;
+            if (locked) {
+                held = std::make_unique<DatabaseLock>(path, stockDb);
+                QVERIFY(held->locked);
+            }
+            QCOMPARE(store.maxStockId(), locked ? -1 : 11);
+        }
+        // What the new-stock step would do with that answer.
+        const int maxId = locked ? -1 : 11;
+        QCOMPARE(store.insertStocks({snapshotStock(40, QStringLiteral("603040"), QStringLiteral("新股"))}, maxId),
+                 !locked);
+        QCOMPARE(nameOfId(40), locked ? QStringLiteral("<none>") : QStringLiteral("新股"));
+        QVERIFY(noOpenTransaction());
     }
 
     void insertStocksWithNothingNew()

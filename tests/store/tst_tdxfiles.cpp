@@ -211,6 +211,31 @@ private slots:
         QVERIFY(!importTdxSignals(mng));
         QCOMPARE(tips.size(), 0);
     }
+
+    // A signal list that opens and then fails to read (a link to
+    // /proc/self/mem, whose first bytes answer every read with EIO) is no
+    // empty list: nothing is said to be imported. An empty file (control)
+    // imports nothing and says so.
+    void failingFileImportsNothing_data()
+    {
+        QTest::addColumn<bool>("failing");
+        QTest::newRow("a read that fails") << true;
+        QTest::newRow("an empty file") << false;
+    }
+    void failingFileImportsNothing()
+    {
+        QFETCH(bool, failing);
+        QVERIFY(QDir().mkpath(QFileInfo(tdxSignalsFilePath()).absolutePath()));
+        if (failing)
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), tdxSignalsFilePath()));
+        else
+            QVERIFY(putFile(tdxSignalsFilePath(), QByteArray()));
+        StockSqlMng mng;
+        QSignalSpy tips(&mng, &StockSqlMng::showtips);
+        QCOMPARE(importTdxSignals(mng), !failing);
+        QCOMPARE(tips.size(), failing ? 0 : 1);
+        QVERIFY(!exportTdxSignals() || !failing);
+    }
 };
 KELVANE_TEST(TdxSignalsTest)
 
@@ -378,6 +403,29 @@ private slots:
                             "[TIPCOLOR]\r\n00000001=16048642\r\n\r\n"));
     }
 
+    // A mark file that opens and then fails to read (a link to
+    // /proc/self/mem) is not loaded: saved, what it read would be the file.
+    // A file that reads (control) loads.
+    void failingReadIsNoLoad_data()
+    {
+        QTest::addColumn<bool>("failing");
+        QTest::newRow("a read that fails") << true;
+        QTest::newRow("a file that reads") << false;
+    }
+    void failingReadIsNoLoad()
+    {
+        QFETCH(bool, failing);
+        const QString path = tdxDirPath.value() + "T0002/mark.dat";
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (failing)
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+        else
+            QVERIFY(putFile(path, "[MARK]\r\n01600000=7\r\n"));
+        MarkDatManager m(path);
+        QCOMPARE(m.load(), !failing);
+        QCOMPARE(m.mark.size(), failing ? 0 : 1);
+    }
+
     void unopenableFiles()
     {
         MarkDatManager m(tdxDirPath.value() + "T0002/mark.dat");
@@ -456,6 +504,18 @@ private slots:
         QCOMPARE(readTdxBlockFile(QStringLiteral("bbc")), QStringList({"600000", "300750"}));
         QVERIFY(writeTdxBlockFile(QStringLiteral("bbc"), QStringLiteral("000001")));
         QCOMPARE(readTdxBlockFile(QStringLiteral("bbc")), QStringList({"600000", "300750", "000001"}));
+    }
+
+    // A block that opens and then fails to read (a link to /proc/self/mem)
+    // reads as no codes and takes none: written, the new code would be
+    // the whole block.
+    void failingReadAddsNothing()
+    {
+        const QString path = tdxBlockFilePath(QStringLiteral("bbc"));
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+        QVERIFY(readTdxBlockFile(QStringLiteral("bbc")).isEmpty());
+        QVERIFY(!writeTdxBlockFile(QStringLiteral("bbc"), QStringLiteral("600000")));
+        QVERIFY(QFileInfo(path).isSymLink());
     }
 
     void missingFolderFails()

@@ -36,7 +36,9 @@
 #include <QVariant>
 #include <QtEndian>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -344,6 +346,22 @@ private slots:
     }
 };
 
+// Runs then once, right after the message at is shown: what changes
+// between two steps of a workflow.
+class HookedPrompts : public ScriptedPrompts
+{
+public:
+    QString at;
+    std::function<void()> then;
+
+    void showMessage(QWidget *parent, MessageKind kind, const QString &title, const QString &text) override
+    {
+        ScriptedPrompts::showMessage(parent, kind, title, text);
+        if (then && text == at)
+            std::exchange(then, {})();
+    }
+};
+
 // The refill of missing limit-up days, the model update and the small
 // rules, on a built window.
 class DataUpdateTest : public QObject
@@ -577,6 +595,39 @@ private slots:
         QCOMPARE(h->prompts.calls(ScriptedPrompts::ConfirmCall).value(0).text, QStringLiteral("更新股票，点击继续！"));
         QVERIFY(hasMessage(h->prompts, "提示", "新增股票代码获取失败"));
         QVERIFY(!hasMessage(h->prompts, "提示", "数据更新完成！"));
+    }
+
+    // The stored largest stock id cannot be read (another program takes
+    // the file's lock once the breadth is stored): no stock is taken for
+    // new, none is asked for, the read is named and no success is claimed.
+    // A file that reads (control) goes on to the new stocks.
+    void modelUpdateWithAnUnreadableLargestId_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("locked after the breadth") << true;
+        QTest::newRow("free (control)") << false;
+    }
+    void modelUpdateWithAnUnreadableLargestId()
+    {
+        QFETCH(bool, locked);
+        build();
+        prepareModelUpdate();
+        HookedPrompts prompts;
+        prompts.queueConfirm(true);
+        std::unique_ptr<DatabaseLock> held;
+        if (locked) {
+            prompts.at = QStringLiteral("涨跌家数已更新!");
+            prompts.then = [&] { held = std::make_unique<DatabaseLock>(h->dbPath, stockDb); };
+        }
+        h->window().updateModelData();
+        if (locked)
+            QVERIFY(held && held->locked);
+        held.reset();
+        QCOMPARE(hasMessage(prompts, "提示", "股票数据库读取失败，请稍后重试！"), locked);
+        QCOMPARE(h->api.requestsTo("api/newstock").size(), locked ? 0 : 1);
+        QCOMPARE(hasMessage(prompts, "提示", "数据更新完成！"), !locked);
+        QCOMPARE(stockInfoValue(h->dbPath, "301999", "name").toString(),
+                 locked ? QString() : QStringLiteral("新股"));
     }
 
     void modelUpdateNeedsTheDayRow()
