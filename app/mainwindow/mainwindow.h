@@ -494,6 +494,9 @@ private:
     // Frame (mainwindow_frame.cpp), docks (mainwindow_dock.cpp), keys and
     // detached pages (mainwindow_keys.cpp).
     bool isFreeTopBarSpot(const QPoint &pos) const;
+    // The order box, the linked lists and (with the chart drive) the chart
+    // still show the code a drive set.
+    bool driveStillShows(const QString &code) const;
     void buildGlobalFavoritePanel();
     void buildActiveFavoriteSide();
     void applyGlobalFavoriteSizes(bool visible);

@@ -115,6 +115,10 @@ void MainWindow::buildGlobalFavoritePanel()
     bottomSplitter->setCollapsible(1, true);
     connectBottomFavoritePanel();
     watchSplitterResize(this, bottomSplitter);
+    // Loaded now, open or closed: the realtime scan reads the pools' marks,
+    // and Insert, 加自选 and the side pop-up act on the active pool from the
+    // start, not from the first opening of the panel.
+    globalFavoritePanel->ensureLoaded();
     restoreGlobalFavoriteState();
 }
 
@@ -271,11 +275,12 @@ void MainWindow::restoreGlobalFavoriteState()
     globalFavoriteVisible = storedValue(keyGlobalVisible, false).toBool();
     globalFavoriteHeight = storedValue(keyGlobalHeight, 0).toInt();
     globalFavoriteRatio = storedValue(keyGlobalRatio, 0.0).toDouble();
-    globalFavoriteRestorePending = globalFavoriteVisible;
+    // Closed waits for the size as well: the loaded panel only has its
+    // minimum height once laid out, and a section set to 0 before that is
+    // given that minimum at the first show.
+    globalFavoriteRestorePending = true;
     applyGlobalFavoriteSizes(globalFavoriteVisible);
     setPagesFavoritePanelChecked(globalFavoriteVisible);
-    if (!globalFavoriteRestorePending)
-        globalFavoriteRestoring = false;
 }
 
 void MainWindow::restoreActiveFavoriteSideState()
@@ -295,11 +300,11 @@ void MainWindow::restoreActiveFavoriteSideState()
 
 void MainWindow::applyPendingGlobalFavoriteRestore()
 {
-    if (!globalFavoriteRestorePending || !globalFavoriteVisible || !isVisible() || !bottomSplitter
-        || bottomSplitter->height() <= 0 || !bottomSplitter->isVisible())
+    if (!globalFavoriteRestorePending || !isVisible() || !bottomSplitter || bottomSplitter->height() <= 0
+        || !bottomSplitter->isVisible())
         return;
-    applyGlobalFavoriteSizes(true);
-    if (globalFavoritePanel)
+    applyGlobalFavoriteSizes(globalFavoriteVisible);
+    if (globalFavoritePanel && globalFavoriteVisible)
         globalFavoritePanel->ensureLoaded();
     layoutActiveFavoriteSide();
     globalFavoriteRestorePending = false;

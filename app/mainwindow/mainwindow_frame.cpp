@@ -209,9 +209,10 @@ bool MainWindow::handleDriveMessage(const QByteArray &bytes)
     const QString code = driveCodeOf(bytes);
     if (code.isEmpty())
         return false;
-    // The same stock again, or our own code echoed back by 通达信: taken,
-    // nothing more.
-    if (code == lastDriveCode || codeEchoGuard)
+    // Our own code echoed back by 通达信, or the same stock again while
+    // everything the last drive set still shows it: taken, nothing more.
+    // Once another road showed another stock, the same stock acts again.
+    if (codeEchoGuard || (code == lastDriveCode && driveStillShows(code)))
         return true;
     lastDriveCode = code;
     // An index with a stock's digits: no stock of the table is meant.
@@ -236,6 +237,16 @@ bool MainWindow::handleDriveMessage(const QByteArray &bytes)
         marketPage->showStockInChart(code, QString(), QString());
     emit stockGenerated(stockCode, concept);
     return true;
+}
+
+bool MainWindow::driveStillShows(const QString &code) const
+{
+    // An index names no stock: nothing shows it.
+    if (!isSixAsciiDigits(code))
+        return true;
+    if (currentTrade.code != code || linkedStockCode != code)
+        return false;
+    return !tdxChartDriveEnabled || !marketPage || marketPage->currentCode() == code;
 }
 
 void MainWindow::toggleChartDrive()

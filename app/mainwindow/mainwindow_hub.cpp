@@ -438,12 +438,17 @@ void MainWindow::showhistrylimitup(int kind)
     switch (kind) {
     case 0:
     case 1: {
-        const QString date = stockSqlMng->adjacentLimitupDate(hisLimitupDate, kind);
+        QString date = stockSqlMng->adjacentLimitupDate(hisLimitupDate, kind);
         // Past the first or last stored day the store gives the same day back.
         if (date.isEmpty() || date == hisLimitupDate) {
             Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("已经是最新数据了！"));
-            hisLimitupDate = latestLimitupDate;
-            return;
+            // Back to the latest day, in the table as well: the next step
+            // goes from the day the table shows.
+            date = latestLimitupDate;
+            if (date.isEmpty()) {
+                hisLimitupDate = date;
+                return;
+            }
         }
         hisLimitupDate = date;
         stockSqlMng->loadLimitupGroups(date, hisLimitupRows);

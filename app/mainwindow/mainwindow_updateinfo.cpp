@@ -41,6 +41,10 @@ const QString stockInfoTitle = QStringLiteral("更新股票基础信息");
 // taken for a broken one: renaming after it would drop most stocks.
 const double minCodeListShare = 0.5;
 
+// A real reasons file holds a few lines per stock, some megabytes in all.
+// Past this it is not one: refused whole, before a text is changed.
+constexpr qint64 maxReasonsFileBytes = 64LL * 1024 * 1024;
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -235,10 +239,26 @@ void MainWindow::loadreson(const QString &path)
         qDebug().noquote() << "无法打开文件：" << path << file.errorString();
         return;
     }
+    const auto refuse = [this](const QString &why) {
+        Prompts::instance().warning(this, QStringLiteral("涨停原因更新"),
+                                    QStringLiteral("%1，未加载，原有涨停原因不变。").arg(why));
+    };
+    const QString tooLarge = QStringLiteral("涨停原因文件超过%1MB").arg(maxReasonsFileBytes / (1024 * 1024));
+    if (file.size() > maxReasonsFileBytes) {
+        refuse(tooLarge);
+        return;
+    }
     QTextCodec *gbk = QTextCodec::codecForName("GBK");
     QHash<QString, QMap<int, QString>> texts;
+    qint64 readBytes = 0;
     while (!file.atEnd()) {
-        const QByteArray raw = file.readLine();
+        const QByteArray raw = file.readLine(maxReasonsFileBytes + 1);
+        // Counted as well: a file may grow while it is read.
+        readBytes += raw.size();
+        if (readBytes > maxReasonsFileBytes) {
+            refuse(tooLarge);
+            return;
+        }
         const QString line = (gbk ? gbk->toUnicode(raw) : QString::fromLocal8Bit(raw)).trimmed();
         if (line.isEmpty())
             continue;

@@ -305,7 +305,8 @@ void MainWindow::connectPageSignals()
     connect(configPage, &ConfigPage::klineColorSchemeApplied, this, &MainWindow::applyKlineColorScheme);
     connect(configPage, &ConfigPage::navPluginConfigChanged, this, [this] {
         // Another tab current: the next switch to the navigation tab reloads.
-        if (tabWidget->currentWidget() != navPage)
+        // A page in its own window is on show whatever the tab.
+        if (tabWidget->currentWidget() != navPage && !isPageDetached(QStringLiteral("nav")))
             return;
         if (navPluginsPending) {
             navPluginsPending = false;

@@ -1,5 +1,6 @@
 #include "framefixture.h"
 
+#include "configpage.h"
 #include "custompage.h"
 #include "activefavoritesidedocktag.h"
 #include "activefavoritesidepopup.h"
@@ -103,6 +104,32 @@ private slots:
         flushDeletes();
         QVERIFY(navWindow.isNull());
         QCOMPARE(f.tabs()->tabText(3), QStringLiteral("导航"));
+    }
+
+    // A change of the plug-in layout reaches the navigation page wherever
+    // it is on show: current in the tabs, or in its own window.
+    void pluginLayoutReachesTheNavigationPageOnShow_data()
+    {
+        QTest::addColumn<bool>("detached");
+        QTest::newRow("current tab") << false;
+        QTest::newRow("own window") << true;
+    }
+    void pluginLayoutReachesTheNavigationPageOnShow()
+    {
+        QFETCH(bool, detached);
+        FrameFixture f;
+        MainWindow &w = f.buildShown();
+        auto *nav = qobject_cast<CustomPage *>(w.pageForKey("nav"));
+        if (detached)
+            w.detachPage("nav");
+        else
+            f.tabs()->setCurrentWidget(nav);
+        const int before = plugStyle;
+        const int other = nav->layoutStyleInForce() == 1 ? 2 : 1;
+        plugStyle = other;
+        emit w.findChild<ConfigPage *>()->navPluginConfigChanged();
+        plugStyle = before;
+        QCOMPARE(nav->layoutStyleInForce(), other);
     }
 
     void closingTheMainWindowBringsThePagesBack()

@@ -5,9 +5,11 @@
 #include "globalfavoritepanel.h"
 #include "marketpage.h"
 #include "sizerules.h"
+#include "stocktable.h"
 #include "watchpoolfiles.h"
 
 #include <QKeyEvent>
+#include <QReadLocker>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -117,9 +119,10 @@ private slots:
         ActiveFavoriteSideDockTag *tag = w.favoriteSideDockTag();
         QVERIFY(tag->isVisible());
         QCOMPARE(tag->x(), 0);
-        QCOMPARE(tag->poolName(), QStringLiteral("当前池"));
-        // Nothing was loaded or saved while closed.
-        QVERIFY(!w.favoritePanel()->isLoaded());
+        // The pools are loaded with the window, open or closed: the tag
+        // names the active pool. Nothing of the docks is saved while closed.
+        QCOMPARE(tag->poolName(), QStringLiteral("自选池"));
+        QVERIFY(w.favoritePanel()->isLoaded());
         QVERIFY(!tradeSettings->contains("MainWindow/GlobalFavoriteVisible"));
     }
 
@@ -156,13 +159,13 @@ private slots:
         const int expected = std::max(120, qRound(total * 0.15));
         QCOMPARE(f.bottomSplitter()->sizes().value(1), expected);
         QVERIFY(w.favoritePanel()->isLoaded());
-        QCOMPARE(loads.count(), 2); // no pool while loading, then the default pool
+        QCOMPARE(loads.count(), 0); // loaded with the window, not again
         QCOMPARE(tradeSettings->value("MainWindow/GlobalFavoriteVisible").toBool(), true);
         QCOMPARE(tradeSettings->value("MainWindow/GlobalFavoriteHeight").toInt(), expected);
         w.setGlobalFavoritePanelVisible(false);
         QCOMPARE(f.bottomSplitter()->sizes().value(1), 0);
         w.setGlobalFavoritePanelVisible(true);
-        QCOMPARE(loads.count(), 2); // loads at the first opening only
+        QCOMPARE(loads.count(), 0);
         QCOMPARE(tradeSettings->value("MainWindow/GlobalFavoriteVisible").toBool(), true);
         // Its close button closes it and saves.
         emit w.favoritePanel()->closeRequested();
@@ -213,7 +216,6 @@ private slots:
         // Nothing is saved while the window has no size yet.
         emit f.bottomSplitter()->splitterMoved(10, 1);
         QCOMPARE(tradeSettings->value("MainWindow/GlobalFavoriteHeight").toInt(), height);
-        QVERIFY(!w.favoritePanel()->isLoaded());
         w.resize(windowSize);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -235,9 +237,16 @@ private slots:
         MainWindow &w = f.buildShown();
         w.addCodeToActiveFavoritePool(QStringLiteral("60000"), QString());
         QVERIFY(f.messages().isEmpty());
+        // A pools folder that cannot hold the default pool leaves no pool.
+        const QString pools = GlobalFavoritePanel::poolsDirPath();
+        QVERIFY(QDir(pools).removeRecursively());
+        QVERIFY(QFile(QDir::cleanPath(pools)).open(QIODevice::WriteOnly));
+        w.favoritePanel()->loadPools();
         w.addCodeToActiveFavoritePool(QStringLiteral(" 600000 "), QStringLiteral("浦发银行"));
         QCOMPARE(f.messages(), QStringList{QStringLiteral("提示|当前没有激活的自选池")});
-        w.favoritePanel()->ensureLoaded();
+        QVERIFY(QFile::remove(QDir::cleanPath(pools)));
+        QVERIFY(QDir().mkpath(pools));
+        w.favoritePanel()->loadPools();
         emit w.favoriteSideDockTag()->clicked();
         w.addCodeToActiveFavoritePool(QStringLiteral(" 600000 "), QStringLiteral("浦发银行"));
         QCOMPARE(loadPoolFile(QStringLiteral("qrfav_自选池"), 0), QStringList{QStringLiteral("600000")});
@@ -255,9 +264,8 @@ private slots:
     void sidePopupFollowsTheActivePool()
     {
         FrameFixture f;
-        MainWindow &w = f.buildShown(QSize(1200, 800));
         writePools({"qrfav_自选池", "qrfav_观察"});
-        w.favoritePanel()->ensureLoaded();
+        MainWindow &w = f.buildShown(QSize(1200, 800));
         QCOMPARE(w.favoriteSideDockTag()->poolName(), QStringLiteral("自选池"));
         emit w.favoriteSideDockTag()->clicked();
         QVERIFY(w.isActiveFavoriteSideExpanded());
@@ -292,22 +300,25 @@ private slots:
     void restoredPoolIsNotClearedByALoadingPanel()
     {
         FrameFixture f;
+        writePools({"qrfav_自选池", "qrfav_3"});
+        tradeSettings->setValue("MainWindow/GlobalFavoriteActivePool", "qrfav_3");
         tradeSettings->setValue("MainWindow/ActiveFavoriteSideVisible", true);
         tradeSettings->setValue("MainWindow/ActiveFavoriteSideWidth", 250);
         tradeSettings->setValue("MainWindow/ActiveFavoriteSideBlockName", "qrfav_3");
-        tradeSettings->setValue("MainWindow/ActiveFavoriteSideDisplayName", "龙头");
+        tradeSettings->setValue("MainWindow/ActiveFavoriteSideDisplayName", "3");
         MainWindow &w = f.buildShown(QSize(1200, 800));
         QVERIFY(w.isActiveFavoriteSideExpanded());
         QCOMPARE(f.sideSplitter()->sizes().value(0), 250);
         QCOMPARE(w.favoriteSidePopup()->blockName(), QStringLiteral("qrfav_3"));
-        QCOMPARE(w.favoriteSidePopup()->displayName(), QStringLiteral("龙头"));
-        // The panel reports no pool while it loads: the pop-up keeps its own,
-        // until the loaded pool replaces it.
+        QCOMPARE(w.favoriteSidePopup()->displayName(), QStringLiteral("3"));
+        // The panel reports no pool while it loads again: the pop-up keeps
+        // its own, until the loaded pool replaces it.
         QStringList shown;
         connect(w.favoritePanel(), &GlobalFavoritePanel::activePoolChanged, this,
                 [&] { shown << w.favoriteSidePopup()->blockName(); });
-        w.favoritePanel()->ensureLoaded();
-        QCOMPARE(shown, (QStringList{"qrfav_3", "qrfav_自选池"}));
+        w.favoritePanel()->loadPools();
+        QCOMPARE(shown, (QStringList{"qrfav_3", "qrfav_3"}));
+        w.favoritePanel()->setActivePool(w.favoritePanel()->indexOfBlockName("qrfav_自选池"));
         // Closing saves both panels' states.
         w.close();
         QCOMPARE(tradeSettings->value("MainWindow/ActiveFavoriteSideVisible").toBool(), true);
@@ -317,5 +328,111 @@ private slots:
     }
 };
 KELVANE_TEST(DockWindowTest)
+
+// What the pools hold is there from the start, whether or not the panel was
+// ever opened, and what the user saved comes back when its pool is gone.
+class DockPoolsTest : public QObject
+{
+    Q_OBJECT
+
+    static bool marked(const QString &code)
+    {
+        QReadLocker lock(&stockTableLock);
+        const auto it = stockMap.find(code);
+        return it != stockMap.end() && it->second.inWatchPool;
+    }
+
+private slots:
+    void init()
+    {
+        // Each row starts with no pool file.
+        QDir(TestSupport::programDir() + QStringLiteral("/data/pools")).removeRecursively();
+    }
+
+    // Insert and 加自选 add to the active pool, the tag opens the pop-up on
+    // it, with the panel never opened as well.
+    void theActivePoolIsThereWithThePanelClosed_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("panelOpened");
+        QTest::newRow("加自选, panel opened before") << "add" << true;
+        QTest::newRow("加自选, panel never opened") << "add" << false;
+        QTest::newRow("dock tag, panel opened before") << "tag" << true;
+        QTest::newRow("dock tag, panel never opened") << "tag" << false;
+    }
+    void theActivePoolIsThereWithThePanelClosed()
+    {
+        QFETCH(QString, road);
+        QFETCH(bool, panelOpened);
+        FrameFixture f;
+        MainWindow &w = f.buildShown(QSize(1200, 800));
+        if (panelOpened) {
+            w.setGlobalFavoritePanelVisible(true);
+            w.setGlobalFavoritePanelVisible(false);
+        }
+        if (road == "add") {
+            auto *market = w.findChild<MarketPage *>();
+            emit market->addToFavoritePoolRequested(QStringLiteral("600000"), QStringLiteral("浦发银行"));
+            QCOMPARE(f.messages(), QStringList());
+            QCOMPARE(loadPoolFile(QStringLiteral("qrfav_自选池"), 0), QStringList{QStringLiteral("600000")});
+        } else {
+            emit w.favoriteSideDockTag()->clicked();
+            QVERIFY(w.favoriteSidePopup()->isVisible());
+            QCOMPARE(w.favoriteSidePopup()->blockName(), QStringLiteral("qrfav_自选池"));
+            QCOMPARE(w.favoriteSideDockTag()->poolName(), QStringLiteral("自选池"));
+        }
+    }
+
+    // The pop-up comes back on its pool after a restart; on the active pool
+    // when its own was deleted meanwhile, so that what is added there goes
+    // to a pool that exists, and no deleted pool is written back.
+    void restartWithTheSidePoolDeleted_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("its pool still there") << false << "qrfav_龙头";
+        QTest::newRow("its pool deleted") << true << "qrfav_自选池";
+    }
+    void restartWithTheSidePoolDeleted()
+    {
+        QFETCH(bool, deleted);
+        QFETCH(QString, shown);
+        FrameFixture f;
+        writePools(deleted ? QStringList{"qrfav_自选池"} : QStringList{"qrfav_自选池", "qrfav_龙头"});
+        tradeSettings->setValue("MainWindow/GlobalFavoriteActivePool", "qrfav_龙头");
+        tradeSettings->setValue("MainWindow/ActiveFavoriteSideVisible", true);
+        tradeSettings->setValue("MainWindow/ActiveFavoriteSideWidth", 250);
+        tradeSettings->setValue("MainWindow/ActiveFavoriteSideBlockName", "qrfav_龙头");
+        tradeSettings->setValue("MainWindow/ActiveFavoriteSideDisplayName", "龙头");
+        MainWindow &w = f.buildShown(QSize(1200, 800));
+        ActiveFavoriteSidePopup *popup = w.favoriteSidePopup();
+        QVERIFY(popup->isVisible());
+        QCOMPARE(popup->blockName(), shown);
+        QVERIFY(popup->addStock(QStringLiteral("600000")));
+        QCOMPARE(loadPoolFile(shown, 0), QStringList{QStringLiteral("600000")});
+        QCOMPARE(QFile::exists(GlobalFavoritePanel::poolsDirPath() + QStringLiteral("qrfav_龙头.blk")), !deleted);
+    }
+
+    // The realtime scan watches the stocks of the pools from the start.
+    void poolStocksAreMarkedFromTheStart_data()
+    {
+        QTest::addColumn<bool>("panelOpened");
+        QTest::newRow("panel opened") << true;
+        QTest::newRow("panel never opened") << false;
+    }
+    void poolStocksAreMarkedFromTheStart()
+    {
+        QFETCH(bool, panelOpened);
+        FrameFixture f(true);
+        writePools({"qrfav_自选池"});
+        QVERIFY(savePoolFile(QStringLiteral("qrfav_自选池"), {QStringLiteral("600000")}));
+        MainWindow &w = f.buildShown();
+        if (panelOpened)
+            w.setGlobalFavoritePanelVisible(true);
+        QVERIFY(marked(QStringLiteral("600000")));
+        QVERIFY(!marked(QStringLiteral("000001")));
+    }
+};
+KELVANE_TEST(DockPoolsTest)
 
 #include "docktests.moc"

@@ -1,5 +1,6 @@
 #include "framefixture.h"
 
+#include "activefavoritesidepopup.h"
 #include "marketpage.h"
 #include "sizerules.h"
 #include "tdxtext.h"
@@ -133,6 +134,45 @@ private slots:
         QCOMPARE(generated.size(), 2);
         QCOMPARE(generated.last().first().toString(), QStringLiteral("000001"));
         QCOMPARE(currentTrade.code, QStringLiteral("000001"));
+        tradeSettings->remove("Setup/tdxChartDriveEnabledStartup");
+    }
+
+    // The same stock driven twice acts once while what the drive set still
+    // shows it; once another road showed another stock, it acts again.
+    void theSameStockActsAgainOnceAnotherIsShown_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<bool>("chartDrive");
+        QTest::addColumn<int>("acted");
+        QTest::newRow("nothing in between") << "" << false << 1;
+        QTest::newRow("nothing in between, chart driven") << "" << true << 1;
+        QTest::newRow("another stock from the side pop-up") << "popup" << false << 2;
+        QTest::newRow("another stock in the market chart") << "chart" << true << 2;
+    }
+    void theSameStockActsAgainOnceAnotherIsShown()
+    {
+        QFETCH(QString, between);
+        QFETCH(bool, chartDrive);
+        QFETCH(int, acted);
+        tradeSettings->setValue("Setup/tdxChartDriveEnabledStartup", chartDrive);
+        FrameFixture f(true);
+        MainWindow &w = f.buildShown(QSize(1200, 800));
+        auto *market = qobject_cast<MarketPage *>(w.pageForKey("market"));
+        QSignalSpy generated(&w, &MainWindow::stockGenerated);
+        QVERIFY(w.handleDriveMessage("SH600000"));
+        QCOMPARE(currentTrade.code, QStringLiteral("600000"));
+        if (chartDrive)
+            QCOMPARE(market->currentCode(), QStringLiteral("600000"));
+        if (between == "popup")
+            emit w.favoriteSidePopup()->stockActivated(QStringLiteral("000001"), QStringLiteral("平安银行"), QString());
+        else if (between == "chart")
+            market->showStock(QStringLiteral("000001"), QStringLiteral("平安银行"), QString());
+        QVERIFY(w.handleDriveMessage("SH600000"));
+        QCOMPARE(generated.size(), acted);
+        QCOMPARE(currentTrade.code, QStringLiteral("600000"));
+        QCOMPARE(w.linkedCode(), QStringLiteral("600000"));
+        if (chartDrive)
+            QCOMPARE(market->currentCode(), QStringLiteral("600000"));
         tradeSettings->remove("Setup/tdxChartDriveEnabledStartup");
     }
 

@@ -219,18 +219,15 @@ private slots:
         QTest::keyClick(recorder, Qt::Key_Insert);
         QCOMPARE(recorder->keys, QStringList{"Ins"});
         QVERIFY(f.messages().isEmpty());
-        // The market page's embedded chart shows 999999: Insert takes it.
+        // The market page's embedded chart shows 999999: Insert takes it to
+        // the active pool, which keeps no index: a block file cannot hold
+        // 999999.
         f.tabs()->setCurrentIndex(0);
         auto *onMarket = addToPage<KeyRecorder>(pageOf(f, "market"));
         onMarket->setFocus();
         QTest::keyClick(onMarket, Qt::Key_Insert);
         QVERIFY(onMarket->keys.isEmpty());
-        QCOMPARE(f.messages(), QStringList{QStringLiteral("提示|当前没有激活的自选池")});
-        // With a pool it reaches the pool, which keeps no index: a block file
-        // cannot hold 999999.
-        w.favoritePanel()->ensureLoaded();
-        QTest::keyClick(onMarket, Qt::Key_Insert);
-        QCOMPARE(f.messages().last(), QStringLiteral("提示|无效的股票代码：999999"));
+        QCOMPARE(f.messages(), QStringList{QStringLiteral("提示|无效的股票代码：999999")});
         QVERIFY(loadPoolFile(w.favoritePanel()->activeBlockName(), 0).isEmpty());
     }
 

@@ -5,7 +5,9 @@
 #include "connectioncount.h"
 #include "datafile.h"
 #include "globals.h"
+#include "hislimitupmodel.h"
 #include "histroypage.h"
+#include "limituprow.h"
 #include "loginharness.h"
 #include "mainwindow.h"
 #include "markethub.h"
@@ -507,6 +509,39 @@ private slots:
         QCOMPARE(readTellInfo(TestSupport::programDir() + "/tell"), QStringLiteral("0"));
         emit training->showhistryfeature(QStringLiteral("2024-01-02"));
         QCOMPARE(readTellInfo(TestSupport::programDir() + "/tell"), QStringLiteral("20240102"));
+        latestLimitupDate.clear();
+    }
+
+    // Past either end the table shows the latest day again, the day the
+    // next step goes from.
+    void limitupTableFollowsTheReturnToTheLatestDay_data()
+    {
+        QTest::addColumn<QList<int>>("steps");
+        QTest::newRow("past the last day") << QList<int>{0, 1, 1};
+        QTest::newRow("before the first day") << QList<int>{0, 0};
+    }
+    void limitupTableFollowsTheReturnToTheLatestDay()
+    {
+        QFETCH(QList<int>, steps);
+        QVERIFY(StockDbFixture::exec(h->dbPath, "insert into limitups (code, name, limitupdate, boards, resons) values "
+                                                "('600000', '浦发银行', '2024-01-03', '首板', '银行'), "
+                                                "('000001', '平安银行', '2024-01-04', '首板', '银行')"));
+        latestLimitupDate = QStringLiteral("2024-01-04");
+        MainWindow &w = h->window();
+        training->limitupDateText = latestLimitupDate;
+        emit training->showhistrylimitup(2);
+        for (int kind : steps)
+            emit training->showhistrylimitup(kind);
+        QCOMPARE(h->prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
+        QCOMPARE(w.historyLimitupDate(), QStringLiteral("2024-01-04"));
+        QCOMPARE(int(hisLimitupRows.size()), 1);
+        QCOMPARE(hisLimitupRows.front().code, QStringLiteral("000001"));
+        QCOMPARE(training->hisLimitupModel->rowCount(), 1);
+        QCOMPARE(readTellInfo(TestSupport::programDir() + "/tell"), QStringLiteral("20240104"));
+        // The next step back goes from the day shown.
+        emit training->showhistrylimitup(0);
+        QCOMPARE(w.historyLimitupDate(), QStringLiteral("2024-01-03"));
+        QCOMPARE(hisLimitupRows.front().code, QStringLiteral("600000"));
         latestLimitupDate.clear();
     }
 

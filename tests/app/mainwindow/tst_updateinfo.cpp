@@ -433,6 +433,41 @@ private slots:
         QCOMPARE(q.value(2).toString(), QString());
     }
 
+    // A file past any real size is refused with a message before a text is
+    // touched; a real file loads.
+    void oversizedFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("real file") << "real" << true;
+        QTest::newRow("past the size cap") << "huge" << false;
+    }
+    void oversizedFileIsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, loads);
+        const QString path = writeFile("extern_user.txt", {"1|600000|1|新能源|0.00"});
+        if (kind == "huge") {
+            // A reason line, then zeros past the cap (sparse, made at once).
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Append));
+            QVERIFY(file.resize(64LL * 1024 * 1024 + 1));
+        }
+        h->window().loadreson(path);
+        if (loads) {
+            QVERIFY(hasMessage(h->prompts, "涨停原因更新", "涨停原因数据已从文件加载还原成功！"));
+            QCOMPARE(textsOf("600000").nvt2, QStringLiteral("新能源"));
+            return;
+        }
+        QVERIFY(hasMessage(h->prompts, "涨停原因更新", "未加载，原有涨停原因不变"));
+        QCOMPARE(kindOf(h->prompts, "涨停原因更新", "未加载"), Prompts::Warning);
+        QVERIFY(!hasMessage(h->prompts, "涨停原因更新", "成功"));
+        QCOMPARE(textsOf("600000").nvt2, QStringLiteral("金融"));
+        QSqlQuery q(stockDb);
+        QVERIFY(q.exec("SELECT nvt2arrs FROM stockinfo WHERE code = '600000'") && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("金融"));
+    }
+
     // "1|000001" is 上证指数's line, not 平安银行's; "0|600000" names no
     // stock either. Lines without a market digit still count.
     void indexLineIsNotTheStocks()
