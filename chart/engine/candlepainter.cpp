@@ -1,6 +1,7 @@
 #include "candlepainter.h"
 
 #include "chartoverlaygeometry.h"
+#include "chartscale.h"
 #include "overlaypainter.h"
 #include "pixelfill.h"
 
@@ -259,9 +260,10 @@ ThinInk thinInkOf(const Candle &c, const CandleColors &colors)
 {
     if (c.mark.on)
         return {c.mark.color, c.mark.color};
-    if (c.close > c.open)
+    const int trend = priceTrend(c.open, c.close);
+    if (trend > 0)
         return {colors.up, colors.upFilled ? colors.upFill : QColor()};
-    if (c.close == c.open)
+    if (trend == 0)
         return {colors.doji, QColor()};
     return {colors.down, colors.down};
 }
@@ -367,9 +369,9 @@ void drawCandle(QPainter &p, CandleInk &ink, RectBatch &batch, const Candle &c, 
     // Rising candles are hollow unless filled; a doji is outlined only.
     if (c.mark.on)
         ink.marked(c.mark);
-    else if (c.close > c.open)
+    else if (priceTrend(c.open, c.close) > 0)
         ink.rising();
-    else if (c.close == c.open)
+    else if (priceTrend(c.open, c.close) == 0)
         ink.doji();
     else
         ink.falling();

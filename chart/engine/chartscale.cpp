@@ -1,5 +1,7 @@
 #include "chartscale.h"
 
+#include "prices.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QGuiApplication>
@@ -107,4 +109,10 @@ QString weekdayName(const QString &date)
 bool isLightBackground(const QColor &color)
 {
     return color.isValid() && color.lightness() >= 170;
+}
+
+int priceTrend(double from, double to)
+{
+    const qint64 a = Prices::fenOf(from), b = Prices::fenOf(to);
+    return b > a ? 1 : (b < a ? -1 : 0);
 }

@@ -22,3 +22,8 @@ QString formatShares(double shares);
 QString weekdayName(const QString &date);
 // Texts on this colour need dark ink.
 bool isLightBackground(const QColor &color);
+
+// From one price to another at the fen: 1 up, 0 unchanged, -1 down. Stored
+// single-precision prices of one fen differ in their last bits (10.1 and
+// 10.1000004), which must not colour a bar as up or down.
+int priceTrend(double from, double to);

@@ -1,6 +1,7 @@
 #include "chartviewwindow.h"
 
 #include "pricescale.h"
+#include "prices.h"
 
 #include <algorithm>
 #include <climits>
@@ -187,21 +188,33 @@ ChartExtremes findExtremes(const KLineList &bars, int first, int last, bool late
     first = std::max(0, first);
     last = std::min(last, bars.size() - 1);
     // Prices that are not finite are passed over, as the price range does.
+    // Ties are judged at the fen: highs of one fen whose last float bits
+    // differ are the same price.
     bool haveHigh = false;
     bool haveLow = false;
     float high = 0;
     float low = 0;
+    qint64 highFen = 0;
+    qint64 lowFen = 0;
     for (int i = first; i <= last; ++i) {
         const auto &bar = bars.at(i);
-        if (std::isfinite(bar.high) && (!haveHigh || bar.high > high || (laterHighWins && bar.high == high))) {
-            high = bar.high;
-            x.highIndex = i;
-            haveHigh = true;
+        if (std::isfinite(bar.high)) {
+            const qint64 fen = Prices::fenOf(bar.high);
+            if (!haveHigh || fen > highFen || (laterHighWins && fen == highFen)) {
+                high = bar.high;
+                highFen = fen;
+                x.highIndex = i;
+                haveHigh = true;
+            }
         }
-        if (std::isfinite(bar.low) && (!haveLow || bar.low <= low)) {
-            low = bar.low;
-            x.lowIndex = i;
-            haveLow = true;
+        if (std::isfinite(bar.low)) {
+            const qint64 fen = Prices::fenOf(bar.low);
+            if (!haveLow || fen <= lowFen) {
+                low = bar.low;
+                lowFen = fen;
+                x.lowIndex = i;
+                haveLow = true;
+            }
         }
     }
     if (!haveHigh || !haveLow)

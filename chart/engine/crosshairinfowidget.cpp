@@ -120,22 +120,15 @@ void CrosshairInfoWidget::clampIntoPlot()
         move(x, y);
 }
 
-void CrosshairInfoWidget::takeOffsetFromPosition()
-{
-    const QPoint actual = pos() - plotOrigin();
-    if (!offsetSet || actual != offset) {
-        offset = actual;
-        offsetSet = true;
-    }
-}
-
 void CrosshairInfoWidget::reposition()
 {
     if (!chart)
         return;
-    move(plotOrigin() + offset);
+    // The offset stays what the user chose: a chart narrowed for a while
+    // shows the box clamped, and widened again shows it where it was put.
+    if (!dragging)
+        move(plotOrigin() + offset);
     clampIntoPlot();
-    takeOffsetFromPosition();
 }
 
 QFont CrosshairInfoWidget::valueFont() const
@@ -170,8 +163,8 @@ void CrosshairInfoWidget::updateBoxSize()
     if (QSize(w, ht) == size())
         return;
     setFixedSize(w, ht);
-    clampIntoPlot();
-    takeOffsetFromPosition();
+    // Placed anew from the offset: a narrower box clamped before may now fit.
+    reposition();
 }
 
 bool CrosshairInfoWidget::useLightInk() const
@@ -216,7 +209,8 @@ QVector<CrosshairInfoLine> CrosshairInfoWidget::valueLines() const
     const bool light = useLightInk();
     const QColor neutral = inkOnBox(light ? QColor(32, 32, 32) : QColor(255, 255, 255));
     // Without a previous bar the values count as rising.
-    const QColor trend = inkOnBox(hasPrev && prevClose > bar.close ? QColor(0, 255, 255) : QColor(Qt::red));
+    const QColor trend
+        = inkOnBox(hasPrev && priceTrend(prevClose, bar.close) < 0 ? QColor(0, 255, 255) : QColor(Qt::red));
 
     const bool changeKnown = hasPrev && prevClose != 0;
     const double change = changeKnown ? (bar.close / prevClose - 1) * 100 : 0.0;
@@ -301,6 +295,12 @@ void CrosshairInfoWidget::mouseReleaseEvent(QMouseEvent *event)
     move(x, y);
     clampIntoPlot();
     const QPoint dropped = pos() - plotOrigin();
+    // Let go where it was picked up, a clamped box keeps the place it was
+    // given rather than taking the clamped one.
+    if (offsetSet && pos() == pressBoxPos) {
+        event->accept();
+        return;
+    }
     if (!offsetSet || dropped != offset) {
         offset = dropped;
         offsetSet = true;

@@ -78,7 +78,6 @@ private:
     QColor inkOnBox(const QColor &colour) const;
     QPoint plotOrigin() const;
     void clampIntoPlot();
-    void takeOffsetFromPosition();
     void reposition();
     void updateBoxSize();
 

@@ -1,5 +1,7 @@
 #include "indicatorseries.h"
 
+#include "prices.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -54,6 +56,23 @@ QVector<double> windowExtreme(const QVector<double> &x, int n, Pick better)
         out[i] = best;
     }
     return out;
+}
+
+// Whether the move from lower to higher is at least thresholdPercent of
+// base. Prices are judged at the fen: 9.10 to 10.01 is exactly 10 % although
+// the single-precision closes make it 9.9999985 %. A base at or below zero
+// (no price) keeps the floor of 0.000001 the series has always divided by.
+bool movedAtLeast(double higher, double lower, double base, double thresholdPercent)
+{
+    const qint64 baseFen = Prices::fenOf(base);
+    if (!std::isfinite(higher) || !std::isfinite(lower) || !std::isfinite(base) || !std::isfinite(thresholdPercent)
+        || baseFen <= 0)
+        return (higher - lower) / std::max(base, 0.000001) * 100 >= thresholdPercent;
+    // (higher - lower) / base x 100 >= threshold, without a division. The
+    // products of whole numbers are exact in a double for any real price and
+    // cannot overflow for an absurd one.
+    return double(Prices::fenOf(higher) - Prices::fenOf(lower)) * 10000
+        >= double(Prices::hundredthsOf(thresholdPercent)) * double(baseFen);
 }
 
 } // namespace
@@ -177,7 +196,6 @@ QVector<double> closeZigzag(const KLineList &bars, double thresholdPercent)
     if (n == 0)
         return out;
     const QVector<double> c = closesOf(bars);
-    const auto floorAt = [](double a) { return std::max(a, 0.000001); };
 
     QVector<int> pivots{0};
     double maxValue = c[0], minValue = c[0];
@@ -194,20 +212,20 @@ QVector<double> closeZigzag(const KLineList &bars, double thresholdPercent)
             minIndex = i;
         }
         if (direction == 0) {
-            if ((maxValue - minValue) / floorAt(minValue) * 100 >= thresholdPercent) {
+            if (movedAtLeast(maxValue, minValue, minValue, thresholdPercent)) {
                 if (minIndex > pivots.last())
                     pivots.append(minIndex);
                 direction = maxIndex > minIndex ? 1 : -1;
             }
         } else if (direction == 1) {
-            if ((maxValue - h) / floorAt(maxValue) * 100 >= thresholdPercent) {
+            if (movedAtLeast(maxValue, h, maxValue, thresholdPercent)) {
                 if (maxIndex > pivots.last())
                     pivots.append(maxIndex);
                 direction = -1;
                 maxValue = minValue = h;
                 maxIndex = minIndex = i;
             }
-        } else if ((h - minValue) / floorAt(minValue) * 100 >= thresholdPercent) {
+        } else if (movedAtLeast(h, minValue, minValue, thresholdPercent)) {
             if (minIndex > pivots.last())
                 pivots.append(minIndex);
             direction = 1;

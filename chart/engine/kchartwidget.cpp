@@ -5,6 +5,7 @@
 #include "drawobject.h"
 
 #include <QDebug>
+#include <QDynamicPropertyChangeEvent>
 #include <QToolTip>
 
 #include <algorithm>
@@ -162,10 +163,10 @@ void KChartWidget::updateLastPriceMark()
     lastPrice = shownBars.at(n - 1).close;
     lastPriceColor = QColor(128, 128, 128);
     if (n >= 2) {
-        const double previous = shownBars.at(n - 2).close;
-        if (lastPrice - previous > 0.000001)
+        const int trend = priceTrend(shownBars.at(n - 2).close, lastPrice);
+        if (trend > 0)
             lastPriceColor = upColor;
-        else if (previous - lastPrice > 0.000001)
+        else if (trend < 0)
             lastPriceColor = downColor;
     }
     lastPriceValid = true;
@@ -430,6 +431,22 @@ void KChartWidget::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     // The line keeps its pixels while the slots under it change.
     crosshairFollowsWindow();
+}
+
+bool KChartWidget::event(QEvent *event)
+{
+    if (event->type() == QEvent::DynamicPropertyChange) {
+        // The period and the live mode decide the last-price mark and which
+        // of tied extremes is labelled: both follow a switch at once, not
+        // only when the next bars come.
+        const QByteArray name = static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName();
+        if (name == "xPeriodId" || name == "xRealtimeRequestMode") {
+            findVisibleExtremes();
+            updateLastPriceMark();
+            update();
+        }
+    }
+    return QWidget::event(event);
 }
 
 // --- Replay limit -------------------------------------------------------------------

@@ -488,7 +488,10 @@ void KChartWidget::loadDrawings(const QJsonArray &array)
         if (!value.isObject())
             continue;
         std::unique_ptr<DrawObject> object = drawObjectFromJson(value.toObject(), this);
-        if (object)
+        // A stored text without characters shows nothing and takes no click:
+        // it could never be selected, edited or deleted.
+        const auto *label = dynamic_cast<const TextObj *>(object.get());
+        if (object && !(label && label->text.isEmpty()))
             drawings.append(object.release());
     }
     update();

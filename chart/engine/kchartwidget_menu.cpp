@@ -275,7 +275,10 @@ void KChartWidget::contextMenuEvent(QContextMenuEvent *event)
             TextValues v;
             if (!askTextValues(*text, QWidget::window(), &v) || !stillShown())
                 return;
-            text->text = v.text;
+            // An empty text could be neither seen nor hit again: the old
+            // one stays, as adding an empty text adds nothing.
+            if (!v.text.isEmpty())
+                text->text = v.text;
             text->color = v.color;
             text->fontFamily = v.fontFamily;
             text->fontSize = v.fontSize;

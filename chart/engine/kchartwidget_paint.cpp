@@ -357,7 +357,7 @@ void KChartWidget::paintExtremeLabel(QPainter &p, const PaintFrame &f, int index
     const bool right = X < mid;
 
     const bool minutes = periodId() >= 0 && periodId() <= 4;
-    if (isHigh && minutes && std::abs(price - double(shownBars.constLast().close)) <= 0.000001) {
+    if (isHigh && minutes && priceTrend(price, shownBars.constLast().close) == 0) {
         // The high is the live price: label it below, with a slanted leader.
         const int reach = scaledPx(this, 12);
         const int textX = right ? X + reach + gap : X - reach - gap - tw;

@@ -4,6 +4,7 @@
 
 #include "subchartwidget.h"
 
+#include "chartscale.h"
 #include "indicatorseries.h"
 
 #include <QFontMetrics>
@@ -149,7 +150,7 @@ void SubChartWidget::drawVolume(Frame &f, const QVector<TitlePiece> &t) const
         plot.barBody(i, x, w);
         const int top = plot.bottom() - height;
         const ChartShow::KLineData &b = bars[i];
-        if (b.close < b.open) {
+        if (priceTrend(b.open, b.close) < 0) {
             p.fillRect(x, top, w, height, downColor);
         } else if (upFilled) {
             p.fillRect(x, top, w, height, fill);

@@ -455,6 +455,55 @@ private slots:
         }
     }
 
+    // A text emptied in its dialog would leave an object nobody can see or
+    // click again: it keeps its text and takes the rest.
+    void anEmptiedTextKeepsItsText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("emptied") << QString() << QStringLiteral("标注");
+        QTest::newRow("changed") << QStringLiteral("改过") << QStringLiteral("改过");
+    }
+    void anEmptiedTextKeepsItsText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        Chart c;
+        const Placed text = place(c, DrawText, Qt::cyan);
+        c.get()->loadDrawings(QJsonArray{text.json});
+        MenuScript menu;
+        menu.choose = "编辑";
+        DialogScript dialogs([&](QDialog *dialog) {
+            static_cast<EditTextObjectDialog *>(dialog)->setValues(typed, Qt::red, QString(), 20);
+            return int(QDialog::Accepted);
+        });
+        rightClick(c.get(), text.hit);
+        const QJsonObject after = c.get()->drawingsToJson().at(0).toObject();
+        QCOMPARE(after["text"].toString(), kept);
+        QCOMPARE(after["color"].toString(), QColor(Qt::red).name());
+
+        // Still there to be clicked: a second edit reaches it.
+        menu.choose = QString();
+        rightClick(c.get(), text.hit);
+        QCOMPARE(menu.shown.value(0), QStringLiteral("编辑"));
+    }
+
+    // Stored texts without characters are left out when the drawings load;
+    // the others load as stored.
+    void storedEmptyTextsAreLeftOut()
+    {
+        Chart c;
+        Placed empty = place(c, DrawText);
+        empty.json["text"] = QString();
+        const Placed text = place(c, DrawText, Qt::cyan);
+        const Placed segment = place(c, DrawTrendLine);
+        c.get()->loadDrawings(QJsonArray{empty.json, text.json, segment.json});
+        const QJsonArray loaded = c.get()->drawingsToJson();
+        QCOMPARE(loaded.size(), 2);
+        QCOMPARE(loaded.at(0).toObject(), text.json);
+        QCOMPARE(loaded.at(1).toObject(), segment.json);
+    }
+
     void rejectedEditChangesNothing()
     {
         Chart c;

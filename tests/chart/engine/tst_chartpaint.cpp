@@ -143,6 +143,28 @@ private slots:
         QCOMPARE(pixel(image, x + 6, chart->priceToY(10.7) - 3), background);
     }
 
+    // Stored prices of one fen differ in their last bits; the candle is
+    // judged at the fen.
+    void candleColourJudgedAtTheFen_data()
+    {
+        QTest::addColumn<float>("close");
+        QTest::addColumn<QColor>("outline");
+        QTest::newRow("a float step above the open: level") << std::nextafter(10.7f, 11.0f) << QColor(Qt::white);
+        QTest::newRow("a float step below the open: level") << std::nextafter(10.7f, 10.0f) << QColor(Qt::white);
+        QTest::newRow("a fen above the open: rising") << 10.71f << QColor(Qt::red);
+        QTest::newRow("a fen below the open: falling") << 10.69f << QColor(0, 255, 255);
+    }
+    void candleColourJudgedAtTheFen()
+    {
+        QFETCH(float, close);
+        QFETCH(QColor, outline);
+        KLineList bars = probeBars();
+        bars[7].close = close;
+        chart->setBars(bars);
+        const QImage image = chart->grab().toImage();
+        QCOMPARE(pixel(image, chart->indexToX(7) + 6, chart->priceToY(10.7)), outline);
+    }
+
     void theLastColourMarkWins()
     {
         BarColorMark first;
@@ -168,20 +190,26 @@ private slots:
         QTest::addColumn<int>("period");
         QTest::addColumn<int>("labelled");
         QTest::addColumn<int>("other");
-        QTest::newRow("day: the later bar") << 5 << 8 << 3;
-        QTest::newRow("minutes: the earlier bar") << 1 << 3 << 8;
+        QTest::addColumn<bool>("switched"); // the period set after the bars came
+        QTest::newRow("day: the later bar") << 5 << 8 << 3 << false;
+        QTest::newRow("minutes: the earlier bar") << 1 << 3 << 8 << false;
+        QTest::newRow("switched to day: the later bar") << 5 << 8 << 3 << true;
+        QTest::newRow("switched to minutes: the earlier bar") << 1 << 3 << 8 << true;
     }
     void tiedHighsLabelTheLaterBarOnDayCharts()
     {
         QFETCH(int, period);
         QFETCH(int, labelled);
         QFETCH(int, other);
+        QFETCH(bool, switched);
         KLineList bars = probeBars();
         bars[0].high = 11.2;
         bars[3].high = 13;
         bars[8].high = 13;
-        chart->setProperty("xPeriodId", period);
+        chart->setProperty("xPeriodId", switched ? (period == 5 ? 1 : 5) : period);
         chart->setBars(bars);
+        chart->grab();
+        chart->setProperty("xPeriodId", period);
         const QImage image = chart->grab().toImage();
         const int y = qRound(chart->priceToY(13));
         // The leader runs right of the bar (both bars are left of the middle).
@@ -551,6 +579,103 @@ private slots:
         image = chart->grab().toImage();
         for (int x = 12; x < 40; ++x)
             QVERIFY(pixel(image, x, y) != QColor(128, 128, 128));
+    }
+
+    // The last close against the one before, at the fen: one float step
+    // apart (more than 0.000001 at 20.10) is unchanged.
+    void lastPriceColourJudgedAtTheFen_data()
+    {
+        QTest::addColumn<float>("last");
+        QTest::addColumn<QColor>("ink");
+        QTest::newRow("a float step above: grey") << std::nextafter(20.1f, 21.0f) << QColor(128, 128, 128);
+        QTest::newRow("a float step below: grey") << std::nextafter(20.1f, 20.0f) << QColor(128, 128, 128);
+        QTest::newRow("a fen above: up") << 20.11f << QColor(Qt::red);
+        QTest::newRow("a fen below: down") << 20.09f << QColor(0, 255, 255);
+    }
+    void lastPriceColourJudgedAtTheFen()
+    {
+        QFETCH(float, last);
+        QFETCH(QColor, ink);
+        KLineList bars = probeBars();
+        for (ChartShow::KLineData &b : bars)
+            b.open = b.close = b.high = b.low = 20.1f;
+        bars[0].high = 21;
+        bars[1].low = 19;
+        bars.last().close = bars.last().high = bars.last().low = last;
+        chart->setProperty("xRealtimeRequestMode", true);
+        chart->setBars(bars);
+        const QImage image = chart->grab().toImage();
+        const double y = chart->priceToY(last);
+        int found = 0;
+        for (int x = 12; x < 40; ++x)
+            found += pixel(image, x, y) == ink;
+        QVERIFY2(found > 0, qPrintable(pixel(image, 14, y).name()));
+    }
+
+    // The last-price line belongs to live charts of day and longer periods:
+    // switching the mode or the period shows or hides it at once, before any
+    // new bars come.
+    void lastPriceLineFollowsTheModeAndPeriod_data()
+    {
+        QTest::addColumn<bool>("liveBefore");
+        QTest::addColumn<int>("periodBefore");
+        QTest::addColumn<bool>("liveAfter");
+        QTest::addColumn<int>("periodAfter");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("live mode switched off") << true << 5 << false << 5 << false;
+        QTest::newRow("live mode switched on") << false << 5 << true << 5 << true;
+        QTest::newRow("day to minutes") << true << 5 << true << 1 << false;
+        QTest::newRow("minutes to day") << true << 1 << true << 5 << true;
+        QTest::newRow("unchanged") << true << 5 << true << 5 << true;
+    }
+    void lastPriceLineFollowsTheModeAndPeriod()
+    {
+        QFETCH(bool, liveBefore);
+        QFETCH(int, periodBefore);
+        QFETCH(bool, liveAfter);
+        QFETCH(int, periodAfter);
+        QFETCH(bool, shown);
+        chart->setProperty("xRealtimeRequestMode", liveBefore);
+        chart->setProperty("xPeriodId", periodBefore);
+        chart->setBars(probeBars()); // last close 11 equals the one before: grey
+        chart->grab();
+        chart->setProperty("xRealtimeRequestMode", liveAfter);
+        chart->setProperty("xPeriodId", periodAfter);
+        const QImage image = chart->grab().toImage();
+        const int y = int(chart->priceToY(11));
+        bool grey = false;
+        for (int x = 12; x < 40; ++x)
+            grey = grey || pixel(image, x, y) == QColor(128, 128, 128);
+        QCOMPARE(grey, shown);
+    }
+
+    // On a minute chart the high that is the live price, at the fen, is
+    // labelled below with a slanted leader; another high has a level one.
+    void liveHighJudgedAtTheFen_data()
+    {
+        QTest::addColumn<float>("close");
+        QTest::addColumn<bool>("levelLeader");
+        QTest::newRow("a float step under the high: the live price") << std::nextafter(20.5f, 20.0f) << false;
+        QTest::newRow("at the high: the live price") << 20.5f << false;
+        QTest::newRow("a fen under the high: a high") << 20.49f << true;
+    }
+    void liveHighJudgedAtTheFen()
+    {
+        QFETCH(float, close);
+        QFETCH(bool, levelLeader);
+        KLineList bars;
+        for (int i = 0; i < 100; ++i)
+            bars << bar(20.1, 20.3, 19.9, 20.1, QString(), 20240000 + i);
+        bars.last().high = 20.5f;
+        bars.last().close = close;
+        chart->setProperty("xPeriodId", 1);
+        chart->setBars(bars);
+        chart->setViewRange(0, 100);
+        const QImage image = chart->grab().toImage();
+        // The last bar is right of the middle: a level leader runs left of it.
+        const int x = chart->indexToX(99) - 8;
+        const int y = qRound(chart->priceToY(20.5));
+        QCOMPARE(pixel(image, x, y) == QColor(230, 230, 230), levelLeader);
     }
 
     // A minute chart whose high is the live price labels it below; painting

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <climits>
+#include <cmath>
 #include <limits>
 
 using ChartFixtures::bar;
@@ -230,6 +231,41 @@ private slots:
         QCOMPARE(x.highPrice, 12.0);
         QCOMPARE(x.lowIndex, 3); // the later low wins on every period
         QCOMPARE(x.lowPrice, 8.0);
+    }
+
+    // Highs and lows of one fen whose float bits differ tie as equal prices.
+    void extremeTiesAtTheFen_data()
+    {
+        QTest::addColumn<bool>("laterHighWins");
+        QTest::addColumn<float>("high1");
+        QTest::addColumn<float>("high3");
+        QTest::addColumn<float>("low1");
+        QTest::addColumn<float>("low3");
+        QTest::addColumn<int>("highIndex");
+        QTest::addColumn<int>("lowIndex");
+        QTest::newRow("day: a float step higher first, the later high")
+            << true << std::nextafter(12.0f, 13.0f) << 12.0f << 8.0f << 8.0f << 3 << 3;
+        QTest::newRow("minutes: a float step higher later, the earlier high")
+            << false << 12.0f << std::nextafter(12.0f, 13.0f) << 8.0f << 8.0f << 1 << 3;
+        QTest::newRow("a float step higher later low, the later low")
+            << true << 12.0f << 12.0f << 8.0f << std::nextafter(8.0f, 9.0f) << 3 << 3;
+        QTest::newRow("a fen apart: the higher high and the lower low")
+            << true << 12.01f << 12.0f << 7.99f << 8.0f << 1 << 1;
+    }
+    void extremeTiesAtTheFen()
+    {
+        QFETCH(bool, laterHighWins);
+        QFETCH(float, high1);
+        QFETCH(float, high3);
+        QFETCH(float, low1);
+        QFETCH(float, low3);
+        KLineList bars;
+        bars << bar(10, 11, 9, 10) << bar(10, high1, low1, 10) << bar(10, 11, 9, 10) << bar(10, high3, low3, 10)
+             << bar(10, 11, 9, 10);
+        const ChartExtremes x = findExtremes(bars, 0, 4, laterHighWins);
+        QVERIFY(x.valid);
+        QTEST(x.highIndex, "highIndex");
+        QTEST(x.lowIndex, "lowIndex");
     }
 
     void extremesOutsideTheBars()

@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 using ChartFixtures::bar;
@@ -98,7 +99,8 @@ private slots:
         showAt(5);
         const QPoint flush(740 - box->width(), 399 - box->height());
         QCOMPARE(box->pos(), flush);
-        QCOMPARE(box->dockOffset(), flush - QPoint(10, 10));
+        // The place given stays: the box goes there once the chart has room.
+        QCOMPARE(box->dockOffset(), QPoint(700, 300));
         QCOMPARE(moved.count(), 0);
 
         // A visible box follows a new offset at once.
@@ -203,6 +205,62 @@ private slots:
         showAt(7);
         QCOMPARE(box->width(), 40);
         QCOMPARE(box->x(), 10);
+    }
+
+    // The chart narrowed for a while and widened again: the box comes back
+    // where the user put it, and a click on the clamped box keeps that place.
+    void placeSurvivesANarrowChart_data()
+    {
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<int>("narrowX"); // the box's x in the narrow chart
+        QTest::newRow("clamped while narrow") << QPoint(600, 100) << 340 - 120;
+        QTest::newRow("fits both widths") << QPoint(100, 100) << 110;
+    }
+    void placeSurvivesANarrowChart()
+    {
+        QFETCH(QPoint, offset);
+        QFETCH(int, narrowX);
+        box->setDockOffset(offset);
+        showAt(5);
+        QCOMPARE(box->pos(), offset + QPoint(10, 10));
+        QSignalSpy moved(box, &CrosshairInfoWidget::dockOffsetChanged);
+
+        chart->resize(400, 400); // plot x 10..340
+        showAt(5);
+        QCOMPARE(box->x(), narrowX);
+        dragBox(QPoint(0, 0));
+        QCOMPARE(moved.count(), 0);
+
+        chart->resize(800, 400);
+        showAt(5);
+        QCOMPARE(box->pos(), offset + QPoint(10, 10));
+        QCOMPARE(box->dockOffset(), offset);
+        QCOMPARE(moved.count(), 0);
+    }
+
+    // The colours follow the close against the previous one at the fen: a
+    // close one float step under the previous is unchanged, which shows red.
+    void trendColourJudgedAtTheFen_data()
+    {
+        QTest::addColumn<float>("previous");
+        QTest::addColumn<QColor>("ink");
+        QTest::newRow("previous a float step above") << std::nextafter(20.1f, 21.0f) << QColor(Qt::red);
+        QTest::newRow("previous the same") << 20.1f << QColor(Qt::red);
+        QTest::newRow("previous a fen above") << 20.11f << QColor(0, 255, 255);
+    }
+    void trendColourJudgedAtTheFen()
+    {
+        QFETCH(float, previous);
+        QFETCH(QColor, ink);
+        KLineList bars = threeBars();
+        bars[1].close = previous;
+        bars[2].open = bars[2].high = bars[2].low = bars[2].close = 20.1f;
+        chart->setBars(bars);
+        showAt(2);
+        const QVector<CrosshairInfoLine> lines = box->valueLines();
+        QCOMPARE(lines.size(), 12);
+        for (int i = 2; i <= 10; ++i)
+            QCOMPARE(lines.at(i).color, ink);
     }
 
     void valueLinesOfEachBar()

@@ -153,6 +153,13 @@ private slots:
         QTest::newRow("segments between pivots")
             << Series{10, 11, 12, 10.5, 9, 9.5} << 10.0 << Series{10, 11, 12, 10.5, 9, NaN};
         QTest::newRow("each turn a pivot") << Series{10, 12, 9, 11} << 10.0 << Series{10, 12, 9, 11};
+        // 9.10 to 10.01 is 10 % at the fen (9.9999985 % in the stored
+        // floats): 10.01 is a pivot. 9.10 to 10.00 stays under it.
+        QTest::newRow("a move of exactly the threshold turns")
+            << Series{9.10, 10.01, 9.50} << 10.0 << Series{double(9.10f), double(10.01f), NaN};
+        QTest::newRow("a fen under the threshold does not")
+            << Series{9.10, 10.00, 9.50} << 10.0
+            << Series{double(9.10f), (double(9.10f) + double(9.50f)) / 2, double(9.50f)};
     }
     void zigzag()
     {

@@ -475,6 +475,11 @@ private slots:
         QTest::newRow("unchanged counts as rising") << 10.0 << 10.0 << 0 << QColor(Qt::black) << QColor(Qt::red);
         QTest::newRow("rising, filled") << 10.0 << 11.0 << 1 << QColor(255, 128, 0) << QColor(255, 128, 0);
         QTest::newRow("falling") << 11.0 << 10.0 << 0 << QColor(0, 255, 255) << QColor(0, 255, 255);
+        // Prices are judged at the fen, not in their last float bits.
+        QTest::newRow("a float step under the open counts as unchanged")
+            << 10.7 << double(std::nextafter(10.7f, 10.0f)) << 0 << QColor(Qt::black) << QColor(Qt::red);
+        QTest::newRow("a fen under the open is falling")
+            << 10.7 << 10.69 << 0 << QColor(0, 255, 255) << QColor(0, 255, 255);
     }
     void volumeBarBodies()
     {
