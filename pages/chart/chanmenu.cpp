@@ -1,10 +1,29 @@
 #include "chanmenu.h"
 
 #include "chanapisettingsdialog.h"
+#include "globals.h"
 #include "kchartwidget_menu.h"
+#include "prompts.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QSettings>
+
+namespace {
+
+// The saves below sync the file but do not say whether it took the values.
+bool checkChanSave(QWidget *parent, const QString &what)
+{
+    if (!chartSettings)
+        return true;
+    QString error;
+    if (syncSettings(chartSettings, &error))
+        return true;
+    Prompts::instance().warning(parent, QStringLiteral("提示"), what + QStringLiteral("未能保存：") + error);
+    return false;
+}
+
+} // namespace
 
 void addChanFlagEntries(QMenu *menu, QObject *context, const std::function<void(int, bool)> &toggled)
 {
@@ -26,7 +45,7 @@ void addChanFlagEntries(QMenu *menu, QObject *context, const std::function<void(
     }
 }
 
-ChanTheoryFlags saveChanFlag(int which, bool on)
+ChanTheoryFlags saveChanFlag(int which, bool on, QWidget *parent)
 {
     ChanTheoryFlags flags = loadChanTheoryFlags();
     bool *fields[] = {&flags.showFractals, &flags.showBis, &flags.showSegments, &flags.showBiHubs,
@@ -35,6 +54,7 @@ ChanTheoryFlags saveChanFlag(int which, bool on)
         return flags;
     *fields[which] = on;
     saveChanTheoryFlags(flags);
+    checkChanSave(parent, QStringLiteral("缠论开关"));
     return flags;
 }
 
@@ -46,5 +66,6 @@ bool runChanStyleDialog(QWidget *parent, ChanTheoryStyle *style)
         return false;
     *style = dialog.style();
     saveChanTheoryStyle(*style);
+    checkChanSave(parent, QStringLiteral("缠论样式"));
     return true;
 }

@@ -16,8 +16,11 @@ class QWidget;
 // menu; toggling entry i calls toggled(i, on) for as long as context lives.
 void addChanFlagEntries(QMenu *menu, QObject *context, const std::function<void(int, bool)> &toggled);
 // Re-reads the saved flags, sets switch which (0..4, in menu order) to on,
-// saves and returns them; any other index changes nothing.
-ChanTheoryFlags saveChanFlag(int which, bool on);
+// saves and returns them; any other index changes nothing. A write the file
+// refuses is said in a warning over parent; the flags still come back for
+// the views of this run.
+ChanTheoryFlags saveChanFlag(int which, bool on, QWidget *parent = nullptr);
 // Runs the style dialog over the saved style through ChartMenus::runDialog;
-// accepted: the style is saved, put in *style, and true comes back.
+// accepted: the style is saved, put in *style, and true comes back (a
+// refused write is said as for the flags).
 bool runChanStyleDialog(QWidget *parent, ChanTheoryStyle *style);

@@ -2,6 +2,7 @@
 
 #include "chartview.h"
 #include "commondrawtoolconfigdialog.h"
+#include "globals.h"
 #include "kchartwidget.h"
 #include "kchartwidget_menu.h"
 #include "prompts.h"
@@ -41,6 +42,21 @@ QHash<int, DrawingToolInfo> drawToolIndex()
     return index;
 }
 
+namespace {
+
+// Writes the ids and answers whether the file took them.
+bool writeCommonDrawTools(QSettings *settings, const QString &key, const QList<int> &ids, QString *error)
+{
+    QStringList texts;
+    texts.reserve(ids.size());
+    for (int id : ids)
+        texts.append(QString::number(id));
+    settings->setValue(key, texts);
+    return syncSettings(settings, error);
+}
+
+} // namespace
+
 QList<int> loadCommonDrawTools(QSettings *settings, const QString &key)
 {
     if (!settings)
@@ -56,21 +72,24 @@ QList<int> loadCommonDrawTools(QSettings *settings, const QString &key)
     ids = sanitizeCommonDrawTools(ids);
     if (ids.isEmpty() && !settings->contains(key)) {
         ids = defaultCommonDrawTools();
-        saveCommonDrawTools(settings, key, ids);
+        // Not the user's choice: the default is written again at the next
+        // start when this write does not land.
+        QString error;
+        if (!writeCommonDrawTools(settings, key, ids, &error))
+            qWarning().noquote() << QStringLiteral("常用绘图工具的默认列表未能写入：") + error;
     }
     return ids;
 }
 
-void saveCommonDrawTools(QSettings *settings, const QString &key, const QList<int> &ids)
+bool saveCommonDrawTools(QSettings *settings, const QString &key, const QList<int> &ids, QWidget *parent)
 {
     if (!settings)
-        return;
-    QStringList texts;
-    texts.reserve(ids.size());
-    for (int id : ids)
-        texts.append(QString::number(id));
-    settings->setValue(key, texts);
-    settings->sync();
+        return false;
+    QString error;
+    if (writeCommonDrawTools(settings, key, ids, &error))
+        return true;
+    Prompts::instance().warning(parent, QStringLiteral("提示"), QStringLiteral("常用绘图工具未能保存：") + error);
+    return false;
 }
 
 bool runCommonDrawToolDialog(QWidget *parent, QList<int> &tools)

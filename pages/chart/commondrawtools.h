@@ -31,8 +31,10 @@ QHash<int, DrawingToolInfo> drawToolIndex();
 // that does not exist gives the default list, which is written back at
 // once; a key that holds nothing usable gives an empty list.
 QList<int> loadCommonDrawTools(QSettings *settings, const QString &key);
-// Writes the ids as decimal texts and syncs.
-void saveCommonDrawTools(QSettings *settings, const QString &key, const QList<int> &ids);
+// Writes the ids as decimal texts and syncs; a write the file refuses is
+// said in a warning over parent, and false comes back.
+bool saveCommonDrawTools(QSettings *settings, const QString &key, const QList<int> &ids,
+                         QWidget *parent = nullptr);
 
 // Runs the modal "配置常用绘图工具" dialog over tools. True only when the user
 // accepted and the cleaned choice differs from tools, which then holds it.

@@ -446,7 +446,9 @@ signals:
     void showlimitup(const QString &date);
 
 public slots:
-    // Handles one click on a node (the column is not used).
+    // Handles one click on a node (the column is not used). When a handler
+    // of its signals runs an event loop in which the node is deleted or
+    // another node is clicked, the rest of the click is dropped.
     void checkself(QTreeWidgetItem *item, int column);
     // Whether the pending stock is already in tacticPoolTable with the same
     // days (then after a warning).
@@ -538,6 +540,9 @@ private:
     QPersistentModelIndex lastCurrentIndex;
     qint64 suppressClickUntil = -1; // Clock::monotonicMs(), -1 for none
     CustomTreeWidgetItem *lastClickedItem = nullptr;
+    // Counts the clicks handled, so one that waits on a handler knows when
+    // another ran meanwhile.
+    quint64 clickCount = 0;
     // While the menu and its entry run: whether the menu opened on a node
     // (the current item), and that node, taken when it opened; the index
     // turns invalid once the node leaves the tree.

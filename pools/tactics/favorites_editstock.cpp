@@ -68,7 +68,7 @@ void Favorites::mouseDoubleClickEvent(QMouseEvent *event)
 QString Favorites::editStockTitle(const CustomTreeWidgetItem *leaf, const QString &code) const
 {
     if (code.size() != 6)
-        return leaf->name;
+        return leaf ? leaf->name : QString();
     const QString name = lookupStockName(code);
     return !name.isEmpty() && name != QLatin1String("-") ? name : QStringLiteral("股票代码不存在");
 }
@@ -264,13 +264,26 @@ int Favorites::showEditStockDialog(CustomTreeWidgetItem *leaf)
     trades->setMinimumHeight(uiScaled(140));
     layout->addWidget(trades);
 
-    connect(code, &QLineEdit::textChanged, &dialog,
-            [this, leaf, title](const QString &text) { title->setText(editStockTitle(leaf, text)); });
+    // The dialog runs an event loop: the leaf may leave the tree meanwhile,
+    // so it is found again by its index at every use.
+    const QPersistentModelIndex shown(indexFromItem(leaf, 0));
+    const QString shownName = leaf->name;
+    connect(code, &QLineEdit::textChanged, &dialog, [this, shown, shownName, title](const QString &text) {
+        const CustomTreeWidgetItem *now = treeNode(itemFromIndex(shown));
+        title->setText(now ? editStockTitle(now, text) : text.size() == 6 ? editStockTitle(nullptr, text) : shownName);
+    });
     connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     connect(tutorial, &QLabel::linkActivated, &dialog, [] { openTutorialPage(); });
     connect(paste, &QPushButton::clicked, &dialog, [this, trades] { pasteChartTrades(trades); });
-    connect(ok, &QPushButton::clicked, &dialog, [this, leaf, code, date, trades, &dialog] {
-        if (applyStockEdit(leaf, {code->text(), date->date(), trades->toPlainText()}))
+    connect(ok, &QPushButton::clicked, &dialog, [this, shown, code, date, trades, &dialog] {
+        CustomTreeWidgetItem *now = treeNode(itemFromIndex(shown));
+        if (!now) {
+            Prompts::instance().warning(this, QStringLiteral("错误"),
+                                        QStringLiteral("更新数据库失败：该股票的记录已不在策略池中"));
+            dialog.reject();
+            return;
+        }
+        if (applyStockEdit(now, {code->text(), date->date(), trades->toPlainText()}))
             dialog.accept();
     });
     return execDialog(&dialog);

@@ -69,6 +69,7 @@ void Favorites::checkself(QTreeWidgetItem *item, int column)
         return;
     poolPickedInTree = true;
     lastClickedItem = node;
+    const quint64 click = ++clickCount;
 
     if (!node->isStock) {
         tacticPoolTable = poolTableName(node->id);
@@ -83,31 +84,46 @@ void Favorites::checkself(QTreeWidgetItem *item, int column)
         tacticPoolItem = pool;
         tacticIsStock = true;
     }
-    tacticCode = node->code;
-    tacticItemText = node->name;
-    tacticStartDay = node->date;
-    tacticEndDay = node->date;
+    // Copies: the handlers below may run an event loop (a box about the
+    // previous note's save) in which the tree is rebuilt or another node
+    // is clicked.
+    const QString code = node->code;
+    const QString text = node->name;
+    const QString date = node->date;
+    tacticCode = code;
+    tacticItemText = text;
+    tacticStartDay = date;
+    tacticEndDay = date;
     tacticRowId = node->id;
+    // Still this click's node: no other click ran and the node was not
+    // deleted (which forgets it as the clicked one).
+    const auto stillPicked = [this, click] { return clickCount == click && lastClickedItem; };
 
     // Outside programs read the day from the date file; only a real day
     // goes there.
-    const QDate day = QDate::fromString(node->date, QStringLiteral("yyyy-MM-dd"));
+    const QDate day = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
     if (day.isValid())
         dataFile.writeTellInfo(day.toString(QStringLiteral("yyyyMMdd")));
 
     emit showcontent(fetchStockPlan().text);
-    emit showenergy(node->date);
+    if (!stillPicked())
+        return;
+    emit showenergy(date);
+    if (!stillPicked())
+        return;
 
     ChartCmd cmd;
     cmd.command = QStringLiteral("SHOW_HISTORY");
-    cmd.code = node->code;
+    cmd.code = code;
     // The bare name: the text after the last blank (empty parts kept).
-    cmd.name = node->name.split(QLatin1Char(' ')).constLast();
-    cmd.date = node->date;
+    cmd.name = text.split(QLatin1Char(' ')).constLast();
+    cmd.date = date;
     pendingChartCmd = cmd;
     chartCmdFromPool = 1;
     emit tellChart(chartCmdWindowId, pendingChartCmd);
-    emit linknet(node->code, 0);
+    if (!stillPicked())
+        return;
+    emit linknet(code, 0);
 }
 
 bool Favorites::addPendingStock()

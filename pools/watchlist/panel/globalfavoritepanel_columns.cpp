@@ -396,12 +396,19 @@ void GlobalFavoritePanel::deleteActivePool()
 {
     if (!validPool(active))
         return;
-    const WatchPoolRecord &r = pools.at(active);
+    // Copies: the pools may be reloaded, and another made active, while the
+    // question is open. The pool named in it is the one removed.
+    const QString block = pools.at(active).blockName;
+    const QString display = pools.at(active).displayName;
     if (!Prompts::instance().confirm(this, QStringLiteral("删除股票池"),
-                                     QStringLiteral("确定删除股票池：%1 ?").arg(r.displayName)))
+                                     QStringLiteral("确定删除股票池：%1 ?").arg(display)))
         return;
+    if (indexOfBlockName(block) < 0) {
+        qInfo().noquote() << QStringLiteral("股票池%1已不在列表中，未删除").arg(display);
+        return;
+    }
     // A removal that fails leaves the pool, listed again by the reload.
-    QFile::remove(poolFilePath(r.blockName));
+    QFile::remove(poolFilePath(block));
     loadPools();
 }
 

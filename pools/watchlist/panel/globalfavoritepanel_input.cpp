@@ -338,12 +338,21 @@ void GlobalFavoritePanel::promptAddStock()
 {
     if (!validPool(active))
         return;
+    // The pool active when asked: the box runs an event loop, in which the
+    // pools may be read again or another made active.
+    const QString block = pools.at(active).blockName;
     QString text;
     if (!Prompts::instance().getText(this, QStringLiteral("添加股票"), QStringLiteral("股票代码："), &text))
         return;
     text = text.trimmed();
-    if (!text.isEmpty())
-        addCodeToPool(active, text);
+    if (text.isEmpty())
+        return;
+    const int pool = indexOfBlockName(block);
+    if (!validPool(pool)) {
+        qInfo().noquote() << QStringLiteral("自选池%1已不在，未添加").arg(poolDisplayName(block));
+        return;
+    }
+    addCodeToPool(pool, text);
 }
 
 void GlobalFavoritePanel::removeSelectedStock()

@@ -559,9 +559,15 @@ void ActiveFavoriteSidePopup::showRowMenu(int row, const QPoint &globalPos)
     }
     if (chosen == add) {
         QString text;
-        if (Prompts::instance().getText(this, QStringLiteral("添加股票"), QStringLiteral("股票代码："), &text)
-            && !text.trimmed().isEmpty())
-            addStock(text.trimmed());
+        if (!Prompts::instance().getText(this, QStringLiteral("添加股票"), QStringLiteral("股票代码："), &text)
+            || text.trimmed().isEmpty())
+            return;
+        // The box runs an event loop too.
+        if (block != menuBlock) {
+            qInfo().noquote() << QStringLiteral("悬浮自选池已换成%1，未添加").arg(display);
+            return;
+        }
+        addStock(text.trimmed());
     } else if (chosen == remove) {
         removeStock(code);
     } else if (chosen == top) {

@@ -1,9 +1,12 @@
 #include "testmain.h"
 
+#include "blockedsettings.h"
+
 #include "chanapisettingsdialog.h"
 #include "chantheorysettings.h"
 #include "chartpagestyle.h"
 #include "chartpagetoolbar.h"
+#include "commondrawtoolconfigdialog.h"
 #include "chartservice.h"
 #include "chartstockheader.h"
 #include "chartview.h"
@@ -19,7 +22,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -219,6 +224,82 @@ private slots:
         QCOMPARE(loadChanTheoryStyle().biWidth, 7);
         QCOMPARE(page.view->chanTheoryStyle().biWidth, 7);
         saveChanTheoryStyle(before);
+    }
+
+    // A choice of the menu the settings file does not take is said, and
+    // the page still shows it for this run; the control writes and says
+    // nothing.
+    void refusedSettingsWriteIsSaid_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("blocked");
+        QTest::addColumn<QString>("said");
+        for (const bool blocked : {false, true}) {
+            const char *how = blocked ? "refused" : "written";
+            QTest::addRow("common tools %s", how) << "tools" << blocked << "常用绘图工具未能保存：";
+            QTest::addRow("Chan switch %s", how) << "switch" << blocked << "缠论开关未能保存：";
+            QTest::addRow("Chan style %s", how) << "style" << blocked << "缠论样式未能保存：";
+        }
+    }
+    void refusedSettingsWriteIsSaid()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, blocked);
+        QFETCH(QString, said);
+        TestSupport::BlockedSettings settings;
+        saveChanTheoryFlags(ChanTheoryFlags());
+        saveChanTheoryStyle(ChanTheoryStyle());
+        ScriptedPrompts prompts;
+        Page page;
+        QVERIFY(syncSettings(chartSettings));
+        ChartMenus::DialogRunner previous = ChartMenus::setDialogRunner([](QDialog *d) {
+            if (auto *chan = qobject_cast<ChanApiSettingsDialog *>(d)) {
+                ChanTheoryStyle s = chan->style();
+                s.biWidth = 7;
+                chan->setStyle(s);
+                return int(QDialog::Accepted);
+            }
+            if (auto *tools = qobject_cast<CommonDrawToolConfigDialog *>(d)) {
+                tools->addedList()->item(0)->setSelected(true);
+                for (QPushButton *b : tools->findChildren<QPushButton *>())
+                    if (b->text() == QStringLiteral("< 移出"))
+                        b->click();
+                return int(QDialog::Accepted);
+            }
+            return int(QDialog::Rejected);
+        });
+        if (blocked)
+            QVERIFY(settings.block());
+        std::unique_ptr<QMenu> menu(page.bar->createContextMenu(nullptr));
+        if (entry == "tools")
+            menu->actions().first()->trigger();
+        else if (entry == "switch")
+            menu->actions().at(1)->menu()->actions().at(2)->trigger(); // 线段 off
+        else
+            menu->actions().last()->trigger();
+        ChartMenus::setDialogRunner(std::move(previous));
+
+        // What this run shows.
+        if (entry == "tools")
+            QCOMPARE(page.bar->commonToolIds(), (QList<int>{2, 4, 11}));
+        else if (entry == "switch")
+            QVERIFY(!page.view->chanTheoryFlags().showSegments);
+        else
+            QCOMPARE(page.view->chanTheoryStyle().biWidth, 7);
+        const auto messages = prompts.calls(ScriptedPrompts::MessageCall);
+        if (!blocked) {
+            QVERIFY(messages.isEmpty());
+            const QStringList tools = entry == "tools" ? QStringList{"2", "4", "11"} : QStringList{"1", "2", "4", "11"};
+            QCOMPARE(settings.storedChart(toolsKey).toStringList(), tools);
+            QCOMPARE(settings.storedChart(QStringLiteral("ChanApi/Render/showSegments")).toBool(), entry != "switch");
+            QCOMPARE(settings.storedChart(QStringLiteral("ChanApi/RenderStyle/biWidth")).toInt(),
+                     entry == "style" ? 7 : ChanTheoryStyle().biWidth);
+            return;
+        }
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().messageKind, Prompts::Warning);
+        QVERIFY2(messages.first().text.startsWith(said) && messages.first().text.contains("config_chart.ini"),
+                 qPrintable(messages.first().text));
     }
 
     void skinMapping_data()

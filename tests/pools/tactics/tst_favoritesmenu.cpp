@@ -624,6 +624,50 @@ private slots:
         }
     }
 
+    // The dialog runs an event loop: a leaf that left the tree meanwhile
+    // (the tree was read again) gets no write through its old node, and the
+    // user is told; the control stores the new day.
+    void editDialogAfterTheLeafLeft_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("nothing meanwhile") << "" << "2024-05-09";
+        QTest::newRow("tree read again") << "reload" << "2024-05-06";
+        QTest::newRow("leaf deleted") << "delete" << "2024-05-06";
+    }
+    void editDialogAfterTheLeafLeft()
+    {
+        if (!inChildRun()) {
+            const ChildRun run = runRowInChild(this, 0);
+            QVERIFY2(run.passed, run.output.constData());
+            return;
+        }
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, row);
+        FavHost host;
+        ScriptedPrompts prompts;
+        QSignalSpy chart(host.tree, &Favorites::tellChart);
+        auto *node = find(host.tree, QStringLiteral("2024-05-06 浦发银行"));
+        const int rowId = node->id;
+        host.tree->onDialog = [&](QDialog *dialog) {
+            if (meanwhile == QLatin1String("reload"))
+                host.tree->loadTreeXml(treeFile());
+            else if (meanwhile == QLatin1String("delete"))
+                delete find(host.tree, QStringLiteral("2024-05-06 浦发银行"));
+            dialog->findChild<QDateEdit *>(QStringLiteral("editStockDate"))->setDate(QDate(2024, 5, 9));
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("确定"))
+                    b->click();
+            return dialog->result();
+        };
+        host.tree->showEditStockDialog(node);
+        QCOMPARE(column(QStringLiteral("select startday from Folder1 where id=%1").arg(rowId)), QStringList{row});
+        QCOMPARE(chart.count(), meanwhile.isEmpty() ? 1 : 0);
+        QCOMPARE(messages(prompts).size(), meanwhile.isEmpty() ? 0 : 1);
+        if (meanwhile == QLatin1String("reload"))
+            QVERIFY(find(host.tree, QStringLiteral("2024-05-06 浦发银行")));
+    }
+
     // The dialog's two links take the link colour of the skin's palette.
     void dialogLinksTakeTheSkinsColour()
     {

@@ -16,6 +16,9 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <functional>
+#include <utility>
+
 using namespace FavFixture;
 
 namespace {
@@ -223,6 +226,55 @@ private slots:
         QCOMPARE(tacticItemText, leaf->name);
         QCOMPARE(tacticStartDay, QStringLiteral("2024-05-06"));
         QCOMPARE(host.tree->lastClickedNode(), leaf);
+    }
+
+    // The note's handler may run an event loop (a box about the previous
+    // note's save): the tree reloaded or the leaf deleted there ends the
+    // click; another leaf clicked there is the one the chart and the link
+    // get, last.
+    void clickWhileNoteShown_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("charts");
+        QTest::newRow("nothing meanwhile") << "" << QStringList{"600000"};
+        QTest::newRow("tree reloaded") << "reload" << QStringList();
+        QTest::newRow("leaf deleted") << "delete" << QStringList();
+        QTest::newRow("another leaf clicked") << "click" << QStringList{"000006"};
+    }
+    void clickWhileNoteShown()
+    {
+        if (!inChildRun()) {
+            const ChildRun run = runRowInChild(this, 0);
+            QVERIFY2(run.passed, run.output.constData());
+            return;
+        }
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, charts);
+        FavHost host;
+        QCoreApplication::processEvents();
+        QStringList sent;
+        QStringList linked;
+        QObject::connect(host.tree, &Favorites::tellChart,
+                         [&](const QString &, const ChartCmd &cmd) { sent << cmd.code; });
+        QObject::connect(host.tree, &Favorites::linknet, [&](const QString &code, int) { linked << code; });
+        std::function<void()> step;
+        if (meanwhile == "reload")
+            step = [&] { host.tree->loadTreeXml(treeFile()); };
+        else if (meanwhile == "delete")
+            step = [&] { delete find(host.tree, QStringLiteral("2024-05-06 浦发银行")); };
+        else if (meanwhile == "click")
+            step = [&] { host.tree->checkself(find(host.tree, QStringLiteral("2024-05-06 ST 海润")), 0); };
+        QObject::connect(host.tree, &Favorites::showcontent, [&](const QString &) {
+            if (auto run = std::exchange(step, {}))
+                run();
+        });
+        host.tree->checkself(find(host.tree, QStringLiteral("2024-05-06 浦发银行")), 0);
+        QCOMPARE(sent, charts);
+        QCOMPARE(linked, charts);
+        if (!charts.isEmpty())
+            QCOMPARE(pendingChartCmd.code, charts.last());
+        if (meanwhile == "reload" || meanwhile == "delete")
+            QVERIFY(!host.tree->lastClickedNode());
     }
 
     // Leaves whose text is not "<day> <name>": the name after the last blank,

@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QWheelEvent>
 
+#include <functional>
+
 using namespace WatchlistTest;
 
 namespace {
@@ -125,6 +127,75 @@ private slots:
         QTest::keyClick(table, Qt::Key_Delete);
         QCOMPARE(loadPoolFile("qrfav_a", 0), QStringList{"000001"});
         QCOMPARE(columnTexts(table), QStringList{"000001"});
+    }
+
+    // 新增股票 adds to the pool active when the code was asked for: the box
+    // runs an event loop, in which another pool may become active.
+    void addGoesToThePoolAskedFor_data()
+    {
+        QTest::addColumn<bool>("switched");
+        QTest::newRow("nothing meanwhile") << false;
+        QTest::newRow("another pool active meanwhile") << true;
+    }
+    void addGoesToThePoolAskedFor()
+    {
+        QFETCH(bool, switched);
+        writePool("qrfav_a", {"600000"});
+        writePool("qrfav_b", {"600002"});
+        GlobalFavoritePanel panel;
+        panel.ensureLoaded();
+        panel.markActivePool(0);
+        struct TextPrompts : ScriptedPrompts
+        {
+            std::function<void()> meanwhile;
+            bool getText(QWidget *parent, const QString &title, const QString &label, QString *text) override
+            {
+                if (meanwhile)
+                    meanwhile();
+                return ScriptedPrompts::getText(parent, title, label, text);
+            }
+        } prompts;
+        if (switched)
+            prompts.meanwhile = [&] { panel.markActivePool(1); };
+        prompts.queueText(QStringLiteral("000001"));
+        panel.promptAddStock();
+        QCOMPARE(loadPoolFile("qrfav_a", 0), (QStringList{"600000", "000001"}));
+        QCOMPARE(loadPoolFile("qrfav_b", 0), QStringList{"600002"});
+    }
+
+    // Delete acts in the column that has the focus, on the row it shows as
+    // current: a row chosen in another column, whose selection went with
+    // the focus, is not removed.
+    void deleteActsWhereTheFocusIs_data()
+    {
+        QTest::addColumn<bool>("moveFocus");
+        QTest::addColumn<QStringList>("leftA");
+        QTest::newRow("focus stays: the chosen stock goes") << false << QStringList{"600000"};
+        QTest::newRow("focus moved to the next column: nothing goes") << true
+                                                                      << QStringList{"600000", "600001"};
+    }
+    void deleteActsWhereTheFocusIs()
+    {
+        QFETCH(bool, moveFocus);
+        QFETCH(QStringList, leftA);
+        writePool("qrfav_a", {"600000", "600001"});
+        writePool("qrfav_b", {"600002"});
+        auto panel = shownPanel(5);
+        QVERIFY(panel);
+        FavoritePoolTableWidget *a = tableOf(*panel, 0);
+        FavoritePoolTableWidget *b = tableOf(*panel, 1);
+        a->setFocus();
+        a->setCurrentCell(1, 0);
+        QWidget *target = a;
+        if (moveFocus) {
+            b->setFocus();
+            QApplication::processEvents();
+            QCOMPARE(a->currentRow(), -1);
+            target = b;
+        }
+        QTest::keyClick(target, Qt::Key_Delete);
+        QCOMPARE(loadPoolFile("qrfav_a", 0), leftA);
+        QCOMPARE(loadPoolFile("qrfav_b", 0), QStringList{"600002"});
     }
 
     // With 自动涨幅排序 on, a quote re-sorts the rows in the middle of a

@@ -11,6 +11,9 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 
+#include <functional>
+#include <utility>
+
 using namespace WatchlistTest;
 
 namespace {
@@ -27,6 +30,21 @@ protected:
     {
         payloads << drag->mimeData()->data(QString::fromLatin1(FavoritePoolMimeType));
         return Qt::IgnoreAction;
+    }
+};
+
+// Answers the next question yes after running meanwhile, which the event
+// loop of a real question lets in.
+class SteppingPrompts : public ScriptedPrompts
+{
+public:
+    std::function<void()> meanwhile;
+    bool confirm(QWidget *parent, const QString &title, const QString &text) override
+    {
+        if (auto step = std::exchange(meanwhile, {}))
+            step();
+        queueConfirm(true);
+        return ScriptedPrompts::confirm(parent, title, text);
     }
 };
 
@@ -357,6 +375,42 @@ private slots:
             panel.deleteActivePool();
         }
         QCOMPARE(blockOrder(panel), QStringList{"qrfav_自选池"});
+    }
+
+    // The question runs an event loop: the columns may move, or the pools
+    // be read again without the one asked about, meanwhile. Only the pool
+    // named in the question is removed.
+    void deleteRemovesThePoolAskedAbout_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("nothing meanwhile") << "" << QStringList{"qrfav_a", "qrfav_c"};
+        QTest::newRow("columns moved") << "move" << QStringList{"qrfav_c", "qrfav_a"};
+        QTest::newRow("reloaded without it") << "gone" << QStringList{"qrfav_a", "qrfav_c"};
+    }
+    void deleteRemovesThePoolAskedAbout()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, left);
+        for (const char *block : {"qrfav_a", "qrfav_b", "qrfav_c"})
+            writePool(block, {});
+        GlobalFavoritePanel panel;
+        panel.ensureLoaded();
+        panel.markActivePool(1);
+        SteppingPrompts prompts;
+        if (meanwhile == "move") {
+            prompts.meanwhile = [&] { panel.movePoolColumn(2, 0); };
+        } else if (meanwhile == "gone") {
+            prompts.meanwhile = [&] {
+                QFile::remove(poolFilePath("qrfav_b"));
+                panel.loadPools();
+            };
+        }
+        panel.deleteActivePool();
+        QCOMPARE(prompts.calls().last().text, QStringLiteral("确定删除股票池：b ?"));
+        QCOMPARE(blockOrder(panel), left);
+        for (const QString &block : left)
+            QVERIFY2(QFileInfo::exists(poolFilePath(block)), qPrintable(block));
     }
 
     void choosingAPool()

@@ -4,6 +4,7 @@
 #include "activefavoritesidedocktag.h"
 #include "activefavoritesidepopup.h"
 #include "dragpayloads.h"
+#include "globalfavoritepanel.h"
 #include "kchartwidget_menu.h"
 #include "pooltable.h"
 #include "stocktable.h"
@@ -19,6 +20,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QWheelEvent>
+
+#include <functional>
+#include <utility>
 
 using namespace WatchlistTest;
 
@@ -52,6 +56,20 @@ QMimeData *favStock(const QString &code, const QString &name = QString())
     mime->setData(QString::fromLatin1(FavStockMimeType), favStockPayload(code, name, QString()));
     return mime;
 }
+
+// Answers the next text box with text after running meanwhile, which the
+// event loop of a real box lets in.
+class SteppingTextPrompts : public ScriptedPrompts
+{
+public:
+    std::function<void()> meanwhile;
+    bool getText(QWidget *parent, const QString &title, const QString &label, QString *text) override
+    {
+        if (auto step = std::exchange(meanwhile, {}))
+            step();
+        return ScriptedPrompts::getText(parent, title, label, text);
+    }
+};
 
 } // namespace
 
@@ -444,6 +462,43 @@ private slots:
         QCOMPARE(columnTexts(tableOf(*panel, mine)), file);
     }
 
+    // A view shown again reads its pool again: a file another program
+    // rewrote while the view was hidden shows as it is now, in the panel
+    // and in the pop-up alike.
+    void shownAgainReadsThePool_data()
+    {
+        QTest::addColumn<bool>("panel");
+        QTest::newRow("panel") << true;
+        QTest::newRow("pop-up") << false;
+    }
+    void shownAgainReadsThePool()
+    {
+        QFETCH(bool, panel);
+        writePool(pool, {"600000", "600001"});
+        std::unique_ptr<GlobalFavoritePanel> columns;
+        std::unique_ptr<ActiveFavoriteSidePopup> popup;
+        QWidget *view = nullptr;
+        QTableWidget *table = nullptr;
+        if (panel) {
+            columns = shownPanel(5);
+            QVERIFY(columns);
+            view = columns.get();
+            table = tableOf(*columns, 0);
+        } else {
+            popup = shownPopup(5);
+            QVERIFY(popup);
+            view = popup.get();
+            table = popup->table();
+        }
+        QCOMPARE(columnTexts(table), (QStringList{"600000", "600001"}));
+        view->hide();
+        writePool(pool, {"600002", "600001", "600000"});
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QApplication::processEvents();
+        QCOMPARE(columnTexts(table), (QStringList{"600002", "600001", "600000"}));
+    }
+
     void ctrlPressActivatesThenAsksForAReplay()
     {
         setStocks({{"600000", QStringLiteral("浦发银行")}});
@@ -490,6 +545,42 @@ private slots:
         QCOMPARE(prompts.calls().first().title, QStringLiteral("添加股票"));
         QCOMPARE(prompts.calls().first().text, QStringLiteral("股票代码："));
         QCOMPARE(readRaw(pool), QByteArray("1600000\r\n0000001\r\n"));
+    }
+
+    // 新增股票's code box runs an event loop: a pop-up switched to another
+    // pool meanwhile adds to neither.
+    void rowMenuAddAfterAPoolSwitch_data()
+    {
+        QTest::addColumn<bool>("switched");
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("same pool: added") << false << QByteArray("1600000\r\n0000001\r\n");
+        QTest::newRow("switched meanwhile: nothing added") << true << QByteArray("1600000\n");
+    }
+    void rowMenuAddAfterAPoolSwitch()
+    {
+        QFETCH(bool, switched);
+        QFETCH(QByteArray, file);
+        writePool(pool, {"600000"});
+        writePool("qrfav_长线", {"600001"});
+        auto popup = shownPopup();
+        QVERIFY(popup);
+        const auto previous = ChartMenus::setMenuRunner([&](QMenu *menu, const QPoint &) -> QAction * {
+            for (QAction *a : menu->actions())
+                if (a->text() == QStringLiteral("新增股票"))
+                    return a;
+            return nullptr;
+        });
+        SteppingTextPrompts prompts;
+        if (switched)
+            prompts.meanwhile = [&] { popup->setPool(QStringLiteral("qrfav_长线"), QStringLiteral("长线")); };
+        prompts.queueText(QStringLiteral("000001"));
+        QWidget *vp = popup->table()->viewport();
+        const QPoint at = rowCentre(popup->table(), 0);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
+        QApplication::sendEvent(vp, &event);
+        ChartMenus::setMenuRunner(previous);
+        QCOMPARE(readRaw(pool), file);
+        QCOMPARE(loadPoolFile(QStringLiteral("qrfav_长线"), 0), QStringList{"600001"});
     }
 
     void dropsOfAStock_data()
