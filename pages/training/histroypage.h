@@ -409,12 +409,14 @@ private:
     friend class TacticSearchTest;
     void searchTactics(const QString &keyword, const QString &code, const QString &name);
     void searchFromReplayBox();
-    QVector<TacticRecord> findTacticRecords(const QString &keyword, const QString &code, const QString &name) const;
+    // *error: why the search could not be read (empty when it was).
+    QVector<TacticRecord> findTacticRecords(const QString &keyword, const QString &code, const QString &name,
+                                            QString *error = nullptr) const;
     void showTacticResults(const QString &keyword);
     void showTacticPlaceholder(const QString &text);
     void relayoutTacticResults();
     void onReplayItemPressed(QListWidgetItem *item);
-    void openTacticResult(const TacticRecord &record);
+    void openTacticResult(TacticRecord record);
     void showTacticCaseOnCharts(const TacticRecord &record);
     void connectTacticSearch();
     void queryLimitupsByFeature();
@@ -518,6 +520,7 @@ private:
     QString pendingHeaderCode;
     bool dragReferenceLine = false;
     bool limitupTableLoading = false;
+    bool limitupReadWarningPending = false; // a failed limit-up day read still to be told
 
     // Limit-up and energy panels: the energy rows by year, the year shown
     // and the year the year buttons move to (a year without rows is warned
@@ -568,7 +571,7 @@ private:
     void connectNotesEditor();
     // False when a note shown while the old one was being kept (its
     // message box runs the event loop) took its place.
-    bool loadNote(const QString &note, NoteSource source);
+    bool loadNote(QString note, NoteSource source);
     // Leaving the editor: false when a changed local note was not stored.
     bool saveShownNote();
     // Before another note replaces the shown one.

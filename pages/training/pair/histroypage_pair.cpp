@@ -526,8 +526,10 @@ void HistroyPage::onMainLatestDailyChanged(const QString &viewId, const QString 
     if (realtimeMode) {
         const PairView *main = mainView();
         double previousClose = 0;
+        // Only a previous close of a cent or more is a price to reckon from;
+        // anything else keeps the view's own figures.
         if (lookupQuoteBase(symbol, main && main->isIndexView(), &shownName, &previousClose)
-            && std::abs(previousClose) > 0.000001) {
+            && previousClose >= 0.005) {
             chg = close - previousClose;
             pct = chg / previousClose * 100;
         }

@@ -4,6 +4,8 @@
 
 #include "histroypage.h"
 
+#include <QTimer>
+
 #include "clock.h"
 #include "tablesort.h"
 #include <QHeaderView>
@@ -145,7 +147,17 @@ void HistroyPage::showlimitup(const QString &date)
 
 void HistroyPage::loadLimitupDay(const QString &date)
 {
-    limitupStore->loadLimitupGroups(date, hisLimitupRows);
+    if (!limitupStore->loadLimitupGroups(date, hisLimitupRows) && !limitupReadWarningPending) {
+        // An empty table would read as a day without limit-ups. Told once
+        // back in the event loop: the callers go on with the day meanwhile.
+        limitupReadWarningPending = true;
+        QTimer::singleShot(0, this, [this, date] {
+            limitupReadWarningPending = false;
+            Prompts::instance().warning(this, QStringLiteral("提示"),
+                                        QStringLiteral("%1的涨停数据未能读出（数据库被占用或无法读取），请稍后重试。")
+                                            .arg(date));
+        });
+    }
     hisLimitupModel->setRows(hisLimitupRows);
     hisLimitupTable->viewport()->update();
     const QString code = tacticCode.trimmed();

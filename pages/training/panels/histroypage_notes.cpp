@@ -131,8 +131,10 @@ void HistroyPage::showcontent(const QString &note)
         loadNote(note, tacticPoolItem ? NoteSource::LocalPool : NoteSource::None);
 }
 
-bool HistroyPage::loadNote(const QString &note, NoteSource source)
+bool HistroyPage::loadNote(QString note, NoteSource source)
 {
+    // The note is a copy: a tree's signal hands its node's own text, and
+    // the node may go in the box below.
     if (!tacticsEditor)
         return false;
     // The pick as it is with this note: a message box of the shown note's

@@ -76,7 +76,12 @@ void HistroyPage::searchTactics(const QString &keyword, const QString &code, con
         showTacticPlaceholder(QStringLiteral("请输入股票名称或代码"));
         return;
     }
-    tacticResults = findTacticRecords(lastTacticSearch, code.trimmed(), name.trimmed());
+    QString error;
+    tacticResults = findTacticRecords(lastTacticSearch, code.trimmed(), name.trimmed(), &error);
+    if (!error.isEmpty()) {
+        showTacticPlaceholder(QStringLiteral("战法读取失败：%1").arg(error));
+        return;
+    }
     showTacticResults(lastTacticSearch);
 }
 
@@ -98,16 +103,28 @@ void HistroyPage::showReplaySearchFromExternal(const QString &code, const QStrin
 }
 
 QVector<TacticRecord> HistroyPage::findTacticRecords(const QString &keyword, const QString &code,
-                                                     const QString &name) const
+                                                     const QString &name, QString *error) const
 {
+    if (error)
+        error->clear();
     if (!favorites)
         return {};
     // Asking SQLite about a missing file would leave an empty one behind.
     if (!favDb.isOpen() || !QFileInfo::exists(favDb.databaseName())) {
         qWarning() << "tactic store missing, nothing searched:" << favDb.databaseName();
+        if (error)
+            *error = QStringLiteral("战法库不存在或未能打开");
         return {};
     }
-    return searchTacticPools(favDb, collectTacticPools(favorites), TacticSearchTerms::from(keyword, code, name));
+    QString failure;
+    const QVector<TacticRecord> found = searchTacticPools(favDb, collectTacticPools(favorites),
+                                                          TacticSearchTerms::from(keyword, code, name), &failure);
+    if (!failure.isEmpty()) {
+        qWarning().noquote() << "tactic search failed:" << failure;
+        if (error)
+            *error = failure;
+    }
+    return found;
 }
 
 // --- Result list ------------------------------------------------------------------------
@@ -180,8 +197,10 @@ void HistroyPage::onReplayItemPressed(QListWidgetItem *item)
         openTacticResult(tacticResults.at(row));
 }
 
-void HistroyPage::openTacticResult(const TacticRecord &record)
+void HistroyPage::openTacticResult(TacticRecord record)
 {
+    // Taken by value: the shown note's save may show a box, and a search
+    // answered inside it refills the list the record came from.
     if (record.code.isEmpty() || record.date.isEmpty())
         return;
     tacticPoolTable = record.table;
@@ -217,7 +236,9 @@ void HistroyPage::openTacticResult(const TacticRecord &record)
         favorites->setCurrentItem(current);
     }
 
-    showcontent(record.plan);
+    // A case picked while the old note's box was open stands.
+    if (!loadNote(record.plan, NoteSource::LocalStock))
+        return;
     showenergy(record.date);
     showTacticCaseOnCharts(record);
     emit telltdx(record.code);

@@ -7,6 +7,7 @@
 
 #include <QFontMetrics>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTreeWidget>
 #include <QVariant>
@@ -31,12 +32,21 @@ void walkPools(QTreeWidgetItem *item, QStringList path, QVector<TacticPoolRef> &
         walkPools(item->child(i), path, out);
 }
 
-bool tableExists(QSqlDatabase db, const QString &table)
+// Whether the table exists; false with *error set when that cannot be read.
+bool tableExists(QSqlDatabase db, const QString &table, QString *error)
 {
     QSqlQuery query(db);
     query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=?"));
     query.addBindValue(table);
-    return query.exec() && query.next();
+    if (!query.exec()) {
+        *error = query.lastError().text();
+        return false;
+    }
+    if (query.next())
+        return true;
+    if (query.lastError().isValid())
+        *error = query.lastError().text();
+    return false;
 }
 
 } // namespace
@@ -98,17 +108,32 @@ void rankTacticHits(QVector<TacticSearchHit> &hits)
 }
 
 QVector<TacticRecord> searchTacticPools(QSqlDatabase db, const QVector<TacticPoolRef> &pools,
-                                        const TacticSearchTerms &terms)
+                                        const TacticSearchTerms &terms, QString *error)
 {
+    QString failure;
+    // A pool that could not be read is no pool without the case: the
+    // search says it failed instead of showing what the others had.
+    const auto failed = [&](const QString &why) {
+        if (error)
+            *error = why.trimmed().isEmpty() ? QStringLiteral("unknown error") : why.trimmed();
+        return QVector<TacticRecord>();
+    };
+    if (error)
+        error->clear();
     QVector<TacticSearchHit> hits;
     for (const TacticPoolRef &pool : pools) {
-        if (!isPoolTableName(pool.table) || !tableExists(db, pool.table))
+        if (!isPoolTableName(pool.table))
             continue;
+        if (!tableExists(db, pool.table, &failure)) {
+            if (!failure.isEmpty())
+                return failed(failure);
+            continue;
+        }
         QSqlQuery query(db);
         query.setForwardOnly(true);
         if (!query.exec(QStringLiteral("SELECT id, code, name, startday, endday, trades, plan FROM ") + pool.table
                         + QStringLiteral(" ORDER BY endday DESC, id DESC")))
-            continue;
+            return failed(query.lastError().text());
         while (query.next()) {
             const QString code = query.value(1).toString().trimmed();
             const QString name = query.value(2).toString().trimmed();
@@ -137,6 +162,9 @@ QVector<TacticRecord> searchTacticPools(QSqlDatabase db, const QVector<TacticPoo
             r.isChiNextBoard = code.startsWith(QLatin1String("300"));
             hits.append(hit);
         }
+        // Rows stop coming on an error as they do at the end.
+        if (query.lastError().isValid())
+            return failed(query.lastError().text());
     }
     rankTacticHits(hits);
     QVector<TacticRecord> records;

@@ -83,10 +83,11 @@ int tacticMatchKind(const TacticSearchTerms &terms, const QString &rowCode, cons
 // Sorts by kind, then date descending, code ascending, row id descending.
 void rankTacticHits(QVector<TacticSearchHit> &hits);
 
-// The search over the pools' tables on db. A pool whose table is missing,
-// whose name is refused or whose query fails gives nothing.
+// The search over the pools' tables on db. A pool whose table is missing or
+// whose name is refused gives nothing; a read that fails ends the search
+// with nothing and its error in *error (left empty otherwise).
 QVector<TacticRecord> searchTacticPools(QSqlDatabase db, const QVector<TacticPoolRef> &pools,
-                                        const TacticSearchTerms &terms);
+                                        const TacticSearchTerms &terms, QString *error = nullptr);
 
 // At most maxLines lines of text, wrapped by character to width pixels, the
 // last one elided at the right; lines joined by "\n".

@@ -274,6 +274,37 @@ private slots:
         QCOMPARE(page->hisLimitupModel->rowCount(), 2);
     }
 
+    // A day whose limit-ups cannot be read is told, not shown as a day
+    // without any.
+    void aLimitupDayThatCannotBeReadIsTold_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("store free: the rows, no message") << false;
+        QTest::newRow("store locked: told") << true;
+    }
+    void aLimitupDayThatCannotBeReadIsTold()
+    {
+        QFETCH(bool, locked);
+        RoomFixture room;
+        QVERIFY(room.build());
+        ScriptedPrompts prompts;
+        HistroyPage *page = room.page;
+        std::unique_ptr<DatabaseLock> lock;
+        if (locked) {
+            lock = std::make_unique<DatabaseLock>(StockSqlMng::database().databaseName(), StockSqlMng::database());
+            QVERIFY(lock->locked);
+        }
+        page->showlimitup(day(4));
+        lock.reset();
+        QTest::qWait(20);
+        QCOMPARE(page->hisLimitupModel->rowCount(), locked ? 0 : 2);
+        const QList<ScriptedPrompts::Call> told = prompts.calls(ScriptedPrompts::MessageCall);
+        QCOMPARE(told.size(), locked ? 1 : 0);
+        if (locked)
+            QVERIFY2(told.first().text.contains(day(4)) && told.first().text.contains(QStringLiteral("未能读出")),
+                     qPrintable(told.first().text));
+    }
+
     // Header clicks share one direction with every other sorting table: the
     // first click anywhere sorts ascending, each further click reverses.
     void headerSortSharesTheDirection()

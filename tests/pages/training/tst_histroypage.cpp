@@ -514,6 +514,40 @@ private slots:
         replaceStockTable({}, 0);
     }
 
+    // In realtime mode the header's change and percentage come from the
+    // quote base's previous close; one that cannot be a price leaves the
+    // view's own figures.
+    void realtimeHeaderTakesOnlyAPricedPreviousClose_data()
+    {
+        QTest::addColumn<double>("previousClose");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("percent");
+        QTest::newRow("a previous close: from it") << 10.0 << "+0.50" << "(+5.00%)";
+        QTest::newRow("none stored: the view's") << 0.0 << "+0.10" << "(+0.96%)";
+        QTest::newRow("negative: the view's") << -10.0 << "+0.10" << "(+0.96%)";
+        QTest::newRow("under a cent: the view's") << 0.001 << "+0.10" << "(+0.96%)";
+    }
+    void realtimeHeaderTakesOnlyAPricedPreviousClose()
+    {
+        QFETCH(double, previousClose);
+        QFETCH(QString, change);
+        QFETCH(QString, percent);
+        Stock pufa;
+        pufa.code = QStringLiteral("600000");
+        pufa.name = QStringLiteral("浦发银行");
+        pufa.preclose = float(previousClose);
+        replaceStockTable({pufa}, 1);
+        RoomFixture room;
+        QVERIFY(room.build());
+        room.page->realtimeMode = true;
+        room.page->onMainLatestDailyChanged(QStringLiteral("history_main"), QStringLiteral("600000"),
+                                            QStringLiteral("浦发银行"), 10.5, 0.1, 0.96);
+        replaceStockTable({}, 0);
+        QCOMPARE(room.page->headerLabels[2]->text(), QStringLiteral("10.50"));
+        QCOMPARE(room.page->headerLabels[3]->text(), change);
+        QCOMPARE(room.page->headerLabels[4]->text(), percent);
+    }
+
     void sentimentPage()
     {
         ScriptedPrompts prompts;

@@ -10,6 +10,7 @@
 #include "histroypage.h"
 #include "inerttextdocument.h"
 #include "outsidehtml.h"
+#include "promptswithinterlude.h"
 #include "replayresultitemwidget.h"
 #include "roomfixture.h"
 #include "scriptedprompts.h"
@@ -573,6 +574,50 @@ private slots:
         setPlan(rowId, QStringLiteral("外面改的"));
         leaveEditor(editor);
         QCOMPARE(planOf(table, rowId), QStringLiteral("外面改的"));
+    }
+
+    // A pool picked in the tree hands its own description; the shown
+    // note's box runs the event loop, where the pool may go.
+    void aPoolPickedWhileTheOldNoteCannotBeStoredShowsItsDescription_data()
+    {
+        QTest::addColumn<bool>("poolGoes");
+        QTest::newRow("the pool stays") << false;
+        QTest::newRow("the pool is deleted in the box") << true;
+    }
+    void aPoolPickedWhileTheOldNoteCannotBeStoredShowsItsDescription()
+    {
+        QFETCH(bool, poolGoes);
+        PromptsWithInterlude prompts;
+        setPlan(rowId, QStringLiteral("旧"));
+        clickStock(rowId);
+        type(QStringLiteral("新"));
+        auto *other = new CustomTreeWidgetItem;
+        other->kind = QStringLiteral("Folder");
+        other->name = QStringLiteral("临时池");
+        other->id = 8;
+        // Its own text, as read from the tree's file: gone with the node.
+        other->desc = QString::fromUtf8("临时池的说明文字");
+        room.page->favorites->addTopLevelItem(other);
+        auto lock = lockStore();
+        QVERIFY(lock->locked);
+        prompts.interlude = [&] {
+            lock.reset();
+            if (poolGoes)
+                delete other;
+        };
+        // As the tree's pick of a pool does.
+        tacticIsStock = false;
+        tacticPoolItem = other;
+        tacticPoolTable = QStringLiteral("Folder8");
+        emit room.page->favorites->showcontent(other->desc);
+        tacticPoolItem = nullptr;
+        QCOMPARE(warnings(prompts).size(), 1);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("临时池的说明文字"));
+        QVERIFY(!editor->document()->isModified());
+        if (!poolGoes)
+            delete other;
+        leaveEditor(editor);
+        QCOMPARE(wordsOf(planOf(table, rowId)), QStringLiteral("旧新"));
     }
 
     // The pick moves on while the note cannot be stored: the note is kept,

@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -121,6 +122,46 @@ private slots:
         // An empty reply ends the wait and drops the state.
         room.page->onWjfChartHistory(QStringLiteral("SH600000"), QStringLiteral("5m"), false, KLineList());
         QVERIFY(room.page->chartStates.isEmpty());
+    }
+
+    // The room made visible again (re-shown, or moved into a window of its
+    // own and back) asks its live feed again.
+    void aRoomShownAgainAsksItsFeedAgain_data()
+    {
+        QTest::addColumn<bool>("detach");
+        QTest::newRow("hidden and shown again") << false;
+        QTest::newRow("detached and re-attached") << true;
+    }
+    void aRoomShownAgainAsksItsFeedAgain()
+    {
+        QFETCH(bool, detach);
+        RoomFixture room;
+        QVERIFY(buildLive(room, PeriodDay, PeriodM5));
+        HistroyPage *page = room.page;
+        wjfRealtimeEnabled = true;
+        page->requestChartReload(false);
+        room.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(room.window.get()));
+        QTRY_VERIFY(!room.wjfRequests.isEmpty());
+        const QStringList first = room.wjfRequests;
+        room.wjfRequests.clear();
+        if (!detach) {
+            room.window->hide();
+            room.window->show();
+            QTRY_COMPARE(room.wjfRequests, first);
+            return;
+        }
+        QWidget own;
+        auto *layout = new QVBoxLayout(&own);
+        layout->addWidget(page);
+        own.resize(1400, 800);
+        own.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&own));
+        QTRY_COMPARE(room.wjfRequests, first);
+        room.wjfRequests.clear();
+        room.window->layout()->addWidget(page);
+        page->show();
+        QTRY_COMPARE(room.wjfRequests, first);
     }
 
     void quotesFoldIntoTheBarOfTheirTime_data()

@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "customtreewidgetitem.h"
+#include "databaselock.h"
 #include "embeddedfonts.h"
 #include "favorites.h"
 #include "favstore.h"
@@ -8,12 +9,14 @@
 #include "globals.h"
 #include "histroypage.h"
 #include "limituprow.h"
+#include "promptswithinterlude.h"
 #include "replayresultitemwidget.h"
 #include "roomfixture.h"
 #include "scriptedprompts.h"
 #include "stockdbfixture.h"
 #include "stocksqlmng.h"
 #include "tacticsearch.h"
+#include "texteditwithim.h"
 #include "trademarks.h"
 
 #include <QAbstractButton>
@@ -34,6 +37,9 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -462,6 +468,47 @@ private slots:
         QVERIFY(!QFileInfo::exists(path));
     }
 
+    // A search whose pool cannot be read says so; only a pool without a
+    // table is nothing found.
+    void aFailedSearchIsToldNotNothingFound_data()
+    {
+        QTest::addColumn<QString>("store"); // "free", "locked", "no table"
+        QTest::addColumn<QString>("shown"); // the first row's text, or "results"
+        QTest::newRow("store free") << "free" << "results";
+        QTest::newRow("pool without a table") << "no table" << "找不到该股票的相关战法：浦发";
+        QTest::newRow("store locked") << "locked" << "战法读取失败：";
+    }
+    void aFailedSearchIsToldNotNothingFound()
+    {
+        QFETCH(QString, store);
+        QFETCH(QString, shown);
+        RoomFixture room;
+        QVERIFY(buildRoom(room));
+        HistroyPage *page = room.page;
+        page->favorites->addTopLevelItem(pool(QStringLiteral("根"), 1));
+        if (store != QLatin1String("no table"))
+            QVERIFY(addRow("Folder1", {"600000", "浦发银行", "", "2024-03-01", "", ""}) > 0);
+        // What an earlier search found is not left to be opened.
+        page->searchTactics(QStringLiteral("600000"), QString(), QString());
+        std::unique_ptr<DatabaseLock> lock;
+        if (store == QLatin1String("locked")) {
+            lock = std::make_unique<DatabaseLock>(favDb.databaseName(), favDb);
+            QVERIFY(lock->locked);
+        }
+        page->searchTactics(QStringLiteral("浦发"), QString(), QString());
+        lock.reset();
+        QListWidget *list = page->replayList;
+        QCOMPARE(list->count(), 1);
+        if (shown == QLatin1String("results")) {
+            QCOMPARE(page->tacticResults.size(), 1);
+            QVERIFY(list->itemWidget(list->item(0)));
+            return;
+        }
+        QVERIFY(page->tacticResults.isEmpty());
+        QVERIFY2(list->item(0)->text().startsWith(shown), qPrintable(list->item(0)->text()));
+        QCOMPARE(list->item(0)->flags(), Qt::NoItemFlags);
+    }
+
     void resultRowsShowTheCase()
     {
         RoomFixture room;
@@ -567,6 +614,67 @@ private slots:
         undated.code = QStringLiteral("000001");
         page->openTacticResult(undated);
         QCOMPARE(tacticCode, QStringLiteral("600000"));
+    }
+
+    // The shown note cannot be stored when a result is pressed: its box
+    // runs the event loop, where a search answer may refill the results.
+    // The case pressed is still the one opened.
+    void aResultPressedOpensItsCaseWhateverRefillsDuringTheBox_data()
+    {
+        QTest::addColumn<bool>("refill");
+        QTest::newRow("nothing arrives in the box") << false;
+        QTest::newRow("the results are refilled in the box") << true;
+    }
+    void aResultPressedOpensItsCaseWhateverRefillsDuringTheBox()
+    {
+        QFETCH(bool, refill);
+        PromptsWithInterlude prompts;
+        RoomFixture room;
+        QVERIFY(buildRoom(room));
+        HistroyPage *page = room.page;
+        CustomTreeWidgetItem *root = pool(QStringLiteral("根"), 1);
+        pool(QStringLiteral("短线"), 2, root);
+        page->favorites->addTopLevelItem(root);
+        QVERIFY(addRow("Folder2", {"600000", "浦发银行", "", "2024-03-01", "", "<p>甲计划</p>"}) > 0);
+        QVERIFY(addRow("Folder2", {"000001", "平安银行", "", "2024-05-06", "", "<p>乙计划</p>"}) > 0);
+        QVERIFY(addRow("Folder2", {"600036", "招商银行", "", "2024-06-07", "", "<p>丙计划</p>"}) > 0);
+        QVERIFY(addRow("Folder2", {"601398", "工商银行", "", "2024-07-08", "", "<p>丁计划</p>"}) > 0);
+
+        page->searchTactics(QStringLiteral("浦发"), QString(), QString());
+        emit page->replayList->itemPressed(page->replayList->item(0));
+        QCOMPARE(tacticCode, QStringLiteral("600000"));
+        page->tacticsEditor->moveCursor(QTextCursor::End);
+        page->tacticsEditor->insertPlainText(QStringLiteral("改"));
+        QVERIFY(page->tacticsEditor->document()->isModified());
+
+        page->searchTactics(QStringLiteral("平安"), QString(), QString());
+        QCOMPARE(page->replayList->count(), 1);
+        QSignalSpy tdx(page, &HistroyPage::telltdx);
+        QSignalSpy feature(page, &HistroyPage::showhistryfeature);
+        room.main()->calls.clear();
+        auto lock = std::make_unique<DatabaseLock>(favDb.databaseName(), favDb);
+        QVERIFY(lock->locked);
+        prompts.interlude = [&] {
+            lock.reset();
+            if (!refill)
+                return;
+            page->searchTactics(QStringLiteral("招商"), QString(), QString());
+            page->searchTactics(QStringLiteral("工商"), QString(), QString());
+        };
+        emit page->replayList->itemPressed(page->replayList->item(0));
+        QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
+        QVERIFY(!prompts.interlude);
+
+        QCOMPARE(tacticCode, QStringLiteral("000001"));
+        QCOMPARE(tacticName, QStringLiteral("平安银行"));
+        QCOMPARE(page->noteRowId, 2);
+        QCOMPARE(page->tacticsEditor->toPlainText(), QStringLiteral("乙计划"));
+        QCOMPARE(room.main()->callsOf(QStringLiteral("setSymbol")), QStringList{"setSymbol 000001 平安银行"});
+        QCOMPARE(page->anchorDates.value(QStringLiteral("history_main")), QStringLiteral("2024-05-06"));
+        QCOMPARE(tdx.size(), 1);
+        QCOMPARE(tdx[0][0].toString(), QStringLiteral("000001"));
+        QCOMPARE(feature.size(), 1);
+        QCOMPARE(feature[0][0].toString(), QStringLiteral("2024-05-06"));
     }
 
     void wrapsToLines_data()

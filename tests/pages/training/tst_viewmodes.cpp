@@ -461,6 +461,48 @@ private slots:
         QVERIFY(chartSettings->contains(common));
     }
 
+    // A room closed and built again (the program restarted) comes back in
+    // the mode, focus, stocks and periods it was left in, an index as an
+    // index.
+    void restartBringsTheRoomBackAsLeft_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("single") << 0;
+        QTest::newRow("multi-period") << 1;
+        QTest::newRow("compare") << 2;
+    }
+    void restartBringsTheRoomBackAsLeft()
+    {
+        QFETCH(int, mode);
+        RoomFixture first;
+        QVERIFY(first.buildWithDays(5));
+        first.page->setViewMode(mode, true);
+        first.main()->setSymbol(QStringLiteral("000001"), QStringLiteral("上证指数"));
+        first.main()->setPeriod(PeriodWeek);
+        // Compare mode keeps a stock of its own below: the same digits.
+        first.sub()->setSymbol(QStringLiteral("000001"),
+                               mode == 2 ? QStringLiteral("平安银行") : QStringLiteral("上证指数"));
+        first.sub()->setPeriod(mode == 1 ? int(PeriodM30) : int(PeriodWeek));
+        if (mode != 0)
+            first.page->onFocusedChartChanged(QStringLiteral("history_sub"));
+        first.window.reset(); // the room goes with the program
+
+        RoomFixture second;
+        QVERIFY(second.build());
+        HistroyPage *page = second.page;
+        QCOMPARE(page->viewMode, mode);
+        QCOMPARE(page->viewModeGroup->checkedAction(), page->viewModeGroup->actions().at(mode));
+        QCOMPARE(chartCmdWindowId, mode == 0 ? QStringLiteral("history_main") : QStringLiteral("history_sub"));
+        QCOMPARE(second.main()->code(), QStringLiteral("000001"));
+        QVERIFY(second.main()->isIndexView());
+        QCOMPARE(second.main()->periodId(), int(PeriodWeek));
+        if (mode == 0)
+            return;
+        QCOMPARE(second.sub()->code(), QStringLiteral("000001"));
+        QCOMPARE(second.sub()->isIndexView(), mode == 1);
+        QCOMPARE(second.sub()->periodId(), mode == 1 ? int(PeriodM30) : int(PeriodWeek));
+    }
+
     // Quitting writes the mode, the focus and both views even when nothing
     // changed, once.
     void quitWritesTheState()
