@@ -92,9 +92,16 @@ QVector<double> emaSeries(const QVector<double> &x, int n)
     if (n < 2 || x.isEmpty())
         return x;
     const double alpha = 2.0 / (n + 1);
-    QVector<double> y(x.size());
-    y[0] = x[0];
-    for (int i = 1; i < x.size(); ++i) {
+    QVector<double> y(x.size(), kNaN);
+    // Bars before the first price have no average; seeding with one of them
+    // would blank the whole line.
+    int first = 0;
+    while (first < x.size() && !std::isfinite(x[first]))
+        ++first;
+    if (first == x.size())
+        return y;
+    y[first] = x[first];
+    for (int i = first + 1; i < x.size(); ++i) {
         const double v = std::isfinite(x[i]) ? x[i] : y[i - 1];
         y[i] = (1 - alpha) * y[i - 1] + alpha * v;
     }

@@ -21,8 +21,9 @@ QVector<double> smaOfCloses(const KLineList &bars, int n);
 // Mean of the N values j-N+1..j when all N are finite; NaN otherwise.
 QVector<double> smaOfFinite(const QVector<double> &x, int n);
 
-// Exponential average with alpha 2/(N+1), seeded with x[0]; a non-finite input
-// repeats the previous value. N below 2 returns x unchanged.
+// Exponential average with alpha 2/(N+1), seeded with the first finite value
+// (NaN before it); a later non-finite input repeats the previous value. N
+// below 2 returns x unchanged.
 QVector<double> emaSeries(const QVector<double> &x, int n);
 
 // The 通达信 SMA: y = (M*x + (N-M)*y') / N, seeded with x[0]. A non-finite

@@ -90,10 +90,10 @@ ChanTheoryFlags loadChanTheoryFlags()
     return f;
 }
 
-void saveChanTheoryFlags(const ChanTheoryFlags &f)
+bool saveChanTheoryFlags(const ChanTheoryFlags &f, QString *error)
 {
     if (!chartSettings)
-        return;
+        return true;
     QSettings &s = *chartSettings;
     s.beginGroup(RenderGroup);
     s.setValue(QStringLiteral("enabled"), f.enabled);
@@ -103,7 +103,7 @@ void saveChanTheoryFlags(const ChanTheoryFlags &f)
     s.setValue(QStringLiteral("showBiHubs"), f.showBiHubs);
     s.setValue(QStringLiteral("showSegmentHubs"), f.showSegmentHubs);
     s.endGroup();
-    s.sync();
+    return syncSettings(&s, error);
 }
 
 ChanTheoryStyle loadChanTheoryStyle()
@@ -130,10 +130,10 @@ ChanTheoryStyle loadChanTheoryStyle()
     return st;
 }
 
-void saveChanTheoryStyle(const ChanTheoryStyle &st)
+bool saveChanTheoryStyle(const ChanTheoryStyle &st, QString *error)
 {
     if (!chartSettings)
-        return;
+        return true;
     QSettings &s = *chartSettings;
     s.beginGroup(StyleGroup);
     s.setValue(QStringLiteral("fractalTopTextColor"), colorText(st.fractalTopTextColor));
@@ -148,7 +148,7 @@ void saveChanTheoryStyle(const ChanTheoryStyle &st)
     s.setValue(QStringLiteral("biHubColor"), colorText(st.biHubColor));
     s.setValue(QStringLiteral("segmentHubColor"), colorText(st.segmentHubColor));
     s.endGroup();
-    s.sync();
+    return syncSettings(&s, error);
 }
 
 bool isChanGlobalEnabled()

@@ -38,11 +38,12 @@ struct ChanTheoryStyle
 // "ChanApi/RenderStyle"). Without chartSettings the loads give the defaults
 // and the saves do nothing. Loading repairs what it reads: widths to 1..10,
 // unknown pen-style names to solid, invalid colours to the default; colours
-// are kept opaque ("#rrggbb"). Saves sync the file.
+// are kept opaque ("#rrggbb"). Saves sync the file and answer whether it
+// took the values; when not, *error (if given) says why.
 ChanTheoryFlags loadChanTheoryFlags();
-void saveChanTheoryFlags(const ChanTheoryFlags &flags);
+bool saveChanTheoryFlags(const ChanTheoryFlags &flags, QString *error = nullptr);
 ChanTheoryStyle loadChanTheoryStyle();
-void saveChanTheoryStyle(const ChanTheoryStyle &style);
+bool saveChanTheoryStyle(const ChanTheoryStyle &style, QString *error = nullptr);
 
 // The stored master switch, read at every call; the pages enable their Chan
 // tool by it.

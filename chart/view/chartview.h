@@ -220,13 +220,16 @@ public:
     static int periodSeconds(int periodId);
 
     // --- Chan switches, style and analysis (chartview_chan.cpp) --------------------
-    // Keeps the six switches (saved too when save), then applyChanFlags.
+    // Keeps the six switches (saved too when save), then applyChanFlags. A
+    // save the settings file refuses is said in a warning over this view.
     void setChanTheoryFlags(const ChanTheoryFlags &flags, bool save);
-    // Keeps the style (saved too when save) and redraws with it.
+    // Keeps the style (saved too when save) and redraws with it; a refused
+    // save is said as for the switches.
     void setChanTheoryStyle(const ChanTheoryStyle &style, bool save);
     // The master switch. With broadcast (Tab) the stored switches change in
     // `enabled` only and every other live view follows; each view whose
-    // switch changed emits chanGlobalEnabledChanged once.
+    // switch changed emits chanGlobalEnabledChanged once. A refused save is
+    // said once, after every view has followed.
     void setChanGlobalEnabled(bool enabled, bool broadcast);
     // Hands the controller the five show switches, each and-ed with the
     // master switch, and redraws.

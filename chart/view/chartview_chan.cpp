@@ -23,6 +23,13 @@ namespace {
 const char *const TimedOutProperty = "chanTimedOut";
 const char *const TooLargeProperty = "chanTooLarge";
 
+// Said last by each caller: the box runs a nested loop, so the views are
+// already in the state the user chose when it opens.
+void warnUnsaved(QWidget *parent, const QString &what, const QString &error)
+{
+    Prompts::instance().warning(parent, QStringLiteral("提示"), what + QStringLiteral("未能保存：") + error);
+}
+
 } // namespace
 
 // --- Switches and style ----------------------------------------------------------
@@ -41,35 +48,41 @@ void ChartView::applyChanFlags()
 void ChartView::setChanTheoryFlags(const ChanTheoryFlags &flags, bool save)
 {
     chanFlags = flags;
-    if (save)
-        saveChanTheoryFlags(flags);
+    QString error;
+    const bool saved = !save || saveChanTheoryFlags(flags, &error);
     applyChanFlags();
+    if (!saved)
+        warnUnsaved(this, QStringLiteral("缠论开关"), error);
 }
 
 void ChartView::setChanTheoryStyle(const ChanTheoryStyle &style, bool save)
 {
     chanStyle = style;
-    if (save)
-        saveChanTheoryStyle(style);
-    if (!indicatorController)
-        return;
-    indicatorController->setChanTheoryStyle(style.fractalTopTextColor, style.fractalBottomTextColor, style.biColor,
-                                            style.biWidth, style.biPenStyle, style.segmentUpColor,
-                                            style.segmentDownColor, style.segmentWidth, style.segmentPenStyle,
-                                            style.biHubColor, style.segmentHubColor);
-    indicatorController->rebuildMainIndicators();
+    QString error;
+    const bool saved = !save || saveChanTheoryStyle(style, &error);
+    if (indicatorController) {
+        indicatorController->setChanTheoryStyle(style.fractalTopTextColor, style.fractalBottomTextColor,
+                                                style.biColor, style.biWidth, style.biPenStyle, style.segmentUpColor,
+                                                style.segmentDownColor, style.segmentWidth, style.segmentPenStyle,
+                                                style.biHubColor, style.segmentHubColor);
+        indicatorController->rebuildMainIndicators();
+    }
+    if (!saved)
+        warnUnsaved(this, QStringLiteral("缠论样式"), error);
 }
 
 void ChartView::setChanGlobalEnabled(bool enabled, bool broadcast)
 {
     const bool was = chanFlags.enabled;
     chanFlags.enabled = enabled;
+    QString error;
+    bool saved = true;
     if (broadcast) {
         // The stored show switches are the user's latest choice; this view's
         // copy may be older. Only the master switch changes there.
         ChanTheoryFlags stored = loadChanTheoryFlags();
         stored.enabled = enabled;
-        saveChanTheoryFlags(stored);
+        saved = saveChanTheoryFlags(stored, &error);
         const QVector<QPointer<ChartView>> views = chartViewRegistry;
         for (const QPointer<ChartView> &view : views) {
             if (view && view != this)
@@ -79,6 +92,8 @@ void ChartView::setChanGlobalEnabled(bool enabled, bool broadcast)
     applyChanFlags();
     if (enabled != was)
         emit chanGlobalEnabledChanged(enabled);
+    if (!saved)
+        warnUnsaved(this, QStringLiteral("缠论总开关"), error);
 }
 
 // --- Analysis requests -------------------------------------------------------------

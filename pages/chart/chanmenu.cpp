@@ -1,26 +1,17 @@
 #include "chanmenu.h"
 
 #include "chanapisettingsdialog.h"
-#include "globals.h"
 #include "kchartwidget_menu.h"
 #include "prompts.h"
 
 #include <QAction>
 #include <QMenu>
-#include <QSettings>
 
 namespace {
 
-// The saves below sync the file but do not say whether it took the values.
-bool checkChanSave(QWidget *parent, const QString &what)
+void warnUnsaved(QWidget *parent, const QString &what, const QString &error)
 {
-    if (!chartSettings)
-        return true;
-    QString error;
-    if (syncSettings(chartSettings, &error))
-        return true;
     Prompts::instance().warning(parent, QStringLiteral("提示"), what + QStringLiteral("未能保存：") + error);
-    return false;
 }
 
 } // namespace
@@ -53,8 +44,9 @@ ChanTheoryFlags saveChanFlag(int which, bool on, QWidget *parent)
     if (which < 0 || which >= 5)
         return flags;
     *fields[which] = on;
-    saveChanTheoryFlags(flags);
-    checkChanSave(parent, QStringLiteral("缠论开关"));
+    QString error;
+    if (!saveChanTheoryFlags(flags, &error))
+        warnUnsaved(parent, QStringLiteral("缠论开关"), error);
     return flags;
 }
 
@@ -65,7 +57,8 @@ bool runChanStyleDialog(QWidget *parent, ChanTheoryStyle *style)
     if (ChartMenus::runDialog(&dialog) != QDialog::Accepted)
         return false;
     *style = dialog.style();
-    saveChanTheoryStyle(*style);
-    checkChanSave(parent, QStringLiteral("缠论样式"));
+    QString error;
+    if (!saveChanTheoryStyle(*style, &error))
+        warnUnsaved(parent, QStringLiteral("缠论样式"), error);
     return true;
 }

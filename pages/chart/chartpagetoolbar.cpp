@@ -267,7 +267,7 @@ void ChartPageToolBar::loadCommonDrawTools()
 
 void ChartPageToolBar::saveCommonDrawTools()
 {
-    ::saveCommonDrawTools(chartSettings, commonKey, commonTools);
+    ::saveCommonDrawTools(chartSettings, commonKey, commonTools, page);
 }
 
 void ChartPageToolBar::rebuildCommonToolActions()
@@ -344,7 +344,7 @@ void ChartPageToolBar::onChanFlagToggled(int which, bool checked)
 {
     if (which < 0 || which >= 5)
         return;
-    const ChanTheoryFlags flags = saveChanFlag(which, checked);
+    const ChanTheoryFlags flags = saveChanFlag(which, checked, page);
     for (ChartView *view : viewsOf(settingsViews))
         if (view)
             view->setChanTheoryFlags(flags, false);

@@ -481,7 +481,7 @@ void HistroyPage::loadCommonDrawTools()
 
 void HistroyPage::saveCommonDrawTools()
 {
-    ::saveCommonDrawTools(chartSettings, stoneRoomCommonDrawToolsKey, commonDrawTools);
+    ::saveCommonDrawTools(chartSettings, stoneRoomCommonDrawToolsKey, commonDrawTools, this);
 }
 
 void HistroyPage::rebuildCommonDrawToolActions()
@@ -535,7 +535,7 @@ void HistroyPage::showToolBarContextMenu(QWidget *bar, const QPoint &pos)
 
 void HistroyPage::onChanFlagToggled(int which, bool checked)
 {
-    const ChanTheoryFlags flags = saveChanFlag(which, checked);
+    const ChanTheoryFlags flags = saveChanFlag(which, checked, this);
     for (auto it = periodIndexByView.constBegin(); it != periodIndexByView.constEnd(); ++it) {
         if (ChartView *view = chartViewOf(it.key()))
             view->setChanTheoryFlags(flags, false);

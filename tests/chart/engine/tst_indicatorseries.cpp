@@ -92,8 +92,11 @@ private slots:
         QTest::newRow("emaSeries N 2 has alpha 2/3") << "emaSeries" << Series{3, 6} << 2 << 0 << Series{3, 5};
         QTest::newRow("emaSeries repeats over a gap") << "emaSeries" << Series{3, NaN, 6} << 2 << 0
                                                       << Series{3, 3, 5};
-        QTest::newRow("emaSeries with a NaN seed is NaN throughout")
-            << "emaSeries" << Series{NaN, 1, 2} << 3 << 0 << Series{NaN, NaN, NaN};
+        QTest::newRow("emaSeries seeds at the first finite value")
+            << "emaSeries" << Series{NaN, NaN, 4, 8} << 3 << 0 << Series{NaN, NaN, 4, 6};
+        QTest::newRow("emaSeries with a gap after the seed")
+            << "emaSeries" << Series{NaN, 4, NaN, 8} << 3 << 0 << Series{NaN, 4, 4, 6};
+        QTest::newRow("emaSeries of only NaN") << "emaSeries" << Series{NaN, NaN} << 3 << 0 << Series{NaN, NaN};
         QTest::newRow("highestInWindow skips NaN") << "highest" << Series{3, NaN, 1} << 2 << 0 << Series{3, 3, 1};
         QTest::newRow("highestInWindow of only NaN") << "highest" << Series{NaN, NaN} << 3 << 0
                                                      << Series{NaN, NaN};

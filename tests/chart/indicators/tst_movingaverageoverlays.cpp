@@ -267,7 +267,8 @@ private slots:
     }
 
     // A bar without a price leaves a gap in the turnover-weighted line and
-    // in a smoothed average, not a line that ends there.
+    // in a smoothed or exponential average, not a line that ends there (or,
+    // on the first bar, one that never starts).
     void aBadBarSpoilsOnlyItsOwnValue_data()
     {
         QTest::addColumn<QString>("typeId");
@@ -279,6 +280,9 @@ private slots:
         QTest::newRow("double track, every bar priced (control)") << "double_track_line" << QJsonObject{} << -1;
         QTest::newRow("smma, close of bar 10 NaN") << "ma" << smma << 10;
         QTest::newRow("smma, every bar priced (control)") << "ma" << smma << -1;
+        const QJsonObject ema{{"period", 5}, {"maType", "ema"}};
+        QTest::newRow("ema, first bar NaN") << "ma" << ema << 0;
+        QTest::newRow("ema, every bar priced (control)") << "ma" << ema << -1;
     }
     void aBadBarSpoilsOnlyItsOwnValue()
     {

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "blockedsettings.h"
 #include "storefixtures.h"
 #include "viewfixtures.h"
 
@@ -18,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -67,6 +69,18 @@ QStringList chanIds(const KChartWidget *chart)
     ids = ids.filter(QStringLiteral("chan_api/"));
     return ids;
 }
+
+// Scripted prompts that also keep the window each message was shown over.
+class ParentKeepingPrompts : public ScriptedPrompts
+{
+public:
+    QList<QPointer<QWidget>> parents;
+    void showMessage(QWidget *parent, MessageKind kind, const QString &title, const QString &text) override
+    {
+        parents << parent;
+        ScriptedPrompts::showMessage(parent, kind, title, text);
+    }
+};
 
 QStringList messages(const ScriptedPrompts &prompts)
 {
@@ -667,6 +681,69 @@ private slots:
         // A modified Tab is not the switch.
         QTest::keyClick(v->chartWidget(), Qt::Key_Tab, Qt::ControlModifier);
         QVERIFY(v->chanTheoryFlags().enabled);
+    }
+
+    // A switch or style the settings file does not take is said once, over
+    // the view, after every view has followed; the control writes silently.
+    void refusedSaveIsSaid_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("blocked");
+        QTest::addColumn<QString>("said");
+        for (const bool blocked : {false, true}) {
+            const char *how = blocked ? "refused" : "written";
+            QTest::addRow("Tab %s", how) << "tab" << blocked << "缠论总开关未能保存：";
+            QTest::addRow("switches %s", how) << "switches" << blocked << "缠论开关未能保存：";
+            QTest::addRow("style %s", how) << "style" << blocked << "缠论样式未能保存：";
+        }
+    }
+    void refusedSaveIsSaid()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, blocked);
+        QFETCH(QString, said);
+        TestSupport::BlockedSettings settings;
+        auto second = anotherView(QStringLiteral("chan_second"));
+        ParentKeepingPrompts shown;
+        if (blocked)
+            QVERIFY(settings.block());
+
+        ChanTheoryFlags noBis;
+        noBis.showBis = false;
+        ChanTheoryStyle wide;
+        wide.biWidth = 4;
+        if (change == "tab")
+            QTest::keyClick(v->chartWidget(), Qt::Key_Tab);
+        else if (change == "switches")
+            v->setChanTheoryFlags(noBis, true);
+        else
+            v->setChanTheoryStyle(wide, true);
+
+        // What this run shows.
+        if (change == "tab") {
+            QVERIFY(!v->chanTheoryFlags().enabled);
+            QVERIFY(!second->view->chanTheoryFlags().enabled);
+        } else if (change == "switches") {
+            QVERIFY(!v->chanTheoryFlags().showBis);
+        } else {
+            QCOMPARE(v->chanTheoryStyle().biWidth, 4);
+        }
+        const QStringList texts = messages(shown);
+        if (!blocked) {
+            QVERIFY2(texts.isEmpty(), qPrintable(texts.join('\n')));
+            if (change == "tab")
+                QCOMPARE(settings.storedChart(QStringLiteral("ChanApi/Render/enabled")).toBool(), false);
+            else if (change == "switches")
+                QCOMPARE(settings.storedChart(QStringLiteral("ChanApi/Render/showBis")).toBool(), false);
+            else
+                QCOMPARE(settings.storedChart(QStringLiteral("ChanApi/RenderStyle/biWidth")).toInt(), 4);
+            return;
+        }
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(shown.calls(ScriptedPrompts::MessageCall).first().messageKind, Prompts::Warning);
+        QVERIFY2(texts.first().startsWith(said) && texts.first().contains("config_chart.ini"),
+                 qPrintable(texts.first()));
+        QCOMPARE(shown.parents.first().data(), static_cast<QWidget *>(v));
     }
 
     void aClosedViewIsNeverCalledBack()

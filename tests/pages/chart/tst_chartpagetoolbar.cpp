@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -46,6 +47,18 @@ QStringList actionNames(const QToolBar *bar)
         out << (a->isSeparator() ? QStringLiteral("|") : a->text().isEmpty() ? a->toolTip() : a->text());
     return out;
 }
+
+// Scripted prompts that also keep the window each message was shown over.
+class ParentKeepingPrompts : public ScriptedPrompts
+{
+public:
+    QList<QPointer<QWidget>> parents;
+    void showMessage(QWidget *parent, MessageKind kind, const QString &title, const QString &text) override
+    {
+        parents << parent;
+        ScriptedPrompts::showMessage(parent, kind, title, text);
+    }
+};
 
 const QStringList periodNames{"M1", "M5", "M15", "M30", "M60", "日", "周", "月", "季", "年", "|"};
 
@@ -226,9 +239,9 @@ private slots:
         saveChanTheoryStyle(before);
     }
 
-    // A choice of the menu the settings file does not take is said, and
-    // the page still shows it for this run; the control writes and says
-    // nothing.
+    // A choice of the menu the settings file does not take is said over the
+    // page, and the page still shows it for this run; the control writes and
+    // says nothing.
     void refusedSettingsWriteIsSaid_data()
     {
         QTest::addColumn<QString>("entry");
@@ -249,7 +262,7 @@ private slots:
         TestSupport::BlockedSettings settings;
         saveChanTheoryFlags(ChanTheoryFlags());
         saveChanTheoryStyle(ChanTheoryStyle());
-        ScriptedPrompts prompts;
+        ParentKeepingPrompts prompts;
         Page page;
         QVERIFY(syncSettings(chartSettings));
         ChartMenus::DialogRunner previous = ChartMenus::setDialogRunner([](QDialog *d) {
@@ -300,6 +313,7 @@ private slots:
         QCOMPARE(messages.first().messageKind, Prompts::Warning);
         QVERIFY2(messages.first().text.startsWith(said) && messages.first().text.contains("config_chart.ini"),
                  qPrintable(messages.first().text));
+        QCOMPARE(prompts.parents.first().data(), page.widget.get());
     }
 
     void skinMapping_data()

@@ -1,8 +1,12 @@
 #include "testmain.h"
+#include "blockedsettings.h"
+
+#include "chanapisettingsdialog.h"
 
 #include "chantheorysettings.h"
 #include "chartservice.h"
 #include "chartview.h"
+#include "commondrawtoolconfigdialog.h"
 #include "drawobject.h"
 #include "floatingtoolbar.h"
 #include "globals.h"
@@ -19,7 +23,9 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -47,6 +53,18 @@ QAction *actionByText(const QList<QAction *> &actions, const QString &text)
     }
     return nullptr;
 }
+
+// Scripted prompts that also keep the window each message was shown over.
+class ParentKeepingPrompts : public ScriptedPrompts
+{
+public:
+    QList<QPointer<QWidget>> parents;
+    void showMessage(QWidget *parent, MessageKind kind, const QString &title, const QString &text) override
+    {
+        parents << parent;
+        ScriptedPrompts::showMessage(parent, kind, title, text);
+    }
+};
 
 } // namespace
 
@@ -321,6 +339,58 @@ private slots:
         QCOMPARE(loadChanTheoryFlags().showBis, !bisBefore);
         for (const QString &id : {QStringLiteral("history_main"), QStringLiteral("history_sub")})
             QCOMPARE(page->chartViewOf(id)->chanTheoryFlags().showBis, !bisBefore);
+    }
+
+    // A choice of the bars' menu the settings file refuses is said over the
+    // page, as a box of the room's window.
+    void refusedSaveIsSaidOverThePage_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("Chan switch") << "笔" << "缠论开关未能保存：";
+        QTest::newRow("common tools") << "配置常用绘图工具" << "常用绘图工具未能保存：";
+        QTest::newRow("Chan style") << "设置" << "缠论样式未能保存：";
+    }
+    void refusedSaveIsSaidOverThePage()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, said);
+        TestSupport::BlockedSettings settings;
+        RoomFixture room;
+        QVERIFY(room.build());
+        HistroyPage *page = room.page;
+        ParentKeepingPrompts shown;
+        ChartMenus::setDialogRunner([](QDialog *d) {
+            if (auto *chan = qobject_cast<ChanApiSettingsDialog *>(d)) {
+                ChanTheoryStyle s = chan->style();
+                s.biWidth = 7;
+                chan->setStyle(s);
+                return int(QDialog::Accepted);
+            }
+            if (auto *tools = qobject_cast<CommonDrawToolConfigDialog *>(d)) {
+                tools->addedList()->item(0)->setSelected(true);
+                for (QPushButton *b : tools->findChildren<QPushButton *>())
+                    if (b->text() == QStringLiteral("< 移出"))
+                        b->click();
+                return int(QDialog::Accepted);
+            }
+            return int(QDialog::Rejected);
+        });
+        ChartMenus::setMenuRunner([entry](QMenu *menu, const QPoint &) -> QAction * {
+            QAction *action = actionByText(menu->actions(), entry);
+            if (!action)
+                action = actionByText(actionByText(menu->actions(), QStringLiteral("缠论"))->menu()->actions(), entry);
+            action->trigger();
+            return nullptr;
+        });
+        QVERIFY(settings.block());
+        page->showToolBarContextMenu(page->toolBar, QPoint(5, 5));
+
+        const auto messages = shown.calls(ScriptedPrompts::MessageCall);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().messageKind, Prompts::Warning);
+        QVERIFY2(messages.first().text.startsWith(said), qPrintable(messages.first().text));
+        QCOMPARE(shown.parents.first().data(), static_cast<QWidget *>(page));
     }
 
     // The row in each skin with checked and disabled controls, for a person
