@@ -317,30 +317,44 @@ bool StockSqlMng::loadLimitupGroups(const QString &date, std::vector<LimitupRow>
     return true;
 }
 
-QString StockSqlMng::latestDate(int which)
+QString StockSqlMng::latestDate(int which, bool *ok)
 {
+    if (ok)
+        *ok = false;
     QSqlQuery query(database());
     QString sql;
     if (which == 0) {
         sql = QStringLiteral("select max(limitupdate) from limitups");
     } else if (which == 1) {
         // No file of this program defines stopdown: a database without it
-        // simply has no such day.
-        if (!tableExists(query, QStringLiteral("stopdown")))
+        // simply has no such day. A lookup that fails is no answer.
+        query.prepare(QStringLiteral("select count(*) from sqlite_master where type='table' and name = 'stopdown'"));
+        if (!query.exec() || !query.next()) {
+            qDebug() << "Error executing query:" << query.lastError().text();
             return QString();
+        }
+        if (query.value(0).toInt() == 0) {
+            if (ok)
+                *ok = true;
+            return QString();
+        }
         sql = QStringLiteral("select max(date) from stopdown");
     } else {
         return QString();
     }
-    if (!query.exec(sql)) {
+    if (!query.exec(sql) || !query.next()) {
         qDebug() << "Error executing query:" << query.lastError().text();
         return QString();
     }
-    return query.next() ? query.value(0).toString() : QString();
+    if (ok)
+        *ok = true;
+    return query.value(0).toString();
 }
 
-QString StockSqlMng::adjacentLimitupDate(const QString &date, int direction)
+QString StockSqlMng::adjacentLimitupDate(const QString &date, int direction, bool *ok)
 {
+    if (ok)
+        *ok = false;
     QSqlQuery query(database());
     if (direction == 0)
         query.prepare(QStringLiteral("select limitupdate from limitups where limitupdate < ? "
@@ -355,7 +369,15 @@ QString StockSqlMng::adjacentLimitupDate(const QString &date, int direction)
         qDebug() << "Error executing query:" << query.lastError().text();
         return QString();
     }
-    return query.next() ? query.value(0).toString() : date;
+    const bool found = query.next();
+    // No row and an error is a read that stopped, not the end of the days.
+    if (!found && query.lastError().isValid()) {
+        qDebug() << "Error executing query:" << query.lastError().text();
+        return QString();
+    }
+    if (ok)
+        *ok = true;
+    return found ? query.value(0).toString() : date;
 }
 
 namespace {

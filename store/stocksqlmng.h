@@ -192,11 +192,14 @@ public:
     bool loadLimitupGroups(const QString &date, std::vector<LimitupRow> &out,
                            LimitupDaySummary *summaryOut = nullptr);
     // 0: newest stored limit-up day; 1: newest day of table stopdown. Empty
-    // when there is none, the table is missing or which is unknown.
-    QString latestDate(int which);
+    // when there is none, the table is missing or which is unknown. *ok
+    // (when not null) is false when the day could not be read (and for an
+    // unknown which): empty then is no "none".
+    QString latestDate(int which, bool *ok = nullptr);
     // direction 0: the stored day before date, 1: the one after; date itself
-    // when there is none; empty on failure or for another direction.
-    QString adjacentLimitupDate(const QString &date, int direction);
+    // when there is none; empty on failure or for another direction, with
+    // *ok (when not null) false.
+    QString adjacentLimitupDate(const QString &date, int direction, bool *ok = nullptr);
     // Rebuild hisLimitupRows, newest day first. The texts are bound, never
     // part of the statement. No words finds nothing; a read that fails,
     // part-way too, leaves the list empty.

@@ -378,8 +378,14 @@ void MainWindow::showhistrymodel(int kind)
     bool latest = false;
     switch (kind) {
     case 0:
-    case 1:
-        date = stockSqlMng->adjacentLimitupDate(current, kind);
+    case 1: {
+        bool read = false;
+        date = stockSqlMng->adjacentLimitupDate(current, kind, &read);
+        // A failed read is no end of the stored days: the ladder stays.
+        if (!read) {
+            Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("股票数据库读取失败，请稍后重试！"));
+            return;
+        }
         // At either end the stored dates give back the same day (or none).
         if (date.isEmpty() || date == current) {
             Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("已经是最新数据了！"));
@@ -387,6 +393,7 @@ void MainWindow::showhistrymodel(int kind)
         }
         latest = kind == 1 && date == currentDataDate.value();
         break;
+    }
     case 2:
         date = currentDataDate.value();
         latest = true;
@@ -438,7 +445,13 @@ void MainWindow::showhistrylimitup(int kind)
     switch (kind) {
     case 0:
     case 1: {
-        QString date = stockSqlMng->adjacentLimitupDate(hisLimitupDate, kind);
+        bool read = false;
+        QString date = stockSqlMng->adjacentLimitupDate(hisLimitupDate, kind, &read);
+        // A failed read is no end of the stored days: the day shown stays.
+        if (!read) {
+            Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("股票数据库读取失败，请稍后重试！"));
+            return;
+        }
         // Past the first or last stored day the store gives the same day back.
         if (date.isEmpty() || date == hisLimitupDate) {
             Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("已经是最新数据了！"));

@@ -240,7 +240,14 @@ bool MainWindow::autoUpdateOnStartup()
             cancelled = true;
             return false;
         }
-        latestLimitupDate = stockSqlMng->latestDate(0);
+        // A newest day that cannot be read is no "nothing to refill".
+        bool latestRead = false;
+        const QString latest = stockSqlMng->latestDate(0, &latestRead);
+        if (!latestRead) {
+            showAutoUpdateStep(QStringLiteral("股票数据库读取失败，请稍后重试！"));
+            return false;
+        }
+        latestLimitupDate = latest;
         bool pending = false;
         {
             // The refill timer is not for this run: the days are fetched here.
@@ -393,7 +400,14 @@ bool MainWindow::startLimitupRefill(bool askFirst)
     // The question ran the event loop: a close there ends it all.
     if (shutDown || closeRequested)
         return false;
-    latestLimitupDate = stockSqlMng->latestDate(0);
+    // A newest day that cannot be read is no "up to date".
+    bool latestRead = false;
+    const QString latest = stockSqlMng->latestDate(0, &latestRead);
+    if (!latestRead) {
+        Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("股票数据库读取失败，请稍后重试！"));
+        return false;
+    }
+    latestLimitupDate = latest;
     // Emits starttimer, which resets the day count and starts the timer.
     if (!monitor->collectPendingDates(latestLimitupDate)) {
         Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("已经是最新日期，不需要更新！"));

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 using namespace TestSupport;
 
@@ -197,6 +198,46 @@ private slots:
             QCOMPARE(fileBytes(first), QByteArray("old a\n"));
             QCOMPARE(fileBytes(dir.filePath(QStringLiteral("b.txt"))), QByteArray("old b\n"));
         }
+    }
+
+    // A file whose old bytes cannot be read (a link to /proc/self/mem opens
+    // and fails every read) could not be put back: the write refuses before
+    // anything changes, naming that file. A link to a file that reads
+    // (control) is written through.
+    void oldBytesThatCannotBeRead_data()
+    {
+        QTest::addColumn<int>("unreadable"); // index of the unreadable file, -1: none
+        QTest::newRow("second unreadable") << 1;
+        QTest::newRow("first unreadable") << 0;
+        QTest::newRow("both read (control)") << -1;
+    }
+    void oldBytesThatCannotBeRead()
+    {
+        QFETCH(int, unreadable);
+        QTemporaryDir dir;
+        const QString plain = dir.filePath(QStringLiteral("a.txt"));
+        const QString link = dir.filePath(QStringLiteral("b.txt"));
+        const QString target = dir.filePath(QStringLiteral("target.txt"));
+        QVERIFY(writeFileWhole(plain, "old a\n"));
+        QVERIFY(writeFileWhole(target, "old b\n"));
+        QVERIFY(QFile::link(unreadable >= 0 ? QStringLiteral("/proc/self/mem") : target, link));
+        const QStringList before = filesIn(dir.path());
+        QList<QPair<QString, QByteArray>> files{{plain, pattern(100)}, {link, pattern(200)}};
+        if (unreadable == 0)
+            std::swap(files[0], files[1]);
+        QString error;
+        const bool written = writeFilesWhole(files, &error);
+        QCOMPARE(written, unreadable < 0);
+        if (written) {
+            QCOMPARE(fileBytes(plain), pattern(100));
+            QCOMPARE(fileBytes(target), pattern(200));
+            return;
+        }
+        QVERIFY2(error.startsWith(link + QStringLiteral(": ")) && error.size() > link.size() + 2, qPrintable(error));
+        QCOMPARE(fileBytes(plain), QByteArray("old a\n"));
+        QCOMPARE(fileBytes(target), QByteArray("old b\n"));
+        QCOMPARE(QFile::symLinkTarget(link), QStringLiteral("/proc/self/mem"));
+        QCOMPARE(filesIn(dir.path()), before);
     }
 
     // A rename that fails after the first file was renamed: the first gets

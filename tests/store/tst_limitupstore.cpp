@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "databaselock.h"
 #include "debugcapture.h"
 #include "globals.h"
 #include "limituprow.h"
@@ -10,6 +11,8 @@
 #include <QSqlQuery>
 #include <QWriteLocker>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -490,6 +493,45 @@ private slots:
         QVERIFY(StockDbFixture::exec(stockDb.databaseName(),
                                      QStringLiteral("insert into stopdown (date) values ('2024-01-05'), ('2024-01-09')")));
         QCOMPARE(mng.latestDate(1), QStringLiteral("2024-01-09"));
+    }
+
+    // A day that cannot be read (another program holds the file's lock) is
+    // no "none": the answer says it failed. An empty table (control) has
+    // no day, and says so as an answer.
+    void daysOfAFileThatCannotBeRead_data()
+    {
+        QTest::addColumn<int>("stored"); // days stored before the lock
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("locked") << 3 << true;
+        QTest::newRow("locked, no day stored") << 0 << true;
+        QTest::newRow("free (control)") << 3 << false;
+        QTest::newRow("free, no day stored (control)") << 0 << false;
+    }
+    void daysOfAFileThatCannotBeRead()
+    {
+        QFETCH(int, stored);
+        QFETCH(bool, locked);
+        const QStringList all{kDay1, kDay2, kDay3};
+        for (const QString &day : all.mid(0, stored))
+            store({"600000.SS", "浦发银行", day, at(day, 9, 30), "", "银行"});
+        std::unique_ptr<DatabaseLock> held;
+        if (locked) {
+            held = std::make_unique<DatabaseLock>(stockDb.databaseName(), stockDb);
+            QVERIFY(held->locked);
+        }
+        StockSqlMng mng;
+        bool ok = locked;
+        QCOMPARE(mng.latestDate(0, &ok), locked || stored == 0 ? QString() : kDay3);
+        QCOMPARE(ok, !locked);
+        ok = locked;
+        QCOMPARE(mng.latestDate(1, &ok), QString()); // no table stopdown
+        QCOMPARE(ok, !locked);
+        ok = locked;
+        QCOMPARE(mng.adjacentLimitupDate(kDay2, 0, &ok), locked ? QString() : stored ? kDay1 : kDay2);
+        QCOMPARE(ok, !locked);
+        ok = locked;
+        QCOMPARE(mng.adjacentLimitupDate(kDay3, 1, &ok), locked ? QString() : kDay3);
+        QCOMPARE(ok, !locked);
     }
 
     void searchesBindTheirTexts()

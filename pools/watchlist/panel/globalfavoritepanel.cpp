@@ -9,6 +9,7 @@
 #include "globals.h"
 #include "poolfilenotice.h"
 #include "poolscale.h"
+#include "prompts.h"
 #include "pooltable.h"
 #include "iconresources.h"
 #include "stocktable.h"
@@ -187,8 +188,18 @@ void GlobalFavoritePanel::loadPools()
         appendPoolColumn(block, poolDisplayName(block));
     }
     lockSplitterHandles();
-    if (pools.isEmpty())
+    if (pools.isEmpty()) {
+        // Not even the default pool could be made: the folder cannot be
+        // listed or written. Said once, not at every reload.
+        if (!poolsFolderFailureShown) {
+            poolsFolderFailureShown = true;
+            Prompts::instance().warning(this, QStringLiteral("提示"),
+                                        QStringLiteral("自选池目录无法读取或写入：%1")
+                                            .arg(QDir::toNativeSeparators(poolsDirPath())));
+        }
         return;
+    }
+    poolsFolderFailureShown = false;
     sizesSettled = restorePoolSizes();
     const QString stored = tradeSettings ? tradeSettings->value(WatchPoolKeys::activePool).toString().trimmed()
                                          : QString();

@@ -226,6 +226,8 @@ private:
     QWidget *toolContent = nullptr;
     bool loadRequested = false;
     bool loaded = false;
+    // The pools folder's failure was told; again only after a load that worked.
+    bool poolsFolderFailureShown = false;
     QSplitter *splitter = nullptr;
     QTimer *arrangeTimer = nullptr;
     QVector<WatchPoolRecord> pools;

@@ -237,13 +237,15 @@ private slots:
         MainWindow &w = f.buildShown();
         w.addCodeToActiveFavoritePool(QStringLiteral("60000"), QString());
         QVERIFY(f.messages().isEmpty());
-        // A pools folder that cannot hold the default pool leaves no pool.
+        // A pools folder that cannot hold the default pool leaves no pool;
+        // the load says why.
         const QString pools = GlobalFavoritePanel::poolsDirPath();
         QVERIFY(QDir(pools).removeRecursively());
         QVERIFY(QFile(QDir::cleanPath(pools)).open(QIODevice::WriteOnly));
         w.favoritePanel()->loadPools();
         w.addCodeToActiveFavoritePool(QStringLiteral(" 600000 "), QStringLiteral("浦发银行"));
-        QCOMPARE(f.messages(), QStringList{QStringLiteral("提示|当前没有激活的自选池")});
+        QCOMPARE(f.messages(), (QStringList{QStringLiteral("提示|自选池目录无法读取或写入：") + QDir::toNativeSeparators(pools),
+                                            QStringLiteral("提示|当前没有激活的自选池")}));
         QVERIFY(QFile::remove(QDir::cleanPath(pools)));
         QVERIFY(QDir().mkpath(pools));
         w.favoritePanel()->loadPools();

@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "configpage.h"
 #include "connectioncount.h"
+#include "databaselock.h"
 #include "datafile.h"
 #include "globals.h"
 #include "hislimitupmodel.h"
@@ -577,6 +578,52 @@ private slots:
         emit ladder->showhistrymodel(3);
         QCOMPARE(h->prompts.calls(ScriptedPrompts::ConfirmCall).size(), 1);
         QCOMPARE(h->prompts.calls().last().title, QStringLiteral("注意"));
+    }
+
+    // 上一日 / 下一日 of the training room and the ladder while another
+    // program holds the stock database's lock: the read failure is named,
+    // not "已经是最新数据了！", and the day shown stays. A file that reads
+    // (control) steps back a day.
+    void dateStepsWithADatabaseThatCannotBeRead_data()
+    {
+        QTest::addColumn<bool>("ladder");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("training room, locked") << false << true;
+        QTest::newRow("training room, free (control)") << false << false;
+        QTest::newRow("ladder, locked") << true << true;
+        QTest::newRow("ladder, free (control)") << true << false;
+    }
+    void dateStepsWithADatabaseThatCannotBeRead()
+    {
+        QFETCH(bool, ladder);
+        QFETCH(bool, locked);
+        QVERIFY(StockDbFixture::exec(h->dbPath, "insert into limitups (code, name, limitupdate, boards, resons) values "
+                                                "('600000', '浦发银行', '2024-01-03', '首板', '银行'), "
+                                                "('000001', '平安银行', '2024-01-04', '首板', '银行')"));
+        latestLimitupDate = QStringLiteral("2024-01-04");
+        MainWindow &w = h->window();
+        ModelViewModel *model = market->modelTab;
+        training->limitupDateText = latestLimitupDate;
+        emit training->showhistrylimitup(2);
+        model->shownDate = latestLimitupDate;
+        {
+            std::unique_ptr<DatabaseLock> held;
+            if (locked) {
+                held = std::make_unique<DatabaseLock>(h->dbPath, StockSqlMng::database());
+                QVERIFY(held->locked);
+            }
+            if (ladder)
+                emit model->showhistrymodel(0);
+            else
+                emit training->showhistrylimitup(0);
+        }
+        const QString shown = ladder ? model->shownDate : w.historyLimitupDate();
+        QCOMPARE(shown, QString(locked ? "2024-01-04" : "2024-01-03"));
+        QStringList texts;
+        for (const auto &call : h->prompts.calls(ScriptedPrompts::MessageCall))
+            texts << call.text;
+        QCOMPARE(texts, locked ? QStringList{"股票数据库读取失败，请稍后重试！"} : QStringList());
+        latestLimitupDate.clear();
     }
 
     // 更新行情 stores the list's quotes only when the whole list arrived; a

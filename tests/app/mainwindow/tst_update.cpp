@@ -254,6 +254,44 @@ private slots:
         QCOMPARE(it->second.limitDownPrice, 9.9f);
     }
 
+    // The newest stored limit-up day cannot be read when the run starts
+    // (another program holds the file's lock until the next step): the run
+    // stops, naming the read, instead of going on as if no day were
+    // missing. A file that reads (control) fills both days.
+    void unreadableNewestDayStopsTheRun_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("locked for the first step") << true;
+        QTest::newRow("free (control)") << false;
+    }
+    void unreadableNewestDayStopsTheRun()
+    {
+        QFETCH(bool, locked);
+        prepare();
+        std::unique_ptr<DatabaseLock> held;
+        bool lockTaken = false;
+        h->onBuilt = [&](MainWindow &w) {
+            status = std::make_unique<QSignalSpy>(&w, &MainWindow::loginmsg);
+            if (!locked)
+                return;
+            QObject::connect(&w, &MainWindow::loginmsg, &w, [&](const QString &text) {
+                if (text == QStringLiteral("检测到新数据，正在自动更新...")) {
+                    held = std::make_unique<DatabaseLock>(h->dbPath, stockDb);
+                    lockTaken = held->locked;
+                } else {
+                    held.reset();
+                }
+            });
+        };
+        QVERIFY(h->build(locked ? QStringLiteral("自动更新失败，请手工更新后再登录。")
+                                : QStringLiteral("自动更新完成，准备就绪")));
+        QCOMPARE(lockTaken, locked);
+        QCOMPARE(texts(*status).contains(QStringLiteral("股票数据库读取失败，请稍后重试！")), locked);
+        QCOMPARE(storedLimitupDays(h->dbPath),
+                 locked ? QStringList{"2024-01-03"} : (QStringList{"2024-01-03", "2024-01-04", "2024-01-05"}));
+        QCOMPARE(h->api.requestsTo("api/download=curdayinfo_2024-01-05").isEmpty(), locked);
+    }
+
     // Skip while a day is being fetched: the login window is free at once,
     // and nothing after that fetch runs. 更新模型 asked for meanwhile is
     // refused: the run still waits for its fetch.
@@ -544,6 +582,37 @@ private slots:
                                                 "values ('600000','浦发银行','2024-01-05')"));
         QVERIFY(!w.startLimitupRefill(false));
         QVERIFY(hasMessage(h->prompts, "提示", "已经是最新日期，不需要更新！"));
+        QVERIFY(!w.progress()->isVisible());
+    }
+
+    // The newest stored day cannot be read (another program holds the
+    // file's lock): the refill names the read instead of "up to date". A
+    // file that reads (control) is up to date.
+    void refillWithAnUnreadableNewestDay_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("locked") << true << "股票数据库读取失败，请稍后重试！";
+        QTest::newRow("free (control)") << false << "已经是最新日期，不需要更新！";
+    }
+    void refillWithAnUnreadableNewestDay()
+    {
+        QFETCH(bool, locked);
+        QFETCH(QString, message);
+        build();
+        QVERIFY(StockDbFixture::exec(h->dbPath, "insert into limitups (code,name,limitupdate) "
+                                                "values ('600000','浦发银行','2024-01-05')"));
+        MainWindow &w = h->window();
+        {
+            std::unique_ptr<DatabaseLock> held;
+            if (locked) {
+                held = std::make_unique<DatabaseLock>(h->dbPath, stockDb);
+                QVERIFY(held->locked);
+            }
+            QVERIFY(!w.startLimitupRefill(false));
+        }
+        QCOMPARE(messages(h->prompts).size(), 1);
+        QCOMPARE(messages(h->prompts).value(0).text, message);
         QVERIFY(!w.progress()->isVisible());
     }
 

@@ -5,8 +5,10 @@
 #include "clock.h"
 #include "favoriteverticalpoollabel.h"
 #include "globals.h"
+#include "scriptedprompts.h"
 
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QWriteLocker>
@@ -44,6 +46,39 @@ private slots:
     void cleanup()
     {
         unpinClocks();
+    }
+
+    // A pools folder that can be neither listed nor written (a file in its
+    // place) leaves no pool: the panel says so, once, not "no pool" in
+    // silence. A folder that works (control) gets the default pool.
+    void unusablePoolsFolderIsTold_data()
+    {
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("a file in the folder's place") << true;
+        QTest::newRow("a folder (control)") << false;
+    }
+    void unusablePoolsFolderIsTold()
+    {
+        QFETCH(bool, blocked);
+        ScriptedPrompts prompts;
+        const QString folder = QDir::cleanPath(GlobalFavoritePanel::poolsDirPath());
+        const auto restore = qScopeGuard([&] {
+            QFile::remove(folder);
+            QDir().mkpath(folder);
+        });
+        if (blocked) {
+            QVERIFY(QDir(folder).removeRecursively());
+            QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
+        }
+        auto panel = shownPanel();
+        QVERIFY(panel);
+        panel->loadPools(); // a reload says nothing new
+        QCOMPARE(panel->poolRecords().size(), blocked ? 0 : 1);
+        QStringList texts;
+        for (const auto &call : prompts.calls(ScriptedPrompts::MessageCall))
+            texts << call.text;
+        QCOMPARE(texts, blocked ? QStringList{"自选池目录无法读取或写入：" + QDir::toNativeSeparators(GlobalFavoritePanel::poolsDirPath())}
+                                : QStringList());
     }
 
     void frameAndTools()
