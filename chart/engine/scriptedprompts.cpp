@@ -1,5 +1,7 @@
 #include "scriptedprompts.h"
 
+#include <utility>
+
 ScriptedPrompts::ScriptedPrompts()
     : previous(Prompts::install(this))
 {
@@ -101,4 +103,37 @@ bool ScriptedPrompts::getItem(QWidget *, const QString &title, const QString &la
         return false;
     *chosen = answer;
     return true;
+}
+
+void SteppingPrompts::step(CallKind kind)
+{
+    if (!stepAt.contains(kind))
+        return;
+    if (auto run = std::exchange(meanwhile, {}))
+        run();
+}
+
+bool SteppingPrompts::confirm(QWidget *parent, const QString &title, const QString &text)
+{
+    step(ConfirmCall);
+    return ScriptedPrompts::confirm(parent, title, text);
+}
+
+bool SteppingPrompts::getText(QWidget *parent, const QString &title, const QString &label, QString *text)
+{
+    step(TextCall);
+    return ScriptedPrompts::getText(parent, title, label, text);
+}
+
+void SteppingPrompts::showMessage(QWidget *parent, MessageKind kind, const QString &title, const QString &text)
+{
+    ScriptedPrompts::showMessage(parent, kind, title, text);
+    step(MessageCall);
+}
+
+QColor SteppingPrompts::getColor(QWidget *parent, const QColor &initial, const QString &title)
+{
+    const QColor start = initial; // the asker's, which may go meanwhile
+    step(ColorCall);
+    return ScriptedPrompts::getColor(parent, start, title);
 }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 // Prompts for tests: answers come from queues filled beforehand, and every
 // call is recorded. It installs itself for its lifetime and puts back the
 // prompts it replaced when destroyed.
@@ -89,4 +91,28 @@ private:
     QList<QColor> colorAnswers;
     QStringList pathAnswers;
     QStringList itemAnswers;
+};
+
+// Answers as ScriptedPrompts does, after running meanwhile (once) inside the
+// first prompt of the kinds named: what the event loop of a real box lets in,
+// such as a reply, a reload or a close. A question, text prompt or colour box
+// runs it before it answers; a message after it is shown.
+class SteppingPrompts : public ScriptedPrompts
+{
+public:
+    explicit SteppingPrompts(QList<CallKind> at = {ConfirmCall})
+        : stepAt(std::move(at))
+    {
+    }
+
+    std::function<void()> meanwhile;
+
+    bool confirm(QWidget *parent, const QString &title, const QString &text) override;
+    bool getText(QWidget *parent, const QString &title, const QString &label, QString *text) override;
+    void showMessage(QWidget *parent, MessageKind kind, const QString &title, const QString &text) override;
+    QColor getColor(QWidget *parent, const QColor &initial, const QString &title) override;
+
+private:
+    void step(CallKind kind);
+    QList<CallKind> stepAt;
 };

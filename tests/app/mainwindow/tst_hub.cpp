@@ -16,7 +16,7 @@
 #include "marketinfo.h"
 #include "marketpage.h"
 #include "stockdbfixture.h"
-#include "steppingprompts.h"
+#include "scriptedprompts.h"
 #include "stocktable.h"
 #include "topstatepage.h"
 #include "updownmodel.h"

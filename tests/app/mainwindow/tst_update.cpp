@@ -12,7 +12,7 @@
 #include "marketfile.h"
 #include "marketpage.h"
 #include "progresswindow.h"
-#include "steppingprompts.h"
+#include "scriptedprompts.h"
 #include "stockdbfixture.h"
 #include "stocktable.h"
 #include "webapistate.h"

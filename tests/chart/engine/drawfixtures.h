@@ -55,39 +55,6 @@ struct Chart
     }
 };
 
-// Answers as ScriptedPrompts does, after running meanwhile (once) while the
-// next question or text prompt is open: what the event loop of a real one
-// lets in, such as another stock's drawings arriving.
-class SteppingPrompts : public ScriptedPrompts
-{
-public:
-    std::function<void()> meanwhile;
-
-    bool confirm(QWidget *parent, const QString &title, const QString &text) override
-    {
-        step();
-        return ScriptedPrompts::confirm(parent, title, text);
-    }
-    bool getText(QWidget *parent, const QString &title, const QString &label, QString *text) override
-    {
-        step();
-        return ScriptedPrompts::getText(parent, title, label, text);
-    }
-    QColor getColor(QWidget *parent, const QColor &initial, const QString &title) override
-    {
-        const QColor start = initial; // the asker's, which may go meanwhile
-        step();
-        return ScriptedPrompts::getColor(parent, start, title);
-    }
-
-private:
-    void step()
-    {
-        if (auto run = std::exchange(meanwhile, {}))
-            run();
-    }
-};
-
 // Pixels of row y between x0 and x1 (inclusive) that are not black.
 inline int litInRow(const QImage &image, int y, int x0, int x1)
 {

@@ -285,7 +285,7 @@ private slots:
         QDialog *dialog = textDialog ? static_cast<QDialog *>(new EditTextObjectDialog(window))
                                      : new EditDrawObjectDialog(window);
         QPointer<QDialog> gone(dialog);
-        DrawFixtures::SteppingPrompts prompts;
+        SteppingPrompts prompts({ScriptedPrompts::ConfirmCall, ScriptedPrompts::TextCall, ScriptedPrompts::ColorCall});
         prompts.queueColor(QColor("#abcdef"));
         prompts.meanwhile = [window] { delete window; };
         dialog->findChild<QPushButton *>("colorButton")->click();
@@ -574,7 +574,7 @@ private slots:
         }
         const auto reload = [&] { w->loadDrawings(theirs); };
         QSignalSpy updated(w, &KChartWidget::drawingsUpdated);
-        DrawFixtures::SteppingPrompts prompts;
+        SteppingPrompts prompts({ScriptedPrompts::ConfirmCall, ScriptedPrompts::TextCall, ScriptedPrompts::ColorCall});
         prompts.queueConfirm(true);
         MenuScript menu;
         menu.choose = entry;

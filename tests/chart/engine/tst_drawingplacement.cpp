@@ -297,7 +297,7 @@ private slots:
             theirs.append(QJsonObject{{"type", "hline"}, {"price", 4.0}});
         chart->loadDrawings(mine);
         QSignalSpy updated(chart, &KChartWidget::drawingsUpdated);
-        DrawFixtures::SteppingPrompts prompts;
+        SteppingPrompts prompts({ScriptedPrompts::ConfirmCall, ScriptedPrompts::TextCall, ScriptedPrompts::ColorCall});
         prompts.queueText(QStringLiteral("突破"));
         if (!reloadTo.isEmpty())
             prompts.meanwhile = [&] { chart->loadDrawings(theirs); };

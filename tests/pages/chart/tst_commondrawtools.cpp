@@ -68,21 +68,6 @@ QPushButton *button(QDialog *d, const QString &text)
     return nullptr;
 }
 
-// Answers the next question yes after running meanwhile, which the event
-// loop of a real question lets in.
-class SteppingPrompts : public ScriptedPrompts
-{
-public:
-    std::function<void()> meanwhile;
-    bool confirm(QWidget *parent, const QString &title, const QString &text) override
-    {
-        if (auto step = std::exchange(meanwhile, {}))
-            step();
-        queueConfirm(true);
-        return ScriptedPrompts::confirm(parent, title, text);
-    }
-};
-
 } // namespace
 
 class CommonDrawToolsTest : public QObject
@@ -218,6 +203,7 @@ private slots:
         chart->loadDrawings(QJsonArray{line});
         const QJsonArray theirs = QJsonArray{QJsonObject{{"type", "hline"}, {"price", 12.0}}};
         SteppingPrompts prompts;
+        prompts.queueConfirm(true);
         if (meanwhile == "reload")
             prompts.meanwhile = [&] { chart->loadDrawings(theirs); };
         else if (meanwhile == "gone")

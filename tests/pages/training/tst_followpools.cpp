@@ -97,33 +97,6 @@ QJsonObject samplePool()
             {"root", QJsonObject{{"node_type", "folder"}, {"children", QJsonArray{folder, bare, empty, other}}}}};
 }
 
-// Answers as ScriptedPrompts does, after running meanwhile (once) while the
-// next question or message is open: what the event loop of a real box lets
-// in, such as a reply that rebuilds the tree.
-class SteppingPrompts : public ScriptedPrompts
-{
-public:
-    std::function<void()> meanwhile;
-
-    bool confirm(QWidget *parent, const QString &title, const QString &text) override
-    {
-        step();
-        return ScriptedPrompts::confirm(parent, title, text);
-    }
-    void showMessage(QWidget *parent, MessageKind kind, const QString &title, const QString &text) override
-    {
-        ScriptedPrompts::showMessage(parent, kind, title, text);
-        step();
-    }
-
-private:
-    void step()
-    {
-        if (auto run = std::exchange(meanwhile, {}))
-            run();
-    }
-};
-
 QStringList childTexts(const QTreeWidgetItem *item)
 {
     QStringList texts;
@@ -1006,7 +979,7 @@ private slots:
         QFETCH(int, when);
         QFETCH(bool, keepB);
         LoginScope login(api.baseUrl(), QStringLiteral("t"));
-        SteppingPrompts prompts;
+        SteppingPrompts prompts({ScriptedPrompts::ConfirmCall, ScriptedPrompts::MessageCall});
         const QJsonObject a = share("A", QStringLiteral("alice"), QStringLiteral("甲"));
         const QJsonObject b = share("B", QStringLiteral("alice"), QStringLiteral("乙"));
         writeCache({{"items", QJsonArray{a, b}}});
@@ -1260,7 +1233,7 @@ private slots:
         room.page->tacticsEditor->moveCursor(QTextCursor::End);
         room.page->tacticsEditor->insertPlainText(QStringLiteral("新"));
 
-        SteppingPrompts prompts;
+        SteppingPrompts prompts({ScriptedPrompts::ConfirmCall, ScriptedPrompts::MessageCall});
         api.setRoute(QStringLiteral("/api/shares/A/pool"), poolStatus,
                      poolStatus == 200 ? json({{"pool_json", samplePool()}}) : QByteArray("{}"));
         api.setRoute(QStringLiteral("/api/follows/A"), 204, QByteArray());

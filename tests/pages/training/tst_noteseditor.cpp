@@ -10,7 +10,6 @@
 #include "histroypage.h"
 #include "inerttextdocument.h"
 #include "outsidehtml.h"
-#include "promptswithinterlude.h"
 #include "replayresultitemwidget.h"
 #include "roomfixture.h"
 #include "scriptedprompts.h"
@@ -587,7 +586,7 @@ private slots:
     void aPoolPickedWhileTheOldNoteCannotBeStoredShowsItsDescription()
     {
         QFETCH(bool, poolGoes);
-        PromptsWithInterlude prompts;
+        SteppingPrompts prompts({ScriptedPrompts::MessageCall});
         setPlan(rowId, QStringLiteral("旧"));
         clickStock(rowId);
         type(QStringLiteral("新"));
@@ -600,7 +599,7 @@ private slots:
         room.page->favorites->addTopLevelItem(other);
         auto lock = lockStore();
         QVERIFY(lock->locked);
-        prompts.interlude = [&] {
+        prompts.meanwhile = [&] {
             lock.reset();
             if (poolGoes)
                 delete other;

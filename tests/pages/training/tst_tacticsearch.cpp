@@ -9,7 +9,6 @@
 #include "globals.h"
 #include "histroypage.h"
 #include "limituprow.h"
-#include "promptswithinterlude.h"
 #include "replayresultitemwidget.h"
 #include "roomfixture.h"
 #include "scriptedprompts.h"
@@ -628,7 +627,7 @@ private slots:
     void aResultPressedOpensItsCaseWhateverRefillsDuringTheBox()
     {
         QFETCH(bool, refill);
-        PromptsWithInterlude prompts;
+        SteppingPrompts prompts({ScriptedPrompts::MessageCall});
         RoomFixture room;
         QVERIFY(buildRoom(room));
         HistroyPage *page = room.page;
@@ -654,7 +653,7 @@ private slots:
         room.main()->calls.clear();
         auto lock = std::make_unique<DatabaseLock>(favDb.databaseName(), favDb);
         QVERIFY(lock->locked);
-        prompts.interlude = [&] {
+        prompts.meanwhile = [&] {
             lock.reset();
             if (!refill)
                 return;
@@ -663,7 +662,7 @@ private slots:
         };
         emit page->replayList->itemPressed(page->replayList->item(0));
         QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
-        QVERIFY(!prompts.interlude);
+        QVERIFY(!prompts.meanwhile);
 
         QCOMPARE(tacticCode, QStringLiteral("000001"));
         QCOMPARE(tacticName, QStringLiteral("平安银行"));

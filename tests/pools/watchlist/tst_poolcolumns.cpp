@@ -33,21 +33,6 @@ protected:
     }
 };
 
-// Answers the next question yes after running meanwhile, which the event
-// loop of a real question lets in.
-class SteppingPrompts : public ScriptedPrompts
-{
-public:
-    std::function<void()> meanwhile;
-    bool confirm(QWidget *parent, const QString &title, const QString &text) override
-    {
-        if (auto step = std::exchange(meanwhile, {}))
-            step();
-        queueConfirm(true);
-        return ScriptedPrompts::confirm(parent, title, text);
-    }
-};
-
 QStringList blockOrder(const GlobalFavoritePanel &panel)
 {
     QStringList blocks;
@@ -398,6 +383,7 @@ private slots:
         panel.ensureLoaded();
         panel.markActivePool(1);
         SteppingPrompts prompts;
+        prompts.queueConfirm(true);
         if (meanwhile == "move") {
             prompts.meanwhile = [&] { panel.movePoolColumn(2, 0); };
         } else if (meanwhile == "gone") {

@@ -57,20 +57,6 @@ QMimeData *favStock(const QString &code, const QString &name = QString())
     return mime;
 }
 
-// Answers the next text box with text after running meanwhile, which the
-// event loop of a real box lets in.
-class SteppingTextPrompts : public ScriptedPrompts
-{
-public:
-    std::function<void()> meanwhile;
-    bool getText(QWidget *parent, const QString &title, const QString &label, QString *text) override
-    {
-        if (auto step = std::exchange(meanwhile, {}))
-            step();
-        return ScriptedPrompts::getText(parent, title, label, text);
-    }
-};
-
 } // namespace
 
 class SidePopupTest : public QObject
@@ -570,7 +556,7 @@ private slots:
                     return a;
             return nullptr;
         });
-        SteppingTextPrompts prompts;
+        SteppingPrompts prompts({ScriptedPrompts::TextCall});
         if (switched)
             prompts.meanwhile = [&] { popup->setPool(QStringLiteral("qrfav_长线"), QStringLiteral("长线")); };
         prompts.queueText(QStringLiteral("000001"));
