@@ -269,18 +269,16 @@ void MainWindow::connectPageSignals()
     connect(limitUp, &LimitUpPage::getconcept_industry, this, &MainWindow::getconcept_industry);
     connect(ladder, &ModelViewModel::getconcept_industry, this, &MainWindow::getconcept_industry);
     connect(this, &MainWindow::stockGenerated, navPage, &CustomPage::onStockReceived);
-    const auto tellLink = [this](const QString &code) { linknet(code, 0); };
+    // A stock picked on any page is the order box's stock before the link
+    // hears of it: 通达信's echo of it is ignored, so 核卖出 would otherwise
+    // sell the stock picked before.
+    const auto tellLink = [this](const QString &code) { pickStock(code); };
     connect(limitUp, &LimitUpPage::telltdx, this, tellLink);
     connect(fight, &FightPage::telltdx, this, tellLink);
     connect(ladder, &ModelViewModel::telltdx, this, tellLink);
     connect(marketPage, &MarketPage::telltdx, this, tellLink);
     connect(trainingPage, &HistroyPage::telltdx, this, tellLink);
-    // A row picked on the trading page is the order box's stock before the
-    // link hears of it, so 核卖出 sells what the user picked.
-    connect(tradePage, &TradePage::telltdx, this, [this](const QString &code) {
-        setCurrentTradeCode(code);
-        linknet(code, 0);
-    });
+    connect(tradePage, &TradePage::telltdx, this, tellLink);
     connect(navPage, &CustomPage::telltdx, this, tellLink);
     connect(tradePage, &TradePage::linknet, this, &MainWindow::sendTradePageLine);
     connect(tradePage, &TradePage::tradelog, this, &MainWindow::addTradeJournalLine);
