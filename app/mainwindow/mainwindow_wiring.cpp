@@ -286,7 +286,13 @@ void MainWindow::connectPageSignals()
     // lines over the local link.
     tradePage->orderBook->setStore(stockSqlMng);
     tradePage->orderBook->setLinkSender([this](const QString &text, int kind) { return linknet(text, kind); });
-    connect(pools, &Favorites::linknet, this, &MainWindow::linknet);
+    // A code from the pool tree is a pick as well; other lines only go out.
+    connect(pools, &Favorites::linknet, this, [this](const QString &text, int kind) {
+        if (kind == 0)
+            pickStock(text);
+        else
+            linknet(text, kind);
+    });
     connect(marketPage, &MarketPage::popwincreate, this, &MainWindow::popwincreate);
     connect(ladder, &ModelViewModel::showtoplist, this, &MainWindow::showtoplist);
     connect(ladder, &ModelViewModel::showhistrymodel, this, &MainWindow::showhistrymodel);

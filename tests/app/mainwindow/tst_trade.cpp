@@ -4,6 +4,7 @@
 #include "custompage.h"
 #include "databaselock.h"
 #include "fakelinkpeer.h"
+#include "favorites.h"
 #include "fightpage.h"
 #include "globals.h"
 #include "histroypage.h"
@@ -979,6 +980,7 @@ private slots:
         QTest::newRow("market page's concept table") << "concept table";
         QTest::newRow("nav page") << "nav";
         QTest::newRow("training room") << "training";
+        QTest::newRow("training room's pool tree") << "pool";
         QTest::newRow("control: sentiment window") << "sentiment";
     }
     void pickedRowIsTheOrderBoxsStock()
@@ -1026,6 +1028,8 @@ private slots:
             emit w.findChild<CustomPage *>()->telltdx(r.code);
         } else if (where == QLatin1String("training")) {
             emit w.findChild<HistroyPage *>()->telltdx(r.code);
+        } else if (where == QLatin1String("pool")) {
+            emit w.findChild<HistroyPage *>()->favorites->linknet(r.code, 0);
         } else {
             // The sentiment window tells the link, then asks for the lists.
             MarketPage *market = w.findChild<MarketPage *>();
