@@ -281,6 +281,10 @@ public slots:
     void showmsg(const QString &text);
 private:
     void tradeMessage(const QString &text);
+    // A stock picked on a page: the order box's stock, then the link.
+    void pickStock(const QString &code);
+    // Loads a day into the training room's limit-up table and dates it.
+    void showHisLimitupDay(const QString &date, bool tellFailure = true);
     bool codeEchoGuard = false;
     QString linkedStockCode;
     QString hisLimitupDate; // the training room's limit-up date

@@ -354,7 +354,7 @@ void MainWindow::popwincreate()
     connect(this, &MainWindow::updatepopwin, dialog, &TopStatePage::updatepopwin);
     connect(dialog, &TopStatePage::unchecked, marketPage, &MarketPage::unchecked);
     connect(dialog, &TopStatePage::getconcept_industry, this, &MainWindow::getconcept_industry);
-    connect(dialog, &TopStatePage::telltdx, dialog, [this](const QString &code) { linknet(code, 0); });
+    connect(dialog, &TopStatePage::telltdx, dialog, [this](const QString &code) { pickStock(code); });
 }
 
 // ---------------------------------------------------------------------------
@@ -440,6 +440,21 @@ void MainWindow::showhistrymodel(int kind)
     }
 }
 
+// The training room's limit-up table and its date move together; a day
+// the user asked for that cannot be read is said, not shown as a day
+// without limit-ups.
+void MainWindow::showHisLimitupDay(const QString &date, bool tellFailure)
+{
+    hisLimitupDate = date;
+    const bool read = stockSqlMng->loadLimitupGroups(date, hisLimitupRows);
+    trainingPage->limitupDateText = date;
+    trainingPage->refreshHisLimitupTable();
+    if (!read && tellFailure)
+        Prompts::instance().warning(this, QStringLiteral("提示"),
+                                    QStringLiteral("%1的涨停数据未能读出（数据库被占用或无法读取），请稍后重试。")
+                                        .arg(date));
+}
+
 void MainWindow::showhistrylimitup(int kind)
 {
     switch (kind) {
@@ -463,9 +478,7 @@ void MainWindow::showhistrylimitup(int kind)
                 return;
             }
         }
-        hisLimitupDate = date;
-        stockSqlMng->loadLimitupGroups(date, hisLimitupRows);
-        trainingPage->refreshHisLimitupTable();
+        showHisLimitupDay(date);
         DataFile::writeTellInfo(plainDate(date));
         break;
     }

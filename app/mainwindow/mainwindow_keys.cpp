@@ -169,13 +169,11 @@ void MainWindow::onMainTabChanged(int index)
         if (trainingPage && loggedIn)
             trainingPage->requestChartReload(true);
         hisLimitupDate = latestLimitupDate;
-        if (stockSqlMng)
-            stockSqlMng->loadLimitupGroups(hisLimitupDate, hisLimitupRows);
-        if (trainingPage) {
-            if (trainingPage->hisLimitupModel)
-                trainingPage->hisLimitupModel->setRows(hisLimitupRows);
+        // Entering the room asks for no day: a missing store is named at login.
+        if (stockSqlMng && trainingPage && trainingPage->hisLimitupModel)
+            showHisLimitupDay(hisLimitupDate, false);
+        if (trainingPage)
             trainingPage->reloadEnergyList();
-        }
     } else if (text == tabTextNav) {
         if (tradeSettings)
             web2ChartEnabled = tradeSettings->value(QStringLiteral("Custom/web2chart"), web2ChartEnabled).toBool();
@@ -361,10 +359,8 @@ void MainWindow::detachPage(const QString &key)
         if (loggedIn)
             trainingPage->requestChartReload(true);
         hisLimitupDate = latestLimitupDate;
-        if (stockSqlMng)
-            stockSqlMng->loadLimitupGroups(hisLimitupDate, hisLimitupRows);
-        if (trainingPage->hisLimitupModel)
-            trainingPage->hisLimitupModel->setRows(hisLimitupRows);
+        if (stockSqlMng && trainingPage->hisLimitupModel)
+            showHisLimitupDay(hisLimitupDate, false);
         trainingPage->reloadEnergyList();
     }
 

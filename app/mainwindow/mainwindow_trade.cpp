@@ -438,6 +438,12 @@ void MainWindow::setLanLinkEnabled(bool on)
     marketPage->lanLinkBox->setChecked(on);
 }
 
+void MainWindow::pickStock(const QString &code)
+{
+    setCurrentTradeCode(code);
+    linknet(code, 0);
+}
+
 void MainWindow::setCurrentTradeCode(const QString &code)
 {
     const QString trimmed = code.trimmed();

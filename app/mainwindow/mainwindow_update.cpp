@@ -470,9 +470,7 @@ void MainWindow::checkgetdays()
 
     limitupRefillRunning = false;
     latestLimitupDate = stockSqlMng->latestDate(0);
-    stockSqlMng->loadLimitupGroups(latestLimitupDate, hisLimitupRows);
-    trainingPage->refreshHisLimitupTable();
-    hisLimitupDate = latestLimitupDate; // 上一日 and 下一日 step from the day now shown
+    showHisLimitupDay(latestLimitupDate); // 上一日 and 下一日 step from the day now shown
     if (marketPage->limitUpPage->yesterdaySelected()) {
         dayLimitupRows = hisLimitupRows;
         marketPage->limitUpPage->refreshLimitupBoard();

@@ -269,18 +269,16 @@ void MainWindow::connectPageSignals()
     connect(limitUp, &LimitUpPage::getconcept_industry, this, &MainWindow::getconcept_industry);
     connect(ladder, &ModelViewModel::getconcept_industry, this, &MainWindow::getconcept_industry);
     connect(this, &MainWindow::stockGenerated, navPage, &CustomPage::onStockReceived);
-    const auto tellLink = [this](const QString &code) { linknet(code, 0); };
+    // A stock picked on any page is the order box's stock before the link
+    // hears of it: 通达信's echo of it is ignored, so 核卖出 would otherwise
+    // sell the stock picked before.
+    const auto tellLink = [this](const QString &code) { pickStock(code); };
     connect(limitUp, &LimitUpPage::telltdx, this, tellLink);
     connect(fight, &FightPage::telltdx, this, tellLink);
     connect(ladder, &ModelViewModel::telltdx, this, tellLink);
     connect(marketPage, &MarketPage::telltdx, this, tellLink);
     connect(trainingPage, &HistroyPage::telltdx, this, tellLink);
-    // A row picked on the trading page is the order box's stock before the
-    // link hears of it, so 核卖出 sells what the user picked.
-    connect(tradePage, &TradePage::telltdx, this, [this](const QString &code) {
-        setCurrentTradeCode(code);
-        linknet(code, 0);
-    });
+    connect(tradePage, &TradePage::telltdx, this, tellLink);
     connect(navPage, &CustomPage::telltdx, this, tellLink);
     connect(tradePage, &TradePage::linknet, this, &MainWindow::sendTradePageLine);
     connect(tradePage, &TradePage::tradelog, this, &MainWindow::addTradeJournalLine);
@@ -288,7 +286,13 @@ void MainWindow::connectPageSignals()
     // lines over the local link.
     tradePage->orderBook->setStore(stockSqlMng);
     tradePage->orderBook->setLinkSender([this](const QString &text, int kind) { return linknet(text, kind); });
-    connect(pools, &Favorites::linknet, this, &MainWindow::linknet);
+    // A code from the pool tree is a pick as well; other lines only go out.
+    connect(pools, &Favorites::linknet, this, [this](const QString &text, int kind) {
+        if (kind == 0)
+            pickStock(text);
+        else
+            linknet(text, kind);
+    });
     connect(marketPage, &MarketPage::popwincreate, this, &MainWindow::popwincreate);
     connect(ladder, &ModelViewModel::showtoplist, this, &MainWindow::showtoplist);
     connect(ladder, &ModelViewModel::showhistrymodel, this, &MainWindow::showhistrymodel);

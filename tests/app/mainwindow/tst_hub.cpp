@@ -546,6 +546,92 @@ private slots:
         latestLimitupDate.clear();
     }
 
+    // A step to a day whose rows cannot be read says so in the room's own
+    // words, instead of showing a day without limit-ups.
+    void aStepToAnUnreadableDayIsTold_data()
+    {
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("control: readable day") << false;
+        QTest::newRow("unreadable day") << true;
+    }
+    void aStepToAnUnreadableDayIsTold()
+    {
+        QFETCH(bool, unreadable);
+        QVERIFY(StockDbFixture::exec(h->dbPath, "insert into limitups (code, name, limitupdate, boards, resons) values "
+                                                "('600000', '浦发银行', '2024-01-03', '首板', '银行'), "
+                                                "('000001', '平安银行', '2024-01-04', '首板', '银行')"));
+        if (unreadable) {
+            // The day's rows fail part-way (an integer overflow), the dates
+            // around it still read.
+            QVERIFY(StockDbFixture::exec(h->dbPath, "alter table limitups rename to limitupsStored"));
+            QVERIFY(StockDbFixture::exec(h->dbPath,
+                                         "create view limitups as select *, case when limitupdate = '2024-01-03' "
+                                         "then abs(-9223372036854775807 - 1) else 0 end as broken from limitupsStored"));
+        }
+        latestLimitupDate = QStringLiteral("2024-01-04");
+        MainWindow &w = h->window();
+        training->limitupDateText = latestLimitupDate;
+        emit training->showhistrylimitup(2);
+        emit training->showhistrylimitup(0);
+        QCOMPARE(w.historyLimitupDate(), QStringLiteral("2024-01-03"));
+        const QList<ScriptedPrompts::Call> told = h->prompts.calls(ScriptedPrompts::MessageCall);
+        if (unreadable) {
+            QCOMPARE(told.size(), 1);
+            QCOMPARE(told.first().text,
+                     QStringLiteral("2024-01-03的涨停数据未能读出（数据库被占用或无法读取），请稍后重试。"));
+            QCOMPARE(training->hisLimitupModel->rowCount(), 0);
+        } else {
+            QVERIFY(told.isEmpty());
+            QCOMPARE(training->hisLimitupModel->rowCount(), 1);
+        }
+        latestLimitupDate.clear();
+    }
+
+    // The room's own date is the day its table shows after the window's
+    // steps, and after entering the room.
+    void roomDateFollowsTheTable_data()
+    {
+        QTest::addColumn<QList<int>>("steps");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("control: past the last day") << QList<int>{1} << "2024-01-04";
+        QTest::newRow("one day back") << QList<int>{0} << "2024-01-03";
+        QTest::newRow("back and forth") << QList<int>{0, 0, 1} << "2024-01-03";
+        QTest::newRow("back, then into the room") << QList<int>{0, -1} << "2024-01-04";
+    }
+    void roomDateFollowsTheTable()
+    {
+        QFETCH(QList<int>, steps);
+        QFETCH(QString, shown);
+        QVERIFY(StockDbFixture::exec(h->dbPath, "insert into limitups (code, name, limitupdate, boards, resons) values "
+                                                "('300750', '宁德时代', '2024-01-02', '首板', '电池'), "
+                                                "('600000', '浦发银行', '2024-01-03', '首板', '银行'), "
+                                                "('000001', '平安银行', '2024-01-04', '首板', '银行')"));
+        latestLimitupDate = QStringLiteral("2024-01-04");
+        MainWindow &w = h->window();
+        training->limitupDateText = latestLimitupDate;
+        emit training->showhistrylimitup(2);
+        auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("mainTabWidget"));
+        int room = -1;
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->tabText(i) == QStringLiteral("Velora室"))
+                room = i;
+        }
+        QVERIFY(room >= 0);
+        for (int kind : steps) {
+            if (kind >= 0) {
+                emit training->showhistrylimitup(kind);
+                continue;
+            }
+            tabs->setCurrentIndex(room == 0 ? 1 : 0);
+            tabs->setCurrentIndex(room);
+        }
+        QCOMPARE(w.historyLimitupDate(), shown);
+        QCOMPARE(training->limitupDateText, shown);
+        QCOMPARE(training->hisLimitupModel->rowCount(), 1);
+        QCOMPARE(hisLimitupRows.front().limitupdate, shown);
+        latestLimitupDate.clear();
+    }
+
     // The ladder's date: at the first or last stored day it stays put.
     void ladderDateSteps()
     {

@@ -1,13 +1,17 @@
 #include "testmain.h"
 
 #include "clock.h"
+#include "custompage.h"
 #include "databaselock.h"
 #include "fakelinkpeer.h"
+#include "favorites.h"
 #include "fightpage.h"
 #include "globals.h"
+#include "histroypage.h"
 #include "lockaroundwrite.h"
 #include "loginharness.h"
 #include "machinezone.h"
+#include "marketlists.h"
 #include "mainwindow.h"
 #include "marketpage.h"
 #include "monitor.h"
@@ -17,6 +21,7 @@
 #include "stocksqlmng.h"
 #include "stocktable.h"
 #include "tcpclientsocket.h"
+#include "topstatepage.h"
 #include "threaddriver.h"
 #include "threadread.h"
 #include "tradebox.h"
@@ -807,6 +812,8 @@ private slots:
         peer = nullptr;
         resetTrading();
         currentTrade = Trade();
+        conceptStockList.clear();
+        industryStockList.clear();
     }
 
     void linesGoOutUnterminated()
@@ -970,6 +977,11 @@ private slots:
         QTest::newRow("position row") << "positions";
         QTest::newRow("history row") << "history";
         QTest::newRow("control: the market page") << "market";
+        QTest::newRow("market page's concept table") << "concept table";
+        QTest::newRow("nav page") << "nav";
+        QTest::newRow("training room") << "training";
+        QTest::newRow("training room's pool tree") << "pool";
+        QTest::newRow("control: sentiment window") << "sentiment";
     }
     void pickedRowIsTheOrderBoxsStock()
     {
@@ -990,11 +1002,42 @@ private slots:
         } else if (where == QLatin1String("history")) {
             page->historyModel->setPositions({r});
             page->historyView->setCurrentIndex(page->historyModel->index(0, 2));
-        } else {
+        } else if (where == QLatin1String("market")) {
             // What a row picked in the market page's lists emits.
             FightPage *fight = w.findChild<MarketPage *>()->fightPage;
             emit fight->getconcept_industry(r.code);
             emit fight->telltdx(r.code);
+        } else if (where == QLatin1String("concept table")) {
+            MarketPage *market = w.findChild<MarketPage *>();
+            w.hotconceptlinks(QStringLiteral("金融"));
+            QAbstractItemModel *model = market->conceptTable->model();
+            QModelIndex picked;
+            for (int row = 0; row < model->rowCount() && !picked.isValid(); ++row) {
+                for (int column = 0; column < model->columnCount(); ++column) {
+                    const QModelIndex cell = model->index(row, column);
+                    if (cell.data(Qt::ToolTipRole).toString() == r.code
+                        || cell.data().toString().contains(r.name)) {
+                        picked = model->index(row, column);
+                        break;
+                    }
+                }
+            }
+            QVERIFY(picked.isValid());
+            market->conceptTable->setCurrentIndex(picked);
+        } else if (where == QLatin1String("nav")) {
+            emit w.findChild<CustomPage *>()->telltdx(r.code);
+        } else if (where == QLatin1String("training")) {
+            emit w.findChild<HistroyPage *>()->telltdx(r.code);
+        } else if (where == QLatin1String("pool")) {
+            emit w.findChild<HistroyPage *>()->favorites->linknet(r.code, 0);
+        } else {
+            // The sentiment window tells the link, then asks for the lists.
+            MarketPage *market = w.findChild<MarketPage *>();
+            auto *dialog = new TopStatePage(market);
+            market->sentimentDialog = dialog;
+            emit market->popwincreate();
+            emit dialog->telltdx(r.code);
+            emit dialog->getconcept_industry(r.code);
         }
         auto *grid = page->tradeBox->findChild<QGridLayout *>();
         qobject_cast<QAbstractButton *>(grid->itemAtPosition(2, 1)->widget())->click(); // 核卖出
