@@ -28,15 +28,17 @@ int ScriptedPrompts::unansweredCount() const
         + itemAnswers.size();
 }
 
-bool ScriptedPrompts::confirm(QWidget *, const QString &title, const QString &text)
+bool ScriptedPrompts::confirm(QWidget *parent, const QString &title, const QString &text)
 {
     callLog.append({ConfirmCall, title, text, QString()});
+    callLog.last().parent = parent;
     return confirmAnswers.isEmpty() ? false : confirmAnswers.takeFirst();
 }
 
-bool ScriptedPrompts::getText(QWidget *, const QString &title, const QString &label, QString *text)
+bool ScriptedPrompts::getText(QWidget *parent, const QString &title, const QString &label, QString *text)
 {
     callLog.append({TextCall, title, label, *text});
+    callLog.last().parent = parent;
     if (textAnswers.isEmpty())
         return false;
     const TextAnswer answer = textAnswers.takeFirst();
@@ -45,20 +47,23 @@ bool ScriptedPrompts::getText(QWidget *, const QString &title, const QString &la
     return answer.accepted;
 }
 
-void ScriptedPrompts::showMessage(QWidget *, MessageKind kind, const QString &title, const QString &text)
+void ScriptedPrompts::showMessage(QWidget *parent, MessageKind kind, const QString &title, const QString &text)
 {
     callLog.append({MessageCall, title, text, QString(), kind});
+    callLog.last().parent = parent;
 }
 
-QColor ScriptedPrompts::getColor(QWidget *, const QColor &initial, const QString &title)
+QColor ScriptedPrompts::getColor(QWidget *parent, const QColor &initial, const QString &title)
 {
     callLog.append({ColorCall, title, QString(), initial.isValid() ? initial.name() : QString()});
+    callLog.last().parent = parent;
     return colorAnswers.isEmpty() ? QColor() : colorAnswers.takeFirst();
 }
 
-QColor ScriptedPrompts::getColorWithAlpha(QWidget *, const QColor &initial, const QString &title)
+QColor ScriptedPrompts::getColorWithAlpha(QWidget *parent, const QColor &initial, const QString &title)
 {
     callLog.append({AlphaColorCall, title, QString(), initial.isValid() ? initial.name(QColor::HexArgb) : QString()});
+    callLog.last().parent = parent;
     return colorAnswers.isEmpty() ? QColor() : colorAnswers.takeFirst();
 }
 
@@ -67,37 +72,42 @@ QString ScriptedPrompts::nextPath()
     return pathAnswers.isEmpty() ? QString() : pathAnswers.takeFirst();
 }
 
-QString ScriptedPrompts::getOpenFileName(QWidget *, const QString &title, const QString &dir,
+QString ScriptedPrompts::getOpenFileName(QWidget *parent, const QString &title, const QString &dir,
                                          const QString &filter)
 {
     callLog.append({OpenFileCall, title, filter, dir});
+    callLog.last().parent = parent;
     return nextPath();
 }
 
-QString ScriptedPrompts::getSaveFileName(QWidget *, const QString &title, const QString &dir,
+QString ScriptedPrompts::getSaveFileName(QWidget *parent, const QString &title, const QString &dir,
                                          const QString &filter)
 {
     callLog.append({SaveFileCall, title, filter, dir});
+    callLog.last().parent = parent;
     return nextPath();
 }
 
-QStringList ScriptedPrompts::getStyledOpenFileNames(QWidget *, const QString &title, const QString &dir,
+QStringList ScriptedPrompts::getStyledOpenFileNames(QWidget *parent, const QString &title, const QString &dir,
                                                     const QString &filter, const FileBoxLook &)
 {
     callLog.append({OpenFileCall, title, filter, dir});
+    callLog.last().parent = parent;
     return nextPath().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-QString ScriptedPrompts::getExistingDirectory(QWidget *, const QString &title, const QString &dir)
+QString ScriptedPrompts::getExistingDirectory(QWidget *parent, const QString &title, const QString &dir)
 {
     callLog.append({DirectoryCall, title, QString(), dir});
+    callLog.last().parent = parent;
     return nextPath();
 }
 
-bool ScriptedPrompts::getItem(QWidget *, const QString &title, const QString &label, const QStringList &items,
+bool ScriptedPrompts::getItem(QWidget *parent, const QString &title, const QString &label, const QStringList &items,
                               int current, QString *chosen)
 {
     callLog.append({ItemCall, title, label, items.value(current)});
+    callLog.last().parent = parent;
     const QString answer = itemAnswers.isEmpty() ? QString() : itemAnswers.takeFirst();
     if (answer.isEmpty())
         return false;

@@ -3,6 +3,7 @@
 #include "prompts.h"
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -35,6 +36,7 @@ public:
         QString text;    // question, label or message; the filter for files
         QString initial; // initial text, colour name (#aarrggbb with alpha) or folder
         MessageKind messageKind = Information;
+        QPointer<QWidget> parent; // the window it was shown over
     };
 
     ScriptedPrompts();

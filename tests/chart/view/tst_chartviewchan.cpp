@@ -70,18 +70,6 @@ QStringList chanIds(const KChartWidget *chart)
     return ids;
 }
 
-// Scripted prompts that also keep the window each message was shown over.
-class ParentKeepingPrompts : public ScriptedPrompts
-{
-public:
-    QList<QPointer<QWidget>> parents;
-    void showMessage(QWidget *parent, MessageKind kind, const QString &title, const QString &text) override
-    {
-        parents << parent;
-        ScriptedPrompts::showMessage(parent, kind, title, text);
-    }
-};
-
 QStringList messages(const ScriptedPrompts &prompts)
 {
     QStringList out;
@@ -704,7 +692,7 @@ private slots:
         QFETCH(QString, said);
         TestSupport::BlockedSettings settings;
         auto second = anotherView(QStringLiteral("chan_second"));
-        ParentKeepingPrompts shown;
+        ScriptedPrompts shown;
         if (blocked)
             QVERIFY(settings.block());
 
@@ -743,7 +731,7 @@ private slots:
         QCOMPARE(shown.calls(ScriptedPrompts::MessageCall).first().messageKind, Prompts::Warning);
         QVERIFY2(texts.first().startsWith(said) && texts.first().contains("config_chart.ini"),
                  qPrintable(texts.first()));
-        QCOMPARE(shown.parents.first().data(), static_cast<QWidget *>(v));
+        QCOMPARE(shown.calls(ScriptedPrompts::MessageCall).first().parent.data(), static_cast<QWidget *>(v));
     }
 
     void aClosedViewIsNeverCalledBack()

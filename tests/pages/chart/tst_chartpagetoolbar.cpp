@@ -48,18 +48,6 @@ QStringList actionNames(const QToolBar *bar)
     return out;
 }
 
-// Scripted prompts that also keep the window each message was shown over.
-class ParentKeepingPrompts : public ScriptedPrompts
-{
-public:
-    QList<QPointer<QWidget>> parents;
-    void showMessage(QWidget *parent, MessageKind kind, const QString &title, const QString &text) override
-    {
-        parents << parent;
-        ScriptedPrompts::showMessage(parent, kind, title, text);
-    }
-};
-
 const QStringList periodNames{"M1", "M5", "M15", "M30", "M60", "日", "周", "月", "季", "年", "|"};
 
 struct Page
@@ -262,7 +250,7 @@ private slots:
         TestSupport::BlockedSettings settings;
         saveChanTheoryFlags(ChanTheoryFlags());
         saveChanTheoryStyle(ChanTheoryStyle());
-        ParentKeepingPrompts prompts;
+        ScriptedPrompts prompts;
         Page page;
         QVERIFY(syncSettings(chartSettings));
         ChartMenus::DialogRunner previous = ChartMenus::setDialogRunner([](QDialog *d) {
@@ -313,7 +301,7 @@ private slots:
         QCOMPARE(messages.first().messageKind, Prompts::Warning);
         QVERIFY2(messages.first().text.startsWith(said) && messages.first().text.contains("config_chart.ini"),
                  qPrintable(messages.first().text));
-        QCOMPARE(prompts.parents.first().data(), page.widget.get());
+        QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).first().parent.data(), page.widget.get());
     }
 
     void skinMapping_data()

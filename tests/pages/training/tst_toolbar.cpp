@@ -54,18 +54,6 @@ QAction *actionByText(const QList<QAction *> &actions, const QString &text)
     return nullptr;
 }
 
-// Scripted prompts that also keep the window each message was shown over.
-class ParentKeepingPrompts : public ScriptedPrompts
-{
-public:
-    QList<QPointer<QWidget>> parents;
-    void showMessage(QWidget *parent, MessageKind kind, const QString &title, const QString &text) override
-    {
-        parents << parent;
-        ScriptedPrompts::showMessage(parent, kind, title, text);
-    }
-};
-
 } // namespace
 
 // The training room's row above the charts: periods, toggles, replay
@@ -359,7 +347,7 @@ private slots:
         RoomFixture room;
         QVERIFY(room.build());
         HistroyPage *page = room.page;
-        ParentKeepingPrompts shown;
+        ScriptedPrompts shown;
         ChartMenus::setDialogRunner([](QDialog *d) {
             if (auto *chan = qobject_cast<ChanApiSettingsDialog *>(d)) {
                 ChanTheoryStyle s = chan->style();
@@ -390,7 +378,7 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages.first().messageKind, Prompts::Warning);
         QVERIFY2(messages.first().text.startsWith(said), qPrintable(messages.first().text));
-        QCOMPARE(shown.parents.first().data(), static_cast<QWidget *>(page));
+        QCOMPARE(shown.calls(ScriptedPrompts::MessageCall).first().parent.data(), static_cast<QWidget *>(page));
     }
 
     // The row in each skin with checked and disabled controls, for a person
