@@ -159,8 +159,12 @@ private slots:
             // The port closes: a dial still under way would now be refused.
             dead.reset();
         }
-        // Past the wait, and past the system's first repeat of the dial.
-        QTest::qWait(1500);
+        // An error is waited for; its absence is shown past the wait and past
+        // the system's first repeat of the dial.
+        if (errors)
+            QTRY_COMPARE_WITH_TIMEOUT(failed.count(), errors, 10000);
+        else
+            QTest::qWait(1500);
         QCOMPARE(link.isConnected(), up);
         QCOMPARE(connected.count(), up ? 1 : 0);
         QCOMPARE(failed.count(), errors);

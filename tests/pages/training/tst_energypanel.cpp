@@ -296,7 +296,12 @@ private slots:
         }
         page->showlimitup(day(4));
         lock.reset();
-        QTest::qWait(20);
+        // The warning is posted: wait for it, or give it its turn to show it
+        // does not come.
+        if (locked)
+            QTRY_COMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), 1);
+        else
+            QTest::qWait(20);
         QCOMPARE(page->hisLimitupModel->rowCount(), locked ? 0 : 2);
         const QList<ScriptedPrompts::Call> told = prompts.calls(ScriptedPrompts::MessageCall);
         QCOMPARE(told.size(), locked ? 1 : 0);
