@@ -149,7 +149,9 @@ private slots:
         if (silent && dead->port() == 0)
             QSKIP("the backlog of a local port could not be filled here");
         TcpClientSocket link;
-        link.setDialWait(300);
+        // Switched off: a wait the switch comes well within, however busy the
+        // machine, so the dial is still under way when it does.
+        link.setDialWait(switchedOff ? 1000 : 300);
         QSignalSpy failed(&link, &TcpClientSocket::errorOccurred);
         QSignalSpy connected(&link, &TcpClientSocket::connected);
         link.connectTo(QStringLiteral("127.0.0.1"), silent ? dead->port() : peer.port());
