@@ -38,6 +38,10 @@ public:
 
     void restore()
     {
+        // A view's own model is reset when it is destroyed with the view
+        // (QTableWidget's): past the view's destructor it is a view no more.
+        if (!qobject_cast<QAbstractItemView *>(static_cast<QObject *>(view)))
+            return;
         const QModelIndex current = view->currentIndex();
         if (current.isValid() && !code.isEmpty() && codeAtRow(current.row()) == code)
             return;

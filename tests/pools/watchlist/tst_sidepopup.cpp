@@ -15,6 +15,7 @@
 #include <QWriteLocker>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocalServer>
 #include <QMenu>
 #include <QPushButton>
@@ -483,6 +484,57 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(view));
         QApplication::processEvents();
         QCOMPARE(columnTexts(table), (QStringList{"600002", "600001", "600000"}));
+    }
+
+    // A table given the focus without a click (back from another window,
+    // Tab) activates nothing: no row was made current, and none becomes
+    // current. A row clicked stays current through a reload, unsaid.
+    void focusBackActivatesNothing_data()
+    {
+        QTest::addColumn<bool>("panel");
+        QTest::addColumn<bool>("clicked");
+        QTest::newRow("pop-up's table") << false << false;
+        QTest::newRow("the panel's column after a reload") << true << false;
+        QTest::newRow("control: pop-up, a row clicked") << false << true;
+    }
+    void focusBackActivatesNothing()
+    {
+        QFETCH(bool, panel);
+        QFETCH(bool, clicked);
+        writePool(pool, {"600000", "600001"});
+        std::unique_ptr<GlobalFavoritePanel> columns;
+        std::unique_ptr<ActiveFavoriteSidePopup> popup;
+        QWidget *view = nullptr;
+        QTableWidget *table = nullptr;
+        if (panel) {
+            columns = shownPanel(5);
+            QVERIFY(columns);
+            view = columns.get();
+            table = tableOf(*columns, 0);
+        } else {
+            popup = shownPopup(5);
+            QVERIFY(popup);
+            view = popup.get();
+            table = popup->table();
+        }
+        auto *elsewhere = new QLineEdit(view);
+        elsewhere->show();
+        QApplication::setActiveWindow(view);
+        QVERIFY(QTest::qWaitForWindowActive(view));
+        if (clicked)
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(table, 1));
+        elsewhere->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return elsewhere->hasFocus(); }));
+        if (columns)
+            columns->reloadPoolTables();
+        else
+            popup->reloadRows();
+        // Both the panel and the pop-up announce through stockActivated.
+        QSignalSpy activated(view, SIGNAL(stockActivated(QString, QString, QString)));
+        table->setFocus(Qt::TabFocusReason);
+        QVERIFY(QTest::qWaitFor([&] { return table->hasFocus(); }));
+        QCOMPARE(activated.size(), 0);
+        QCOMPARE(poolCodeAt(table, table->currentRow()), clicked ? QStringLiteral("600001") : QString());
     }
 
     void ctrlPressActivatesThenAsksForAReplay()
