@@ -145,12 +145,17 @@ private slots:
             clickIndexEntry(part.at(1));
         } else {
             tradeSettings->setValue(QStringLiteral("Custom/web2chart"), false);
-            tradeSettings->setValue(QStringLiteral("Custom/customweb1"),
-                                    how == QLatin1String("source") ? part.at(1) : QStringLiteral("https://q.cn/a.html"));
+            tradeSettings->setValue(QStringLiteral("Custom/customweb1"), QStringLiteral("https://q.cn/a.html"));
             navPage()->rebuildPlugins();
             FakeBrowserBackend *web = backendOf(navPage()->pluginWindow(0));
             QVERIFY(web);
-            if (how == QLatin1String("navigates")) {
+            if (how == QLatin1String("source")) {
+                // The settings page names a new source for window 1.
+                tradeSettings->setValue(QStringLiteral("Custom/customweb1"), part.at(1));
+                customWeb1Changed = true;
+                navPage()->reloadPlugins();
+                QCOMPARE(web->navigateCalls().last(), part.at(1));
+            } else if (how == QLatin1String("navigates")) {
                 web->pageNavigates(part.at(1));
             } else if (how == QLatin1String("ctrlclick")) {
                 web->pagePosts(QStringLiteral(R"({"type":"CTRL_CLICK","payload":{"text":"%1","url":""}})").arg(part.at(1)));
