@@ -1,8 +1,11 @@
 #include "userpick.h"
 
+#include "globals.h"
+
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 
 namespace {
@@ -22,6 +25,12 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (watched == view->viewport() && event->type() == QEvent::MouseButtonPress) {
+            const auto *press = static_cast<QMouseEvent *>(event);
+            const QModelIndex at = view->indexAt(press->pos());
+            pressedOnCurrent = press->button() == Qt::LeftButton && at.isValid()
+                               && at.row() == view->currentIndex().row();
+        }
         // Qt's focus-in makes the first row current when none is and no
         // current index was ever set since the last reset; setting "none"
         // counts as set.
@@ -48,9 +57,26 @@ public:
         UserPick::keepCurrent(view, code, codeAtRow);
     }
 
+    // A click that left the current row as it was: its stock is picked
+    // again unless the order box holds it already.
+    void clicked(const QModelIndex &index)
+    {
+        const QModelIndex current = view->currentIndex();
+        if (!pressedOnCurrent || !current.isValid() || index.row() != current.row())
+            return;
+        pressedOnCurrent = false;
+        const QString shown = codeAtRow(current.row());
+        if (shown.isEmpty() || shown == currentTrade.code)
+            return;
+        QItemSelectionModel *selection = view->selectionModel();
+        emit selection->currentChanged(current, current);
+        emit selection->currentRowChanged(current, current);
+    }
+
     QAbstractItemView *view;
     UserPick::CodeAtRow codeAtRow;
     QString code;
+    bool pressedOnCurrent = false;
 };
 
 Watcher *watcherOf(const QAbstractItemView *view)
@@ -97,7 +123,7 @@ bool keepCurrent(QAbstractItemView *view, const QString &code, const CodeAtRow &
     return row >= 0;
 }
 
-void watch(QAbstractItemView *view, CodeAtRow codeAtRow)
+void watch(QAbstractItemView *view, CodeAtRow codeAtRow, ClickOnCurrent click)
 {
     QAbstractItemModel *model = view ? view->model() : nullptr;
     Q_ASSERT(model && view->selectionModel());
@@ -105,6 +131,11 @@ void watch(QAbstractItemView *view, CodeAtRow codeAtRow)
         return;
     auto *watcher = new Watcher(view, std::move(codeAtRow));
     view->installEventFilter(watcher);
+    if (click == ClickOnCurrent::PicksAgain) {
+        view->viewport()->installEventFilter(watcher);
+        QObject::connect(view, &QAbstractItemView::clicked, watcher,
+                         [watcher](const QModelIndex &index) { watcher->clicked(index); });
+    }
     watcher->remember(view->currentIndex());
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, watcher,
                      [watcher](const QModelIndex &current) { watcher->remember(current); });

@@ -31,16 +31,27 @@ void setCurrentRowQuietly(QAbstractItemView *view, int row);
 // current row, when no row shows it or code is empty.
 bool keepCurrent(QAbstractItemView *view, const QString &code, const CodeAtRow &codeAtRow);
 
+// What a click on the row already current does. A kept row is current
+// without having been sent, and the user may have picked another stock
+// elsewhere since: clicking it then must pick it again.
+enum class ClickOnCurrent {
+    Ignored,   // the table handles it itself (its clicked signal)
+    PicksAgain // when its stock is not the order box's (currentTrade), the
+               // selection model's currentChanged and currentRowChanged are
+               // emitted for it (current, current), as for a new row
+};
+
 // Watches a stock table for as long as it lives (call once its model is
 // set):
 //  - a focus-in never makes a row current;
 //  - the code of the current row is remembered whenever it changes, and
 //    after every reset or layout change of the model the row showing that
 //    code is made current again, quietly; when none does, no row stays
-//    current and the code is forgotten.
+//    current and the code is forgotten;
+//  - a left click on the current row does what click says.
 // Whatever still reaches the selection model's currentChanged is the
 // user's doing or the page's own setCurrentIndex.
-void watch(QAbstractItemView *view, CodeAtRow codeAtRow);
+void watch(QAbstractItemView *view, CodeAtRow codeAtRow, ClickOnCurrent click = ClickOnCurrent::Ignored);
 
 // The code the watch of view keeps current; empty when none (or unwatched).
 QString keptCode(const QAbstractItemView *view);

@@ -28,12 +28,14 @@ void restoreRowQuietly(QTableView *view, int row, bool &quiet)
 
 void watchStockTable(QTableView *view, const StockRowModel *model)
 {
-    UserPick::watch(view, [model](int row) { return codeAtViewRow(model, model->index(row, 0)); });
+    UserPick::watch(view, [model](int row) { return codeAtViewRow(model, model->index(row, 0)); },
+                    UserPick::ClickOnCurrent::PicksAgain);
 }
 
 void watchStockTable(QTableView *view, const LimitupRowModel *model)
 {
-    UserPick::watch(view, [model](int row) { return codeAtLimitupRow(model, row); });
+    UserPick::watch(view, [model](int row) { return codeAtLimitupRow(model, row); },
+                    UserPick::ClickOnCurrent::PicksAgain);
 }
 
 int viewRowOfStock(const StockRowModel *model, const Stock *stock)

@@ -29,7 +29,8 @@ void restoreRowQuietly(QTableView *view, int row, bool &quiet);
 // focus-in makes no row current, and every refill, filter or header sort
 // keeps the user's stock current by its code without announcing it (none
 // current once it is gone). Only a click or a key on a row reaches the
-// page's row handler.
+// page's row handler; a click on the kept row picks it again when the
+// order box holds another stock.
 void watchStockTable(QTableView *view, const StockRowModel *model);
 void watchStockTable(QTableView *view, const LimitupRowModel *model);
 // After a refill: makes the row that shows stock current, quietly as above,

@@ -740,10 +740,13 @@ void HistroyPage::setupConnections()
     connect(favorites, &Favorites::tellChart, this, &HistroyPage::handleChartCommand);
     // A day loaded again, or the focus back without a click, picks no row:
     // the user's stock stays current by its code, quietly.
-    UserPick::watch(hisLimitupTable, [this](int row) {
-        const LimitupRow *shown = shownLimitupRow(hisLimitupModel->index(row, 0));
-        return shown ? shown->code : QString();
-    });
+    UserPick::watch(
+        hisLimitupTable,
+        [this](int row) {
+            const LimitupRow *shown = shownLimitupRow(hisLimitupModel->index(row, 0));
+            return shown ? shown->code : QString();
+        },
+        UserPick::ClickOnCurrent::PicksAgain);
     connect(hisLimitupTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { showHisLimitupRow(current); });
     connect(hisLimitupTable, &QTableView::doubleClicked, this, &HistroyPage::editLimitupNote);

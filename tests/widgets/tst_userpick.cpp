@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "globals.h"
 #include "userpick.h"
 
 #include <QApplication>
@@ -133,6 +134,45 @@ private slots:
         t.fill({QStringLiteral("300750"), QStringLiteral("600000")});
         QVERIFY(!t.view->currentIndex().isValid());
         QCOMPARE(changes.size(), 2);
+    }
+
+    // A click on the row already current (kept by a refill, or the user's
+    // pick before another stock was picked elsewhere) picks it again when
+    // the order box holds another stock; the row does not change, so only
+    // the watch can say so.
+    void clickOnTheCurrentRow_data()
+    {
+        QTest::addColumn<bool>("picksAgain");
+        QTest::addColumn<QString>("box"); // the order box's stock
+        QTest::addColumn<int>("announced");
+        QTest::newRow("another stock in the order box") << true << "600000" << 1;
+        QTest::newRow("its stock in the order box already") << true << "000001" << 0;
+        QTest::newRow("control: the table handles clicks itself") << false << "600000" << 0;
+    }
+    void clickOnTheCurrentRow()
+    {
+        QFETCH(bool, picksAgain);
+        QFETCH(QString, box);
+        QFETCH(int, announced);
+        Table t({QStringLiteral("600000"), QStringLiteral("000001"), QStringLiteral("300750")});
+        UserPick::watch(t.view, t.codes(),
+                        picksAgain ? UserPick::ClickOnCurrent::PicksAgain : UserPick::ClickOnCurrent::Ignored);
+        QVERIFY(t.show());
+        t.view->setCurrentIndex(t.model.index(1, 0));
+        currentTrade.code = box;
+        QSignalSpy changes(t.view->selectionModel(), &QItemSelectionModel::currentRowChanged);
+        QSignalSpy currents(t.view->selectionModel(), &QItemSelectionModel::currentChanged);
+        QTest::mouseClick(t.view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          t.view->visualRect(t.model.index(1, 0)).center());
+        QCOMPARE(changes.size(), announced);
+        QCOMPARE(currents.size(), announced);
+        if (announced)
+            QCOMPARE(changes.first().first().toModelIndex().row(), 1);
+        // A click on another row is a new current row, as always.
+        QTest::mouseClick(t.view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          t.view->visualRect(t.model.index(2, 0)).center());
+        QCOMPARE(changes.size(), announced + 1);
+        currentTrade = Trade();
     }
 
     void keepCurrentByCode()

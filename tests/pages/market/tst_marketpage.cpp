@@ -294,6 +294,35 @@ private slots:
         QCOMPARE(view->currentIndex().siblingAtColumn(1).data().toString(), chosen ? QStringLiteral("股600002") : QString());
     }
 
+    // The row a refill kept current was sent before; once another stock
+    // became the order box's, a click on it picks it again.
+    void aClickOnTheKeptRowPicksItAgain()
+    {
+        MarketPage page;
+        showWindow(&page);
+        page.showLeftPage(1);
+        page.refreshConceptLinks();
+        QTableView *view = page.conceptTable;
+        // In the kept cell's column: a click in another one changes the
+        // current index, and the page hears that anyway.
+        const auto clickRow = [view](int row) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              view->visualRect(view->model()->index(row, 0)).center());
+        };
+        QSignalSpy tdx(&page, &MarketPage::telltdx);
+        clickRow(1); // 600002
+        currentTrade.code = QStringLiteral("600002"); // the shell's part
+        conceptStockList = {loaded("600004"), loaded("600005"), loaded("600002")};
+        page.refreshConceptLinks();
+        clickRow(2);
+        QCOMPARE(tdx.size(), 1); // its stock is the order box's already
+        currentTrade.code = QStringLiteral("000001"); // picked on another page
+        clickRow(2);
+        QCOMPARE(tdx.size(), 2);
+        QCOMPARE(tdx.last().first().toString(), QStringLiteral("600002"));
+        currentTrade = Trade();
+    }
+
     // A row made current names the stock it shows, also after a reload of
     // the stock table took a stock above it out of the table (the list the
     // table was filled from still holds it).
