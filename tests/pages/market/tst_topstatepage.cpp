@@ -21,6 +21,25 @@
 
 using namespace MarketFixture;
 
+namespace {
+
+// The ladder's two rows: 600001 with three boards, 600002 with two; every
+// row shown.
+void setTwoLadderRows()
+{
+    LimitupRow a, b;
+    a.code = QStringLiteral("600001");
+    a.boardCount = 3;
+    a.stockIndex = 0;
+    b.code = QStringLiteral("600002");
+    b.boardCount = 2;
+    b.stockIndex = 1;
+    popularityRows = {a, b};
+    ladderMinBoards = 0;
+}
+
+} // namespace
+
 class TopStatePageTest : public QObject
 {
     Q_OBJECT
@@ -68,15 +87,7 @@ private slots:
     void ladder()
     {
         installFive();
-        LimitupRow a, b;
-        a.code = QStringLiteral("600001");
-        a.boardCount = 3;
-        a.stockIndex = 0;
-        b.code = QStringLiteral("600002");
-        b.boardCount = 2;
-        b.stockIndex = 1;
-        popularityRows = {a, b};
-        ladderMinBoards = 0;
+        setTwoLadderRows();
         TopStatePage page;
         QCOMPARE(page.ladderModel->rowCount(), 2);
         loaded("600002")->inc = 6.5f;
@@ -108,15 +119,7 @@ private slots:
         QFETCH(bool, chosen);
         QFETCH(bool, refresh);
         installFive();
-        LimitupRow a, b;
-        a.code = QStringLiteral("600001");
-        a.boardCount = 3;
-        a.stockIndex = 0;
-        b.code = QStringLiteral("600002");
-        b.boardCount = 2;
-        b.stockIndex = 1;
-        popularityRows = {a, b};
-        ladderMinBoards = 0;
+        setTwoLadderRows();
         TopStatePage page;
         page.rebuildUpDownList();
         auto *elsewhere = new QLineEdit(&page);

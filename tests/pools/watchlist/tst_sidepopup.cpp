@@ -51,6 +51,30 @@ void sendKey(QWidget *w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifi
     QApplication::sendEvent(w, &press);
 }
 
+// The pool shown in the panel's first column or in the pop-up, five rows a
+// page.
+struct ShownPool
+{
+    std::unique_ptr<GlobalFavoritePanel> columns;
+    std::unique_ptr<ActiveFavoriteSidePopup> popup;
+    QWidget *view = nullptr;
+    QTableWidget *table = nullptr;
+
+    bool show(bool panel)
+    {
+        if (panel) {
+            columns = shownPanel(5);
+            view = columns.get();
+            table = columns ? tableOf(*columns, 0) : nullptr;
+        } else {
+            popup = shownPopup(5);
+            view = popup.get();
+            table = popup ? popup->table() : nullptr;
+        }
+        return table != nullptr;
+    }
+};
+
 QMimeData *favStock(const QString &code, const QString &name = QString())
 {
     auto *mime = new QMimeData;
@@ -462,21 +486,10 @@ private slots:
     {
         QFETCH(bool, panel);
         writePool(pool, {"600000", "600001"});
-        std::unique_ptr<GlobalFavoritePanel> columns;
-        std::unique_ptr<ActiveFavoriteSidePopup> popup;
-        QWidget *view = nullptr;
-        QTableWidget *table = nullptr;
-        if (panel) {
-            columns = shownPanel(5);
-            QVERIFY(columns);
-            view = columns.get();
-            table = tableOf(*columns, 0);
-        } else {
-            popup = shownPopup(5);
-            QVERIFY(popup);
-            view = popup.get();
-            table = popup->table();
-        }
+        ShownPool shown;
+        QVERIFY(shown.show(panel));
+        QWidget *view = shown.view;
+        QTableWidget *table = shown.table;
         QCOMPARE(columnTexts(table), (QStringList{"600000", "600001"}));
         view->hide();
         writePool(pool, {"600002", "600001", "600000"});
@@ -502,21 +515,10 @@ private slots:
         QFETCH(bool, panel);
         QFETCH(bool, clicked);
         writePool(pool, {"600000", "600001"});
-        std::unique_ptr<GlobalFavoritePanel> columns;
-        std::unique_ptr<ActiveFavoriteSidePopup> popup;
-        QWidget *view = nullptr;
-        QTableWidget *table = nullptr;
-        if (panel) {
-            columns = shownPanel(5);
-            QVERIFY(columns);
-            view = columns.get();
-            table = tableOf(*columns, 0);
-        } else {
-            popup = shownPopup(5);
-            QVERIFY(popup);
-            view = popup.get();
-            table = popup->table();
-        }
+        ShownPool shown;
+        QVERIFY(shown.show(panel));
+        QWidget *view = shown.view;
+        QTableWidget *table = shown.table;
         auto *elsewhere = new QLineEdit(view);
         elsewhere->show();
         QApplication::setActiveWindow(view);
@@ -525,10 +527,10 @@ private slots:
             QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(table, 1));
         elsewhere->setFocus();
         QVERIFY(QTest::qWaitFor([&] { return elsewhere->hasFocus(); }));
-        if (columns)
-            columns->reloadPoolTables();
+        if (shown.columns)
+            shown.columns->reloadPoolTables();
         else
-            popup->reloadRows();
+            shown.popup->reloadRows();
         // Both the panel and the pop-up announce through stockActivated.
         QSignalSpy activated(view, SIGNAL(stockActivated(QString, QString, QString)));
         table->setFocus(Qt::TabFocusReason);
