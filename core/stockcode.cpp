@@ -114,6 +114,16 @@ bool namesOtherExchange(const QString &text, int digitsAt)
     return !named.isEmpty() && named != own;
 }
 
+QString marketNamed(const QString &code)
+{
+    const QString text = code.trimmed();
+    const QString digits = bare(text);
+    if (digits.isEmpty())
+        return QString();
+    const QString named = exchangeNamedBeside(text, text.indexOf(digits));
+    return named.isEmpty() && text == digits ? exchangeOf(digits) : named;
+}
+
 QString withMarket(const QString &code)
 {
     const QString c = code.trimmed();

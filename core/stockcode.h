@@ -30,5 +30,9 @@ QString exchangeNamedBeside(const QString &text, int digitsAt);
 // 000001 is both 上证指数 and 平安银行: "SH000001" and the block line
 // "1000001" name the index, never the stock.
 bool namesOtherExchange(const QString &text, int digitsAt);
+// The exchange a code names: by its prefix or suffix ("SH000688",
+// "000688.SS"), else, for bare digits, their own (exchangeOf). Empty when
+// the text is not a code (bare() finds no digits) or names no exchange.
+QString marketNamed(const QString &code);
 
 } // namespace StockCode

@@ -16,6 +16,7 @@
 #include "tradebox.h"
 #include "tradecommand.h"
 #include "tradedialog.h"
+#include "userpick.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -199,6 +200,17 @@ TradePage::TradePage(QWidget *parent)
             [this](const QModelIndex &current) { pickRow(historyModel->positions(), current, false); });
     connect(historyView, &QTableView::clicked, this,
             [this](const QModelIndex &index) { pickRow(historyModel->positions(), index, true); });
+    // Every book change resets the tables: the user's stock stays current
+    // by its code, quietly, and a focus-in without a click (back from
+    // 通达信, Tab) makes no row current, so nothing but the user picks.
+    const auto codeAt = [](const PositionRecordModel *model) {
+        return [model](int row) {
+            const std::vector<PositionRecord> &shown = model->positions();
+            return row >= 0 && size_t(row) < shown.size() ? shown[size_t(row)].code.trimmed() : QString();
+        };
+    };
+    UserPick::watch(positionView, codeAt(positionModel));
+    UserPick::watch(historyView, codeAt(historyModel));
     connect(historyView, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         Prompts::instance().information(
             this, QStringLiteral("Double Click"),

@@ -218,9 +218,16 @@ public:
     // Switches the local link flag and both link boxes (settings page,
     // market page) without either emitting.
     void setLanLinkEnabled(bool on);
-    // The code of currentTrade, with the stock's price in its fifth and
-    // sixth texts; then updatecode. An empty code does nothing.
-    void setCurrentTradeCode(const QString &code);
+    // The order box's stock, the one entry for it: currentTrade's code, the
+    // stock's price in its fifth and sixth texts, then updatecode. Only a
+    // stock of the table, named by its market and its six digits: 000688 is
+    // 国城矿业 in Shenzhen and 科创50 in Shanghai. An index, a code the table
+    // does not hold, or a market that is not the stock's leaves the box as
+    // it was, and gives false.
+    bool setCurrentTradeStock(const QString &market, const QString &code);
+    // Whether market and code name a stock of the table (its price with two
+    // decimals into price).
+    static bool isTradeStock(const QString &market, const QString &code, QString *price = nullptr);
     // Set for a second after a code went to the link peer: a code 通达信
     // echoes back meanwhile is not taken as a new choice.
     bool isCodeEchoGuarded() const { return codeEchoGuard; }
@@ -281,8 +288,17 @@ public slots:
     void showmsg(const QString &text);
 private:
     void tradeMessage(const QString &text);
-    // A stock picked on a page: the order box's stock, then the link.
+    // The order box's stock from a code as the pages and the drive carry
+    // it: bare digits are the stock of their own market, a prefix or suffix
+    // ("SH000688") names the market.
+    bool setCurrentTradeStockOf(const QString &codeText);
+    // A stock picked on a page: the order box's stock (when the code names
+    // one of the table), then the code to the link.
     void pickStock(const QString &code);
+    // The same with the market the page names; an empty market picks no
+    // stock (an index, digits from a web page): the code only goes to the
+    // link.
+    void pickStock(const QString &market, const QString &code);
     // Loads a day into the training room's limit-up table and dates it.
     void showHisLimitupDay(const QString &date, bool tellFailure = true);
     bool codeEchoGuard = false;

@@ -244,7 +244,10 @@ bool MainWindow::driveStillShows(const QString &code) const
     // An index names no stock: nothing shows it.
     if (!isSixAsciiDigits(code))
         return true;
-    if (currentTrade.code != code || linkedStockCode != code)
+    if (linkedStockCode != code)
+        return false;
+    // The order box takes only a stock of the table.
+    if (currentTrade.code != code && isTradeStock(StockCode::exchangeOf(code), code))
         return false;
     return !tdxChartDriveEnabled || !marketPage || marketPage->currentCode() == code;
 }

@@ -35,7 +35,6 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QLabel>
-#include <QMutexLocker>
 #include <QPushButton>
 #include <QReadLocker>
 #include <QScopeGuard>
@@ -127,14 +126,10 @@ void MainWindow::showtable(int type)
         break;
     }
     case 1:
-        if (marketPage->limitUpPage->todaySelected()) {
-            std::vector<LimitupRow> rows;
-            {
-                QMutexLocker lock(&todayLimitupMutex);
-                rows = todayLimitupRows;
-            }
-            marketPage->limitUpPage->boardModel->setRows(std::move(rows));
-        }
+        // The board's own refresh: the user's stock stays current, and
+        // nothing is announced.
+        if (marketPage->limitUpPage->todaySelected())
+            marketPage->limitUpPage->refreshLimitupBoard();
         break;
     case 2: {
         bool exported = false;
@@ -266,7 +261,9 @@ void MainWindow::updateIndexBar()
 
 void MainWindow::getconcept_industry(const QString &code)
 {
-    setCurrentTradeCode(code);
+    // A code of 通达信's that names an index, or no stock of the table,
+    // still fills the lists; the order box keeps its stock.
+    setCurrentTradeStockOf(code);
     linkedStockCode = code;
     conceptLinkCode = code;
     conceptStockList.clear();

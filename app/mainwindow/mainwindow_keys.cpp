@@ -199,7 +199,9 @@ void MainWindow::showStockOnCurrentPage(const QString &code, const QString &name
     const QString trimmed = code.trimmed();
     if (trimmed.isEmpty() || !tabWidget)
         return;
-    setCurrentTradeCode(trimmed);
+    // The index entries name their index ("SH000688"): the order box keeps
+    // its stock.
+    setCurrentTradeStockOf(trimmed);
     linknet(trimmed, 0);
     QWidget *page = tabWidget->currentWidget();
     if (trainingPage && page == trainingPage)

@@ -11,6 +11,7 @@
 #include "orderbook.h"
 #include "prices.h"
 #include "prompts.h"
+#include "stockcode.h"
 #include "stocktable.h"
 #include "tcpclientsocket.h"
 #include "tradecommand.h"
@@ -440,26 +441,43 @@ void MainWindow::setLanLinkEnabled(bool on)
 
 void MainWindow::pickStock(const QString &code)
 {
-    setCurrentTradeCode(code);
+    setCurrentTradeStockOf(code);
     linknet(code, 0);
 }
 
-void MainWindow::setCurrentTradeCode(const QString &code)
+void MainWindow::pickStock(const QString &market, const QString &code)
 {
-    const QString trimmed = code.trimmed();
-    if (trimmed.isEmpty())
-        return;
-    currentTrade.code = trimmed;
-    currentTrade.text5.clear();
-    currentTrade.text6.clear();
-    {
-        QReadLocker lock(&stockTableLock);
-        const auto it = stockMap.find(trimmed);
-        if (it != stockMap.end()) {
-            const QString price = QString::number(double(it->second.currentPrice), 'f', 2);
-            currentTrade.text5 = price;
-            currentTrade.text6 = price;
-        }
-    }
+    setCurrentTradeStock(market, code);
+    linknet(code, 0);
+}
+
+bool MainWindow::isTradeStock(const QString &market, const QString &code, QString *price)
+{
+    if (market.isEmpty() || !StockCode::isSixDigits(code) || StockCode::exchangeOf(code) != market)
+        return false;
+    QReadLocker lock(&stockTableLock);
+    const auto it = stockMap.find(code);
+    if (it == stockMap.end())
+        return false;
+    if (price)
+        *price = QString::number(double(it->second.currentPrice), 'f', 2);
+    return true;
+}
+
+bool MainWindow::setCurrentTradeStock(const QString &market, const QString &code)
+{
+    const QString digits = code.trimmed();
+    QString price;
+    if (!isTradeStock(market.trimmed().toUpper(), digits, &price))
+        return false;
+    currentTrade.code = digits;
+    currentTrade.text5 = price;
+    currentTrade.text6 = price;
     emit updatecode();
+    return true;
+}
+
+bool MainWindow::setCurrentTradeStockOf(const QString &codeText)
+{
+    return setCurrentTradeStock(StockCode::marketNamed(codeText), StockCode::bare(codeText));
 }

@@ -279,7 +279,8 @@ void MainWindow::connectPageSignals()
     connect(marketPage, &MarketPage::telltdx, this, tellLink);
     connect(trainingPage, &HistroyPage::telltdx, this, tellLink);
     connect(tradePage, &TradePage::telltdx, this, tellLink);
-    connect(navPage, &CustomPage::telltdx, this, tellLink);
+    connect(navPage, &CustomPage::telltdx, this,
+            [this](const QString &code, const QString &market) { pickStock(market, code); });
     connect(tradePage, &TradePage::linknet, this, &MainWindow::sendTradePageLine);
     connect(tradePage, &TradePage::tradelog, this, &MainWindow::addTradeJournalLine);
     // The book stores through the database worker's calls and sends its

@@ -453,6 +453,8 @@ void MarketPage::connectParts()
             &MarketPage::onRightPanelCollapsedChanged);
     connect(mainSplitter, &QSplitter::splitterMoved, this, &MarketPage::saveSplitterState);
 
+    watchStockTable(conceptTable, conceptModel);
+    watchStockTable(industryTable, industryModel);
     setRowSignalsConnected(true);
     connect(conceptTable, &QTableView::customContextMenuRequested, this,
             [this](const QPoint &pos) { showListContextMenu(conceptTable, pos); });

@@ -4,6 +4,7 @@
 #include "limituprowmodel.h"
 #include "stockrowmodel.h"
 #include "stocktable.h"
+#include "userpick.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,16 +21,21 @@ int marketPx(double n)
 
 void restoreRowQuietly(QTableView *view, int row, bool &quiet)
 {
-    QItemSelectionModel *selection = view->selectionModel();
-    if (!selection)
-        return;
     quiet = true;
-    const QModelIndex index = view->model()->index(row, 0);
-    if (index.isValid())
-        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    else
-        selection->clear();
+    UserPick::setCurrentRowQuietly(view, row);
     quiet = false;
+}
+
+void watchStockTable(QTableView *view, const StockRowModel *model)
+{
+    UserPick::watch(view, [model](int row) { return codeAtViewRow(model, model->index(row, 0)); },
+                    UserPick::ClickOnCurrent::PicksAgain);
+}
+
+void watchStockTable(QTableView *view, const LimitupRowModel *model)
+{
+    UserPick::watch(view, [model](int row) { return codeAtLimitupRow(model, row); },
+                    UserPick::ClickOnCurrent::PicksAgain);
 }
 
 int viewRowOfStock(const StockRowModel *model, const Stock *stock)

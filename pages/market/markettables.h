@@ -20,10 +20,19 @@ class QWidget;
 // n design pixels at the UI scale, truncated toward zero.
 int marketPx(double n);
 
-// Makes row (column 0) of the view current while quiet is true, so the
-// page's row handler, which returns while quiet is set, sends nothing. A
-// row outside the model leaves no current row.
+// Makes row of the view current without a word (UserPick, userpick.h: the
+// selection model's signals are held, and quiet is true meanwhile for the
+// page's handlers). A row outside the model leaves no current row, and no
+// later focus-in makes one current.
 void restoreRowQuietly(QTableView *view, int row, bool &quiet);
+// Watches a table of the market lists for good (UserPick::watch): a
+// focus-in makes no row current, and every refill, filter or header sort
+// keeps the user's stock current by its code without announcing it (none
+// current once it is gone). Only a click or a key on a row reaches the
+// page's row handler; a click on the kept row picks it again when the
+// order box holds another stock.
+void watchStockTable(QTableView *view, const StockRowModel *model);
+void watchStockTable(QTableView *view, const LimitupRowModel *model);
 // After a refill: makes the row that shows stock current, quietly as above,
 // so a refresh keeps the stock the user chose rather than its row number.
 // False (and no current row) when the model no longer shows it.

@@ -279,7 +279,7 @@ void CustomPage::connectWindow2(WebView2Wrapper *window)
     connect(window, &WebView2Wrapper::codeExtracted, this,
             [this](const QString &code) {
                 if (isSixDigitCode(code))
-                    emit telltdx(code);
+                    emit telltdx(code, QString());
             },
             Qt::DirectConnection);
 }
@@ -478,7 +478,8 @@ void CustomPage::onPageCode(const QString &code)
         return;
     if (web2ChartEnabled)
         setStock(code, QString(), QString());
-    emit telltdx(code);
+    // Digits a page shows or links to name no stock the user picked.
+    emit telltdx(code, QString());
 }
 
 void CustomPage::onSplitterMoved(QSplitter *splitter)

@@ -84,7 +84,11 @@ public:
     int layoutStyleInForce() const { return placedStyle; }
 
 signals:
-    void telltdx(QString code);
+    // A code for 通达信. market is the exchange of the stock of the table
+    // the user picked (the key wizard's choice of a stock); it is empty
+    // for what names no stock the user picked: digits from a web page's
+    // address or text. An index carries its own market.
+    void telltdx(QString code, QString market);
     void navKeyInput(QString text);
     void detachWindowRequested();
     void requestFavoritePanel(bool visible);

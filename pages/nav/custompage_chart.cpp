@@ -86,6 +86,16 @@ bool isIndexChoice(const QString &code, const QString &name, const QString &mark
     return false;
 }
 
+// The market of a wizard choice: an index's by its label ("上海指数": 科创50
+// carries 000688, the digits of 国城矿业 in Shenzhen), a stock's by its
+// digits.
+QString wizardMarket(const QString &code, const QString &label)
+{
+    if (label.contains(QStringLiteral("指数")))
+        return label.startsWith(QStringLiteral("上海")) ? QStringLiteral("SH") : QStringLiteral("SZ");
+    return StockCode::exchangeOf(code.trimmed());
+}
+
 } // namespace
 
 void CustomPage::buildToolBar()
@@ -322,7 +332,7 @@ void CustomPage::onKeyWizardSearch(const QString &type, const QString &code, con
         }
         if (web2ChartEnabled)
             setStock(code, chosen, market);
-        emit telltdx(code);
+        emit telltdx(code, wizardMarket(code, market));
         return;
     }
     if (web2ChartEnabled && view)

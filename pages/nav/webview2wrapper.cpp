@@ -169,8 +169,17 @@ QString WebView2Wrapper::fetchResolveScript(const QString &requestId, const QStr
 
 QString WebView2Wrapper::codeInAddress(const QString &address)
 {
-    static const QRegularExpression code(QStringLiteral("/(?:code_|stock_)?([0-9]{6})(?:[^0-9]|$)"));
-    const QRegularExpressionMatch match = code.match(address);
+    // The code names the page itself: the last part of the path, bare or
+    // with code_/stock_ and a file ending ("/600000", "/stock_600000.html").
+    // Digits of a folder before it name no stock: a news link's month
+    // ("/202401/t20240115_6384921.html") must open.
+    static const QRegularExpression code(
+        QStringLiteral("/(?:code_|stock_)?([0-9]{6})(?:\\.[A-Za-z0-9]+)?/?$"));
+    QString path = address;
+    const int query = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    if (query >= 0)
+        path.truncate(query);
+    const QRegularExpressionMatch match = code.match(path);
     return match.hasMatch() ? match.captured(1) : QString();
 }
 

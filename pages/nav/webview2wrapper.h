@@ -6,8 +6,9 @@
 // What the view does with pages:
 //  - in view 0, "jump1:" to "jump3:" links are not followed but reported as
 //    requests to show their target in window 1, 2 or 3 (linkClicked);
-//  - an address carrying a six-digit code ("/600000", "/stock_600000.html")
-//    or "treeid" is not loaded; its code is reported (codeExtracted);
+//  - an address of a quote page (its path ends in a six-digit code:
+//    "/600000", "/stock_600000.html") or with "treeid" is not loaded; its
+//    code is reported (codeExtracted);
 //  - after each allowed navigation a script reports Ctrl-clicks and typed
 //    keys to the host;
 //  - the page's bridge messages: CTRL_CLICK (stock recognition), KEY_INPUT,
@@ -69,8 +70,9 @@ public:
     // A JSON string literal of text, safe inside a script (U+2028 and U+2029
     // escaped).
     static QString scriptStringLiteral(const QString &text);
-    // The code rule of addresses: the six digits of "/600000" or
-    // "/stock_600000", else "" (ASCII digits only).
+    // The code rule of addresses: the six digits that name the page, the
+    // last part of its path ("/600000", "/stock_600000.html",
+    // "/code_600000"), else "" (ASCII digits only; the query is not read).
     static QString codeInAddress(const QString &address);
 
 signals:

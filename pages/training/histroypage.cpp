@@ -20,6 +20,7 @@
 #include "smoothradiobutton.h"
 #include "tablestyle.h"
 #include "texteditwithim.h"
+#include "userpick.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -737,6 +738,15 @@ void HistroyPage::setupConnections()
     connect(favorites, &Favorites::showenergy, this, &HistroyPage::showenergy);
     connect(favorites, SIGNAL(showcontent(QString)), this, SLOT(showcontent(QString)));
     connect(favorites, &Favorites::tellChart, this, &HistroyPage::handleChartCommand);
+    // A day loaded again, or the focus back without a click, picks no row:
+    // the user's stock stays current by its code, quietly.
+    UserPick::watch(
+        hisLimitupTable,
+        [this](int row) {
+            const LimitupRow *shown = shownLimitupRow(hisLimitupModel->index(row, 0));
+            return shown ? shown->code : QString();
+        },
+        UserPick::ClickOnCurrent::PicksAgain);
     connect(hisLimitupTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { showHisLimitupRow(current); });
     connect(hisLimitupTable, &QTableView::doubleClicked, this, &HistroyPage::editLimitupNote);

@@ -266,7 +266,9 @@ private:
     void jumpToLatest();
     void compareJumpToLatest();
     void backToLatestUnanchored(PairView *view);
-    void showHisLimitupRow(const QModelIndex &index);
+    // Shows the row's stock at its day; a row the user picked (picked) is
+    // also told to 通达信 and the order box (telltdx).
+    void showHisLimitupRow(const QModelIndex &index, bool picked = true);
     void onFollowTreeItemClicked(QTreeWidgetItem *item);
     QString individualStockDate(PairView *target) const;
     static bool isAcceptedCode(const QString &code);

@@ -505,6 +505,8 @@ private:
     // Menu (favorites_menu.cpp).
     void buildContextMenu();
     void markCurrentItem();
+    // Deletes the current node (and its subtree) leaving no node current.
+    void removeCurrentNodeQuietly(QTreeWidgetItem *node);
     QMenu *treeMenu = nullptr;
     QMenu *markColorMenu = nullptr;
     QHash<QAction *, MenuCommand> menuCommands;

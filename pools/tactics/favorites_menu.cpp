@@ -411,8 +411,10 @@ void Favorites::deleteClickedStock()
     }
     if (!deleteStockRow(leaf))
         qDebug() << "删除股票记录失败, code=" << leaf->code;
-    delete leaf;
-    markCurrentItem();
+    QTreeWidgetItem *pool = leaf->parent();
+    removeCurrentNodeQuietly(leaf);
+    if (pool)
+        markShareDirty(pool);
 }
 
 void Favorites::deleteCurrentPool()
@@ -423,10 +425,23 @@ void Favorites::deleteCurrentPool()
         Prompts::instance().warning(this, kTip, QStringLiteral("当前节点是股票，请用“删除股票”删除。"));
         return;
     }
+    QTreeWidgetItem *parent = node ? node->parent() : nullptr;
     if (node) {
         dropBranchTables(node);
-        delete node;
+        removeCurrentNodeQuietly(node);
     }
     saveTree();
-    markCurrentItem();
+    if (parent)
+        markShareDirty(parent);
+}
+
+void Favorites::removeCurrentNodeQuietly(QTreeWidgetItem *node)
+{
+    // Qt would make a neighbour current, and a stock that becomes current
+    // is shown and sent to 通达信 and the order box as if clicked: the user
+    // picked none of them. No node stays current.
+    const QSignalBlocker quiet(this);
+    delete node;
+    setCurrentItem(nullptr);
+    viewport()->update();
 }

@@ -5,6 +5,7 @@
 #include "prompts.h"
 #include "stocktable.h"
 #include "tablestyle.h"
+#include "userpick.h"
 #include "watchpoolfiles.h"
 
 #include <QHeaderView>
@@ -205,6 +206,10 @@ void setUpPoolTable(QTableWidget *table, const QString &objectName, int conceptW
     header->setSectionResizeMode(5, QHeaderView::Fixed);
     table->setColumnWidth(5, conceptWidth);
     applyStockTableStyle(table, 13);
+    // A row is activated (charts, 通达信, the order box) only by the user: a
+    // focus-in without a click (back from another window, Tab) makes no row
+    // current, and a reload keeps the user's stock current by its code.
+    UserPick::watch(table, [table](int row) { return poolCodeAt(table, row); });
 }
 
 int poolRowsPerPage(const QTableWidget *table)

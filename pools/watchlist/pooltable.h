@@ -15,7 +15,7 @@ class QWidget;
 // The six columns 代码 名称 现价 涨幅 涨跌 概念 and the stock-table look;
 // columns 0 to 4 size to their contents, the concept column is fixed at
 // conceptWidth. No item-view drag and drop (the rows are dragged by the
-// table's own code).
+// table's own code). Only the user makes a row current (userpick.h).
 void setUpPoolTable(QTableWidget *table, const QString &objectName, int conceptWidth);
 
 // Whole rows that fit under the header; at least 1.

@@ -187,6 +187,28 @@ private slots:
         QFETCH(QString, out);
         QCOMPARE(StockCode::withMarket(in), out);
     }
+    // 000688 is 国城矿业 in Shenzhen and 科创50 in Shanghai: what a code
+    // names, never the digits alone.
+    void marketNamed_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("bare: the digits' own") << "000688" << "SZ";
+        QTest::newRow("bare 6") << " 600000 " << "SH";
+        QTest::newRow("prefix") << "SH000688" << "SH";
+        QTest::newRow("lower-case prefix") << "sz000001" << "SZ";
+        QTest::newRow("suffix") << "000001.SS" << "SH";
+        QTest::newRow("Beijing prefix") << "BJ830799" << "BJ";
+        QTest::newRow("bare, no exchange") << "830799" << "";
+        QTest::newRow("unknown letters") << "XY600000" << "";
+        QTest::newRow("not a code") << "20240115" << "";
+    }
+    void marketNamed()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QCOMPARE(StockCode::marketNamed(in), out);
+    }
     void bare()
     {
         QCOMPARE(StockCode::bare(QStringLiteral("SH600000")), QStringLiteral("600000"));

@@ -11,6 +11,7 @@
 #include "tradepage.h"
 #include "tradesettings.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -407,6 +408,59 @@ private slots:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(row).center());
         QCOMPARE(codes, told);
         QCOMPARE(currentTrade.code, QStringLiteral("300750"));
+        currentTrade = Trade();
+    }
+
+    // Every buy, sale, save or 手工新增 resets the tables. The user picked
+    // 000001 elsewhere; the focus coming back to a table without a click
+    // (Tab, back from 通达信) picks no row, and a row the user clicked stays
+    // current by its stock wherever the change moved it.
+    void focusBackAfterABookChangePicksNothing_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("bookChange");
+        QTest::addColumn<bool>("clickedBefore");
+        QTest::newRow("position table after a book change") << "positions" << true << false;
+        QTest::newRow("history table after a book change") << "history" << true << false;
+        QTest::newRow("position row clicked, then a book change") << "positions" << true << true;
+        QTest::newRow("control: position row clicked, no book change") << "positions" << false << true;
+    }
+    void focusBackAfterABookChangePicksNothing()
+    {
+        QFETCH(QString, table);
+        QFETCH(bool, bookChange);
+        QFETCH(bool, clickedBefore);
+        const auto [a, b] = twoPositions();
+        TradePage page;
+        page.positionModel->setPositions({a, b});
+        page.historyModel->setPositions({a, b});
+        QStringList told;
+        connect(&page, &TradePage::telltdx, &page, [&told](const QString &code) {
+            told << code;
+            currentTrade.code = code; // the shell's part
+        });
+        page.resize(1400, 800);
+        page.show();
+        QApplication::setActiveWindow(&page);
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QTableView *view = table == QLatin1String("positions") ? page.positionView : page.historyView;
+        PositionRecordModel *model = table == QLatin1String("positions") ? static_cast<PositionRecordModel *>(page.positionModel)
+                                                                         : page.historyModel;
+        if (clickedBefore)
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              view->visualRect(model->index(1, 2)).center());
+        currentTrade.code = QStringLiteral("000001"); // picked on another page
+        page.fixedAmountEdit->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return page.fixedAmountEdit->hasFocus(); }));
+        if (bookChange)
+            model->setPositions({b, a});
+        view->setFocus(Qt::TabFocusReason);
+        QVERIFY(QTest::qWaitFor([&] { return view->hasFocus(); }));
+        QCOMPARE(currentTrade.code, QStringLiteral("000001"));
+        QCOMPARE(told, clickedBefore ? QStringList{"300750"} : QStringList());
+        const QModelIndex current = view->currentIndex();
+        QCOMPARE(current.isValid() ? model->positions()[size_t(current.row())].code : QString(),
+                 clickedBefore ? QStringLiteral("300750") : QString());
         currentTrade = Trade();
     }
 

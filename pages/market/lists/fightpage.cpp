@@ -168,6 +168,10 @@ FightPage::FightPage(QWidget *parent)
     connect(lowerRightView->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this](int column) {
         sortByHeader(fightReversalList, lowerRightModel, lowerRightView, column);
     });
+    watchStockTable(upperLeftView, upperLeftModel);
+    watchStockTable(upperRightView, upperRightModel);
+    watchStockTable(lowerRightView, lowerRightModel);
+    watchStockTable(lowerLeftView, lowerLeftModel);
     connect(upperLeftView, &QTableView::doubleClicked, this, &FightPage::showAlertDialog);
     connect(upperLeftView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &FightPage::onUpperLeftRowChanged);
@@ -446,7 +450,7 @@ void FightPage::onUpperLeftRowChanged(const QModelIndex &current)
     announce(code);
 }
 
-void FightPage::showLowerStock(Stock *s, QCheckBox *box, bool Stock::*armed, QLabel *label)
+void FightPage::showLowerStock(Stock *s, QCheckBox *box, bool Stock::*armed, QLabel *label, bool picked)
 {
     QString code, name;
     bool on = false;
@@ -461,7 +465,8 @@ void FightPage::showLowerStock(Stock *s, QCheckBox *box, bool Stock::*armed, QLa
         box->setChecked(on);
     }
     label->setText(name);
-    announce(code);
+    if (picked)
+        announce(code);
 }
 
 void FightPage::onLowerLeftRowChanged(const QModelIndex &current)
@@ -592,7 +597,9 @@ void FightPage::lowerRightKey(int key)
         return;
     }
     setListRows(upperRightModel, fightRemovedList);
-    setListRows(lowerRightModel, fightReversalList);
+    // The stock is gone from the table: no row stays current, its label and
+    // box are emptied.
+    refill(lowerRightView, [this] { setListRows(lowerRightModel, fightReversalList); });
 }
 
 void FightPage::lowerLeftKey(int key)
@@ -649,11 +656,16 @@ void FightPage::lowerLeftKey(int key)
     const int oldRow = lowerLeftView->currentIndex().row();
     lowerLeftModel->setRows(std::move(rows));
     if (lowerLeftModel->rowCount() == 0) {
-        lowerLeftView->selectionModel()->clear();
+        restoreRowQuietly(lowerLeftView, -1, quiet);
         forgetStock(lowerLeftView);
         return;
     }
-    lowerLeftView->setCurrentIndex(lowerLeftModel->index(std::max(0, std::min(oldRow, lowerLeftModel->rowCount() - 1)), 0));
+    // The cursor keeps its row for the next key, and the label and box show
+    // the stock now there; that stock moved under the cursor, the user
+    // picked none, so nothing is sent.
+    restoreRowQuietly(lowerLeftView, std::max(0, std::min(oldRow, lowerLeftModel->rowCount() - 1)), quiet);
+    if (Stock *s = currentStock(lowerLeftView))
+        showLowerStock(s, lowerExecuteBox, &Stock::fightExecute1, lowerLeftNameLabel, false);
 }
 
 // --- alert dialog ----------------------------------------------------------------

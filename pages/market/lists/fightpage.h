@@ -139,8 +139,8 @@ private:
     // box goes back quietly and the log says why.
     Stock *armingTarget(QCheckBox *box, const QTableView *view, bool checked);
     // A lower table's stock made current: its arming into box (quietly),
-    // its name into label, then the code sent.
-    void showLowerStock(Stock *stock, QCheckBox *box, bool Stock::*armed, QLabel *label);
+    // its name into label, then, for the user's pick, the code sent.
+    void showLowerStock(Stock *stock, QCheckBox *box, bool Stock::*armed, QLabel *label, bool picked = true);
     void announce(const QString &code);
     void lowerLeftKey(int key);
     void lowerRightKey(int key);

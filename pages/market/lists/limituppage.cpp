@@ -159,6 +159,8 @@ LimitUpPage::LimitUpPage(QWidget *parent)
     connect(lowerSpin, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &LimitUpPage::onLowerBoundChanged);
     connect(moveOutSpin, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             &LimitUpPage::onMoveOutBoundChanged);
+    watchStockTable(strengthView, strengthModel);
+    watchStockTable(limitupView, boardModel);
     connect(strengthView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &LimitUpPage::onStrengthRowChanged);
     connect(limitupView->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -321,7 +323,9 @@ void LimitUpPage::reloadStrengthBoard()
 
 void LimitUpPage::selectFirstRow()
 {
-    limitupView->setCurrentIndex(boardModel->index(0, 0));
+    // Shown, not picked: the user chose no stock yet, so nothing goes to
+    // the charts, 通达信 or the order box.
+    restoreRowQuietly(limitupView, 0, quiet);
 }
 
 // --- weekly ranking ------------------------------------------------------------
@@ -433,8 +437,9 @@ void LimitUpPage::onLimitupHeaderClicked(int column)
     } else if (weekSelected()) {
         sortLimitupRowsByColumn(limitupWeekRows, column, ascending);
     }
+    // The user's stock stays current wherever the sort put it, unsaid: the
+    // row the sort brought to the top is no pick.
     setBoardRows();
-    limitupView->setCurrentIndex(boardModel->index(0, 0));
 }
 
 void LimitUpPage::onStrengthHeaderClicked(int column)

@@ -40,7 +40,8 @@ public:
     void refreshStrengthBoard();
     // Refills the strength board, leaving the selection alone.
     void reloadStrengthBoard();
-    // Makes row 0 of the limit-up board current (and so sends its code).
+    // Makes row 0 of the limit-up board current without a word: no stock
+    // is sent, the user picked none.
     void selectFirstRow();
     // Restyles the radios and spin boxes for skinIndex.
     void applyTheme();

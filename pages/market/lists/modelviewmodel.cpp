@@ -297,11 +297,13 @@ void ModelViewModel::connectSignals()
         const int slot = n + 1;
         connect(modelCombos[size_t(n)], QOverload<int>::of(&QComboBox::currentIndexChanged), this, handlers[n]);
         QTableView *view = modelTables[size_t(n)];
+        watchStockTable(view, models[size_t(n)]);
         connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this, slot](const QModelIndex &current) { onModelRowChanged(slot, current); });
         connect(view->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
                 [this, slot](int column) { sortModelStocksByColumn(slot, column); });
     }
+    watchStockTable(toplistView, toplistModel);
     connect(toplistView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &ModelViewModel::onLadderRowChanged);
     connect(toplistView->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,

@@ -165,6 +165,8 @@ void TopStatePage::connectSignals()
         updateInclistView();
         rankingTable->viewport()->update();
     });
+    watchStockTable(ladderTable, ladderModel);
+    watchStockTable(rankingTable, rankingModel);
     connect(ladderTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TopStatePage::onLadderRowChanged);
     connect(rankingTable->selectionModel(), &QItemSelectionModel::currentChanged, this,

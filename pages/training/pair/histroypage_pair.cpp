@@ -14,6 +14,7 @@
 #include "pairview.h"
 #include "periodkeys.h"
 #include "roomhelpers.h"
+#include "userpick.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
@@ -218,13 +219,11 @@ void HistroyPage::showFirstLimitupRow(bool refill)
     if (hisLimitupModel->rowCount() == 0)
         return;
     const QModelIndex first = hisLimitupModel->index(0, 0);
-    // A row already current changes nothing, so it is shown directly.
-    const bool alreadyCurrent = hisLimitupTable->currentIndex().row() == 0;
-    hisLimitupTable->setCurrentIndex(first);
-    hisLimitupTable->selectRow(0);
+    // The room shows a stock when it has none; the user picked none, so
+    // 通达信 and the order box keep theirs.
+    UserPick::setCurrentRowQuietly(hisLimitupTable, 0);
     hisLimitupTable->scrollTo(first);
-    if (alreadyCurrent)
-        showHisLimitupRow(first);
+    showHisLimitupRow(first, false);
 }
 
 void HistroyPage::refreshTradeMarks(PairView *view, bool alsoSub)

@@ -430,7 +430,7 @@ void HistroyPage::requestIndexTest(const QString &code, const QString &name)
 
 // --- Limit-up rows and followed pools --------------------------------------------------
 
-void HistroyPage::showHisLimitupRow(const QModelIndex &index)
+void HistroyPage::showHisLimitupRow(const QModelIndex &index, bool picked)
 {
     const LimitupRow *row = limitupTableLoading ? nullptr : shownLimitupRow(index);
     if (!row)
@@ -451,7 +451,8 @@ void HistroyPage::showHisLimitupRow(const QModelIndex &index)
     pendingChartCmd.name = name;
     pendingChartCmd.date = date;
     showStockAtDate(code, name, date);
-    emit telltdx(code);
+    if (picked)
+        emit telltdx(code);
     emit showhistryfeature(date);
 }
 

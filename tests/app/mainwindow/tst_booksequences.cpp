@@ -11,6 +11,7 @@
 #include "positionlist.h"
 #include "stockdbfixture.h"
 #include "stocksqlmng.h"
+#include "stockcode.h"
 #include "stocktable.h"
 #include "tcpclientsocket.h"
 #include "threaddriver.h"
@@ -406,7 +407,7 @@ void Sequence::setUpSession()
         stock.atLimitUp = stock.openedAtLimit = stock.touchedLimit = false;
     }
     setQuote(unquotedCode, 0, 0, 0);
-    h->window().setCurrentTradeCode(fixedCode);
+    h->window().setCurrentTradeStock(StockCode::exchangeOf(fixedCode), fixedCode);
     QObject::connect(h->window().positionDriver(), &ThreadDriver::selltrade, [this](int orderid) {
         QMutexLocker positions(&positionRecordsMutex);
         const auto it = std::find_if(positionRecords.begin(), positionRecords.end(),

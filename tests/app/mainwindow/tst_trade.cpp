@@ -989,7 +989,7 @@ private slots:
         MainWindow &w = h->window();
         TradePage *page = w.findChild<TradePage *>();
         QVERIFY(connectLink(QStringLiteral("127.0.0.1")));
-        w.setCurrentTradeCode(QStringLiteral("600000"));
+        w.setCurrentTradeStock(QStringLiteral("SH"), QStringLiteral("600000"));
         PositionRecord r;
         r.orderid = 2024060300;
         r.code = QStringLiteral("000001");
@@ -1025,7 +1025,8 @@ private slots:
             QVERIFY(picked.isValid());
             market->conceptTable->setCurrentIndex(picked);
         } else if (where == QLatin1String("nav")) {
-            emit w.findChild<CustomPage *>()->telltdx(r.code);
+            w.findChild<CustomPage *>()->onKeyWizardSearch(QStringLiteral("个股"), r.code, r.name,
+                                                           QStringLiteral("深证A股"));
         } else if (where == QLatin1String("training")) {
             emit w.findChild<HistroyPage *>()->telltdx(r.code);
         } else if (where == QLatin1String("pool")) {
@@ -1061,10 +1062,10 @@ private slots:
         QVERIFY(connectLink(QStringLiteral("127.0.0.1")));
         const qint64 m0 = 5000000;
         Clock::pinMonotonic(m0);
-        w.setCurrentTradeCode(QStringLiteral("600000"));
+        w.setCurrentTradeStock(QStringLiteral("SH"), QStringLiteral("600000"));
         buyAll->click();
         Clock::pinMonotonic(m0 + 150);
-        w.setCurrentTradeCode(QStringLiteral("000001"));
+        w.setCurrentTradeStock(QStringLiteral("SZ"), QStringLiteral("000001"));
         buyAll->click();
         buyAll->click();
         QCOMPARE(lastMessage(page), QStringLiteral("重复点击已忽略：全仓 000001"));
@@ -1150,20 +1151,29 @@ private slots:
         Clock::pin(QDateTime());
     }
 
-    void currentTradeCode()
+    // The order box takes a stock of the table by its market and code; an
+    // index, a code the table lacks or another market's leaves it as it was.
+    void currentTradeStock()
     {
         MainWindow &w = h->window();
         QSignalSpy updates(&w, &MainWindow::updatecode);
-        w.setCurrentTradeCode(QStringLiteral("   "));
+        QVERIFY(!w.setCurrentTradeStock(QStringLiteral("SH"), QStringLiteral("   ")));
         QCOMPARE(updates.size(), 0);
-        w.setCurrentTradeCode(QStringLiteral(" 600000 "));
+        QVERIFY(w.setCurrentTradeStock(QStringLiteral(" sh "), QStringLiteral(" 600000 ")));
         QCOMPARE(currentTrade.code, QStringLiteral("600000"));
         QCOMPARE(currentTrade.text5, QStringLiteral("10.00"));
         QCOMPARE(currentTrade.text6, QStringLiteral("10.00"));
-        w.setCurrentTradeCode(QStringLiteral("999999"));
-        QCOMPARE(currentTrade.code, QStringLiteral("999999"));
-        QVERIFY(currentTrade.text5.isEmpty() && currentTrade.text6.isEmpty());
-        QCOMPARE(updates.size(), 2);
+        const struct
+        {
+            const char *market, *code;
+        } refused[] = {{"SH", "999999"}, {"SH", "000001"}, {"SZ", "600000"}, {"", "000001"},
+                       {"SH", "SH600000"}, {"SZ", "123456"}};
+        for (const auto &r : refused) {
+            QVERIFY2(!w.setCurrentTradeStock(QLatin1String(r.market), QLatin1String(r.code)), r.code);
+            QCOMPARE(currentTrade.code, QStringLiteral("600000"));
+            QCOMPARE(currentTrade.text5, QStringLiteral("10.00"));
+        }
+        QCOMPARE(updates.size(), 1);
         currentTrade = Trade();
     }
 
@@ -1175,7 +1185,7 @@ private slots:
         TradePage *page = w.findChild<TradePage *>();
         page->orderToolButton->click();
         QVERIFY(page->tradeBox->isVisible());
-        w.setCurrentTradeCode(QStringLiteral("600000"));
+        w.setCurrentTradeStock(QStringLiteral("SH"), QStringLiteral("600000"));
         QCOMPARE(page->tradeBox->codeLabel->text(), QStringLiteral("600000"));
         page->tradeBox->close();
         QVERIFY(page->tradeBox->isHidden());
@@ -2152,7 +2162,7 @@ private slots:
     void everyLineQueuedAtCloseIsJournalled()
     {
         setQuote(QStringLiteral("000001"), 2.00f, 2.20f, 1.80f);
-        h->window().setCurrentTradeCode(QStringLiteral("000001"));
+        h->window().setCurrentTradeStock(QStringLiteral("SZ"), QStringLiteral("000001"));
         page->on_Ths_cancel_clicked();
         page->buyfixed();
         QCOMPARE(page->orderBook->commands().size(), 2);
@@ -2385,7 +2395,7 @@ private slots:
         const auto button = [grid](int row, int column) {
             return qobject_cast<QAbstractButton *>(grid->itemAtPosition(row, column)->widget());
         };
-        h->window().setCurrentTradeCode(QStringLiteral("000001"));
+        h->window().setCurrentTradeStock(QStringLiteral("SZ"), QStringLiteral("000001"));
         setQuote(QStringLiteral("000001"), 2.00f, 2.20f);
         button(2, 7)->click(); // 分仓
         page->realTradeBox->setChecked(false);

@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
 
 using namespace MarketFixture;
 
@@ -348,6 +351,73 @@ private slots:
         connect(&page, &FightPage::telltdx, this, [&](const QString &c) { order << "link " + c; });
         page.lowerLeftView->setCurrentIndex(page.lowerLeftModel->index(0, 0));
         QCOMPARE(order, QStringList({"concept 600001", "link 600001"}));
+    }
+
+    // Home, Space or Delete move the user's stock away from the cursor: the
+    // stock that slides under it is shown in the label, but nothing is sent
+    // (the charts, 通达信 and the order box keep the user's pick).
+    void triageKeysSendNothing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("list");
+        QTest::addColumn<QString>("underCursor");
+        QTest::newRow("Home pins it") << int(Qt::Key_Home) << QStringList{"600002", "600001", "600003"} << "600001";
+        QTest::newRow("Space sinks it") << int(Qt::Key_Space) << QStringList{"600001", "600003", "600002"} << "600003";
+        QTest::newRow("Delete moves it out") << int(Qt::Key_Delete) << QStringList{"600001", "600003"} << "600003";
+    }
+    void triageKeysSendNothing()
+    {
+        QFETCH(int, key);
+        QFETCH(QStringList, list);
+        QFETCH(QString, underCursor);
+        setList(fightTrendList, {"600001", "600002", "600003"});
+        FightPage page;
+        showWindow(&page);
+        page.refreshTables();
+        page.lowerLeftView->setCurrentIndex(page.lowerLeftModel->index(1, 0)); // 600002, sent
+        QSignalSpy sent(&page, &FightPage::telltdx);
+        QSignalSpy asked(&page, &FightPage::getconcept_industry);
+        pressKey(page.lowerLeftView, Qt::Key(key));
+        QCOMPARE(listCodes(fightTrendList), list);
+        QVERIFY(sent.isEmpty() && asked.isEmpty());
+        QCOMPARE(page.currentStock(page.lowerLeftView), loaded(underCursor));
+        QCOMPARE(page.lowerLeftNameLabel->text(), loaded(underCursor)->name);
+    }
+
+    // The scanner drops the stock the user picked: the refresh leaves no row
+    // current, and the focus coming back without a click (from 通达信, Tab)
+    // picks none. A stock still listed stays current, unsaid.
+    void focusBackAfterARefreshPicksNothing_data()
+    {
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("the user's stock dropped") << QStringList{"600001", "600003"} << "";
+        QTest::newRow("control: the user's stock still listed") << QStringList{"600003", "600002"} << "600002";
+    }
+    void focusBackAfterARefreshPicksNothing()
+    {
+        QFETCH(QStringList, after);
+        QFETCH(QString, current);
+        setList(fightTrendList, {"600001", "600002", "600003"});
+        FightPage page;
+        auto *elsewhere = new QLineEdit(&page);
+        showWindow(&page);
+        page.refreshTables();
+        QTableView *view = page.lowerLeftView;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->visualRect(page.lowerLeftModel->index(1, 0)).center());
+        QCOMPARE(page.currentStock(view), loaded("600002"));
+        elsewhere->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return elsewhere->hasFocus(); }));
+        QSignalSpy sent(&page, &FightPage::telltdx);
+        QSignalSpy asked(&page, &FightPage::getconcept_industry);
+        setList(fightTrendList, after);
+        page.refreshTables();
+        view->setFocus(Qt::TabFocusReason);
+        QVERIFY(QTest::qWaitFor([&] { return view->hasFocus(); }));
+        QVERIFY(sent.isEmpty() && asked.isEmpty());
+        const Stock *shown = page.currentStock(view);
+        QCOMPARE(shown ? shown->code : QString(), current);
     }
 
     // The buy-point lists hold the stock records: after a reload that leaves

@@ -13,6 +13,9 @@
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QPushButton>
 #include <QSettings>
 #include <QTextEdit>
@@ -162,9 +165,9 @@ private slots:
         QVERIFY(!loaded("600002")->monitorMark);
     }
 
-    // A key acts on the row highlighted now: a refresh keeps the clicked
-    // stock highlighted wherever it moved, or none once it left; after 更新
-    // no row is current and a key does nothing.
+    // A key acts on the row highlighted now: a refresh, and the rebuild of
+    // 更新, keep the clicked stock highlighted wherever it moved, or none
+    // once it left.
     void strengthKeysFollowTheShownStock_data()
     {
         QTest::addColumn<QString>("scene");
@@ -178,8 +181,8 @@ private slots:
                                                  << QStringList{"600002", "600003", "600004", "600005"} << "600002";
         QTest::newRow("clicked stock dropped, Delete")
             << "gone" << int(Qt::Key_Delete) << "" << QStringList{"600001", "600003", "600004", "600005"} << "";
-        QTest::newRow("after 更新, Space") << "update" << int(Qt::Key_Space) << ""
-                                         << QStringList{"600005", "600004", "600003", "600002", "600001"} << "";
+        QTest::newRow("after 更新, Space") << "update" << int(Qt::Key_Space) << "600002"
+                                         << QStringList{"600005", "600004", "600003", "600001", "600002"} << "";
     }
     void strengthKeysFollowTheShownStock()
     {
@@ -299,29 +302,92 @@ private slots:
         QCOMPARE(limitupBoardMode, 0);
     }
 
-    // A header click flips the shared direction whatever the header says,
-    // sorts the shown list and makes row 0 current, which sends its code.
-    void headerClickSortsAndSelectsRowZero()
+    // A header click flips the shared direction whatever the header says
+    // and sorts the shown list. The row the sort brings to the top is no
+    // pick: the user's stock stays current, and nothing is sent.
+    void headerClickSortsAndKeepsTheUsersStock()
     {
         dayLimitupRows = {row("600001", 5.f), row("600002", 9.f), row("600003", 7.f)};
         LimitUpPage page;
         showWindow(&page);
         page.refreshLimitupBoard();
+        page.limitupView->setCurrentIndex(page.boardModel->index(2, 0)); // 600003
         QSignalSpy sent(&page, &LimitUpPage::telltdx);
-        clickHeader(page.limitupView, 2);
-        QVERIFY(sortAscending);
-        std::vector<LimitupRow> expected = {row("600001", 5.f), row("600002", 9.f), row("600003", 7.f)};
-        sortLimitupRowsByColumn(expected, 2, true);
-        QCOMPARE(column(page.boardModel, 0).first(), expected.front().code);
-        QCOMPARE(page.limitupView->currentIndex().row(), 0);
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.last().first().toString(), expected.front().code);
+        std::vector<LimitupRow> expected = dayLimitupRows;
+        for (const bool ascending : {true, false}) {
+            clickHeader(page.limitupView, 2);
+            QCOMPARE(sortAscending, ascending);
+            sortLimitupRowsByColumn(expected, 2, ascending);
+            QCOMPARE(column(page.boardModel, 0).first(), expected.front().code);
+            QCOMPARE(codeAtLimitupRow(page.boardModel, page.limitupView->currentIndex().row()),
+                     QStringLiteral("600003"));
+        }
+        QVERIFY(sent.isEmpty());
+    }
 
-        clickHeader(page.limitupView, 2);
-        QVERIFY(!sortAscending);
-        sortLimitupRowsByColumn(expected, 2, false);
-        QCOMPARE(column(page.boardModel, 0).first(), expected.front().code);
-        QCOMPARE(sent.last().first().toString(), expected.front().code);
+    // After the login the board shows its first row current; the user picked
+    // none, so nothing goes to the charts, 通达信 or the order box.
+    void firstRowShownAfterTheLoginSendsNothing()
+    {
+        dayLimitupRows = {row("600001", 5.f), row("600002", 9.f)};
+        LimitUpPage page;
+        page.refreshLimitupBoard();
+        QSignalSpy sent(&page, &LimitUpPage::telltdx);
+        QSignalSpy asked(&page, &LimitUpPage::getconcept_industry);
+        page.selectFirstRow();
+        QCOMPARE(page.limitupView->currentIndex().row(), 0);
+        QVERIFY(sent.isEmpty() && asked.isEmpty());
+    }
+
+    // A sort or a filter, then the focus back without a click (Tab, from
+    // 通达信): nothing is picked, the user's stock stays current.
+    void sortsAndFiltersPickNothing_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("强势股 filter of the limit-up board") << "strong";
+        QTest::newRow("header sort of the strength board") << "strength sort";
+        QTest::newRow("首板 filter of the strength board") << "first board";
+        QTest::newRow("control: the focus back alone") << "none";
+    }
+    void sortsAndFiltersPickNothing()
+    {
+        QFETCH(QString, action);
+        installFive();
+        loaded("600002")->onwhite10 = true;
+        loaded("600003")->onwhite10 = true;
+        strengthLowerBound = 4.5f;
+        strengthUpperBound = 9.5f;
+        rebuildStrengthList();
+        dayLimitupRows = {row("600001", 5.f), row("600002", 9.f), row("600003", 7.f)};
+        LimitUpPage page;
+        auto *elsewhere = new QLineEdit(&page);
+        showWindow(&page);
+        page.refreshLimitupBoard();
+        page.refreshStrengthBoard();
+        const bool board = action == QLatin1String("strong") || action == QLatin1String("none");
+        QTableView *view = board ? page.limitupView : page.strengthView;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->visualRect(view->model()->index(1, 1)).center());
+        const auto shown = [&] {
+            const QModelIndex current = view->currentIndex();
+            return board ? codeAtLimitupRow(page.boardModel, current.row())
+                         : codeAtViewRow(page.strengthModel, current);
+        };
+        const QString picked = shown();
+        QVERIFY(!picked.isEmpty());
+        elsewhere->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return elsewhere->hasFocus(); }));
+        QSignalSpy sent(&page, &LimitUpPage::telltdx);
+        if (action == QLatin1String("strong"))
+            page.strongBox->setChecked(true);
+        else if (action == QLatin1String("strength sort"))
+            clickHeader(page.strengthView, 3);
+        else if (action == QLatin1String("first board"))
+            page.firstBoardBox->setChecked(!page.firstBoardBox->isChecked());
+        view->setFocus(Qt::TabFocusReason);
+        QVERIFY(QTest::qWaitFor([&] { return view->hasFocus(); }));
+        QVERIFY(sent.isEmpty());
+        QCOMPARE(shown(), picked);
     }
 
     // A refresh keeps the current stock quietly wherever its row went; a

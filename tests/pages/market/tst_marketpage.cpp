@@ -11,6 +11,7 @@
 #include "serverendpoints.h"
 
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
@@ -259,6 +260,67 @@ private slots:
         QVERIFY(order.isEmpty());
         QCOMPARE(page.conceptTable->currentIndex().row(), 1);
         QCOMPARE(page.industryTable->currentIndex().row(), 0);
+    }
+
+    // The lists refilled for another stock, then the focus back without a
+    // click (Tab, from 通达信): no row is picked. A row the user chose
+    // stays current through a refill that keeps its stock, unsaid.
+    void refilledListsPickNothingOnFocus_data()
+    {
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("no row chosen") << false;
+        QTest::newRow("a row chosen before the refill") << true;
+    }
+    void refilledListsPickNothingOnFocus()
+    {
+        QFETCH(bool, chosen);
+        MarketPage page;
+        auto *elsewhere = new QLineEdit(&page);
+        showWindow(&page);
+        page.showLeftPage(1);
+        page.refreshConceptLinks();
+        QTableView *view = page.conceptTable;
+        if (chosen)
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              view->visualRect(view->model()->index(1, 1)).center()); // 600002
+        elsewhere->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return elsewhere->hasFocus(); }));
+        QSignalSpy tdx(&page, &MarketPage::telltdx);
+        conceptStockList = {loaded("600004"), loaded("600005"), loaded("600002")};
+        page.refreshConceptLinks();
+        view->setFocus(Qt::TabFocusReason);
+        QVERIFY(QTest::qWaitFor([&] { return view->hasFocus(); }));
+        QVERIFY(tdx.isEmpty());
+        QCOMPARE(view->currentIndex().siblingAtColumn(1).data().toString(), chosen ? QStringLiteral("股600002") : QString());
+    }
+
+    // The row a refill kept current was sent before; once another stock
+    // became the order box's, a click on it picks it again.
+    void aClickOnTheKeptRowPicksItAgain()
+    {
+        MarketPage page;
+        showWindow(&page);
+        page.showLeftPage(1);
+        page.refreshConceptLinks();
+        QTableView *view = page.conceptTable;
+        // In the kept cell's column: a click in another one changes the
+        // current index, and the page hears that anyway.
+        const auto clickRow = [view](int row) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              view->visualRect(view->model()->index(row, 0)).center());
+        };
+        QSignalSpy tdx(&page, &MarketPage::telltdx);
+        clickRow(1); // 600002
+        currentTrade.code = QStringLiteral("600002"); // the shell's part
+        conceptStockList = {loaded("600004"), loaded("600005"), loaded("600002")};
+        page.refreshConceptLinks();
+        clickRow(2);
+        QCOMPARE(tdx.size(), 1); // its stock is the order box's already
+        currentTrade.code = QStringLiteral("000001"); // picked on another page
+        clickRow(2);
+        QCOMPARE(tdx.size(), 2);
+        QCOMPARE(tdx.last().first().toString(), QStringLiteral("600002"));
+        currentTrade = Trade();
     }
 
     // A row made current names the stock it shows, also after a reload of

@@ -14,6 +14,9 @@
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QSettings>
 #include <QSpinBox>
 
@@ -282,11 +285,9 @@ private slots:
         QCOMPARE((QStringList{column(page.toplistModel, 2).at(1), column(page.toplistModel, 2).at(0),
                               column(page.toplistModel, 2).at(2)}),
                  changes);
-        // A current row stays on its stock (a reload resets the table, which
-        // leaves none current).
+        // The current row stays on its stock through the reload's reset.
         const QModelIndex at = page.toplistView->currentIndex();
-        QVERIFY(!at.isValid() || at.siblingAtColumn(1).data().toString() == QStringLiteral("股600003"));
-        QCOMPARE(at.isValid(), left.isEmpty());
+        QCOMPARE(at.siblingAtColumn(1).data().toString(), QStringLiteral("股600003"));
     }
 
     // Header clicks share one direction with every market table.
@@ -304,6 +305,46 @@ private slots:
         sortAscending = !sortAscending; // another table was clicked
         clickHeader(page.modelTables[0], 2);
         QCOMPARE(column(page.models[0], 1), QStringList({"股600003", "股600001", "股600004"}));
+    }
+
+    // A header sort or a ladder refill, then the focus back without a click
+    // (Tab, from 通达信): nothing is picked, the user's stock stays current.
+    void sortsAndRefillsPickNothing_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("header sort of a model table") << "model sort";
+        QTest::newRow("header sort of the ladder") << "ladder sort";
+        QTest::newRow("ladder refilled by 连板") << "boards";
+        QTest::newRow("control: the focus back alone") << "none";
+    }
+    void sortsAndRefillsPickNothing()
+    {
+        QFETCH(QString, action);
+        ModelViewModel page;
+        auto *elsewhere = new QLineEdit(&page);
+        setSlot(1, {"600001", "600003", "600004"});
+        page.refreshCounts();
+        limitupRows = {ladderRow("600001", 3, 0), ladderRow("600002", 1, 1), ladderRow("600003", 2, 2)};
+        page.requestModelBuffers();
+        showWindow(&page);
+        const bool ladder = action != QLatin1String("model sort");
+        QTableView *view = ladder ? page.toplistView : page.modelTables[0];
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->visualRect(view->model()->index(2, 1)).center());
+        const auto shown = [&] { return view->currentIndex().siblingAtColumn(1).data().toString(); };
+        const QString picked = shown();
+        QCOMPARE(picked, ladder ? QStringLiteral("股600003") : QStringLiteral("股600004"));
+        elsewhere->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return elsewhere->hasFocus(); }));
+        QSignalSpy sent(&page, &ModelViewModel::telltdx);
+        if (action == QLatin1String("model sort") || action == QLatin1String("ladder sort"))
+            clickHeader(view, 2);
+        else if (action == QLatin1String("boards"))
+            page.boardSpin->setValue(2);
+        view->setFocus(Qt::TabFocusReason);
+        QVERIFY(QTest::qWaitFor([&] { return view->hasFocus(); }));
+        QVERIFY(sent.isEmpty());
+        QCOMPARE(shown(), picked);
     }
 
     // Narrow as beside the chart at the window's default size, or wide: no

@@ -12,11 +12,33 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
 
 using namespace MarketFixture;
+
+namespace {
+
+// The ladder's two rows: 600001 with three boards, 600002 with two; every
+// row shown.
+void setTwoLadderRows()
+{
+    LimitupRow a, b;
+    a.code = QStringLiteral("600001");
+    a.boardCount = 3;
+    a.stockIndex = 0;
+    b.code = QStringLiteral("600002");
+    b.boardCount = 2;
+    b.stockIndex = 1;
+    popularityRows = {a, b};
+    ladderMinBoards = 0;
+}
+
+} // namespace
 
 class TopStatePageTest : public QObject
 {
@@ -65,15 +87,7 @@ private slots:
     void ladder()
     {
         installFive();
-        LimitupRow a, b;
-        a.code = QStringLiteral("600001");
-        a.boardCount = 3;
-        a.stockIndex = 0;
-        b.code = QStringLiteral("600002");
-        b.boardCount = 2;
-        b.stockIndex = 1;
-        popularityRows = {a, b};
-        ladderMinBoards = 0;
+        setTwoLadderRows();
         TopStatePage page;
         QCOMPARE(page.ladderModel->rowCount(), 2);
         loaded("600002")->inc = 6.5f;
@@ -87,6 +101,47 @@ private slots:
         page.ladderTable->setCurrentIndex(page.ladderModel->index(0, 0));
         QCOMPARE(sent.last().first().toString(), QStringLiteral("600001"));
         ladderMinBoards = 0;
+    }
+
+    // The window's refresh with every quote, then the focus back without a
+    // click (the window active again): nothing is picked, and the ladder
+    // row the user chose stays current.
+    void refreshThenFocusBackPicksNothing_data()
+    {
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<bool>("refresh");
+        QTest::newRow("no row chosen") << false << true;
+        QTest::newRow("a ladder row chosen") << true << true;
+        QTest::newRow("control: a ladder row chosen, no refresh") << true << false;
+    }
+    void refreshThenFocusBackPicksNothing()
+    {
+        QFETCH(bool, chosen);
+        QFETCH(bool, refresh);
+        installFive();
+        setTwoLadderRows();
+        TopStatePage page;
+        page.rebuildUpDownList();
+        auto *elsewhere = new QLineEdit(&page);
+        showWindow(&page);
+        if (chosen)
+            page.ladderTable->setCurrentIndex(page.ladderModel->index(1, 0));
+        elsewhere->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return elsewhere->hasFocus(); }));
+        QSignalSpy sent(&page, &TopStatePage::telltdx);
+        if (refresh)
+            page.updatepopwin();
+        for (QTableView *view : chosen ? QList<QTableView *>{page.ladderTable}
+                                       : QList<QTableView *>{page.ladderTable, page.rankingTable}) {
+            view->setFocus(Qt::TabFocusReason);
+            QVERIFY(QTest::qWaitFor([&] { return view->hasFocus(); }));
+        }
+        QVERIFY(sent.isEmpty());
+        const QModelIndex current = page.ladderTable->currentIndex();
+        QCOMPARE(current.isValid() ? page.ladderModel->rows()[size_t(page.ladderModel->sourceRow(current.row()))].code
+                                   : QString(),
+                 chosen ? QStringLiteral("600002") : QString());
+        popularityRows.clear();
     }
 
     // Each ladder row follows its own stock through a reload of the stock

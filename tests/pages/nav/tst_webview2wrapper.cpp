@@ -62,6 +62,11 @@ private slots:
         QTest::newRow("stock_ page") << 2 << "https://q.cn/stock_600000.html" << false << -1 << "" << "600000";
         QTest::newRow("code_ page") << 2 << "https://q.cn/code_300750?x=1" << false << -1 << "" << "300750";
         QTest::newRow("six digits at the end") << 1 << "https://q.cn/quote/000001" << false << -1 << "" << "000001";
+        QTest::newRow("six digits and a slash at the end") << 1 << "https://q.cn/quote/000001/" << false << -1 << "" << "000001";
+        QTest::newRow("a news link's month folder loads")
+            << 2 << "https://news.cn/202401/t20240115_6384921.html" << true << -1 << "" << "-";
+        QTest::newRow("digits of a folder before the page load") << 2 << "https://q.cn/600000/news.html" << true << -1 << "" << "-";
+        QTest::newRow("stock_ page with a query") << 2 << "https://q.cn/stock_300750.html?from=nav#top" << false << -1 << "" << "300750";
         QTest::newRow("code= in the query loads") << 0 << "https://q.cn/q?code=600000" << true << -1 << "" << "-";
         QTest::newRow("seven digits load") << 0 << "https://q.cn/1234567" << true << -1 << "" << "-";
         QTest::newRow("treeid gives an empty code") << 0 << "https://q.cn/tree?treeid=12" << false << -1 << "" << "";

@@ -340,6 +340,25 @@ private slots:
         QCOMPARE(tdx.size(), 2);
     }
 
+    // The room shown with no stock shows the first limit-up row of the day;
+    // the user picked none, so 通达信 and the order box are not told. A row
+    // the user clicks is.
+    void theFirstLimitupRowShownIsNoPick()
+    {
+        hisLimitupRows = {limitupRow(QStringLiteral("600000"), QStringLiteral("浦发银行"), QStringLiteral("2024-01-05")),
+                          limitupRow(QStringLiteral("000001"), QStringLiteral("平安银行"), QStringLiteral("2024-01-08"))};
+        room->window->show();
+        QSignalSpy tdx(page, &HistroyPage::telltdx);
+        page->requestChartReload(true);
+        QCOMPARE(room->main()->code(), QStringLiteral("600000"));
+        QCOMPARE(page->hisLimitupTable->currentIndex().row(), 0);
+        QVERIFY(tdx.isEmpty());
+        page->hisLimitupTable->setCurrentIndex(page->hisLimitupModel->index(1, 0));
+        QCOMPARE(tdx.size(), 1);
+        QCOMPARE(tdx.first().first().toString(), QStringLiteral("000001"));
+        hisLimitupRows.clear();
+    }
+
     void followedStocks()
     {
         page->viewMode = 1;

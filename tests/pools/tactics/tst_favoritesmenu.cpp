@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QPalette>
 #include <QTest>
+#include <QTimer>
 
 using namespace FavFixture;
 
@@ -276,6 +277,42 @@ private slots:
         QVERIFY(!tableExists(1));
         QVERIFY(!tableExists(2));
         QVERIFY(!QString::fromUtf8(readFile(treeFile())).contains(QStringLiteral("Name=\"池\"")));
+    }
+
+    // A deleted leaf's neighbour is no pick: Qt makes it current, and a leaf
+    // made current is shown and sent to 通达信 and the order box as if
+    // clicked. Nothing is sent and no node stays current.
+    void deletingPicksNoNeighbour_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("node");
+        QTest::newRow("删除股票") << "删除股票" << "2024-05-06 浦发银行";
+        QTest::newRow("删除策略池 of a pool beside a leaf") << "删除策略池" << "子";
+    }
+    void deletingPicksNoNeighbour()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, node);
+        FavHost host;
+        ScriptedPrompts prompts;
+        host.widget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.widget()));
+        host.tree->expandAll();
+        auto *target = find(host.tree, node);
+        QVERIFY(target);
+        host.tree->setCurrentItem(target);
+        host.tree->checkself(target, 0);
+        QSignalSpy links(host.tree, &Favorites::linknet);
+        QSignalSpy charts(host.tree, &Favorites::tellChart);
+        run(host.tree, entry);
+        QVERIFY(!find(host.tree, node));
+        // The tree's delayed click runs from a zero-delay timer: one started
+        // after it has run once this one does.
+        bool turned = false;
+        QTimer::singleShot(0, [&turned] { turned = true; });
+        QVERIFY(QTest::qWaitFor([&turned] { return turned; }));
+        QVERIFY(links.isEmpty() && charts.isEmpty());
+        QVERIFY(!host.tree->currentItem());
     }
 
     // 删除股票 deletes the leaf the menu opened on: the one under the mouse,

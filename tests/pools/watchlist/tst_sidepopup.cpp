@@ -15,6 +15,7 @@
 #include <QWriteLocker>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocalServer>
 #include <QMenu>
 #include <QPushButton>
@@ -49,6 +50,30 @@ void sendKey(QWidget *w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifi
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(w, &press);
 }
+
+// The pool shown in the panel's first column or in the pop-up, five rows a
+// page.
+struct ShownPool
+{
+    std::unique_ptr<GlobalFavoritePanel> columns;
+    std::unique_ptr<ActiveFavoriteSidePopup> popup;
+    QWidget *view = nullptr;
+    QTableWidget *table = nullptr;
+
+    bool show(bool panel)
+    {
+        if (panel) {
+            columns = shownPanel(5);
+            view = columns.get();
+            table = columns ? tableOf(*columns, 0) : nullptr;
+        } else {
+            popup = shownPopup(5);
+            view = popup.get();
+            table = popup ? popup->table() : nullptr;
+        }
+        return table != nullptr;
+    }
+};
 
 QMimeData *favStock(const QString &code, const QString &name = QString())
 {
@@ -461,21 +486,10 @@ private slots:
     {
         QFETCH(bool, panel);
         writePool(pool, {"600000", "600001"});
-        std::unique_ptr<GlobalFavoritePanel> columns;
-        std::unique_ptr<ActiveFavoriteSidePopup> popup;
-        QWidget *view = nullptr;
-        QTableWidget *table = nullptr;
-        if (panel) {
-            columns = shownPanel(5);
-            QVERIFY(columns);
-            view = columns.get();
-            table = tableOf(*columns, 0);
-        } else {
-            popup = shownPopup(5);
-            QVERIFY(popup);
-            view = popup.get();
-            table = popup->table();
-        }
+        ShownPool shown;
+        QVERIFY(shown.show(panel));
+        QWidget *view = shown.view;
+        QTableWidget *table = shown.table;
         QCOMPARE(columnTexts(table), (QStringList{"600000", "600001"}));
         view->hide();
         writePool(pool, {"600002", "600001", "600000"});
@@ -483,6 +497,46 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(view));
         QApplication::processEvents();
         QCOMPARE(columnTexts(table), (QStringList{"600002", "600001", "600000"}));
+    }
+
+    // A table given the focus without a click (back from another window,
+    // Tab) activates nothing: no row was made current, and none becomes
+    // current. A row clicked stays current through a reload, unsaid.
+    void focusBackActivatesNothing_data()
+    {
+        QTest::addColumn<bool>("panel");
+        QTest::addColumn<bool>("clicked");
+        QTest::newRow("pop-up's table") << false << false;
+        QTest::newRow("the panel's column after a reload") << true << false;
+        QTest::newRow("control: pop-up, a row clicked") << false << true;
+    }
+    void focusBackActivatesNothing()
+    {
+        QFETCH(bool, panel);
+        QFETCH(bool, clicked);
+        writePool(pool, {"600000", "600001"});
+        ShownPool shown;
+        QVERIFY(shown.show(panel));
+        QWidget *view = shown.view;
+        QTableWidget *table = shown.table;
+        auto *elsewhere = new QLineEdit(view);
+        elsewhere->show();
+        QApplication::setActiveWindow(view);
+        QVERIFY(QTest::qWaitForWindowActive(view));
+        if (clicked)
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(table, 1));
+        elsewhere->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return elsewhere->hasFocus(); }));
+        if (shown.columns)
+            shown.columns->reloadPoolTables();
+        else
+            shown.popup->reloadRows();
+        // Both the panel and the pop-up announce through stockActivated.
+        QSignalSpy activated(view, SIGNAL(stockActivated(QString, QString, QString)));
+        table->setFocus(Qt::TabFocusReason);
+        QVERIFY(QTest::qWaitFor([&] { return table->hasFocus(); }));
+        QCOMPARE(activated.size(), 0);
+        QCOMPARE(poolCodeAt(table, table->currentRow()), clicked ? QStringLiteral("600001") : QString());
     }
 
     void ctrlPressActivatesThenAsksForAReplay()
