@@ -12,7 +12,7 @@
 
 #include <atomic>
 
-// The previous tick's trading minute × 60 plus the tick's second; -999 in
+// The tick's trading minute × 60 plus its second (09:31:00 is 60); -999 in
 // the call auction.
 extern std::atomic<int> tradingSecond;
 // The tick's second modulo 15; -1 until the first counted second.

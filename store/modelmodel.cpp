@@ -3,8 +3,11 @@
 #include "globals.h"
 #include "breadth.h"
 #include "marketstate.h"
+#include "prices.h"
 
 #include <QMutexLocker>
+
+#include <cmath>
 
 ModelModel::ModelModel(QObject *parent)
     : StockRowModel(6, true, parent)
@@ -34,8 +37,13 @@ bool ModelModel::keepsRow(const Stock &s) const
 {
     if (filterAboveLine && !(s.price > s.m60yellowpos))
         return false;
-    if (filterIncRange && !(float(downIncPercent) <= s.inc && s.inc <= float(limitIncPercent)))
-        return false;
+    if (filterIncRange) {
+        // At the hundredth the table shows: 5.40 → 5.67 is 5.00 %, though
+        // its float reads 4.9999995.
+        const qint64 change = Prices::hundredthsOf(double(s.inc));
+        if (std::isnan(s.inc) || change < qint64(downIncPercent) * 100 || change > qint64(limitIncPercent) * 100)
+            return false;
+    }
     if (filterNotLimitUp && s.atLimitUp)
         return false;
     // A stock without an industry is in none of the leading ones.

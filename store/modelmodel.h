@@ -15,7 +15,7 @@ class ModelModel : public StockRowModel
 public:
     explicit ModelModel(QObject *parent = nullptr);
 
-    // downIncPercent <= inc <= limitIncPercent.
+    // downIncPercent <= inc <= limitIncPercent, at the hundredth of a percent.
     bool filterIncRange = false;
     // Not at the limit-up now.
     bool filterNotLimitUp = false;

@@ -138,6 +138,7 @@ public:
     Scan(const ScanInputs &in, QString *lastTradeText) : in(in), lastTradeText(lastTradeText) {}
 
     void pruneStrengthList();
+    void adoptListedCandidates();
     void scanStock(Stock &s);
 
     std::vector<Emission> out;
@@ -186,6 +187,18 @@ void Scan::pruneStrengthList()
         *keep++ = s;
     }
     strengthList.erase(keep, strengthList.end());
+}
+
+// A candidate in list 1 or 2 is one the scan listed, however it got there:
+// tactics.txt puts the lists back after a restart or a reload, which gives
+// every record fresh marks. Judged by its mark alone it would be neither
+// bought nor dropped, and could be listed a second time.
+void Scan::adoptListedCandidates()
+{
+    for (Stock *s : fightLists[1])
+        s->swordListed = true;
+    for (Stock *s : fightLists[2])
+        s->turnListed = true;
 }
 
 void Scan::watchOpeningVolume(Stock &s)
@@ -251,6 +264,8 @@ void Scan::sword(Stock &s)
     if (changeBelow(s.inc, 2) && s.swordListed && removeByCode(strike, s.code)) {
         s.belowMark5 = true;
         s.monitorMark = false;
+        // 移出 offers no arming box: a mark kept would buy unseen.
+        s.fightExecute1 = s.fightExecute2 = false;
         fightLists[0].push_back(&s);
         out.push_back({Emission::ZbReady, s.name, 3});
     }
@@ -387,6 +402,7 @@ void Scan::scanStock(Stock &s)
         return;
     if (changeBelow(s.inc, 1) && s.turnListed && removeByCode(fightLists[2], s.code)) {
         s.belowMarkDeep = true;
+        s.fightExecute1 = s.fightExecute2 = false;
         fightLists[0].push_back(&s);
         out.push_back({Emission::FqReady, s.name, 0});
     }
@@ -429,6 +445,7 @@ void ThreadRead::scanRealtimeSignals()
         QMutexLocker fightLock(&fightListsMutex);
         QMutexLocker strengthLock(&strengthListMutex);
         scan.pruneStrengthList();
+        scan.adoptListedCandidates();
         for (Stock *s : stockList) {
             if (s)
                 scan.scanStock(*s);

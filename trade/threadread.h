@@ -15,6 +15,9 @@
 // mark on the stock record that the scan sets and never clears, so it
 // happens at most once per stock until the stock table is loaded again or,
 // but for the monitor's own buys, a new market day starts (startStockDay).
+// A stock found in list 1 or 2 counts as listed there whatever its mark
+// says (tactics.txt refills the lists after a load that cleared the marks).
+// A stock the scan moves out to list 0 loses the monitor's arming marks.
 //
 // Locks: a pass holds stockTableLock for write (it writes the marks), then
 // fightListsMutex, then strengthListMutex; it copies the hot industries

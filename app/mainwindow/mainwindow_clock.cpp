@@ -61,11 +61,6 @@ bool MainWindow::updateMarketClock()
         startMarketDay();
     clockDate = marketNow.date();
 
-    // The previous tick's minute count: at second 0 it is one minute behind.
-    if (marketOpen)
-        tradingSecond = marketMinutes * 60 + second;
-    if (tradingSecond > 1)
-        secondInQuarter = second % 15;
     setPrevMinuteText(marketNow.addSecs(-60).toString(QStringLiteral("hh:mm")));
     clockText = marketNow.toString(QStringLiteral("hh:mm:ss"));
 
@@ -82,8 +77,12 @@ bool MainWindow::updateMarketClock()
 
     const int minutes = nextTradingMinute(hour, minute, second, marketMinutes);
     marketMinutes = minutes;
+    // This tick's own minute: a second counted from the minute before would
+    // make 09:31:00 second 0 and skip its 15-second window.
+    tradingSecond = minutes == 999 ? -999 : minutes * 60 + second;
+    if (tradingSecond > 1)
+        secondInQuarter = second % 15;
     if (minutes == 999) {
-        tradingSecond = -999;
         if (label)
             label->setText(QStringLiteral("竞价时段"));
     } else if (label) {

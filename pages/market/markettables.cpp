@@ -14,6 +14,8 @@
 #include <QReadLocker>
 #include <QTableView>
 
+#include <algorithm>
+
 int marketPx(double n)
 {
     return int(n * uiScaleFactor);
@@ -51,6 +53,43 @@ bool restoreStockQuietly(QTableView *view, const StockRowModel *model, const Sto
     const int row = viewRowOfStock(model, stock);
     restoreRowQuietly(view, row, quiet);
     return row >= 0;
+}
+
+std::vector<Stock *> shownStocks(const StockRowModel *model)
+{
+    std::vector<Stock *> out;
+    for (int r = 0; r < model->rowCount(); ++r)
+        out.push_back(stockAtViewRow(model, model->index(r, 0)));
+    return out;
+}
+
+int rowAfterListKey(const StockRowModel *model, std::vector<Stock *> picture, int row, ListKeyMove move,
+                    bool clamp)
+{
+    if (row < 0 || size_t(row) >= picture.size())
+        return -1;
+    const auto it = picture.begin() + row;
+    switch (move) {
+    case ListKeyMove::Remove: picture.erase(it); break;
+    case ListKeyMove::ToEnd: std::rotate(it, it + 1, picture.end()); break;
+    case ListKeyMove::ToFront: std::rotate(picture.begin(), it, it + 1); break;
+    case ListKeyMove::None: break;
+    }
+    const int count = int(picture.size());
+    const int at = clamp ? std::min(row, count - 1) : row;
+    if (at < 0 || at >= count)
+        return -1;
+    for (int i = at; i < count; ++i) {
+        const int r = viewRowOfStock(model, picture[size_t(i)]);
+        if (r >= 0)
+            return r;
+    }
+    for (int i = at - 1; i >= 0; --i) {
+        const int r = viewRowOfStock(model, picture[size_t(i)]);
+        if (r >= 0)
+            return r;
+    }
+    return -1;
 }
 
 QString codeAtLimitupRow(const LimitupRowModel *model, int viewRow)

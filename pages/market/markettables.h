@@ -6,6 +6,8 @@
 
 #include "tablesort.h" // the shared header-sort state
 
+#include <vector>
+
 class LimitupRowModel;
 class QCheckBox;
 class QModelIndex;
@@ -43,6 +45,20 @@ int viewRowOfStock(const StockRowModel *model, const Stock *stock);
 // code: the code of a view row (empty for none), and the restore by code.
 QString codeAtLimitupRow(const LimitupRowModel *model, int viewRow);
 bool restoreCodeQuietly(QTableView *view, const LimitupRowModel *model, const QString &code, bool &quiet);
+
+// What a key on a list did to the stock it was pressed on.
+enum class ListKeyMove { None, Remove, ToEnd, ToFront };
+// The stocks the model shows, in view order: the picture a key acts on.
+std::vector<Stock *> shownStocks(const StockRowModel *model);
+// The view row to make current after a key on a list the model now shows
+// afresh. The list may have changed under the user since the view was last
+// filled, so the row is not kept by number: the key's move is applied to
+// picture (what the view showed when the key came) at row, and the stock the
+// picture then holds at that row is looked up in the model as it is now, or
+// else the nearest of the picture still shown, the ones after it first. With
+// clamp a row past the picture's end takes its last row. -1 when none.
+int rowAfterListKey(const StockRowModel *model, std::vector<Stock *> picture, int row, ListKeyMove move,
+                    bool clamp);
 
 // The stock a view row of the model shows (mapped through the shown rows),
 // or nullptr for an invalid index or a row not shown.

@@ -471,6 +471,31 @@ private slots:
         QCOMPARE(column(m, 1), codes);
     }
 
+    // 限制 judges the change at the hundredth the table shows: 5.40 → 5.67
+    // is 5.00 %, though its float reads 4.99999952.
+    void modelModelRangeAtTheHundredth_data()
+    {
+        QTest::addColumn<float>("inc");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("5.40 → 5.67 at the lower bound") << (5.67f - 5.40f) / 5.40f * 100.0f << true;
+        QTest::newRow("7.00000048 at the upper bound") << std::nextafter(7.0f, 8.0f) << true;
+        QTest::newRow("4.99 under the lower bound") << 4.99f << false;
+        QTest::newRow("7.01 over the upper bound") << 7.01f << false;
+        QTest::newRow("not a number") << std::numeric_limits<float>::quiet_NaN() << false;
+    }
+    void modelModelRangeAtTheHundredth()
+    {
+        QFETCH(float, inc);
+        QFETCH(bool, kept);
+        downIncPercent = 5;
+        limitIncPercent = 7;
+        Stock s = stock("600100", inc);
+        ModelModel m;
+        m.filterIncRange = true;
+        m.setRows({&s});
+        QCOMPARE(m.rowCount(), kept ? 1 : 0);
+    }
+
     void modelModelCells()
     {
         Stock s = stock("600000", 9.95f);

@@ -10,6 +10,7 @@
 #include "tradesettings.h"
 #include "tradingclock.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -483,6 +484,71 @@ private slots:
         QCOMPARE(fightCodes(1), QStringList{QStringLiteral("600001")});
         const Stock dropped = read(QStringLiteral("600002"));
         QVERIFY(dropped.belowMark5 && !dropped.monitorMark);
+    }
+
+    // A candidate tactics.txt puts back in list 1 or 2 (a load gives every
+    // record fresh marks) is judged as one the scan listed itself: bought,
+    // or dropped when it weakens. A stock the scan moves out to list 0 loses
+    // the monitor's arming: no table offers a box for it there.
+    void candidatesPutBackFromTactics_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("list");
+        QTest::addColumn<bool>("fromFile"); // put back by readTactics, else listed by the scan
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("armed"); // both arming marks after the pass
+        const QStringList chiNextBuy{QStringLiteral("showtrades 6 买入: 300001 股票7 6月03日 10:10:05一剑封喉 "
+                                                    "创业板票放量启动上车 11.50"),
+                                     QStringLiteral("sound 股票7 4")};
+        QTest::newRow("一剑封喉 put back, bought") << "300001" << 1 << true << chiNextBuy << true;
+        QTest::newRow("一剑封喉 listed by the scan, bought") << "300001" << 1 << false << chiNextBuy << true;
+        QTest::newRow("一剑封喉 put back, weakened")
+            << "600002" << 1 << true << QStringList{QStringLiteral("zbready 3 股票2")} << false;
+        QTest::newRow("一剑封喉 listed by the scan, weakened")
+            << "600002" << 1 << false << QStringList{QStringLiteral("zbready 3 股票2")} << false;
+        QTest::newRow("峰回路转 put back, weakened")
+            << "600004" << 2 << true << QStringList{QStringLiteral("fqready 股票4")} << false;
+    }
+    void candidatesPutBackFromTactics()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, list);
+        QFETCH(bool, fromFile);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, armed);
+        edit(code, [&](Stock &s) {
+            s.fightExecute1 = s.fightExecute2 = true;
+            if (code == QLatin1String("300001")) { // 一剑封喉 (b)
+                s.bigklineBit10 = true;
+                s.currentPrice = 11.5f;
+                s.inc = 5;
+            } else {
+                s.inc = list == 1 ? 1.9f : 0.5f;
+            }
+            if (!fromFile)
+                (list == 1 ? s.swordListed : s.turnListed) = true;
+        });
+        const int id = read(code).id;
+        if (fromFile) {
+            QFile file(dataFilePath(QStringLiteral("tactics.txt")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            // Line k of the file is list k - 1.
+            file.write(QByteArray(list, '\n') + QByteArray::number(id) + '\n');
+            file.close();
+            DataFile::readTactics();
+        } else {
+            appendToFightList(list, code);
+        }
+        QCOMPARE(fightCodes(list), QStringList{code});
+
+        QCOMPARE(scan(), lines);
+        const bool dropped = !lines.first().startsWith(QLatin1String("showtrades"));
+        QCOMPARE(fightCodes(0), dropped ? QStringList{code} : QStringList());
+        QCOMPARE(fightCodes(list), dropped ? QStringList() : QStringList{code});
+        const Stock s = read(code);
+        QCOMPARE(s.fightExecute1 && s.fightExecute2, armed);
+        QCOMPARE(s.fightExecute1 || s.fightExecute2, armed);
+        QCOMPARE(scan(), QStringList());
     }
 
     void stopFall_data()

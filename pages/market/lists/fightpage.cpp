@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMutexLocker>
 #include <QReadLocker>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTableView>
@@ -155,6 +156,8 @@ FightPage::FightPage(QWidget *parent)
 
     connect(reversalBox, &QCheckBox::stateChanged, this, [this](int state) { onReversalArmToggled(state != 0); });
     connect(lowerExecuteBox, &QCheckBox::stateChanged, this, [this](int state) { onExecuteArmToggled(state != 0); });
+    connect(upperExecuteBox, &QCheckBox::stateChanged, this,
+            [this](int state) { onUpperExecuteArmToggled(state != 0); });
     connect(marketFilterBox, &QCheckBox::stateChanged, this,
             [this](int state) { onMarketFilterToggled(state != 0); });
     connect(stopFallBox, &QCheckBox::stateChanged, this, [this](int state) { onStopFallFilterToggled(state != 0); });
@@ -264,7 +267,29 @@ void FightPage::loadReservePool()
         else
             pool.push_back(s);
     }
+    lock.unlock();
     reservePool = std::move(pool);
+    // A stock that left the block leaves its arming with it.
+    dropHiddenArming();
+}
+
+void FightPage::dropHiddenArming()
+{
+    QWriteLocker tableLock(&stockTableLock);
+    QMutexLocker listLock(&fightListsMutex);
+    const QSet<const Stock *> pool(reservePool.begin(), reservePool.end());
+    QSet<const Stock *> execute = pool;
+    for (const StockPtrList *list : {&fightTrendList, &fightStrikeList})
+        execute.unite(QSet<const Stock *>(list->begin(), list->end()));
+    const QSet<const Stock *> reversal(fightReversalList.begin(), fightReversalList.end());
+    for (Stock *s : stockList) {
+        if (s->fightExecute1 && !execute.contains(s))
+            s->fightExecute1 = false;
+        if (s->fightExecute2 && !reversal.contains(s))
+            s->fightExecute2 = false;
+        if (!pool.contains(s))
+            s->allowBuyOnVolume = s->allowBuyOnBreakDown = false;
+    }
 }
 
 void FightPage::refill(QTableView *view, const std::function<void()> &fill)
@@ -273,6 +298,7 @@ void FightPage::refill(QTableView *view, const std::function<void()> &fill)
     fill();
     if (!restoreStockQuietly(view, modelOf(view), shown, quiet) && shown)
         forgetStock(view);
+    showArming();
 }
 
 void FightPage::refreshTables()
@@ -318,7 +344,8 @@ void FightPage::ClearKelvaneView()
     setListRows(lowerRightModel, fightReversalList);
     for (FightModel *model : {upperLeftModel, upperRightModel, lowerLeftModel})
         setListRows(model, fightRemovedList);
-    // The reserve pool is the user's own block, not the day's signals.
+    // The reserve pool is the user's own block, not the day's signals; its
+    // stocks keep their arming, the emptied lists' stocks lose theirs.
     loadReservePool();
     if (upperSelector->currentIndex() == 2)
         upperLeftModel->setRows(reservePool);
@@ -328,6 +355,7 @@ void FightPage::ClearKelvaneView()
     for (QTableView *view : {upperLeftView, lowerLeftView, lowerRightView})
         if (!view->currentIndex().isValid())
             forgetStock(view);
+    showArming();
 }
 
 void FightPage::zbready(const QString &name, int kind)
@@ -441,7 +469,10 @@ void FightPage::onUpperLeftRowChanged(const QModelIndex &current)
         mode = s->fightmode;
         armed = s->fightExecute1;
     }
-    upperExecuteBox->setChecked(armed);
+    {
+        const QSignalBlocker block(upperExecuteBox);
+        upperExecuteBox->setChecked(armed);
+    }
     // The model text is the user's own: shown as text inside the markup.
     QString text = name.toHtmlEscaped();
     if (!mode.isEmpty())
@@ -510,6 +541,7 @@ void FightPage::onReversalArmToggled(bool checked)
         QWriteLocker lock(&stockTableLock);
         s->fightExecute2 = checked;
     }
+    showArming();
 }
 
 void FightPage::onExecuteArmToggled(bool checked)
@@ -517,6 +549,41 @@ void FightPage::onExecuteArmToggled(bool checked)
     if (Stock *s = armingTarget(lowerExecuteBox, lowerLeftView, checked)) {
         QWriteLocker lock(&stockTableLock);
         s->fightExecute1 = checked;
+    }
+    showArming();
+}
+
+void FightPage::onUpperExecuteArmToggled(bool checked)
+{
+    if (Stock *s = armingTarget(upperExecuteBox, upperLeftView, checked)) {
+        QWriteLocker lock(&stockTableLock);
+        s->fightExecute1 = checked;
+    }
+    showArming();
+}
+
+void FightPage::showArming()
+{
+    const struct
+    {
+        QCheckBox *box;
+        const QTableView *view;
+        bool Stock::*mark;
+    } boxes[] = {{upperExecuteBox, upperLeftView, &Stock::fightExecute1},
+                 {lowerExecuteBox, lowerLeftView, &Stock::fightExecute1},
+                 {reversalBox, lowerRightView, &Stock::fightExecute2}};
+    for (const auto &b : boxes) {
+        // Called from the constructor's first fills too.
+        if (!b.box)
+            continue;
+        const Stock *s = currentStock(b.view);
+        bool on = false;
+        if (s) {
+            QReadLocker lock(&stockTableLock);
+            on = s->*b.mark;
+        }
+        const QSignalBlocker block(b.box);
+        b.box->setChecked(on);
     }
 }
 
@@ -583,7 +650,8 @@ void FightPage::lowerRightKey(int key)
         Stock *s = *it;
         fightReversalList.erase(it);
         fightRemovedList.push_back(s);
-        s->fightExecute2 = false;
+        // 移出 has no arming box: nothing would show or undo a mark left on.
+        s->fightExecute1 = s->fightExecute2 = false;
         break;
     }
     case Qt::Key_Space:
@@ -596,9 +664,9 @@ void FightPage::lowerRightKey(int key)
     default:
         return;
     }
-    setListRows(upperRightModel, fightRemovedList);
     // The stock is gone from the table: no row stays current, its label and
     // box are emptied.
+    refill(upperRightView, [this] { setListRows(upperRightModel, fightRemovedList); });
     refill(lowerRightView, [this] { setListRows(lowerRightModel, fightReversalList); });
 }
 
@@ -623,6 +691,10 @@ void FightPage::lowerLeftKey(int key)
         return;
     }
     StockPtrList &list = choice == 0 ? fightTrendList : fightStrikeList;
+    // The table may show the list as it was a few seconds ago: the row the
+    // cursor lands on is found from what the user saw (rowAfterListKey).
+    const StockPtrList picture = shownStocks(lowerLeftModel);
+    ListKeyMove move = ListKeyMove::None;
     StockPtrList rows;
     {
         QWriteLocker tableLock(&stockTableLock);
@@ -638,34 +710,37 @@ void FightPage::lowerLeftKey(int key)
         case Qt::Key_Delete:
             fightRemovedList.push_back(s);
             s->monitorMark = false;
-            s->fightExecute2 = false;
+            // 移出 has no arming box: nothing would show or undo a mark left on.
+            s->fightExecute1 = s->fightExecute2 = false;
             list.erase(it);
+            move = ListKeyMove::Remove;
             break;
         case Qt::Key_Space:
             s->monitorMark = false;
             s->fightExecute2 = false;
             std::rotate(it, it + 1, list.end());
+            move = ListKeyMove::ToEnd;
             break;
         default: // Home, keypad Enter
             s->monitorMark = true;
             std::rotate(list.begin(), it, it + 1);
+            move = ListKeyMove::ToFront;
             break;
         }
         rows = list;
     }
     const int oldRow = lowerLeftView->currentIndex().row();
     lowerLeftModel->setRows(std::move(rows));
-    if (lowerLeftModel->rowCount() == 0) {
-        restoreRowQuietly(lowerLeftView, -1, quiet);
+    const int row = rowAfterListKey(lowerLeftModel, picture, oldRow, move, true);
+    // The cursor lands on the row found from what the user saw, and the label
+    // and box show the stock now there; that stock moved under the cursor, the
+    // user picked none, so nothing is sent.
+    restoreRowQuietly(lowerLeftView, row, quiet);
+    if (row < 0)
         forgetStock(lowerLeftView);
-        return;
-    }
-    // The cursor keeps its row for the next key, and the label and box show
-    // the stock now there; that stock moved under the cursor, the user
-    // picked none, so nothing is sent.
-    restoreRowQuietly(lowerLeftView, std::max(0, std::min(oldRow, lowerLeftModel->rowCount() - 1)), quiet);
-    if (Stock *s = currentStock(lowerLeftView))
+    else if (Stock *s = currentStock(lowerLeftView))
         showLowerStock(s, lowerExecuteBox, &Stock::fightExecute1, lowerLeftNameLabel, false);
+    showArming();
 }
 
 // --- alert dialog ----------------------------------------------------------------

@@ -77,7 +77,7 @@ public:
     QLabel *spareLabel = nullptr;
     QLabel *lowerLeftNameLabel = nullptr;
     QLabel *eventLine = nullptr;
-    QCheckBox *upperExecuteBox = nullptr; // 执行 (shows the stock's arming only)
+    QCheckBox *upperExecuteBox = nullptr; // 执行 of the upper-left table's stock
     QCheckBox *longShadowBox = nullptr;   // 长上影 (no effect)
     QCheckBox *lowerExecuteBox = nullptr; // 执行
     QCheckBox *reversalBox = nullptr;     // 峰回路转
@@ -113,6 +113,7 @@ public slots:
     void showLowerListChoice(int index);
     void onReversalArmToggled(bool checked);
     void onExecuteArmToggled(bool checked);
+    void onUpperExecuteArmToggled(bool checked);
     void onMarketFilterToggled(bool checked);
     void onStopFallFilterToggled(bool checked);
     // Runs the alert dialog of a double-clicked 备标池 row.
@@ -141,6 +142,15 @@ private:
     // A lower table's stock made current: its arming into box (quietly),
     // its name into label, then, for the user's pick, the code sent.
     void showLowerStock(Stock *stock, QCheckBox *box, bool Stock::*armed, QLabel *label, bool picked = true);
+    // Each arming box shows the mark of its table's current stock as it is
+    // now (unticked with none), quietly: a mark changed by a key, by the
+    // other 执行 box, by the scanner or by a reload shows at once.
+    void showArming();
+    // The automatic buy reads the marks, so no stock stays armed where no
+    // table offers the box that shows it: 执行 only in 顺势而为, 一剑封喉 and
+    // 备标池, 峰回路转 only in its own list, and the alert dialog's 允许买入
+    // only in 备标池, the one table that opens it.
+    void dropHiddenArming();
     void announce(const QString &code);
     void lowerLeftKey(int key);
     void lowerRightKey(int key);

@@ -469,43 +469,48 @@ void LimitUpPage::rebuildAndSortStrengthList()
 
 // A key acts on the row highlighted now, never on the stock clicked last:
 // the board refreshes and re-sorts every few seconds under the user.
-void LimitUpPage::applyStrengthKey(int key)
+ListKeyMove LimitUpPage::applyStrengthKey(int key)
 {
     if (key != Qt::Key_Delete && key != Qt::Key_Space && key != Qt::Key_Home && key != Qt::Key_Enter)
-        return;
+        return ListKeyMove::None;
     const Stock *current = currentStrengthStock();
     QReadLocker tableLock(&stockTableLock);
     QMutexLocker listLock(&strengthListMutex);
     const auto it = current ? std::find(strengthList.begin(), strengthList.end(), current) : strengthList.end();
     if (it == strengthList.end()) {
         qInfo().noquote() << QStringLiteral("强势股：没有选中的股票，按键未执行");
-        return;
+        return ListKeyMove::None;
     }
     Stock *s = *it;
     switch (key) {
     case Qt::Key_Delete:
         s->monitorMark = false;
         strengthList.erase(it);
-        break;
+        return ListKeyMove::Remove;
     case Qt::Key_Space:
         s->monitorMark = false;
         std::rotate(it, it + 1, strengthList.end());
-        break;
+        return ListKeyMove::ToEnd;
     default: // Home, keypad Enter
         s->monitorMark = true;
         std::rotate(strengthList.begin(), it, it + 1);
-        break;
+        return ListKeyMove::ToFront;
     }
 }
 
 bool LimitUpPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == strengthView && event->type() == QEvent::KeyPress) {
-        applyStrengthKey(static_cast<QKeyEvent *>(event)->key());
+        // The board is refilled at most every few seconds while the scanner
+        // changes the list every second: the row the key lands on is found
+        // from what the user saw, not by its number in the fresh list.
+        const std::vector<Stock *> picture = shownStocks(strengthModel);
         const int row = strengthView->currentIndex().row();
+        const ListKeyMove move = applyStrengthKey(static_cast<QKeyEvent *>(event)->key());
         setStrengthRows();
-        // Sends the stock now in that row; the key then moves the cursor.
-        strengthView->setCurrentIndex(strengthModel->index(row, 0));
+        // The stock now in that row moved there: the user picked none, so it
+        // is made current without being sent; the key then moves the cursor.
+        restoreRowQuietly(strengthView, rowAfterListKey(strengthModel, picture, row, move, false), quiet);
     }
     return QWidget::eventFilter(watched, event);
 }

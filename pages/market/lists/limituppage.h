@@ -12,6 +12,7 @@
 // GUI thread only. Lists other threads write are copied under their guard
 // (todayLimitupMutex, strengthListMutex) before a model gets them.
 
+#include "markettables.h"
 #include "stock.h"
 
 #include <QWidget>
@@ -107,8 +108,9 @@ private:
     void showLastDayRows();
     void setBoardRows();
     void setStrengthRows();
-    // Space, Home, keypad Enter and Delete on the current strength stock.
-    void applyStrengthKey(int key);
+    // Space, Home, keypad Enter and Delete on the current strength stock;
+    // what the key did to it.
+    ListKeyMove applyStrengthKey(int key);
     void readRangeSettings();
     void writeRangeSetting();
 

@@ -59,6 +59,16 @@ QStringList armedForReversal()
     return out;
 }
 
+// The codes of the stocks whose flag is set, in table order.
+QStringList flagged(bool Stock::*flag)
+{
+    QStringList out;
+    for (const Stock *s : stockList)
+        if (s->*flag)
+            out << s->code;
+    return out;
+}
+
 } // namespace
 
 class FightPageTest : public QObject
@@ -265,6 +275,103 @@ private slots:
         pressKey(page.lowerLeftView, Qt::Key_Home);
         QVERIFY(!loaded("600002")->monitorMark && !loaded("600003")->monitorMark);
         QCOMPARE(listCodes(fightTrendList), QStringList({"600001", "600003"}));
+    }
+
+    // The automatic buy reads the arming marks: every way a stock leaves the
+    // tables that show its mark takes the mark with it, and every box shows
+    // and sets the mark of its table's current stock.
+    void armingFollowsTheTables_data()
+    {
+        QTest::addColumn<QString>("scene");
+        QTest::addColumn<QStringList>("execute");  // fightExecute1 after the scene
+        QTest::addColumn<QStringList>("reversal"); // fightExecute2
+        QTest::addColumn<QStringList>("allowed");  // the alert dialog's first 允许买入
+        QTest::addColumn<bool>("lowerBox");        // the lower 执行 box
+        const QStringList both{"600001", "600002"};
+        QTest::newRow("Delete in 一剑封喉") << "delete left" << QStringList{"600001"} << QStringList{"600005"}
+                                         << both << false;
+        QTest::newRow("Delete in 峰回路转") << "delete right" << QStringList{"600001", "600003"} << QStringList{}
+                                         << both << true;
+        QTest::newRow("Space in 一剑封喉 keeps 执行")
+            << "space left" << QStringList{"600001", "600003"} << QStringList{"600005"} << both << false;
+        QTest::newRow("upper 执行 unticks what the lower one shows")
+            << "upper box" << QStringList{"600001"} << QStringList{"600005"} << both << false;
+        QTest::newRow("lists cleared, the pool's arming kept")
+            << "clear" << QStringList{"600001"} << QStringList{} << both << false;
+        QTest::newRow("a stock left the pool") << "pool" << QStringList{"600001", "600003"} << QStringList{"600005"}
+                                              << QStringList{"600001"} << true;
+        QTest::newRow("a reload clears the marks, the box shows it")
+            << "reload" << QStringList{} << QStringList{} << QStringList{} << false;
+    }
+    void armingFollowsTheTables()
+    {
+        QFETCH(QString, scene);
+        QFETCH(QStringList, execute);
+        QFETCH(QStringList, reversal);
+        QFETCH(QStringList, allowed);
+        QFETCH(bool, lowerBox);
+        writeBlock("1600001\n1600002\n");
+        setList(fightStrikeList, {"600003", "600004"});
+        setList(fightReversalList, {"600005"});
+        for (const char *code : {"600001", "600002"})
+            loaded(code)->allowBuyOnVolume = true;
+        loaded("600001")->fightExecute1 = true; // armed in 备标池
+        FightPage page;
+        page.lowerSelector->setCurrentIndex(1);
+        page.refreshTables();
+        page.lowerLeftView->setCurrentIndex(page.lowerLeftModel->index(0, 0)); // 600003
+        pressKey(page.lowerLeftView, Qt::Key_End);
+        page.lowerRightView->setCurrentIndex(page.lowerRightModel->index(0, 0)); // 600005
+        pressKey(page.lowerRightView, Qt::Key_Space);
+        QCOMPARE(flagged(&Stock::fightExecute1), QStringList({"600001", "600003"}));
+        QCOMPARE(flagged(&Stock::fightExecute2), QStringList{"600005"});
+
+        if (scene == "delete left") {
+            pressKey(page.lowerLeftView, Qt::Key_Delete);
+        } else if (scene == "delete right") {
+            pressKey(page.lowerRightView, Qt::Key_Delete);
+        } else if (scene == "space left") {
+            pressKey(page.lowerLeftView, Qt::Key_Space);
+        } else if (scene == "upper box") {
+            page.upperSelector->setCurrentIndex(1);
+            page.upperLeftView->setCurrentIndex(page.upperLeftModel->index(0, 0)); // 600003
+            QVERIFY(page.upperExecuteBox->isChecked());
+            page.upperExecuteBox->click();
+        } else if (scene == "clear") {
+            page.ClearKelvaneView();
+        } else if (scene == "pool") {
+            writeBlock("1600001\n");
+            page.upperSelector->setCurrentIndex(0);
+            page.upperSelector->setCurrentIndex(2);
+        } else if (scene == "reload") {
+            installFive();
+            page.refreshTables();
+        }
+        QCOMPARE(flagged(&Stock::fightExecute1), execute);
+        QCOMPARE(flagged(&Stock::fightExecute2), reversal);
+        QCOMPARE(flagged(&Stock::allowBuyOnVolume), allowed);
+        QCOMPARE(page.lowerExecuteBox->isChecked(), lowerBox);
+        // Every box shows the mark of its table's current stock.
+        const Stock *upper = page.currentStock(page.upperLeftView);
+        const Stock *right = page.currentStock(page.lowerRightView);
+        QCOMPARE(page.upperExecuteBox->isChecked(), upper && upper->fightExecute1);
+        QCOMPARE(page.reversalBox->isChecked(), right && right->fightExecute2);
+    }
+
+    // A key on the lower-left table while the scanner changed its list since
+    // the last refresh: the cursor lands where the user's picture puts it.
+    void lowerLeftKeyAfterTheListChanged()
+    {
+        setList(fightStrikeList, {"600001", "600002", "600003", "600004", "600005"});
+        FightPage page;
+        page.lowerSelector->setCurrentIndex(1);
+        page.lowerLeftView->setCurrentIndex(page.lowerLeftModel->index(2, 0)); // 600003
+        setList(fightStrikeList, {"600002", "600003", "600004", "600005"}); // the scanner dropped 600001
+        pressKey(page.lowerLeftView, Qt::Key_Space);
+        QCOMPARE(listCodes(fightStrikeList), QStringList({"600002", "600004", "600005", "600003"}));
+        QCOMPARE(page.currentStock(page.lowerLeftView), loaded("600004"));
+        pressKey(page.lowerLeftView, Qt::Key_Space);
+        QCOMPARE(listCodes(fightStrikeList), QStringList({"600002", "600005", "600003", "600004"}));
     }
 
     // Emptying the lower-left table by Delete leaves no selected stock.

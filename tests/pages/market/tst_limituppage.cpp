@@ -156,9 +156,9 @@ private slots:
             sent.clear();
             pressKey(page.strengthView, step.key, step.modifiers);
             QCOMPARE(strengthCodes(), step.list);
-            QVERIFY(!sent.isEmpty());
-            // First the stock now in that row, then whatever the key moves to.
-            QCOMPARE(sent.first().first().toString(), step.list.at(1));
+            // The stock that slid under the cursor is shown, not picked.
+            QVERIFY(sent.isEmpty());
+            QCOMPARE(codeAtViewRow(page.strengthModel, page.strengthView->currentIndex()), step.list.at(1));
             QCOMPARE(loaded(selected)->monitorMark, step.pinned == selected);
             QCOMPARE(column(page.strengthModel, 1).size(), step.list.size());
         }
@@ -215,6 +215,69 @@ private slots:
         QCOMPARE(strengthCodes(), list);
         for (const QString &code : list)
             QCOMPARE(loaded(code)->monitorMark, code == pinned);
+    }
+
+    // The board is refilled every few seconds while the scanner drops stocks
+    // every second: a key acts from the stock the user sees highlighted,
+    // and the cursor lands where the user's picture puts it, not on a row
+    // number of the fresh list.
+    void strengthKeysAfterTheScannerDropsOne_data()
+    {
+        QTest::addColumn<bool>("drop");      // 600001 leaves the band before the key
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<QStringList>("list");
+        QTest::addColumn<QString>("current"); // highlighted after the keys
+        QTest::addColumn<QStringList>("sent"); // codes sent by the first press
+        const QStringList none;
+        QTest::newRow("dropped above, Down")
+            << true << int(Qt::Key_Down) << 1 << QStringList{"600002", "600003", "600004", "600005"} << "600004"
+            << QStringList{"600004"};
+        QTest::newRow("dropped above, Space twice")
+            << true << int(Qt::Key_Space) << 2 << QStringList{"600002", "600005", "600003", "600004"} << "600005"
+            << none;
+        QTest::newRow("dropped above, Delete twice")
+            << true << int(Qt::Key_Delete) << 2 << QStringList{"600002", "600005"} << "600005"
+            << none;
+        QTest::newRow("list unchanged, Down")
+            << false << int(Qt::Key_Down) << 1 << QStringList{"600001", "600002", "600003", "600004", "600005"}
+            << "600004" << QStringList{"600004"};
+        QTest::newRow("list unchanged, Space twice")
+            << false << int(Qt::Key_Space) << 2 << QStringList{"600001", "600002", "600005", "600003", "600004"}
+            << "600005" << none;
+    }
+    void strengthKeysAfterTheScannerDropsOne()
+    {
+        QFETCH(bool, drop);
+        QFETCH(int, key);
+        QFETCH(int, presses);
+        QFETCH(QStringList, list);
+        QFETCH(QString, current);
+        QFETCH(QStringList, sent);
+        installFive();
+        LimitUpPage page; // reads the bounds from the settings
+        strengthLowerBound = 4.5f;
+        strengthUpperBound = 9.5f;
+        strengthMoveOutBound = 3.f;
+        rebuildStrengthList();
+        page.refreshStrengthBoard();
+        page.strengthView->setCurrentIndex(page.strengthModel->index(2, 0)); // 600003
+        if (drop) {
+            loaded("600001")->inc = 1.f;
+            scannerShare(5);
+        }
+        QSignalSpy told(&page, &LimitUpPage::telltdx);
+        for (int i = 0; i < presses; ++i) {
+            pressKey(page.strengthView, Qt::Key(key));
+            if (i == 0) {
+                QStringList codes;
+                for (const QList<QVariant> &args : told)
+                    codes << args.first().toString();
+                QCOMPARE(codes, sent);
+            }
+        }
+        QCOMPARE(strengthCodes(), list);
+        QCOMPARE(codeAtViewRow(page.strengthModel, page.strengthView->currentIndex()), current);
     }
 
     // 更新 rebuilds and sorts by change in the shared direction.
