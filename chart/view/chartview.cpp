@@ -504,6 +504,12 @@ void ChartView::onChartViewChanged(int start, int count)
 {
     if (!chart)
         return;
+    // A cursor the chart moved (a step, a date located) takes everything
+    // derived from the bars up to it along; an intake does so itself.
+    if (!applyingBars)
+        followCursor();
+    if (!chart)
+        return;
     const int n = chart->barCount();
     if (n > 0) {
         if (n != indicatorBarCount) {
