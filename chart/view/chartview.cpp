@@ -396,8 +396,10 @@ SubChartWidget *ChartView::addSubChart(int index)
     pane->setHoldsLabels(panesHoldLabels);
     wirePane(pane);
     if (!rawBars.isEmpty()) {
-        pane->setBars(barsForAdjustType());
-        pane->setFloatSharesSeries(shareCounts);
+        // The bars up to the cursor, as every pane gets them.
+        const KLineList cut = cutBars();
+        pane->setBars(cut);
+        pane->setFloatSharesSeries(shareCounts.mid(0, cut.size()));
     }
     if (chart) {
         if (chart->isCrosshairEnabled())

@@ -234,6 +234,11 @@ private slots:
                                                        QStringLiteral("chip_follow"), {});
         QCOMPARE(pane->results()[0].size(), 120);
         QCOMPARE(pane->results()[0].last(), cut[0].last());
+        // A pane added in the replay gets the same bars.
+        SubChartWidget *added = v->addSubChart(2);
+        QVERIFY(added);
+        added->setIndicator(QStringLiteral("chip_follow"), {}, QColor(), 1, 1);
+        QCOMPARE(added->results()[0].size(), 120);
 
         // Stepped on, the pane follows the cursor.
         v->stepBars(10);
