@@ -30,6 +30,7 @@
 #include <memory>
 
 using IntakeFixtures::dayBar;
+using IntakeFixtures::indexOfDate;
 using ViewFixtures::HostedView;
 
 namespace {
@@ -63,15 +64,6 @@ QByteArray dayRecords(const KLineList &bars)
         out += FakeBarServer::dayRecord(qint32(b.timeKey), cents(b.open), cents(b.high), cents(b.low), cents(b.close),
                                         0, quint32(b.volume));
     return out;
-}
-
-int indexOfDate(const KLineList &bars, const QString &date)
-{
-    for (int i = bars.size() - 1; i >= 0; --i) {
-        if (bars.at(i).date == date)
-            return i;
-    }
-    return -1;
 }
 
 // The close the chart shows on a day; NaN when it shows no such bar.
