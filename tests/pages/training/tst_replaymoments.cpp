@@ -40,13 +40,7 @@ QString shownEnd(const ChartView *view)
 
 ChartCmd showAt(const QString &code, const QString &period)
 {
-    ChartCmd cmd;
-    cmd.code = code;
-    cmd.name = QStringLiteral("浦发银行");
-    cmd.date = Day.toString(QStringLiteral("yyyy-MM-dd"));
-    cmd.period = period;
-    cmd.command = QStringLiteral("SHOW_HISTORY");
-    return cmd;
+    return RoomFixture::showCommand(code, Day.toString(QStringLiteral("yyyy-MM-dd")), period);
 }
 
 } // namespace
