@@ -495,6 +495,13 @@ void KChartWidget::locateDate(const QString &date, bool asLimit, bool setCrossha
         qDebug().noquote() << "Date not found:" << date;
         return;
     }
+    locateIndex(match, asLimit, setCrosshair);
+}
+
+void KChartWidget::locateIndex(int match, bool asLimit, bool setCrosshair)
+{
+    if (match < 0 || match >= sourceBars().size())
+        return;
     if (asLimit) {
         window.limitIndex = match;
         rebuildShownBars();

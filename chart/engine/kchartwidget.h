@@ -83,6 +83,9 @@ public:
     // Finds the last bar dated date ("yyyy-MM-dd" or "yyyyMMdd"); with asLimit
     // the replay limit goes there, otherwise the window centres on it.
     void locateDate(const QString &date, bool asLimit, bool setCrosshair);
+    // The same for bar index of the source bars; nothing for an index
+    // outside them.
+    void locateIndex(int index, bool asLimit, bool setCrosshair);
 
     // --- Maps ---------------------------------------------------------------
     int plotWidth() const;  // widget width - right margin - left margin

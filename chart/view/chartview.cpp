@@ -396,8 +396,10 @@ SubChartWidget *ChartView::addSubChart(int index)
     pane->setHoldsLabels(panesHoldLabels);
     wirePane(pane);
     if (!rawBars.isEmpty()) {
-        pane->setBars(barsForAdjustType());
-        pane->setFloatSharesSeries(shareCounts);
+        // The bars up to the cursor, as every pane gets them.
+        const KLineList cut = cutBars();
+        pane->setBars(cut);
+        pane->setFloatSharesSeries(shareCounts.mid(0, cut.size()));
     }
     if (chart) {
         if (chart->isCrosshairEnabled())
@@ -502,6 +504,12 @@ void ChartView::onPaneContextMenu(int paneIndex, QPoint globalPos)
 
 void ChartView::onChartViewChanged(int start, int count)
 {
+    if (!chart)
+        return;
+    // A cursor the chart moved (a step, a date located) takes everything
+    // derived from the bars up to it along; an intake does so itself.
+    if (!applyingBars)
+        followCursor();
     if (!chart)
         return;
     const int n = chart->barCount();

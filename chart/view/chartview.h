@@ -143,6 +143,9 @@ public:
 
     // The loaded bars of the chart's adjust type.
     const KLineList &barsForAdjustType() const;
+    // Those of them up to the replay cursor: what the candles show, and what
+    // every pane, overlay and analysis of the view is made of.
+    KLineList cutBars() const;
 
     // --- Bars in (chartview_intake.cpp) -------------------------------------------
     // Every bar vector reaches the chart through these. The view keeps one
@@ -234,13 +237,14 @@ public:
     // Hands the controller the five show switches, each and-ed with the
     // master switch, and redraws.
     void applyChanFlags();
-    // Posts the shown bars (of the chart's adjust type) to the analysis
-    // service; a valid answer is stored in the graphic cache and drawn while
-    // the view still shows what was sent. Refusals and failures are boxes.
+    // Posts the shown bars (of the chart's adjust type, up to the cursor) to
+    // the analysis service; a valid answer is stored in the graphic cache
+    // and drawn while the view still shows what was sent. Refusals and
+    // failures are boxes.
     void requestChanAnalysis();
     // Puts the newest stored analysis of the shown stock, period and adjust
-    // type into the controller, whatever bars it was made from; false when
-    // there is none.
+    // type into the controller, whatever bars it was made from as long as
+    // none lies after the cursor; false when there is none such.
     bool loadCachedChanResult();
     QJsonObject buildChanRequestBody() const;
     // The reply time-out, 15 s; shortened in tests. 0 or less restores it.
@@ -271,9 +275,18 @@ public:
     // The replay cursor is the chart's replay limit: the chart shows the
     // loaded bars up to it.
     //
+    // In a replay the view's data is the bars up to the cursor. The adjusted
+    // copies (events up to the cursor's day), the indicators, the panes, the
+    // Chan request and the cached analysis drawn, the time axis, the info
+    // bar and the crosshair's shares are all made of that cut, and made
+    // again whenever the cursor moves (followCursor). A place handed to
+    // another view is the cursor's moment (cursorTime), not only its day.
+    //
     // Loads history ending at a date, "yyyyMMdd" or "yyyy-MM-dd", and puts
-    // the cursor on its last bar. A bad date or no code is answered by a
-    // box. In realtime request mode it is backToLatest.
+    // the cursor on its last bar. A time after the date ("yyyy-MM-dd HH:mm")
+    // puts it on the last bar complete at that minute: a minute bar up to
+    // it, a day or longer bar only of days over by then. A bad date or no
+    // code is answered by a box. In realtime request mode it is backToLatest.
     void jumpToDate(const QString &dateText);
     // Leaves history and replay and loads the latest bars (unless the
     // 网际风 feed pushes them).
@@ -283,12 +296,16 @@ public:
     void stepBars(int n);
     // A forward step of n bars would have to ask for bars now.
     bool needsFutureBars(int n) const;
-    // Puts the cursor on the last loaded bar of a date, keeping the width;
-    // false when no loaded bar has that date.
+    // Puts the cursor on the last loaded bar of a date (or of a moment, as
+    // jumpToDate takes it), keeping the width; false when no loaded bar has
+    // that date.
     bool scrollToDate(const QString &dateText);
     // "yyyy-MM-dd" of the cursor bar (the last shown); of the last loaded
     // bar without a chart; empty without bars.
     QString lastBarDate() const;
+    // The moment of the cursor bar as jumpToDate takes it: "yyyy-MM-dd", and
+    // " HH:mm" after it for a minute bar before the close.
+    QString cursorTime() const;
     // Emits latestDailyChanged when the cursor bar or its change differs
     // from what was last emitted.
     void updateLatestDaily();
@@ -403,6 +420,15 @@ private:
 
     // History navigation and trade records (chartview_navigation.cpp).
     void resetLatestDaily();
+    // The cut: how many loaded bars the cursor shows, and its bar's time key
+    // (0 without bars).
+    int cutSize() const;
+    qint64 cursorKey() const;
+    // The ex-rights events the cut has reached: none after the cursor's day.
+    QVector<XdxrEvent> eventsInForce() const;
+    // Makes what the view derives from its bars again when the cut moved
+    // since it was last made (or the events it reaches changed).
+    void followCursor();
     // A failed main request of the current period: date messages and fallback.
     void onBarsFailed(const QString &consumer, quint64 token, const QString &message);
     // A forward step of n bars, with hidden loaded bars beyond the cursor
@@ -472,6 +498,7 @@ private:
     // Navigation.
     int historyAnchor = 0;
     QString targetDate;
+    int targetMinute = -1; // of targetDate; -1 the whole day
     bool targetAsLimit = false;
     bool showLatestOnApply = false;
     QString replayAnchorDate;
@@ -587,6 +614,13 @@ private:
     int crosshairBarIndex = -1;
     double crosshairPrice = 0;
     bool crosshairValid = false;
+
+    // The cut the panes, overlays and analysis were last made of, and how
+    // many events the adjusted copies hold.
+    qint64 derivedCutKey = -1;
+    int derivedCutCount = -1;
+    int adjustedEventCount = -1;
+    bool followingCursor = false;
 
     bool suppressTradeMarkRebuild = false;
     int indicatorBarCount = -1;

@@ -106,7 +106,8 @@ int ChartView::chanAdjustType() const
 
 QJsonObject ChartView::buildChanRequestBody() const
 {
-    return ChanRequest::buildBody(m_code, periodSeconds(), barsForAdjustType());
+    // The bars up to the cursor: the analysis of a replay knows no later one.
+    return ChanRequest::buildBody(m_code, periodSeconds(), cutBars());
 }
 
 void ChartView::setChanRequestTimeout(int ms)
@@ -147,7 +148,7 @@ void ChartView::requestChanAnalysis()
     state.code = storeCode();
     state.periodId = m_periodId;
     state.adjustType = chanAdjustType();
-    state.windowHash = chanWindowHash(state.code, seconds, state.adjustType, barsForAdjustType());
+    state.windowHash = chanWindowHash(state.code, seconds, state.adjustType, cutBars());
     const QString url = ChanRequest::serviceUrl();
     state.meta = buildChanRequestMeta(url, m_code, m_periodId, state.adjustType, seconds, sent, state.windowHash);
     state.dataVersion = sent.last().toObject().value(QStringLiteral("ts")).toVariant().toLongLong();
@@ -228,9 +229,11 @@ void ChartView::onChanAnalysisReply(QNetworkReply *reply, QNetworkAccessManager 
         entry.renderMeta = render;
         graphicCache->replaceGroup(entry);
     }
-    // Drawn only over what it was asked for.
+    // Drawn only over what it was asked for, and only while the cursor
+    // stands on or after its last bar (a replay stepped back meanwhile has
+    // not reached it).
     if (indicatorController && state.code == storeCode() && state.periodId == m_periodId &&
-        state.adjustType == chanAdjustType()) {
+        state.adjustType == chanAdjustType() && state.dataVersion <= cursorKey()) {
         indicatorController->setChanApiResult(answer);
         indicatorController->rebuildMainIndicators();
     }
@@ -244,6 +247,10 @@ bool ChartView::loadCachedChanResult()
     GraphicCacheEntry entry;
     if (!graphicCache->findLatest(ChanRequest::Category, storeCode(), m_periodId, chanAdjustType(),
                                   ChanRequest::SourceId, &entry))
+        return false;
+    // Made of bars after the cursor, it would draw what the replay has not
+    // reached yet.
+    if (entry.dataVersion > cursorKey())
         return false;
     if (indicatorController)
         indicatorController->setChanApiResult(entry.payload);

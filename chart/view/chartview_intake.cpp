@@ -53,11 +53,16 @@ const KLineList &ChartView::barsForAdjustType() const
 
 void ChartView::feedPanes()
 {
-    const KLineList &bars = barsForAdjustType();
+    // The cut only: an indicator over every loaded bar (the chips take their
+    // price range from all the bars they get) would see past the cursor.
+    const KLineList bars = cutBars();
+    const QVector<double> shares = shareCounts.mid(0, bars.size());
     for (SubChartWidget *pane : qAsConst(subCharts)) {
         pane->setBars(bars);
-        pane->setFloatSharesSeries(shareCounts);
+        pane->setFloatSharesSeries(shares);
     }
+    derivedCutKey = cursorKey();
+    derivedCutCount = chart ? chart->barCount() : -1;
 }
 
 KLineList ChartView::daysOfShownFolds() const
@@ -78,18 +83,22 @@ void ChartView::setPushedDayBars(const KLineList &days)
 
 void ChartView::adjustShownBars(int periodId)
 {
-    if (exRightsEvents.isEmpty()) {
+    // Forward prices divide by the events up to the cursor's day only: a
+    // replay has not seen a bonus that comes after it.
+    const QVector<XdxrEvent> events = eventsInForce();
+    adjustedEventCount = events.size();
+    if (events.isEmpty()) {
         forwardBars = rawBars;
         backwardBars = rawBars;
     } else if (isAggregatedPeriod(periodId)) {
         // Adjusted weeks are folded from adjusted days: a week with an
         // ex-rights day inside has its earlier days moved, not the whole week.
         const KLineList days = daysOfShownFolds();
-        forwardBars = adjustFoldedBarsForward(rawBars, days, periodId, exRightsEvents);
-        backwardBars = adjustFoldedBarsBackward(rawBars, days, periodId, exRightsEvents);
+        forwardBars = adjustFoldedBarsForward(rawBars, days, periodId, events);
+        backwardBars = adjustFoldedBarsBackward(rawBars, days, periodId, events);
     } else {
-        forwardBars = adjustBarsForward(rawBars, exRightsEvents);
-        backwardBars = adjustBarsBackward(rawBars, exRightsEvents);
+        forwardBars = adjustBarsForward(rawBars, events);
+        backwardBars = adjustBarsBackward(rawBars, events);
     }
 }
 
@@ -128,6 +137,7 @@ void ChartView::applyAdjustment(const QString &code, int periodId)
         exRightsCode.clear();
         forwardBars = rawBars;
         backwardBars = rawBars;
+        adjustedEventCount = 0;
         shareIndex = -1;
         shownShares = 0;
         if (crosshairBox)
@@ -166,8 +176,13 @@ void ChartView::applyBars(const QString &code, int periodId, const KLineList &ba
     }
 
     // A history load at a date shows nothing after it: its cursor goes to the
-    // last bar on or before the date.
-    const unsigned int targetKey = targetDate.isEmpty() ? 0 : dateKeyFromText(targetDate);
+    // last bar complete at the date (at its minute, when it names one).
+    ReplayMoment target;
+    if (!targetDate.isEmpty()) {
+        target.day = historyDateFromText(targetDate);
+        target.minute = targetMinute;
+    }
+    const unsigned int targetKey = lastWholeDayKey(target);
 
     // Week to year bars: live answers come aggregated by the broker, anchored
     // ones as day bars, which are kept and folded here.
@@ -182,7 +197,7 @@ void ChartView::applyBars(const QString &code, int periodId, const KLineList &ba
     }
     int targetIndex = -1;
     if (!targetDate.isEmpty() && chart) {
-        targetIndex = lastBarOnOrBefore(shown, targetKey);
+        targetIndex = lastBarAt(shown, periodId, target);
         // Every bar lies after the date: none of them may be shown.
         if (targetIndex < 0 && targetAsLimit) {
             shown.clear();
@@ -202,9 +217,6 @@ void ChartView::applyBars(const QString &code, int periodId, const KLineList &ba
         keepCrosshair = crossIndex >= 0 && std::isfinite(crossPrice);
     }
 
-    if (indicatorController && !loadCachedChanResult())
-        indicatorController->clearChanApiResult();
-
     if (chart) {
         chart->setBars(rawBars);
         chart->setForwardAdjustedBars(forwardBars);
@@ -223,6 +235,10 @@ void ChartView::applyBars(const QString &code, int periodId, const KLineList &ba
         if (showLatestOnApply && historyAnchor == 0)
             chart->showLatest();
     }
+    // Looked up over the bars now on the chart: an analysis is drawn only
+    // where the cursor has reached its last bar.
+    if (indicatorController && !loadCachedChanResult())
+        indicatorController->clearChanApiResult();
 
     const int c = chart ? chart->barCount() : 0;
     if (placeNoted && c > 0) {
@@ -274,7 +290,7 @@ void ChartView::applyBars(const QString &code, int periodId, const KLineList &ba
     if (!targetDate.isEmpty() && chart) {
         const bool found = targetIndex >= 0;
         if (found)
-            chart->locateDate(rawBars.at(targetIndex).date, targetAsLimit, false);
+            chart->locateIndex(targetIndex, targetAsLimit, false);
         else if (targetAsLimit)
             chart->clearLimit(); // no cursor of an earlier load stays on an empty chart
         if (dateMessagePending && !found) {
@@ -285,11 +301,14 @@ void ChartView::applyBars(const QString &code, int periodId, const KLineList &ba
             replayAnchorDate.clear();
         }
         targetDate.clear();
+        targetMinute = -1;
         targetAsLimit = false;
         dateMessagePending = false;
         dateMessageDate.clear();
         dateMessageSymbol.clear();
     }
+    // The cursor stands: what was derived before it moved is made again.
+    followCursor();
 
     showLatestOnApply = false;
     keepViewOnApply = false;
@@ -307,6 +326,7 @@ void ChartView::showMergedBars(const KLineList &bars)
     replayAnchorActive = false;
     replayAnchorDate.clear();
     targetDate.clear();
+    targetMinute = -1;
     targetAsLimit = false;
     dateMessagePending = false;
     dateMessageDate.clear();
@@ -495,6 +515,7 @@ void ChartView::mergeOlderBars(const QString &code, int periodId, const KLineLis
         }
     }
     feedPanes();
+    followCursor();
     updateLatestDaily();
 }
 
@@ -529,6 +550,7 @@ void ChartView::showBarsNow(const QString &code, int periodId, const KLineList &
         indicatorController->rebuildMainIndicators();
     }
     feedPanes();
+    followCursor();
     showInfoForNoCrosshair();
 }
 
@@ -544,7 +566,7 @@ void ChartView::rebuildShareCounts(bool panesToo)
         } else {
             shareCounts = shareCountsForBars(rawBars, loadShareEventsFromDB(m_code));
             if (shareIndex >= 0 && crosshairBox) {
-                shownShares = shareIndex < shareCounts.size() ? shareCounts.at(shareIndex) : 0.0;
+                shownShares = shareIndex < cutSize() ? shareCounts.value(shareIndex) : 0.0;
                 crosshairBox->setFloatShares(shownShares);
             }
         }
@@ -552,8 +574,9 @@ void ChartView::rebuildShareCounts(bool panesToo)
     if (indicatorController)
         indicatorController->setShareCounts(shareCounts.toList());
     if (panesToo) {
+        const QVector<double> shares = shareCounts.mid(0, cutSize());
         for (SubChartWidget *pane : qAsConst(subCharts))
-            pane->setFloatSharesSeries(shareCounts);
+            pane->setFloatSharesSeries(shares);
     }
 }
 

@@ -201,15 +201,16 @@ void ChartView::updateInfoBarExtra(int barIndex)
         infoBar->setExtraInfo(QString(), QString(), QString(), QColor());
         return;
     }
-    const int lastRaw = rawBars.size() - 1;
+    // The bars up to the cursor: in a replay those after it are hidden.
+    const int lastShown = cutSize() - 1;
     int i = barIndex;
     if (i < 0) {
         if (chart)
             i = chart->startIndex() + std::max(1, chart->visibleCount() - chart->rightBlankBars()) - 1;
         if (!chart || i < 0)
-            i = lastRaw;
+            i = lastShown;
     }
-    i = std::min(i, lastRaw);
+    i = std::min(i, lastShown);
     const double shares = i >= 0 && i < shareCounts.size() ? shareCounts.at(i) : 0.0;
 
     QString industry;
@@ -224,6 +225,10 @@ void ChartView::updateInfoBarExtra(int barIndex)
             price = it->second.currentPrice;
         }
     }
+    // A replay's price is its cursor's close: today's would tell where the
+    // stock went after it.
+    if (lastShown >= 0 && (historyAnchor != 0 || (chart && chart->isLimited())))
+        price = rawBars.at(lastShown).close;
     // Float market value in 亿 (10^8) yuan, whole ones; the small term keeps
     // an exact product like 12.0 from landing just below.
     const QString value = shares > 0 && price > 0
@@ -244,7 +249,8 @@ void ChartView::setCrosshairShareIndex(int barIndex)
     shareIndex = barIndex;
     if (!crosshairBox)
         return;
-    const double shares = barIndex >= 0 && barIndex < shareCounts.size() ? shareCounts.at(barIndex) : 0.0;
+    // Past the cursor there is no bar, whatever is loaded there.
+    const double shares = barIndex >= 0 && barIndex < cutSize() ? shareCounts.value(barIndex) : 0.0;
     if (shares != shownShares) {
         shownShares = shares;
         crosshairBox->setFloatShares(shares);

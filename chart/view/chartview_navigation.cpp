@@ -5,12 +5,14 @@
 #include "chartview.h"
 
 #include "barmerge.h"
+#include "chartindicatorcontroller.h"
 #include "globals.h"
 #include "historydates.h"
 #include "kchartwidget.h"
 #include "marketdatacenter.h"
 #include "prompts.h"
 #include "traderecords.h"
+#include "xdxradjust.h"
 
 #include <QDate>
 
@@ -53,7 +55,8 @@ void ChartView::jumpToDate(const QString &dateText)
         Prompts::instance().warning(this, tr("提示"), QStringLiteral("请先设置股票代码，再按日期查看历史数据。"));
         return;
     }
-    const QDate date = historyDateFromText(dateText);
+    const ReplayMoment moment = replayMomentFromText(dateText);
+    const QDate date = moment.day;
     const int key = date.isValid() ? date.year() * 10000 + date.month() * 100 + date.day() : 0;
     if (key <= 0) {
         Prompts::instance().warning(this, tr("提示"), BadDateText);
@@ -61,6 +64,7 @@ void ChartView::jumpToDate(const QString &dateText)
     }
     const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
     targetDate = day;
+    targetMinute = moment.holdsWholeDay() ? -1 : moment.minute;
     targetAsLimit = true;
     replayAnchorDate = day;
     replayAnchorActive = true;
@@ -73,6 +77,7 @@ void ChartView::jumpToDate(const QString &dateText)
 void ChartView::backToLatest()
 {
     targetDate.clear();
+    targetMinute = -1;
     targetAsLimit = false;
     replayAnchorDate.clear();
     replayAnchorActive = false;
@@ -161,13 +166,18 @@ bool ChartView::scrollToDate(const QString &dateText)
         return false;
     const int oldVisible = chart->visibleCount();
     const int oldBlank = chart->rightBlankBars();
-    const QString wanted = QString(dateText).remove(QLatin1Char('-'));
-    const bool loaded = std::any_of(rawBars.cbegin(), rawBars.cend(), [&wanted](const ChartShow::KLineData &bar) {
-        return QString(bar.date).remove(QLatin1Char('-')) == wanted;
+    const ReplayMoment moment = replayMomentFromText(dateText);
+    const unsigned int day =
+        moment.isValid() ? unsigned(moment.day.year() * 10000 + moment.day.month() * 100 + moment.day.day()) : 0;
+    // The loaded bars reach the day; the cursor goes to the last bar complete
+    // at the moment (of that day, or before it early in the day).
+    const bool loaded = day != 0 && std::any_of(rawBars.cbegin(), rawBars.cend(), [day](const ChartShow::KLineData &bar) {
+        return barDateKey(bar) == day;
     });
-    if (!loaded)
+    const int index = loaded ? lastBarAt(rawBars, m_periodId, moment) : -1;
+    if (index < 0)
         return false;
-    chart->locateDate(dateText, true, false);
+    chart->locateIndex(index, true, false);
     updateLatestDaily();
     const int c = chart ? chart->barCount() : 0;
     if (c > 0) {
@@ -188,6 +198,83 @@ QString ChartView::lastBarDate() const
             return barDayText(last, m_periodId);
     }
     return rawBars.isEmpty() ? QString() : rawBars.constLast().date;
+}
+
+QString ChartView::cursorTime() const
+{
+    ChartShow::KLineData bar;
+    if (chart && chart->barCount() > 0 && chart->barAt(chart->barCount() - 1, bar))
+        return replayMomentText(barEndMoment(bar, m_periodId));
+    return rawBars.isEmpty() ? QString() : replayMomentText(barEndMoment(rawBars.constLast(), m_periodId));
+}
+
+// --- The cut -----------------------------------------------------------------------
+
+int ChartView::cutSize() const
+{
+    return chart ? std::min(chart->barCount(), int(rawBars.size())) : rawBars.size();
+}
+
+qint64 ChartView::cursorKey() const
+{
+    ChartShow::KLineData bar;
+    if (chart)
+        return chart->barCount() > 0 && chart->barAt(chart->barCount() - 1, bar) ? bar.timeKey : 0;
+    return rawBars.isEmpty() ? 0 : rawBars.constLast().timeKey;
+}
+
+KLineList ChartView::cutBars() const
+{
+    return barsForAdjustType().mid(0, cutSize());
+}
+
+QVector<XdxrEvent> ChartView::eventsInForce() const
+{
+    // A replay's cursor is its day: the chart's last shown bar while it
+    // hides later ones, else the last loaded bar.
+    ChartShow::KLineData cursor;
+    if (chart && chart->isLimited() && chart->barCount() > 0)
+        chart->barAt(chart->barCount() - 1, cursor);
+    else if (!rawBars.isEmpty())
+        cursor = rawBars.constLast();
+    const int day = int(dateKeyFromText(barDayText(cursor, m_periodId)));
+    if (day <= 0)
+        return exRightsEvents;
+    QVector<XdxrEvent> reached;
+    reached.reserve(exRightsEvents.size());
+    for (const XdxrEvent &event : exRightsEvents) {
+        if (parseDateKey(event.date) <= day)
+            reached.append(event);
+    }
+    return reached;
+}
+
+void ChartView::followCursor()
+{
+    if (!chart || followingCursor)
+        return;
+    const bool readjust = !isIndex && exRightsCode == m_code && !rawBars.isEmpty()
+                          && eventsInForce().size() != adjustedEventCount;
+    if (!readjust && cursorKey() == derivedCutKey && chart->barCount() == derivedCutCount)
+        return;
+    followingCursor = true;
+    const bool wasApplying = applyingBars;
+    applyingBars = true; // the chart's view signals meanwhile are not the user's
+    if (readjust) {
+        adjustShownBars(m_periodId);
+        chart->setForwardAdjustedBars(forwardBars);
+        chart->setBackwardAdjustedBars(backwardBars);
+    }
+    if (chart && indicatorController) {
+        if (!loadCachedChanResult())
+            indicatorController->clearChanApiResult();
+        indicatorController->rebuildMainIndicators();
+        indicatorBarCount = chart->barCount();
+    }
+    feedPanes();
+    setCrosshairShareIndex(shareIndex);
+    applyingBars = wasApplying;
+    followingCursor = false;
 }
 
 void ChartView::resetLatestDaily()
@@ -268,6 +355,7 @@ void ChartView::onBarsFailed(const QString &consumer, quint64 token, const QStri
         dateMessageSymbol.clear();
     }
     targetDate.clear();
+    targetMinute = -1;
     targetAsLimit = false;
     if (historyAnchor != 0 && !realtimeRequestMode) {
         // A replay without the history of its date shows nothing: neither

@@ -4,6 +4,8 @@
 #include "netbars.h"
 #include "period.h"
 
+#include <QTime>
+
 #include <algorithm>
 
 QDate historyDateFromText(const QString &text)
@@ -53,4 +55,88 @@ KLineList daysShownAt(const KLineList &days, int periodId, unsigned int dayKey)
     if (aggregateBars(pair, periodId).size() != 1)
         return days;
     return days.mid(0, last + 1);
+}
+
+// --- Replay moments ----------------------------------------------------------
+
+namespace {
+
+unsigned int keyOfDay(const QDate &d)
+{
+    return d.isValid() ? unsigned(d.year() * 10000 + d.month() * 100 + d.day()) : 0;
+}
+
+} // namespace
+
+ReplayMoment replayMomentFromText(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const int blank = trimmed.indexOf(QLatin1Char(' '));
+    ReplayMoment moment;
+    if (blank < 0) {
+        moment.day = historyDateFromText(trimmed);
+        return moment;
+    }
+    const QTime time = QTime::fromString(trimmed.mid(blank + 1).trimmed(), QStringLiteral("HH:mm"));
+    if (!time.isValid())
+        return ReplayMoment();
+    moment.day = historyDateFromText(trimmed.left(blank));
+    moment.minute = time.hour() * 60 + time.minute();
+    return moment;
+}
+
+QString replayMomentText(const ReplayMoment &moment)
+{
+    if (!moment.isValid())
+        return QString();
+    const QString day = moment.day.toString(QStringLiteral("yyyy-MM-dd"));
+    if (moment.holdsWholeDay())
+        return day;
+    return day + QLatin1Char(' ') + barTimeText(moment.minute);
+}
+
+qint64 replayMomentKey(const QString &text)
+{
+    const ReplayMoment moment = replayMomentFromText(text);
+    if (!moment.isValid())
+        return 0;
+    const int minute = moment.holdsWholeDay() ? DayCloseMinute : moment.minute;
+    return qint64(keyOfDay(moment.day)) * 10000 + (minute / 60) * 100 + minute % 60;
+}
+
+ReplayMoment barEndMoment(const ChartShow::KLineData &bar, int periodId)
+{
+    ReplayMoment moment;
+    moment.day = historyDateFromText(barDayText(bar, periodId));
+    if (isMinutePeriod(periodId))
+        moment.minute = int(bar.timeKey & 0xffff);
+    return moment;
+}
+
+int lastBarAt(const KLineList &bars, int periodId, const ReplayMoment &moment)
+{
+    if (!moment.isValid())
+        return -1;
+    const unsigned int day = keyOfDay(moment.day);
+    const bool minutes = isMinutePeriod(periodId);
+    for (int i = bars.size() - 1; i >= 0; --i) {
+        const ChartShow::KLineData &bar = bars.at(i);
+        const unsigned int key = minutes ? keyOfDay(historyDateFromText(barDayText(bar, periodId))) : barDateKey(bar);
+        if (key == 0 || key > day)
+            continue;
+        if (key < day)
+            return i;
+        // The moment's own day: a minute bar up to its minute, a day bar
+        // only once the day is over.
+        if (minutes ? (moment.holdsWholeDay() || int(bar.timeKey & 0xffff) <= moment.minute) : moment.holdsWholeDay())
+            return i;
+    }
+    return -1;
+}
+
+unsigned int lastWholeDayKey(const ReplayMoment &moment)
+{
+    if (!moment.isValid())
+        return 0;
+    return keyOfDay(moment.holdsWholeDay() ? moment.day : moment.day.addDays(-1));
 }

@@ -30,3 +30,40 @@ int lastBarOnOrBefore(const KLineList &bars, unsigned int dayKey);
 // bar ends on the day and the chart shows nothing after it. The days after
 // are fetched again when the replay steps on.
 KLineList daysShownAt(const KLineList &days, int periodId, unsigned int dayKey);
+
+// --- Replay moments ----------------------------------------------------------
+// Where a replay stands: a day and, within it, the minute of its cursor
+// (minutes since midnight). A view handing its place to another hands the
+// moment, never only the day: a one-minute replay at 09:50 is not the whole
+// day to a day chart.
+
+// The minute the market closes (15:00): a moment at or after it holds the
+// whole day.
+constexpr int DayCloseMinute = 900;
+
+struct ReplayMoment
+{
+    QDate day;
+    int minute = -1; // -1: the whole day
+    bool isValid() const { return day.isValid(); }
+    bool holdsWholeDay() const { return minute < 0 || minute >= DayCloseMinute; }
+};
+
+// A date text as historyDateFromText reads it, optionally followed by blanks
+// and "HH:mm"; an invalid moment for anything else.
+ReplayMoment replayMomentFromText(const QString &text);
+// "yyyy-MM-dd", and " HH:mm" after it for a minute before the close.
+QString replayMomentText(const ReplayMoment &moment);
+// yyyyMMddHHmm, a whole day at its close, so that moments compare as
+// numbers; 0 for a text that is no moment (an empty one included).
+qint64 replayMomentKey(const QString &text);
+
+// The moment a bar of the period is complete: a minute bar at the minute of
+// its time key, a day or longer bar with its last day.
+ReplayMoment barEndMoment(const ChartShow::KLineData &bar, int periodId);
+// The last of bars (ascending) complete at the moment: where the cursor of a
+// chart of the period stands then. -1 when none is.
+int lastBarAt(const KLineList &bars, int periodId, const ReplayMoment &moment);
+// The day key of the last day complete at the moment: the moment's own day
+// at its close, the calendar day before it during the day.
+unsigned int lastWholeDayKey(const ReplayMoment &moment);

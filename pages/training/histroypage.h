@@ -99,6 +99,8 @@ class HistroyPage : public QWidget
     friend class NotesEditorTest;
     friend class TextFitTest;
     friend class FollowTabTest;
+    friend class ReplayMomentTest;
+    friend class RoomRefreshTest;
 
 public:
     // What the page reaches outside itself through, for tests. Each empty

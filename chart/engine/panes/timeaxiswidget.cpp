@@ -1,6 +1,7 @@
 #include "timeaxiswidget.h"
 
 #include "chartscale.h"
+#include "chartviewwindow.h"
 #include "kchartwidget.h"
 #include "timeaxislabels.h"
 
@@ -127,9 +128,12 @@ TimeAxisFrame TimeAxisWidget::frame() const
     f.step = timeAxisStep(f.minGap, f.spacing);
     f.baseline = (height() + fm.ascent() - fm.descent()) / 2;
 
-    const KChartWidget *c = chart;
-    const QVector<TimeAxisCandidate> candidates = timeAxisCandidates(
-        period, startIndex, visibleCount, f.step, [c](int i) { return c->indexToTime(i); });
+    // The axis names the shown bars only: a replay hides the bars after its
+    // cursor, and their days with them (slots past the cursor extrapolate).
+    const KLineList &shown = chart->shownBarList();
+    const auto timeAt = [&shown](int i) { return barIndexToTime(shown, i); };
+    const QVector<TimeAxisCandidate> candidates =
+        timeAxisCandidates(period, startIndex, visibleCount, f.step, timeAt);
     const int margin = scaledPx(this, 2);
     const int textGap = scaledPx(this, 6);
     const bool dayLike = period > 4 && (period < 6 || period > 9);
@@ -160,7 +164,7 @@ TimeAxisFrame TimeAxisWidget::frame() const
                                      && candidate.major && f.labels[0].major;
             if (!replaceLead)
                 continue;
-            const QDateTime t = timeAxisDateTime(chart->indexToTime(candidate.index), period);
+            const QDateTime t = timeAxisDateTime(timeAt(candidate.index), period);
             text = t.toString(QStringLiteral("yyyy-MM"));
             w = fm.horizontalAdvance(text);
             textX = startOf();
@@ -175,7 +179,7 @@ TimeAxisFrame TimeAxisWidget::frame() const
         return f;
     if (crosshairX < f.left - margin || crosshairX > f.rightEdge + margin)
         return f;
-    const QDateTime t = timeAxisDateTime(chart->indexToTime(crosshairIndex), period);
+    const QDateTime t = timeAxisDateTime(timeAt(crosshairIndex), period);
     const QString text = t.isValid() ? t.toString(formats.crosshair) : QString();
     if (text.isEmpty())
         return f;

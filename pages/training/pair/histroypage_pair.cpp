@@ -10,6 +10,7 @@
 #include "coloredtableview.h"
 #include "globals.h"
 #include "hislimitupmodel.h"
+#include "historydates.h"
 #include "limituprow.h"
 #include "pairview.h"
 #include "periodkeys.h"
@@ -177,17 +178,24 @@ void HistroyPage::reloadChartPair()
 bool HistroyPage::copyMainAnchorToSub()
 {
     const QString anchor = anchorDates.value(mainViewId());
-    if (anchor.isEmpty())
-        return false;
     const QString old = anchorDates.value(subViewId());
-    anchorDates.insert(subViewId(), anchor);
+    const PairView *main = mainView();
     const PairView *sub = subView();
+    if (anchor.isEmpty()) {
+        // The main view shows the latest bars (最新, or realtime): so does
+        // the second one, wherever it was left.
+        anchorDates.remove(subViewId());
+        return sub && main
+               && (!old.isEmpty()
+                   || StoneRoom::normalizeDateKey(sub->lastBarDate()) != StoneRoom::normalizeDateKey(main->lastBarDate()));
+    }
+    anchorDates.insert(subViewId(), anchor);
     if (realtimeMode || !sub)
         return false;
-    // The second view was loaded for another date, or stands after this one
-    // (stepped on alone): it has to load again for the replay date.
-    const QString limit = StoneRoom::normalizeDateKey(anchor);
-    return StoneRoom::normalizeDateKey(old) != limit || StoneRoom::normalizeDateKey(sub->lastBarDate()) > limit;
+    // The second view was loaded for another moment, or stands after this
+    // one (stepped on alone): it has to load again for the replay's.
+    const qint64 limit = replayMomentKey(anchor);
+    return replayMomentKey(old) != limit || replayMomentKey(sub->cursorTime()) > limit;
 }
 
 void HistroyPage::loadViewIfNeeded(const QString &viewId, bool force)
@@ -264,7 +272,9 @@ QString HistroyPage::replayDateOf(const QString &viewId) const
     if (anchor.isEmpty())
         return QString();
     const PairView *view = pairView(viewId);
-    const QString shown = view ? view->lastBarDate() : QString();
+    // The cursor's moment: a minute replay switched to days or to another
+    // minute period shows nothing after its minute.
+    const QString shown = view ? view->cursorTime() : QString();
     return shown.isEmpty() ? anchor : shown;
 }
 
@@ -381,7 +391,7 @@ void HistroyPage::onSubPeriodChanged(const QString &viewId, Period period)
             anchorDates.remove(subViewId());
             sub->backToLatest();
         } else {
-            const QString shown = main->lastBarDate();
+            const QString shown = main->cursorTime();
             const QString date = shown.isEmpty() ? anchor : shown;
             anchorDates.insert(subViewId(), date);
             sub->jumpToDate(date);
@@ -442,7 +452,7 @@ void HistroyPage::syncSubViewOnShow()
     }
     QString date = anchorDates.value(mainViewId());
     if (date.isEmpty())
-        date = main->lastBarDate();
+        date = main->cursorTime();
     if (date.isEmpty())
         anchorDates.remove(subViewId());
     else

@@ -7,6 +7,7 @@
 #include "coloredtableview.h"
 #include "followroles.h"
 #include "globals.h"
+#include "historydates.h"
 #include "limituprow.h"
 #include "pairview.h"
 #include "periodkeys.h"
@@ -52,7 +53,9 @@ void HistroyPage::applyAnchorRule(PairView *view, bool backward)
         anchorDates.remove(view->viewId());
         return;
     }
-    const QString date = view->lastBarDate();
+    // The cursor's moment: a minute replay comes back to its minute, not to
+    // the close of its day.
+    const QString date = view->cursorTime();
     if (!date.isEmpty())
         anchorDates.insert(view->viewId(), date);
 }
@@ -66,11 +69,11 @@ bool HistroyPage::standsAfter(const PairView *view, const QString &date) const
 {
     if (!view || view->code().isEmpty() || date.isEmpty())
         return false;
-    const QString limit = StoneRoom::normalizeDateKey(date);
+    const qint64 limit = replayMomentKey(date);
     const QString anchor = anchorDates.value(view->viewId());
-    // Without an anchor a view shows, or loads, the latest bars.
-    return anchor.isEmpty() || StoneRoom::normalizeDateKey(anchor) > limit
-           || StoneRoom::normalizeDateKey(view->lastBarDate()) > limit;
+    // Without an anchor a view shows, or loads, the latest bars. Moments
+    // compare to the minute: the same day later in it is after.
+    return anchor.isEmpty() || replayMomentKey(anchor) > limit || replayMomentKey(view->cursorTime()) > limit;
 }
 
 void HistroyPage::bringBackTo(PairView *view, const QString &date)
@@ -204,7 +207,7 @@ void HistroyPage::subFollowsMain(bool refreshMarks)
     }
     if (main->code().isEmpty() || !showSameInstrument(main, sub))
         return;
-    QString date = main->lastBarDate();
+    QString date = main->cursorTime();
     if (date.isEmpty())
         date = anchorDates.value(mainViewId());
     if (date.isEmpty())
@@ -274,7 +277,9 @@ void HistroyPage::compareStep(int n, const QString &preferredViewId)
         loadedViews.insert(driver->viewId());
         return;
     }
-    QString date = driver->lastBarDate();
+    // The driver's moment: on minute bars the other stock stops at the same
+    // minute, not at the close of the day.
+    QString date = driver->cursorTime();
     if (date.isEmpty())
         date = anchorDates.value(driver->viewId());
     if (date.isEmpty())
@@ -343,7 +348,9 @@ void HistroyPage::jumpToLatest()
 
 QString HistroyPage::individualStockDate(PairView *target) const
 {
-    QString date = target->lastBarDate();
+    // The replay's moment: a stock opened from a minute replay stops at its
+    // minute too.
+    QString date = target->cursorTime();
     if (date.isEmpty())
         date = anchorDates.value(target->viewId());
     if (date.isEmpty())

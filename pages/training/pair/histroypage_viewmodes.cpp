@@ -206,7 +206,7 @@ void HistroyPage::alignCompareViews()
         tip(tr("当前窗口无有效K线数量"));
         return;
     }
-    QString date = source->lastBarDate();
+    QString date = source->cursorTime();
     if (date.isEmpty())
         date = anchorDates.value(source->viewId());
     if (date.isEmpty()) {
@@ -226,7 +226,7 @@ void HistroyPage::alignCompareViews()
         tip(tr("另一窗口尚未加载K线数据"));
         return;
     }
-    QString right = target->lastBarDate();
+    QString right = target->cursorTime();
     if (right.isEmpty())
         right = date;
     anchorDates.insert(target->viewId(), right);

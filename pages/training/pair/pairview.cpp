@@ -33,6 +33,7 @@ bool ChartPairView::isIndexView() const { return view && view->isIndexView(); }
 QString ChartPairView::indexSymbol() const { return view ? view->indexSymbol() : QString(); }
 int ChartPairView::barCount() const { return view ? view->barCount() : 0; }
 QString ChartPairView::lastBarDate() const { return view ? view->lastBarDate() : QString(); }
+QString ChartPairView::cursorTime() const { return view ? view->cursorTime() : QString(); }
 bool ChartPairView::isShowingLatest() const { return view && view->isShowingLatest(); }
 bool ChartPairView::needsFutureBars(int n) const { return view && view->needsFutureBars(n); }
 int ChartPairView::visibleCount() const { return view ? view->visibleCount() : 0; }

@@ -46,6 +46,10 @@ public:
     virtual QString indexSymbol() const = 0;
     virtual int barCount() const = 0;
     virtual QString lastBarDate() const = 0;
+    // Where the cursor stands, as jumpToDate takes it: the day, with the
+    // minute after it on a minute bar before the close. What the room hands
+    // to another view or keeps as an anchor.
+    virtual QString cursorTime() const = 0;
     virtual bool isShowingLatest() const = 0;
     virtual bool needsFutureBars(int n) const = 0;
     virtual int visibleCount() const = 0;
@@ -102,6 +106,7 @@ public:
     QString indexSymbol() const override;
     int barCount() const override;
     QString lastBarDate() const override;
+    QString cursorTime() const override;
     bool isShowingLatest() const override;
     bool needsFutureBars(int n) const override;
     int visibleCount() const override;

@@ -13,6 +13,7 @@
 #include "coloredtableview.h"
 #include "energylist.h"
 #include "globals.h"
+#include "guardscope.h"
 #include "hislimitupmodel.h"
 #include "histroytablecolordelegate.h"
 #include "limituprow.h"
@@ -66,6 +67,9 @@ const LimitupRow *HistroyPage::shownLimitupRow(const QModelIndex &index) const
 void HistroyPage::showLimitupRows(std::vector<LimitupRow> rows)
 {
     hisLimitupRows = rows;
+    // A reset makes the tactic stock's row current: no pick of the user's,
+    // so the charts (and a replay on them) stay where they are.
+    GuardScope quiet(limitupTableLoading);
     hisLimitupModel->setRows(std::move(rows));
     hisLimitupTable->viewport()->update();
 }
@@ -175,6 +179,8 @@ void HistroyPage::loadLimitupDay(const QString &date)
 
 void HistroyPage::refreshHisLimitupTable()
 {
+    // As showLimitupRows: a refresh never moves the charts.
+    GuardScope quiet(limitupTableLoading);
     hisLimitupModel->setRows(hisLimitupRows);
     hisLimitupTable->viewport()->update();
 }

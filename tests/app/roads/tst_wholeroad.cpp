@@ -327,6 +327,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(main->lastBarDate(), days.at(58).toString(Qt::ISODate), 10000);
         multi->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(bothAt(58), 10000);
+        // Nor does what either view derives: a Chan request ends at its cursor.
+        for (PairView *view : {main, sub}) {
+            const ChartView *chart = view->chartView();
+            QVERIFY(chart && chart->barCount() > 0);
+            QCOMPARE(chart->buildChanRequestBody().value(QStringLiteral("bars")).toArray().size(), chart->barCount());
+        }
         shot(room, QStringLiteral("4-room-replay"));
         // The side panel's tab row (Velora室, three tabs, 探索研习库) is not squeezed.
         QWidget *tabRow = nullptr;

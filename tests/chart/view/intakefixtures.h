@@ -62,4 +62,14 @@ inline KLineList fiveMinuteBars(QDate first, int n)
     return bars;
 }
 
+// Where the last bar dated date is; -1 when none is.
+inline int indexOfDate(const KLineList &bars, const QString &date)
+{
+    for (int i = bars.size() - 1; i >= 0; --i) {
+        if (bars.at(i).date == date)
+            return i;
+    }
+    return -1;
+}
+
 } // namespace IntakeFixtures

@@ -26,6 +26,7 @@
 #include <memory>
 
 using IntakeFixtures::days;
+using IntakeFixtures::indexOfDate;
 using ViewFixtures::HostedView;
 
 namespace {
@@ -61,15 +62,6 @@ QByteArray minuteRecords(const QDate &day, int n)
         out += FakeBarServer::minuteRecord(day.year(), day.month(), day.day(), 571 + i, 10, 10.2f, 9.9f, 10.1f,
                                            1000, 100);
     return out;
-}
-
-int indexOfDate(const KLineList &bars, const QString &date)
-{
-    for (int i = bars.size() - 1; i >= 0; --i) {
-        if (bars.at(i).date == date)
-            return i;
-    }
-    return -1;
 }
 
 void showHost(HostedView &h)

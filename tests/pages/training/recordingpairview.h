@@ -4,8 +4,10 @@
 // replays a list of trading days instead of loading bars: the cursor is the
 // last shown bar, jumpToDate puts it on the last day up to the date (history
 // mode), stepBars moves it, backToLatest puts it on the last day (live).
-// Period changes emit periodChanged as the real view does.
+// Period changes emit periodChanged as the real view does. A day may carry
+// the minute of its bar ("yyyy-MM-dd HH:mm"): a minute chart's bars.
 
+#include "historydates.h"
 #include "pairview.h"
 
 #include <QStringList>
@@ -27,7 +29,8 @@ public:
     // What the page did to the view, oldest first: "setSymbol 600000",
     // "switchPeriod 6", "jumpToDate 2024-01-05", "stepBars -1", ...
     QStringList calls;
-    // The view's days ("yyyy-MM-dd", ascending); each is one bar.
+    // The view's days ("yyyy-MM-dd" or "yyyy-MM-dd HH:mm", ascending); each
+    // is one bar.
     QStringList days;
     int cursor = -1;
     bool history = false;
@@ -68,7 +71,8 @@ public:
     }
     QString indexSymbol() const override { return QString(); }
     int barCount() const override { return barsOverride >= 0 ? barsOverride : days.size(); }
-    QString lastBarDate() const override { return cursor >= 0 && cursor < days.size() ? days.at(cursor) : QString(); }
+    QString lastBarDate() const override { return cursorTime().left(10); }
+    QString cursorTime() const override { return cursor >= 0 && cursor < days.size() ? days.at(cursor) : QString(); }
     bool isShowingLatest() const override { return !history && cursor == days.size() - 1; }
     bool needsFutureBars(int) const override { return futureNeeded; }
     int visibleCount() const override { return visible; }
@@ -90,10 +94,10 @@ public:
     {
         calls << QStringLiteral("jumpToDate ") + date;
         history = true;
-        const QString plain = QString(date).remove(QLatin1Char('-'));
+        const qint64 moment = replayMomentKey(date);
         cursor = -1;
         for (int i = 0; i < days.size(); ++i) {
-            if (QString(days.at(i)).remove(QLatin1Char('-')) <= plain)
+            if (replayMomentKey(days.at(i)) <= moment)
                 cursor = i;
         }
     }

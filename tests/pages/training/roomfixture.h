@@ -3,6 +3,7 @@
 // A training room in a window of its own, its K-line gateway a fake on
 // 127.0.0.1, its chart views either the real ones or recording ones.
 
+#include "chartcmd.h"
 #include "fakeklinegateway.h"
 #include "globals.h"
 #include "histroypage.h"
@@ -134,6 +135,19 @@ struct RoomFixture
             return false;
         qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
         return true;
+    }
+
+    // A pool's SHOW_HISTORY of 浦发银行's name for code at date, on the
+    // period named ("MIN1" .. "YEAR"; empty: the view's own).
+    static ChartCmd showCommand(const QString &code, const QString &date, const QString &period = QString())
+    {
+        ChartCmd cmd;
+        cmd.code = code;
+        cmd.name = QStringLiteral("浦发银行");
+        cmd.date = date;
+        cmd.period = period;
+        cmd.command = QStringLiteral("SHOW_HISTORY");
+        return cmd;
     }
 
     RecordingPairView *main() const { return views.value(QStringLiteral("history_main")); }

@@ -19,20 +19,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
-
-ChartCmd showCommand(const QString &code, const QString &date)
-{
-    ChartCmd cmd;
-    cmd.code = code;
-    cmd.name = QStringLiteral("浦发银行");
-    cmd.date = date;
-    cmd.command = QStringLiteral("SHOW_HISTORY");
-    return cmd;
-}
-
-} // namespace
-
 // The chart pair: reloads, periods travelling between the two views, the
 // period bar keeping each view's replay date, load-more and the header feed.
 class ChartPairTest : public QObject
@@ -85,7 +71,7 @@ private slots:
     {
         RecordingPairView *main = room->main();
         page->handleChartCommand(QStringLiteral("history_main"),
-                                 showCommand(QStringLiteral("600000"), QStringLiteral("2024-02-01")));
+                                 RoomFixture::showCommand(QStringLiteral("600000"), QStringLiteral("2024-02-01")));
         page->stepReplay(-3);
         QCOMPARE(main->lastBarDate(), QStringLiteral("2024-01-29"));
         QCOMPARE(page->anchorDates.value(QStringLiteral("history_main")), QStringLiteral("2024-01-29"));
@@ -386,7 +372,7 @@ private slots:
         ChartView *view = page->chartServiceObject()->view(QStringLiteral("history_main"));
         QSignalSpy ready(MarketDataCenter::instance(), &MarketDataCenter::barsReady);
         page->handleChartCommand(QStringLiteral("history_main"),
-                                 showCommand(QStringLiteral("600300"), QStringLiteral("2024-01-31")));
+                                 RoomFixture::showCommand(QStringLiteral("600300"), QStringLiteral("2024-01-31")));
         QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 10000);
         QCOMPARE(view->lastBarDate(), QStringLiteral("2024-01-31"));
 
@@ -425,7 +411,7 @@ private slots:
         page->onFocusedChartChanged(QStringLiteral("history_main"));
         ChartView *view = page->chartServiceObject()->view(QStringLiteral("history_main"));
         page->handleChartCommand(QStringLiteral("history_main"),
-                                 showCommand(QStringLiteral("600300"), QStringLiteral("2024-01-31")));
+                                 RoomFixture::showCommand(QStringLiteral("600300"), QStringLiteral("2024-01-31")));
         QTRY_COMPARE_WITH_TIMEOUT(view->lastBarDate(), QStringLiteral("2024-01-31"), 10000);
         page->periodActions.at(PeriodWeek)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(view->barCount() == 9, 10000);
@@ -482,8 +468,8 @@ private slots:
         ChartView *sub = page->chartServiceObject()->view(QStringLiteral("history_sub"));
         QSignalSpy ready(MarketDataCenter::instance(), &MarketDataCenter::barsReady);
         page->handleChartCommand(QStringLiteral("history_main"),
-                                 showCommand(QStringLiteral("600300"), QStringLiteral("2024-01-30")));
-        ChartCmd second = showCommand(QStringLiteral("600301"), QStringLiteral("2024-01-30"));
+                                 RoomFixture::showCommand(QStringLiteral("600300"), QStringLiteral("2024-01-30")));
+        ChartCmd second = RoomFixture::showCommand(QStringLiteral("600301"), QStringLiteral("2024-01-30"));
         second.name = QStringLiteral("乙");
         page->handleChartCommand(QStringLiteral("history_sub"), second);
         QTRY_VERIFY_WITH_TIMEOUT(main->lastBarDate() == QLatin1String("2024-01-30")
