@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -249,6 +251,15 @@ private slots:
         page->singleModeAction->trigger();
         QCOMPARE(page->viewMode, 0);
         QCOMPARE(page->currentCode(), QStringLiteral("600000"));
+        // 清理绘图 wipes the drawings shown, never the hidden chart's.
+        const QJsonObject trend{{"type", "trend"}, {"time1", 20240102}, {"price1", 5},
+                                {"time2", 20240103}, {"price2", 6}};
+        for (PairView *view : {main, sub})
+            view->chartView()->chartWidget()->loadDrawings(QJsonArray{trend});
+        prompts->queueConfirm(true);
+        page->applyDrawTool(100);
+        QCOMPARE(main->chartView()->chartWidget()->drawingsToJson().size(), 0);
+        QCOMPARE(sub->chartView()->chartWidget()->drawingsToJson().size(), 1);
         // A stock from the key wizard goes to the chart shown.
         page->onKeyWizardSearch(QStringLiteral("个股"), QStringLiteral("000002"), QStringLiteral("万科A"), QString());
         QCOMPARE(main->code(), QStringLiteral("000002"));
