@@ -35,6 +35,24 @@ bool activate(QWidget *window)
     return QTest::qWaitForWindowActive(window);
 }
 
+// The user at work on a page: a widget of it has the keyboard focus.
+KeyRecorder *focusedRecorderOn(QWidget *page)
+{
+    auto *recorder = new KeyRecorder(page);
+    page->layout()->addWidget(recorder);
+    recorder->show();
+    recorder->setFocus();
+    return recorder;
+}
+
+// The active watchlist pool, emptied (the program folder is the class's).
+QString emptyActivePool(MainWindow &w)
+{
+    w.favoritePanel()->ensureLoaded();
+    const QString block = w.favoritePanel()->activeBlockName();
+    return savePoolFile(block, {}) ? block : QString();
+}
+
 } // namespace
 
 // A key reaches only a control the user chose: a page or window that is
@@ -139,10 +157,7 @@ private slots:
         auto *trade = qobject_cast<TradePage *>(w.pageForKey("trade"));
         QVERIFY(trade);
         const bool armed = trade->realTradeOn;
-        auto *recorder = new KeyRecorder(w.pageForKey("market"));
-        w.pageForKey("market")->layout()->addWidget(recorder);
-        recorder->show();
-        recorder->setFocus();
+        focusedRecorderOn(w.pageForKey("market"));
         f.tabs()->setCurrentWidget(trade);
         if (click) {
             QTest::mouseClick(trade->realTradeBox, Qt::LeftButton, Qt::NoModifier,
@@ -173,9 +188,8 @@ private slots:
         QFETCH(QStringList, pool);
         FrameFixture f(true);
         MainWindow &w = f.buildShown();
-        w.favoritePanel()->ensureLoaded();
-        const QString block = w.favoritePanel()->activeBlockName();
-        QVERIFY(savePoolFile(block, {}));
+        const QString block = emptyActivePool(w);
+        QVERIFY(!block.isEmpty());
         auto *page = qobject_cast<MarketPage *>(w.pageForKey("market"));
         QCOMPARE(page->currentCode(), QStringLiteral("999999"));
         page->multiPeriodBox->setChecked(true);
@@ -208,15 +222,11 @@ private slots:
         QFETCH(bool, conceptPage);
         FrameFixture f(true);
         MainWindow &w = f.buildShown();
-        w.favoritePanel()->ensureLoaded();
-        const QString block = w.favoritePanel()->activeBlockName();
-        QVERIFY(savePoolFile(block, {}));
+        const QString block = emptyActivePool(w);
+        QVERIFY(!block.isEmpty());
         auto *page = qobject_cast<MarketPage *>(w.pageForKey("market"));
         page->showStock(QStringLiteral("600000"), QStringLiteral("浦发银行"), QString());
-        auto *recorder = new KeyRecorder(page);
-        page->layout()->addWidget(recorder);
-        recorder->show();
-        recorder->setFocus();
+        KeyRecorder *recorder = focusedRecorderOn(page);
         if (conceptPage) {
             QTest::keyClick(recorder, Qt::Key_X, Qt::ControlModifier);
             QVERIFY(!page->embeddedChartPanel()->isVisible());
@@ -250,10 +260,7 @@ private slots:
         auto *mode = room->findChild<QToolButton *>(QStringLiteral("stoneRoomModeButton"));
         QVERIFY(mode && !mode->isChecked());
         if (workedOnMarket) {
-            auto *recorder = new KeyRecorder(w.pageForKey("market"));
-            w.pageForKey("market")->layout()->addWidget(recorder);
-            recorder->show();
-            recorder->setFocus();
+            focusedRecorderOn(w.pageForKey("market"));
         }
         if (how == QLatin1String("topbar")) {
             w.findChild<TopBar *>()->tabButton("stone")->click();

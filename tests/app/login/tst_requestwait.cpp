@@ -98,6 +98,17 @@ int stockRows(const QString &dbPath, const QString &code)
     return rows;
 }
 
+// Table Energy with a row of the day (total 3).
+bool addEnergyDay(const QString &dbPath, const char *day)
+{
+    return StockDbFixture::exec(dbPath, "CREATE TABLE IF NOT EXISTS Energy (id INTEGER PRIMARY KEY,total INT,"
+                                        "date VARCHAR(20),hot1 VARCHAR(50),hot1num INT,hot2 VARCHAR(50),"
+                                        "hot2num INT,hot3 VARCHAR(50),hot3num INT,maxvol INT,up INT DEFAULT 0,"
+                                        "down INT DEFAULT 0,limitupnum INT DEFAULT 0,limitdownnum INT DEFAULT 0)")
+        && StockDbFixture::exec(dbPath,
+                                QStringLiteral("insert into Energy (total,date) values (3,'%1')").arg(QLatin1String(day)));
+}
+
 QString journalText(const LoginHarness &h)
 {
     QFile file(QDir(h.dir).filePath("data/tradelog.txt"));
@@ -195,11 +206,7 @@ private slots:
         LoginHarness h;
         QVERIFY(h.build());
         MainWindow &w = h.window();
-        QVERIFY(StockDbFixture::exec(h.dbPath, "CREATE TABLE IF NOT EXISTS Energy (id INTEGER PRIMARY KEY,total INT,"
-                                               "date VARCHAR(20),hot1 VARCHAR(50),hot1num INT,hot2 VARCHAR(50),"
-                                               "hot2num INT,hot3 VARCHAR(50),hot3num INT,maxvol INT,up INT DEFAULT 0,"
-                                               "down INT DEFAULT 0,limitupnum INT DEFAULT 0,limitdownnum INT DEFAULT 0)"));
-        QVERIFY(StockDbFixture::exec(h.dbPath, "insert into Energy (total,date) values (3,'2024-01-04')"));
+        QVERIFY(addEnergyDay(h.dbPath, "2024-01-04"));
         // The day's snapshot: highest id 20, one record (600000, id 1).
         QByteArray snapshot(4 + 114, '\0');
         qToLittleEndian(qint32(20), snapshot.data());
@@ -618,11 +625,7 @@ private slots:
         const QString file = cleanUp ? QDir(h.dir).filePath("data/code_list.txt")
                                      : QDir(h.dir).filePath("data/sentiment/Sentiment_Cycle.json");
         QFile::remove(file);
-        QVERIFY(StockDbFixture::exec(h.dbPath, "CREATE TABLE IF NOT EXISTS Energy (id INTEGER PRIMARY KEY,total INT,"
-                                               "date VARCHAR(20),hot1 VARCHAR(50),hot1num INT,hot2 VARCHAR(50),"
-                                               "hot2num INT,hot3 VARCHAR(50),hot3num INT,maxvol INT,up INT DEFAULT 0,"
-                                               "down INT DEFAULT 0,limitupnum INT DEFAULT 0,limitdownnum INT DEFAULT 0)"));
-        QVERIFY(StockDbFixture::exec(h.dbPath, "insert into Energy (total,date) values (3,'2024-01-05')"));
+        QVERIFY(addEnergyDay(h.dbPath, "2024-01-05"));
         const QString path = cleanUp ? QStringLiteral("api/getlist") : QStringLiteral("api/getfile=market");
         const QByteArray body = cleanUp ? QByteArray(R"([{"code":"600000","name":"浦发银行","py":"PFYH"}])")
                                         : TestSupport::marketRecord(20240105, 123456, 654300, 4599, 250);
