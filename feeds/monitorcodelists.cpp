@@ -181,20 +181,20 @@ bool Monitor::fetchNewStocks(std::vector<Stock> &stocks)
 
 bool Monitor::updateCodeListFiles()
 {
-    QByteArray reply;
-    {
-        RequestScope scope(this);
-        if (!scope.acquired()) {
-            // The list belongs to the request of this thread that waits.
-            qDebug() << "Web API busy: code list refused";
-            return false;
-        }
-        // Until a list arrives nothing may be renamed after it.
-        daySnapshotStocks.clear();
-        // The path keeps its leading "/"; the access manager sends the
-        // doubled slash as one.
-        reply = sendRequest(webApiBaseUrl + QStringLiteral("/api/getlist"), 0, QByteArray());
+    // Held until the files are written: a close asked during the request
+    // runs when the request ends (requestsEnded), and nothing may be written
+    // after it. The writing runs no event loop.
+    RequestScope scope(this);
+    if (!scope.acquired()) {
+        // The list belongs to the request of this thread that waits.
+        qDebug() << "Web API busy: code list refused";
+        return false;
     }
+    // Until a list arrives nothing may be renamed after it.
+    daySnapshotStocks.clear();
+    // The path keeps its leading "/"; the access manager sends the doubled
+    // slash as one.
+    const QByteArray reply = sendRequest(webApiBaseUrl + QStringLiteral("/api/getlist"), 0, QByteArray());
     const QJsonArray list = shortCodeList(QJsonDocument::fromJson(reply));
 
     QByteArray codeList;

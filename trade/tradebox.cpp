@@ -1,5 +1,6 @@
 #include "tradebox.h"
 
+#include "clickonly.h"
 #include "globals.h"
 #include "repeatguard.h"
 #include "stockcode.h"
@@ -121,6 +122,9 @@ TradeBox::TradeBox(QWidget *parent)
     // 分仓's line has no fill-only field: it always queues a real buy.
     fillOnlyBox->setToolTip(QStringLiteral("只对全仓、核卖出和各分仓比例按钮有效；分仓与撤单照常下单"));
     grid->addWidget(fillOnlyBox, 0, 6);
+    // Like the order buttons beside it: only a click ticks it. Holding the
+    // focus it would flip on a Space, and the next 全仓 would go out real.
+    ClickOnly::make(fillOnlyBox);
     connect(fillOnlyBox, &QCheckBox::stateChanged, this, &TradeBox::onCheckboxStateChanged);
     QPushButton *executeFill = makeButton(QStringLiteral("执行填单"), 60, QString(), this);
     grid->addWidget(executeFill, 0, 7);

@@ -6,8 +6,8 @@
 // trading page owns it and turns its signals into order commands. It shows
 // currentTrade's code and the name the order tool's code list gives it.
 // No key sends an order: the order buttons answer the mouse only (see
-// RepeatGuard), so Return, Enter or Space in the box sends nothing. GUI
-// thread only.
+// RepeatGuard), so Return, Enter or Space in the box sends nothing; 仅填单
+// too is ticked by a click only. GUI thread only.
 
 #include "trade.h"
 #include "tradecommand.h"

@@ -1,5 +1,6 @@
 #include "tradepage.h"
 
+#include "clickonly.h"
 #include "desktopservices.h"
 #include "globals.h"
 #include "orderbook.h"
@@ -74,8 +75,12 @@ TradePage::TradePage(QWidget *parent)
     initButton = redButton(QStringLiteral("交易初始化"), this);
     orderToolButton = redButton(QStringLiteral("下单工具"), this);
     cancelButton = redButton(QStringLiteral("撤单"), this);
-    for (QCheckBox *box : {realTradeBox, forwardBox})
+    for (QCheckBox *box : {realTradeBox, forwardBox}) {
         box->setProperty("xSurfaceCheck", true);
+        // They arm real orders: only a click switches them, never a Space
+        // typed after the page came up with the focus on one.
+        ClickOnly::make(box);
+    }
     auto *topBar = new QWidget(this);
     topBar->setObjectName(QStringLiteral("tradeTopBar"));
     auto *tools = new QHBoxLayout(topBar);

@@ -3,11 +3,14 @@
 
 #include "tradepage.h"
 
+#include "clickonly.h"
+#include "focusguard.h"
 #include "globals.h"
 #include "scaledpx.h"
 #include "smoothradiobutton.h"
 #include "tradesettings.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -215,6 +218,12 @@ QWidget *TradePage::buildSettingsGroup()
     column->addSpacing(scaledPx(30));
     column->addLayout(gridB);
     column->addStretch();
+    // The form scrolls: a wheel turn over it is no change of a value the
+    // trading reads, and a switch that arms a tactic or sets the scope
+    // changes only by a click.
+    FocusGuard::wheelNeedsFocusBelow(group);
+    for (QAbstractButton *button : group->findChildren<QAbstractButton *>())
+        ClickOnly::make(button);
     return group;
 }
 

@@ -10,6 +10,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSpacerItem>
@@ -65,8 +67,9 @@ LoginWindow::LoginWindow(QWidget *parent, Startup startup)
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     // Closing this window never ends the application by itself (that would
-    // cut short a web request that waits): its × asks the main window to
-    // close, which ends the program once everything is written.
+    // cut short a web request that waits): any close but the login's own
+    // asks the main window to close, which ends the program once everything
+    // is written (closeEvent).
     setAttribute(Qt::WA_QuitOnClose, false);
 
     // Program folder, settings files and their clean-up, UI scale.
@@ -398,10 +401,12 @@ void LoginWindow::setSkipUpdateVisible(bool visible)
 
 void LoginWindow::loginmsg(const QString &text, int kind)
 {
-    if (kind == 1)
+    if (kind == 1) {
+        const QScopedValueRollback<bool> own(closingAfterLogin, true);
         close();
-    else
+    } else {
         infoLabel->setText(text);
+    }
 }
 
 void LoginWindow::shownetinfo(tools type, const QString &info, int kinds)
@@ -430,7 +435,16 @@ void LoginWindow::on_pushButton_guest_clicked()
 void LoginWindow::on_pushButton_close_clicked()
 {
     close();
-    emit exitmain();
+}
+
+void LoginWindow::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    // Before the login nothing else of the program is on screen: a close
+    // from the window manager that only hid this window would leave the
+    // program running unseen. A window already hidden closes nothing more.
+    if (!closingAfterLogin && isVisible())
+        emit exitmain();
 }
 
 void LoginWindow::on_checkBox_rember_toggled(bool checked)

@@ -80,6 +80,8 @@ public:
 
 signals:
     void showmain();
+    // The window was closed by anything but the login's own close (its ×,
+    // Alt+F4, the window manager, the session ending): the program closes.
     void exitmain();
     void skipStartupUpdateRequested();
 
@@ -96,6 +98,7 @@ private slots:
     void on_checkBox_rember_toggled(bool checked);
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -111,6 +114,8 @@ private:
     QString takenPassword;
     QPoint dragOffset;
     bool dragging = false;
+    // Set while the login closes the window after it succeeded.
+    bool closingAfterLogin = false;
     // Raised by every load, so that an answer of an older one is dropped.
     int secretLoads = 0;
 

@@ -4,6 +4,7 @@
 #include "configpage.h"
 #include "desktopservices.h"
 #include "detachedpagewindow.h"
+#include "focusguard.h"
 #include "custompage.h"
 #include "globals.h"
 #include "histroypage.h"
@@ -245,6 +246,9 @@ void MainWindow::buildMainUi()
     tabWidget->setObjectName(QStringLiteral("mainTabWidget"));
     tabWidget->tabBar()->hide();
     tabWidget->setDocumentMode(true);
+    // A page made current (by a button, a detach or a put back) gets no
+    // control focused: a Space there would press what the user never chose.
+    FocusGuard::keepFocusOffNewPages(tabWidget);
     bottomSplitter->addWidget(tabWidget);
     startupMark("window frame");
 

@@ -560,7 +560,15 @@ private:
     // The wait ended: the close asked meanwhile runs, else the kept actions
     // run from the event loop.
     void onWebRequestsEnded();
+    // A workflow of the GUI thread runs below (its request, boxes or steps):
+    // kept actions wait for it.
+    bool workflowRunning() const;
+    // Kept actions get their turn from the event loop (a workflow ended).
+    void resumeDeferredActions();
     void runDeferredActions();
+    // A close deferred until a request returns: nothing of the program
+    // stays on screen meanwhile.
+    void hideEveryWindow();
     void dropDeferredAction(const QString &key);
     void saveSettingsOnClose(bool writeBack);
     void stopWorkerThreads();

@@ -92,6 +92,11 @@ void applyWeekQuotes(std::vector<LimitupRow> &rows)
 
 void MainWindow::showtable(int type)
 {
+    // A file that arrived as the close ran (the breadth file, whose request
+    // ended in the close) is stored no more: the close has written what it
+    // keeps.
+    if (shutDown)
+        return;
     const QString mainTab = tabWidget->tabText(tabWidget->currentIndex());
     const QString rightTab = marketPage->currentRightTabText();
     const bool fightTab = rightTab == MarketPage::fightTabText;
@@ -409,7 +414,10 @@ void MainWindow::showhistrymodel(int kind)
         if (shutDown || closeRequested)
             return;
         quotesUpdateRunning = true;
-        const auto running = qScopeGuard([this] { quotesUpdateRunning = false; });
+        const auto running = qScopeGuard([this] {
+            quotesUpdateRunning = false;
+            resumeDeferredActions();
+        });
         // The progress window "更新行情" opens here with the data-update workflows.
         if (monitor->refreshRealList() && !shutDown)
             stockSqlMng->savePrices();
@@ -492,7 +500,10 @@ void MainWindow::showhistrylimitup(int kind)
         if (deferWhileRequestWaits(QStringLiteral("marketFile"), [this] { showhistrylimitup(4); }))
             return;
         breadthUpdateRunning = true;
-        const auto running = qScopeGuard([this] { breadthUpdateRunning = false; });
+        const auto running = qScopeGuard([this] {
+            breadthUpdateRunning = false;
+            resumeDeferredActions();
+        });
         // A file that arrives is stored (and reported) by showtable(2).
         if (!monitor->downloadMarketFile() && !shutDown)
             Prompts::instance().warning(this, QStringLiteral("提示"),

@@ -9,6 +9,7 @@
 
 #include "custompage.h"
 #include "detachedpagewindow.h"
+#include "focusguard.h"
 #include "globals.h"
 #include "hislimitupmodel.h"
 #include "histroypage.h"
@@ -247,7 +248,13 @@ bool MainWindow::routeKeyPress(QObject *watched, QKeyEvent *event)
     if (key == Qt::Key_Insert && mods == Qt::NoModifier && !guarded) {
         QString code;
         QString name;
-        if (trainingPage && current == trainingPage) {
+        MarketChartWindow *chartWindow = marketPage ? marketPage->chartWindow() : nullptr;
+        if (chartWindow && keyWindow == chartWindow) {
+            // Typed over the 多周期 window: its own stock, whatever the
+            // market page's panel shows.
+            code = chartWindow->currentCode();
+            name = chartWindow->currentName();
+        } else if (trainingPage && current == trainingPage) {
             code = trainingPage->currentCode();
             name = trainingPage->currentName();
         } else if (navPage && current == navPage) {
@@ -421,6 +428,9 @@ void MainWindow::reattachPage(const QString &key)
     tabWidget->insertTab(at, widget, text);
     widget->setProperty("topbarKey", key);
     tabWidget->setCurrentWidget(widget);
+    // The window comes back to the front with the focus on the page, not on
+    // its first control (the room's 历史重演/实时模式 under a Space).
+    FocusGuard::restOn(widget);
     if (key == keyNav && navPage)
         navPage->setDetachActionVisible(true);
     else if (key == keyStone && trainingPage)

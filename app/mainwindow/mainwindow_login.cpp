@@ -79,9 +79,15 @@ void MainWindow::showmain()
         emit loginmsg(QStringLiteral("正在登录中，请稍候..."), 0);
         return;
     }
-    // Clicked inside another request's wait (the skipped start-up update's,
-    // say): the login could not go out now, so it goes when that ends.
-    if (deferWhileRequestWaits(QStringLiteral("login"), [this] { showmain(); }, false)) {
+    // Clicked inside another request's wait (the start-up model list's, the
+    // skipped start-up update's): the login could not go out now, so it goes
+    // once everything running then has ended.
+    if (deferWhileRequestWaits(QStringLiteral("login"),
+                               [this] {
+                                   loginWindow.setLoggingIn(true);
+                                   showmain();
+                               },
+                               false)) {
         emit loginmsg(QStringLiteral("正在等待数据请求结束，随后登录..."), 0);
         return;
     }
@@ -98,6 +104,7 @@ void MainWindow::showmain()
     loginPassword = loginWindow.password();
     monitor->getdatas(webKindLogin); // direct: reports on the status line itself
     loginInProgress = false;
+    resumeDeferredActions();
     if (shutDown)
         return;
     if (!webLoginSucceeded) {

@@ -19,6 +19,7 @@
 #include "threadread.h"
 #include "tradepage.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QLineEdit>
@@ -41,8 +42,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         // among them (the close's own goodbye too), before the close is done.
         if (!shutDown)
             closeRequested = true;
-        loginWindow.hide();
-        hide();
+        hideEveryWindow();
         event->ignore();
         return;
     }
@@ -54,6 +54,34 @@ void MainWindow::closeEvent(QCloseEvent *event)
 bool MainWindow::webRequestWaiting() const
 {
     return monitor && monitor->insideRequest();
+}
+
+void MainWindow::hideEveryWindow()
+{
+    // The program is closing: no window of it (a detached page, the 多周期
+    // window, a box of the waiting workflow) stays to be used meanwhile.
+    // A box hidden so ends as if cancelled.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->isVisible())
+            window->hide();
+    }
+}
+
+bool MainWindow::workflowRunning() const
+{
+    // A workflow of the GUI thread is on the stack below: its request, its
+    // boxes and its progress steps run local loops, and a kept action run
+    // there would meet it half done (and be refused by it).
+    return startupRunning || loginInProgress || modelUpdateRunning || breadthUpdateRunning || quotesUpdateRunning
+           || cleanUpRunning || webRequestWaiting();
+}
+
+void MainWindow::resumeDeferredActions()
+{
+    // From the event loop: the caller that just ended its part goes on first.
+    if (!deferredActions.empty())
+        QTimer::singleShot(0, this, &MainWindow::runDeferredActions);
 }
 
 bool MainWindow::deferWhileRequestWaits(const QString &key, std::function<void()> action, bool sayOnStatusBar)
@@ -82,10 +110,7 @@ void MainWindow::onWebRequestsEnded()
             shutDownNow();
         return;
     }
-    // From the event loop: the caller of the request that just ended goes
-    // on first.
-    if (!deferredActions.empty())
-        QTimer::singleShot(0, this, &MainWindow::runDeferredActions);
+    resumeDeferredActions();
 }
 
 void MainWindow::dropDeferredAction(const QString &key)
@@ -101,6 +126,10 @@ void MainWindow::runDeferredActions()
         deferredActions.clear();
         return;
     }
+    // Still inside another workflow (the start-up update that followed the
+    // model list, say): the actions wait for its end, which resumes them.
+    if (workflowRunning())
+        return;
     // An action that finds another request waiting keeps itself again.
     auto actions = std::move(deferredActions);
     deferredActions.clear();

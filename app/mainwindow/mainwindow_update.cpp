@@ -508,7 +508,10 @@ void MainWindow::updateModelData()
     if (deferWhileRequestWaits(QStringLiteral("updateModelData"), [this] { updateModelData(); }))
         return;
     modelUpdateRunning = true;
-    const auto running = qScopeGuard([this] { modelUpdateRunning = false; });
+    const auto running = qScopeGuard([this] {
+        modelUpdateRunning = false;
+        resumeDeferredActions();
+    });
 
     Prompts &prompts = Prompts::instance();
     modelDate = newestDataDate;

@@ -136,7 +136,10 @@ void MainWindow::clearstock()
         return;
     // The list and the names are the clean-up's until it ends.
     cleanUpRunning = true;
-    const auto running = qScopeGuard([this] { cleanUpRunning = false; });
+    const auto running = qScopeGuard([this] {
+        cleanUpRunning = false;
+        resumeDeferredActions();
+    });
     // Renaming after a missing or cut list would drop every stock it lacks.
     // What counts is how many of the table's stocks it names, each once:
     // entries the renaming cannot match (another form of code, the same

@@ -27,6 +27,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QThread>
 #include <QTimer>
@@ -173,6 +174,9 @@ void MainWindow::runStartupRequests()
     if (shutDown)
         return;
     startupMark("event loop to start-up requests");
+    // A click kept meanwhile (登录 while the list loads) runs once the whole
+    // run is over, the start-up update included, never inside it.
+    const auto ended = qScopeGuard([this] { resumeDeferredActions(); });
     startupRunning = true;
     monitor->getdatas(webKindModelList); // direct, synchronous
     startupRunning = false;

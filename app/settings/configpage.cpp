@@ -1,5 +1,6 @@
 #include "configpage.h"
 
+#include "focusguard.h"
 #include "globals.h"
 #include "iconresources.h"
 #include "prompts.h"
@@ -83,6 +84,10 @@ void ConfigPage::buildUi()
     addNavItem(QStringLiteral("关于"), QStringLiteral(":/icon/svg/about.svg"));
 
     connect(navList, &QListWidget::currentRowChanged, pageStack, &QStackedWidget::setCurrentIndex);
+    // The list takes no focus, so the stack would hand it to the first
+    // control of the page chosen: a Space would switch 科创板, an arrow the
+    // skin.
+    FocusGuard::keepFocusOffNewPages(pageStack);
 
     buildLinkPage(pageLayout(LinkRow));
     buildNavPage(pageLayout(NavRow));
@@ -94,6 +99,9 @@ void ConfigPage::buildUi()
     fillLinkValues();
     connectStyleControls();
     refreshNavIcons();
+    // Each control writes its key as it changes: none takes the wheel
+    // without the focus.
+    FocusGuard::wheelNeedsFocusBelow(this);
     navList->setCurrentRow(LinkRow);
 }
 

@@ -1,6 +1,7 @@
 #include "configpage.h"
 
 #include "chartview.h"
+#include "clickonly.h"
 #include "globals.h"
 #include "prompts.h"
 #include "serverendpoints.h"
@@ -260,6 +261,9 @@ void ConfigPage::buildMarketPage(QVBoxLayout *page)
     auto *starCheck = new QCheckBox(QStringLiteral("打开"), marketBox);
     starCheck->setObjectName(QStringLiteral("starBoardCheck"));
     starCheck->setChecked(starMarketEnabled == 1);
+    // It decides whether STAR stocks enter the scanner's lists: a click
+    // switches it, never a key.
+    ClickOnly::make(starCheck);
     grid->addWidget(starCheck, 0, 1);
 
     grid->addWidget(new QLabel(QStringLiteral("单池最大加载："), marketBox), 2, 0);

@@ -6,6 +6,7 @@
 #include "prompts.h"
 #include "desktopservices.h"
 #include "embeddednavchartpanel.h"
+#include "focusguard.h"
 #include "globals.h"
 #include "marketdelegates.h"
 #include "marketlists.h"
@@ -140,6 +141,12 @@ MarketPage::MarketPage(QWidget *parent)
     if (tradeSettings)
         showCustomHots(CustomHotsDialog::namesOfHotsValue(tradeSettings->value(QStringLiteral("Custom/hots")).toString()));
     restoreSplitterState();
+    // The lists' bounds, days and sources are kept settings: a wheel turn
+    // scrolling past them changes none. A tab or the left page switched
+    // focuses none of its controls (a table's first row, a bound).
+    FocusGuard::wheelNeedsFocusBelow(this);
+    FocusGuard::keepFocusOffNewPages(leftStack);
+    FocusGuard::keepFocusOffNewPages(rightTabWidget);
     firstUpdate = true;
 }
 

@@ -117,7 +117,8 @@ public:
     QWidget *currentRightTab() const;
     // The stock of the chart the user types over (Insert): the 多周期
     // window's while it is the active window, or while it shows and the
-    // panel does not; else the embedded chart's.
+    // panel does not; else the embedded chart's while it shows; empty over
+    // the concept page.
     QString currentCode() const;
     QString currentName() const;
     // Re-applies the realtime source to the embedded chart while it shows

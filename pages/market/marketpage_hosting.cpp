@@ -198,7 +198,9 @@ ChartView *MarketPage::chartUnderKeys() const
     if (marketChartWindow && marketChartWindow->isVisible()
         && (marketChartWindow->isActiveWindow() || !panelShown()) && marketChartWindow->focusedView())
         return marketChartWindow->focusedView();
-    return embeddedPanel ? embeddedPanel->view() : nullptr;
+    // Over the concept page the panel is hidden: its stock is none the page
+    // shows.
+    return panelShown() ? embeddedPanel->view() : nullptr;
 }
 
 QString MarketPage::currentCode() const

@@ -58,6 +58,7 @@ public:
     void applyRealtimeSource();
     void setFavoritePanelChecked(bool checked);
     void setDetachActionVisible(bool visible);
+    // The chart's stock; empty while the page shows no chart (图表 off).
     QString currentCode() const;
     QString currentName() const;
 

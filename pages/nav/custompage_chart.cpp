@@ -243,12 +243,14 @@ void CustomPage::setDetachActionVisible(bool visible)
 
 QString CustomPage::currentCode() const
 {
-    return view ? view->code().trimmed() : QString();
+    // With the chart switched off the page shows web pages only: the stock
+    // the hidden chart kept is no stock of the page.
+    return placedChart && view ? view->code().trimmed() : QString();
 }
 
 QString CustomPage::currentName() const
 {
-    return view ? view->name().trimmed() : QString();
+    return placedChart && view ? view->name().trimmed() : QString();
 }
 
 void CustomPage::showStock(const QString &code, const QString &name, const QString &market)

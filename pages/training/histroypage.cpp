@@ -8,6 +8,7 @@
 #include "energylist.h"
 #include "favorites.h"
 #include "favstore.h"
+#include "focusguard.h"
 #include "followtreewidget.h"
 #include "globals.h"
 #include "hislimitupmodel.h"
@@ -167,6 +168,11 @@ HistroyPage::HistroyPage(QWidget *parent, Seams pageSeams)
     buildStoneRoomToolBar();
     setupConnections();
     applyStoneRoomTheme();
+    // Its spin and combo boxes store keys or restyle the notes: scrolling the
+    // panels past them changes nothing. A side tab chosen focuses none of
+    // its controls.
+    FocusGuard::wheelNeedsFocusBelow(this);
+    FocusGuard::keepFocusOffNewPages(leftTabStack);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &HistroyPage::saveStoneRoomState);
 
     gateway = new KlineGatewayClient(this);

@@ -227,6 +227,8 @@ private:
 
     // --- The chart pair (histroypage_pair.cpp) ---------------------------------------
     void createChartArea();
+    // The view the user last focused, of those shown: in single mode the
+    // main view, whichever was clicked before.
     PairView *focusedPairView() const;
     PairView *mainView() const { return pairView(mainViewId()); }
     PairView *subView() const { return pairView(subViewId()); }

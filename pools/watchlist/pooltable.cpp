@@ -372,6 +372,11 @@ bool movePoolTableRow(QTableWidget *table, int from, int to)
     table->setRowHeight(at, height);
     for (int c = 0; c < items.size(); ++c)
         table->setItem(at, c, items.at(c));
+    // Qt leaves the current row on the moved row's neighbour, which a
+    // reload keeps by its code: Delete would remove a stock the user never
+    // picked. The move leaves no row current.
+    table->clearSelection();
+    table->setCurrentItem(nullptr);
     return true;
 }
 

@@ -55,8 +55,9 @@ int poolRowOfCode(const QTableWidget *table, const QString &code);
 // current, so that a key never acts on the stock that took its place.
 void keepPoolCodeCurrent(QTableWidget *table, const QString &code);
 
-// Moves a row to an insertion position (to > row count: the end), quietly.
-// False when nothing moves (to = from or from + 1, from out of range).
+// Moves a row to an insertion position (to > row count: the end), quietly,
+// and leaves no row current or selected. False when nothing moves (to =
+// from or from + 1, from out of range).
 bool movePoolTableRow(QTableWidget *table, int from, int to);
 
 // Writes the table's row order (trimmed codes, empty ones and repeats left

@@ -1,6 +1,7 @@
 #include "topstatepage.h"
 
 #include "datafile.h"
+#include "focusguard.h"
 #include "globals.h"
 #include "limituprow.h"
 #include "limituprowmodel.h"
@@ -131,6 +132,7 @@ void TopStatePage::buildUi()
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(ladderGroup);
     layout->addWidget(rankingGroup);
+    FocusGuard::wheelNeedsFocusBelow(this);
 }
 
 void TopStatePage::connectSignals()

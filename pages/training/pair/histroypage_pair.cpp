@@ -47,6 +47,10 @@ PairView *HistroyPage::pairView(const QString &viewId) const
 
 PairView *HistroyPage::focusedPairView() const
 {
+    // 只显主窗 hides the lower chart: a click on it before the switch makes
+    // it no target of a key, a drawing clean-up or a stock.
+    if (viewMode != 1 && viewMode != 2)
+        return mainView();
     if (chartService) {
         if (ChartView *focused = chartService->focusedView()) {
             if (PairView *view = pairView(focused->viewId()))

@@ -2,17 +2,20 @@
 
 #include "clock.h"
 #include "debugcapture.h"
+#include "detachedpagewindow.h"
 #include "fakesecretstore.h"
 #include "globals.h"
 #include "limituppage.h"
 #include "loginharness.h"
 #include "loginwindow.h"
+#include "marketfile.h"
 #include "mainwindow.h"
 #include "marketpage.h"
 #include "netcomm.h"
 #include "smoothradiobutton.h"
 #include "stockdbfixture.h"
 #include "tradepage.h"
+#include "windowsystem.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +23,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -92,6 +96,17 @@ int stockRows(const QString &dbPath, const QString &code)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("requestwait_probe"));
     return rows;
+}
+
+// Table Energy with a row of the day (total 3).
+bool addEnergyDay(const QString &dbPath, const char *day)
+{
+    return StockDbFixture::exec(dbPath, "CREATE TABLE IF NOT EXISTS Energy (id INTEGER PRIMARY KEY,total INT,"
+                                        "date VARCHAR(20),hot1 VARCHAR(50),hot1num INT,hot2 VARCHAR(50),"
+                                        "hot2num INT,hot3 VARCHAR(50),hot3num INT,maxvol INT,up INT DEFAULT 0,"
+                                        "down INT DEFAULT 0,limitupnum INT DEFAULT 0,limitdownnum INT DEFAULT 0)")
+        && StockDbFixture::exec(dbPath,
+                                QStringLiteral("insert into Energy (total,date) values (3,'%1')").arg(QLatin1String(day)));
 }
 
 QString journalText(const LoginHarness &h)
@@ -191,11 +206,7 @@ private slots:
         LoginHarness h;
         QVERIFY(h.build());
         MainWindow &w = h.window();
-        QVERIFY(StockDbFixture::exec(h.dbPath, "CREATE TABLE IF NOT EXISTS Energy (id INTEGER PRIMARY KEY,total INT,"
-                                               "date VARCHAR(20),hot1 VARCHAR(50),hot1num INT,hot2 VARCHAR(50),"
-                                               "hot2num INT,hot3 VARCHAR(50),hot3num INT,maxvol INT,up INT DEFAULT 0,"
-                                               "down INT DEFAULT 0,limitupnum INT DEFAULT 0,limitdownnum INT DEFAULT 0)"));
-        QVERIFY(StockDbFixture::exec(h.dbPath, "insert into Energy (total,date) values (3,'2024-01-04')"));
+        QVERIFY(addEnergyDay(h.dbPath, "2024-01-04"));
         // The day's snapshot: highest id 20, one record (600000, id 1).
         QByteArray snapshot(4 + 114, '\0');
         qToLittleEndian(qint32(20), snapshot.data());
@@ -466,6 +477,178 @@ private slots:
         QCOMPARE(said, QStringLiteral("正在等待数据请求结束，随后继续..."));
         QCOMPARE(refusals(), QStringList());
         QTRY_COMPARE_WITH_TIMEOUT(h.api.requestsTo(path).size(), before + 1, 10000);
+    }
+
+    // Every close of the login window before the login ends the program,
+    // once: its × and a close the window manager sends (Alt+F4, the task
+    // bar, the session ending), which only hid the window. The start-up
+    // requests have ended; nothing else of the program is on screen.
+    void closingTheLoginWindowEndsTheProgram_data()
+    {
+        QTest::addColumn<bool>("fromTheWindowManager");
+        QTest::newRow("closed by the window manager") << true;
+        QTest::newRow("control: its close button") << false;
+    }
+    void closingTheLoginWindowEndsTheProgram()
+    {
+        QFETCH(bool, fromTheWindowManager);
+        LoginHarness h;
+        QVERIFY(h.build());
+        MainWindow &w = h.window();
+        LoginWindow *login = LoginHarness::loginWindow();
+        QVERIFY(login->isVisible() && !w.isVisible());
+        const bool ended = runLikeTheProgram(
+            w,
+            [&] {
+                if (!fromTheWindowManager) {
+                    login->findChild<QPushButton *>("pushButton_close")->click();
+                    return;
+                }
+                WindowSystem::closeWindow(login);
+            },
+            5000);
+        QVERIFY(ended);
+        QVERIFY(w.isShutDown());
+        QVERIFY(w.threadLog().endsWith(QStringLiteral("stop driverThread")));
+        QCOMPARE(h.api.requestsTo("api/set-offline").size(), 1);
+        QVERIFY(!login->isVisible());
+    }
+
+    // 登录 clicked while the start-up model list loads is kept; when the
+    // list names newer data the start-up update runs first, and the login
+    // goes out once after it, never inside it.
+    void loginKeptDuringTheModelListGoesOutAfterTheUpdate_data()
+    {
+        QTest::addColumn<bool>("newerData");
+        QTest::newRow("the list names newer data") << true;
+        QTest::newRow("control: no newer data") << false;
+    }
+    void loginKeptDuringTheModelListGoesOutAfterTheUpdate()
+    {
+        QFETCH(bool, newerData);
+        LoginHarness h;
+        // Model data of Friday 2024-01-05 after the close; Thursday's
+        // limit-ups are stored, Friday's list is empty, and the snapshot
+        // holds 600000 with no new id.
+        Clock::pin(QDateTime(QDate(2024, 1, 5), QTime(16, 0)));
+        QVERIFY(StockDbFixture::exec(h.dbPath, "insert into limitups (code,name,limitupdate,enter_time,resons) "
+                                               "values ('600000','浦发银行','2024-01-04',1704331800,'银行')"));
+        if (newerData)
+            h.upgrade["modeldate"] = "2024-01-05";
+        h.api.setRoute("api/limituplist=2024-01-05", 200, "[]");
+        QByteArray snapshot(4 + 114, '\0');
+        qToLittleEndian(qint32(1), snapshot.data());
+        qToLittleEndian(qint32(600000), snapshot.data() + 4);
+        qToLittleEndian(qint32(1), snapshot.data() + 8);
+        h.api.setRoute("api/download=curdayinfo_2024-01-05", 200, snapshot);
+        QStringList statusLines;
+        QStringList paths;
+        h.onBuilt = [&](MainWindow &w) {
+            QObject::connect(&w, &MainWindow::loginmsg, &w, [&](const QString &text) { statusLines << text; });
+            QObject::connect(&h.api, &FakeWebApi::requestReceived, &w, [&](const FakeWebApi::Request &r) {
+                paths << r.path;
+                if (r.path.endsWith(QLatin1String("api/modellist")) && paths.size() == 1)
+                    h.clickLogin();
+            });
+        };
+        h.build(QStringLiteral("正在等待数据请求结束，随后登录..."), 10000);
+        QVERIFY2(h.account.waitForClient(10000), qPrintable(statusLines.join(QLatin1Char('|'))));
+        QCOMPARE(h.accountBytes(LoginHarness::clientLine().size()), LoginHarness::clientLine());
+        QCOMPARE(h.api.requestsTo("api/login").size(), 1);
+        QVERIFY(!statusLines.contains(QStringLiteral("正在自动更新模型数据，请稍候...")));
+        if (newerData) {
+            const int update = statusLines.indexOf(QStringLiteral("自动更新完成，准备就绪"));
+            const int snapshotAt = paths.indexOf(QStringLiteral("/api/download=curdayinfo_2024-01-05"));
+            const int loginAt = paths.indexOf(QStringLiteral("/api/login"));
+            QVERIFY2(update >= 0 && snapshotAt >= 0 && snapshotAt < loginAt, qPrintable(paths.join(' ')));
+        }
+    }
+
+    // A close deferred until the request returns leaves no window of the
+    // program to use meanwhile: a detached page is hidden with the rest.
+    void deferredCloseHidesADetachedPage_data()
+    {
+        QTest::addColumn<bool>("inRequest");
+        QTest::newRow("closed while the breadth file comes") << true;
+        QTest::newRow("control: no request waits") << false;
+    }
+    void deferredCloseHidesADetachedPage()
+    {
+        QFETCH(bool, inRequest);
+        LoginHarness h;
+        QVERIFY(h.build());
+        MainWindow &w = h.window();
+        w.detachPage(QStringLiteral("stone"));
+        QPointer<DetachedPageWindow> room = w.detachedWindow(QStringLiteral("stone"));
+        QVERIFY(room && room->isVisible());
+        h.api.setRoute("api/getfile=market", 404, "{}", 600);
+        bool roomShownAfterClose = true;
+        connect(&h.api, &FakeWebApi::requestReceived, &w, [&](const FakeWebApi::Request &r) {
+            if (!r.path.endsWith(QLatin1String("getfile=market")))
+                return;
+            w.close();
+            roomShownAfterClose = room && room->isVisible();
+        });
+        QVERIFY(runLikeTheProgram(w, [&] {
+            if (inRequest) {
+                w.showhistrylimitup(4);
+                return;
+            }
+            w.close();
+            roomShownAfterClose = room && room->isVisible();
+        }));
+        QVERIFY(!roomShownAfterClose);
+        QVERIFY(!room || !room->isVisible());
+        QCOMPARE(h.api.requestsTo("api/set-offline").size(), 1);
+    }
+
+    // A workflow whose request ends in the close writes nothing after the
+    // close: the code list files are written before it runs, and the breadth
+    // file that came is not stored once it has run.
+    void nothingIsWrittenAfterTheClose_data()
+    {
+        QTest::addColumn<QString>("workflow");
+        QTest::addColumn<bool>("closeInside");
+        QTest::newRow("code clean-up closed while the list comes") << "clean-up" << true;
+        QTest::newRow("control: code clean-up not closed") << "clean-up" << false;
+        QTest::newRow("breadth update closed while the file comes") << "breadth" << true;
+        QTest::newRow("control: breadth update not closed") << "breadth" << false;
+    }
+    void nothingIsWrittenAfterTheClose()
+    {
+        QFETCH(QString, workflow);
+        QFETCH(bool, closeInside);
+        LoginHarness h;
+        QVERIFY(h.build());
+        MainWindow &w = h.window();
+        const bool cleanUp = workflow == QLatin1String("clean-up");
+        const QString file = cleanUp ? QDir(h.dir).filePath("data/code_list.txt")
+                                     : QDir(h.dir).filePath("data/sentiment/Sentiment_Cycle.json");
+        QFile::remove(file);
+        QVERIFY(addEnergyDay(h.dbPath, "2024-01-05"));
+        const QString path = cleanUp ? QStringLiteral("api/getlist") : QStringLiteral("api/getfile=market");
+        const QByteArray body = cleanUp ? QByteArray(R"([{"code":"600000","name":"浦发银行","py":"PFYH"}])")
+                                        : TestSupport::marketRecord(20240105, 123456, 654300, 4599, 250);
+        h.api.setRoute(path, 200, body, 600);
+        const auto start = [&] {
+            if (cleanUp)
+                w.clearstock();
+            else
+                w.showhistrylimitup(4);
+        };
+        if (!closeInside) {
+            start();
+            QVERIFY(QFile::exists(file));
+            return;
+        }
+        bool writtenAtClose = false;
+        connect(&w, &MainWindow::shutDownFinished, &w, [&] { writtenAtClose = QFile::exists(file); });
+        connect(&h.api, &FakeWebApi::requestReceived, &w, [&](const FakeWebApi::Request &r) {
+            if (r.path.endsWith(path))
+                w.close();
+        });
+        QVERIFY(runLikeTheProgram(w, start));
+        QCOMPARE(QFile::exists(file), writtenAtClose);
     }
 
 };

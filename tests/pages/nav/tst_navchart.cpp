@@ -99,6 +99,27 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!gateway->messagesWithOp(QStringLiteral("get")).isEmpty(), 10000);
     }
 
+    // With 图表 switched off the page shows web pages only: it names no
+    // stock (Insert then adds none and reaches the focused widget), not the
+    // one the hidden chart kept.
+    void noStockWithTheChartOff_data()
+    {
+        QTest::addColumn<bool>("chartOn");
+        QTest::newRow("chart switched off") << false;
+        QTest::newRow("control: chart on") << true;
+    }
+    void noStockWithTheChartOff()
+    {
+        QFETCH(bool, chartOn);
+        auto page = makeChartPage();
+        QVERIFY(page);
+        QCOMPARE(page->currentCode(), QStringLiteral("999999"));
+        tradeSettings->setValue(QStringLiteral("Custom/web2chart"), chartOn);
+        page->reloadPlugins();
+        QCOMPARE(page->currentCode(), chartOn ? QStringLiteral("999999") : QString());
+        QCOMPARE(page->currentName().isEmpty(), !chartOn);
+    }
+
     void toolBarOrderEndsWithDetach()
     {
         auto page = makeChartPage();
@@ -208,7 +229,9 @@ private slots:
         QCOMPARE(page->chartView()->periodId(), 6);
         page->onKeyWizardSearch(QStringLiteral("个股"), QStringLiteral("600519"), QStringLiteral("贵州茅台"), QStringLiteral("上海A股"));
         QCOMPARE(tdx.size(), 1);
-        QCOMPARE(page->currentCode(), QStringLiteral("999999"));
+        // The hidden chart keeps its stock; the page shows none.
+        QCOMPARE(page->chartView()->code(), QStringLiteral("999999"));
+        QVERIFY(page->currentCode().isEmpty());
     }
 
     void sameStockOnlyRefreshesTheHeader()

@@ -249,8 +249,12 @@ private slots:
         chartCmdWindowId.clear();
         QCOMPARE(page->currentCode(), QStringLiteral("600000"));
         QCOMPARE(page->currentName(), QStringLiteral("浦发银行"));
+        // The lower chart, shown in the paired modes only.
+        page->setViewMode(2, false);
         page->onFocusedChartChanged(QStringLiteral("history_sub"));
         QCOMPARE(page->currentCode(), QStringLiteral("000001"));
+        page->setViewMode(0, false);
+        QCOMPARE(page->currentCode(), QStringLiteral("600000"));
     }
 
     void staleHeaderUpdatesAreDropped()

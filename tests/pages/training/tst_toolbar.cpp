@@ -219,6 +219,8 @@ private slots:
         const QJsonObject trend{{"type", "trend"}, {"time1", 20240102}, {"price1", 5},
                                 {"time2", 20240103}, {"price2", 6}};
         sub->chartWidget()->loadDrawings(QJsonArray{trend});
+        // The lower chart shows in the paired modes.
+        page->setViewMode(2, false);
         emit sub->focused(QStringLiteral("history_sub"), true);
 
         ScriptedPrompts prompts;

@@ -1,13 +1,20 @@
 #include "testmain.h"
 
+#include "chartservice.h"
+#include "chartview.h"
 #include "globals.h"
 #include "histroypage.h"
+#include "kchartwidget.h"
+#include "pairview.h"
 #include "roomfixture.h"
 #include "scriptedprompts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -208,6 +215,55 @@ private slots:
             QCOMPARE(view->code(), QStringLiteral("600036"));
             QCOMPARE(view->lastBarDate(), QStringLiteral("2024-01-12"));
         }
+    }
+
+    // 只显主窗 hides the lower chart: what acts on "the focused view" acts on
+    // the upper one, whichever of the two was clicked last in a paired mode.
+    void singleModeActsOnTheShownChart_data()
+    {
+        QTest::addColumn<QString>("clicked");
+        QTest::newRow("the lower chart clicked in compare mode") << "history_sub";
+        QTest::newRow("control: the upper chart clicked last") << "history_main";
+    }
+    void singleModeActsOnTheShownChart()
+    {
+        QFETCH(QString, clicked);
+        RoomFixture room;
+        QVERIFY(room.build(false));
+        room.window->show();
+        QApplication::setActiveWindow(room.window.get());
+        QVERIFY(QTest::qWaitForWindowActive(room.window.get()));
+        HistroyPage *page = room.page;
+        PairView *main = page->mainView();
+        PairView *sub = page->subView();
+        QVERIFY(main && sub);
+        main->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        page->setViewMode(2, true);
+        sub->setSymbol(QStringLiteral("000001"), QStringLiteral("平安银行"));
+        // A click on a chart gives it the focus, which the room's chart
+        // service records.
+        ChartView *chart = page->pairView(clicked)->chartView();
+        auto *candles = chart ? chart->findChild<KChartWidget *>() : nullptr;
+        QVERIFY(candles);
+        QTest::mouseClick(candles, Qt::LeftButton, Qt::NoModifier, candles->rect().center());
+        QTRY_COMPARE(page->chartService->focusedView(), chart);
+
+        page->singleModeAction->trigger();
+        QCOMPARE(page->viewMode, 0);
+        QCOMPARE(page->currentCode(), QStringLiteral("600000"));
+        // 清理绘图 wipes the drawings shown, never the hidden chart's.
+        const QJsonObject trend{{"type", "trend"}, {"time1", 20240102}, {"price1", 5},
+                                {"time2", 20240103}, {"price2", 6}};
+        for (PairView *view : {main, sub})
+            view->chartView()->chartWidget()->loadDrawings(QJsonArray{trend});
+        prompts->queueConfirm(true);
+        page->applyDrawTool(100);
+        QCOMPARE(main->chartView()->chartWidget()->drawingsToJson().size(), 0);
+        QCOMPARE(sub->chartView()->chartWidget()->drawingsToJson().size(), 1);
+        // A stock from the key wizard goes to the chart shown.
+        page->onKeyWizardSearch(QStringLiteral("个股"), QStringLiteral("000002"), QStringLiteral("万科A"), QString());
+        QCOMPARE(main->code(), QStringLiteral("000002"));
+        QCOMPARE(sub->code(), QStringLiteral("000001"));
     }
 
     // Compare mode with the reference line in each skin, for a person to

@@ -311,6 +311,41 @@ private slots:
         QCOMPARE(changed.size(), 1);
     }
 
+    // A row dragged to its new place leaves no row current: Delete then
+    // removes no neighbour the user never picked (the chart and the order
+    // box show the dragged stock).
+    void deleteAfterARowDrag_data()
+    {
+        QTest::addColumn<bool>("dragged");
+        QTest::addColumn<QStringList>("file");
+        QTest::newRow("600002 dragged to the top, then Delete")
+            << true << QStringList{"600002", "600000", "600001", "600003"};
+        QTest::newRow("control: 600002 clicked, then Delete") << false << QStringList{"600000", "600001", "600003"};
+    }
+    void deleteAfterARowDrag()
+    {
+        QFETCH(bool, dragged);
+        QFETCH(QStringList, file);
+        writePool(pool, codeRange(4));
+        auto popup = shownPopup(5);
+        QVERIFY(popup);
+        QTableWidget *table = popup->table();
+        QSignalSpy activated(popup.get(), &ActiveFavoriteSidePopup::stockActivated);
+        if (dragged) {
+            dragRowToTop(table, 2);
+            QCOMPARE(columnTexts(table), (QStringList{"600002", "600000", "600001", "600003"}));
+            QCOMPARE(table->currentRow(), -1);
+        } else {
+            const QPoint at = rowCentre(table, 2);
+            sendMouse(table->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+            sendMouse(table->viewport(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        }
+        QVERIFY(!activated.isEmpty());
+        QCOMPARE(activated.last().at(0).toString(), QStringLiteral("600002"));
+        sendKey(table, Qt::Key_Delete);
+        QCOMPARE(loadPoolFile(pool, 0), file);
+    }
+
     // With 自动涨幅排序 on, a quote re-sorts the rows in the middle of a
     // gesture: the row drag, the row menu and Delete still act on the stock
     // the user chose; a stock sorted off the page leaves no row current.
