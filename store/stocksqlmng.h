@@ -85,11 +85,14 @@ public:
     // be read (a locked or broken database is not an empty one).
     int maxStockId();
     // Inserts the records whose id is above maxId, each with its own id, in
-    // one transaction. Nothing new is success; an id beyond StockIdMax, or a
-    // negative maxId (the largest id unknown), refuses the lot.
+    // one transaction; a record of a stored row whose name still carries a
+    // new listing's mark ("N", "C") gives that row its name, when it has
+    // one. Nothing to do is success; an id beyond StockIdMax, or a negative
+    // maxId (the largest id unknown), refuses the lot.
     bool insertStocks(const std::vector<Stock> &stocks, int maxId);
     // Renames every row from daySnapshotStocks; rows whose code the snapshot
-    // lacks become "-" and drop out at the next load. All or nothing;
+    // lacks become "-" and drop out at the next load, a record without a
+    // name (empty or blank) keeps the row's stored name. All or nothing;
     // refuses an empty snapshot and a second run while one is going on.
     // Lets the event loop run between records while it matches them
     // (curprocess), with no transaction open; the names are then written in
@@ -222,11 +225,15 @@ public:
     // stockTableLock and written after it is released.
 
     // daySnapshotStocks into stockinfo, the bigkline flags packed into one
-    // bit word (bit n = bigklineBitn). Refuses an empty snapshot. GUI thread.
-    bool saveRealtime();
+    // bit word (bit n = bigklineBitn). Refuses an empty snapshot, and one
+    // with a record whose id has no row or a row of another code: nothing
+    // is written then and *missing (when given) names their codes. GUI
+    // thread.
+    bool saveRealtime(QStringList *missing = nullptr);
     // The running quotes of every loaded stock: price <- currentPrice,
     // low <- dayLow. A price, previous close or low no quote gave (0: the
-    // day's low is not loaded) keeps its stored value.
+    // day's low is not loaded) keeps its stored value. Refused, nothing
+    // written, while the stock table is not whole (stockTableIsWhole).
     bool savePrices();
     // Names, texts and quotes of every loaded stock (pinying too when the
     // column exists). Called at close.
@@ -266,7 +273,7 @@ public slots:
     void sqlcommand(int command);
     // Adds the columns amount and amountbuy1 when missing; when the newest
     // stored day is currentDataDate, fills them for that day's rows from the
-    // stock table, all rows or none.
+    // stock table, all rows or none; not while the table is not whole.
     void getnewamount();
 
 signals:
