@@ -494,6 +494,9 @@ private slots:
         QTest::newRow("snapshot, error object of 5 kB") << "snapshot" << bigError << false;
         QTest::newRow("realtime list, a file (control)") << "newreallist" << realRecord(1, 10.0f, 10.5f) << true;
         QTest::newRow("realtime list, HTML page") << "newreallist" << html << false;
+        // Cut into whole records, where no id names a stock.
+        QTest::newRow("realtime list, HTML page of whole records")
+            << "newreallist" << html.leftJustified(realListRecordSize * 8, ' ') << false;
         QTest::newRow("realtime list, error object of 5 kB") << "newreallist" << bigError << false;
     }
     void textInPlaceOfAFileChangesNothing()
