@@ -320,37 +320,25 @@ bool StockSqlMng::insertStocks(const std::vector<Stock> &stocks, int maxId)
         fresh.push_back(&s);
     }
 
-    QSqlDatabase db = database();
     // A listing inserted in its first days keeps their mark ("N", then "C")
     // in its stored name, and with it no price limits, for good: the list
     // names it again under the name it trades by now.
     std::vector<std::pair<qint32, QString>> renamed;
     if (!known.empty()) {
-        QHash<qint32, QPair<QString, QString>> marked; // id: code, stored name
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("SELECT id, code, name FROM stockinfo"))) {
-            qDebug() << "Error batch inserting records:" << query.lastError().text();
+        QHash<qint32, QPair<QString, QString>> stored; // id: code, name
+        if (!stockRowsById(stored))
             return false;
-        }
-        while (query.next()) {
-            const QString name = query.value(2).toString();
-            if (isNewListingName(name))
-                marked.insert(query.value(0).toInt(), {query.value(1).toString(), name});
-        }
-        if (query.lastError().isValid()) {
-            qDebug() << "Error batch inserting records:" << query.lastError().text();
-            return false;
-        }
         for (const Stock *s : known) {
-            const auto row = marked.constFind(s->id);
-            if (row != marked.constEnd() && row->first == s->code && row->second != s->name)
+            const auto row = stored.constFind(s->id);
+            if (row != stored.constEnd() && isNewListingName(row->second) && row->first == s->code
+                && row->second != s->name)
                 renamed.emplace_back(s->id, s->name);
         }
     }
     if (fresh.empty() && renamed.empty())
         return true;
 
+    QSqlDatabase db = database();
     if (!db.transaction()) {
         qDebug() << "Error batch inserting records:" << db.lastError().text();
         return false;
@@ -493,6 +481,25 @@ bool StockSqlMng::rematchNames()
     if (!db.commit()) {
         qDebug() << "Transaction failed:" << db.lastError().text();
         db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool StockSqlMng::stockRowsById(QHash<qint32, QPair<QString, QString>> &rows)
+{
+    rows.clear();
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT id, code, name FROM stockinfo"))) {
+        qDebug() << "Error: Fail to execute query." << query.lastError().text();
+        return false;
+    }
+    while (query.next())
+        rows.insert(query.value(0).toInt(), {query.value(1).toString(), query.value(2).toString()});
+    if (query.lastError().isValid()) {
+        qDebug() << "Error: the stock rows stopped part-way:" << query.lastError().text();
+        rows.clear();
         return false;
     }
     return true;

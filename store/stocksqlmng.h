@@ -19,9 +19,11 @@
 #include "positionrecord.h"
 #include "stock.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
@@ -102,6 +104,9 @@ public:
     // The distinct codes of the rows stockinfo names (not renamed to "-"),
     // read to the end; false, with codes empty, when they cannot be.
     bool namedStockCodes(QSet<QString> &codes);
+    // Code and name of every stockinfo row by id, read to the end; false,
+    // with rows empty, when they cannot be.
+    bool stockRowsById(QHash<qint32, QPair<QString, QString>> &rows);
 
     // --- the stock table ---
 

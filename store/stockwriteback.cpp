@@ -156,25 +156,13 @@ bool StockSqlMng::saveRealtime(QStringList *missing)
     // record without one would be dropped, the day stored without that
     // stock and never asked for again; one whose id holds another stock
     // would put its day on that one.
-    QHash<qint32, QString> codeOfId;
-    {
-        QSqlQuery query(database());
-        query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("SELECT id, code FROM stockinfo"))) {
-            qDebug() << "Error: Fail to execute query." << query.lastError().text();
-            return false;
-        }
-        while (query.next())
-            codeOfId.insert(query.value(0).toInt(), query.value(1).toString());
-        if (query.lastError().isValid()) {
-            qDebug() << "Error: the stock rows stopped part-way:" << query.lastError().text();
-            return false;
-        }
-    }
+    QHash<qint32, QPair<QString, QString>> stored; // id: code, name
+    if (!stockRowsById(stored))
+        return false;
     QStringList absent;
     for (const Stock &s : daySnapshotStocks) {
-        const auto row = codeOfId.constFind(s.id);
-        if (row == codeOfId.constEnd() || StockCode::bare(*row) != StockCode::bare(s.code))
+        const auto row = stored.constFind(s.id);
+        if (row == stored.constEnd() || StockCode::bare(row->first) != StockCode::bare(s.code))
             absent << s.code;
     }
     if (!absent.isEmpty()) {

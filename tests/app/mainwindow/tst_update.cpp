@@ -79,7 +79,18 @@ QByteArray snapshotWithNewListing()
     return snapshotWithClose(20, 600000, 1, 11.0f, 10.0f) + snapshot(0, {{301999, 20}}).mid(4);
 }
 
-const QByteArray newListingHeld = R"({"stock_list":[{"id":20,"code":"301999","name":"新股"}]})";
+// The new-stock lists answered for that snapshot, and whether the day is
+// stored after each.
+void newListingRows()
+{
+    QTest::addColumn<QByteArray>("newStocks");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("the list holds it (control)") << QByteArray(R"({"stock_list":[{"id":20,"code":"301999","name":"新股"}]})")
+                                                 << true;
+    QTest::newRow("an empty list") << QByteArray(R"({"stock_list":[]})") << false;
+    QTest::newRow("another stock only")
+        << QByteArray(R"({"stock_list":[{"id":19,"code":"301998","name":"另一新股"}]})") << false;
+}
 
 // Runs then once, when the watched object's dynamic property name changes:
 // a step of a workflow that sets it.
@@ -406,12 +417,7 @@ private slots:
     // holds it (control) stores it.
     void newListingMissingFromTheList_data()
     {
-        QTest::addColumn<QByteArray>("newStocks");
-        QTest::addColumn<bool>("stored");
-        QTest::newRow("the list holds it (control)") << newListingHeld << true;
-        QTest::newRow("an empty list") << QByteArray(R"({"stock_list":[]})") << false;
-        QTest::newRow("another stock only")
-            << QByteArray(R"({"stock_list":[{"id":19,"code":"301998","name":"另一新股"}]})") << false;
+        newListingRows();
     }
     void newListingMissingFromTheList()
     {
@@ -727,12 +733,7 @@ private slots:
     // named, nothing of the day stored, never 数据更新完成！.
     void modelUpdateWithANewListingMissing_data()
     {
-        QTest::addColumn<QByteArray>("newStocks");
-        QTest::addColumn<bool>("stored");
-        QTest::newRow("the list holds it (control)") << newListingHeld << true;
-        QTest::newRow("an empty list") << QByteArray(R"({"stock_list":[]})") << false;
-        QTest::newRow("another stock only")
-            << QByteArray(R"({"stock_list":[{"id":19,"code":"301998","name":"另一新股"}]})") << false;
+        newListingRows();
     }
     void modelUpdateWithANewListingMissing()
     {
