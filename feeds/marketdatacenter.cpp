@@ -289,7 +289,8 @@ void MarketDataCenter::onNetDataReceived(uint code, short period, short cmd, QBy
     KeyParts k;
     if (!takeInFlight(code, period, cmd, key, k))
         return;
-    const QVector<ChartShow::KLineData> bars = decodeNetBars(period, data);
+    // Cached, folded and handed on in key order, one bar per key.
+    const QVector<ChartShow::KLineData> bars = barsInKeyOrder(decodeNetBars(period, data));
     if (k.times == 0)
         m_barCache.insert(nKey(k.sym, k.netPeriod, k.cmd), bars);
     const auto it = m_requests.find(key);

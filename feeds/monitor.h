@@ -168,8 +168,9 @@ public:
 
     // --- downloads of the data update (GUI thread, direct calls) ---
     // The day snapshot of modelDate into daySnapshotStocks and
-    // daySnapshotHeader. False, with both emptied, when the download failed
-    // or holds no whole record; a record cut short at the end is dropped.
+    // daySnapshotHeader. False, with both emptied, when the download failed,
+    // is text in place of the file (an error object, a page) or holds no
+    // whole record; a record cut short at the end is dropped.
     // False with both as they were when refused (this thread is inside a
     // request already): the lists are emptied only once the client is held.
     bool downloadDaySnapshot();
@@ -181,7 +182,9 @@ public:
     // short-code list and fills daySnapshotStocks with every code and name
     // for the name matching. Codes are trimmed and a market prefix is read as
     // the market ("SH600000" is 600000); an entry that names no stock that
-    // way is left out. A failed or empty list changes no file and
+    // way is left out. An entry without a name keeps the stock's: the files
+    // take the stock table's, daySnapshotStocks an empty one (the renaming
+    // keeps the stored name). A failed or empty list changes no file and
     // leaves daySnapshotStocks empty: false, and no stock may be renamed.
     // Refused (this thread is inside a request already): false, with
     // daySnapshotStocks as it was. Each file is replaced whole or not at all.
@@ -192,8 +195,9 @@ public:
     bool refreshRealList();
     // The market breadth file into marketBreadthDays, then
     // getTableDataFinished(2). False, with nothing changed and no signal, for
-    // a failed, empty or missing file ("找不到文件") or one without a whole
-    // record; a partial last record is dropped.
+    // a failed, empty or missing file ("找不到文件"), text in place of the
+    // file, or one that is no breadth file (isMarketFile); a partial last
+    // record is dropped.
     bool downloadMarketFile();
 
     // --- model list (kind 3) ---
@@ -279,8 +283,9 @@ private:
     bool dropDataReply(const QJsonDocument &doc);
     // Kind 6: the realtime quote list (with its progress report) into the
     // stock and index records, then getTableDataFinished(0). False without
-    // the signal for a failed, empty or missing file, and for a list cut
-    // short (the records before the cut keep their new values).
+    // the signal for a failed, empty or missing file, text in place of the
+    // file, and for a list cut short (the records before the cut keep their
+    // new values).
     bool downloadRealList();
 
     QByteArray loginKey;

@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QReadLocker>
 #include <QWriteLocker>
 
 namespace {
@@ -121,9 +122,10 @@ bool Monitor::applyShortCodes(const QJsonDocument &doc)
                 continue;
             }
             found->second.pinying = py;
-            // An entry without a name keeps the old one, as the database does.
+            // An entry without a name (or a blank one) keeps the old one, as
+            // the database does: the close writes the table's names back.
             const QString name = text(o, "name");
-            if (!name.isEmpty())
+            if (!name.trimmed().isEmpty())
                 found->second.name = name;
             ++memoryUpdated;
         }
@@ -208,13 +210,21 @@ bool Monitor::updateCodeListFiles()
             ++unusable;
             continue;
         }
+        // An entry without a name keeps the stock's own: in the files from
+        // the stock table, in stockinfo by the renaming (rematchNames).
         const QString name = text(o, "name");
-        codeList += (code + QLatin1Char(',') + name + QLatin1Char(',') + text(o, "py")
+        QString fileName = name;
+        if (name.trimmed().isEmpty()) {
+            QReadLocker lock(&stockTableLock);
+            const auto known = stockMap.find(code);
+            fileName = known != stockMap.end() ? known->second.name : QString();
+        }
+        codeList += (code + QLatin1Char(',') + fileName + QLatin1Char(',') + text(o, "py")
                      + QLatin1Char('\n'))
                         .toUtf8();
         const QString market = code.startsWith(QLatin1Char('6')) ? QStringLiteral("SH")
                                                                  : QStringLiteral("SZ");
-        codeFile += (market + code + QLatin1Char('|') + name + QLatin1Char('|')
+        codeFile += (market + code + QLatin1Char('|') + fileName + QLatin1Char('|')
                      + QString::number(number(o, "price"), 'f', 2) + QLatin1Char('|')
                      + text(o, "industry") + QLatin1Char('\n'))
                         .toUtf8();

@@ -18,11 +18,11 @@
 
 namespace {
 
-// Any answer of the service in place of the file (an error object): read as
-// records it would be garbage.
+// Any answer in place of the file (an error object of any size, an HTML
+// page, a message): read as records it would be garbage.
 bool isServiceAnswer(const QByteArray &data, const char *what)
 {
-    if (!isJsonObjectReply(data))
+    if (!isJsonObjectReply(data) && !isTextReply(data))
         return false;
     qDebug().noquote() << "Download" << what << "answered with" << QString::fromUtf8(data.left(200));
     return true;
@@ -164,6 +164,10 @@ bool Monitor::downloadMarketFile()
     }
     if (!usableFile(data, "market"))
         return false;
+    if (!isMarketFile(data)) {
+        qDebug() << "Market file: the body holds no breadth days; the stored counts stay";
+        return false;
+    }
     std::vector<MarketBreadthDay> days = decodeMarketFile(data);
     if (data.size() % marketFileRecordSize != 0)
         qDebug() << "Market file: partial last record dropped";

@@ -312,7 +312,11 @@ bool Monitor::applyLimitupList(const QJsonDocument &doc)
         const QString description = text(o, "desc");
         if (!description.isEmpty())
             stock.description = description;
-        stock.circulation_value = truncatedInt(number(o, "value") / 10000);
+        // Only a number is a value: without one the stored value stays (the
+        // close writes the table's back).
+        const QJsonValue value = o.value(QLatin1String("value"));
+        if (value.isDouble())
+            stock.circulation_value = truncatedInt(value.toDouble() / 10000);
         stock.limitupTime = truncatedInt(number(o, "time"));
         stock.boards = text(o, "state");
     }

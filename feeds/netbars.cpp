@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -176,6 +177,30 @@ QVector<ChartShow::KLineData> decodeNetBars(short period, const QByteArray &payl
             bars.append(decodeMinute(p));
     }
     return bars;
+}
+
+QVector<ChartShow::KLineData> barsInKeyOrder(const QVector<ChartShow::KLineData> &bars)
+{
+    const auto keyLess = [](const ChartShow::KLineData &a, const ChartShow::KLineData &b) {
+        return a.timeKey < b.timeKey;
+    };
+    // Strictly ascending, the usual answer: nothing to do.
+    if (std::adjacent_find(bars.cbegin(), bars.cend(), [&keyLess](const auto &a, const auto &b) {
+            return !keyLess(a, b);
+        }) == bars.cend())
+        return bars;
+    QVector<ChartShow::KLineData> out = bars;
+    // Stable: the bars of one key keep the order given, the last one stands.
+    std::stable_sort(out.begin(), out.end(), keyLess);
+    int kept = 0;
+    for (int i = 0; i < out.size(); ++i) {
+        if (kept > 0 && out[kept - 1].timeKey == out[i].timeKey)
+            out[kept - 1] = std::move(out[i]);
+        else if (kept++ != i)
+            out[kept - 1] = std::move(out[i]);
+    }
+    out.resize(kept);
+    return out;
 }
 
 namespace {

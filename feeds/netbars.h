@@ -22,6 +22,12 @@ constexpr int NetBarRecordSize = 32;
 // One bar per whole record, in record order; a trailing part record is ignored.
 QVector<ChartShow::KLineData> decodeNetBars(short period, const QByteArray &payload);
 
+// bars ascending by time key with one bar per key, as every bar vector is
+// kept: a server may send a day twice or the newest first. Of the bars of
+// one key the last one given stands. Bars already in order come back as
+// they are.
+QVector<ChartShow::KLineData> barsInKeyOrder(const QVector<ChartShow::KLineData> &bars);
+
 // Folds day bars (ascending) into week (6, ISO weeks), month (7), quarter (8)
 // or year (9) bars. Each aggregate keeps the open of its first day and the
 // date, time and key of its last day. Bars whose date text is shorter than

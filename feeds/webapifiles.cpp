@@ -1,5 +1,6 @@
 #include "webapifiles.h"
 
+#include <QDate>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -135,4 +136,38 @@ bool isJsonObjectReply(const QByteArray &data)
 {
     QJsonObject reply;
     return readJsonObjectReply(data, reply);
+}
+
+bool isTextReply(const QByteArray &data)
+{
+    if (data.isEmpty())
+        return false;
+    for (const char c : data) {
+        const uchar b = uchar(c);
+        if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f') || b == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+bool isMarketFile(const QByteArray &data)
+{
+    const int count = data.size() / marketFileRecordSize;
+    if (count == 0 || isTextReply(data))
+        return false;
+    // Counts are stored × 100; no market counts more stocks.
+    constexpr qint32 mostCounted = 100000 * 100;
+    const auto isCount = [](qint32 v) { return v >= -mostCounted && v <= mostCounted; };
+    for (int i = 0; i < count; ++i) {
+        const char *rec = data.constData() + i * marketFileRecordSize;
+        const qint32 day = i32(rec);
+        const QDate date(day / 10000, day / 100 % 100, day % 100);
+        if (!date.isValid() || date.year() < 1990 || date.year() > 2199)
+            return false;
+        for (int field = 1; field < 5; ++field) {
+            if (!isCount(i32(rec + 4 * field)))
+                return false;
+        }
+    }
+    return true;
 }

@@ -59,3 +59,13 @@ bool isFileMissingReply(const QByteArray &data);
 // Whether the body is any JSON object of the service (an error it reports)
 // rather than a binary file, which never parses as one.
 bool isJsonObjectReply(const QByteArray &data);
+// Whether the body is text of any size (an HTML page, a message, a JSON
+// error object) rather than one of the binary files: their little-endian
+// ids, dates and counts always hold bytes below 0x20, text holds none but
+// tabs and line ends.
+bool isTextReply(const QByteArray &data);
+// Whether the body is a market breadth file: not text, at least one whole
+// record, and every whole record a real day (yyyymmdd of 1990 to 2199) with
+// counts of no more than 100000 stocks either way. Anything else read as
+// records would store garbage days over the stored counts.
+bool isMarketFile(const QByteArray &data);

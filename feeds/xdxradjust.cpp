@@ -2,6 +2,7 @@
 
 #include "globals.h"
 #include "netbars.h"
+#include "stockcode.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -72,42 +74,55 @@ QString normalisedDate(const QString &date)
     return date;
 }
 
-QStringList symbolCandidates(const QString &symbol)
+// Every form a stock's rows may be stored under, the writer's own (the six
+// digits) first: "600000" and "SH600000" are one stock, asked by either. A
+// prefix that is not the code's own market names another instrument
+// ("SH000001" is the index, "000001" a stock) and is read as it stands.
+QStringList symbolForms(const QString &symbol)
 {
-    QStringList out{symbol};
-    const bool digitsOnly = !symbol.isEmpty()
-                            && std::all_of(symbol.begin(), symbol.end(),
-                                           [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
-    if (digitsOnly)
-        out << (symbol.startsWith(QLatin1Char('6')) ? QStringLiteral("SH") : QStringLiteral("SZ")) + symbol;
-    return out;
+    if (StockCode::isSixDigits(symbol))
+        return {symbol, StockCode::marketPrefix(symbol) + symbol};
+    const QString digits = symbol.mid(2);
+    if (symbol.size() == 8 && StockCode::isSixDigits(digits) && symbol.left(2) == StockCode::marketPrefix(digits))
+        return {digits, symbol};
+    return {symbol};
 }
 
-enum class Lookup { Rows, None, Failed };
-
-// Runs sql for each candidate until one has a row; the query is then on its
-// first row. A stock without rows is not an error, a query that cannot run is.
-Lookup queryFirstCandidate(QSqlQuery &query, const char *sql, const QString &symbol)
+// Reads sql for every stored form of symbol into out, in date order. A day
+// comes from one form only, the first that has it: rows of one stock stored
+// under two forms (the program writes the six digits, older files hold the
+// prefixed code) are each day's events once, and every day of either form
+// is read. readRow fills an event from the query's row and says whether it
+// is kept. False when a query cannot run or stops part-way.
+template <typename Event, typename ReadRow>
+bool readEveryForm(QSqlQuery &query, const char *sql, const QString &symbol, QVector<Event> &out,
+                   ReadRow readRow)
 {
-    for (const QString &candidate : symbolCandidates(symbol)) {
+    out.clear();
+    QSet<QString> daysTaken;
+    for (const QString &form : symbolForms(symbol)) {
         if (!query.prepare(QString::fromLatin1(sql)))
-            return Lookup::Failed;
-        query.bindValue(QStringLiteral(":symbol"), candidate);
+            return false;
+        query.bindValue(QStringLiteral(":symbol"), form);
         if (!query.exec())
-            return Lookup::Failed;
-        if (query.next())
-            return Lookup::Rows;
+            return false;
+        QSet<QString> daysOfForm;
+        while (query.next()) {
+            Event e;
+            if (!readRow(query, e) || daysTaken.contains(e.date))
+                continue;
+            daysOfForm.insert(e.date);
+            out.append(e);
+        }
+        if (query.lastError().isValid())
+            return false;
+        daysTaken.unite(daysOfForm);
     }
-    return Lookup::None;
-}
-
-// Stored dates of eight digits sort apart from dashed ones in the query;
-// once normalised they are put in order (equal dates keep the query's order).
-template <typename Event>
-void sortByDate(QVector<Event> &events)
-{
-    std::stable_sort(events.begin(), events.end(),
-                     [](const Event &a, const Event &b) { return a.date < b.date; });
+    // Stored dates of eight digits sort apart from dashed ones in the query;
+    // once normalised they are put in order (the rows of a day keep the
+    // query's order).
+    std::stable_sort(out.begin(), out.end(), [](const Event &a, const Event &b) { return a.date < b.date; });
+    return true;
 }
 
 QVector<ShareEvent> readShareEvents(const QString &symbol)
@@ -120,19 +135,15 @@ QVector<ShareEvent> readShareEvents(const QString &symbol)
     if (!db.isOpen())
         return out;
     QSqlQuery query(db);
-    const Lookup found = queryFirstCandidate(query, sharesSql, symbol);
-    if (found == Lookup::Failed)
+    const bool read = readEveryForm(query, sharesSql, symbol, out, [](const QSqlQuery &q, ShareEvent &e) {
+        e.date = normalisedDate(q.value(0).toString());
+        e.shares = q.value(1).toDouble();
+        return e.shares > 0;
+    });
+    if (!read) {
         qDebug() << "loadShareEventsFromDB: Query failed" << query.lastError().text();
-    if (found != Lookup::Rows)
-        return out;
-    do {
-        ShareEvent e;
-        e.date = normalisedDate(query.value(0).toString());
-        e.shares = query.value(1).toDouble();
-        if (e.shares > 0)
-            out.append(e);
-    } while (query.next());
-    sortByDate(out);
+        out.clear();
+    }
     return out;
 }
 
@@ -165,23 +176,19 @@ QVector<XdxrEvent> loadEventsFromDB(const QString &symbol)
     QSqlQuery query(db);
     ++eventReads;
     // A stock without events is the common case, not a failure.
-    const Lookup found = queryFirstCandidate(query, eventsSql, symbol);
-    if (found == Lookup::Failed)
-        qDebug() << "loadEventsFromDB: Query failed" << query.lastError().text();
-    if (found != Lookup::Rows)
-        return out;
-    do {
-        XdxrEvent e;
-        e.date = normalisedDate(query.value(0).toString());
-        e.bonusRatio = query.value(1).toDouble();
-        e.cashDividend = query.value(2).toDouble();
-        e.rationRatio = query.value(3).toDouble();
-        e.rationPrice = query.value(4).toDouble();
+    const bool read = readEveryForm(query, eventsSql, symbol, out, [](const QSqlQuery &q, XdxrEvent &e) {
+        e.date = normalisedDate(q.value(0).toString());
+        e.bonusRatio = q.value(1).toDouble();
+        e.cashDividend = q.value(2).toDouble();
+        e.rationRatio = q.value(3).toDouble();
+        e.rationPrice = q.value(4).toDouble();
         // A rights price without a ratio changes nothing.
-        if (e.bonusRatio > epsilon || e.cashDividend > epsilon || e.rationRatio > epsilon)
-            out.append(e);
-    } while (query.next());
-    sortByDate(out);
+        return e.bonusRatio > epsilon || e.cashDividend > epsilon || e.rationRatio > epsilon;
+    });
+    if (!read) {
+        qDebug() << "loadEventsFromDB: Query failed" << query.lastError().text();
+        out.clear();
+    }
     return out;
 }
 

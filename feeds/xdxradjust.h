@@ -9,8 +9,11 @@
 // "share_read_conn_<thread id>"), kept open for later calls on that thread.
 //
 // A symbol is a code as the caller has it: six digits, or with "SH"/"SZ" in
-// front. Six digits without rows are tried again with the market prefix
-// ("600000" then "SH600000", "000001" then "SZ000001").
+// front. Both readers read every form a stock's rows are stored under: the
+// six digits (the program's own writer) and the code with its own market's
+// prefix ("600000" and "SH600000", "000001" and "SZ000001"), asked by either.
+// Each day comes from one form only, the six digits first; a prefix that is
+// not the code's own market ("SH000001", an index) is read as it stands.
 //
 // Adjustment, per ex-rights day (amounts per 10 shares, summed over the day's
 // events):

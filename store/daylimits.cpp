@@ -19,9 +19,9 @@ bool wideBoard(const QString &code)
     return code.startsWith(QLatin1String("30")) || code.startsWith(QLatin1String("68"));
 }
 
-// "N" on a listing's first day, "C" on the days after that still trade
-// without limits, each in front of the name proper.
-bool newListing(const QString &name)
+} // namespace
+
+bool isNewListingName(const QString &name)
 {
     if (name.size() < 2)
         return false;
@@ -31,11 +31,9 @@ bool newListing(const QString &name)
     return (mark == QLatin1Char('N') || mark == QLatin1Char('C')) && !latinLetter;
 }
 
-} // namespace
-
 DayLimits dayLimits(const QString &code, const QString &name, float previousClose)
 {
-    if (!usableClose(previousClose) || newListing(name))
+    if (!usableClose(previousClose) || isNewListingName(name))
         return {};
     int upPercent = 110, downPercent = 90;
     if (wideBoard(code)) {

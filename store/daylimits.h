@@ -22,6 +22,11 @@ struct DayLimits
     float down = 0;  // 0: no limit
 };
 
+// Whether a name carries the mark of a listing's first days: "N" on the
+// first, "C" on the days after that still trade without limits, each in
+// front of the name proper ("N新股"; "NBA..." is a name of its own).
+bool isNewListingName(const QString &name);
+
 // The limits of a previous close: base = the close cut to four places in
 // single precision, each limit = the band's percentage of base, exactly,
 // rounded to the fen with halves up, as the exchanges round.

@@ -518,6 +518,11 @@ void StockSqlMng::getnewamount()
     }
     if (newest.isEmpty() || newest != currentDataDate.value())
         return;
+    // A table older than the file holds another day's volumes.
+    if (!stockTableIsWhole()) {
+        qDebug() << "Amounts not filled: the stock table did not load whole";
+        return;
+    }
 
     struct Fill
     {

@@ -1,5 +1,7 @@
 #include "stocksqlmng.h"
 
+#include "daylimits.h"
+
 #include "tdxsignals.h"
 
 #include "globals.h"
@@ -303,9 +305,13 @@ bool StockSqlMng::insertStocks(const std::vector<Stock> &stocks, int maxId)
         return false;
     }
     std::vector<const Stock *> fresh;
+    std::vector<const Stock *> known;
     for (const Stock &s : stocks) {
-        if (s.id <= maxId)
+        if (s.id <= maxId) {
+            if (!s.name.trimmed().isEmpty())
+                known.push_back(&s);
             continue;
+        }
         // A row the stock table would refuse at every load.
         if (s.id > StockIdMax) {
             qDebug() << "Error batch inserting records: stock id out of range" << s.id << s.code;
@@ -313,7 +319,23 @@ bool StockSqlMng::insertStocks(const std::vector<Stock> &stocks, int maxId)
         }
         fresh.push_back(&s);
     }
-    if (fresh.empty())
+
+    // A listing inserted in its first days keeps their mark ("N", then "C")
+    // in its stored name, and with it no price limits, for good: the list
+    // names it again under the name it trades by now.
+    std::vector<std::pair<qint32, QString>> renamed;
+    if (!known.empty()) {
+        QHash<qint32, QPair<QString, QString>> stored; // id: code, name
+        if (!stockRowsById(stored))
+            return false;
+        for (const Stock *s : known) {
+            const auto row = stored.constFind(s->id);
+            if (row != stored.constEnd() && isNewListingName(row->second) && row->first == s->code
+                && row->second != s->name)
+                renamed.emplace_back(s->id, s->name);
+        }
+    }
+    if (fresh.empty() && renamed.empty())
         return true;
 
     QSqlDatabase db = database();
@@ -334,6 +356,17 @@ bool StockSqlMng::insertStocks(const std::vector<Stock> &stocks, int maxId)
             return false;
         }
     }
+    query.prepare(QStringLiteral("UPDATE stockinfo SET name = ? WHERE id = ?"));
+    for (const auto &[id, name] : renamed) {
+        query.addBindValue(name);
+        query.addBindValue(id);
+        if (!query.exec()) {
+            qDebug() << "Error batch inserting records:" << query.lastError().text();
+            db.rollback();
+            return false;
+        }
+    }
+    query.finish();
     if (!db.commit()) {
         qDebug() << "Error batch inserting records:" << db.lastError().text();
         db.rollback();
@@ -368,14 +401,16 @@ bool StockSqlMng::rematchNames()
     // meanwhile: a write made from the event loop (a new position, say) is
     // its own, never swept into ours and rolled back with it.
     qDebug() << "开始匹配数据库";
-    std::vector<std::pair<QString, QString>> names; // code, name; a later record of a code wins
+    // code, name; a later named record of a code wins
+    std::vector<std::pair<QString, QString>> names;
     QHash<QString, size_t> slotOfCode;
     const size_t total = snapshot.size();
     size_t handled = 0;
     for (const Stock &s : snapshot) {
         const auto slot = slotOfCode.constFind(s.code);
         if (slot != slotOfCode.constEnd()) {
-            names[*slot].second = s.name;
+            if (!s.name.trimmed().isEmpty())
+                names[*slot].second = s.name;
         } else {
             slotOfCode.insert(s.code, names.size());
             names.emplace_back(s.code, s.name);
@@ -392,15 +427,16 @@ bool StockSqlMng::rematchNames()
         return false;
     }
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("update stockinfo set name = '-'"))) {
-        qDebug() << "Error resetting all names:" << query.lastError().text();
-        db.rollback();
-        return false;
-    }
     // The first row of each code takes the name, as "WHERE code = ? LIMIT 1"
-    // would find it, without a scan of the table per record.
-    QHash<QString, qint64> rowOfCode;
-    if (!query.exec(QStringLiteral("SELECT rowid, code FROM stockinfo ORDER BY rowid"))) {
+    // would find it, without a scan of the table per record. Its stored name
+    // is kept for a list entry that brings none.
+    struct FirstRow
+    {
+        qint64 rowid;
+        QString name;
+    };
+    QHash<QString, FirstRow> rowOfCode;
+    if (!query.exec(QStringLiteral("SELECT rowid, code, name FROM stockinfo ORDER BY rowid"))) {
         qDebug() << "Error resetting all names:" << query.lastError().text();
         db.rollback();
         return false;
@@ -408,7 +444,7 @@ bool StockSqlMng::rematchNames()
     while (query.next()) {
         const QString code = query.value(1).toString();
         if (!rowOfCode.contains(code))
-            rowOfCode.insert(code, query.value(0).toLongLong());
+            rowOfCode.insert(code, {query.value(0).toLongLong(), query.value(2).toString()});
     }
     // Rows cut off by a damaged page would all keep "-".
     if (query.lastError().isValid()) {
@@ -418,13 +454,22 @@ bool StockSqlMng::rematchNames()
         return false;
     }
     query.finish();
+    if (!query.exec(QStringLiteral("update stockinfo set name = '-'"))) {
+        qDebug() << "Error resetting all names:" << query.lastError().text();
+        db.rollback();
+        return false;
+    }
+    query.finish();
     query.prepare(QStringLiteral("UPDATE stockinfo SET name = ? WHERE rowid = ?"));
     for (const auto &[code, name] : names) {
         const auto row = rowOfCode.constFind(code);
         if (row == rowOfCode.constEnd())
             continue; // a code the table does not have
-        query.addBindValue(name);
-        query.addBindValue(*row);
+        // A listed stock without a name in the list is still listed: it
+        // keeps its own, never an empty one (which would also bring an ST
+        // stock back as an ordinary one).
+        query.addBindValue(name.trimmed().isEmpty() ? row->name : name);
+        query.addBindValue(row->rowid);
         if (!query.exec()) {
             qDebug() << "Error updating record for code:" << code << query.lastError().text();
             query.finish();
@@ -436,6 +481,25 @@ bool StockSqlMng::rematchNames()
     if (!db.commit()) {
         qDebug() << "Transaction failed:" << db.lastError().text();
         db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool StockSqlMng::stockRowsById(QHash<qint32, QPair<QString, QString>> &rows)
+{
+    rows.clear();
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT id, code, name FROM stockinfo"))) {
+        qDebug() << "Error: Fail to execute query." << query.lastError().text();
+        return false;
+    }
+    while (query.next())
+        rows.insert(query.value(0).toInt(), {query.value(1).toString(), query.value(2).toString()});
+    if (query.lastError().isValid()) {
+        qDebug() << "Error: the stock rows stopped part-way:" << query.lastError().text();
+        rows.clear();
         return false;
     }
     return true;

@@ -19,9 +19,11 @@
 #include "positionrecord.h"
 #include "stock.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
@@ -85,11 +87,14 @@ public:
     // be read (a locked or broken database is not an empty one).
     int maxStockId();
     // Inserts the records whose id is above maxId, each with its own id, in
-    // one transaction. Nothing new is success; an id beyond StockIdMax, or a
-    // negative maxId (the largest id unknown), refuses the lot.
+    // one transaction; a record of a stored row whose name still carries a
+    // new listing's mark ("N", "C") gives that row its name, when it has
+    // one. Nothing to do is success; an id beyond StockIdMax, or a negative
+    // maxId (the largest id unknown), refuses the lot.
     bool insertStocks(const std::vector<Stock> &stocks, int maxId);
     // Renames every row from daySnapshotStocks; rows whose code the snapshot
-    // lacks become "-" and drop out at the next load. All or nothing;
+    // lacks become "-" and drop out at the next load, a record without a
+    // name (empty or blank) keeps the row's stored name. All or nothing;
     // refuses an empty snapshot and a second run while one is going on.
     // Lets the event loop run between records while it matches them
     // (curprocess), with no transaction open; the names are then written in
@@ -99,6 +104,9 @@ public:
     // The distinct codes of the rows stockinfo names (not renamed to "-"),
     // read to the end; false, with codes empty, when they cannot be.
     bool namedStockCodes(QSet<QString> &codes);
+    // Code and name of every stockinfo row by id, read to the end; false,
+    // with rows empty, when they cannot be.
+    bool stockRowsById(QHash<qint32, QPair<QString, QString>> &rows);
 
     // --- the stock table ---
 
@@ -222,11 +230,15 @@ public:
     // stockTableLock and written after it is released.
 
     // daySnapshotStocks into stockinfo, the bigkline flags packed into one
-    // bit word (bit n = bigklineBitn). Refuses an empty snapshot. GUI thread.
-    bool saveRealtime();
+    // bit word (bit n = bigklineBitn). Refuses an empty snapshot, and one
+    // with a record whose id has no row or a row of another code: nothing
+    // is written then and *missing (when given) names their codes. GUI
+    // thread.
+    bool saveRealtime(QStringList *missing = nullptr);
     // The running quotes of every loaded stock: price <- currentPrice,
     // low <- dayLow. A price, previous close or low no quote gave (0: the
-    // day's low is not loaded) keeps its stored value.
+    // day's low is not loaded) keeps its stored value. Refused, nothing
+    // written, while the stock table is not whole (stockTableIsWhole).
     bool savePrices();
     // Names, texts and quotes of every loaded stock (pinying too when the
     // column exists). Called at close.
@@ -266,7 +278,7 @@ public slots:
     void sqlcommand(int command);
     // Adds the columns amount and amountbuy1 when missing; when the newest
     // stored day is currentDataDate, fills them for that day's rows from the
-    // stock table, all rows or none.
+    // stock table, all rows or none; not while the table is not whole.
     void getnewamount();
 
 signals:

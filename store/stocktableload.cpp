@@ -5,6 +5,7 @@
 
 #include "daylimits.h"
 #include "globals.h"
+#include "prices.h"
 #include "stocktable.h"
 
 #include <QDebug>
@@ -117,6 +118,15 @@ void applyBoardAndLimits(Stock &s)
     s.openedAtLimit = double(s.openinc) > threshold;
     s.atLimitUp = double(s.inc) > threshold;
     s.atLimitDown = double(s.inc) < -threshold;
+    // The change is rounded to its band: a low price closes at its limit
+    // below it (1.94 to 2.13 is 9.79 %). The close at the fen against the
+    // stored day's own limits says so too.
+    const DayLimits stored = dayLimits(s.code, s.name, s.preclose);
+    if (stored.up > 0 && s.price > 0) {
+        const qint64 close = Prices::fenOf(s.price);
+        s.atLimitUp = s.atLimitUp || close >= Prices::fenOf(stored.up);
+        s.atLimitDown = !s.atLimitUp && (s.atLimitDown || close <= Prices::fenOf(stored.down));
+    }
 
     const DayLimits limits = dayLimits(s.code, s.name, s.price);
     s.limitUpPrice = limits.up;

@@ -3,6 +3,7 @@
 #include "stocksqlmng.h"
 
 #include "limituprow.h"
+#include "stockcode.h"
 #include "stocktable.h"
 
 #include <QDebug>
@@ -142,11 +143,33 @@ RowValues conceptValues(const Stock &s)
 
 } // namespace
 
-bool StockSqlMng::saveRealtime()
+bool StockSqlMng::saveRealtime(QStringList *missing)
 {
+    if (missing)
+        missing->clear();
     // No record is no day: storing nothing must not pass for the day stored.
     if (daySnapshotStocks.empty()) {
         qDebug() << "Error: no day snapshot to store.";
+        return false;
+    }
+    // Every stock of the day has its row before anything is written: a
+    // record without one would be dropped, the day stored without that
+    // stock and never asked for again; one whose id holds another stock
+    // would put its day on that one.
+    QHash<qint32, QPair<QString, QString>> stored; // id: code, name
+    if (!stockRowsById(stored))
+        return false;
+    QStringList absent;
+    for (const Stock &s : daySnapshotStocks) {
+        const auto row = stored.constFind(s.id);
+        if (row == stored.constEnd() || StockCode::bare(row->first) != StockCode::bare(s.code))
+            absent << s.code;
+    }
+    if (!absent.isEmpty()) {
+        qDebug().noquote() << "Error: the day's stocks without their row, nothing stored:"
+                           << absent.join(QStringLiteral(", "));
+        if (missing)
+            *missing = absent;
         return false;
     }
     std::vector<RowValues> rows;
@@ -166,6 +189,13 @@ bool StockSqlMng::saveRealtime()
 
 bool StockSqlMng::savePrices()
 {
+    // After a load that failed the table is older than the file: its prices
+    // and the day's figures no quote renews (openinc, the unquoted stocks)
+    // would go back over the day stored since.
+    if (!stockTableIsWhole()) {
+        qDebug() << "Prices not written: the stock table did not load whole";
+        return false;
+    }
     // A price of 0 (or not a number) is no quote's.
     const auto quoted = [](float price) {
         return price > 0 ? QVariant(double(price)) : QVariant(QVariant::Double);

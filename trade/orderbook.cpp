@@ -128,6 +128,10 @@ bool OrderBook::reload(QString *error)
     // would give ids the closed trades carry.
     const bool read = store->loadPositions(&why) && store->loadHistrades(trades, &why);
     if (read) {
+        // Newest first, as a sale is put on top: the table holds them in
+        // the order they were written.
+        std::stable_sort(trades.begin(), trades.end(),
+                         [](const PositionRecord &a, const PositionRecord &b) { return a.rowKey > b.rowKey; });
         closed.swap(trades);
     } else {
         closed.clear();

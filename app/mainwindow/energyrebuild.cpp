@@ -174,8 +174,9 @@ bool EnergyRebuildThread::fetchMarketFile(QByteArray &data)
         qDebug() << "Energy rebuild: market file not received, status" << status;
         return false;
     }
-    // Any JSON object in place of the file is the service reporting an error.
-    if (isJsonObjectReply(data) || data.size() < marketFileRecordSize) {
+    // Any answer in place of the file (an error object, a page) is the
+    // service reporting an error; garbage days are no breadth either.
+    if (isJsonObjectReply(data) || !isMarketFile(data)) {
         qDebug() << "Energy rebuild: market file missing, refused or without a whole record";
         return false;
     }

@@ -431,6 +431,10 @@ private:
     // The closing words for the days whose energy row was not stored.
     QString energyDaysMissingText() const;
     bool addNewStocks(QString *failure);
+    // The words for the day's stocks the database has no row for.
+    static QString missingStocksText(const QStringList &codes);
+    // The words for a day stored whose table could not be read back.
+    static QString reloadFailedText();
     // The day's labels into 通达信's mark and signal files; each file not
     // written is added to notWritten.
     void writeTdxLabels(QStringList &notWritten);

@@ -419,8 +419,15 @@ void MainWindow::showhistrymodel(int kind)
             resumeDeferredActions();
         });
         // The progress window "更新行情" opens here with the data-update workflows.
-        if (monitor->refreshRealList() && !shutDown)
-            stockSqlMng->savePrices();
+        if (!monitor->refreshRealList() || shutDown)
+            return;
+        // The quotes reached the table in memory; the stored ones stay as
+        // they were unless they are written whole.
+        if (!stockSqlMng->savePrices())
+            Prompts::instance().warning(this, QStringLiteral("提示"),
+                                        stockTableIsWhole()
+                                            ? QStringLiteral("行情写入数据库失败，数据库保留原有行情，请稍后重试！")
+                                            : QStringLiteral("股票表未完整读出，行情未写入数据库，请重启软件后再试！"));
         return;
     }
     default:

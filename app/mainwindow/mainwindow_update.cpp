@@ -187,6 +187,21 @@ bool MainWindow::addNewStocks(QString *failure)
     return true;
 }
 
+QString MainWindow::missingStocksText(const QStringList &codes)
+{
+    // A few codes say which; the count says how many.
+    const int shown = 10;
+    QString named = codes.mid(0, shown).join(QStringLiteral("、"));
+    if (codes.size() > shown)
+        named += QStringLiteral(" 等 %1 只").arg(codes.size());
+    return QStringLiteral("股票数据库缺少当日数据中的股票：%1，请稍后重试！").arg(named);
+}
+
+QString MainWindow::reloadFailedText()
+{
+    return QStringLiteral("数据已写入，但股票表未能重新读出（数据库被占用或无法读取），行情不会写回数据库，请重启软件！");
+}
+
 void MainWindow::showUpdatedDataDate(const QString &date)
 {
     dataDateLabel->setText(QStringLiteral(" 当前数据：") + date + QStringLiteral(" 最新数据：") + date);
@@ -315,16 +330,22 @@ bool MainWindow::autoUpdateOnStartup()
             cancelled = true;
             return false;
         }
-        const bool saved = stockSqlMng->saveRealtime();
+        QStringList missing;
+        const bool saved = stockSqlMng->saveRealtime(&missing);
         if (autoUpdateCancelled()) {
             cancelled = true;
             return false;
         }
-        if (!saved)
+        if (!saved) {
+            if (!missing.isEmpty())
+                showAutoUpdateStep(missingStocksText(missing));
             return false;
+        }
         // The day's trading runs on the new snapshot (prices, limits, new codes).
-        if (!reloadStockTable())
+        if (!reloadStockTable()) {
+            showAutoUpdateStep(reloadFailedText());
             return false;
+        }
 
         currentDataDate = date;
         if (ModelViewModel *ladder = marketPage->modelTab) {
@@ -555,18 +576,24 @@ void MainWindow::updateModelData()
             return;
         }
     }
-    if (!stockSqlMng->saveRealtime()) {
-        prompts.warning(this, QStringLiteral("提示"), QStringLiteral("数据写入失败，请稍后重试！") + kept);
+    QStringList missing;
+    if (!stockSqlMng->saveRealtime(&missing)) {
+        prompts.warning(this, QStringLiteral("提示"),
+                        (missing.isEmpty() ? QStringLiteral("数据写入失败，请稍后重试！") : missingStocksText(missing))
+                            + kept);
         return;
     }
     currentDataDate = date;
     showUpdatedDataDate(date);
     marketPage->showDataUpdated();
-    prompts.information(this, QStringLiteral("提示"), QStringLiteral("数据更新完成！"));
 
-    // The day's lists are made from the new table, never from the old one.
-    if (!reloadStockTable())
+    // The day's lists are made from the new table, never from the old one;
+    // the day counts as done only once the program runs on it.
+    if (!reloadStockTable()) {
+        prompts.warning(this, QStringLiteral("提示"), reloadFailedText());
         return;
+    }
+    prompts.information(this, QStringLiteral("提示"), QStringLiteral("数据更新完成！"));
     threadRead->exportModelLists(date);
     threadRead->modelDisplayNames();
     threadRead->classifyDailyModels();
@@ -600,7 +627,10 @@ void MainWindow::updateModelData()
         return;
     if (reasonsFailed)
         notWritten << QStringLiteral("涨停原因获取失败，保留原有涨停原因。");
-    if (!stockSqlMng->saveConceptArrays(true))
+    // The day's reasons are in the records now (or the stored ones, after a
+    // failed fetch); the list of another day fetched earlier must not go
+    // over them.
+    if (!stockSqlMng->saveConceptArrays(false))
         notWritten << QStringLiteral("涨停原因写入数据库失败，数据库保留原有涨停原因。");
 
     const bool tdx = tdxWriteBackEnabled();

@@ -185,11 +185,12 @@ void ChartView::applyBars(const QString &code, int periodId, const KLineList &ba
     const unsigned int targetKey = lastWholeDayKey(target);
 
     // Week to year bars: live answers come aggregated by the broker, anchored
-    // ones as day bars, which are kept and folded here.
-    KLineList shown = bars;
+    // ones as day bars, which are kept and folded here. Whatever road they
+    // came by, they are kept in key order, one bar per key.
+    KLineList shown = barsInKeyOrder(bars);
     if (isAggregatedPeriod(periodId)) {
         if (historyAnchor != 0) {
-            dailyBars = targetKey != 0 ? daysShownAt(bars, periodId, targetKey) : bars;
+            dailyBars = targetKey != 0 ? daysShownAt(shown, periodId, targetKey) : shown;
             shown = aggregateBars(dailyBars, periodId);
         }
     } else {
@@ -521,7 +522,7 @@ void ChartView::mergeOlderBars(const QString &code, int periodId, const KLineLis
 
 void ChartView::showBarsNow(const QString &code, int periodId, const KLineList &bars)
 {
-    rawBars = bars;
+    rawBars = barsInKeyOrder(bars);
     applyAdjustment(code, periodId);
     if (chart) {
         chart->setBars(rawBars);

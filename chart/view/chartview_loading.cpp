@@ -144,11 +144,15 @@ void ChartView::cancelLoadMore()
 // --- Answers -----------------------------------------------------------------------
 
 void ChartView::onBarsReady(const QString &consumer, qulonglong token, const QString &symbol, int requestNum,
-                            int count, const KLineList &bars)
+                            int count, const KLineList &received)
 {
     Q_UNUSED(count)
     if (consumer != consumerId || token == 0)
         return;
+    // The server's order is not to be trusted: every use below (the main
+    // bars, the days kept for folding, older bars, future minutes) takes
+    // them as the view keeps its own.
+    const KLineList bars = barsInKeyOrder(received);
     if (loadMorePending && token == loadMoreToken) {
         // The main request's bookkeeping is not this answer's.
         mergeOlderBars(symbol, m_periodId, bars);

@@ -169,6 +169,18 @@ private slots:
         QCOMPARE(nameOf("000001"), QStringLiteral("平安银行"));
     }
 
+    // A blank name is no name: the table keeps its own, as the database
+    // does. Taken as given, the close wrote the blank over the stored name.
+    void shortCodeBlankNameKeepsTheName()
+    {
+        api->setRoute(QStringLiteral("api/getlist"), 200,
+                      jsonBytes(QJsonArray{entry("600000", "PF", "  "), entry("000001", "PA", "平安新")}));
+        Monitor m;
+        m.getdatas(webKindShortCodes);
+        QCOMPARE(nameOf("600000"), QStringLiteral("浦发银行"));
+        QCOMPARE(nameOf("000001"), QStringLiteral("平安新")); // control
+    }
+
     void shortCodesAllLoadedOrNone()
     {
         Monitor m;

@@ -11,6 +11,7 @@
 #include "webapistate.h"
 #include "webapitestsupport.h"
 
+#include <QDate>
 #include <QReadLocker>
 #include <QSignalSpy>
 #include <QTimer>
@@ -467,6 +468,65 @@ private slots:
         QCOMPARE(marketBreadthDays[0].up, 3000);
     }
 
+    // A body that is not the file asked for, whatever its size: an HTML page
+    // or a message at status 200, an error object past any short answer, or
+    // records whose days are no days. Read as records it stored garbage
+    // days (and the update said 涨跌家数已更新!); nothing changes now.
+    void textInPlaceOfAFileChangesNothing_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("taken");
+        const QByteArray html = "<!DOCTYPE html>\n<html><head><title>502 Bad Gateway</title></head>\n"
+                                "<body><center><h1>502 Bad Gateway</h1></center><hr><center>nginx</center>"
+                                "</body></html>\n";
+        const QByteArray bigError = QByteArray("{\"error\":\"Internal Server Error\",\"trace\":\"") + QByteArray(5000, 'x') + "\"}";
+        const QByteArray text = "Service temporarily unavailable, please retry later.\r\n";
+        QTest::newRow("breadth, a file (control)") << "market" << breadthRecord(20240105, 100, 200, 300, 400) << true;
+        QTest::newRow("breadth, HTML page") << "market" << html << false;
+        QTest::newRow("breadth, error object of 5 kB") << "market" << bigError << false;
+        QTest::newRow("breadth, plain text") << "market" << text << false;
+        QTest::newRow("breadth, records of no real day")
+            << "market" << (breadthRecord(20240105, 1, 1, 1, 1) + breadthRecord(20241332, 1, 1, 1, 1)) << false;
+        const QByteArray snapshot = Bytes().i32(5301).b + snapshotRecord(600000, 1, 0);
+        QTest::newRow("snapshot, a file (control)") << "snapshot" << snapshot << true;
+        QTest::newRow("snapshot, HTML page") << "snapshot" << html.repeated(3) << false;
+        QTest::newRow("snapshot, error object of 5 kB") << "snapshot" << bigError << false;
+        QTest::newRow("realtime list, a file (control)") << "newreallist" << realRecord(1, 10.0f, 10.5f) << true;
+        QTest::newRow("realtime list, HTML page") << "newreallist" << html << false;
+        // Cut into whole records, where no id names a stock.
+        QTest::newRow("realtime list, HTML page of whole records")
+            << "newreallist" << html.leftJustified(realListRecordSize * 8, ' ') << false;
+        QTest::newRow("realtime list, error object of 5 kB") << "newreallist" << bigError << false;
+    }
+    void textInPlaceOfAFileChangesNothing()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, taken);
+        MarketBreadthDay kept;
+        kept.date = QStringLiteral("2024-01-04");
+        kept.up = 3000;
+        marketBreadthDays = {kept};
+        Monitor m;
+        QSignalSpy done(&m, &Monitor::getTableDataFinished);
+        if (file == QLatin1String("market")) {
+            api->setRoute(QStringLiteral("api/getfile=market"), 200, body);
+            QCOMPARE(m.downloadMarketFile(), taken);
+            QCOMPARE(marketBreadthDays.size(), size_t(1));
+            QCOMPARE(marketBreadthDays[0].up, taken ? 1 : 3000);
+        } else if (file == QLatin1String("snapshot")) {
+            api->setRoute(QStringLiteral("api/download=curdayinfo_20240105"), 200, body);
+            QCOMPARE(m.downloadDaySnapshot(), taken);
+            QCOMPARE(daySnapshotStocks.size(), size_t(taken ? 1 : 0));
+        } else {
+            api->setRoute(QStringLiteral("api/getfile=newreallist"), 200, body);
+            QCOMPARE(m.refreshRealList(), taken);
+            QCOMPARE(stock(QStringLiteral("600000")).currentPrice, taken ? 10.5f : 0.0f);
+        }
+        QCOMPARE(done.size(), file == QLatin1String("snapshot") || !taken ? 0 : 1);
+    }
+
     // A reply that breaks off is a failed download, whatever arrived before
     // the break: the stored days and prices stay as they were.
     void brokenDownloadsChangeNothing_data()
@@ -497,7 +557,8 @@ private slots:
         for (int i = 0; i < 780; ++i) {
             stored[size_t(i)].date = QStringLiteral("2020-01-01");
             stored[size_t(i)].up = i;
-            breadth += breadthRecord(20230101 + i, 100, 100, 100, 100);
+            const QDate day = QDate(2023, 1, 1).addDays(i);
+            breadth += breadthRecord(day.year() * 10000 + day.month() * 100 + day.day(), 100, 100, 100, 100);
         }
         marketBreadthDays = stored;
         QByteArray realList;

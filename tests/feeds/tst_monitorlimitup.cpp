@@ -378,6 +378,38 @@ private slots:
         QCOMPARE(stockMap.at(QStringLiteral("600003")).nvt1arrs, QStringLiteral("旧"));
     }
 
+    // An entry without a value, or with one that is no number, keeps the
+    // stock's circulating value: set to 0, the close wrote 0 over the stored
+    // one. A number replaces it (control).
+    void shownDayKeepsTheValueTheListLacks_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("a number (control)") << QJsonValue(50000000.0) << 5000;
+        QTest::newRow("no value") << QJsonValue(QJsonValue::Undefined) << 1234;
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << 1234;
+        QTest::newRow("text") << QJsonValue(QStringLiteral("n/a")) << 1234;
+    }
+    void shownDayKeepsTheValueTheListLacks()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(int, kept);
+        setStockTable({{"600001", "甲", "银行", ""}});
+        {
+            QWriteLocker lock(&stockTableLock);
+            stockMap[QStringLiteral("600001")].circulation_value = 1234;
+        }
+        currentDataDate = QStringLiteral("2024-01-05");
+        QJsonObject entry{{"code", "600001"}, {"name", "甲"}, {"reson1", "银行"}};
+        if (!value.isUndefined())
+            entry.insert(QStringLiteral("value"), value);
+        api->setRoute(QStringLiteral("api/limituplist=2024-01-05"), 200, jsonBytes(QJsonArray{entry}));
+        Monitor m;
+        m.getdatas(webKindDayLimitups);
+        QReadLocker lock(&stockTableLock);
+        QCOMPARE(stockMap.at(QStringLiteral("600001")).circulation_value, kept);
+    }
+
     // A reply that is no list fails the request, and the caller hears of it.
     void replyThatIsNoListFails_data()
     {

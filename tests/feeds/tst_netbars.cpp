@@ -157,6 +157,34 @@ private slots:
         QCOMPARE(bars.first().timeKey, qint64(date));
     }
 
+    // Bars as a server may send them, into the order every view keeps:
+    // ascending keys, one bar per key, the later of two bars of a key.
+    void barsInKeyOrder_data()
+    {
+        QTest::addColumn<QList<int>>("days");   // day of January 2024 of each bar, as sent
+        QTest::addColumn<QList<int>>("kept");   // the days kept, by the place they were sent at
+        QTest::newRow("none") << QList<int>{} << QList<int>{};
+        QTest::newRow("in order") << QList<int>{2, 3, 4} << QList<int>{0, 1, 2};
+        QTest::newRow("newest first") << QList<int>{4, 3, 2} << QList<int>{2, 1, 0};
+        QTest::newRow("a day twice in a row") << QList<int>{2, 3, 3, 4} << QList<int>{0, 2, 3};
+        QTest::newRow("a day twice apart") << QList<int>{3, 2, 4, 3} << QList<int>{1, 3, 2};
+    }
+    void barsInKeyOrder()
+    {
+        QFETCH(QList<int>, days);
+        QFETCH(QList<int>, kept);
+        KLineList sent;
+        for (int i = 0; i < days.size(); ++i)
+            sent << dayBar(QStringLiteral("2024-01-%1").arg(days[i], 2, 10, QLatin1Char('0')), 10, 11, 9,
+                           float(i), 100);
+        const KLineList ordered = ::barsInKeyOrder(sent);
+        QCOMPARE(ordered.size(), kept.size());
+        for (int i = 0; i < kept.size(); ++i) {
+            QCOMPARE(ordered[i].timeKey, sent[kept[i]].timeKey);
+            QCOMPARE(ordered[i].close, float(kept[i]));
+        }
+    }
+
     void aggregateGroups_data()
     {
         QTest::addColumn<int>("period");

@@ -304,10 +304,12 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("asked");
         QTest::addColumn<int>("found");
-        QTest::newRow("600000 tries SH600000") << "SH600200" << "600200" << 1;
-        QTest::newRow("000001 tries SZ000001") << "SZ000201" << "000201" << 1;
-        QTest::newRow("SH code has no second candidate") << "600300" << "SH600300" << 0;
+        QTest::newRow("600000 reads SH600000") << "SH600200" << "600200" << 1;
+        QTest::newRow("000001 reads SZ000001") << "SZ000201" << "000201" << 1;
+        QTest::newRow("SH600000 reads 600000") << "600300" << "SH600300" << 1;
         QTest::newRow("bare code found as stored") << "000301" << "000301" << 1;
+        // SH000401 is an index, 000401 a stock of Shenzhen.
+        QTest::newRow("another market's prefix reads only itself") << "000401" << "SH000401" << 0;
     }
     void symbolCandidates()
     {
@@ -336,12 +338,65 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("loadEventsFromDB: Query failed")));
     }
 
+    // A day stored in both forms is the bare row's (the program's own
+    // writer's); a day stored only prefixed is read all the same.
     void bareRowsWinOverPrefixedOnes()
     {
         insertEvent("600400", "2024-01-05", 1, 0);
-        insertEvent("SH600400", "2024-01-05", 1, 0);
-        insertEvent("SH600400", "2024-02-05", 1, 0);
-        QCOMPARE(loadEventsFromDB(QStringLiteral("600400")).size(), 1);
+        insertEvent("SH600400", "20240105", 2, 0);
+        insertEvent("SH600400", "2024-02-05", 3, 0);
+        const QVector<XdxrEvent> events = loadEventsFromDB(QStringLiteral("600400"));
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events[0].date, QStringLiteral("2024-01-05"));
+        QCOMPARE(events[0].bonusRatio, 1.0);
+        QCOMPARE(events[1].date, QStringLiteral("2024-02-05"));
+        QCOMPARE(events[1].bonusRatio, 3.0);
+    }
+
+    // Older files hold the events under "SH600600", the program's writer
+    // adds new ones under "600600": after the first one saved, the older
+    // ones still adjust the chart. A 2019 close of 13.00 after three events
+    // (3 bonus shares per 10, 0.20 and 0.10 cash per share): 9.70. Read by
+    // the first form with rows only, it was 12.90 (the one bare event).
+    void everyStoredFormIsRead_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("forms"); // the form of each event, oldest first
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("all prefixed (control)") << "600601" << QStringList{"SH", "SH", "SH"} << "600601";
+        QTest::newRow("all bare (control)") << "600602" << QStringList{"", "", ""} << "600602";
+        QTest::newRow("prefixed, then one saved bare") << "600603" << QStringList{"SH", "SH", ""} << "600603";
+        QTest::newRow("the same, asked with the prefix") << "600604" << QStringList{"SH", "SH", ""} << "SH600604";
+        QTest::newRow("Shenzhen, prefixed then bare") << "000605" << QStringList{"SZ", "", ""} << "000605";
+    }
+    void everyStoredFormIsRead()
+    {
+        QFETCH(QString, code);
+        QFETCH(QStringList, forms);
+        QFETCH(QString, asked);
+        insertEvent(forms[0] + code, "2020-06-05", 3, 0);
+        insertEvent(forms[1] + code, "20210604", 0, 2);
+        insertEvent(forms[2] + code, "2023-06-05", 0, 1);
+        const QVector<XdxrEvent> events = loadEventsFromDB(asked);
+        QCOMPARE(events.size(), 3);
+        const KLineList bars{bar("2019-06-05", 13.0f), bar("2024-01-05", 9.0f)};
+        QCOMPARE(adjustBarsForward(bars, events).first().close, 9.70f);
+    }
+
+    // The share counts by the same rule: each day once, the bare row's
+    // when both forms have it.
+    void shareCountsOfEveryForm()
+    {
+        insertShares(20, "SZ000801", "2020-01-06", "0", "100");
+        insertShares(21, "SZ000801", "2023-01-05", "100", "150");
+        insertShares(22, "000801", "2023-01-05", "100", "160");
+        insertShares(23, "000801", "2024-01-05", "160", "200");
+        const QVector<ShareEvent> shares = loadShareEventsFromDB(QStringLiteral("000801"));
+        QCOMPARE(shares.size(), 3);
+        QCOMPARE(shares[0].shares, 100.0);
+        QCOMPARE(shares[1].date, QStringLiteral("2023-01-05"));
+        QCOMPARE(shares[1].shares, 160.0);
+        QCOMPARE(shares[2].shares, 200.0);
     }
 
     void readsOnAnotherThread()

@@ -99,6 +99,8 @@ std::vector<Case> cases()
     all.push_back({"saveRealtime", [] {
                        Stock a, b, c;
                        a.id = 1, b.id = 2, c.id = 3;
+                       a.code = QStringLiteral("600000"), b.code = QStringLiteral("000001");
+                       c.code = QStringLiteral("300750");
                        a.price = b.price = c.price = 99.f;
                        daySnapshotStocks = {a, b, c};
                        return refuseRow("UPDATE", "stockinfo", "NEW.id = 2");

@@ -162,9 +162,7 @@ private slots:
         s.threewave = 12;
         s.klinetype = 13;
         s.m5maxvol = 14000;
-        Stock unknown = s;
-        unknown.id = 99; // no such row: nothing changes, no error
-        daySnapshotStocks = {s, unknown};
+        daySnapshotStocks = {s};
         DebugCapture log;
         QVERIFY(StockSqlMng().saveRealtime());
         QVERIFY(log.contains(QStringLiteral("Transaction committed successfully")));

@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <algorithm>
+
 // The book on its own, over the fixture database: the rules that keep a
 // line from leaving, or an id from being given, when something changed the
 // book behind its back.
@@ -114,6 +116,34 @@ private slots:
         }
         QVERIFY(book.bookBuy(bought(2024060306), buySignalText(QStringLiteral("600000"), 10.05, 1000), &error));
         QCOMPARE(book.lines().size(), 1);
+    }
+
+    // The closed trades are newest first, as a sale puts its own on top;
+    // read from the table they came oldest first, so that after a restart
+    // the next sale stood above the oldest. A single stored trade (control)
+    // reads the same either way.
+    void closedTradesReadNewestFirst_data()
+    {
+        QTest::addColumn<QList<int>>("stored"); // order ids, in the order written
+        QTest::newRow("one (control)") << QList<int>{2024060301};
+        QTest::newRow("three") << QList<int>{2024060301, 2024060302, 2024060303};
+    }
+    void closedTradesReadNewestFirst()
+    {
+        QFETCH(QList<int>, stored);
+        for (int id : stored)
+            QVERIFY(StockDbFixture::exec(store.database().databaseName(),
+                                         QStringLiteral("insert into histrades (orderid, stockid, code, name, buyprice, "
+                                                        "sellprice, num) values (%1, 1, '600000', '浦发银行', 9.5, 9.8, 500)")
+                                             .arg(id)));
+        OrderBook book;
+        book.setStore(&store);
+        QVERIFY(book.load());
+        QList<int> read;
+        for (const PositionRecord &r : book.closedTrades())
+            read << r.orderid;
+        std::reverse(stored.begin(), stored.end());
+        QCOMPARE(read, stored);
     }
 
     // The queue step looks at the booking once more: a buy whose position

@@ -125,6 +125,11 @@ private slots:
         QTest::newRow("not found") << 404 << QByteArray(R"({"error":"Not Found"})") << true << kept;
         QTest::newRow("another error object") << 200 << QByteArray(R"({"error":"Internal Server Error"})") << true
                                               << kept;
+        QTest::newRow("an HTML page") << 200 << QByteArray("<html><body><h1>502 Bad Gateway</h1></body></html>")
+                                      << true << kept;
+        QTest::newRow("an error object over 4096 bytes")
+            << 200 << QByteArray(QByteArray("{\"error\":\"Internal Server Error\",\"trace\":\"") + QByteArray(5000, 'x') + "\"}")
+            << true << kept;
     }
     void failedMarketFileKeepsTheStoredCounts()
     {

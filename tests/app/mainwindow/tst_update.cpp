@@ -18,6 +18,7 @@
 #include "webapistate.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -70,6 +71,43 @@ QByteArray snapshotWithClose(qint32 highestId, int code, int id, float close, fl
     qToLittleEndian(preclose, b.data() + 4 + 56);
     return b;
 }
+
+// The day's snapshot with 600000 closed at 11.00 (10.00 before) and a new
+// listing, 301999 with id 20, the highest.
+QByteArray snapshotWithNewListing()
+{
+    return snapshotWithClose(20, 600000, 1, 11.0f, 10.0f) + snapshot(0, {{301999, 20}}).mid(4);
+}
+
+// The new-stock lists answered for that snapshot, and whether the day is
+// stored after each.
+void newListingRows()
+{
+    QTest::addColumn<QByteArray>("newStocks");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("the list holds it (control)") << QByteArray(R"({"stock_list":[{"id":20,"code":"301999","name":"新股"}]})")
+                                                 << true;
+    QTest::newRow("an empty list") << QByteArray(R"({"stock_list":[]})") << false;
+    QTest::newRow("another stock only")
+        << QByteArray(R"({"stock_list":[{"id":19,"code":"301998","name":"另一新股"}]})") << false;
+}
+
+// Runs then once, when the watched object's dynamic property name changes:
+// a step of a workflow that sets it.
+class PropertyHook : public QObject
+{
+public:
+    QByteArray name;
+    std::function<void()> then;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (then && event->type() == QEvent::DynamicPropertyChange
+            && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == name)
+            std::exchange(then, {})();
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // One day's limit-up list as the web API sends it.
 QByteArray limitupList(const QString &code, const QString &name, const QString &reason)
@@ -372,6 +410,31 @@ private slots:
         QCOMPARE(tradeSettings->value("Setup/lasttime").toString(), QStringLiteral("2024-01-05"));
     }
 
+    // The day's snapshot names a new listing (301999, id 20) that the new-
+    // stock list answered at 200 lacks: nothing of the day is stored, the
+    // stock is named and the data date stays. The run said 自动更新完成 and
+    // the stock was in no list until a later day's update. A list that
+    // holds it (control) stores it.
+    void newListingMissingFromTheList_data()
+    {
+        newListingRows();
+    }
+    void newListingMissingFromTheList()
+    {
+        QFETCH(QByteArray, newStocks);
+        QFETCH(bool, stored);
+        prepare();
+        h->api.setRoute("api/download=curdayinfo_2024-01-05", 200, snapshotWithNewListing());
+        h->api.setRoute("api/newstock", 200, newStocks);
+        QVERIFY(h->build(stored ? QStringLiteral("自动更新完成，准备就绪")
+                                : QStringLiteral("自动更新失败，请手工更新后再登录。")));
+        QCOMPARE(texts(*status).filter("301999").isEmpty(), stored);
+        QCOMPARE(tradeSettings->value("Setup/lasttime").toString(),
+                 stored ? QStringLiteral("2024-01-05") : QStringLiteral("2024-01-04"));
+        QCOMPARE(stockInfoValue(h->dbPath, "600000", "price").toDouble(), stored ? 11.0 : 10.0);
+        QCOMPARE(stockInfoValue(h->dbPath, "301999", "name").toString(), stored ? QStringLiteral("新股") : QString());
+    }
+
     // New stocks announced but not received: the run fails, nothing stored.
     void failedNewStockFetchFailsTheRun()
     {
@@ -666,6 +729,117 @@ private slots:
         QVERIFY(!hasMessage(h->prompts, "提示", "数据更新完成！"));
     }
 
+    // 更新模型 with the same snapshot: the new listing the list lacks is
+    // named, nothing of the day stored, never 数据更新完成！.
+    void modelUpdateWithANewListingMissing_data()
+    {
+        newListingRows();
+    }
+    void modelUpdateWithANewListingMissing()
+    {
+        QFETCH(QByteArray, newStocks);
+        QFETCH(bool, stored);
+        build();
+        prepareModelUpdate();
+        h->api.setRoute("api/download=curdayinfo_2024-01-04", 200, snapshotWithNewListing());
+        h->api.setRoute("api/newstock", 200, newStocks);
+        h->window().updateModelData();
+        QCOMPARE(messageCount(h->prompts, "数据更新完成！"), stored ? 1 : 0);
+        if (!stored)
+            QVERIFY2(hasMessage(h->prompts, "提示", "股票数据库缺少当日数据中的股票：301999")
+                         && hasMessage(h->prompts, "提示", "数据未更新，仍为 2024-01-04。"),
+                     qPrintable(allMessages(h->prompts)));
+        QCOMPARE(stockInfoValue(h->dbPath, "600000", "price").toDouble(), stored ? 11.0 : 10.0);
+        QCOMPARE(stockInfoValue(h->dbPath, "301999", "name").toString(), stored ? QStringLiteral("新股") : QString());
+    }
+
+    // 更新模型 stores the day (600000 opens +5.00 % and closes at 11.00), then
+    // the table reload meets another program's lock: the table in memory is
+    // the day before's (+10.00 %, 10.00), which is said. The next 更新行情,
+    // whose list quotes 000001 only, writes nothing back over the day; it
+    // wrote 600000's old opening change and close. A reload that reads
+    // (control) gives 更新行情 the day's table.
+    void lockedReloadThenQuotes_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("reload locked") << true;
+        QTest::newRow("reload free (control)") << false;
+    }
+    void lockedReloadThenQuotes()
+    {
+        QFETCH(bool, locked);
+        build();
+        QVERIFY(StockDbFixture::exec(h->dbPath, energyTable));
+        QVERIFY(StockDbFixture::exec(h->dbPath, "insert into Energy (total,date) values (3,'2024-01-04')"));
+        QByteArray day = snapshotWithClose(5, 600000, 1, 11.0f, 10.0f);
+        qToLittleEndian(5.0f, day.data() + 4 + 64); // openinc
+        h->api.setRoute("api/download=curdayinfo_2024-01-04", 200, day);
+        MainWindow &w = h->window();
+        auto *market = w.findChild<MarketPage *>();
+        QVERIFY(market);
+        // The day is stored and marked on the update button; the reload follows.
+        std::unique_ptr<DatabaseLock> held;
+        PropertyHook hook;
+        hook.name = "xMarkColor";
+        if (locked)
+            hook.then = [&] { held = std::make_unique<DatabaseLock>(h->dbPath, stockDb); };
+        market->updateButton->installEventFilter(&hook);
+        w.updateModelData();
+        market->updateButton->removeEventFilter(&hook);
+        QCOMPARE(held && held->locked, locked);
+        held.reset();
+        QCOMPARE(messageCount(h->prompts, "数据更新完成！"), locked ? 0 : 1);
+        QCOMPARE(hasMessage(h->prompts, "提示", "股票表未能重新读出"), locked);
+        QCOMPARE(stockInfoValue(h->dbPath, "600000", "openinc").toDouble(), 5.0);
+
+        // 更新行情: one quote, 000001 at 2.40.
+        QByteArray quote(38, '\0');
+        qToLittleEndian(qint32(2), quote.data());
+        for (int at : {4, 8, 12, 16})
+            qToLittleEndian(2.40f, quote.data() + at);
+        qToLittleEndian(2.35f, quote.data() + 24);
+        h->api.setRoute("api/getfile=newreallist", 200, quote);
+        h->prompts.queueConfirm(true);
+        w.showhistrymodel(3);
+        QCOMPARE(h->api.requestsTo("api/getfile=newreallist").size(), 1);
+        QCOMPARE(stockInfoValue(h->dbPath, "600000", "openinc").toDouble(), 5.0);
+        QCOMPARE(stockInfoValue(h->dbPath, "600000", "price").toDouble(), 11.0);
+        QCOMPARE(stockInfoValue(h->dbPath, "000001", "price").toFloat(), locked ? 2.35f : 2.40f);
+        QCOMPARE(hasMessage(h->prompts, "提示", "行情未写入数据库"), locked);
+    }
+
+    // 更新模型 fetches the reasons of its day (2024-01-04) into the stock
+    // records and stores them. A list of an earlier day fetched before (the
+    // refill's 2024-01-03, stopped at the 4th) went over them. Without an
+    // earlier list (control) the day's reasons are stored either way.
+    void modelUpdateStoresTheReasonsOfItsDay_data()
+    {
+        QTest::addColumn<bool>("earlierList");
+        QTest::newRow("an earlier day's list fetched before") << true;
+        QTest::newRow("none (control)") << false;
+    }
+    void modelUpdateStoresTheReasonsOfItsDay()
+    {
+        QFETCH(bool, earlierList);
+        build();
+        apiLimitupRows.clear();
+        MainWindow &w = h->window();
+        if (earlierList) {
+            h->api.setRoute("api/limituplist=2024-01-03", 200, limitupList("600000", "浦发银行", "旧原因"));
+            h->api.setRoute("api/limituplist=2024-01-04", 500, "{}");
+            QVERIFY(w.startLimitupRefill(false));
+            QTRY_VERIFY_WITH_TIMEOUT(hasMessage(h->prompts, "提示", "2024-01-04 的涨停数据获取失败"), 15000);
+        }
+        QVERIFY(StockDbFixture::exec(h->dbPath, energyTable));
+        QVERIFY(StockDbFixture::exec(h->dbPath, "insert into Energy (total,date) values (3,'2024-01-04')"));
+        h->api.setRoute("api/download=curdayinfo_2024-01-04", 200, snapshotWithClose(5, 600000, 1, 11.0f, 10.0f));
+        h->api.setRoute("api/limituplist=2024-01-04", 200, limitupList("600000", "浦发银行", "当日原因"));
+        w.updateModelData();
+        QCOMPARE(messageCount(h->prompts, "数据更新完成！"), 1);
+        QCOMPARE(stockInfoValue(h->dbPath, "600000", "nvt1arrs").toString(), QStringLiteral("当日原因"));
+        QCOMPARE(stockInfoValue(h->dbPath, "600000", "nvt2arrs").toString(), QStringLiteral("当日原因"));
+    }
+
     // The stored largest stock id cannot be read (another program takes
     // the file's lock once the breadth is stored): no stock is taken for
     // new, none is asked for, the read is named and no success is claimed.
@@ -934,6 +1108,10 @@ private slots:
         QTest::newRow("store held by another connection") << "held" << "涨跌家数写入失败，已保留原有涨跌家数，请稍后重试！" << 7;
         QTest::newRow("sentiment files not written") << "sentiment" << "涨跌家数已更新，情绪周期文件写入失败，保留原文件。" << 1234;
         QTest::newRow("market file not received") << "download" << "涨跌家数下载失败，已保留原有涨跌家数，请稍后重试！" << 7;
+        // At status 200 in place of the file: cut into records, they were
+        // stored and 涨跌家数已更新! was said.
+        QTest::newRow("an HTML page") << "html" << "涨跌家数下载失败，已保留原有涨跌家数，请稍后重试！" << 7;
+        QTest::newRow("an error object over 4096 bytes") << "big error" << "涨跌家数下载失败，已保留原有涨跌家数，请稍后重试！" << 7;
     }
     void breadthUpdateSaysWhatWasStored()
     {
@@ -943,8 +1121,12 @@ private slots:
         build();
         QVERIFY(StockDbFixture::exec(h->dbPath, energyTable));
         QVERIFY(StockDbFixture::exec(h->dbPath, "insert into Energy (total,date,up,down) values (3,'2024-01-05',7,8)"));
-        h->api.setRoute("api/getfile=market", fault == "download" ? 500 : 200,
-                        TestSupport::marketRecord(20240105, 123456, 654300, 4599, 250));
+        QByteArray body = TestSupport::marketRecord(20240105, 123456, 654300, 4599, 250);
+        if (fault == "html")
+            body = "<html><head><title>维护中</title></head><body><p>服务器维护中，请稍后再试。</p></body></html>";
+        else if (fault == "big error")
+            body = QByteArray("{\"error\":\"Internal Server Error\",\"trace\":\"") + QByteArray(5000, 'x') + "\"}";
+        h->api.setRoute("api/getfile=market", fault == "download" ? 500 : 200, body);
         // The rows share the program folder.
         const QString json = QFileInfo(h->dbPath).absolutePath() + "/sentiment/Sentiment_Cycle.json";
         QFile::remove(json);

@@ -223,6 +223,46 @@ private slots:
         QCOMPARE(stockName(h->dbPath, "300011"), QStringLiteral("新") + codes.last());
         QCOMPARE(stockName(h->dbPath, "600008"), QStringLiteral("-"));
     }
+
+    // Entries that bring no name (no member, an empty one) still list their
+    // stock: it keeps the name it has, in stockinfo and in the code files.
+    // Renamed to "", every stock came back nameless after the restart and
+    // the ST ones the clean-up exists to drop came back as ordinary stocks.
+    void cleanUpKeepsTheNamesTheListLacks_data()
+    {
+        QTest::addColumn<QString>("entries");
+        QTest::newRow("names given (control)") << "named";
+        QTest::newRow("no name member") << "no member";
+        QTest::newRow("empty names") << "empty";
+        QTest::newRow("blank names") << "blank";
+    }
+    void cleanUpKeepsTheNamesTheListLacks()
+    {
+        QFETCH(QString, entries);
+        QJsonArray list;
+        for (const char *code : {"600000", "000001", "300750", "688001", "600005", "000006", "002009", "300011"}) {
+            QJsonObject o{{"code", QLatin1String(code)}, {"py", "X"}};
+            if (entries == QLatin1String("named"))
+                o.insert("name", QString(QStringLiteral("新") + QLatin1String(code)));
+            else if (entries != QLatin1String("no member"))
+                o.insert("name", entries == QLatin1String("empty") ? "" : "  ");
+            list.append(o);
+        }
+        h->api.setRoute("api/getlist", 200, QJsonDocument(list).toJson(QJsonDocument::Compact));
+        MainWindow &w = h->window();
+        w.clearstock();
+        QVERIFY(hasMessage(h->prompts, "完成清理", "请退出软件重启！"));
+        QVERIFY(QTest::qWaitFor([&] { return w.isShutDown(); }, 10000));
+        const bool named = entries == QLatin1String("named");
+        QCOMPARE(stockName(h->dbPath, "600000"), named ? QStringLiteral("新600000") : QStringLiteral("浦发银行"));
+        QCOMPARE(stockName(h->dbPath, "600005"), named ? QStringLiteral("新600005") : QStringLiteral("ST钢铁"));
+        QCOMPARE(stockName(h->dbPath, "000006"), named ? QStringLiteral("新000006") : QStringLiteral("*ST海润"));
+        QCOMPARE(stockName(h->dbPath, "600008"), QStringLiteral("-")); // not listed: dropped all the same
+        QFile codeFile(h->dir + "/data/code_list.txt");
+        QVERIFY(codeFile.open(QIODevice::ReadOnly));
+        QVERIFY(codeFile.readAll().startsWith(named ? QByteArray("600000,新600000,X\n")
+                                                    : QByteArray("600000,浦发银行,X\n")));
+    }
 };
 
 // The upgrade hand-off: the package from the HTTPS fake, then only the

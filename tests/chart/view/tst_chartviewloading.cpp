@@ -181,6 +181,63 @@ private slots:
         QCOMPARE(int(server->requests().first().count), 2100);
     }
 
+    // The bar server's answer as it comes: a day twice, or the newest first.
+    // The view keeps its bars as on every other road, in key order with one
+    // bar per key (a later bar of a key standing), and a week view folds
+    // them in that order: the week of 2 to 5 January opens on the 2nd and
+    // closes on the 5th.
+    void serverAnswerInKeyOrder_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<int>("period");
+        QTest::newRow("five days in order (control)") << "ordered" << int(PeriodDay);
+        QTest::newRow("a day twice") << "twice" << int(PeriodDay);
+        QTest::newRow("newest first") << "reversed" << int(PeriodDay);
+        QTest::newRow("week view, in order (control)") << "ordered" << int(PeriodWeek);
+        QTest::newRow("week view, a day twice") << "twice" << int(PeriodWeek);
+        QTest::newRow("week view, newest first") << "reversed" << int(PeriodWeek);
+    }
+    void serverAnswerInKeyOrder()
+    {
+        QFETCH(QString, order);
+        QFETCH(int, period);
+        const qint32 days[] = {20240102, 20240103, 20240104, 20240105, 20240108};
+        QList<QByteArray> records;
+        for (int i = 0; i < 5; ++i)
+            records << FakeBarServer::dayRecord(days[i], 1000 + i, 1100 + i, 900 + i, 1050 + i, 0, 100);
+        if (order == QLatin1String("twice"))
+            records.insert(4, FakeBarServer::dayRecord(20240105, 1003, 1103, 903, 1077, 0, 100));
+        if (order == QLatin1String("reversed"))
+            std::reverse(records.begin(), records.end());
+        QByteArray answer;
+        for (const QByteArray &r : qAsConst(records))
+            answer += r;
+        server->setBars(51, 600230, 4, answer);
+
+        HostedView h;
+        ChartView *v = h.view;
+        v->setPeriod(period);
+        v->setSymbol(QStringLiteral("600230"), QStringLiteral("序"));
+        v->requestBars(0);
+        const int expected = period == PeriodDay ? 5 : 2;
+        QTRY_VERIFY_WITH_TIMEOUT(!v->rawBars.isEmpty(), 3000);
+        QList<qint64> keys;
+        for (const ChartShow::KLineData &b : v->chartWidget()->shownBarList())
+            keys << b.timeKey;
+        if (period == PeriodDay) {
+            QCOMPARE(keys, (QList<qint64>{20240102, 20240103, 20240104, 20240105, 20240108}));
+            const float close = order == QLatin1String("twice") ? 10.77f : 10.53f;
+            QCOMPARE(v->rawBars.at(3).close, close);
+        } else {
+            QCOMPARE(keys, (QList<qint64>{20240105, 20240108}));
+            const ChartShow::KLineData &week = v->rawBars.first();
+            QCOMPARE(week.open, 10.0f);
+            QCOMPARE(week.close, order == QLatin1String("twice") ? 10.77f : 10.53f);
+            QCOMPARE(week.volume, qint64(400));
+        }
+        QCOMPARE(v->rawBars.size(), expected);
+    }
+
     // An anchored week load comes as day bars and is folded into weeks here.
     void anchoredWeekLoadIsFoldedHere()
     {

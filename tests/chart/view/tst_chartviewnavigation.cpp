@@ -1136,9 +1136,13 @@ private slots:
         emit chart->requestAddTradeSell();
         QCOMPARE(chartTradeClipboard.last(), QStringLiteral("s|2024-01-05 09:34|10|10000"));
         chartTradeClipboard = before;
-        bars[3].timeKey = 0;
+        // Without a key a bar sorts first.
+        bars = oneMinuteBars(QDate(2024, 1, 5), 571, 30);
+        bars[0].date.clear();
+        bars[0].time.clear();
+        bars[0].timeKey = 0;
         v->applyBars(v->code(), PeriodM1, bars);
-        chart->setCrosshair(3, 10.0, chart->indexToX(3), 100);
+        chart->setCrosshair(0, 10.0, chart->indexToX(0), 100);
         emit chart->requestAddTradeBuy();
         QCOMPARE(refusal(), QStringLiteral("无法解析当前十字光标时间"));
 
