@@ -243,7 +243,7 @@ public:
     // there is none.
     bool loadCachedChanResult();
     QJsonObject buildChanRequestBody() const;
-    // The reply time-out, 15 s; shortened in tests. 0 or less restores it.
+    // The reply time-out, 15 s without a byte moving; shortened in tests. 0 or less restores it.
     void setChanRequestTimeout(int ms);
 
     // --- Templates and splitter sizes (chartview_templates.cpp) --------------------
