@@ -244,7 +244,7 @@ private slots:
         QCOMPARE(watch.used(), QStringList());
         QVERIFY2(!tradeSettings->value("Setup/lasttime").toString().startsWith("2024-01-05<"),
                  qPrintable(tradeSettings->value("Setup/lasttime").toString()));
-        if (ready == QLatin1String("准备就绪"))
+        if (ready == QStringLiteral("准备就绪"))
             QVERIFY(!texts(*status).contains(QStringLiteral("检测到新数据，正在自动更新...")));
         else
             QCOMPARE(label->text(), QStringLiteral(" 当前数据：2024-01-05 最新数据：2024-01-05"));
