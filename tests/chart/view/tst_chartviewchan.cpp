@@ -525,6 +525,23 @@ private slots:
         }
     }
 
+    // The time-out measures silence: an answer that keeps coming for longer
+    // than it is taken and stored; one that stops is still given up.
+    void anAnswerThatTricklesIsTaken()
+    {
+        FakeWebApi::Route route;
+        route.body = answer(bars);
+        route.pieces = 6;
+        route.pieceGapMs = 120;
+        api->setRoute(Path, route);
+        v->setChanRequestTimeout(400);
+        v->requestChanAnalysis();
+        QTRY_VERIFY_WITH_TIMEOUT(v->findChildren<QNetworkAccessManager *>().isEmpty(), 5000);
+        QVERIFY2(messages(*prompts).isEmpty(), qPrintable(messages(*prompts).join('\n')));
+        QVERIFY(v->indicatorControllerObject()->hasChanApiResult());
+        QCOMPARE(storedRows(), 1);
+    }
+
     // An analysis stored past its bars (by a version that took any) is not
     // drawn when the stock is shown; one within them is.
     void aStoredAnswerPastItsBarsIsNotDrawn_data()
