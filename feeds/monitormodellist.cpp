@@ -4,6 +4,7 @@
 
 #include "globals.h"
 #include "markettime.h"
+#include "serverendpoints.h"
 #include "modellist.h"
 #include "webapistate.h"
 
@@ -62,7 +63,13 @@ ModelEntry readUpgrade(const QJsonObject &o)
         popupId.clear();
         popupUrl.clear();
     }
-    marketServerHost = text(o, "klinesrv");
+    // The host of the bar server, the quote stream and the gateway's
+    // address: a text that names no host leaves the known one.
+    const QString host = text(o, "klinesrv");
+    if (host.isEmpty() || !hostOf(host).isEmpty())
+        marketServerHost = hostOf(host);
+    else
+        qDebug() << "Model list: klinesrv names no host, ignored";
 
     ModelEntry entry;
     entry.name = upgradeInfoUrl;

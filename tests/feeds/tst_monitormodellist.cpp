@@ -167,6 +167,28 @@ private slots:
         QCOMPARE(repairEventDate, kept);
     }
 
+    // The market server host becomes the address of three links: a text
+    // that names no host leaves the known one.
+    void marketServerHostIsAHost_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("an address") << "10.0.0.5" << "10.0.0.5";
+        QTest::newRow("a name") << "quote.example.net" << "quote.example.net";
+        QTest::newRow("none") << "" << "";
+        QTest::newRow("a path and a query") << "evil.example.com/x?y=" << "unset";
+        QTest::newRow("markup") << "<img src=\"//host/share/a.png\">" << "unset";
+        QTest::newRow("a port") << "10.0.0.5:80" << "unset";
+    }
+    void marketServerHostIsAHost()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, kept);
+        Monitor m;
+        QVERIFY(m.parseModelList(QJsonDocument(QJsonObject{{"upgrade", QJsonArray{upgrade(15, "", "", given)}}})));
+        QCOMPARE(marketServerHost.value(), kept);
+    }
+
     void replyWithoutUpgradeKeepsTheValues()
     {
         Monitor m;
