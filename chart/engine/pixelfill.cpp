@@ -90,6 +90,27 @@ PixelFill::PixelFill(QPainter &p)
     m_bits = const_cast<uchar *>(image->constBits());
 }
 
+bool PixelFill::onImageOf(const QRect &r, QRect &out) const
+{
+    // A negative size reaches back from the corner, as the painter takes it;
+    // 64-bit bounds keep a rectangle far off the image from wrapping into it.
+    qint64 x = qint64(r.x()) + m_dx, y = qint64(r.y()) + m_dy, w = r.width(), h = r.height();
+    if (w < 0) {
+        x += w;
+        w = -w;
+    }
+    if (h < 0) {
+        y += h;
+        h = -h;
+    }
+    const qint64 left = std::max<qint64>(x, m_clip.left()), right = std::min<qint64>(x + w - 1, m_clip.right());
+    const qint64 top = std::max<qint64>(y, m_clip.top()), bottom = std::min<qint64>(y + h - 1, m_clip.bottom());
+    if (left > right || top > bottom)
+        return false;
+    out = QRect(QPoint(int(left), int(top)), QPoint(int(right), int(bottom)));
+    return true;
+}
+
 void PixelFill::fillStacked(const QVector<QRect> &rects, const QColor &color)
 {
     if (!m_bits || !color.isValid() || rects.size() < 2) {
@@ -107,20 +128,9 @@ void PixelFill::fillStacked(const QVector<QRect> &rects, const QColor &color)
     QRect bounds;
     qint64 area = 0;
     for (const QRect &r : rects) {
-        qint64 x = qint64(r.x()) + m_dx, y = qint64(r.y()) + m_dy, w = r.width(), h = r.height();
-        if (w < 0) {
-            x += w;
-            w = -w;
-        }
-        if (h < 0) {
-            y += h;
-            h = -h;
-        }
-        const qint64 left = std::max<qint64>(x, m_clip.left()), right = std::min<qint64>(x + w - 1, m_clip.right());
-        const qint64 top = std::max<qint64>(y, m_clip.top()), bottom = std::min<qint64>(y + h - 1, m_clip.bottom());
-        if (left > right || top > bottom)
+        QRect c;
+        if (!onImageOf(r, c))
             continue;
-        const QRect c{QPoint(int(left), int(top)), QPoint(int(right), int(bottom))};
         onImage.push_back(c);
         bounds |= c;
         area += qint64(c.width()) * c.height();
@@ -207,29 +217,13 @@ void PixelFill::fill(const QRect *rects, int count, const QColor &color)
     const uint inverse = 255 - qAlpha(argb);
     if (m_clip.isEmpty())
         return;
-    const qint64 clipLeft = m_clip.left(), clipRight = m_clip.right();
-    const qint64 clipTop = m_clip.top(), clipBottom = m_clip.bottom();
     for (int k = 0; k < count; ++k) {
-        // A negative size reaches back from the corner, as the painter takes
-        // it; 64-bit bounds keep a rectangle far off the image from wrapping
-        // into it.
-        const QRect &r = rects[k];
-        qint64 x = qint64(r.x()) + m_dx, y = qint64(r.y()) + m_dy, w = r.width(), h = r.height();
-        if (w < 0) {
-            x += w;
-            w = -w;
-        }
-        if (h < 0) {
-            y += h;
-            h = -h;
-        }
-        const qint64 left = std::max(x, clipLeft), right = std::min(x + w - 1, clipRight);
-        const qint64 top = std::max(y, clipTop), bottom = std::min(y + h - 1, clipBottom);
-        if (left > right || top > bottom)
+        QRect c;
+        if (!onImageOf(rects[k], c))
             continue;
-        const qint64 width = right - left + 1;
-        uchar *line = m_bits + top * m_stride + left * 4;
-        uchar *const end = line + (bottom - top + 1) * m_stride;
+        const qint64 width = c.width();
+        uchar *line = m_bits + qint64(c.top()) * m_stride + qint64(c.left()) * 4;
+        uchar *const end = line + qint64(c.height()) * m_stride;
         if (width == 1) {
             // Most runs of a dense chart: one pixel down each row.
             if (inverse == 0) {

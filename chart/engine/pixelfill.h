@@ -40,6 +40,10 @@ public:
     void fillStacked(const QVector<QRect> &rects, const QColor &color);
 
 private:
+    // A rectangle in the painter's coordinates as it lands on the image,
+    // clipped; false when nothing of it does.
+    bool onImageOf(const QRect &r, QRect &out) const;
+
     QPainter &m_p;
     uchar *m_bits = nullptr;
     qsizetype m_stride = 0;
