@@ -287,6 +287,11 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return failed > 0 || !desktop.opened.isEmpty(); }, 30000),
                  "the click went nowhere");
         QCOMPARE(desktop.opened, QList<QUrl>());
+
+        delete engine.backend;
+        engine.backend = nullptr;
+        engine.host.reset();
+        QTest::qWait(200);
     }
 
     void refusedNavigationAndNewWindow()

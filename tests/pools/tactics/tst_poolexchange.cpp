@@ -367,8 +367,8 @@ private slots:
                  QStringLiteral("'=cmd|' /C calc'!A0,=\"600000\",浦发银行,首板\n").toUtf8());
         QCOMPARE(csvLine("2024-05-06", "600000", "浦发银行", "首板"),
                  QStringLiteral("2024-05-06,=\"600000\",浦发银行,首板\n").toUtf8());
-        QCOMPARE(csvLine("2024-05-06", "0\"&cmd", "x\n=HYPERLINK(\"h\")", "\"=1+1\""),
-                 QStringLiteral("2024-05-06,'\"&cmd,x =HYPERLINK(\"h\"),'\"=1+1\"\n").toUtf8());
+        QCOMPARE(csvLine("2024-05-06", "=1+2", "x\n=HYPERLINK(\"h\")", "\"=1+1\""),
+                 QStringLiteral("2024-05-06,'=1+2,x =HYPERLINK(\"h\"),'\"=1+1\"\n").toUtf8());
         QCOMPARE(csvStockName(QStringLiteral("2024-05-06 平安银行")), QStringLiteral("平安银行"));
         QCOMPARE(csvStockName(QStringLiteral("对标：平安银行")), QStringLiteral("对标：平安银行"));
         QCOMPARE(csvStockName(QStringLiteral("a:b: 平安")), QStringLiteral("平安"));
