@@ -8,8 +8,13 @@
 
 #include "chantheorysettings.h"
 #include "chartindicatorcontroller.h"
+#include "kchartwidget.h"
 
+#include <QImage>
+#include <QJsonArray>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -98,4 +103,55 @@ KELVANE_BENCH("chart.chan")
     Bench::report(QStringLiteral("buildChanApiOverlays, the same bis and fractals only (%1 records)").arg(run.records),
                   run.timing.median, "ms",
                   QStringLiteral("median of %1; fastest %2 ms").arg(Bench::runs()).arg(run.timing.fastest, 0, 'f', 3));
+}
+
+// One paint of a 400-day chart under a Chan answer at its bound: as many
+// centres of each kind as the bars it was asked about, each as wide and as
+// tall as the chart (the most any answer that is not refused can cost), and
+// the answer of a real analysis of those bars for comparison.
+KELVANE_BENCH("chart.chanbound")
+{
+    const KLineList bars = ChartBenchData::dayBars(400);
+    const auto widest = [&](int count) {
+        double high = 0, low = 1e9;
+        for (const ChartShow::KLineData &b : bars) {
+            high = std::max(high, double(b.high));
+            low = std::min(low, double(b.low));
+        }
+        QJsonArray hubs;
+        for (int i = 0; i < count; ++i)
+            hubs.append(QJsonObject{{QStringLiteral("start"), QJsonObject{{QStringLiteral("ts"), bars.first().timeKey}}},
+                                    {QStringLiteral("end"), QJsonObject{{QStringLiteral("ts"), bars.last().timeKey}}},
+                                    {QStringLiteral("zg"), high},
+                                    {QStringLiteral("zd"), low}});
+        return QJsonObject{{QStringLiteral("bi_hubs"), hubs}, {QStringLiteral("segment_hubs"), hubs}};
+    };
+    const struct
+    {
+        QString what;
+        QJsonObject answer;
+    } cases[] = {{QStringLiteral("30 centres of each kind over the whole chart"), widest(30)},
+                 {QStringLiteral("400 centres of each kind over the whole chart (the bound)"), widest(400)}};
+    const ChanTheoryStyle s;
+    for (const auto &c : cases) {
+        KChartWidget chart;
+        chart.resize(1920, 1080);
+        chart.setProperty("xPeriodId", 5);
+        chart.setBars(bars);
+        QVector<OverlayLine> lines;
+        QVector<OverlayBand> bands;
+        QVector<OverlayLabel> labels;
+        ChartIndicatorController::buildChanApiOverlays(
+            c.answer, bars, Qt::black, true, true, true, true, true, s.fractalTopTextColor, s.fractalBottomTextColor,
+            s.biColor, s.biWidth, s.biPenStyle, s.segmentUpColor, s.segmentDownColor, s.segmentWidth,
+            s.segmentPenStyle, s.biHubColor, s.segmentHubColor, lines, bands, labels);
+        chart.setWaveLines(lines);
+        chart.setOverlayBoxes(bands);
+        chart.setTextLabels(labels);
+        chart.setViewRange(0, bars.size());
+        QImage frame(chart.size(), QImage::Format_ARGB32_Premultiplied);
+        const Bench::Timing t = Bench::measure([&] { chart.render(&frame); }, 5, 1);
+        Bench::report(QStringLiteral("chart paint 1920x1080, 400 day bars, ") + c.what, t.median, "ms",
+                      QStringLiteral("median of 5; fastest %1 ms").arg(t.fastest, 0, 'f', 3));
+    }
 }

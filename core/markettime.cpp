@@ -86,4 +86,10 @@ qint64 toEpoch(const QDate &date, qint64 secs)
     return wall - utcOffsetOfWallClock(wall);
 }
 
+bool isDayText(const QString &text)
+{
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    return date.isValid() && date.toString(QStringLiteral("yyyy-MM-dd")) == text;
+}
+
 } // namespace MarketTime

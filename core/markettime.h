@@ -11,6 +11,7 @@
 // market's dates and minutes. Any thread.
 
 #include <QDate>
+#include <QString>
 #include <QtGlobal>
 
 namespace MarketTime {
@@ -35,5 +36,10 @@ Moment fromEpoch(qint64 epochSecs);
 // may reach 86400 and beyond: the time runs on into the next days); 0 for
 // an invalid date.
 qint64 toEpoch(const QDate &date, qint64 secs);
+
+// Whether text is a day as the program writes and stores one: "yyyy-MM-dd"
+// of a real date. Dates from outside (a server, another user's file) are
+// held to it before they are stored or shown.
+bool isDayText(const QString &text);
 
 } // namespace MarketTime

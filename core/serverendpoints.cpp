@@ -105,13 +105,12 @@ void readHost(const QSettings &settings, const char *key, QString &host)
     const QString value = setting(settings, key, host).value_or(QString());
     if (value.isEmpty())
         return;
-    QUrl url;
-    url.setHost(value, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) {
+    const QString named = hostOf(value);
+    if (named.isEmpty()) {
         refuse(key, value, "not a host name or address", host);
         return;
     }
-    host = url.host();
+    host = named;
 }
 
 void readPort(const QSettings &settings, const char *key, quint16 &port)
@@ -164,4 +163,11 @@ ServerEndpoints readServerEndpoints(const QSettings &settings)
     readPort(settings, "Server/gatewayport", e.gatewayPort);
     readPort(settings, "Server/upgradeport", e.upgradePort);
     return e;
+}
+
+QString hostOf(const QString &text)
+{
+    QUrl url;
+    url.setHost(text, QUrl::StrictMode);
+    return url.isValid() ? url.host() : QString();
 }

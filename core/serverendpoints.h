@@ -49,6 +49,11 @@ constexpr bool isServerPort(int port)
 // keys keep the defaults. A host-only web address means https.
 ServerEndpoints readServerEndpoints(const QSettings &settings);
 
+// The host a text names, a name or an address as a URL's host (lower-cased,
+// an IPv6 address without brackets), or empty when it names none: a text
+// with a path, a port, blanks or markup is no host.
+QString hostOf(const QString &text);
+
 // "localhost", or a text that parses as a loopback address the way the
 // connection reads it (QHostAddress: 127.0.0.1, 127.1, ::1, [::1]): where an
 // http link may carry the login or its token. A name that only looks like

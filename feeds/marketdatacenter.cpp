@@ -61,6 +61,12 @@ MarketDataCenter::MarketDataCenter(QObject *parent)
             &MarketDataCenter::onHistoryLoadFinished);
     connect(m_client, &NetClient::errorOccurred, this, &MarketDataCenter::onNetError);
     connect(m_client, &NetClient::commandReceived, this, &MarketDataCenter::onCommandReceived);
+    // The time-out measures silence: a long reply that keeps coming, however
+    // slowly, is not a dead link.
+    connect(m_client, &NetClient::bytesArrived, this, [this] {
+        if (m_busy && m_inFlightTimer.isActive())
+            m_inFlightTimer.start();
+    });
 }
 
 void MarketDataCenter::setInFlightTimeout(int ms)

@@ -12,7 +12,8 @@
 //
 // Failures a view hears of: a reply without data (historyLoadFinished, then
 // barsFailed "no data: ..."), and a request the server left unanswered for
-// the in-flight time-out (barsFailed "timed out: ...", once per waiter; the
+// the in-flight time-out, counted from the send or the last byte the link
+// brought (barsFailed "timed out: ...", once per waiter; the
 // waiter stays and is answered by the retry with the same token). Connect
 // failures and socket errors are retried silently.
 //

@@ -3,6 +3,7 @@
 
 #include "globals.h"
 #include "netcomm.h"
+#include "silencetimeout.h"
 #include "webapistate.h"
 
 #include <QCoreApplication>
@@ -173,6 +174,7 @@ QByteArray Monitor::sendRequest(const QString &url, int mode, const QByteArray &
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(requestTimeoutMs);
+    restartOnTraffic(reply, &timer);
     if (!reply->isFinished())
         loop.exec();
 

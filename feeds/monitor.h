@@ -3,8 +3,8 @@
 // Monitor: the client of the maker's web API (webApiBaseUrl, netcomm.h).
 //
 // Every request is synchronous: httpRequest() makes its own access manager
-// on the calling thread and waits in a local event loop for the reply, at
-// most requestTimeout() (15 s). Only a whole body with status 200 counts: a
+// on the calling thread and waits in a local event loop for the reply until
+// the link has been silent for requestTimeout() (15 s). Only a whole body with status 200 counts: a
 // body shorter than its Content-Length, or a link that fails after the
 // status arrived, is a failure like any other. Failures come back empty with
 // a debug line and leave every table as it was.

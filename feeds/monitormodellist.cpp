@@ -3,6 +3,8 @@
 #include "monitor.h"
 
 #include "globals.h"
+#include "markettime.h"
+#include "serverendpoints.h"
 #include "modellist.h"
 #include "webapistate.h"
 
@@ -31,15 +33,25 @@ int integer(const QJsonObject &o, const char *key)
     return o.value(QLatin1String(key)).toInt();
 }
 
+// A day as "yyyy-MM-dd", else empty: the dates of the reply become the data
+// date shown and kept in the settings and the start of a request.
+QString dayText(const QJsonObject &o, const char *key)
+{
+    const QString day = text(o, key).trimmed();
+    return MarketTime::isDayText(day) ? day : QString();
+}
+
 // One "upgrade" element: the program-wide upgrade values, and its entry.
 ModelEntry readUpgrade(const QJsonObject &o)
 {
-    modelDate = text(o, "modeldate");
+    modelDate = dayText(o, "modeldate");
+    if (modelDate.isEmpty() && !text(o, "modeldate").isEmpty())
+        qDebug() << "Model list: modeldate is no day, ignored";
     upgradeInfoUrl = text(o, "updateinfo");
     upgradePackageUrl = text(o, "updateurl");
     const int version = integer(o, "newversion");
     upgradeVersionText = QString::number(version / 10.0, 'f', 1);
-    repairEventDate = text(o, "repairevent");
+    repairEventDate = dayText(o, "repairevent");
     announcementLines = text(o, "announce").split(QLatin1Char('|'));
     const QStringList popup = text(o, "popmsg").split(QLatin1Char('|'));
     if (popup.size() == 3) {
@@ -51,7 +63,13 @@ ModelEntry readUpgrade(const QJsonObject &o)
         popupId.clear();
         popupUrl.clear();
     }
-    marketServerHost = text(o, "klinesrv");
+    // The host of the bar server, the quote stream and the gateway's
+    // address: a text that names no host leaves the known one.
+    const QString host = text(o, "klinesrv");
+    if (host.isEmpty() || !hostOf(host).isEmpty())
+        marketServerHost = hostOf(host);
+    else
+        qDebug() << "Model list: klinesrv names no host, ignored";
 
     ModelEntry entry;
     entry.name = upgradeInfoUrl;

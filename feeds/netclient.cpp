@@ -198,7 +198,11 @@ void NetClient::resetReassembly()
 
 void NetClient::onReadyRead()
 {
-    m_buffer.append(m_socket->readAll());
+    const QByteArray bytes = m_socket->readAll();
+    if (bytes.isEmpty())
+        return;
+    m_buffer.append(bytes);
+    emit bytesArrived();
     // Listeners may send the next request from their slots; every pass
     // re-reads the members, so the loop simply goes on afterwards.
     for (;;) {

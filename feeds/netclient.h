@@ -78,6 +78,9 @@ signals:
     void historyLoadFinished(uint code, short period, short cmd);
     void commandReceived(short cmd, uint times, uint code, QByteArray payload);
     void errorOccurred(QString msg);
+    // Bytes came in on the link, whole replies or a piece of one: it is not
+    // silent.
+    void bytesArrived();
     void connected();
     void disconnected();
 

@@ -204,6 +204,10 @@ bool importTdxSignals(StockSqlMng &mng)
             failed = true;
             break;
         }
+        // A code the table does not hold added nothing: the summary counts
+        // only what was added.
+        if (query->numRowsAffected() <= 0)
+            continue;
         ++count;
         emit mng.curprocess(count * 100 / total,
                             fields.at(1) + QStringLiteral("：") + fields.at(3));

@@ -1,5 +1,6 @@
 #include "energyrebuild.h"
 
+#include "silencetimeout.h"
 #include "webapifiles.h"
 
 #include <QEventLoop>
@@ -161,6 +162,7 @@ bool EnergyRebuildThread::fetchMarketFile(QByteArray &data)
     });
     cancelPoll.start(50);
     timer.start(marketTimeoutMs);
+    restartOnTraffic(reply, &timer);
     loop.exec();
     const bool finished = reply->isFinished();
     if (!finished)

@@ -407,6 +407,8 @@ void MainWindow::buildStatusLabels()
     announcementLinkLabel = new QLabel(this);
     announcementLinkLabel->setFixedWidth(260);
     dataDateLabel = new QLabel(this);
+    // Dates a server gave: text, never markup that could name a file.
+    dataDateLabel->setTextFormat(Qt::PlainText);
     priceChangeLabel = new QLabel(this);
     // A stock's name as the data gives it: text, never markup.
     priceChangeLabel->setTextFormat(Qt::PlainText);

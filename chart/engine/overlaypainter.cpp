@@ -1094,7 +1094,7 @@ private:
         if (m_rects.isEmpty())
             return;
         if (m_fill.direct())
-            m_fill.fill(m_rects, m_color);
+            m_fill.fillStacked(m_rects, m_color);
         else
             m_p.drawRects(m_rects);
         m_rects.clear();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -89,6 +90,115 @@ PixelFill::PixelFill(QPainter &p)
     m_bits = const_cast<uchar *>(image->constBits());
 }
 
+bool PixelFill::onImageOf(const QRect &r, QRect &out) const
+{
+    // A negative size reaches back from the corner, as the painter takes it;
+    // 64-bit bounds keep a rectangle far off the image from wrapping into it.
+    qint64 x = qint64(r.x()) + m_dx, y = qint64(r.y()) + m_dy, w = r.width(), h = r.height();
+    if (w < 0) {
+        x += w;
+        w = -w;
+    }
+    if (h < 0) {
+        y += h;
+        h = -h;
+    }
+    const qint64 left = std::max<qint64>(x, m_clip.left()), right = std::min<qint64>(x + w - 1, m_clip.right());
+    const qint64 top = std::max<qint64>(y, m_clip.top()), bottom = std::min<qint64>(y + h - 1, m_clip.bottom());
+    if (left > right || top > bottom)
+        return false;
+    out = QRect(QPoint(int(left), int(top)), QPoint(int(right), int(bottom)));
+    return true;
+}
+
+void PixelFill::fillStacked(const QVector<QRect> &rects, const QColor &color)
+{
+    if (!m_bits || !color.isValid() || rects.size() < 2) {
+        fill(rects, color);
+        return;
+    }
+    const QRgba64 wide = qPremultiply(color.rgba64());
+    if (wide.isTransparent() || m_clip.isEmpty())
+        return;
+    const uint argb = wide.toArgb32();
+    const uint inverse = 255 - qAlpha(argb);
+    // The rectangles on the image, clipped, as fill() takes them.
+    thread_local std::vector<QRect> onImage;
+    onImage.clear();
+    QRect bounds;
+    qint64 area = 0;
+    for (const QRect &r : rects) {
+        QRect c;
+        if (!onImageOf(r, c))
+            continue;
+        onImage.push_back(c);
+        bounds |= c;
+        area += qint64(c.width()) * c.height();
+    }
+    if (onImage.empty())
+        return;
+    // Rectangles that hardly overlap are filled as they are.
+    if (area <= 2 * qint64(bounds.width()) * bounds.height()) {
+        fill(rects, color);
+        return;
+    }
+    if (inverse == 0) {
+        // Opaque: one layer is all of them.
+        for (const QRect &c : onImage) {
+            for (int y = c.top(); y <= c.bottom(); ++y) {
+                auto *px = reinterpret_cast<uint *>(m_bits + qsizetype(y) * m_stride) + c.left();
+                std::fill(px, px + c.width(), argb);
+            }
+        }
+        return;
+    }
+    std::sort(onImage.begin(), onImage.end(), [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
+    const int width = bounds.width();
+    thread_local std::vector<int> steps;
+    thread_local std::vector<const QRect *> active;
+    active.clear();
+    size_t next = 0;
+    for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+        while (next < onImage.size() && onImage[next].top() <= y)
+            active.push_back(&onImage[next++]);
+        active.erase(std::remove_if(active.begin(), active.end(), [y](const QRect *c) { return c->bottom() < y; }),
+                     active.end());
+        if (active.empty())
+            continue;
+        steps.assign(size_t(width) + 1, 0);
+        for (const QRect *c : active) {
+            ++steps[size_t(c->left() - bounds.left())];
+            --steps[size_t(c->right() + 1 - bounds.left())];
+        }
+        auto *px = reinterpret_cast<uint *>(m_bits + qsizetype(y) * m_stride) + bounds.left();
+        // Neighbouring pixels mostly share their colour and their count.
+        uint lastIn = 0, lastOut = 0;
+        int lastLayers = -1;
+        int layers = 0;
+        for (int i = 0; i < width; ++i) {
+            layers += steps[size_t(i)];
+            if (layers <= 0)
+                continue;
+            const uint in = px[i];
+            if (layers == lastLayers && in == lastIn) {
+                px[i] = lastOut;
+                continue;
+            }
+            uint v = in;
+            for (int k = 0; k < layers; ++k) {
+                const uint blended = argb + byteMul(v, inverse);
+                if (blended == v)
+                    break;
+                v = blended;
+            }
+            lastIn = in;
+            lastLayers = layers;
+            lastOut = v;
+            px[i] = v;
+        }
+    }
+}
+
 void PixelFill::fill(const QRect *rects, int count, const QColor &color)
 {
     if (count <= 0)
@@ -107,29 +217,13 @@ void PixelFill::fill(const QRect *rects, int count, const QColor &color)
     const uint inverse = 255 - qAlpha(argb);
     if (m_clip.isEmpty())
         return;
-    const qint64 clipLeft = m_clip.left(), clipRight = m_clip.right();
-    const qint64 clipTop = m_clip.top(), clipBottom = m_clip.bottom();
     for (int k = 0; k < count; ++k) {
-        // A negative size reaches back from the corner, as the painter takes
-        // it; 64-bit bounds keep a rectangle far off the image from wrapping
-        // into it.
-        const QRect &r = rects[k];
-        qint64 x = qint64(r.x()) + m_dx, y = qint64(r.y()) + m_dy, w = r.width(), h = r.height();
-        if (w < 0) {
-            x += w;
-            w = -w;
-        }
-        if (h < 0) {
-            y += h;
-            h = -h;
-        }
-        const qint64 left = std::max(x, clipLeft), right = std::min(x + w - 1, clipRight);
-        const qint64 top = std::max(y, clipTop), bottom = std::min(y + h - 1, clipBottom);
-        if (left > right || top > bottom)
+        QRect c;
+        if (!onImageOf(rects[k], c))
             continue;
-        const qint64 width = right - left + 1;
-        uchar *line = m_bits + top * m_stride + left * 4;
-        uchar *const end = line + (bottom - top + 1) * m_stride;
+        const qint64 width = c.width();
+        uchar *line = m_bits + qint64(c.top()) * m_stride + qint64(c.left()) * 4;
+        uchar *const end = line + qint64(c.height()) * m_stride;
         if (width == 1) {
             // Most runs of a dense chart: one pixel down each row.
             if (inverse == 0) {

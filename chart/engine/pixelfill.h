@@ -31,8 +31,19 @@ public:
     // color; written into the image, the painter is left as it was.
     void fill(const QRect *rects, int count, const QColor &color);
     void fill(const QVector<QRect> &rects, const QColor &color) { fill(rects.constData(), rects.size(), color); }
+    // The same pixels as fill(), also where the rectangles pile up: there
+    // each pixel is blended as many times as rectangles cover it, row by
+    // row, and no more once a blend leaves it as it is (a translucent
+    // colour laid on itself stops changing the pixel after a few dozen
+    // layers). Hundreds of boxes over the whole chart then cost about one
+    // fill of it, not hundreds.
+    void fillStacked(const QVector<QRect> &rects, const QColor &color);
 
 private:
+    // A rectangle in the painter's coordinates as it lands on the image,
+    // clipped; false when nothing of it does.
+    bool onImageOf(const QRect &r, QRect &out) const;
+
     QPainter &m_p;
     uchar *m_bits = nullptr;
     qsizetype m_stride = 0;

@@ -4,6 +4,8 @@
 #include "indicatorseries.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonValue>
 #include <QString>
 
 #include <algorithm>
@@ -84,4 +86,22 @@ int chanPointBarIndex(const QJsonObject &point, const QHash<qint64, int> &byTime
             return day.value();
     }
     return -1;
+}
+
+const QStringList &chanAnswerLists()
+{
+    static const QStringList lists = {QStringLiteral("bis"),          QStringLiteral("segments"),
+                                      QStringLiteral("bi_hubs"),      QStringLiteral("segment_hubs"),
+                                      QStringLiteral("hubs"),         QStringLiteral("fractals")};
+    return lists;
+}
+
+bool chanAnswerFitsBars(const QJsonObject &answer, int barCount)
+{
+    for (const QString &name : chanAnswerLists()) {
+        const QJsonValue list = answer.value(name);
+        if (list.isArray() && list.toArray().size() > barCount)
+            return false;
+    }
+    return true;
 }

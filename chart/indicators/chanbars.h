@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QStringList>
 #include <QVector>
 
 // How chart bars relate to the structures of Chan theory: the inclusion merge
@@ -30,3 +31,13 @@ QVector<MergedBar> mergeInclusiveBars(const KLineList &bars, QVector<int> &out);
 // last as the day an epoch time (seconds, or milliseconds above 1e11) falls on.
 // byDate maps a yyyymmdd to the last bar of that day.
 int chanPointBarIndex(const QJsonObject &point, const QHash<qint64, int> &byTime, const QHash<int, int> &byDate);
+
+// The lists of an analysis answer that the overlays draw: "bis",
+// "segments", "bi_hubs", "segment_hubs", "hubs", "fractals".
+const QStringList &chanAnswerLists();
+
+// Whether an analysis answer fits the bars it was asked about: none of the
+// lists the overlays draw holds more elements than there were bars. A real
+// answer holds far fewer; every element of a larger one would be drawn on
+// every paint of the chart.
+bool chanAnswerFitsBars(const QJsonObject &answer, int barCount);

@@ -1,5 +1,6 @@
 #include "chanrequest.h"
 
+#include "chanbars.h"
 #include "globals.h"
 
 #include <QCryptographicHash>
@@ -25,9 +26,8 @@ QString serviceUrl()
 
 bool isAnalysis(const QJsonObject &answer)
 {
-    static const char *const lists[] = {"bis", "segments", "bi_hubs", "segment_hubs", "hubs", "fractals"};
-    for (const char *name : lists) {
-        if (answer.value(QLatin1String(name)).isArray())
+    for (const QString &name : chanAnswerLists()) {
+        if (answer.value(name).isArray())
             return true;
     }
     return false;

@@ -247,7 +247,7 @@ public:
     // none lies after the cursor; false when there is none such.
     bool loadCachedChanResult();
     QJsonObject buildChanRequestBody() const;
-    // The reply time-out, 15 s; shortened in tests. 0 or less restores it.
+    // The reply time-out, 15 s without a byte moving; shortened in tests. 0 or less restores it.
     void setChanRequestTimeout(int ms);
 
     // --- Templates and splitter sizes (chartview_templates.cpp) --------------------

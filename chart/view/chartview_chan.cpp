@@ -1,12 +1,14 @@
 // The Chan-theory switches and style of a view and its analysis requests to
 // the outside analysis service.
 
+#include "chanbars.h"
 #include "chanrequest.h"
 #include "chartindicatorcontroller.h"
 #include "chartview.h"
 #include "graphiccache.h"
 #include "kchartwidget.h"
 #include "prompts.h"
+#include "silencetimeout.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -175,6 +177,7 @@ void ChartView::requestChanAnalysis()
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, manager, timer, state] { onChanAnalysisReply(reply, manager, timer, state); });
     timer->start(chanTimeoutMs);
+    restartOnTraffic(reply, timer);
 }
 
 void ChartView::onChanAnalysisReply(QNetworkReply *reply, QNetworkAccessManager *manager, QTimer *timer,
@@ -204,7 +207,10 @@ void ChartView::onChanAnalysisReply(QNetworkReply *reply, QNetworkAccessManager 
         showChanMessage(QStringLiteral("缠论分析请求失败：") + errorText);
         return;
     }
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject() || !ChanRequest::isAnalysis(doc.object())) {
+    // More of anything than the bars it was asked about would be drawn on
+    // every paint, and again at every showing of the stock once stored.
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject() || !ChanRequest::isAnalysis(doc.object())
+        || !chanAnswerFitsBars(doc.object(), state.meta.value(QStringLiteral("bar_count")).toInt())) {
         showChanMessage(QStringLiteral("缠论分析返回内容无效。"));
         return;
     }
@@ -251,6 +257,12 @@ bool ChartView::loadCachedChanResult()
     // Made of bars after the cursor, it would draw what the replay has not
     // reached yet.
     if (entry.dataVersion > cursorKey())
+        return false;
+    // One stored before answers were held to their bars is not drawn: it
+    // would be drawn on every paint. A row without its meta is held to the
+    // bars the view has.
+    const QJsonValue asked = entry.requestMeta.value(QStringLiteral("bar_count"));
+    if (!chanAnswerFitsBars(entry.payload, asked.isDouble() ? asked.toInt() : barsForAdjustType().size()))
         return false;
     if (indicatorController)
         indicatorController->setChanApiResult(entry.payload);

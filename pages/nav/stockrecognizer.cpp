@@ -16,8 +16,11 @@ StockRecognizer::StockRecognizer(QObject *parent)
 {
 }
 
-bool StockRecognizer::recognizeAndPick(const QString &text, const QPoint &globalPos)
+bool StockRecognizer::recognizeAndPick(const QString &clicked, const QPoint &globalPos)
 {
+    // A click names its stocks near where it is; a page's whole text would
+    // hold the window for seconds (a megabyte: about ten).
+    const QString text = clicked.left(MaxTextLength);
     struct Found
     {
         Stock *stock;
@@ -42,6 +45,9 @@ bool StockRecognizer::recognizeAndPick(const QString &text, const QPoint &global
     std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) { return a.position < b.position; });
     if (found.empty())
         return false;
+    // A button each: the pop-up offers what can be picked from, not a list.
+    if (found.size() > size_t(MaxChoices))
+        found.resize(size_t(MaxChoices));
     if (found.size() == 1) {
         QString code;
         {

@@ -167,6 +167,15 @@ QString WebView2Wrapper::fetchResolveScript(const QString &requestId, const QStr
         .arg(scriptStringLiteral(requestId), scriptStringLiteral(text));
 }
 
+bool WebView2Wrapper::isLoadedScheme(const QString &address)
+{
+    const QString scheme = QUrl(address).scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("file"))
+        return true;
+    static const QRegularExpression jump(QStringLiteral("^jump[0-9]+$"));
+    return jump.match(scheme).hasMatch();
+}
+
 QString WebView2Wrapper::codeInAddress(const QString &address)
 {
     // The code names the page itself: the last part of the path, bare or
@@ -225,6 +234,7 @@ void WebView2Wrapper::onBrowserReady()
 {
     browserReady = true;
     injectionAllowed = false;
+    ++documentSerial;
     updateBounds();
     if (!url.isEmpty())
         browser->navigate(QUrl(url));
@@ -232,6 +242,14 @@ void WebView2Wrapper::onBrowserReady()
 
 void WebView2Wrapper::onNavigationStarting(const QString &address, bool *cancel)
 {
+    // The engine hands a scheme it cannot load to the desktop, which starts
+    // whatever program claims it ("calculator:", "ms-msdt:"): only what the
+    // view loads itself goes on.
+    if (!isLoadedScheme(address)) {
+        qDebug().noquote() << "[WebView] not followed, not a web or page address:" << address.left(200);
+        *cancel = true;
+        return;
+    }
     if (id == 0) {
         static const QRegularExpression jump(QStringLiteral("^(jump[0-9]+):(.+)$"),
                                              QRegularExpression::DotMatchesEverythingOption);
@@ -257,6 +275,8 @@ void WebView2Wrapper::onNavigationStarting(const QString &address, bool *cancel)
         return;
     }
     injectionAllowed = true;
+    // Another document takes the place of the one whose fetches are pending.
+    ++documentSerial;
 }
 
 void WebView2Wrapper::onNavigationCompleted(bool)
@@ -338,10 +358,11 @@ void WebView2Wrapper::onNativeFetchMessage(const QJsonObject &payload, const QUr
     const QString method = payloadText(payload, QStringLiteral("method"), QStringLiteral("GET"));
     const QString requestId = payloadText(payload, QStringLiteral("id"));
     const QByteArray body = QByteArray::fromBase64(payloadText(payload, QStringLiteral("body")).toLatin1());
+    const quint64 document = documentSerial;
 
     if (!fetchAllowedFrom(source)) {
         qDebug().noquote() << "[NativeFetch] refused: the page" << source.toString() << "is not a configured source";
-        resolveFetch(requestId, QString());
+        resolveFetch(requestId, QString(), document);
         return;
     }
     const QUrl target(requestUrl);
@@ -349,14 +370,14 @@ void WebView2Wrapper::onNativeFetchMessage(const QJsonObject &payload, const QUr
     if (!target.isValid() || target.host().isEmpty()
         || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         qDebug().noquote() << "[NativeFetch] refused: only http and https addresses:" << requestUrl;
-        resolveFetch(requestId, QString());
+        resolveFetch(requestId, QString(), document);
         return;
     }
-    nativeFetch(requestUrl, method, requestId, body);
+    nativeFetch(requestUrl, method, requestId, body, document);
 }
 
 void WebView2Wrapper::nativeFetch(const QString &requestUrl, const QString &method, const QString &requestId,
-                                  const QByteArray &body)
+                                  const QByteArray &body, quint64 document)
 {
     if (!network)
         network = new QNetworkAccessManager(this);
@@ -375,7 +396,7 @@ void WebView2Wrapper::nativeFetch(const QString &requestUrl, const QString &meth
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, requestId, cap] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, requestId, cap, document] {
         reply->deleteLater();
         QString text;
         // A link that failed, timed out or was cut gives nothing; an HTTP
@@ -389,12 +410,18 @@ void WebView2Wrapper::nativeFetch(const QString &requestUrl, const QString &meth
             if (data.size() <= cap)
                 text = QString::fromUtf8(data);
         }
-        resolveFetch(requestId, text);
+        resolveFetch(requestId, text, document);
     });
 }
 
-void WebView2Wrapper::resolveFetch(const QString &requestId, const QString &text)
+void WebView2Wrapper::resolveFetch(const QString &requestId, const QString &text, quint64 document)
 {
+    // The reply is the asking page's alone: a page the user went on to (a
+    // site a link led to) must not read what the configured page fetched.
+    if (document != documentSerial) {
+        qDebug().noquote() << "[NativeFetch] reply dropped: the page that asked is gone";
+        return;
+    }
     if (browserReady)
         browser->runScript(fetchResolveScript(requestId, text));
 }

@@ -4,6 +4,8 @@
 // browser backend the program installed (browserbackendfactory.h).
 //
 // What the view does with pages:
+//  - only http, https, file and jump addresses are followed; any other
+//    scheme is cancelled (the engine would hand it to another program);
 //  - in view 0, "jump1:" to "jump3:" links are not followed but reported as
 //    requests to show their target in window 1, 2 or 3 (linkClicked);
 //  - an address of a quote page (its path ends in a six-digit code:
@@ -16,7 +18,8 @@
 //    configured sources, answered through window.__nativeFetchCallbacks).
 //
 // GUI thread only. Replies of native fetches arrive asynchronously; a view
-// that is gone by then is not called back.
+// that is gone by then is not called back, and a page that was left by then
+// gets no reply.
 
 #include <QHash>
 #include <QJsonObject>
@@ -70,6 +73,10 @@ public:
     // A JSON string literal of text, safe inside a script (U+2028 and U+2029
     // escaped).
     static QString scriptStringLiteral(const QString &text);
+    // Whether the view itself loads an address of this scheme: http, https,
+    // file and the jump links. Any other is cancelled before the engine can
+    // hand it to the desktop's program for it.
+    static bool isLoadedScheme(const QString &address);
     // The code rule of addresses: the six digits that name the page, the
     // last part of its path ("/600000", "/stock_600000.html",
     // "/code_600000"), else "" (ASCII digits only; the query is not read).
@@ -96,9 +103,11 @@ private:
     void onWebMessage(const QString &json, const QUrl &source);
     void onCtrlClick(const QJsonObject &payload);
     void onNativeFetchMessage(const QJsonObject &payload, const QUrl &source);
+    // document: documentSerial when the page asked; the reply goes only to
+    // that document.
     void nativeFetch(const QString &requestUrl, const QString &method, const QString &requestId,
-                     const QByteArray &body);
-    void resolveFetch(const QString &requestId, const QString &text);
+                     const QByteArray &body, quint64 document);
+    void resolveFetch(const QString &requestId, const QString &text, quint64 document);
     bool fetchAllowedFrom(const QUrl &source) const;
     void updateBounds();
 
@@ -109,6 +118,9 @@ private:
     BrowserBackend *browser = nullptr;
     bool browserReady = false;
     bool injectionAllowed = true;
+    // Counts the documents the view has shown: a navigation that goes ahead
+    // (or a new engine) starts another.
+    quint64 documentSerial = 0;
     QNetworkAccessManager *network = nullptr;
     QStringList fetchOrigins;  // "https://host:port"
     QStringList fetchFolders;  // canonical, with a trailing "/"

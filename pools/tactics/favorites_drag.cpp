@@ -6,6 +6,7 @@
 #include "customtreewidgetitem.h"
 #include "dragpayloads.h"
 #include "globals.h"
+#include "markettime.h"
 #include "prompts.h"
 #include "stocktable.h"
 
@@ -52,13 +53,6 @@ QStringList distinctCodes(const QStringList &codes, bool sixOnly)
         out << code;
     }
     return out;
-}
-
-// A day the date file and the tables can hold: "yyyy-MM-dd" of a real date.
-bool isDayText(const QString &day)
-{
-    const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
-    return date.isValid() && date.toString(QStringLiteral("yyyy-MM-dd")) == day;
 }
 
 // The pool a drop on item goes into: the item itself for a pool, its parent
@@ -386,7 +380,7 @@ bool Favorites::dropStock(QDropEvent *event, QTreeWidgetItem *target)
         return false;
     }
     // An index's bar carries the digits of a stock: 科创50 would add 000688.
-    if (stock.code.size() != 6 || !isDayText(stock.date) || isIndexName(stock.name))
+    if (stock.code.size() != 6 || !MarketTime::isDayText(stock.date) || isIndexName(stock.name))
         return false;
     QString name = lookupStockName(stock.code);
     if (name.isEmpty())

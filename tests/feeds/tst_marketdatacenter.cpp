@@ -479,6 +479,30 @@ private slots:
         QCOMPARE(ready.size() + failed.size(), 2);
     }
 
+    // The time-out measures silence: a reply that keeps coming, however long
+    // it takes in all, is read to its end and asked once.
+    void replyThatKeepsComingIsWaitedFor_data()
+    {
+        QTest::addColumn<int>("gapMs");
+        QTest::newRow("16 pieces 100 ms apart, 1.5 s in all") << 100;
+        QTest::newRow("the same reply sent fast") << 5;
+    }
+    void replyThatKeepsComingIsWaitedFor()
+    {
+        QFETCH(int, gapMs);
+        mdc->setInFlightTimeout(1000);
+        server->setSplitWrites(16, gapMs);
+        QSignalSpy ready(mdc, &MarketDataCenter::barsReady);
+        QSignalSpy failed(mdc, &MarketDataCenter::barsFailed);
+        const quint64 token = mdc->requestBars(dayView, QStringLiteral("600000"), 4, 3000, 0, PeriodDay, 51);
+        QVERIFY(QTest::qWaitFor([&] { return !ready.isEmpty(); }, 10000));
+        QCOMPARE(ready.first().at(1).toULongLong(), token);
+        QCOMPARE(barsAt(ready, 0).size(), 3000);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(server->requests().size(), 1);
+        QCOMPARE(server->connectionCount(), 1);
+    }
+
     // The server closes the link half-way through a reply: the half is
     // dropped and the request asked again, without waiting for the timer.
     void replyCutByTheServerIsAskedAgain()

@@ -217,6 +217,32 @@ private slots:
         QVERIFY(!u.onwhite10 && !u.stop && !u.bigklineBit5 && !u.bigklineBit6);
     }
 
+    // The time-out measures silence: a snapshot that keeps coming on a slow
+    // link is read to its end, however long it takes in all.
+    void daySnapshotThatTricklesIsRead_data()
+    {
+        QTest::addColumn<int>("gapMs");
+        QTest::newRow("8 pieces 150 ms apart, 1 s in all") << 150;
+        QTest::newRow("the same sent fast") << 0;
+    }
+    void daySnapshotThatTricklesIsRead()
+    {
+        QFETCH(int, gapMs);
+        QByteArray data = Bytes().i32(5301).b;
+        for (int i = 1; i <= 40; ++i)
+            data += snapshotRecord(600000 + i, i, 0);
+        FakeWebApi::Route route;
+        route.body = data;
+        route.pieces = 8;
+        route.pieceGapMs = gapMs;
+        api->setRoute(QStringLiteral("api/download=curdayinfo_20240105"), route);
+        Monitor m;
+        m.setRequestTimeout(500);
+        QVERIFY(m.downloadDaySnapshot());
+        QCOMPARE(daySnapshotStocks.size(), size_t(40));
+        QCOMPARE(api->requests().size(), 1);
+    }
+
     void daySnapshotFailures_data()
     {
         QTest::addColumn<int>("status");

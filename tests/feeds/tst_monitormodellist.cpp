@@ -142,6 +142,53 @@ private slots:
         QCOMPARE(popupUrl, url);
     }
 
+    // The model date becomes the data date shown and kept, the repair date
+    // the start of a request: each is a day or nothing.
+    void upgradeDatesAreDays_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("a day") << "2024-01-05" << "2024-01-05";
+        QTest::newRow("a day with blanks") << " 2024-01-05 " << "2024-01-05";
+        QTest::newRow("markup after a day") << "2024-01-05<img src=\"//host/share/a.png\">" << "";
+        QTest::newRow("no such day") << "2024-02-30" << "";
+        QTest::newRow("another form") << "20240105" << "";
+    }
+    void upgradeDatesAreDays()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, kept);
+        QJsonObject element = upgrade(15, "", "", "h");
+        element.insert("modeldate", given);
+        element.insert("repairevent", given);
+        Monitor m;
+        QVERIFY(m.parseModelList(QJsonDocument(QJsonObject{{"upgrade", QJsonArray{element}}})));
+        QCOMPARE(modelDate, kept);
+        QCOMPARE(repairEventDate, kept);
+    }
+
+    // The market server host becomes the address of three links: a text
+    // that names no host leaves the known one.
+    void marketServerHostIsAHost_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("an address") << "10.0.0.5" << "10.0.0.5";
+        QTest::newRow("a name") << "quote.example.net" << "quote.example.net";
+        QTest::newRow("none") << "" << "";
+        QTest::newRow("a path and a query") << "evil.example.com/x?y=" << "unset";
+        QTest::newRow("markup") << "<img src=\"//host/share/a.png\">" << "unset";
+        QTest::newRow("a port") << "10.0.0.5:80" << "unset";
+    }
+    void marketServerHostIsAHost()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, kept);
+        Monitor m;
+        QVERIFY(m.parseModelList(QJsonDocument(QJsonObject{{"upgrade", QJsonArray{upgrade(15, "", "", given)}}})));
+        QCOMPARE(marketServerHost.value(), kept);
+    }
+
     void replyWithoutUpgradeKeepsTheValues()
     {
         Monitor m;

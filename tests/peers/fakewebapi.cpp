@@ -298,6 +298,25 @@ void FakeWebApi::answer(QTcpSocket *socket, const Route &route)
         head += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
     head += route.announceLength ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     const bool broken = route.ending == Ending::Cut || route.ending == Ending::Stall;
+    if (!broken && route.pieces > 1 && route.body.size() > 1) {
+        const int step = (route.body.size() + route.pieces - 1) / route.pieces;
+        QPointer<QTcpSocket> link(socket);
+        socket->write(head + route.body.left(step));
+        socket->flush();
+        for (int at = step, i = 1; at < route.body.size(); at += step, ++i) {
+            const bool last = at + step >= route.body.size();
+            const QByteArray piece = route.body.mid(at, step);
+            QTimer::singleShot(i * route.pieceGapMs, this, [link, piece, last, close = !route.announceLength] {
+                if (!link)
+                    return;
+                link->write(piece);
+                link->flush();
+                if (last && close)
+                    link->disconnectFromHost();
+            });
+        }
+        return;
+    }
     socket->write(head + (broken ? route.body.left(qMax(0, route.cutAfterBytes)) : route.body));
     socket->flush();
     // A stalled reply leaves the link open until the client gives up.

@@ -57,6 +57,10 @@ public:
         int cutAfterBytes = 0;
         // Further header lines, in order ("Location" of a redirect).
         QList<QPair<QByteArray, QByteArray>> headers;
+        // A whole reply that trickles: the body goes out in this many
+        // writes, pieceGapMs apart (the headers with the first).
+        int pieces = 1;
+        int pieceGapMs = 0;
     };
 
     struct Request

@@ -128,6 +128,30 @@ private slots:
         QCOMPARE(stockMap.at("300750").nvt3arrs, QString());
     }
 
+    // The summary counts the stocks that took a text, not the lines read:
+    // a code the table does not hold adds nothing.
+    void importCountsWhatItAdded_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("every code known") << QByteArray("1|600000|1|甲|0.00\r\n0|000001|2|乙|0.00\r\n")
+                                          << QStringLiteral("更新完成，共添加了：2个概念属性");
+        QTest::newRow("a code in no table") << QByteArray("1|600000|1|甲|0.00\r\n0|000001|2|乙|0.00\r\n"
+                                                          "0|399999|1|丙|0.00\r\n")
+                                            << QStringLiteral("更新完成，共添加了：2个概念属性");
+    }
+    void importCountsWhatItAdded()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(QString, tip);
+        QVERIFY(putFile(tdxSignalsFilePath(), gbk(QString::fromUtf8(lines))));
+        StockSqlMng mng;
+        QSignalSpy tips(&mng, &StockSqlMng::showtips);
+        QVERIFY(importTdxSignals(mng));
+        QCOMPARE(tips.size(), 1);
+        QCOMPARE(tips.at(0).at(0).toString(), tip);
+    }
+
     void failingImportKeepsEarlierRows()
     {
         QSqlQuery q(stockDb);

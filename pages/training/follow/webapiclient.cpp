@@ -2,6 +2,7 @@
 
 #include "netcomm.h"
 #include "serverendpoints.h"
+#include "silencetimeout.h"
 #include "webapistate.h"
 
 #include <QJsonDocument>
@@ -105,6 +106,7 @@ void WebApiClient::sendApiRequest(const QUrl &url, const QByteArray &method, con
         reply->abort();
     });
     timer->start(timeoutMs);
+    restartOnTraffic(reply, timer);
     reply->setProperty("tooLarge", false);
     const qint64 cap = maxReplyBytes;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cap](qint64 received, qint64 total) {

@@ -2,9 +2,9 @@
 
 // The training room's own asynchronous JSON client of the web API (the
 // followed pools use it), apart from the shell's synchronous worker. Each
-// request carries the login token as "Bearer <token>", is bounded by a
-// time-out (15 s) and ends in one callback on the GUI thread with
-// (ok, JSON object, HTTP status, error text). Callbacks are tied to the
+// request carries the login token as "Bearer <token>", is given up after
+// 15 s without a byte moving (silencetimeout.h) and ends in one callback on
+// the GUI thread with (ok, JSON object, HTTP status, error text). Callbacks are tied to the
 // client: once it is gone, no callback runs.
 //
 // The token travels only to an https address or to http on this machine;

@@ -12,6 +12,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 #include <QWidget>
@@ -174,6 +175,11 @@ void WebEngineBrowserBackend::create(QWidget *host)
         return;
     view = new QWebEngineView(host);
     page = new WebEngineNavPage(nullptr);
+    // An address of a scheme the engine does not load (a clicked
+    // "calculator:" or "ms-msdt:" link, in the page or a frame of it) would
+    // go to the desktop, which starts the program that claims it: such an
+    // address fails to load instead.
+    page->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     channel = new QWebChannel(page);
     bridge = new WebEngineBridge(channel);
     channel->registerObject(QStringLiteral("kelvaneBridge"), bridge);

@@ -4,7 +4,8 @@
 // pages expect (window.chrome.webview: postMessage, addEventListener
 // "message") from a script that runs at the creation of every document and
 // talks to the host over a QWebChannel. New-window requests are caught and
-// reported instead of opening a window.
+// reported instead of opening a window. An address of a scheme the engine
+// does not load itself fails; it never goes to the desktop.
 //
 // Built only when CMake finds Qt5WebEngineWidgets and Qt5WebChannel, as the
 // module kelvane_webengine that the program loads with its first web view

@@ -9,6 +9,7 @@
 #include "outsidehtml.h"
 #include "lightfiledialog.h"
 #include "lightsavedialog.h"
+#include "markettime.h"
 #include "prompts.h"
 #include "savefile.h"
 #include "stocktable.h"
@@ -206,6 +207,10 @@ Favorites::ImportedStock Favorites::importStock(CustomTreeWidgetItem *pool, cons
 {
     const Stock *stock = knownStock(code);
     if (!stock)
+        return ImportedStock::Skipped;
+    // Another user's file: its day goes into the tables, the date file and
+    // the CSV export, so it is a day or nothing (a stock without a day).
+    if (!day.isEmpty() && !MarketTime::isDayText(day))
         return ImportedStock::Skipped;
     const QString table = poolTableName(pool->id);
     if (!ensurePoolTable(favDb, table))
@@ -546,8 +551,14 @@ void Favorites::exportTdxBlock()
     }
     QByteArray bytes;
     const QList<CustomTreeWidgetItem *> leaves = directLeaves(pool);
-    for (CustomTreeWidgetItem *leaf : leaves)
+    // A block holds a stock once, however many days the pool holds it on.
+    QSet<QString> written;
+    for (CustomTreeWidgetItem *leaf : leaves) {
+        if (written.contains(leaf->code))
+            continue;
+        written.insert(leaf->code);
         bytes += tacticBlockLine(leaf->code).toUtf8() + "\r\n";
+    }
     if (leaves.isEmpty()) {
         prompts.warning(this, kError, QStringLiteral("当前策略池下没有股票可以导出！"));
         return;
@@ -570,7 +581,7 @@ void Favorites::exportTdxBlock()
         prompts.warning(this, kError, withReason(QStringLiteral("文件写入不完整：\n%1").arg(path), reason));
         return;
     }
-    prompts.information(this, kDone, QStringLiteral("成功导出%1只股票到文件:\n%2").arg(leaves.size()).arg(path));
+    prompts.information(this, kDone, QStringLiteral("成功导出%1只股票到文件:\n%2").arg(written.size()).arg(path));
 }
 
 void Favorites::importTdxBlock()

@@ -1,6 +1,8 @@
 #include "poolfiles.h"
 
 #include "clock.h"
+#include "markettime.h"
+#include "stockcode.h"
 
 #include <QDataStream>
 #include <QDateTime>
@@ -258,15 +260,15 @@ QString dateFromPoolName(const QString &text)
 
 namespace {
 
-QString withoutCommas(QString text)
+// One cell of a line: no comma ends it and no line break ends the line, and
+// a spreadsheet never runs it. A cell starting with one of the starters is a
+// formula there; one starting with a double quote is read as a quoted cell,
+// whose content is a formula when it starts so.
+QString inertCell(QString text)
 {
-    return text.replace(QLatin1Char(','), QStringLiteral("，"));
-}
-
-// A spreadsheet runs a cell starting with one of these as a formula.
-QString inertCell(const QString &text)
-{
-    static const QString starters = QStringLiteral("=+-@\t\r");
+    text.replace(QLatin1Char(','), QStringLiteral("，"));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    static const QString starters = QStringLiteral("=+-@\t\"");
     if (!text.isEmpty() && starters.contains(text.at(0)))
         return QLatin1Char('\'') + text;
     return text;
@@ -281,12 +283,9 @@ QByteArray csvFileStart()
 
 QByteArray csvLine(const QString &date, const QString &code, const QString &name, const QString &plan)
 {
-    QString flatPlan = withoutCommas(plan);
-    flatPlan.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    const QString codeCell = QStringLiteral("=\"%1\"").arg(code);
-    return QStringLiteral("%1,%2,%3,%4\n")
-        .arg(withoutCommas(date), codeCell, inertCell(withoutCommas(name)), inertCell(flatPlan))
-        .toUtf8();
+    // The formula keeps the leading zeros; only digits go inside it.
+    const QString codeCell = StockCode::isSixDigits(code) ? QStringLiteral("=\"%1\"").arg(code) : inertCell(code);
+    return QStringLiteral("%1,%2,%3,%4\n").arg(inertCell(date), codeCell, inertCell(name), inertCell(plan)).toUtf8();
 }
 
 QString csvStockName(const QString &leafText)
@@ -315,6 +314,9 @@ bool parseExcelPasteLine(const QString &line, int noteColumn, ExcelPasteRow &row
         return false;
     row.date = date.captured(1) + QLatin1Char('-') + date.captured(2).rightJustified(2, QLatin1Char('0'))
         + QLatin1Char('-') + date.captured(3).rightJustified(2, QLatin1Char('0'));
+    // A day the pool can hold: "2024年2月30日" names none.
+    if (!MarketTime::isDayText(row.date))
+        return false;
     row.code = code.captured(1);
     const QStringList columns = line.split(QLatin1Char('\t'));
     row.note = noteColumn >= 2 && noteColumn < columns.size() ? columns.at(noteColumn).trimmed() : QString();

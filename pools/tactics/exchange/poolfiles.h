@@ -113,9 +113,10 @@ QString dateFromPoolName(const QString &text);
 
 // "日期,代码,股票名,战法说明" after the byte-order mark.
 QByteArray csvFileStart();
-// One line (LF at its end). Commas become "，", the plan's line breaks
-// blanks; a name or plan a spreadsheet would run as a formula gets a
-// leading "'". The code cell is the literal ="000001".
+// One line (LF at its end). Commas become "，", line breaks blanks; a
+// date, name or plan a spreadsheet would run as a formula gets a leading
+// "'". The code cell is the literal ="000001" for six digits, any other
+// code a plain cell made inert the same way.
 QByteArray csvLine(const QString &date, const QString &code, const QString &name, const QString &plan);
 // The stock name of a leaf's display text: the last part after ":", else
 // after a blank, else the whole text.
@@ -125,10 +126,11 @@ QString csvStockName(const QString &leafText);
 
 struct ExcelPasteRow
 {
-    QString date; // "yyyy-MM-dd" (digits zero-padded, not checked further)
+    QString date; // "yyyy-MM-dd" of a real day
     QString code;
     QString note;
 };
-// A pasted line: false when it holds no date or no code. The note is the
+// A pasted line: false when it holds no date (or one that is no real day)
+// or no code. The note is the
 // trimmed TAB column noteColumn (0-based) when it is at least 2 and exists.
 bool parseExcelPasteLine(const QString &line, int noteColumn, ExcelPasteRow &row);

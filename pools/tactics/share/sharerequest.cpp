@@ -1,5 +1,7 @@
 #include "sharerequest.h"
 
+#include "silencetimeout.h"
+
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -36,6 +38,7 @@ bool sendShareRequest(const QString &url, const QByteArray &method, const QJsonO
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(answer, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     timer.start(timeoutMs);
+    restartOnTraffic(answer, &timer);
     if (!answer->isFinished())
         loop.exec();
 

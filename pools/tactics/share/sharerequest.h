@@ -23,8 +23,8 @@ constexpr int kShareRequestTimeoutMs = 15000;
 // body when it is a JSON object, else stays as it was; error is set only on
 // a time-out ("timeout"), a network error or a success status whose body is
 // neither empty nor a JSON object ("服务器返回的数据无法识别"). True only for
-// an answer within timeoutMs, without a network error, with a status from
-// 200 to 299 and a readable body.
+// an answer that never left the link silent for timeoutMs, without a
+// network error, with a status from 200 to 299 and a readable body.
 bool sendShareRequest(const QString &url, const QByteArray &method, const QJsonObject &body,
                       const QByteArray &token, QJsonObject &reply, int &status, QString &error,
                       int timeoutMs = kShareRequestTimeoutMs);

@@ -84,8 +84,12 @@ const TradeColumnWords &tdxTradeColumnWords()
 
 QString decodeTradeFile(const QByteArray &bytes)
 {
-    QString text = QString::fromUtf8(bytes);
-    const bool utf8 = text.contains(QStringLiteral("成交日期")) || text.contains(QStringLiteral("证券代码"))
+    QTextCodec::ConverterState state;
+    QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    // Read as GB18030, 比亚迪 in UTF-8 leaves a byte over that takes the "|"
+    // after it: the line is lost.
+    const bool valid = state.invalidChars == 0 && state.remainingChars == 0;
+    const bool utf8 = valid || text.contains(QStringLiteral("成交日期")) || text.contains(QStringLiteral("证券代码"))
                       || text.contains(QStringLiteral("买卖标志")) || text.contains(QStringLiteral("成交时间"));
     if (!utf8) {
         if (QTextCodec *codec = QTextCodec::codecForName("GB18030"))

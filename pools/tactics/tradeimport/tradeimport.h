@@ -30,9 +30,11 @@ using TradeColumnIndexes = std::array<int, TradeColumnCount>;
 const TradeColumnWords &thsTradeColumnWords(); // 操作, 成交均价
 const TradeColumnWords &tdxTradeColumnWords(); // 买卖标志, 成交价格
 
-// The text of an export: UTF-8 when that reading holds one of the header
-// words 成交日期, 证券代码, 买卖标志, 成交时间, else GB18030 (UTF-8 when the
-// platform lacks it). A leading byte-order mark is dropped.
+// The text of an export: UTF-8 when the bytes are valid UTF-8, or when that
+// reading holds one of the header words 成交日期, 证券代码, 买卖标志, 成交时间;
+// else GB18030 (UTF-8 when the platform lacks it). A custom file has no
+// header word, and Chinese text in GB18030 is almost never valid UTF-8. A
+// leading byte-order mark is dropped.
 QString decodeTradeFile(const QByteArray &bytes);
 
 // A line holding a tab is split at every tab (empty cells kept); any other

@@ -36,6 +36,26 @@ QString poolFilePath(const QString &blockName)
     return GlobalFavoritePanel::poolsDirPath() + blockName + QStringLiteral(".blk");
 }
 
+bool poolFileWritable(const QString &blockName, QString *error)
+{
+    QDir().mkpath(GlobalFavoritePanel::poolsDirPath());
+    // A save over a pool file that exists writes a temporary file named as
+    // the pool's with seven characters more (".XXXXXX") and renames it over:
+    // a name that fits only without them makes a pool nothing can be saved
+    // to. A file of that length is tried and removed again.
+    QFile probe(poolFilePath(blockName) + QStringLiteral(".~probe"));
+    if (probe.exists())
+        return true;
+    if (probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        probe.close();
+        probe.remove();
+        return true;
+    }
+    if (error)
+        *error = QStringLiteral("名称过长或含有文件系统不支持的字符（%1）").arg(probe.errorString());
+    return false;
+}
+
 QString tdxBlockLine(const QString &code)
 {
     if (code.size() != 6)

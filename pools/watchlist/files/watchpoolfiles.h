@@ -30,6 +30,12 @@ QString poolDisplayName(const QString &blockName);
 // <pools folder>/<block name>.blk.
 QString poolFilePath(const QString &blockName);
 
+// Whether the pool file of blockName can be written the way every save
+// writes it (through a temporary file beside it, named as the pool's with
+// seven characters more); nothing is left behind. False with the reason in
+// *error: a pool of that name could be made but never saved.
+bool poolFileWritable(const QString &blockName, QString *error);
+
 // The lines of a text, each trimmed, blank ones left out. A line ends at
 // CR, LF or CR LF, as the tactic pools' block import reads them: a file
 // that passed through an old editor or another system may end its lines

@@ -380,7 +380,11 @@ void GlobalFavoritePanel::createPool()
     if (name.isEmpty())
         return;
     const QString block = uniqueBlockName(name, QString());
-    QDir().mkpath(poolsDirPath());
+    QString reason;
+    if (!poolFileWritable(block, &reason)) {
+        warnUnsaved(this, QStringLiteral("股票池创建失败"), reason);
+        return;
+    }
     QFile file(poolFilePath(block));
     // NewOnly: an existing pool is never overwritten.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::NewOnly)) {
@@ -426,6 +430,11 @@ void GlobalFavoritePanel::renamePool(int index)
     const QString newBlock = uniqueBlockName(name, oldBlock);
     if (newBlock == oldBlock)
         return;
+    QString reason;
+    if (!poolFileWritable(newBlock, &reason)) {
+        warnUnsaved(this, QStringLiteral("股票池重命名失败"), reason);
+        return;
+    }
     QFile file(poolFilePath(oldBlock));
     if (!file.rename(poolFilePath(newBlock))) {
         warnUnsaved(this, QStringLiteral("股票池重命名失败"), file.errorString());

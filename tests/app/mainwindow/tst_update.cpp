@@ -4,6 +4,7 @@
 #include "databaselock.h"
 #include "datafile.h"
 #include "diskfull.h"
+#include "fileusewatch.h"
 #include "globals.h"
 #include "limituprow.h"
 #include "loginharness.h"
@@ -32,6 +33,7 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVariant>
@@ -245,6 +247,45 @@ private slots:
         status.reset();
         h.reset();
         Clock::pin(QDateTime());
+    }
+
+    // A date the server gives is a day or nothing, and the data date is
+    // shown as text: markup in one names no file, neither at this start nor
+    // from Setup/lasttime at the next.
+    void serverDatesAreDaysShownAsText_data()
+    {
+        QTest::addColumn<QString>("modelDate");
+        QTest::addColumn<QString>("storedDate");
+        QTest::addColumn<QString>("ready");
+        const QString markup = QStringLiteral("<img src=\"file://%1/secret.png\">");
+        QTest::newRow("a model date holding markup")
+            << QString("2024-01-05" + markup) << "2024-01-04" << "准备就绪";
+        QTest::newRow("a stored data date holding markup")
+            << QString("2024-01-04" + markup) << QString("2024-01-04" + markup) << "准备就绪";
+        QTest::newRow("a plain model date") << "2024-01-05" << "2024-01-04" << "自动更新完成，准备就绪";
+    }
+    void serverDatesAreDaysShownAsText()
+    {
+        QFETCH(QString, modelDate);
+        QFETCH(QString, storedDate);
+        QFETCH(QString, ready);
+        QTemporaryDir secrets;
+        QVERIFY(OutsideHtml::writeSecrets(secrets.path()));
+        FileUseWatch watch(secrets.path());
+        QVERIFY(watch.isValid());
+        prepare();
+        h->upgrade["modeldate"] = modelDate.arg(secrets.path());
+        tradeSettings->setValue("Setup/lasttime", storedDate.arg(secrets.path()));
+        QVERIFY(h->build(ready));
+        QLabel *label = h->window().dataDateStatus();
+        label->grab();
+        QCOMPARE(watch.used(), QStringList());
+        QVERIFY2(!tradeSettings->value("Setup/lasttime").toString().startsWith("2024-01-05<"),
+                 qPrintable(tradeSettings->value("Setup/lasttime").toString()));
+        if (ready == QStringLiteral("准备就绪"))
+            QVERIFY(!texts(*status).contains(QStringLiteral("检测到新数据，正在自动更新...")));
+        else
+            QCOMPARE(label->text(), QStringLiteral(" 当前数据：2024-01-05 最新数据：2024-01-05"));
     }
 
     void modelDateOfTheStoredDataNeedsNoUpdate()

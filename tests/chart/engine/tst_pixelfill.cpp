@@ -192,6 +192,44 @@ private slots:
         }
     }
 
+    // Boxes piled hundreds deep (a Chan answer's centres over the whole
+    // chart), filled layer by layer and stacked: not one pixel may differ.
+    void stackedFillsAsDrawRects_data() { fillsAsDrawRects_data(); }
+    void stackedFillsAsDrawRects()
+    {
+        QFETCH(int, format);
+        QFETCH(Setup, setup);
+        QRandomGenerator rng(4711);
+        const QSize size(64, 48);
+        for (int round = 0; round < 12; ++round) {
+            const QImage background = noise(size, QImage::Format(format), rng);
+            QColor color = randomColor(rng);
+            if (round < 3)
+                color.setAlpha(round == 0 ? 1 : (round == 1 ? 70 : 255));
+            // Many large boxes over most of the image, a few small ones and
+            // the odd ones randomRects gives.
+            QVector<QRect> rects = randomRects(size, rng);
+            for (int k = 0; k < 300; ++k) {
+                const int x = int(rng.bounded(-10, 20)), y = int(rng.bounded(-10, 20));
+                rects.append(QRect(x, y, int(rng.bounded(20, 80)), int(rng.bounded(10, 60))));
+            }
+            QImage expected = background, actual = background;
+            {
+                QPainter p(&expected);
+                setup(p);
+                p.setPen(Qt::NoPen);
+                p.setBrush(color);
+                p.drawRects(rects);
+            }
+            {
+                QPainter p(&actual);
+                setup(p);
+                PixelFill(p).fillStacked(rects, color);
+            }
+            QCOMPARE(differingPixels(actual, expected), 0);
+        }
+    }
+
     // A widget rendered into an image: its painter's device is the widget,
     // placed in the image by the render's offset and clipped to the widget.
     void widgetRenderedIntoAnImage()

@@ -59,6 +59,26 @@ QByteArray answer(const KLineList &bars, int at = 5)
         .toJson(QJsonDocument::Compact);
 }
 
+// An answer whose list holds count copies of one placeable element over
+// the first ten bars (a hub for "bi_hubs", a bi for "bis", a top fractal
+// for "fractals").
+QJsonObject answerOf(const KLineList &bars, const QString &list, int count)
+{
+    const QJsonObject start{{QStringLiteral("ts"), bars[0].timeKey}, {QStringLiteral("kind"), QStringLiteral("底")}};
+    const QJsonObject end{{QStringLiteral("ts"), bars[9].timeKey}, {QStringLiteral("kind"), QStringLiteral("顶")}};
+    QJsonObject element{{QStringLiteral("start"), start}, {QStringLiteral("end"), end}};
+    if (list == QLatin1String("bi_hubs")) {
+        element.insert(QStringLiteral("zg"), 12);
+        element.insert(QStringLiteral("zd"), 11);
+    } else if (list == QLatin1String("fractals")) {
+        element = end;
+    }
+    QJsonArray elements;
+    for (int i = 0; i < count; ++i)
+        elements.append(element);
+    return QJsonObject{{list, elements}};
+}
+
 QStringList chanIds(const KChartWidget *chart)
 {
     QStringList ids;
@@ -68,6 +88,14 @@ QStringList chanIds(const KChartWidget *chart)
         ids << l.id;
     ids = ids.filter(QStringLiteral("chan_api/"));
     return ids;
+}
+
+int chanBoxes(const KChartWidget *chart)
+{
+    int n = 0;
+    for (const OverlayBand &b : chart->overlayBoxList())
+        n += b.id.startsWith(QLatin1String("chan_api/")) ? 1 : 0;
+    return n;
 }
 
 QStringList messages(const ScriptedPrompts &prompts)
@@ -455,6 +483,89 @@ private slots:
         QCOMPARE(storedRows(), 1);
         // The request's manager and reply are gone.
         QTRY_VERIFY(v->findChildren<QNetworkAccessManager *>().isEmpty());
+    }
+
+    // An answer may hold no more of anything than the bars it was asked
+    // about (60 here): one past that is refused and not stored, the earlier
+    // analysis stays; one at the bound is stored and drawn.
+    void answersAreHeldToTheirBars_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("as many centres as bars") << "bi_hubs" << 60 << true;
+        QTest::newRow("a centre more than the bars") << "bi_hubs" << 61 << false;
+        QTest::newRow("5000 centres") << "bi_hubs" << 5000 << false;
+        QTest::newRow("a bi more than the bars") << "bis" << 61 << false;
+        QTest::newRow("a fractal more than the bars") << "fractals" << 61 << false;
+    }
+    void answersAreHeldToTheirBars()
+    {
+        QFETCH(QString, list);
+        QFETCH(int, count);
+        QFETCH(bool, taken);
+        {
+            GraphicCache cache(QStringLiteral("test_chan_seed"));
+            QVERIFY(cache.upsert(earlier(QStringLiteral("old"), 1000, answer(bars))));
+        }
+        const QJsonObject sent = answerOf(bars, list, count);
+        api->setRoute(Path, 200, QJsonDocument(sent).toJson(QJsonDocument::Compact));
+        v->requestChanAnalysis();
+        QTRY_VERIFY_WITH_TIMEOUT(v->findChildren<QNetworkAccessManager *>().isEmpty(), 5000);
+        GraphicCacheEntry row;
+        QVERIFY(storedLatest(&row));
+        QCOMPARE(storedRows(), 1);
+        if (taken) {
+            QVERIFY(messages(*prompts).isEmpty());
+            QCOMPARE(row.payload, sent);
+            QCOMPARE(chanBoxes(v->chartWidget()), count);
+        } else {
+            QCOMPARE(messages(*prompts), QStringList{QStringLiteral("缠论分析返回内容无效。")});
+            QCOMPARE(row.windowHash, QStringLiteral("old"));
+        }
+    }
+
+    // The time-out measures silence: an answer that keeps coming for longer
+    // than it is taken and stored; one that stops is still given up.
+    void anAnswerThatTricklesIsTaken()
+    {
+        FakeWebApi::Route route;
+        route.body = answer(bars);
+        route.pieces = 6;
+        route.pieceGapMs = 120;
+        api->setRoute(Path, route);
+        v->setChanRequestTimeout(400);
+        v->requestChanAnalysis();
+        QTRY_VERIFY_WITH_TIMEOUT(v->findChildren<QNetworkAccessManager *>().isEmpty(), 5000);
+        QVERIFY2(messages(*prompts).isEmpty(), qPrintable(messages(*prompts).join('\n')));
+        QVERIFY(v->indicatorControllerObject()->hasChanApiResult());
+        QCOMPARE(storedRows(), 1);
+    }
+
+    // An analysis stored past its bars (by a version that took any) is not
+    // drawn when the stock is shown; one within them is.
+    void aStoredAnswerPastItsBarsIsNotDrawn_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("within the bars asked about") << 60 << true;
+        QTest::newRow("past the bars asked about") << 61 << false;
+    }
+    void aStoredAnswerPastItsBarsIsNotDrawn()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, drawn);
+        {
+            GraphicCache cache(QStringLiteral("test_chan_seed"));
+            GraphicCacheEntry row =
+                earlier(QStringLiteral("h"), 1000,
+                        QJsonDocument(answerOf(bars, QStringLiteral("bi_hubs"), count)).toJson(QJsonDocument::Compact));
+            row.requestMeta = QJsonObject{{QStringLiteral("bar_count"), 60}};
+            QVERIFY(cache.upsert(row));
+        }
+        v->applyBars(QStringLiteral("600000"), PeriodDay, bars);
+        QCOMPARE(v->indicatorControllerObject()->hasChanApiResult(), drawn);
+        QCOMPARE(chanBoxes(v->chartWidget()), drawn ? count : 0);
     }
 
     void refusalsSendNothing_data()

@@ -1,4 +1,6 @@
 #include "navtesthelpers.h"
+#include "stock.h"
+#include "stocktable.h"
 #include "stockrecognizer.h"
 #include "stocktooltip.h"
 #include "testmain.h"
@@ -75,6 +77,59 @@ private slots:
         // A new result replaces the pop-up.
         QVERIFY(recognizer->recognizeAndPick(QStringLiteral("宁德时代 平安银行"), QPoint(20, 20)));
         QVERIFY(recognizer->currentToolTip() != tip);
+    }
+
+    // A page hands over what was clicked, which may be all of it: the text
+    // searched and the stocks offered are bounded, the first ones kept.
+    void longTextsAreBounded_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("named near the start") << 10 << true;
+        QTest::newRow("named where the bound ends") << StockRecognizer::MaxTextLength - 4 << true;
+        QTest::newRow("named only past the bound") << StockRecognizer::MaxTextLength << false;
+        QTest::newRow("named a megabyte in") << 1000000 << false;
+    }
+    void longTextsAreBounded()
+    {
+        QFETCH(int, at);
+        QFETCH(bool, found);
+        QString text(at, QLatin1Char('.'));
+        text += QStringLiteral("宁德时代") + QString(200, QLatin1Char('.'));
+        StockRecognizer recognizer;
+        QSignalSpy spy(&recognizer, &StockRecognizer::stockCodeExtracted);
+        QCOMPARE(recognizer.recognizeAndPick(text, QPoint()), found);
+        QCOMPARE(spy.size(), found ? 1 : 0);
+    }
+    void thePopUpOffersTheFirstStocksFound()
+    {
+        std::vector<Stock> records;
+        QString text;
+        for (int i = 0; i < 80; ++i) {
+            Stock s;
+            s.id = i + 1;
+            s.code = QString::number(600100 + i);
+            s.name = QStringLiteral("股票%1").arg(i);
+            records.push_back(s);
+        }
+        // Named from the last to the first.
+        for (int i = 79; i >= 0; --i)
+            text += QString::number(600100 + i) + QLatin1Char(' ');
+        replaceStockTable(std::move(records), 8, true);
+        QWidget host;
+        host.show();
+        auto *recognizer = new StockRecognizer(&host);
+        QVERIFY(recognizer->recognizeAndPick(text, QPoint(20, 20)));
+        StockToolTip *tip = recognizer->currentToolTip();
+        QVERIFY(tip);
+        QStringList buttons;
+        for (QPushButton *button : tip->findChildren<QPushButton *>()) {
+            if (button != tip->closeButtonWidget())
+                buttons << button->text().left(6);
+        }
+        QCOMPARE(buttons.size(), StockRecognizer::MaxChoices);
+        QCOMPARE(buttons.first(), QStringLiteral("600179"));
+        QCOMPARE(buttons.last(), QString::number(600179 - StockRecognizer::MaxChoices + 1));
     }
 
     void popUpStaysOnTheScreen()

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +72,13 @@ private slots:
         QTest::newRow("seven digits load") << 0 << "https://q.cn/1234567" << true << -1 << "" << "-";
         QTest::newRow("treeid gives an empty code") << 0 << "https://q.cn/tree?treeid=12" << false << -1 << "" << "";
         QTest::newRow("full-width digits are no code") << 0 << QStringLiteral("https://q.cn/６０００００") << true << -1 << "" << "-";
+        // A scheme the view does not load would go to the desktop's program for it.
+        QTest::newRow("calculator: not followed") << 0 << "calculator:" << false << -1 << "" << "-";
+        QTest::newRow("ms-msdt: not followed") << 1 << "ms-msdt:/id PCWDiagnostic /skip force /param x" << false << -1 << "" << "-";
+        QTest::newRow("search-ms: not followed") << 2 << "search-ms:query=a&crumb=location:\\\\host\\share" << false << -1 << "" << "-";
+        QTest::newRow("a scheme with six digits, no code") << 0 << "tel:/600000" << false << -1 << "" << "-";
+        QTest::newRow("file page loads") << 0 << "file:///data/plugins/list.html" << true << -1 << "" << "-";
+        QTest::newRow("upper-case HTTPS loads") << 2 << "HTTPS://q.cn/news.html" << true << -1 << "" << "-";
     }
 
     void navigationRules()
@@ -314,6 +322,49 @@ private slots:
                                             {QStringLiteral("id"), QStringLiteral("ok")}}),
                         QUrl::fromLocalFile(index.fileName()));
         QVERIFY(QTest::qWaitFor([&] { return lastScript(fake).contains(QLatin1String("secret")); }, 20000));
+    }
+
+    // The reply goes to the document that asked, and to no page that took
+    // its place while the request was out.
+    void nativeFetchAnswersOnlyTheAskingPage_data()
+    {
+        QTest::addColumn<bool>("leave");
+        QTest::newRow("the page that asked is still shown") << false;
+        QTest::newRow("the user followed a link meanwhile") << true;
+    }
+    void nativeFetchAnswersOnlyTheAskingPage()
+    {
+        QFETCH(bool, leave);
+        FakeWebApi api;
+        QVERIFY(api.listen());
+        api.setRoute(QStringLiteral("/private"), 200, QByteArray("k1=PRIVATE-REPLY-4711"));
+        FakeBrowsers browsers;
+        WebView2Wrapper view(0);
+        view.setFetchSources({QStringLiteral("https://plug.example.com/index.html")});
+        FakeBrowserBackend *fake = browsers.last();
+        QVERIFY(fake->pageNavigates(QStringLiteral("https://plug.example.com/index.html")));
+        const int asking = fake->documentNumber();
+        fake->pagePosts(message(QStringLiteral("NATIVE_FETCH"),
+                                QJsonObject{{QStringLiteral("url"), QString(api.baseUrl() + QStringLiteral("private"))},
+                                            {QStringLiteral("id"), QStringLiteral("r1")}}));
+        if (leave)
+            QVERIFY(fake->pageNavigates(QStringLiteral("https://other.example.net/news.html")));
+        QVERIFY(QTest::qWaitFor([&] { return api.requests().size() == 1; }, 20000));
+        const auto resolved = [&] {
+            for (const FakeBrowserBackend::Script &script : fake->scripts()) {
+                if (script.text.contains(QLatin1String("PRIVATE-REPLY-4711")))
+                    return true;
+            }
+            return false;
+        };
+        if (!leave) {
+            QVERIFY(QTest::qWaitFor(resolved, 20000));
+            QCOMPARE(fake->scripts().last().document, asking);
+            return;
+        }
+        // The reply has landed once the view let go of it.
+        QVERIFY(QTest::qWaitFor([&] { return view.findChildren<QNetworkReply *>().isEmpty(); }, 20000));
+        QVERIFY2(!resolved(), qPrintable(lastScript(fake)));
     }
 
     void nativeFetchLimits()

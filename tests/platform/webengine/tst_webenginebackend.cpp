@@ -5,6 +5,7 @@
 #include "webenginestart.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QUrl>
 #include <QWidget>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -123,6 +125,23 @@ struct Engine
         return got;
     }
 };
+
+// Records the addresses the desktop was asked to open for a scheme.
+class DesktopCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// A page that is one link, filling it, to an address of the test's own
+// scheme; it greets the host when it runs.
+const char linkPage[] =
+    "<!doctype html><html><body style=\"margin:0\"><a href=\"kelvanetest:clicked\" style=\"display:block;"
+    "position:fixed;left:0;top:0;width:100%;height:100%;background:#1e90ff\">link</a>"
+    "<script>window.chrome.webview.postMessage({ hello: 1 });</script></body></html>";
 
 } // namespace
 
@@ -234,6 +253,41 @@ private slots:
         QCOMPARE(data.value(QLatin1String("n")).toArray().size(), 2);
 
         // The documented order: the view, then its page, then the host.
+        delete engine.backend;
+        engine.backend = nullptr;
+        engine.host.reset();
+        QTest::qWait(200);
+    }
+
+    // A click on a link of a scheme the engine does not load fails to load:
+    // the engine would otherwise hand the address to the desktop, which
+    // starts the program that claims the scheme, whatever the page's rules.
+    void clickedUnknownSchemeNeverReachesTheDesktop()
+    {
+        DesktopCatcher desktop;
+        QDesktopServices::setUrlHandler(QStringLiteral("kelvanetest"), &desktop, "open");
+        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("kelvanetest")); });
+        Engine engine;
+        engine.start();
+        int failed = 0;
+        QObject::connect(engine.backend, &BrowserBackend::navigationCompleted, engine.backend,
+                         [&failed](bool ok) { failed += ok ? 0 : 1; });
+        QFile file(engine.dir.filePath(QStringLiteral("link.html")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(linkPage);
+        file.close();
+        engine.backend->navigate(QUrl::fromLocalFile(file.fileName()));
+        QJsonObject hello;
+        QVERIFY(engine.waitForMessage("hello", 0, &hello));
+        QVERIFY2(QTest::qWaitFor([&] { return pageColourShare(engine.host->grab().toImage()) > 0.5; }, 30000),
+                 "the link is not drawn");
+        QWidget *input = engine.backend->widget()->focusProxy();
+        QVERIFY(input);
+        QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, input->rect().center());
+        QVERIFY2(QTest::qWaitFor([&] { return failed > 0 || !desktop.opened.isEmpty(); }, 30000),
+                 "the click went nowhere");
+        QCOMPARE(desktop.opened, QList<QUrl>());
+
         delete engine.backend;
         engine.backend = nullptr;
         engine.host.reset();

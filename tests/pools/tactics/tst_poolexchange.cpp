@@ -361,6 +361,14 @@ private slots:
                  QStringLiteral(",=\"600000\",'-x，y,'@SUM(A1)\n").toUtf8());
         QCOMPARE(csvLine("2024-05-06", "600000", "+1", "\tx"),
                  QStringLiteral("2024-05-06,=\"600000\",'+1,'\tx\n").toUtf8());
+        // Every cell is inert: a spreadsheet runs none of them, and no line
+        // break or comma in one makes another cell.
+        QCOMPARE(csvLine("=cmd|' /C calc'!A0", "600000", "浦发银行", "首板"),
+                 QStringLiteral("'=cmd|' /C calc'!A0,=\"600000\",浦发银行,首板\n").toUtf8());
+        QCOMPARE(csvLine("2024-05-06", "600000", "浦发银行", "首板"),
+                 QStringLiteral("2024-05-06,=\"600000\",浦发银行,首板\n").toUtf8());
+        QCOMPARE(csvLine("2024-05-06", "=1+2", "x\n=HYPERLINK(\"h\")", "\"=1+1\""),
+                 QStringLiteral("2024-05-06,'=1+2,x =HYPERLINK(\"h\"),'\"=1+1\"\n").toUtf8());
         QCOMPARE(csvStockName(QStringLiteral("2024-05-06 平安银行")), QStringLiteral("平安银行"));
         QCOMPARE(csvStockName(QStringLiteral("对标：平安银行")), QStringLiteral("对标：平安银行"));
         QCOMPARE(csvStockName(QStringLiteral("a:b: 平安")), QStringLiteral("平安"));
@@ -385,6 +393,7 @@ private slots:
                                             << "600000";
         QTest::newRow("bse code") << "2024-05-06\t830000\tx" << 2 << false << "" << "" << "";
         QTest::newRow("eight digits") << "20240506\t600000\tx" << 2 << false << "" << "" << "";
+        QTest::newRow("no such day") << "2024年2月30日\t600000\tx" << 2 << false << "" << "" << "";
     }
     void pastedLines()
     {
@@ -533,6 +542,39 @@ private slots:
                 && row.next());
         QCOMPARE(row.value(0).toString(), QString());
         QCOMPARE(row.value(1).toString(), QStringLiteral("深"));
+    }
+
+    // Another user's list or tree file: a date that is no day is not taken
+    // (it would reach the CSV export as a formula); a real day and none are.
+    void importsTakeDaysOnly()
+    {
+        const QString formula = QStringLiteral("=cmd|' /C calc'!A0");
+        const QString listPath = writeFile(QStringLiteral("days.dat"),
+                                           poolListFileBytes({{formula, QStringLiteral("600000"), "首板", ""},
+                                                              {"2024-02-30", QStringLiteral("000001"), "", ""},
+                                                              {"2024-05-06", QStringLiteral("300750"), "", ""},
+                                                              {"", QStringLiteral("000001"), "", ""}}));
+        const QString treePath = writeFile(
+            QStringLiteral("days.st"),
+            poolTreeFileBytes({{0, false, "P", "", {}, {}, {}, {}},
+                               {1, true, "x", "", "600000", formula, "", ""},
+                               {1, true, "y", "", "000001", "2024-05-07", "", ""}}));
+        FavHost host;
+        ScriptedPrompts prompts;
+        auto *target = find(host.tree, QStringLiteral("目标"));
+        tacticPoolItem = target;
+        prompts.queuePath(listPath);
+        host.tree->importStrategyFile();
+        prompts.queuePath(treePath);
+        host.tree->importStrategyFile();
+        QCOMPARE(messages(prompts), QStringList({"完成:成功导入2条股票记录", "完成:成功导入0个策略池节点和1只股票"}));
+        QCOMPARE(childTexts(target), QStringList({"2024-05-06 宁德时代", "对标：平安银行", "2024-05-07 平安银行"}));
+
+        prompts.queuePath(programFile(QStringLiteral("days")));
+        host.tree->exportCsv(target);
+        const QByteArray csv = readFile(programFile(QStringLiteral("days.csv")));
+        QVERIFY2(!csv.contains("=cmd"), csv.constData());
+        QVERIFY(csv.contains("2024-05-06,=\"300750\""));
     }
 
     // A headerless list goes through the pending add; unknown codes count.
@@ -768,6 +810,21 @@ private slots:
         QCOMPARE(saves[0].initial, QDir::currentPath() + QStringLiteral("/.._a_b"));
         QCOMPARE(readFile(path + ".ebk"), QByteArray("0000001\r\n1600000\r\n0300750\r\n"));
         QCOMPARE(messages(prompts).last(), QStringLiteral("完成:成功导出3只股票到文件:\n") + path + ".ebk");
+    }
+
+    // A stock the pool holds on two days is one line of the block.
+    void blockExportWritesAStockOnce()
+    {
+        addRow(2, {"600000", "浦发银行", "2024-05-08", "2024-05-08", {}, {}, 2, {}});
+        addRow(2, {"000001", "平安银行", "2024-05-09", "2024-05-09", {}, {}, 3, {}});
+        FavHost host;
+        ScriptedPrompts prompts;
+        host.tree->setCurrentItem(find(host.tree, QStringLiteral("甲")));
+        const QString path = programFile(QStringLiteral("twice"));
+        prompts.queuePath(path);
+        host.tree->exportTdxBlock();
+        QCOMPARE(readFile(path + ".ebk"), QByteArray("0000001\r\n1600000\r\n"));
+        QCOMPARE(messages(prompts).last(), QStringLiteral("完成:成功导出2只股票到文件:\n") + path + ".ebk");
     }
 
     // An export over a file the user picked, on a full disk: the old file

@@ -189,9 +189,15 @@ private slots:
         QCOMPARE(parseTdxTradeRecords(decodeTradeFile(gb)), expected);
         QCOMPARE(decodeTradeFile(tdxExport().toUtf8()), tdxExport());
         QCOMPARE(decodeTradeFile("\xef\xbb\xbf" + tdxExport().toUtf8()), tdxExport());
-        // No header word: GB18030 even where UTF-8 would read.
-        QCOMPARE(decodeTradeFile(QStringLiteral("600000|浦发").toUtf8()),
-                 QTextCodec::codecForName("GB18030")->toUnicode(QStringLiteral("600000|浦发").toUtf8()));
+        // No header word: valid UTF-8 reads as UTF-8, anything else as
+        // GB18030.
+        QCOMPARE(decodeTradeFile(QStringLiteral("600000|浦发").toUtf8()), QStringLiteral("600000|浦发"));
+        QCOMPARE(decodeTradeFile(QStringLiteral("002594|比亚迪|b").toUtf8()), QStringLiteral("002594|比亚迪|b"));
+        QCOMPARE(decodeTradeFile(QTextCodec::codecForName("GB18030")->fromUnicode(QStringLiteral("002594|比亚迪|b"))),
+                 QStringLiteral("002594|比亚迪|b"));
+        // A file cut inside a character is not valid UTF-8.
+        QCOMPARE(decodeTradeFile(QStringLiteral("浦发").toUtf8().left(5)),
+                 QTextCodec::codecForName("GB18030")->toUnicode(QStringLiteral("浦发").toUtf8().left(5)));
     }
 
     void importLines()

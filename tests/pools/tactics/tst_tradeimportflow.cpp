@@ -219,6 +219,17 @@ private slots:
                                            << "错误:通达信交易记录格式识别失败或无有效买卖记录" << before;
         QTest::newRow("custom, line breaks only") << int(Source::Custom) << QByteArray("\r\n\n\r")
                                                   << "错误:文件内容为空" << before;
+        // A custom file has no header word: valid UTF-8 is read as UTF-8
+        // whatever the names (比亚迪 in GB18030 would swallow the "|").
+        const QString trades = QStringLiteral("|b|2024-03-01 09:31|10.5|100,s|2024-03-04 10:02|11|100");
+        const QStringList imported = before + QStringList({"2024-03-04 浦发银行"});
+        const QString done = QStringLiteral("完成:成功导入1条，跳过0条，失败0条");
+        QTest::newRow("custom UTF-8, a name of three characters")
+            << int(Source::Custom) << (QStringLiteral("600000|比亚迪") + trades).toUtf8() << done << imported;
+        QTest::newRow("custom UTF-8, a name of four characters")
+            << int(Source::Custom) << (QStringLiteral("600000|宁德时代") + trades).toUtf8() << done << imported;
+        QTest::newRow("custom GB18030, a name of three characters")
+            << int(Source::Custom) << gb->fromUnicode(QStringLiteral("600000|比亚迪") + trades) << done << imported;
     }
     void brokerFiles()
     {

@@ -362,6 +362,64 @@ private slots:
         QCOMPARE(blockOrder(panel), QStringList{"qrfav_自选池"});
     }
 
+    // A pool's every save goes through a temporary file seven characters
+    // longer than its own: a name the file system takes only without them
+    // is refused when the pool is made or renamed, not at its first save.
+    void namesEverySaveCanCarry_data()
+    {
+        QTest::addColumn<bool>("rename");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("create, 230 characters") << false << 230 << true;
+        QTest::newRow("create, 240 characters") << false << 240 << false;
+        QTest::newRow("create, 245 characters") << false << 245 << false;
+        QTest::newRow("rename, 230 characters") << true << 230 << true;
+        QTest::newRow("rename, 240 characters") << true << 240 << false;
+    }
+    void namesEverySaveCanCarry()
+    {
+        QFETCH(bool, rename);
+        QFETCH(int, length);
+        QFETCH(bool, taken);
+        ScriptedPrompts prompts;
+        writePool("qrfav_m", {"000001"});
+        {
+            // "qrfav_" + name + ".blk" fits up to 255; past that the rows
+            // say nothing.
+            QFile longest(GlobalFavoritePanel::poolsDirPath() + QString(256, QLatin1Char('n')));
+            if (longest.open(QIODevice::WriteOnly)) {
+                longest.remove();
+                QSKIP("this file system takes names past 255 characters");
+            }
+        }
+        GlobalFavoritePanel panel;
+        panel.ensureLoaded();
+        const QString name(length, QLatin1Char('x'));
+        const QString block = QStringLiteral("qrfav_") + name;
+        prompts.queueText(name);
+        if (rename)
+            panel.renamePool(0);
+        else
+            panel.createPool();
+        const QStringList files = QDir(GlobalFavoritePanel::poolsDirPath()).entryList(QDir::Files);
+        if (taken) {
+            QCOMPARE(panel.activeBlockName(), block);
+            QVERIFY(savePoolFile(block, {"600000", "000001"}));
+            QCOMPARE(loadPoolFile(block, 0), (QStringList{"600000", "000001"}));
+            QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), 0);
+            return;
+        }
+        const auto shown = prompts.calls(ScriptedPrompts::MessageCall);
+        QCOMPARE(shown.size(), 1);
+        const QString said = rename ? QStringLiteral("股票池重命名失败") : QStringLiteral("股票池创建失败");
+        QVERIFY2(shown.first().text.startsWith(said + QStringLiteral("\n错误信息：名称过长")),
+                 qPrintable(shown.first().text));
+        // Nothing made, nothing left behind; the pool renamed keeps its name.
+        QCOMPARE(files, QStringList{"qrfav_m.blk"});
+        QCOMPARE(blockOrder(panel), QStringList{"qrfav_m"});
+        QCOMPARE(loadPoolFile("qrfav_m", 0), QStringList{"000001"});
+    }
+
     // The question runs an event loop: the columns may move, or the pools
     // be read again without the one asked about, meanwhile. Only the pool
     // named in the question is removed.
