@@ -529,6 +529,8 @@ private:
     void startMarketDay();
     // The buy-point monitor's and the strength board's day clearing.
     void clearAuctionLists(const QDateTime &now);
+    // Every stock's and index's quote starts the market day (marketday.h).
+    void startQuoteDays();
     void shiftMinutePrices();
     // A book that could not be read is read again (each tick of the clock).
     void readBookAgain();

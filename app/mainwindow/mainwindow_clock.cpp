@@ -180,7 +180,10 @@ void MainWindow::clearAuctionLists(const QDateTime &now)
 //   fightLists             or after 09:26:16 of a weekday, whenever the
 //                          machine woke (clearAuctionLists)
 //   breadth counts, tables recounted and redrawn from the new figures
-//   quotes until the open  the day before's (marketDayAwaitingOpen)
+//   quotes until the open  the day before's (marketDayAwaitingOpen): the
+//                          stream's change nothing; a realtime list or a
+//                          reload of the stored table is the last close, from
+//                          which the day starts again
 //   the newer-data notice  told again
 void MainWindow::startMarketDay()
 {
@@ -197,12 +200,10 @@ void MainWindow::startMarketDay()
             if (!stock)
                 continue;
             startStockDay(*stock);
-            startQuoteDay(*stock);
             dropDaySettings(*stock);
         }
-        for (auto &index : indexMap)
-            startQuoteDay(index.second, false);
     }
+    startQuoteDays();
     // Queued to the driver's thread ahead of the day's first command.
     emit marketDayStarted();
     // The day before's limit-ups are not today's: the board shows none
@@ -217,6 +218,17 @@ void MainWindow::startMarketDay()
     }
     // Newer data is told once a day, not once a run.
     newDataNoticeShown = false;
+}
+
+void MainWindow::startQuoteDays()
+{
+    QWriteLocker lock(&stockTableLock);
+    for (Stock *stock : stockList) {
+        if (stock)
+            startQuoteDay(*stock);
+    }
+    for (auto &index : indexMap)
+        startQuoteDay(index.second, false);
 }
 
 void MainWindow::checkmarket()

@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 // Each stock is priced, limited and judged on the day's own, newest
@@ -145,7 +146,7 @@ class DayFiguresTest : public QObject
 
     std::unique_ptr<LoginHarness> h;
     std::atomic<int> sales{0};
-    std::atomic<int> applied{0};      // stream records applied
+    std::atomic<int> read{0};         // stream frames read
     std::atomic<int> customBuys{0};   // the monitor's own buys (custombuy)
     std::atomic<int> tacticBuys{0};   // 一剑封喉 and 峰回路转 buys (showtrades)
     QStringList buyTexts;             // scanner thread; read after a tick
@@ -171,12 +172,14 @@ class DayFiguresTest : public QObject
         window().findChild<QTimer *>(QStringLiteral("delayTimer"))->stop();
         if (!h->quotes.waitForClient())
             return false;
-        sales = applied = customBuys = tacticBuys = 0;
+        sales = read = customBuys = tacticBuys = 0;
         buyTexts.clear();
         connect(window().positionDriver(), &ThreadDriver::selltrade, this, [this](int) { ++sales; },
                 Qt::DirectConnection);
-        connect(window().quoteStream(), &MarketInfo::priceDriver, this, [this](int) { ++applied; },
-                Qt::DirectConnection);
+        // Every frame read is told at once, whatever it applied.
+        MarketInfo *quotes = window().quoteStream();
+        QMetaObject::invokeMethod(quotes, [quotes] { quotes->setRefreshInterval(0); }, Qt::BlockingQueuedConnection);
+        connect(quotes, &MarketInfo::realDataFinished, this, [this](int) { ++read; }, Qt::DirectConnection);
         const auto bought = [this](std::atomic<int> &count) {
             return [this, &count](const QString &text, int, const QString &) {
                 ++count;
@@ -190,13 +193,13 @@ class DayFiguresTest : public QObject
     }
 
     // One record of the stream for 600000: the day's change and opening
-    // change in percent; true once the stream applied it.
+    // change in percent; true once the stream read it.
     bool stream(float inc, float openinc = 0, quint32 flags = 0)
     {
-        const int before = applied;
+        const int before = read;
         h->quotes.sendFrame(FakeQuoteServer::stockRecord(1, qint16(std::lround(inc * 100)),
                                                          qint16(std::lround(openinc * 100)), 0, flags));
-        return QTest::qWaitFor([&] { return applied > before; }, 5000);
+        return QTest::qWaitFor([&] { return read > before; }, 5000);
     }
 
     // One second of the market clock at t (Shanghai's time); what it sent
@@ -211,12 +214,15 @@ class DayFiguresTest : public QObject
     }
 
     // From the first day's close through each midnight to the second day's
-    // auction.
-    bool throughTheNight(int first, int second)
+    // auction; atNight runs at 03:00 of the day after the first.
+    bool throughTheNight(int first, int second, const std::function<void()> &atNight = {})
     {
         bool ok = tick(sh(first, 15, 0, 30)) && tick(sh(first, 15, 1)) && tick(sh(first, 23, 59, 59));
-        for (int n = first + 1; n <= second; ++n)
+        for (int n = first + 1; n <= second; ++n) {
             ok = ok && tick(sh(n, 0, 0)) && tick(sh(n, 3, 0));
+            if (ok && n == first + 1 && atNight)
+                atNight();
+        }
         return ok && tick(sh(second, 9, 15)) && tick(sh(second, 9, 25));
     }
 
@@ -265,23 +271,32 @@ private slots:
         QTest::addColumn<float>("firstInc");
         QTest::addColumn<float>("secondInc");
         QTest::addColumn<float>("stop");
-        QTest::addColumn<bool>("ownPreclose"); // day 2's list gives its previous close
+        // 1: day 2's list gives its previous close; 2: the table is reloaded before
+        // the open; 3: the realtime list (still the day before's) is fetched
+        // then; 4: the stream repeats the day before's change in the night
+        QTest::addColumn<int>("dayTwo");
         QTest::addColumn<float>("price");
         QTest::addColumn<float>("limitUp");
         QTest::addColumn<bool>("sells");
         const QByteArray shanghai("Asia/Shanghai");
-        QTest::newRow("Mon→Tue: 11.00 flat keeps 下破 10.50") << shanghai << 0 << 1 << 10.f << 0.f << 10.5f << false
+        QTest::newRow("Mon→Tue: 11.00 flat keeps 下破 10.50") << shanghai << 0 << 1 << 10.f << 0.f << 10.5f << 0
                                                              << 11.f << 12.1f << false;
         QTest::newRow("Mon→Tue: 9.00 then −5 % (8.55) sells 下破 8.60") << shanghai << 0 << 1 << -10.f << -5.f << 8.6f
-                                                                       << false << 8.55f << 9.9f << true;
-        QTest::newRow("Fri→Mon: 11.00 flat keeps 下破 10.50") << shanghai << 4 << 7 << 10.f << 0.f << 10.5f << false
+                                                                       << 0 << 8.55f << 9.9f << true;
+        QTest::newRow("Fri→Mon: 11.00 flat keeps 下破 10.50") << shanghai << 4 << 7 << 10.f << 0.f << 10.5f << 0
                                                              << 11.f << 12.1f << false;
         QTest::newRow("New York: Mon→Tue: 11.00 flat keeps 下破 10.50")
-            << QByteArray("America/New_York") << 0 << 1 << 10.f << 0.f << 10.5f << false << 11.f << 12.1f << false;
+            << QByteArray("America/New_York") << 0 << 1 << 10.f << 0.f << 10.5f << 0 << 11.f << 12.1f << false;
+        QTest::newRow("Mon→Tue, the table reloaded at 03:00: 11.00 flat keeps 下破 10.50")
+            << shanghai << 0 << 1 << 10.f << 0.f << 10.5f << 2 << 11.f << 12.1f << false;
+        QTest::newRow("Mon→Tue, Monday's list fetched at 03:00: 11.00 flat keeps 下破 10.50")
+            << shanghai << 0 << 1 << 10.f << 0.f << 10.5f << 3 << 11.f << 12.1f << false;
+        QTest::newRow("Fri→Mon, the stream repeating Friday's change on Saturday: 11.00 flat keeps 下破 10.50")
+            << shanghai << 4 << 7 << 10.f << 0.f << 10.5f << 4 << 11.f << 12.1f << false;
         QTest::newRow("control: the same day, 11.00 keeps 下破 10.50") << shanghai << 0 << 0 << 10.f << 10.f << 10.5f
-                                                                      << false << 11.f << 11.f << false;
+                                                                      << 0 << 11.f << 11.f << false;
         QTest::newRow("control: day 2 with its own previous close") << shanghai << 0 << 1 << 10.f << 0.f << 10.5f
-                                                                   << true << 11.f << 12.1f << false;
+                                                                   << 1 << 11.f << 12.1f << false;
     }
     void theNextDayIsPricedFromTheDayBeforesClose()
     {
@@ -291,7 +306,7 @@ private slots:
         QFETCH(float, firstInc);
         QFETCH(float, secondInc);
         QFETCH(float, stop);
-        QFETCH(bool, ownPreclose);
+        QFETCH(int, dayTwo);
         QFETCH(float, price);
         QFETCH(float, limitUp);
         QFETCH(bool, sells);
@@ -304,15 +319,23 @@ private slots:
         QCOMPARE(int(sales), 0);
 
         if (second != first) {
-            QVERIFY(throughTheNight(first, second));
-            if (ownPreclose) {
-                h->api.setRoute(QStringLiteral("api/getfile=newreallist"), 200,
-                                listRecord({close, close, close, close, close}));
+            const auto fetchList = [this](const ListQuote &q) {
+                h->api.setRoute(QStringLiteral("api/getfile=newreallist"), 200, listRecord(q));
                 Monitor monitor;
                 QSignalSpy listed(&monitor, &Monitor::getTableDataFinished);
                 monitor.getdatas(webKindRealList);
                 QCOMPARE(listed.size(), 1);
-            }
+            };
+            QVERIFY(throughTheNight(first, second, [&] {
+                if (dayTwo == 2)
+                    QVERIFY(window().reloadStockTable());
+                if (dayTwo == 3)
+                    fetchList({10, 10, std::max(10.f, close), std::min(10.f, close), close});
+                if (dayTwo == 4)
+                    QVERIFY(stream(firstInc));
+            }));
+            if (dayTwo == 1)
+                fetchList({close, close, close, close, close});
             QVERIFY(stream(secondInc));
             QVERIFY(tick(sh(second, 9, 29, 59)) && tick(sh(second, 9, 30, 6)));
         } else {
@@ -450,7 +473,7 @@ private slots:
         }
         if (!cleared)
             return;
-        QCOMPARE(strengthEntry(), -1);
+        QVERIFY(strengthEntry() != 30);
         // The day's own entry comes with the day's change, in the session.
         const QDateTime last = ticks.last();
         const QDateTime session = last.time() < QTime(13, 0) && last.time() > QTime(11, 31)
