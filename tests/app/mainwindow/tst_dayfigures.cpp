@@ -7,6 +7,7 @@
 #include "loginharness.h"
 #include "machinezone.h"
 #include "mainwindow.h"
+#include "marketdays.h"
 #include "marketinfo.h"
 #include "monitor.h"
 #include "realstockdata.h"
@@ -41,18 +42,7 @@
 
 namespace {
 
-// 2024-06-03 is a Monday; day 4 the Friday, 7 the Monday after.
-QDate day(int n)
-{
-    return QDate(2024, 6, 3).addDays(n);
-}
-
-QDateTime sh(int n, int h, int m, int s = 0)
-{
-    return TestSupport::shanghaiTime(day(n), QTime(h, m, s));
-}
-
-const QString code = QStringLiteral("600000"); // stock id 1 of the fixture
+using namespace MarketDays;
 
 // A stock's figures as the web API's realtime list gives them.
 struct ListQuote
@@ -74,12 +64,6 @@ QByteArray listRecord(const ListQuote &q)
     return record;
 }
 
-Stock stockCopy()
-{
-    QReadLocker lock(&stockTableLock);
-    return stockMap.at(code);
-}
-
 template<typename Change>
 void changeStock(Change change)
 {
@@ -87,41 +71,14 @@ void changeStock(Change change)
     change(stockMap.at(code));
 }
 
-// 1000 shares of 600000 held under sellmode (下破卖出 below stop), in the
-// file and in memory, as a start loads them.
-void holdPosition(int sellmode, float stop = 0)
-{
-    PositionRecord r;
-    r.orderid = 2024060300;
-    r.stockid = 1;
-    r.code = code;
-    r.name = QStringLiteral("浦发银行");
-    r.buyprice = 10.00f;
-    r.stopprice = stop;
-    r.num = 1000;
-    r.state = 1;
-    r.sellmode = sellmode;
-    StockSqlMng().insertPosition(r);
-    QMutexLocker lock(&positionRecordsMutex);
-    positionRecords.push_back(r);
-}
-
 // A 网际风 realtime record of 600000 at t.
 WjfAnswerBuilder::Quote wjfQuote(const QDateTime &t, float preclose, float price, float high = 0)
 {
-    WjfAnswerBuilder::Quote q;
-    q.code = QStringLiteral("SH600000");
+    WjfAnswerBuilder::Quote q =
+        WjfAnswerBuilder::quoteAt(QStringLiteral("SH600000"), quint32(t.toSecsSinceEpoch()), price, preclose);
     q.name = QStringLiteral("浦发银行");
-    q.time = quint32(t.toSecsSinceEpoch());
-    q.open = preclose;
-    q.high = high > 0 ? high : std::max(preclose, price);
-    q.low = std::min(preclose, price);
-    q.price = price;
-    q.volume = 1000;
-    q.amount = 1e6f;
-    q.preclose = preclose;
-    q.limitUp = std::round(preclose * 110) / 100;
-    q.limitDown = std::round(preclose * 90) / 100;
+    if (high > 0)
+        q.high = high;
     return q;
 }
 
@@ -202,28 +159,10 @@ class DayFiguresTest : public QObject
         return QTest::qWaitFor([&] { return read > before; }, 5000);
     }
 
-    // One second of the market clock at t (Shanghai's time); what it sent
-    // the driver and the scanner is done when this returns.
-    bool tick(const QDateTime &t)
-    {
-        Clock::pin(TestSupport::asMachineReadsIt(t));
-        window().checkmarket();
-        return QMetaObject::invokeMethod(window().positionDriver(), "commanddrv", Qt::BlockingQueuedConnection,
-                                         Q_ARG(int, 0))
-               && QMetaObject::invokeMethod(window().scanner(), [] {}, Qt::BlockingQueuedConnection);
-    }
-
-    // From the first day's close through each midnight to the second day's
-    // auction; atNight runs at 03:00 of the day after the first.
+    bool tick(const QDateTime &t) { return MarketDays::tick(window(), t); }
     bool throughTheNight(int first, int second, const std::function<void()> &atNight = {})
     {
-        bool ok = tick(sh(first, 15, 0, 30)) && tick(sh(first, 15, 1)) && tick(sh(first, 23, 59, 59));
-        for (int n = first + 1; n <= second; ++n) {
-            ok = ok && tick(sh(n, 0, 0)) && tick(sh(n, 3, 0));
-            if (ok && n == first + 1 && atNight)
-                atNight();
-        }
-        return ok && tick(sh(second, 9, 15)) && tick(sh(second, 9, 25));
+        return MarketDays::throughTheNight(window(), first, second, atNight);
     }
 
     // The trading minute 600000 entered the strength board at; -1 when it
