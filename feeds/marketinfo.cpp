@@ -4,6 +4,7 @@
 #include "crc16x25.h"
 #include "globals.h"
 #include "marketclock.h"
+#include "marketday.h"
 #include "stocktable.h"
 
 #include <QDebug>
@@ -468,6 +469,14 @@ void MarketInfo::applyFrame(const uchar *p, quint32 length)
 {
     const int count = int(length / recordSize);
     const bool open = marketIsOpen;
+    // From a new day's midnight to its opening the stream can only repeat
+    // the day before's changes, which the day's previous close would turn
+    // into prices nobody traded: they change nothing.
+    if (marketDayAwaitingOpen)
+        return;
+    // In the session a price is a trade: the day's open, high and low
+    // follow it, since the stream carries none of them.
+    const bool trading = marketTrading();
     // Room for every record's id up front: the loop only stores.
     const int firstId = driverIds.size();
     driverIds.resize(firstId + count);
@@ -499,6 +508,10 @@ void MarketInfo::applyFrame(const uchar *p, quint32 length)
             s->currentPrice = (s->inc / 100.0f + 1.0f) * s->preclose;
             if (open)
                 s->whitetype = qint32((w0 >> 16) & 15u);
+            if (trading) {
+                s->openPrice = (s->openinc / 100.0f + 1.0f) * s->preclose;
+                followDayRange(*s);
+            }
             ids[applied++] = s->id;
         }
         if (id >= 60001 && id <= 60008) {
@@ -507,6 +520,8 @@ void MarketInfo::applyFrame(const uchar *p, quint32 length)
             index->inc = float(qint16(w0 >> 16)) / 100.0f;
             index->enter_time = qint32(w1) / 100;
             index->currentPrice = floatOfBits(w2);
+            if (trading)
+                followDayRange(*index);
         }
     }
     lock.unlock();

@@ -15,9 +15,14 @@
 //   stock (id in stockIdTable): w0 bits 0-15 id, 16-19 whitetype (taken only
 //   while marketIsOpen), 28 atLimitDown, 29 atLimitUp, 30 openedAtLimit,
 //   31 singlePriceQuote; w1 low i16 inc x 100, high i16 openinc x 100;
-//   w2 amountbuy1 bit for bit. currentPrice = (inc / 100 + 1) x preclose.
+//   w2 amountbuy1 bit for bit. currentPrice = (inc / 100 + 1) x preclose;
+//   in the session (marketTrading) also openPrice = (openinc / 100 + 1) x
+//   preclose, and the day's high and low follow the price.
 //   index (id 60001-60008, see defaultIndexCodes): w0 high i16 inc x 100,
 //   w1 i32 volume x 100 into enter_time, w2 float currentPrice.
+// From a new market day's start to its opening (marketDayAwaitingOpen) the
+// records carry no time and can only be the day before's: they change
+// nothing.
 //
 // Bad input: bytes before a marker are skipped; a header whose length is 0
 // or over the cap, or a frame whose checksum field does not match, costs

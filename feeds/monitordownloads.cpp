@@ -6,6 +6,7 @@
 
 #include "breadth.h"
 #include "daylimits.h"
+#include "marketday.h"
 #include "netcomm.h"
 #include "prices.h"
 #include "stocktable.h"
@@ -128,16 +129,24 @@ bool Monitor::downloadRealList()
     const int count = data.size() / realListRecordSize;
     {
         QWriteLocker lock(&stockTableLock);
+        // Before a new day's opening the list is the last session's close
+        // (the day before's own figures): the day starts from it again.
+        const bool dayBefore = marketDayAwaitingOpen;
         const qint64 ids = qint64(stockIdTable.size());
         for (int i = 0; i < count; ++i) {
             const RealListRecord r = readRealListRecord(data.constData() + i * realListRecordSize);
             if (r.id < 0)
                 continue;
             if (r.id < ids) {
-                if (Stock *s = stockOfId(r.id))
+                if (Stock *s = stockOfId(r.id)) {
                     applyToStock(*s, r);
+                    if (dayBefore)
+                        startQuoteDay(*s);
+                }
             } else if (Stock *index = defaultIndexCodes(r.id)) {
                 applyToIndex(*index, r);
+                if (dayBefore)
+                    startQuoteDay(*index, false);
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "daylimits.h"
 #include "globals.h"
+#include "marketday.h"
 #include "prices.h"
 #include "realstockdata.h"
 #include "stockcode.h"
@@ -104,6 +105,32 @@ bool atOrAfterAuction(qint64 quoteTime)
     return Clock::fromSecs(quoteTime).time() >= QTime(9, 15);
 }
 
+// A record older than the one the stock holds, or dated before the running
+// market day, is of a moment gone by: answers and pushes come on two
+// threads, and a stock that has not traded today comes with its last day's
+// record.
+bool olderThanHeld(const Stock &r, qint64 quoteTime)
+{
+    return quoteTime < r.quoteTime || quoteTime < marketDayStartSecs;
+}
+
+// A price the record does not give (0, negative, not a number) leaves the
+// one the stock knows.
+void keepKnown(float &field, float value)
+{
+    if (Prices::priced(value))
+        field = value;
+}
+
+// The change of price against a previous close, percent; none (the one
+// held) without a previous close or a price.
+float changeOf(float price, float preclose, float held)
+{
+    if (!Prices::priced(price) || !Prices::priced(preclose))
+        return held;
+    return (price - preclose) / preclose * 100.0f;
+}
+
 // What one realtime record emits, sent once the table lock is released.
 struct QuoteEmission
 {
@@ -151,19 +178,23 @@ void applyRealtime(const Bytes &answer)
             const auto indexIt = indexMap.find(key);
             if (indexIt != indexMap.end()) {
                 Stock &r = indexIt->second;
+                if (olderThanHeld(r, quoteTime))
+                    continue;
                 r.singlePriceQuote = singleRecord;
-                r.preclose = preclose;
+                keepKnown(r.preclose, preclose);
                 if (singleRecord) {
-                    r.openPrice = r.dayHigh = r.dayLow = r.currentPrice = single;
+                    if (Prices::priced(single))
+                        r.openPrice = r.dayHigh = r.dayLow = r.currentPrice = single;
                 } else {
-                    r.openPrice = open;
-                    r.dayHigh = high;
-                    r.dayLow = low;
-                    r.currentPrice = latest;
+                    keepKnown(r.openPrice, open);
+                    keepKnown(r.dayHigh, high);
+                    keepKnown(r.dayLow, low);
+                    keepKnown(r.currentPrice, latest);
                 }
+                followDayRange(r);
                 r.enter_time = truncToInt32(double(volume) / 100);
                 r.turnoverAmount = amount;
-                r.inc = (r.currentPrice - r.preclose) / r.preclose * 100.0f;
+                r.inc = changeOf(r.currentPrice, r.preclose, r.inc);
                 r.quoteTime = quoteTime;
                 if (r.minuteBarsLoaded && atOrAfterAuction(quoteTime)) {
                     appendQuoteToMinuteBars(r, quoteTime, r.openPrice, r.dayHigh, r.dayLow,
@@ -188,29 +219,39 @@ void applyRealtime(const Bytes &answer)
             if (stockIt == stockMap.end())
                 continue;
             Stock &r = stockIt->second;
+            if (olderThanHeld(r, quoteTime))
+                continue;
             r.singlePriceQuote = singleRecord;
-            r.openPrice = open;
-            r.dayHigh = high;
-            r.dayLow = low;
-            r.preclose = preclose;
-            r.name = rec.text(24, 64);
+            keepKnown(r.openPrice, open);
+            keepKnown(r.dayHigh, high);
+            keepKnown(r.dayLow, low);
+            keepKnown(r.preclose, preclose);
+            // An empty name would drop "ST" and with it the 5 % limits.
+            const QString name = rec.text(24, 64);
+            if (!name.isEmpty())
+                r.name = name;
             // The day's own previous close and name: the day's limits follow.
             renewDayLimits(r);
             if (singleRecord) {
-                r.openPrice = r.dayHigh = r.dayLow = r.currentPrice = single;
-                r.singlePriceAmount = single * bidQuantity / 100.0f;
+                if (Prices::priced(single)) {
+                    r.openPrice = r.dayHigh = r.dayLow = r.currentPrice = single;
+                    r.singlePriceAmount = single * bidQuantity / 100.0f;
+                }
             } else {
-                r.currentPrice = latest;
+                keepKnown(r.currentPrice, latest);
             }
+            followDayRange(r);
             // Prices at the fen: a float a hair off the limit is still at it.
+            // A record without its limits is judged by the day's own.
             const qint64 priceFen = Prices::fenOf(r.currentPrice);
-            const qint64 limitUpFen = Prices::fenOf(limitUp);
-            const qint64 limitDownFen = Prices::fenOf(limitDown);
+            const qint64 limitUpFen = Prices::fenOf(Prices::priced(limitUp) ? limitUp : r.limitUpPrice);
+            const qint64 limitDownFen = Prices::fenOf(Prices::priced(limitDown) ? limitDown : r.limitDownPrice);
             r.openedAtLimit = limitUpFen > 0 && Prices::fenOf(r.openPrice) == limitUpFen;
             r.atLimitDown = limitDownFen > 0 && priceFen == limitDownFen;
             r.quoteTime = quoteTime;
-            r.openinc = (r.openPrice - r.preclose) / r.preclose * 100.0f;
-            r.inc = (r.currentPrice - r.preclose) / r.preclose * 100.0f;
+            // An open not yet known is no opening change.
+            r.openinc = Prices::priced(r.openPrice) ? changeOf(r.openPrice, r.preclose, r.openinc) : 0.0f;
+            r.inc = changeOf(r.currentPrice, r.preclose, r.inc);
             r.amountbuy1 = r.currentPrice * bidQuantity / 100.0f;
             r.turnoverAmount = amount / 10000.0f;
             r.enter_time = truncToInt32(volume);

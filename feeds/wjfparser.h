@@ -11,6 +11,11 @@
 //   reason of an invalid request), 52 name text, 178/182 F10 text offset and
 //   length; records from 200. Quote records are 500 bytes, bar records 32,
 //   finance records 350.
+//
+// A realtime record older than the one its stock holds, or dated before the
+// running market day (marketday.h), changes nothing; a price, previous close
+// or limit it gives as 0, or an empty name, leaves what the stock knew. In
+// the session the day's high and low take in its price.
 
 #include <QSet>
 #include <QString>

@@ -556,6 +556,10 @@ void StockSqlMng::getnewamount()
             if (it == stockMap.end())
                 continue;
             const Stock &s = it->second;
+            // A volume the day has not given (a new day before its first
+            // quote) is no amount: the stored one stays.
+            if (s.enter_time <= 0)
+                continue;
             const double p = s.currentPrice > 0 ? double(s.currentPrice) : double(s.price);
             fills.push_back({id, p * double(s.enter_time) / 100.0, double(s.amountbuy1)});
         }

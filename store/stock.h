@@ -224,12 +224,11 @@ inline void setAlertBought(Stock &s, bool on)
 // before is judged as today's: the minute points and their amount base, the
 // minute price samples, the safe sell rule's peak buy-one amount, the
 // scanner's 15-second volume windows and its day marks (alerts, list
-// entries, tactic buys, limit states). Kept: the quote fields (the day's
-// first quote replaces them), the user's monitor settings and the monitor's
-// own bought mark (a new day must not buy on a setting the user made for
-// the day before), the strength-list marks (cleared with the list at the
-// 9:26 clearing) and the 网际风 one-minute series (readers take its latest
-// day). Caller holds stockTableLock for write.
+// entries, tactic buys, limit states). The quote and the monitor's memory
+// settings have their own (marketday.h: startQuoteDay, dropDaySettings).
+// Kept: the strength-list marks (cleared with the list at the day's
+// clearing) and the 网际风 one-minute series (readers take its latest day).
+// Caller holds stockTableLock for write.
 void startStockDay(Stock &s);
 
 // Lists of records handed out by the stock-table queries. A record lives as

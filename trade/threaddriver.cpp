@@ -87,8 +87,13 @@ bool safeSellRule(PositionRecord &p, Stock &s, int tradingMinute)
     const qint64 preclose = Prices::fenOf(s.preclose);
     if (preclose <= 0)
         return false; // no base for the percentages
+    // The pull-back is measured from the day's own high: none known yet
+    // (a new day before its first price) judges none.
+    const bool highKnown = high > 0;
     qint64 pullBack = Prices::percentOfFen(high - price, preclose);
     if (hundredths(s.openinc) >= 0) {
+        if (!highKnown)
+            return false;
         const qint64 gain = Prices::percentOfFen(high - preclose, preclose);
         if (s.openedAtLimit && tradingMinute < sealTestEndMinute) {
             if (s.amountbuy1 > s.peakBuyOneAmount)
@@ -100,7 +105,7 @@ bool safeSellRule(PositionRecord &p, Stock &s, int tradingMinute)
         return pullBack > threshold;
     }
     if (hundredths(s.openinc) < -500 && hundredths(s.inc) < 0)
-        return pullBack > 100;
+        return highKnown && pullBack > 100;
     if (p.bars.empty())
         return false;
     if (p.bars.size() == 1) {

@@ -15,7 +15,8 @@
 //
 // commanddrv(2) applies the sell rule of each held position (state 1):
 //  - mode 0 安全型: sells on a pull-back from the day high (in percent of the
-//    previous close) beyond a threshold that grows with the day's gain
+//    previous close; none while the day has given no high) beyond a
+//    threshold that grows with the day's gain
 //    (0.5, 1.5 above 3 %, 2 above 5 %, 3 above 7 %); a limit-up opener whose
 //    buy-one amount falls below 30 % of its peak before minute 237 sells at
 //    once; a stock that opened below -5 % and is down sells on a pull-back

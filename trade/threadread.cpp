@@ -210,11 +210,14 @@ void Scan::watchOpeningVolume(Stock &s)
         emitAlert(s);
     }
     if (s.openVolAlerted && s.allowBuyOnVolume && !alertBought(s) && priced(s)) {
-        // 限收盘: not before the set second, and only on a red candle.
-        const bool ready = !s.closeOnly || (in.second > in.deepLimitSecs && above(s.currentPrice, s.openPrice));
+        // 限收盘: not before the set second, and only on a red candle: an
+        // open the day has not given yet is no candle.
+        const bool ready = !s.closeOnly
+                           || (in.second > in.deepLimitSecs && Prices::priced(s.openPrice)
+                               && above(s.currentPrice, s.openPrice));
         QString text;
         if (s.buyPriceCap > 0) {
-            if (above(s.buyPriceCap, s.dayHigh) && ready)
+            if (Prices::priced(s.dayHigh) && above(s.buyPriceCap, s.dayHigh) && ready)
                 text = QStringLiteral("见龙在田限价买入 ");
         } else if (s.buyPriceCap == 0 && ready) {
             text = QStringLiteral("见龙在田无条件买入 ");
@@ -250,6 +253,9 @@ void Scan::trackBurstVolume(Stock &s)
 void Scan::watchFirstMinute(Stock &s)
 {
     if (in.minute != 0 || s.circulation_value <= 0)
+        return;
+    // Against an open the day has given: an unknown one (0) marks nothing.
+    if (!Prices::priced(s.openPrice))
         return;
     const float threshold = s.circulation_value <= 50 ? 1500.0f : 30.0f * float(s.circulation_value);
     s.strongOpen = above(s.currentPrice, s.openPrice) && s.turnoverAmount > threshold && changeAbove(s.inc, 0);
@@ -340,7 +346,8 @@ void Scan::turn(Stock &s)
         out.push_back({Emission::FqReady, s.name, 0});
         emitSound(s);
     }
-    if (!s.turnListed || !priced(s) || above(s.breakoutLevel, s.currentPrice))
+    // The breakout is the day's high: while the day has given none, no buy.
+    if (!s.turnListed || !priced(s) || !Prices::priced(s.breakoutLevel) || above(s.breakoutLevel, s.currentPrice))
         return;
     s.tacticBought = true;
     QString text = head(s) + QStringLiteral("峰回路转 ") + priceText(s.currentPrice) + QLatin1Char(' ')

@@ -13,8 +13,10 @@
 // (custombuy for the monitor's own volume and lower-break buys, showtrades
 // for 一剑封喉 and 峰回路转). Each alert, list entry and buy is guarded by a
 // mark on the stock record that the scan sets and never clears, so it
-// happens at most once per stock until the stock table is loaded again or,
-// but for the monitor's own buys, a new market day starts (startStockDay).
+// happens at most once per stock until the stock table is loaded again or
+// a new market day starts (startStockDay; the monitor's own buys with the
+// settings that allowed them, dropDaySettings). A figure the day has not
+// given yet (its open, high or volume, 0 on a new day) judges nothing.
 // A stock found in list 1 or 2 counts as listed there whatever its mark
 // says (tactics.txt refills the lists after a load that cleared the marks).
 // A stock the scan moves out to list 0 loses the monitor's arming marks.

@@ -547,6 +547,10 @@ private:
     // another calendar day of the market): what is of a day starts as the
     // program's start leaves it.
     void startMarketDay();
+    // The buy-point monitor's and the strength board's day clearing.
+    void clearAuctionLists(const QDateTime &now);
+    // Every stock's and index's quote starts the market day (marketday.h).
+    void startQuoteDays();
     void shiftMinutePrices();
     // A book that could not be read is read again (each tick of the clock).
     void readBookAgain();
@@ -734,6 +738,8 @@ private:
     QDate clockDate; // the calendar day of the last tick
     bool marketOpen = false;
     bool auctionClearPending = true;
+    // The pending clearing is a new day's: it runs after 09:26 too.
+    bool auctionClearLate = false;
     int openTickCount = 0;
     int monitorTickCount = 0;
     int dayRefillCount = 0;

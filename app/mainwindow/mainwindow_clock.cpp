@@ -8,6 +8,7 @@
 #include "globals.h"
 #include "limituprow.h"
 #include "marketclock.h"
+#include "marketday.h"
 #include "marketpage.h"
 #include "netcomm.h"
 #include "orderbook.h"
@@ -33,7 +34,11 @@ void MainWindow::resetMarketClock()
     marketOpen = false;
     openTickCount = 0;
     auctionClearPending = true;
+    auctionClearLate = false;
     clockDate = QDate();
+    // Until the first tick names the day, nothing is of a day gone by.
+    marketDayStartSecs = 0;
+    marketDayAwaitingOpen = false;
 }
 
 void MainWindow::delaymarket()
@@ -59,11 +64,15 @@ bool MainWindow::updateMarketClock()
     // a run that spans days starts each one as a start of the program does.
     if (clockDate.isValid() && marketNow.date() != clockDate)
         startMarketDay();
+    // Quotes of a day before this one are of a day gone by, from the start.
+    if (marketNow.date() != clockDate)
+        marketDayStartSecs = Clock::at(marketNow.date(), QTime(0, 0)).toSecsSinceEpoch();
     clockDate = marketNow.date();
 
     setPrevMinuteText(marketNow.addSecs(-60).toString(QStringLiteral("hh:mm")));
     clockText = marketNow.toString(QStringLiteral("hh:mm:ss"));
 
+    clearAuctionLists(marketNow);
     QLabel *label = marketPage ? marketPage->clockLabel : nullptr;
     if (!marketHoursOpen(marketNow)) {
         if (label)
@@ -100,31 +109,100 @@ bool MainWindow::updateMarketClock()
     }
     if (label)
         label->setStyleSheet(QStringLiteral("color:red;"));
-    if (hour == 9 && minute == 26 && second > 15 && auctionClearPending) {
-        if (marketPage)
-            marketPage->fightPage->ClearKelvaneView();
-        clearStrengthList();
-        auctionClearPending = false;
-    }
     marketOpen = true;
     marketIsOpen = true;
+    // What arrives from now on is the day's own.
+    marketDayAwaitingOpen = false;
     return true;
 }
 
+void MainWindow::clearAuctionLists(const QDateTime &now)
+{
+    if (!auctionClearPending || now.date().dayOfWeek() > 5 || now.time() < QTime(9, 26, 16))
+        return;
+    // A start after 09:26 keeps the lists it read (the day's, after a restart
+    // that day); a run that slept through 09:26 clears the day before's at
+    // the first tick after it, open or closed.
+    if (!auctionClearLate && now.time() >= QTime(9, 27))
+        return;
+    if (marketPage)
+        marketPage->fightPage->ClearKelvaneView();
+    clearStrengthList();
+    auctionClearPending = false;
+}
+
+// What belongs to a market day, and what a new one does with it. A run
+// that spans days starts each one at the market's midnight, as a start of
+// the program would leave it; no rule judges one day on another's figures.
+//
+// Each stock's quote (startQuoteDay; the indices' too, without limits):
+//   preclose               renewed: the last price of the day before, at the
+//                          fen, until the day's list or 网际风 gives the day's
+//   limitUpPrice/DownPrice renewed from that previous close and the board
+//   currentPrice           stands at that close until the day's first quote
+//   inc, openinc           0 until the day's quotes
+//   openPrice, dayHigh,    unknown (0) until the day's quotes or list; the
+//   dayLow                 stream gives the open from its opening change and,
+//                          with every source, the session's prices move the
+//                          high and low (followDayRange)
+//   enter_time, turnover-  unknown (0) until the day's list or 网际风 (the
+//   Amount, averagePrice,  stream carries none of them)
+//   amountbuy1, single-
+//   PriceAmount
+//   openedAtLimit, atLimit- false until the day's quotes
+//   Up/Down, singlePrice-
+//   Quote
+//   quoteTime              kept: no 网际风 record older than it, nor one
+//                          dated before the day (marketDayStartSecs), applies
+// Each stock's working state (startStockDay, dropDaySettings):
+//   refPrices, refChange, minutePoints, lastAmount, peakBuyOneAmount, the
+//   scanner's 15-second windows and its day marks (alerts, 一剑封喉 and 峰回路转
+//   entries and buys, limit states, breakoutLevel, depth marks, 顺势而为):
+//   started empty
+//   到量限买价, 下破买入价, both 允许买入, 限收盘 (memory only) and the monitor's
+//   bought mark: their load values, as after a restart
+//   inStrengthList, monitorMark, strengthMinutes: with the strength list at
+//   the day's clearing
+//   kept: the stored settings (开盘成交量, 上破预警价, 买点模型), the 执行 marks,
+//   the figures of the last daily bar (price, lastinc, high, prehigh, low,
+//   prelow, the averages and lines, high40days, num, digit, stop, the
+//   pattern flags: renewed together by the data update, never one by one),
+//   circulation_value, the texts, whitetype (the session's quotes give it)
+//   and the 网际风 one-minute series (its readers take its latest day)
+// Lists and counts:
+//   market clock           the call auction again (resetMarketClock)
+//   automatic buys count,  started at 0 and empty (OrderBook::startMarketDay)
+//   positions' bars, trail
+//   driver's reports       started empty (ThreadDriver::startMarketDay)
+//   todayLimitupRows       started empty; the monitor timer fetches the day's
+//   strengthList,          emptied by the day's clearing at the first tick at
+//   fightLists             or after 09:26:16 of a weekday, whenever the
+//                          machine woke (clearAuctionLists)
+//   breadth counts, tables recounted and redrawn from the new figures
+//   quotes until the open  the day before's (marketDayAwaitingOpen): the
+//                          stream's change nothing; a realtime list or a
+//                          reload of the stored table is the last close, from
+//                          which the day starts again
+//   the newer-data notice  told again
 void MainWindow::startMarketDay()
 {
-    // The call auction again, with the 9:26 clearing pending.
+    // The call auction again, with the day's clearing pending.
     resetMarketClock();
+    auctionClearLate = true;
+    marketDayAwaitingOpen = true;
     // The count of automatic buys, the positions' bars and trail.
     if (tradePage)
         tradePage->orderBook->startMarketDay();
     {
         QWriteLocker lock(&stockTableLock);
         for (Stock *stock : stockList) {
-            if (stock)
-                startStockDay(*stock);
+            if (!stock)
+                continue;
+            startStockDay(*stock);
+            dropDaySettings(*stock);
         }
     }
+    startQuoteDays();
     // Queued to the driver's thread ahead of the day's first command.
     emit marketDayStarted();
     // The day before's limit-ups are not today's: the board shows none
@@ -133,10 +211,23 @@ void MainWindow::startMarketDay()
         QMutexLocker lock(&todayLimitupMutex);
         todayLimitupRows.clear();
     }
-    if (marketPage)
+    if (marketPage) {
+        showtable(0);
         showtable(1);
+    }
     // Newer data is told once a day, not once a run.
     newDataNoticeShown = false;
+}
+
+void MainWindow::startQuoteDays()
+{
+    QWriteLocker lock(&stockTableLock);
+    for (Stock *stock : stockList) {
+        if (stock)
+            startQuoteDay(*stock);
+    }
+    for (auto &index : indexMap)
+        startQuoteDay(index.second, false);
 }
 
 void MainWindow::checkmarket()

@@ -19,6 +19,7 @@
 #include "histroypage.h"
 #include "limituprow.h"
 #include "markdatmanager.h"
+#include "marketday.h"
 #include "marketpage.h"
 #include "monitor.h"
 #include "orderbook.h"
@@ -213,6 +214,10 @@ bool MainWindow::reloadStockTable()
     marketPage->clearMarketLists();
     // A failed load keeps the table it had; the lists are refilled from it.
     const bool loaded = stockSqlMng->loadStocks();
+    // Before a new day's opening what is stored is the day before's: the
+    // day starts from it again.
+    if (loaded && marketDayAwaitingOpen)
+        startQuoteDays();
     marketPage->fightPage->refreshModelTables();
     DataFile::readTactics();
     marketPage->fightPage->refreshTables();

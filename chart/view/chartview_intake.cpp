@@ -601,7 +601,9 @@ void ChartView::patchIndexVolume(const QString &indexCode, KLineList &bars)
         return;
     QReadLocker lock(&stockTableLock);
     const auto it = indexMap.find(code);
-    if (it != indexMap.end())
+    // A new day's volume is unknown (0) until its first quote: the bar keeps
+    // its own rather than take none.
+    if (it != indexMap.end() && it->second.enter_time > 0)
         bars.last().volume = it->second.enter_time;
 }
 

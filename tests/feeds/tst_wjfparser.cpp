@@ -18,19 +18,8 @@ namespace {
 
 Quote quote(const QString &code, float price, float preclose)
 {
-    Quote q;
-    q.code = code;
+    Quote q = WjfAnswerBuilder::quoteAt(code, WjfTest::epoch(2024, 3, 8, 10, 0, 20), price, preclose);
     q.name = QStringLiteral("名称") + code.right(2);
-    q.time = WjfTest::epoch(2024, 3, 8, 10, 0, 20);
-    q.open = preclose;
-    q.high = std::max(price, preclose);
-    q.low = std::min(price, preclose);
-    q.price = price;
-    q.volume = 5000;
-    q.amount = 2.5e6f;
-    q.preclose = preclose;
-    q.limitUp = std::round(preclose * 110.f) / 100.f;
-    q.limitDown = std::round(preclose * 90.f) / 100.f;
     return q;
 }
 

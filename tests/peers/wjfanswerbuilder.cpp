@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -43,6 +45,23 @@ WjfAnswerBuilder &WjfAnswerBuilder::count(qint32 count)
     m_countOverride = count;
     m_hasOverride = true;
     return *this;
+}
+
+WjfAnswerBuilder::Quote WjfAnswerBuilder::quoteAt(const QString &code, quint32 time, float price, float preclose)
+{
+    Quote q;
+    q.code = code;
+    q.time = time;
+    q.open = preclose;
+    q.high = std::max(price, preclose);
+    q.low = std::min(price, preclose);
+    q.price = price;
+    q.volume = 5000;
+    q.amount = 2.5e6f;
+    q.preclose = preclose;
+    q.limitUp = std::round(preclose * 110.f) / 100.f;
+    q.limitDown = std::round(preclose * 90.f) / 100.f;
+    return q;
 }
 
 WjfAnswerBuilder &WjfAnswerBuilder::quote(const Quote &q)

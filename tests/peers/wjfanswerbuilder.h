@@ -41,6 +41,11 @@ public:
         float amount = 0;
     };
 
+    // A realtime quote of code at time: price on the previous close, opened
+    // at the close, high and low spanning both, limits 10 % either side of
+    // the close (to the fen), 5000 lots for 2,500,000.
+    static Quote quoteAt(const QString &code, quint32 time, float price, float preclose);
+
     static constexpr int HeaderSize = 200;
     static constexpr int QuoteSize = 500;
     static constexpr int BarSize = 32;

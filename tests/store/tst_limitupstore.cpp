@@ -618,6 +618,13 @@ private slots:
         QCOMPARE(amounts(pingan), qMakePair(double(2.35f) * 1000 / 100, 0.0));
         QCOMPARE(amounts(unknown), qMakePair(0.0, 0.0));
         QCOMPARE(amounts(old), qMakePair(0.0, 0.0));
+        // A new market day knows no volume yet: what is stored stays.
+        {
+            QWriteLocker lock(&stockTableLock);
+            stockMap.at(QStringLiteral("600000")).enter_time = 0;
+        }
+        mng.getnewamount();
+        QCOMPARE(amounts(pufa), qMakePair(11.0 * 2000 / 100, double(5000.5f)));
 
         // Missing table: nothing to do, nothing created.
         QVERIFY(StockDbFixture::exec(path, QStringLiteral("drop table limitups")));

@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "clock.h"
+#include "daylimits.h"
 #include "fakelinkpeer.h"
 #include "globals.h"
 #include "heldport.h"
@@ -9,6 +10,7 @@
 #include "mainwindow.h"
 #include "orderbook.h"
 #include "positionlist.h"
+#include "prices.h"
 #include "stockdbfixture.h"
 #include "stocksqlmng.h"
 #include "stockcode.h"
@@ -36,6 +38,7 @@
 #include <QMutexLocker>
 #include <QPair>
 #include <QRandomGenerator>
+#include <QReadLocker>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
@@ -207,6 +210,7 @@ struct Snapshot
     bool realTrade = false;
     bool forward = false;
     bool linkUp = false;
+    std::map<QString, Stock> stocks; // the stock table's records by code
 
     const PositionRecord *position(qint32 id) const
     {
@@ -934,6 +938,9 @@ Snapshot Sequence::take() const
     s.realTrade = page->realTradeBox->isChecked();
     s.forward = page->forwardBox->isChecked();
     s.linkUp = h->window().lanLink()->isConnected();
+    QReadLocker lock(&stockTableLock);
+    for (const Stock *stock : stockList)
+        s.stocks[stock->code] = *stock;
     return s;
 }
 
@@ -1450,7 +1457,8 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
                         .arg(waitingBuys)
                         .arg(sentSinceArming));
 
-    // I11: a new market day takes every position's bars and trail away;
+    // I11: a new market day takes every position's bars and trail away and
+    // starts every stock's day figures (the list beside startMarketDay);
     // it writes nothing and moves no line.
     if (e == Midnight) {
         for (const PositionRecord &r : post.positions) {
@@ -1465,6 +1473,35 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
             return fail(QStringLiteral("I11: the new market day changed the database"));
         if (post.queued != pre.queued)
             return fail(QStringLiteral("I11: the new market day moved the queue"));
+        // Each stock is priced from the day before's last price, limited
+        // from it, and knows nothing else of the new day; the alert
+        // dialog's memory-only settings are gone as after a restart.
+        for (const auto &[code, after] : post.stocks) {
+            const auto before = pre.stocks.find(code);
+            if (before == pre.stocks.end())
+                continue;
+            const qint64 close = Prices::fenOf(before->second.currentPrice);
+            const DayLimits limits = dayLimits(after.code, after.name, after.preclose);
+            if (close > 0
+                && (Prices::fenOf(after.preclose) != close || Prices::fenOf(after.currentPrice) != close
+                    || Prices::fenOf(after.limitUpPrice) != Prices::fenOf(limits.up)
+                    || Prices::fenOf(after.limitDownPrice) != Prices::fenOf(limits.down)))
+                return fail(QStringLiteral("I11: %1 begins the day at %2 on %3 (limits %4/%5), the day before ended "
+                                           "at %6")
+                                .arg(code)
+                                .arg(double(after.currentPrice))
+                                .arg(double(after.preclose))
+                                .arg(double(after.limitUpPrice))
+                                .arg(double(after.limitDownPrice))
+                                .arg(double(before->second.currentPrice)));
+            if (after.inc != 0 || after.openinc != 0 || after.openPrice != 0 || after.dayHigh != 0
+                || after.dayLow != 0 || after.enter_time != 0 || after.turnoverAmount != 0 || after.atLimitUp
+                || after.atLimitDown || after.openedAtLimit)
+                return fail(QStringLiteral("I11: %1 carried the day before's figures into the new day").arg(code));
+            if (alertBought(after) || after.allowBuyOnVolume || after.allowBuyOnBreakDown || after.breakDownPrice != 0
+                || after.buyPriceCap != 0 || !after.closeOnly)
+                return fail(QStringLiteral("I11: %1 kept the day before's alert settings").arg(code));
+        }
         const bool barsBuilt = std::any_of(pre.positions.begin(), pre.positions.end(),
                                            [](const PositionRecord &r) { return !r.bars.empty(); });
         if (pre.bought > 0 && barsBuilt)

@@ -388,7 +388,7 @@ private slots:
     // A new market day starts at Shanghai's midnight whatever the machine's
     // zone, and only there: the positions' bars and trail, each stock's day
     // fields and today's limit-up list start as at start, and newer data
-    // may be told again; the user's monitor settings and buy marks stay.
+    // may be told again.
     void aNewMarketDayStartsAtShanghaisMidnight_data()
     {
         QTest::addColumn<QByteArray>("zone");
@@ -432,7 +432,19 @@ private slots:
             s->breakoutLevel = 10.5f;
             s->fightExecute1 = true;
             s->breakDownPrice = 9.5f;
+            s->allowBuyOnBreakDown = true;
             setAlertBought(*s, true);
+            // The day closed at its limit, 11.00 on 10.00.
+            s->preclose = 10;
+            s->currentPrice = 11;
+            s->openPrice = 10.5f;
+            s->dayHigh = 11;
+            s->dayLow = 10.4f;
+            s->inc = 10;
+            s->openinc = 5;
+            s->enter_time = 5000;
+            s->turnoverAmount = 550;
+            s->atLimitUp = true;
         }
         {
             QMutexLocker lock(&todayLimitupMutex);
@@ -466,13 +478,29 @@ private slots:
         QCOMPARE(s->lastSampleVolume, shanghais ? 0 : 12);
         QCOMPARE(s->tacticBought || s->turnListed || s->swordListed || s->touchedLimit, !shanghais);
         QCOMPARE(s->breakoutLevel, shanghais ? 0.0f : 10.5f);
-        // The user's own settings and the monitor's bought mark stay.
-        QVERIFY(s->fightExecute1 && alertBought(*s));
-        QCOMPARE(s->breakDownPrice, 9.5f);
+        // The new day is priced from the day before's last price; its own
+        // figures are unknown until it gives them.
+        QCOMPARE(s->preclose, shanghais ? 11.0f : 10.0f);
+        QCOMPARE(s->currentPrice, 11.0f);
+        QCOMPARE(s->limitUpPrice, shanghais ? 12.1f : s->limitUpPrice);
+        QCOMPARE(s->limitDownPrice, shanghais ? 9.9f : s->limitDownPrice);
+        QCOMPARE(s->inc, shanghais ? 0.0f : 10.0f);
+        QCOMPARE(s->openinc, shanghais ? 0.0f : 5.0f);
+        QCOMPARE(s->openPrice + s->dayHigh + s->dayLow, shanghais ? 0.0f : 10.5f + 11 + 10.4f);
+        QCOMPARE(s->enter_time, shanghais ? 0 : 5000);
+        QCOMPARE(s->turnoverAmount, shanghais ? 0.0f : 550.0f);
+        QCOMPARE(s->atLimitUp, !shanghais);
+        // The 执行 mark stays with the monitor's tables; the alert dialog's
+        // memory-only settings and its bought mark go, as after a restart.
+        QVERIFY(s->fightExecute1);
+        QCOMPARE(alertBought(*s), !shanghais);
+        QCOMPARE(s->allowBuyOnBreakDown, !shanghais);
+        QCOMPARE(s->breakDownPrice, shanghais ? 0.0f : 9.5f);
         if (shanghais)
             QCOMPARE(int(marketMinutes), 999);
         s->fightExecute1 = false;
         s->breakDownPrice = 0;
+        s->allowBuyOnBreakDown = false;
         setAlertBought(*s, false);
     }
 

@@ -9,6 +9,7 @@
 #include "loginharness.h"
 #include "machinezone.h"
 #include "mainwindow.h"
+#include "marketdays.h"
 #include "marketpage.h"
 #include "netcomm.h"
 #include "orderbook.h"
@@ -46,19 +47,7 @@
 
 namespace {
 
-// 2024-06-03 is a Monday; day 3 the Thursday, 4 the Friday, 7 the Monday after.
-QDate day(int n)
-{
-    return QDate(2024, 6, 3).addDays(n);
-}
-
-// A moment named in Shanghai's time.
-QDateTime sh(int n, int h, int m, int s = 0)
-{
-    return TestSupport::shanghaiTime(day(n), QTime(h, m, s));
-}
-
-const QString code = QStringLiteral("600000"); // stock id 1 of the fixture
+using namespace MarketDays;
 
 // The day's quote of 600000; the percentages follow the prices.
 struct Quote
@@ -89,31 +78,6 @@ void setPoints(const QVector<MinutePoint> &points)
 {
     QWriteLocker lock(&stockTableLock);
     stockMap.at(code).minutePoints = points;
-}
-
-Stock stockCopy()
-{
-    QReadLocker lock(&stockTableLock);
-    return stockMap.at(code);
-}
-
-// 1000 shares of 600000 bought at 10.50, held under sellmode, in the file
-// and in memory, as a start loads it: no bar, no trail.
-PositionRecord holdPosition(int sellmode)
-{
-    PositionRecord r;
-    r.orderid = 2024060300;
-    r.stockid = 1;
-    r.code = code;
-    r.name = QStringLiteral("浦发银行");
-    r.buyprice = 10.50f;
-    r.num = 1000;
-    r.state = 1;
-    r.sellmode = sellmode;
-    StockSqlMng().insertPosition(r);
-    QMutexLocker lock(&positionRecordsMutex);
-    positionRecords.push_back(r);
-    return r;
 }
 
 PositionRecord thePosition()
@@ -174,25 +138,8 @@ class MarketDayTest : public QObject
         return page != nullptr;
     }
 
-    // One second of the market clock at t (Shanghai's time), as the machine
-    // reads it; what it sent the driver is done when this returns.
-    bool tick(const QDateTime &t)
-    {
-        Clock::pin(TestSupport::asMachineReadsIt(t));
-        window().checkmarket();
-        return QMetaObject::invokeMethod(window().positionDriver(), "commanddrv", Qt::BlockingQueuedConnection,
-                                         Q_ARG(int, 0));
-    }
-
-    // From the first day's close through each midnight to the second day's
-    // auction.
-    bool throughTheNight(int first, int second)
-    {
-        bool ok = tick(sh(first, 15, 0, 30)) && tick(sh(first, 15, 1)) && tick(sh(first, 23, 59, 59));
-        for (int n = first + 1; n <= second; ++n)
-            ok = ok && tick(sh(n, 0, 0)) && tick(sh(n, 3, 0));
-        return ok && tick(sh(second, 9, 15)) && tick(sh(second, 9, 25));
-    }
+    bool tick(const QDateTime &t) { return MarketDays::tick(window(), t); }
+    bool throughTheNight(int first, int second) { return MarketDays::throughTheNight(window(), first, second); }
 
     bool linkUp()
     {

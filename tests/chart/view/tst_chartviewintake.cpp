@@ -375,6 +375,14 @@ private slots:
         ChartView::patchIndexVolume(QStringLiteral("SH999999"), none);
         QVERIFY(none.isEmpty());
         QWriteLocker lock(&stockTableLock);
+        // A new day's volume is unknown until its first quote: the bar
+        // keeps its own.
+        indexMap[QStringLiteral("SH999999")].enter_time = 0;
+        KLineList unknown = days(QDate(2024, 1, 2), 3);
+        lock.unlock();
+        ChartView::patchIndexVolume(QStringLiteral("SH999999"), unknown);
+        QCOMPARE(unknown[2].volume, qint64(1000));
+        lock.relock();
         indexMap.erase(QStringLiteral("SH999999"));
     }
 
