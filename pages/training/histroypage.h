@@ -99,6 +99,7 @@ class HistroyPage : public QWidget
     friend class NotesEditorTest;
     friend class TextFitTest;
     friend class FollowTabTest;
+    friend class TacticEditsTest;
 
 public:
     // What the page reaches outside itself through, for tests. Each empty

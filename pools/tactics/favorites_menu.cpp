@@ -411,7 +411,10 @@ void Favorites::deleteClickedStock()
     }
     if (!deleteStockRow(leaf))
         qDebug() << "删除股票记录失败, code=" << leaf->code;
+    // Its pool, whichever node the view makes current in its place.
+    QTreeWidgetItem *pool = leaf->parent();
     delete leaf;
+    markShareDirty(pool);
     markCurrentItem();
 }
 
@@ -423,10 +426,12 @@ void Favorites::deleteCurrentPool()
         Prompts::instance().warning(this, kTip, QStringLiteral("当前节点是股票，请用“删除股票”删除。"));
         return;
     }
+    QTreeWidgetItem *parent = node ? node->parent() : nullptr;
     if (node) {
         dropBranchTables(node);
         delete node;
     }
     saveTree();
+    markShareDirty(parent);
     markCurrentItem();
 }

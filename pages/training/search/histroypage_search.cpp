@@ -320,11 +320,13 @@ void HistroyPage::refreshTradeMarkers(PairView *view)
         return;
     }
     QSqlQuery query(favDb);
-    query.prepare(QStringLiteral("SELECT trades FROM %1 WHERE id = :id").arg(tacticPoolTable));
+    query.prepare(QStringLiteral("SELECT trades, code FROM %1 WHERE id = :id").arg(tacticPoolTable));
     query.bindValue(QStringLiteral(":id"), tacticRowId);
     QVector<TradeMark> marks;
     QString error;
-    if (query.exec() && query.next()) {
+    // The row as it is now: one edited to another stock since it was
+    // picked holds that stock's trades.
+    if (query.exec() && query.next() && query.value(1).toString().trimmed() == shown) {
         const QString trades = query.value(0).toString();
         if (!trades.trimmed().isEmpty() && parseTradeMarks(trades, marks, error)) {
             view->setTradeRecords(marks);

@@ -1,0 +1,223 @@
+#include "testmain.h"
+
+#include "customtreewidgetitem.h"
+#include "favorites.h"
+#include "favstore.h"
+#include "globals.h"
+#include "histroypage.h"
+#include "limituprow.h"
+#include "roomfixture.h"
+#include "scriptedprompts.h"
+#include "stockdbfixture.h"
+#include "stocksqlmng.h"
+
+#include <QFile>
+#include "texteditwithim.h"
+#include <QSqlQuery>
+#include <QTest>
+
+// An edit of a tactic-pool row reaches the training room's charts as the
+// row now stands: the marks of a row are only ever drawn on a chart of the
+// stock the row holds.
+
+namespace {
+
+int addRow(const QString &table, const QString &code, const QString &name, const QString &day, const QString &trades)
+{
+    if (!Favorites::ensurePoolTable(favDb, table))
+        return -1;
+    QSqlQuery q(favDb);
+    q.prepare(QStringLiteral("insert into %1 (code,name,foldername,startday,endday,starttime,endtime,trades,plan) "
+                             "values (?,?,'',?,?,0,0,?,'')")
+                  .arg(table));
+    for (const QString &v : {code, name, day, day, trades})
+        q.addBindValue(v);
+    return q.exec() ? q.lastInsertId().toInt() : -1;
+}
+
+CustomTreeWidgetItem *pool(const QString &name, int id, QTreeWidgetItem *parent = nullptr)
+{
+    auto *item = new CustomTreeWidgetItem;
+    item->kind = QStringLiteral("Folder");
+    item->name = name;
+    item->id = id;
+    item->setText(0, name);
+    if (parent)
+        parent->addChild(item);
+    return item;
+}
+
+CustomTreeWidgetItem *leaf(QTreeWidgetItem *parent, int rowId, const QString &code, const QString &day,
+                           const QString &name)
+{
+    auto *item = new CustomTreeWidgetItem;
+    item->kind = QStringLiteral("stock");
+    item->isStock = true;
+    item->id = rowId;
+    item->code = code;
+    item->date = day;
+    item->name = day + QLatin1Char(' ') + name;
+    item->setText(0, item->name);
+    parent->addChild(item);
+    return item;
+}
+
+} // namespace
+
+class TacticEditsTest : public QObject
+{
+    Q_OBJECT
+
+    // The room on an emptied store and tree, the stock database open for
+    // the edit dialog's name lookups; the pool 根 > 短线 (Folder2) holding
+    // 600000 浦发银行 on 2024-03-01 with one buy, which the tree clicked.
+    CustomTreeWidgetItem *clicked = nullptr;
+
+    bool buildRoom(RoomFixture &room)
+    {
+        QFile::remove(dataFilePath(QStringLiteral("fav.xml")));
+        StockDbFixture::create(TestSupport::programDir());
+        StockSqlMng().openDatabase();
+        if (!room.buildWithDays(120) || !favDb.isOpen())
+            return false;
+        QSqlQuery q(favDb);
+        QStringList tables;
+        if (!q.exec(QStringLiteral("select name from sqlite_master where type='table'")))
+            return false;
+        while (q.next())
+            tables << q.value(0).toString();
+        q.finish();
+        for (const QString &t : tables) {
+            if (!q.exec(QStringLiteral("drop table \"%1\"").arg(t)))
+                return false;
+        }
+        Favorites *tree = room.page->favorites;
+        tree->clear();
+        CustomTreeWidgetItem *root = pool(QStringLiteral("根"), 1);
+        CustomTreeWidgetItem *shortTerm = pool(QStringLiteral("短线"), 2, root);
+        tree->addTopLevelItem(root);
+        const int row = addRow(QStringLiteral("Folder2"), QStringLiteral("600000"), QStringLiteral("浦发银行"),
+                               QStringLiteral("2024-03-01"), QStringLiteral("b|2024-03-01 09:31|10|100"));
+        if (row <= 0)
+            return false;
+        clicked = leaf(shortTerm, row, QStringLiteral("600000"), QStringLiteral("2024-03-01"),
+                       QStringLiteral("浦发银行"));
+        tree->checkself(clicked, 0);
+        return room.main()->code() == QLatin1String("600000")
+               && room.main()->callsOf(QStringLiteral("setTradeRecords")) == QStringList{"setTradeRecords 1"};
+    }
+
+private slots:
+    void cleanup()
+    {
+        chartCmdFromPool = 0;
+        tacticIsStock = false;
+        tacticPoolTable.clear();
+        tacticRowId = 0;
+        tacticCode.clear();
+        tacticName.clear();
+        tacticPoolItem = nullptr;
+        clicked = nullptr;
+        StockSqlMng::closeDatabase();
+    }
+
+    // 修改股票 on the clicked leaf: a new code takes the row away from the
+    // chart that shows the old one (no marks of the new stock on it), and
+    // the clicked stock follows the row; new trades of the same stock are
+    // drawn.
+    void anEditedRowDrawsOnlyOnItsOwnStock_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("trades");
+        QTest::addColumn<QStringList>("marks");
+        QTest::newRow("another code: no marks on the old stock")
+            << "000001" << "b|2024-03-01 09:35|2.35|100" << QStringList{"clearTradeRecords"};
+        QTest::newRow("control: the same stock with new trades")
+            << "600000" << "b|2024-03-01 09:31|10|100,s|2024-03-01 14:50|11|100" << QStringList{"setTradeRecords 2"};
+    }
+    void anEditedRowDrawsOnlyOnItsOwnStock()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, trades);
+        QFETCH(QStringList, marks);
+        RoomFixture room;
+        QVERIFY(buildRoom(room));
+        ScriptedPrompts prompts;
+        room.main()->calls.clear();
+
+        QVERIFY(room.page->favorites->applyStockEdit(clicked, {code, QDate(2024, 3, 1), trades}));
+        QCOMPARE(room.main()->code(), QStringLiteral("600000"));
+        QStringList drawn = room.main()->callsOf(QStringLiteral("setTradeRecords"))
+                            + room.main()->callsOf(QStringLiteral("clearTradeRecords"));
+        QCOMPARE(drawn, marks);
+        QCOMPARE(tacticCode, code);
+
+        // Any later refresh (a mode switch, a reload) reads the row as it is.
+        room.main()->calls.clear();
+        room.page->refreshTradeMarkers(room.main());
+        drawn = room.main()->callsOf(QStringLiteral("setTradeRecords"))
+                + room.main()->callsOf(QStringLiteral("clearTradeRecords"));
+        QCOMPARE(drawn, marks);
+    }
+
+    // The marks are refreshed on every view of the pair, not only the
+    // focused one: in compare mode the edited stock may be on the other.
+    void anEditReachesTheViewThatShowsTheRow()
+    {
+        RoomFixture room;
+        QVERIFY(buildRoom(room));
+        ScriptedPrompts prompts;
+        room.page->setViewMode(2, false);
+        room.sub()->setSymbol(QStringLiteral("000001"), QStringLiteral("平安银行"));
+        room.page->onFocusedChartChanged(QStringLiteral("history_sub"));
+        room.main()->calls.clear();
+        QVERIFY(room.page->favorites->applyStockEdit(
+            clicked, {"600000", QDate(2024, 3, 1), "b|2024-03-01 09:31|10|100,s|2024-03-01 14:50|11|100"}));
+        QCOMPARE(room.main()->callsOf(QStringLiteral("setTradeRecords")), QStringList{"setTradeRecords 2"});
+    }
+
+    // A note edited in the room's note editor (a pool's description, a
+    // stock's note) changes the shared pool's document: it is marked.
+    void aNoteEditedInTheRoomMarksTheSharedPool_data()
+    {
+        QTest::addColumn<bool>("stock");
+        QTest::newRow("a pool's description") << false;
+        QTest::newRow("a stock's note") << true;
+    }
+    void aNoteEditedInTheRoomMarksTheSharedPool()
+    {
+        QFETCH(bool, stock);
+        RoomFixture room;
+        QVERIFY(buildRoom(room));
+        ScriptedPrompts prompts;
+        QTreeWidgetItem *root = room.page->favorites->topLevelItem(0);
+        root->setData(0, SharedRole, true);
+        room.page->favorites->checkself(stock ? static_cast<QTreeWidgetItem *>(clicked) : clicked->parent(), 0);
+        room.page->tacticsEditor->insertPlainText(QStringLiteral("改"));
+        QVERIFY(room.page->saveShownNote());
+        QVERIFY(root->data(0, ShareDirtyRole).toBool());
+    }
+
+    // Picking a limit-up row of another stock drops the pending stock as a
+    // whole: no name is left for a code typed or picked later.
+    void aLimitupRowDropsThePendingStockWhole()
+    {
+        RoomFixture room;
+        QVERIFY(buildRoom(room));
+        // The clicked stock, pending as a whole.
+        tacticCode = QStringLiteral("600000");
+        tacticName = QStringLiteral("浦发银行");
+        LimitupRow row;
+        row.code = QStringLiteral("000001");
+        row.name = QStringLiteral("平安银行");
+        row.limitupdate = QStringLiteral("2024-03-04");
+        hisLimitupRows = {row};
+        room.page->showFirstLimitupRow(true);
+        QCOMPARE(tacticCode, QString());
+        QCOMPARE(tacticName, QString());
+        hisLimitupRows.clear();
+    }
+};
+
+KELVANE_TEST(TacticEditsTest)
+#include "tst_tacticedits.moc"
