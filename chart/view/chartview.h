@@ -380,6 +380,9 @@ private:
     // Shows a merged vector of a page push as the live bars; ends the wait.
     void showMergedBars(const KLineList &bars);
     void feedPanes();
+    // The chart shows other prices (the adjustment changed): the marks, the
+    // main indicators, the panes and the latest daily values follow them.
+    void rederiveFromShownBars();
     // Minute bars in the view's period (day bars for day and longer).
     KLineList minutesInPeriod(const KLineList &minutes) const;
 

@@ -60,6 +60,15 @@ void ChartView::feedPanes()
     }
 }
 
+void ChartView::rederiveFromShownBars()
+{
+    rebuildTradeMarkers();
+    if (indicatorController)
+        indicatorController->rebuildMainIndicators();
+    feedPanes();
+    updateLatestDaily();
+}
+
 KLineList ChartView::daysOfShownFolds() const
 {
     // A page folds its live week to year bars from days of its own; the

@@ -110,6 +110,22 @@ void applyQuoteTick(ChartPageState &state, qint64 epochSecs, double price, doubl
 {
     const MarketTime::Moment t = MarketTime::fromEpoch(epochSecs);
     const qint64 day = dateKey(t.date);
+    const PeriodCode period = parsePeriodCode(state.period);
+
+    // A late quote (a packet overtaken by a newer one, the day before's
+    // close replayed) belongs to a bar already past: appended after the
+    // newer bars, and its totals taken as the base, it would flatten both.
+    if (state.haveCumulative
+        && (day < state.cumulativeDay || (day == state.cumulativeDay && epochSecs < state.lastQuoteSecs)))
+        return;
+    if (!state.bars.isEmpty()) {
+        const QDate last = dateOfText(state.bars.last().date);
+        if (last.isValid() && t.date < last)
+            return;
+        if (t.secs >= FirstTickSecs && (!period.isMinute() || isMinuteKeyYear(t.date.year()))
+            && barKeyForMoment(period, t.date, t.secs) < state.lastKey)
+            return;
+    }
 
     qint64 volumeIncrement = 0;
     float amountIncrement = 0;
@@ -122,11 +138,11 @@ void applyQuoteTick(ChartPageState &state, qint64 epochSecs, double price, doubl
     state.cumulativeVolume = cumulativeVolume;
     state.cumulativeAmount = cumulativeAmount;
     state.cumulativeDay = day;
+    state.lastQuoteSecs = epochSecs;
 
     if (t.secs < FirstTickSecs)
         return;
 
-    const PeriodCode period = parsePeriodCode(state.period);
     if (period.isMinute() && !isMinuteKeyYear(t.date.year())) {
         qDebug() << "Quote tick dropped: year" << t.date.year() << "does not fit a minute key";
         return;
@@ -164,7 +180,7 @@ void fillChartPageState(ChartPageState &state, const QString &codeWithMarket, co
     state.loadMorePending = false;
 }
 
-bool seedStateFromStockTable(ChartPageState &state, SeedVolume volume)
+bool seedStateFromStockTable(ChartPageState &state)
 {
     const QString code = state.code.trimmed().toUpper();
     if (code.isEmpty())
@@ -182,7 +198,7 @@ bool seedStateFromStockTable(ChartPageState &state, SeedVolume volume)
     } else if (quoteDate < Clock::now().date()) {
         return false;
     }
-    if (volume == SeedVolume::DayTotals && !parsePeriodCode(state.period).isMinute()) {
+    if (!parsePeriodCode(state.period).isMinute()) {
         // None of the quote's day is in the bars yet: a day or longer bar
         // takes the whole day so far, not just what trades after this.
         state.haveCumulative = true;

@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "customtreewidgetitem.h"
+#include "databaselock.h"
 #include "favorites.h"
 #include "favstore.h"
 #include "globals.h"
@@ -14,7 +15,11 @@
 #include <QFile>
 #include "texteditwithim.h"
 #include <QSqlQuery>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+
+#include <memory>
 
 // An edit of a tactic-pool row reaches the training room's charts as the
 // row now stands: the marks of a row are only ever drawn on a chart of the
@@ -196,6 +201,48 @@ private slots:
         room.page->tacticsEditor->insertPlainText(QStringLiteral("改"));
         QVERIFY(room.page->saveShownNote());
         QVERIFY(root->data(0, ShareDirtyRole).toBool());
+    }
+
+    // 查股票 on a limit-up store another program holds: the room says so and
+    // keeps the rows it shows, never an empty table for "nothing found".
+    void aLimitupSearchThatCannotReadSaysSo_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("store held by another program") << true;
+        QTest::newRow("control: store free") << false;
+    }
+    void aLimitupSearchThatCannotReadSaysSo()
+    {
+        QFETCH(bool, locked);
+        StockSqlMng::closeDatabase();
+        const QString path = StockDbFixture::create(TestSupport::programDir());
+        QVERIFY(!path.isEmpty());
+        QVERIFY(StockDbFixture::exec(path, QStringLiteral("insert into limitups (code,name,limitupdate,enter_time,"
+                                                          "resons,content) values ('000001.SZ','平安银行',"
+                                                          "'2024-03-03',0,'银行','首板')")));
+        StockSqlMng().openDatabase();
+        RoomFixture room;
+        QVERIFY(room.build());
+        ScriptedPrompts prompts;
+        LimitupRow shown;
+        shown.code = QStringLiteral("600000");
+        shown.name = QStringLiteral("浦发银行");
+        hisLimitupRows = {shown};
+        std::unique_ptr<DatabaseLock> lock;
+        if (locked) {
+            lock = std::make_unique<DatabaseLock>(path, StockSqlMng::database());
+            QVERIFY(lock->locked);
+        }
+        room.page->energySearchEdit->setText(QStringLiteral("平安"));
+        room.page->nameSearchButton->click();
+        lock.reset();
+        QStringList names;
+        for (const LimitupRow &r : hisLimitupRows)
+            names << r.name;
+        QCOMPARE(names, QStringList{locked ? "浦发银行" : "平安银行"});
+        QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), locked ? 1 : 0);
+        hisLimitupRows.clear();
+        StockSqlMng::closeDatabase();
     }
 
     // Picking a limit-up row of another stock drops the pending stock as a
