@@ -170,8 +170,9 @@ public:
     // request is still pending.
     void prependHistoryBars(const KLineList &bars);
     // Completion of a load-more: adds the bars of keys not yet loaded (for
-    // week to year views, to the day bars) and keeps the user's place.
-    void mergeOlderBars(const QString &code, int periodId, const KLineList &bars);
+    // week to year views, to the day bars, unless folded: a page's bars,
+    // folded already) and keeps the user's place.
+    void mergeOlderBars(const QString &code, int periodId, const KLineList &bars, bool folded = false);
     // Shows bars at once, without the wait, the place keeping or a target date.
     void showBarsNow(const QString &code, int periodId, const KLineList &bars);
     // Minute bars after the loaded history (replies of request 1000 and the

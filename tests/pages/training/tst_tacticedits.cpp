@@ -9,8 +9,10 @@
 #include "limituprow.h"
 #include "roomfixture.h"
 #include "scriptedprompts.h"
+#include "roomhelpers.h"
 #include "stockdbfixture.h"
 #include "stocksqlmng.h"
+#include "stocktable.h"
 
 #include <QFile>
 #include "texteditwithim.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 // An edit of a tactic-pool row reaches the training room's charts as the
@@ -243,6 +246,33 @@ private slots:
         QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).size(), locked ? 1 : 0);
         hisLimitupRows.clear();
         StockSqlMng::closeDatabase();
+    }
+
+    // The realtime header's previous close of an index comes from the index
+    // record only: without it there is none, never the stock of its digits.
+    void anIndexHeaderNeverTakesTheStockOfItsDigits_data()
+    {
+        QTest::addColumn<bool>("isIndex");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("an index without its record") << true << false;
+        QTest::newRow("control: the stock") << false << true;
+    }
+    void anIndexHeaderNeverTakesTheStockOfItsDigits()
+    {
+        QFETCH(bool, isIndex);
+        QFETCH(bool, found);
+        indexMap.erase(QStringLiteral("SH000852"));
+        Stock &stock = stockMap[QStringLiteral("000852")];
+        stock.code = QStringLiteral("000852");
+        stock.name = QStringLiteral("石化机械");
+        stock.preclose = 5;
+        stockList.push_back(&stock);
+        QString name;
+        double previousClose = 0;
+        QCOMPARE(lookupQuoteBase(QStringLiteral("SH000852"), isIndex, &name, &previousClose), found);
+        QCOMPARE(previousClose, found ? 5.0 : 0.0);
+        stockList.erase(std::remove(stockList.begin(), stockList.end(), &stock), stockList.end());
+        stockMap.erase(QStringLiteral("000852"));
     }
 
     // Picking a limit-up row of another stock drops the pending stock as a
