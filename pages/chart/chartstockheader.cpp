@@ -90,21 +90,25 @@ bool isOtherDayThan(const Stock *record, const QString &barDate)
 
 namespace {
 
-// A header's number texts and colour from a change and percent.
-void setChangeTexts(StockHeaderTexts &out, double change, double percent)
+// Rise red, the skin's fall colour, or its neutral text colour.
+QColor numberColorOf(double percent)
+{
+    if (percent > 0.000001)
+        return QColor(QStringLiteral("#f23645"));
+    if (percent < -0.000001)
+        return skinColorTable.fallColor;
+    return skinColorTable.neutralTextColor;
+}
+
+} // namespace
+
+void setHeaderChangeTexts(StockHeaderTexts &out, double change, double percent)
 {
     out.change = (change > 0.000001 ? QStringLiteral("+") : QString()) + QString::number(change, 'f', 2);
     out.percent = (percent > 0.000001 ? QStringLiteral("(+") : QStringLiteral("(")) + QString::number(percent, 'f', 2)
                   + QStringLiteral("%)");
-    if (percent > 0.000001)
-        out.numberColor = QColor(QStringLiteral("#f23645"));
-    else if (percent < -0.000001)
-        out.numberColor = skinColorTable.fallColor;
-    else
-        out.numberColor = skinColorTable.neutralTextColor;
+    out.numberColor = numberColorOf(percent);
 }
-
-} // namespace
 
 StockHeaderTexts computeStockHeaderTexts(const StockHeaderValues &values, const StockHeaderViewState &view)
 {
@@ -163,12 +167,7 @@ StockHeaderTexts computeStockHeaderTexts(const StockHeaderValues &values, const 
         out.change = QStringLiteral("0.00");
     out.percent = QStringLiteral("(%1%2%)")
                       .arg(q > 0.0000001 ? QStringLiteral("+") : QString(), QString::number(q, 'f', 2));
-    if (q > 0.000001)
-        out.numberColor = QColor(QStringLiteral("#f23645"));
-    else if (q < -0.000001)
-        out.numberColor = skinColorTable.fallColor;
-    else
-        out.numberColor = skinColorTable.neutralTextColor;
+    out.numberColor = numberColorOf(q);
     return out;
 }
 
@@ -234,7 +233,7 @@ StockHeaderTexts computeQuoteHeaderTexts(const ViewQuote &quote, const StockHead
     out.percent = QStringLiteral("--");
     if (!hasChange)
         return out;
-    setChangeTexts(out, change, percent);
+    setHeaderChangeTexts(out, change, percent);
     return out;
 }
 

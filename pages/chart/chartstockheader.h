@@ -60,6 +60,10 @@ struct StockHeaderTexts
 // change and the percent: there is nothing to divide by.
 StockHeaderTexts computeStockHeaderTexts(const StockHeaderValues &values, const StockHeaderViewState &view);
 
+// The change and percent texts of a header ("+0.50", "(+5.00%)") and their
+// colour: rise red, the skin's fall colour, or its neutral text colour.
+void setHeaderChangeTexts(StockHeaderTexts &out, double change, double percent);
+
 // The last daily close a view reported (the four-chart market window keeps
 // one per view), with the cursor bar's own change against the bar before
 // and its day.

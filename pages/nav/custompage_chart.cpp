@@ -475,13 +475,11 @@ void CustomPage::refreshHeader()
     QString color = neutral;
     if (figures) {
         priceLabel->setText(QString::number(price, 'f', 2));
-        changeLabel->setText((change > 0.000001 ? QStringLiteral("+") : QString()) + QString::number(change, 'f', 2));
-        percentLabel->setText((percent > 0.000001 ? QStringLiteral("(+") : QStringLiteral("("))
-                              + QString::number(percent, 'f', 2) + QStringLiteral("%)"));
-        if (percent > 0.000001)
-            color = QStringLiteral("#f23645");
-        else if (percent < -0.000001)
-            color = skinColorTable.fallColor.name();
+        StockHeaderTexts texts;
+        setHeaderChangeTexts(texts, change, percent);
+        changeLabel->setText(texts.change);
+        percentLabel->setText(texts.percent);
+        color = texts.numberColor.name();
     } else {
         for (QLabel *label : {priceLabel, changeLabel, percentLabel})
             label->setText(QStringLiteral("--"));

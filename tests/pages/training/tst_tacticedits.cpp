@@ -8,15 +8,14 @@
 #include "histroypage.h"
 #include "limituprow.h"
 #include "roomfixture.h"
-#include "scriptedprompts.h"
 #include "roomhelpers.h"
+#include "scriptedprompts.h"
 #include "stockdbfixture.h"
 #include "stocksqlmng.h"
 #include "stocktable.h"
-
-#include <QFile>
+#include "tacticpooltestsupport.h"
 #include "texteditwithim.h"
-#include <QSqlQuery>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -28,49 +27,7 @@
 // row now stands: the marks of a row are only ever drawn on a chart of the
 // stock the row holds.
 
-namespace {
-
-int addRow(const QString &table, const QString &code, const QString &name, const QString &day, const QString &trades)
-{
-    if (!Favorites::ensurePoolTable(favDb, table))
-        return -1;
-    QSqlQuery q(favDb);
-    q.prepare(QStringLiteral("insert into %1 (code,name,foldername,startday,endday,starttime,endtime,trades,plan) "
-                             "values (?,?,'',?,?,0,0,?,'')")
-                  .arg(table));
-    for (const QString &v : {code, name, day, day, trades})
-        q.addBindValue(v);
-    return q.exec() ? q.lastInsertId().toInt() : -1;
-}
-
-CustomTreeWidgetItem *pool(const QString &name, int id, QTreeWidgetItem *parent = nullptr)
-{
-    auto *item = new CustomTreeWidgetItem;
-    item->kind = QStringLiteral("Folder");
-    item->name = name;
-    item->id = id;
-    item->setText(0, name);
-    if (parent)
-        parent->addChild(item);
-    return item;
-}
-
-CustomTreeWidgetItem *leaf(QTreeWidgetItem *parent, int rowId, const QString &code, const QString &day,
-                           const QString &name)
-{
-    auto *item = new CustomTreeWidgetItem;
-    item->kind = QStringLiteral("stock");
-    item->isStock = true;
-    item->id = rowId;
-    item->code = code;
-    item->date = day;
-    item->name = day + QLatin1Char(' ') + name;
-    item->setText(0, item->name);
-    parent->addChild(item);
-    return item;
-}
-
-} // namespace
+using namespace TacticPoolTest;
 
 class TacticEditsTest : public QObject
 {
@@ -83,33 +40,20 @@ class TacticEditsTest : public QObject
 
     bool buildRoom(RoomFixture &room)
     {
-        QFile::remove(dataFilePath(QStringLiteral("fav.xml")));
         StockDbFixture::create(TestSupport::programDir());
         StockSqlMng().openDatabase();
-        if (!room.buildWithDays(120) || !favDb.isOpen())
+        if (!buildRoomOnEmptyPools(room))
             return false;
-        QSqlQuery q(favDb);
-        QStringList tables;
-        if (!q.exec(QStringLiteral("select name from sqlite_master where type='table'")))
-            return false;
-        while (q.next())
-            tables << q.value(0).toString();
-        q.finish();
-        for (const QString &t : tables) {
-            if (!q.exec(QStringLiteral("drop table \"%1\"").arg(t)))
-                return false;
-        }
         Favorites *tree = room.page->favorites;
-        tree->clear();
         CustomTreeWidgetItem *root = pool(QStringLiteral("根"), 1);
         CustomTreeWidgetItem *shortTerm = pool(QStringLiteral("短线"), 2, root);
         tree->addTopLevelItem(root);
-        const int row = addRow(QStringLiteral("Folder2"), QStringLiteral("600000"), QStringLiteral("浦发银行"),
-                               QStringLiteral("2024-03-01"), QStringLiteral("b|2024-03-01 09:31|10|100"));
+        const int row = addRow(QStringLiteral("Folder2"), {"600000", "浦发银行", "2024-03-01", "2024-03-01",
+                                                         "b|2024-03-01 09:31|10|100", ""});
         if (row <= 0)
             return false;
-        clicked = leaf(shortTerm, row, QStringLiteral("600000"), QStringLiteral("2024-03-01"),
-                       QStringLiteral("浦发银行"));
+        clicked = leaf(shortTerm, row, QStringLiteral("600000"), QStringLiteral("浦发银行"),
+                       QStringLiteral("2024-03-01"));
         tree->checkself(clicked, 0);
         return room.main()->code() == QLatin1String("600000")
                && room.main()->callsOf(QStringLiteral("setTradeRecords")) == QStringList{"setTradeRecords 1"};

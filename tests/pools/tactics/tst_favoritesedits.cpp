@@ -20,27 +20,6 @@ using namespace FavFixture;
 
 namespace {
 
-void run(Favorites *tree, const QString &text)
-{
-    for (QAction *action : tree->contextMenu()->actions()) {
-        if (action->text() == text) {
-            tree->onTreeMenuClicked(action);
-            return;
-        }
-    }
-    QFAIL(qPrintable(text));
-}
-
-QStringList column(const QString &sql)
-{
-    QSqlQuery query(favDb);
-    QStringList out;
-    if (query.exec(sql))
-        while (query.next())
-            out << query.value(0).toString();
-    return out;
-}
-
 bool dirty(QTreeWidgetItem *pool)
 {
     return pool->data(0, ShareDirtyRole).toBool();
@@ -56,17 +35,12 @@ private slots:
     // > 子 (2: 300750); 根 > 空 (3).
     void init()
     {
-        QFile::remove(treeFile());
-        QFile::remove(storeFile());
-        StockDbFixture::create(TestSupport::programDir());
-        StockSqlMng().openDatabase();
         const QVariantMap shared = {{QStringLiteral("Shared"), QStringLiteral("1")},
                                     {QStringLiteral("ShareId"), QStringLiteral("s-1")}};
-        writeTreeFile(treeXml(pool(0, QStringLiteral("根"),
-                                   pool(1, QStringLiteral("池"), pool(2, QStringLiteral("子")))
-                                       + pool(3, QStringLiteral("空")),
-                                   shared)));
-        QVERIFY(openStore());
+        QVERIFY(freshStores(treeXml(pool(0, QStringLiteral("根"),
+                                         pool(1, QStringLiteral("池"), pool(2, QStringLiteral("子")))
+                                             + pool(3, QStringLiteral("空")),
+                                         shared))));
         addRow(1, {"600000", "浦发银行", "2024-05-06", "2024-05-06", "b|2024-05-06 09:35|10.5|100", "计划", 1, {}});
         addRow(1, {"000001", "平安银行", "2024-05-07", "2024-05-07", {}, {}, 3, {}});
         addRow(2, {"300750", "宁德时代", "2024-05-06", "2024-05-06", {}, {}, 1, {}});
