@@ -4,6 +4,7 @@
 #include "databaselock.h"
 #include "favorites.h"
 #include "favstore.h"
+#include "followroles.h"
 #include "globals.h"
 #include "histroypage.h"
 #include "limituprow.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <memory>
@@ -217,6 +219,25 @@ private slots:
         QCOMPARE(previousClose, found ? 5.0 : 0.0);
         stockList.erase(std::remove(stockList.begin(), stockList.end(), &stock), stockList.end());
         stockMap.erase(QStringLiteral("000852"));
+    }
+
+    // A followed pool's stock pressed becomes the pending stock whole: an
+    // add with no code typed stores its code with its own name.
+    void aFollowedStockBecomesPendingWhole()
+    {
+        RoomFixture room;
+        QVERIFY(buildRoom(room));
+        tacticCode = QStringLiteral("000001");
+        tacticName = QStringLiteral("平安银行");
+        auto *item = new QTreeWidgetItem(room.page->followTree, {QStringLiteral("关注的股票")});
+        item->setData(0, FollowRole::IsStock, true);
+        item->setData(0, FollowRole::Code, QStringLiteral("600519"));
+        item->setData(0, FollowRole::Name, QStringLiteral("贵州茅台"));
+        item->setData(0, FollowRole::Date, QStringLiteral("2024-01-10"));
+        item->setData(0, FollowRole::Note, QStringLiteral("<p>别人的笔记</p>"));
+        emit room.page->followTree->itemPressed(item, 0);
+        QCOMPARE(tacticCode, QStringLiteral("600519"));
+        QCOMPARE(tacticName, QStringLiteral("贵州茅台"));
     }
 
     // Picking a limit-up row of another stock drops the pending stock as a
