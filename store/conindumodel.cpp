@@ -76,13 +76,13 @@ QVariant ConInduModel::stockCell(const CellStock &s, int column, int role) const
         switch (column) {
         case 0: return s->market == 2 ? skinColorTable.highlightColor : skinColorTable.codeColor;
         case 1: return peerList ? skinColorTable.neutralTextColor : nameColor(s->whitetype);
-        case 2: return changeColor(s->code, double(s->inc));
+        case 2: return changeColor(*s, double(s->inc));
         case 3:
             if (peerList)
                 return skinColorTable.neutralTextColor;
             return sealedYi > 10 ? skinColorTable.secondHighlightColor : skinColorTable.codeColor;
         case 4: return peerList ? skinColorTable.neutralTextColor : skinColorTable.codeColor;
-        case 5: return openingColor(s->code, double(s->openinc));
+        case 5: return openingColor(*s, double(s->openinc));
         }
         break;
     case Qt::BackgroundRole:

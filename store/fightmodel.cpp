@@ -80,12 +80,12 @@ QVariant FightModel::stockCell(const CellStock &s, int column, int role) const
     case Qt::ForegroundRole:
         switch (column) {
         case 0: return strengthPinOf(*s) ? skinColorTable.riseColor : skinColorTable.codeColor;
-        case 2: return changeColor(s->code, double(s->inc));
+        case 2: return changeColor(*s, double(s->inc));
         case 3:
             if (reserve)
                 return s->volumeSignalRaised ? QColor(80, 80, 80) : skinColorTable.neutralTextColor;
             return s->minuteVolume > s->maxMinuteVolume ? skinColorTable.highlightColor : skinColorTable.neutralTextColor;
-        case 4: return openingColor(s->code, double(s->openinc));
+        case 4: return openingColor(*s, double(s->openinc));
         case 1:
         case 5:
         case 6: return skinColorTable.neutralTextColor;

@@ -382,10 +382,11 @@ QString StockSqlMng::adjacentLimitupDate(const QString &date, int direction, boo
 
 namespace {
 
-// Runs a search whose every value is bound, into hisLimitupRows.
-void searchInto(const QString &sql, const QStringList &patterns)
+// Runs a search whose every value is bound, into hisLimitupRows; false,
+// with the rows as they were, when it could not be read (part of the rows
+// would pass for all that match, none for "nothing found").
+bool searchInto(const QString &sql, const QStringList &patterns)
 {
-    hisLimitupRows.clear();
     QSqlQuery query(StockSqlMng::database());
     query.setForwardOnly(true);
     query.prepare(sql);
@@ -393,14 +394,14 @@ void searchInto(const QString &sql, const QStringList &patterns)
         query.addBindValue(p);
     if (!query.exec()) {
         qDebug() << "Error: Fail to execute query." << query.lastError().text();
-        return;
+        return false;
     }
-    // Part of the rows would pass for all that match.
-    if (!StockSqlMng::limitupRowFromQuery(query, hisLimitupRows)) {
-        hisLimitupRows.clear();
-        return;
-    }
-    sortNewestDayFirst(hisLimitupRows);
+    std::vector<LimitupRow> rows;
+    if (!StockSqlMng::limitupRowFromQuery(query, rows))
+        return false;
+    sortNewestDayFirst(rows);
+    hisLimitupRows = std::move(rows);
+    return true;
 }
 
 QString containing(const QString &text)
@@ -410,26 +411,26 @@ QString containing(const QString &text)
 
 } // namespace
 
-void StockSqlMng::searchLimitupsByName(const QString &text)
+bool StockSqlMng::searchLimitupsByName(const QString &text)
 {
-    searchInto(QStringLiteral("SELECT * FROM limitups WHERE name LIKE ?"), {containing(text)});
+    return searchInto(QStringLiteral("SELECT * FROM limitups WHERE name LIKE ?"), {containing(text)});
 }
 
-void StockSqlMng::searchLimitupsByReason(const QString &text)
+bool StockSqlMng::searchLimitupsByReason(const QString &text)
 {
-    searchInto(QStringLiteral("SELECT * FROM limitups WHERE resons LIKE ?"), {containing(text)});
+    return searchInto(QStringLiteral("SELECT * FROM limitups WHERE resons LIKE ?"), {containing(text)});
 }
 
-void StockSqlMng::searchLimitupsByCode(const QString &text)
+bool StockSqlMng::searchLimitupsByCode(const QString &text)
 {
-    searchInto(QStringLiteral("SELECT * FROM limitups WHERE code LIKE ?"), {containing(text)});
+    return searchInto(QStringLiteral("SELECT * FROM limitups WHERE code LIKE ?"), {containing(text)});
 }
 
-void StockSqlMng::searchLimitupsByContent(const QStringList &words)
+bool StockSqlMng::searchLimitupsByContent(const QStringList &words)
 {
     if (words.isEmpty()) {
         hisLimitupRows.clear();
-        return;
+        return true;
     }
     QStringList conditions;
     QStringList patterns;
@@ -437,8 +438,8 @@ void StockSqlMng::searchLimitupsByContent(const QStringList &words)
         conditions << QStringLiteral("content LIKE ?");
         patterns << containing(w);
     }
-    searchInto(QStringLiteral("SELECT * FROM limitups WHERE ") + conditions.join(QStringLiteral(" AND ")),
-               patterns);
+    return searchInto(QStringLiteral("SELECT * FROM limitups WHERE ") + conditions.join(QStringLiteral(" AND ")),
+                      patterns);
 }
 
 bool StockSqlMng::updateLimitupContent(const QString &content, int id)

@@ -1,5 +1,6 @@
 #include "markettablemodel.h"
 
+#include "daylimits.h"
 #include "globals.h"
 #include "marketstate.h"
 #include "stock.h"
@@ -110,9 +111,11 @@ QString MarketTableModel::percentText(double x)
     return QString::number(x, 'f', 2) + QLatin1Char('%');
 }
 
-bool MarketTableModel::atLimit(const QString &code, double x)
+bool MarketTableModel::atLimit(const Stock &s, double x)
 {
-    return !code.isEmpty() && code.at(0) == QLatin1Char('3') ? x > 19.9 : x > 9.9;
+    // The band of the board, read off the day's limits of a close of 100.
+    const float up = dayLimits(s.code, s.name, 100.f).up;
+    return up > 0 && x > double(up) - 100.0 - 0.1;
 }
 
 QVariant MarketTableModel::colorCell(const QColor &color)
@@ -144,10 +147,10 @@ QVariant MarketTableModel::colorCell(const QColor &color)
     return e.value;
 }
 
-QVariant MarketTableModel::changeColor(const QString &code, double x)
+QVariant MarketTableModel::changeColor(const Stock &s, double x)
 {
     if (x > 0)
-        return colorCell(atLimit(code, x) ? skinColorTable.highlightColor : skinColorTable.riseColor);
+        return colorCell(atLimit(s, x) ? skinColorTable.highlightColor : skinColorTable.riseColor);
     if (x < 0)
         return colorCell(skinColorTable.fallColor);
     if (x == 0)
@@ -155,10 +158,10 @@ QVariant MarketTableModel::changeColor(const QString &code, double x)
     return QVariant();
 }
 
-QVariant MarketTableModel::openingColor(const QString &code, double x)
+QVariant MarketTableModel::openingColor(const Stock &s, double x)
 {
     if (x > 0) {
-        if (atLimit(code, x))
+        if (atLimit(s, x))
             return colorCell(skinColorTable.highlightColor);
         return colorCell(x > 3 ? skinColorTable.secondHighlightColor : skinColorTable.riseColor);
     }

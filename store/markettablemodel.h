@@ -68,17 +68,18 @@ public:
     static QString nameWithBoards(const Stock &s);
     // Two decimals and "%".
     static QString percentText(double x);
-    // Whether a change is at the limit: above 19.9 for codes beginning "3",
-    // else above 9.9.
-    static bool atLimit(const QString &code, double x);
+    // Whether a change of s is at the limit: within a tenth of a percent of
+    // the band of its board as the day's limits have it (dayLimits: 20 for
+    // 创业板 and 科创板, 5 for ST, 10 otherwise, none for a new listing).
+    static bool atLimit(const Stock &s, double x);
     // Colours below are members of skinColorTable.
     // Change colour: above 0 highlightColor at the limit else riseColor,
     // below 0 fallColor, 0 neutralTextColor, NaN none.
-    static QVariant changeColor(const QString &code, double x);
+    static QVariant changeColor(const Stock &s, double x);
     // Opening colour: above 0 highlightColor at the limit, else
     // secondHighlightColor above 3, else riseColor; below 0 fallColor; 0
     // codeColor; NaN none.
-    static QVariant openingColor(const QString &code, double x);
+    static QVariant openingColor(const Stock &s, double x);
     // Sign colour: above 0 riseColor, below 0 fallColor, 0 neutralTextColor,
     // NaN none.
     static QVariant signColor(double x);

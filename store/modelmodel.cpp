@@ -70,11 +70,11 @@ QVariant ModelModel::stockCell(const CellStock &s, int column, int role) const
     case Qt::ForegroundRole:
         switch (column) {
         case 0: return s->market == 2 ? skinColorTable.highlightColor : skinColorTable.codeColor;
-        case 2: return changeColor(s->code, double(s->inc));
+        case 2: return changeColor(*s, double(s->inc));
         case 3: {
             const double x = double(s->openinc);
             if (x > 0) {
-                if (atLimit(s->code, x))
+                if (atLimit(*s, x))
                     return QColor(200, 0, 200);
                 return x > 4 ? skinColorTable.riseColor : skinColorTable.neutralTextColor;
             }

@@ -78,8 +78,8 @@ QVariant RealPriceModel::stockCell(const CellStock &s, int column, int role) con
     case Qt::ForegroundRole:
         switch (column) {
         case 0: return colorCell(strengthPinOf(*s) ? skinColorTable.riseColor : skinColorTable.codeColor);
-        case 2: return changeColor(s->code, double(s->inc));
-        case 4: return openingColor(s->code, double(s->openinc));
+        case 2: return changeColor(*s, double(s->inc));
+        case 4: return openingColor(*s, double(s->openinc));
         default: return colorCell(skinColorTable.neutralTextColor);
         }
     case Qt::ToolTipRole:

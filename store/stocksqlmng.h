@@ -210,11 +210,11 @@ public:
     QString adjacentLimitupDate(const QString &date, int direction, bool *ok = nullptr);
     // Rebuild hisLimitupRows, newest day first. The texts are bound, never
     // part of the statement. No words finds nothing; a read that fails,
-    // part-way too, leaves the list empty.
-    void searchLimitupsByName(const QString &text);
-    void searchLimitupsByReason(const QString &text);
-    void searchLimitupsByCode(const QString &text);
-    void searchLimitupsByContent(const QStringList &words);
+    // part-way too, returns false and leaves the list as it was.
+    bool searchLimitupsByName(const QString &text);
+    bool searchLimitupsByReason(const QString &text);
+    bool searchLimitupsByCode(const QString &text);
+    bool searchLimitupsByContent(const QStringList &words);
     // Sets the note of row id; true when a row changed.
     bool updateLimitupContent(const QString &content, int id);
     // Loads the day's limit-up groups and stores the summary of that load in

@@ -333,6 +333,7 @@ void ChartView::wireChart()
     connect(c, &KChartWidget::requestAddTradeBuy, this, [this] { addTradeRecordAtCrosshair(true); });
     connect(c, &KChartWidget::requestAddTradeSell, this, [this] { addTradeRecordAtCrosshair(false); });
     connect(c, &KChartWidget::requestClearTradeRecords, this, &ChartView::onChartClearTradeRecords);
+    connect(c, &KChartWidget::adjustTypeChanged, this, &ChartView::rederiveFromShownBars);
 }
 
 void ChartView::wirePane(SubChartWidget *pane)

@@ -173,8 +173,9 @@ public:
     // request is still pending.
     void prependHistoryBars(const KLineList &bars);
     // Completion of a load-more: adds the bars of keys not yet loaded (for
-    // week to year views, to the day bars) and keeps the user's place.
-    void mergeOlderBars(const QString &code, int periodId, const KLineList &bars);
+    // week to year views, to the day bars, unless folded: a page's bars,
+    // folded already) and keeps the user's place.
+    void mergeOlderBars(const QString &code, int periodId, const KLineList &bars, bool folded = false);
     // Shows bars at once, without the wait, the place keeping or a target date.
     void showBarsNow(const QString &code, int periodId, const KLineList &bars);
     // Minute bars after the loaded history (replies of request 1000 and the
@@ -397,6 +398,9 @@ private:
     // Shows a merged vector of a page push as the live bars; ends the wait.
     void showMergedBars(const KLineList &bars);
     void feedPanes();
+    // The chart shows other prices (the adjustment changed): the marks, the
+    // main indicators, the panes and the latest daily values follow them.
+    void rederiveFromShownBars();
     // Minute bars in the view's period (day bars for day and longer).
     KLineList minutesInPeriod(const KLineList &minutes) const;
 

@@ -65,6 +65,15 @@ void ChartView::feedPanes()
     derivedCutCount = chart ? chart->barCount() : -1;
 }
 
+void ChartView::rederiveFromShownBars()
+{
+    rebuildTradeMarkers();
+    if (indicatorController)
+        indicatorController->rebuildMainIndicators();
+    feedPanes();
+    updateLatestDaily();
+}
+
 KLineList ChartView::daysOfShownFolds() const
 {
     // A page folds its live week to year bars from days of its own; the
@@ -439,10 +448,11 @@ void ChartView::prependHistoryBars(const KLineList &bars)
 {
     if (!loadMorePending)
         return;
-    mergeOlderBars(m_code, m_periodId, bars);
+    // A page folds its week to year bars itself, from the days it pushes.
+    mergeOlderBars(m_code, m_periodId, bars, isAggregatedPeriod(m_periodId) && dailyBars.isEmpty());
 }
 
-void ChartView::mergeOlderBars(const QString &code, int periodId, const KLineList &bars)
+void ChartView::mergeOlderBars(const QString &code, int periodId, const KLineList &bars, bool folded)
 {
     loadMorePending = false;
     loadMoreToken = 0;
@@ -451,7 +461,7 @@ void ChartView::mergeOlderBars(const QString &code, int periodId, const KLineLis
         return;
     }
     KLineList next;
-    if (!isAggregatedPeriod(periodId)) {
+    if (!isAggregatedPeriod(periodId) || folded) {
         next = rawBars;
         if (addNewKeys(next, bars) == 0) {
             historyExhausted = true;
@@ -459,8 +469,6 @@ void ChartView::mergeOlderBars(const QString &code, int periodId, const KLineLis
         }
     } else {
         // Week to year pages arrive as day bars and are folded again.
-        if (dailyBars.isEmpty())
-            return;
         KLineList days = dailyBars;
         if (addNewKeys(days, bars) == 0) {
             historyExhausted = true;

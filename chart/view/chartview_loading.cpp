@@ -97,10 +97,12 @@ void ChartView::requestOlderBars(int extra, int visibleCount)
     int anchor = int(barDateKey(rawBars.constFirst()));
     if (isAggregatedPeriod(m_periodId)) {
         // Week to year pages are asked as day bars ending the day before the
-        // first day held.
-        if (dailyBars.isEmpty())
+        // first day held: the broker's, or those a page folds its weeks from.
+        const bool fromPage = realtimeRequestMode && realtimeFollow && useWjfRealtime;
+        const KLineList &days = dailyBars.isEmpty() && fromPage ? pushedDays : dailyBars;
+        if (days.isEmpty())
             return;
-        const QString first = dailyBars.first().date;
+        const QString first = days.first().date;
         const QDate day = QDate::fromString(first, QStringLiteral("yyyy-MM-dd"));
         if (day.isValid()) {
             const QDate before = day.addDays(-1);

@@ -69,11 +69,11 @@ bool isWeekToYear(const PeriodCode &period)
            || period.kind == PeriodCode::Year;
 }
 
-// The quote at t into bars of period, whose last bar has the key lastKey.
-void tickBars(KLineList &bars, qint64 &lastKey, const PeriodCode &period, const MarketTime::Moment &t, double price,
-              qint64 volumeIncrement, float amountIncrement)
+// The quote at t, of the bar key, into bars of period, whose last bar has
+// the key lastKey.
+void tickBars(KLineList &bars, qint64 &lastKey, const PeriodCode &period, const MarketTime::Moment &t, qint64 key,
+              double price, qint64 volumeIncrement, float amountIncrement)
 {
-    const qint64 key = barKeyForMoment(period, t.date, t.secs);
     if (!bars.isEmpty() && key == lastKey) {
         ChartShow::KLineData &bar = bars.last();
         const float p = float(price);
@@ -97,6 +97,22 @@ void tickBars(KLineList &bars, qint64 &lastKey, const PeriodCode &period, const 
     lastKey = key;
 }
 
+// yyyymmdd of a "yyyy-MM-dd" text, 0 for any other: read digit by digit, as
+// every quote asks it.
+qint64 dayKeyOfText(const QString &text)
+{
+    if (text.size() != 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return 0;
+    qint64 key = 0;
+    for (const int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        const ushort c = text.at(i).unicode();
+        if (c < '0' || c > '9')
+            return 0;
+        key = key * 10 + (c - '0');
+    }
+    return key;
+}
+
 // "yyyy-MM-dd" as a date; invalid for any other text.
 QDate dateOfText(const QString &text)
 {
@@ -110,6 +126,24 @@ void applyQuoteTick(ChartPageState &state, qint64 epochSecs, double price, doubl
 {
     const MarketTime::Moment t = MarketTime::fromEpoch(epochSecs);
     const qint64 day = dateKey(t.date);
+    const PeriodCode period = parsePeriodCode(state.period);
+    // The bar the quote belongs to; none before 09:15, nor for a minute bar
+    // of a year its key cannot hold.
+    const bool ofABar = t.secs >= FirstTickSecs && (!period.isMinute() || isMinuteKeyYear(t.date.year()));
+    const qint64 key = ofABar ? barKeyForMoment(period, t.date, t.secs) : 0;
+
+    // A late quote (a packet overtaken by a newer one, the day before's
+    // close replayed) belongs to a bar already past: appended after the
+    // newer bars, and its totals taken as the base, it would flatten both.
+    if (state.haveCumulative
+        && (day < state.cumulativeDay || (day == state.cumulativeDay && epochSecs < state.lastQuoteSecs)))
+        return;
+    if (!state.bars.isEmpty()) {
+        if (day < dayKeyOfText(state.bars.last().date))
+            return;
+        if (ofABar && key < state.lastKey)
+            return;
+    }
 
     qint64 volumeIncrement = 0;
     float amountIncrement = 0;
@@ -122,22 +156,23 @@ void applyQuoteTick(ChartPageState &state, qint64 epochSecs, double price, doubl
     state.cumulativeVolume = cumulativeVolume;
     state.cumulativeAmount = cumulativeAmount;
     state.cumulativeDay = day;
+    state.lastQuoteSecs = epochSecs;
 
     if (t.secs < FirstTickSecs)
         return;
 
-    const PeriodCode period = parsePeriodCode(state.period);
     if (period.isMinute() && !isMinuteKeyYear(t.date.year())) {
         qDebug() << "Quote tick dropped: year" << t.date.year() << "does not fit a minute key";
         return;
     }
-    tickBars(state.bars, state.lastKey, period, t, price, volumeIncrement, amountIncrement);
+    tickBars(state.bars, state.lastKey, period, t, key, price, volumeIncrement, amountIncrement);
     if (isWeekToYear(period)) {
         // The quote's day too: the view folds the adjusted weeks from it.
         PeriodCode dayPeriod;
         dayPeriod.kind = PeriodCode::Day;
         qint64 lastDay = state.days.isEmpty() ? 0 : bucketKeyOfBar(QStringLiteral("1d"), state.days.last());
-        tickBars(state.days, lastDay, dayPeriod, t, price, volumeIncrement, amountIncrement);
+        tickBars(state.days, lastDay, dayPeriod, t, barKeyForMoment(dayPeriod, t.date, t.secs), price, volumeIncrement,
+                 amountIncrement);
     }
 }
 
@@ -164,7 +199,7 @@ void fillChartPageState(ChartPageState &state, const QString &codeWithMarket, co
     state.loadMorePending = false;
 }
 
-bool seedStateFromStockTable(ChartPageState &state, SeedVolume volume)
+bool seedStateFromStockTable(ChartPageState &state)
 {
     const QString code = state.code.trimmed().toUpper();
     if (code.isEmpty())
@@ -182,7 +217,7 @@ bool seedStateFromStockTable(ChartPageState &state, SeedVolume volume)
     } else if (quoteDate < Clock::now().date()) {
         return false;
     }
-    if (volume == SeedVolume::DayTotals && !parsePeriodCode(state.period).isMinute()) {
+    if (!parsePeriodCode(state.period).isMinute()) {
         // None of the quote's day is in the bars yet: a day or longer bar
         // takes the whole day so far, not just what trades after this.
         state.haveCumulative = true;

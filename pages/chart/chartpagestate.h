@@ -30,6 +30,7 @@ struct ChartPageState
     double cumulativeVolume = 0; // day volume of the last quote folded in
     double cumulativeAmount = 0; // day amount of the last quote folded in
     qint64 cumulativeDay = 0;    // yyyymmdd of that quote
+    qint64 lastQuoteSecs = 0;    // epoch seconds of that quote
     qint32 largestAnswer = 0;    // most bars seen in one history answer
     bool loadMorePending = false;
 };
@@ -40,7 +41,9 @@ struct ChartPageState
 // that went backwards (a new day, a reset feed) add nothing and only become
 // the new base. Quotes before 09:15 only store the totals; quotes of the
 // opening auction set open, high and low to the price. A week to year state
-// takes the quote into its days as well.
+// takes the quote into its days as well. A quote older than the last one
+// folded in, or of a bar or day before the last bar's, is dropped whole: it
+// changes neither the bars nor the running totals.
 void applyQuoteTick(ChartPageState &state, qint64 epochSecs, double price, double cumulativeVolume,
                     double cumulativeAmount);
 
@@ -56,20 +59,14 @@ void fillChartPageState(ChartPageState &state, const QString &codeWithMarket, co
                         const QString &sourcePeriod, bool isIndex, const KLineList &shown, int received,
                         bool loadMore, const KLineList &days = KLineList());
 
-// How a seed treats the stock table's day totals.
-enum class SeedVolume {
-    DayTotals, // a day or longer bar starts with the day's totals so far
-    None,      // the seeded bar starts with none; quotes add what follows
-};
-
 // Folds the stock table's last quote of state.code into the state when the
 // bars do not reach that quote's day yet (without bars: a quote of today or
 // later), so the bar of today is there before the first live quote. The
 // table's totals are brought to the units the live quotes carry, so the
-// first quote adds only what was traded since. With DayTotals a day or
-// longer bar starts with the day's totals so far; a minute bar always with
-// none (they belong to earlier minutes). Returns whether it applied one.
-bool seedStateFromStockTable(ChartPageState &state, SeedVolume volume = SeedVolume::DayTotals);
+// first quote adds only what was traded since. A day or longer bar starts
+// with the day's totals so far; a minute bar with none (they belong to
+// earlier minutes). Returns whether it applied one.
+bool seedStateFromStockTable(ChartPageState &state);
 
 // The same rules under the four-chart market window's names.
 inline void applyWjfHistory(ChartPageState &state, const QString &codeWithMarket, const QString &viewPeriod,
@@ -78,10 +75,9 @@ inline void applyWjfHistory(ChartPageState &state, const QString &codeWithMarket
 {
     fillChartPageState(state, codeWithMarket, viewPeriod, sourcePeriod, isIndex, shown, received, loadMore, days);
 }
-// Its seeded bar of today starts without volume.
 inline bool applyStockSnapshot(ChartPageState &state)
 {
-    return seedStateFromStockTable(state, SeedVolume::None);
+    return seedStateFromStockTable(state);
 }
 inline void applyQuoteToState(ChartPageState &state, qint64 epochSecs, double price, double cumulativeVolume,
                               double cumulativeAmount)

@@ -2,7 +2,10 @@
 
 #include "chartpagestyle.h"
 #include "chartview.h"
+#include "clock.h"
 #include "globals.h"
+#include "markettime.h"
+#include "stockcode.h"
 #include "stocktable.h"
 
 #include <QHBoxLayout>
@@ -43,12 +46,69 @@ Figures figuresFor(const Stock &record, double close, double price, Figures curr
         current.change = price - pre;
         current.percent = current.change / pre * 100;
     } else {
+        current.change = 0;
         current.percent = record.inc;
     }
     return current;
 }
 
 } // namespace
+
+const Stock *headerRecordOf(const QString &code, const QString &indexSymbol, QString *foundKey)
+{
+    const QString lookup = indexSymbol.isEmpty() ? code : indexSymbol;
+    if (!lookup.isEmpty()) {
+        const auto idx = indexMap.find(lookup);
+        if (idx != indexMap.end()) {
+            if (foundKey)
+                *foundKey = lookup;
+            return &idx->second;
+        }
+    }
+    if (!indexSymbol.isEmpty())
+        return nullptr;
+    const QString digits = withoutMarket(code);
+    if (digits != code && StockCode::exchangeOf(digits) != code.left(2))
+        return nullptr;
+    const auto it = digits.isEmpty() ? stockMap.end() : stockMap.find(digits);
+    if (it == stockMap.end())
+        return nullptr;
+    if (foundKey)
+        *foundKey = digits;
+    return &it->second;
+}
+
+bool isOtherDayThan(const Stock *record, const QString &barDate)
+{
+    const QDate bar = QDate::fromString(barDate, Qt::ISODate);
+    if (!bar.isValid())
+        return false;
+    const QDate day = record && record->quoteTime > 0 ? MarketTime::fromEpoch(record->quoteTime).date
+                                                      : Clock::now().date();
+    return bar != day;
+}
+
+namespace {
+
+// Rise red, the skin's fall colour, or its neutral text colour.
+QColor numberColorOf(double percent)
+{
+    if (percent > 0.000001)
+        return QColor(QStringLiteral("#f23645"));
+    if (percent < -0.000001)
+        return skinColorTable.fallColor;
+    return skinColorTable.neutralTextColor;
+}
+
+} // namespace
+
+void setHeaderChangeTexts(StockHeaderTexts &out, double change, double percent)
+{
+    out.change = (change > 0.000001 ? QStringLiteral("+") : QString()) + QString::number(change, 'f', 2);
+    out.percent = (percent > 0.000001 ? QStringLiteral("(+") : QStringLiteral("(")) + QString::number(percent, 'f', 2)
+                  + QStringLiteral("%)");
+    out.numberColor = numberColorOf(percent);
+}
 
 StockHeaderTexts computeStockHeaderTexts(const StockHeaderValues &values, const StockHeaderViewState &view)
 {
@@ -62,26 +122,23 @@ StockHeaderTexts computeStockHeaderTexts(const StockHeaderValues &values, const 
     QString c = values.code;
     QString n = values.name;
     const double p = values.close;
-    Figures f{values.change, values.percent, true};
+    // The cursor bar's own change (none for a minute bar: the bar before is
+    // a minute).
+    Figures f{values.change, values.percent, !values.minute};
     bool indexFound = false;
     {
         QReadLocker lock(&stockTableLock);
-        const auto idx = x.isEmpty() ? indexMap.end() : indexMap.find(x);
-        if (idx != indexMap.end()) {
-            indexFound = true;
-            c = x;
-            f = figuresFor(idx->second, p, p, f);
+        QString key;
+        if (const Stock *record = headerRecordOf(v, x, &key)) {
+            indexFound = key.size() > 6;
+            c = key;
             if (n.isEmpty())
-                n = idx->second.name;
-        } else if (b.size() == 6) {
-            const auto it = stockMap.find(b);
-            if (it != stockMap.end()) {
-                c = b;
-                // The change of a stock is the table's live price against its
-                // previous close.
-                f = figuresFor(it->second, p, it->second.currentPrice, f);
-                if (n.isEmpty())
-                    n = it->second.name;
+                n = record->name;
+            // A bar of another day (stepped back to) keeps its own change.
+            if (!isOtherDayThan(record, values.date)) {
+                // The change of a stock is the table's live price against
+                // its previous close.
+                f = figuresFor(*record, p, indexFound ? p : double(record->currentPrice), f);
             }
         }
     }
@@ -110,12 +167,7 @@ StockHeaderTexts computeStockHeaderTexts(const StockHeaderValues &values, const 
         out.change = QStringLiteral("0.00");
     out.percent = QStringLiteral("(%1%2%)")
                       .arg(q > 0.0000001 ? QStringLiteral("+") : QString(), QString::number(q, 'f', 2));
-    if (q > 0.000001)
-        out.numberColor = QColor(QStringLiteral("#f23645"));
-    else if (q < -0.000001)
-        out.numberColor = skinColorTable.fallColor;
-    else
-        out.numberColor = skinColorTable.neutralTextColor;
+    out.numberColor = numberColorOf(q);
     return out;
 }
 
@@ -126,8 +178,6 @@ StockHeaderTexts computeQuoteHeaderTexts(const ViewQuote &quote, const StockHead
         code = quote.code;
     code = code.trimmed().toUpper();
     const QString indexSymbol = view.hasView ? view.indexSymbol.trimmed().toUpper() : QString();
-    const QString lookup = indexSymbol.isEmpty() ? code : indexSymbol;
-    const QString digits = withoutMarket(code);
     const bool useQuote = quote.valid && quote.code.trimmed().toUpper() == code;
     QString name = quote.name.trimmed();
 
@@ -137,33 +187,39 @@ StockHeaderTexts computeQuoteHeaderTexts(const ViewQuote &quote, const StockHead
     double price = 0;
     double change = 0;
     double percent = 0;
-    // What a record says; true when it had a price and a previous close.
-    const auto take = [&](const Stock &record, const QString &shownCode) {
-        found = true;
-        code = shownCode;
-        if (name.isEmpty() && !record.name.isEmpty())
-            name = record.name;
-        const double p = useQuote ? quote.close : double(record.currentPrice);
-        const double pre = record.preclose;
-        if (p > 0.000001) {
-            hasPrice = true;
-            price = p;
-        }
-        if (pre > 0.000001 && p > 0.000001) {
-            price = p;
-            change = p - pre;
-            percent = change / pre * 100;
-            hasChange = true;
-        }
-        return hasChange;
-    };
     {
         QReadLocker lock(&stockTableLock);
-        const auto idx = lookup.isEmpty() ? indexMap.end() : indexMap.find(lookup);
-        if (idx == indexMap.end() || !take(idx->second, lookup)) {
-            const auto it = digits.isEmpty() ? stockMap.end() : stockMap.find(digits);
-            if (it != stockMap.end())
-                take(it->second, digits);
+        QString key;
+        // Only the instrument's own record: an index without its previous
+        // close yet shows no figures, never those of the stock of its digits.
+        if (const Stock *record = headerRecordOf(code, indexSymbol, &key)) {
+            found = true;
+            code = key;
+            if (name.isEmpty() && !record->name.isEmpty())
+                name = record->name;
+            if (useQuote && isOtherDayThan(record, quote.date)) {
+                // The cursor bar's day: its own figures (a minute bar's
+                // change is against the minute before: none).
+                price = quote.close;
+                hasPrice = price > 0.000001;
+                change = quote.change;
+                percent = quote.percent;
+                hasChange = hasPrice && !quote.minute;
+            } else {
+                const double p = useQuote ? quote.close : double(record->currentPrice);
+                const double pre = record->preclose;
+                if (p > 0.000001) {
+                    hasPrice = true;
+                    price = p;
+                }
+                if (pre > 0.000001 && p > 0.000001) {
+                    change = p - pre;
+                    percent = change / pre * 100;
+                    hasChange = true;
+                }
+            }
+        } else if (!indexSymbol.isEmpty()) {
+            code = indexSymbol;
         }
     }
 
@@ -177,13 +233,7 @@ StockHeaderTexts computeQuoteHeaderTexts(const ViewQuote &quote, const StockHead
     out.percent = QStringLiteral("--");
     if (!hasChange)
         return out;
-    out.change = (change > 0.000001 ? QStringLiteral("+") : QString()) + QString::number(change, 'f', 2);
-    out.percent = (percent > 0.000001 ? QStringLiteral("(+") : QStringLiteral("(")) + QString::number(percent, 'f', 2)
-                  + QStringLiteral("%)");
-    if (percent > 0.000001)
-        out.numberColor = QColor(QStringLiteral("#f23645"));
-    else if (percent < -0.000001)
-        out.numberColor = skinColorTable.fallColor;
+    setHeaderChangeTexts(out, change, percent);
     return out;
 }
 
@@ -234,11 +284,16 @@ void ChartStockHeader::resetForStock(const QString &code, const QString &name)
     headerValues.name = name;
 }
 
-void ChartStockHeader::setLatestDaily(const QString &symbol, const QString &name, double close)
+void ChartStockHeader::setLatestDaily(const QString &symbol, const QString &name, double close, double change,
+                                      double percent, const QString &date, bool minute)
 {
     headerValues.code = symbol.trimmed().toUpper();
     headerValues.name = name.trimmed();
     headerValues.close = close;
+    headerValues.change = change;
+    headerValues.percent = percent;
+    headerValues.date = date;
+    headerValues.minute = minute;
     headerValues.latest = true;
 }
 

@@ -26,9 +26,11 @@ struct StockHeaderValues
     QString code;
     QString name;
     double close = 0;
-    double change = 0;
+    double change = 0;   // of the view's cursor bar against the bar before
     double percent = 0;
     bool latest = false; // the view reported its latest daily values
+    QString date;        // the cursor bar's day, "yyyy-MM-dd"; empty when not known
+    bool minute = false; // the view shows minute bars
 };
 
 // The view as the header reads it.
@@ -58,15 +60,40 @@ struct StockHeaderTexts
 // change and the percent: there is nothing to divide by.
 StockHeaderTexts computeStockHeaderTexts(const StockHeaderValues &values, const StockHeaderViewState &view);
 
+// The change and percent texts of a header ("+0.50", "(+5.00%)") and their
+// colour: rise red, the skin's fall colour, or its neutral text colour.
+void setHeaderChangeTexts(StockHeaderTexts &out, double change, double percent);
+
 // The last daily close a view reported (the four-chart market window keeps
-// one per view).
+// one per view), with the cursor bar's own change against the bar before
+// and its day.
 struct ViewQuote
 {
     QString code;
     QString name;
     double close = 0;
     bool valid = false;
+    QString date;        // "yyyy-MM-dd"; empty when not known
+    double change = 0;
+    double percent = 0;
+    bool minute = false; // the view shows minute bars
 };
+
+struct Stock;
+
+// The stock-table record a header of code reads: the index record of an
+// index view's symbol, or of a code the index table holds, else the stock
+// record of the six digits. Never a stock for an index view, nor for a code
+// whose market is not its digits' own ("SH000688" is 科创50, not 000688):
+// 000001 is both 上证指数 and 平安银行. foundKey gets the key it was found
+// under. Call it under stockTableLock.
+const Stock *headerRecordOf(const QString &code, const QString &indexSymbol, QString *foundKey = nullptr);
+
+// Whether a cursor bar of day barDate ("yyyy-MM-dd") is of another day than
+// the figures of record (the day of its last quote, else today): then the
+// header shows the bar's own change, never its close against the record's
+// previous close. An unknown day counts as the record's.
+bool isOtherDayThan(const Stock *record, const QString &barDate);
 
 // The market window's header of the focused view: the index record of the
 // view's index symbol first, then the stock record of its six digits; the
@@ -88,8 +115,10 @@ public:
     const StockHeaderValues &values() const { return headerValues; }
     // A new stock: code and name, the figures 0, no latest values.
     void resetForStock(const QString &code, const QString &name);
-    // The view's latestDailyChanged: symbol, name and close kept.
-    void setLatestDaily(const QString &symbol, const QString &name, double close);
+    // The view's latestDailyChanged: symbol, name and close kept, with the
+    // cursor bar's change, its day and whether the view shows minutes.
+    void setLatestDaily(const QString &symbol, const QString &name, double close, double change = 0,
+                        double percent = 0, const QString &date = QString(), bool minute = false);
 
     void applyHeaderStyles();
     void refreshHeader(const ChartView *view);

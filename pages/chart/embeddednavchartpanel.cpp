@@ -9,6 +9,7 @@
 #include "chartstockheader.h"
 #include "chartview.h"
 #include "globals.h"
+#include "period.h"
 #include "stockcode.h"
 #include "stocktable.h"
 
@@ -137,8 +138,10 @@ void EmbeddedNavChartPanel::connectSignals()
         // The feed follows the period itself (while the 网际风 switch is off).
         connect(chartView, &ChartView::periodChanged, toolBar, &ChartPageToolBar::syncPeriodAction);
         connect(chartView, &ChartView::latestDailyChanged, this,
-                [this](const QString &, const QString &symbol, const QString &name, double close, double, double) {
-                    header->setLatestDaily(symbol, name, close);
+                [this](const QString &, const QString &symbol, const QString &name, double close, double chg,
+                       double pct) {
+                    header->setLatestDaily(symbol, name, close, chg, pct, chartView->lastBarDate(),
+                                           isMinutePeriod(chartView->periodId()));
                     refreshHeader();
                 });
         connect(chartView, &ChartView::realtimeVisualUpdated, this, &EmbeddedNavChartPanel::refreshHeader);

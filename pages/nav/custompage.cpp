@@ -350,6 +350,7 @@ void CustomPage::applyPluginLayout()
         toolRow->hidePalette();
         chartFeed->unsubscribeAll();
         chartFeed->resetRequestState();
+        feedStopped = true;
     }
     syncPeriodAction();
 }

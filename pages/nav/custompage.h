@@ -120,7 +120,10 @@ private:
     void onSplitterMoved(QSplitter *splitter);
     void onRatioSaveTimer();
     void onPageCode(const QString &code);
-    void onLatestDailyChanged(const QString &symbol, const QString &name, double close);
+    // The view's cursor bar: its close, its change against the bar before,
+    // its day and whether the view shows minutes.
+    void onLatestDailyChanged(const QString &symbol, const QString &name, double close, double change = 0,
+                              double percent = 0, const QString &date = QString(), bool minute = false);
     // Keeps the spacer and 独立窗口 at the end of the tool bar.
     void keepDetachLast();
     void setChartMode(bool chartOn);
@@ -156,6 +159,9 @@ private:
     QList<int> vSizes;
     int placedStyle = 3;
     bool placedChart = false;
+    // The chart was switched off since the feed last asked for its bars: the
+    // view still shows the stock, but nothing feeds it.
+    bool feedStopped = false;
     QString pendingRatioValue;
     QString pendingRatioKey;
     bool pageSignalsConnected = false;
@@ -166,5 +172,9 @@ private:
         QString name;
         double close = 0;
         bool known = false;
+        double change = 0;
+        double percent = 0;
+        QString date;
+        bool minute = false;
     } latestDaily;
 };

@@ -11,6 +11,7 @@
 #include "chartview.h"
 #include "custompage.h"
 #include "globals.h"
+#include "period.h"
 #include "stockcode.h"
 #include "stocktable.h"
 
@@ -185,8 +186,10 @@ void CustomPage::setUpView()
         viewSignalsConnected = true;
         connect(view, &ChartView::periodChanged, this, [this] { syncPeriodAction(); });
         connect(view, &ChartView::latestDailyChanged, this,
-                [this](const QString &, const QString &symbol, const QString &name, double close, double, double) {
-                    onLatestDailyChanged(symbol, name, close);
+                [this](const QString &, const QString &symbol, const QString &name, double close, double chg,
+                       double pct) {
+                    onLatestDailyChanged(symbol, name, close, chg, pct, view ? view->lastBarDate() : QString(),
+                                         view && isMinutePeriod(view->periodId()));
                 });
         connect(view, &ChartView::addToFavoritePoolRequested, this, &CustomPage::addToFavoritePoolRequested);
         connect(view, &ChartView::chanGlobalEnabledChanged, toolRow, &ChartPageToolBar::refreshChanAction);
@@ -305,10 +308,16 @@ void CustomPage::setStock(const QString &codeIn, const QString &nameIn, const QS
     latestDaily.close = 0;
     latestDaily.known = false;
     if (view->code() == code && view->name() == name) {
+        // Switched on again: the same stock, asked for anew.
+        if (feedStopped) {
+            feedStopped = false;
+            chartFeed->applyRealtimeSource();
+        }
         syncPeriodAction();
         refreshHeader();
         return;
     }
+    feedStopped = false;
     chartFeed->unsubscribeAll();
     chartFeed->resetRequestState();
     view->setSymbol(code, name);
@@ -406,12 +415,17 @@ void CustomPage::saveNavState()
     }
 }
 
-void CustomPage::onLatestDailyChanged(const QString &symbol, const QString &name, double close)
+void CustomPage::onLatestDailyChanged(const QString &symbol, const QString &name, double close, double change,
+                                      double percent, const QString &date, bool minute)
 {
     latestDaily.symbol = symbol.trimmed().toUpper();
     latestDaily.name = name.trimmed();
     latestDaily.close = close;
     latestDaily.known = true;
+    latestDaily.change = change;
+    latestDaily.percent = percent;
+    latestDaily.date = date;
+    latestDaily.minute = minute;
     refreshHeader();
 }
 
@@ -430,10 +444,7 @@ void CustomPage::refreshHeader()
     QString headerCode = view ? view->code().trimmed().toUpper() : QString();
     if (headerCode.isEmpty())
         headerCode = latestDaily.symbol;
-    const QString lookup = view && view->isIndexView() ? view->indexSymbol().trimmed().toUpper() : headerCode;
-    QString six = headerCode;
-    if (six.startsWith(QLatin1String("SH")) || six.startsWith(QLatin1String("SZ")))
-        six = six.mid(2);
+    const QString indexSymbol = view && view->isIndexView() ? view->indexSymbol().trimmed().toUpper() : QString();
     QString headerName = latestDaily.name;
 
     bool figures = false;
@@ -442,32 +453,33 @@ void CustomPage::refreshHeader()
     double percent = 0;
     {
         QReadLocker lock(&stockTableLock);
-        const Stock *record = nullptr;
         QString foundKey;
-        const auto index = indexMap.find(lookup);
-        if (index != indexMap.end()) {
-            record = &index->second;
-            foundKey = lookup;
-        } else {
-            const auto stock = stockMap.find(six);
-            if (stock != stockMap.end()) {
-                record = &stock->second;
-                foundKey = six;
-            }
-        }
-        if (record) {
-            const QString stepTwoCode = headerCode;
+        // The instrument's own record only: an index view never shows the
+        // stock of its digits.
+        if (const Stock *record = headerRecordOf(headerCode, indexSymbol, &foundKey)) {
+            const bool quoted = latestDaily.known && latestDaily.symbol == headerCode;
             headerCode = foundKey;
             if (headerName.isEmpty())
                 headerName = record->name;
-            price = latestDaily.known && latestDaily.symbol == stepTwoCode ? latestDaily.close : record->currentPrice;
-            const double previous = record->preclose;
-            // Without a previous close there is no change to show.
-            if (previous > 0.000001 && price > 0.000001) {
-                change = price - previous;
-                percent = change / previous * 100;
-                figures = true;
+            if (quoted && isOtherDayThan(record, latestDaily.date)) {
+                // A bar the user stepped back to: its own change (a minute
+                // bar has none of a day).
+                price = latestDaily.close;
+                change = latestDaily.change;
+                percent = latestDaily.percent;
+                figures = !latestDaily.minute && price > 0.000001;
+            } else {
+                price = quoted ? latestDaily.close : record->currentPrice;
+                const double previous = record->preclose;
+                // Without a previous close there is no change to show.
+                if (previous > 0.000001 && price > 0.000001) {
+                    change = price - previous;
+                    percent = change / previous * 100;
+                    figures = true;
+                }
             }
+        } else if (!indexSymbol.isEmpty()) {
+            headerCode = indexSymbol;
         }
     }
     codeLabel->setText(headerCode.isEmpty() ? QStringLiteral("--") : headerCode);
@@ -475,13 +487,11 @@ void CustomPage::refreshHeader()
     QString color = neutral;
     if (figures) {
         priceLabel->setText(QString::number(price, 'f', 2));
-        changeLabel->setText((change > 0.000001 ? QStringLiteral("+") : QString()) + QString::number(change, 'f', 2));
-        percentLabel->setText((percent > 0.000001 ? QStringLiteral("(+") : QStringLiteral("("))
-                              + QString::number(percent, 'f', 2) + QStringLiteral("%)"));
-        if (percent > 0.000001)
-            color = QStringLiteral("#f23645");
-        else if (percent < -0.000001)
-            color = skinColorTable.fallColor.name();
+        StockHeaderTexts texts;
+        setHeaderChangeTexts(texts, change, percent);
+        changeLabel->setText(texts.change);
+        percentLabel->setText(texts.percent);
+        color = texts.numberColor.name();
     } else {
         for (QLabel *label : {priceLabel, changeLabel, percentLabel})
             label->setText(QStringLiteral("--"));

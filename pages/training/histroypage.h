@@ -101,6 +101,7 @@ class HistroyPage : public QWidget
     friend class FollowTabTest;
     friend class ReplayMomentTest;
     friend class RoomRefreshTest;
+    friend class TacticEditsTest;
 
 public:
     // What the page reaches outside itself through, for tests. Each empty
@@ -429,7 +430,10 @@ private:
     void queryLimitupsByName();
     void queryLimitupsByReason();
     void queryLimitupsByText(const QString &emptyWarning,
-                             const std::function<void(StockSqlMng &, const QString &)> &search);
+                             const std::function<bool(StockSqlMng &, const QString &)> &search);
+    // A search of the limit-up store that could not read it: said, and the
+    // rows shown stay.
+    void warnLimitupSearchFailed();
     void refreshTradeMarkers(PairView *view);
     QVector<TradeMark> readFollowTradeMarks(const QString &trades);
     QString lastTacticSearch;

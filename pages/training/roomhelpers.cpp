@@ -77,7 +77,9 @@ bool lookupQuoteBase(const QString &code, bool isIndex, QString *name, double *p
         if (it != indexMap.end())
             record = &it->second;
     }
-    if (!record) {
+    // An index never takes the stock of its digits (000001 is both 上证指数
+    // and 平安银行).
+    if (!record && !isIndex) {
         for (const Stock *s : stockList) {
             if (s && s->code.trimmed() == c) {
                 record = s;

@@ -14,6 +14,18 @@ QString stockLeafText(const QString &endDay, const QString &name)
     return endDay + QLatin1Char(' ') + name;
 }
 
+QString stockLeafName(const CustomTreeWidgetItem *leaf)
+{
+    if (!leaf)
+        return QString();
+    QString name = leaf->text(0);
+    if (!leaf->date.isEmpty() && name.startsWith(leaf->date + QLatin1Char(' ')))
+        name.remove(0, leaf->date.size() + 1);
+    if (name.startsWith(QStringLiteral("对标：")))
+        name.remove(0, 3);
+    return name;
+}
+
 QString singleDayToolTip()
 {
     return QStringLiteral(" 单日收藏");

@@ -50,6 +50,9 @@ inline CustomTreeWidgetItem *treeNode(QTreeWidgetItem *item)
 
 // Leaf text: "<end day> <name>", or "对标：<name>" without an end day.
 QString stockLeafText(const QString &endDay, const QString &name);
+// The stock's name a leaf shows: its text without the day in front or the
+// "对标：" of a leaf without a day.
+QString stockLeafName(const CustomTreeWidgetItem *leaf);
 // Leaf tool-tip of a stored row: " 单日收藏" for a one-day interval, else
 // " 战法区间尚未建立观察点" without trades, else " 战法区间已存在交易点或观察点".
 QString stockLeafToolTip(const QString &startDay, const QString &endDay, const QString &trades);

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QPolygon>
+#include <QSignalBlocker>
 #include <QSqlQuery>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -229,7 +230,11 @@ void Favorites::onItemChanged(QTreeWidgetItem *item, int column)
         node->setText(0, clean);
         return;
     }
-    node->name = clean;
+    if (node->name != clean) {
+        node->name = clean;
+        // The name travels in the shared pool's document.
+        markShareDirty(node);
+    }
     // Only a change of the check flag itself goes down the branch: an icon
     // or text change must not overwrite the sub-pools' stored flags.
     if (column == 1)
@@ -345,12 +350,21 @@ void Favorites::moveCurrentItem(bool up, bool oneStep)
             return;
         target = oneStep ? i + 1 : n - 1;
     }
-    parent->takeChild(i);
-    parent->insertChild(target, node);
+    if (target != i) {
+        // Taking the current node out makes a neighbour current for a
+        // moment: that is no click on it.
+        const QSignalBlocker quiet(this);
+        parent->takeChild(i);
+        parent->insertChild(target, node);
+        setCurrentItem(node);
+    }
     if (node->isStock) {
         if (auto *pool = treeNode(parent))
             writeSortOrder(pool, poolTableName(pool->id));
     }
+    // The order of the children is part of the shared pool's document.
+    if (target != i)
+        markShareDirty(parent);
 }
 
 void Favorites::markShareDirty(QTreeWidgetItem *item)

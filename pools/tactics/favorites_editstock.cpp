@@ -161,7 +161,17 @@ bool Favorites::applyStockEdit(CustomTreeWidgetItem *leaf, const StockEditInput 
     setItemForeground(leaf);
     updateItemIcon(leaf, iconSize());
     leaf->setToolTip(0, singleDayToolTip());
+    // The clicked stock follows its row: the training room draws the row's
+    // trades only on a chart of the code the row now holds.
+    if (!table.isEmpty() && tacticPoolTable == table && tacticRowId == leaf->id) {
+        tacticCode = code;
+        tacticName = name;
+        tacticItemText = leaf->name;
+        tacticStartDay = day;
+        tacticEndDay = day;
+    }
     saveTree();
+    markShareDirty(leaf->parent());
 
     ChartCmd cmd;
     cmd.code = code;

@@ -90,7 +90,10 @@ void Favorites::checkself(QTreeWidgetItem *item, int column)
     const QString code = node->code;
     const QString text = node->name;
     const QString date = node->date;
+    // The clicked stock is the pending one, code and name together: an add
+    // with no code typed must not pair it with the last add's name.
     tacticCode = code;
+    tacticName = stockLeafName(node);
     tacticItemText = text;
     tacticStartDay = date;
     tacticEndDay = date;
@@ -166,6 +169,14 @@ bool Favorites::addPendingStock()
     if (!insertStockRow(favDb, tacticPoolTable, record, tacticPoolName, rowId))
         return false;
     addPendingLeaf(QString::number(rowId));
+    // The new leaf stands last, and stays there after a restart: a row
+    // without a sort order would be read back first.
+    QSqlQuery order(favDb);
+    order.prepare(QStringLiteral("UPDATE ") + tacticPoolTable + QStringLiteral(" SET sort_order = ? WHERE id = ?"));
+    order.addBindValue(pool->childCount());
+    order.addBindValue(rowId);
+    if (!order.exec())
+        qDebug() << "更新排序顺序失败：" << order.lastError().text();
     return true;
 }
 

@@ -284,6 +284,8 @@ StockPlanWrite Favorites::updateStockPlan(const QString &table, int rowId, const
         } else {
             write.status = StockPlanWrite::Stored;
             unreadPlans.remove({table, rowId});
+            // The note travels in the shared pool's document.
+            markShareDirty(poolById(table.mid(6).toInt())); // the id after "Folder"
         }
     }
     if (write.status != StockPlanWrite::Stored)

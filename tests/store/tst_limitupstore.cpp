@@ -260,7 +260,9 @@ private slots:
         if (damaged)
             QVERIFY(StockDbFixture::damageTablePage(stockDb.databaseName(), QStringLiteral("limitups")));
 
-        StockSqlMng().searchLimitupsByReason(QStringLiteral("机器人"));
+        // A read that stops part-way says so and leaves the rows as they were.
+        hisLimitupRows.clear();
+        QCOMPARE(StockSqlMng().searchLimitupsByReason(QStringLiteral("机器人")), !damaged);
         QCOMPARE(hisLimitupRows.size(), size_t(damaged ? 0 : 300));
 
         apiLimitupRows = {apiRow("600000.SS", "浦发银行", ""), apiRow("300750.SZ", "宁德时代", "")};

@@ -212,7 +212,11 @@ private slots:
         QTest::newRow("30 stock at +19.95% is") << "300750" << 19.95f << "limit" << "limit";
         QTest::newRow("60 stock at +9.95%") << "600000" << 9.95f << "limit" << "limit";
         QTest::newRow("60 stock at +9.9% is no limit") << "600000" << 9.9f << "up" << "strong";
-        QTest::newRow("68 stock at +12% takes the 9.9 test") << "688001" << 12.f << "limit" << "limit";
+        QTest::newRow("68 stock at +12% is no limit") << "688001" << 12.f << "up" << "strong";
+        QTest::newRow("68 stock at +19.95% is") << "688001" << 19.95f << "limit" << "limit";
+        QTest::newRow("ST stock at +4.95% is") << "600001 *ST甲" << 4.95f << "limit" << "limit";
+        QTest::newRow("ST stock at +4.8% is no limit") << "600001 *ST甲" << 4.8f << "up" << "strong";
+        QTest::newRow("new listing at +30% has no limit") << "301001 N乙" << 30.f << "up" << "strong";
         QTest::newRow("rise of 2%") << "600000" << 2.f << "up" << "up";
         QTest::newRow("unchanged") << "600000" << 0.f << "text" << "accent";
         QTest::newRow("fall") << "600000" << -3.f << "down" << "down";
@@ -228,7 +232,10 @@ private slots:
                                                {"strong", skinColorTable.secondHighlightColor}, {"text", skinColorTable.neutralTextColor},
                                                {"accent", skinColorTable.codeColor}, {"down", skinColorTable.fallColor},
                                                {"none", QColor()}};
-        Stock s = stock(code, inc);
+        // "code name" where the name matters (ST, a new listing).
+        Stock s = stock(code.section(QLatin1Char(' '), 0, 0), inc);
+        if (code.contains(QLatin1Char(' ')))
+            s.name = code.section(QLatin1Char(' '), 1);
         s.openinc = inc;
         s.atLimitUp = false;
         ConInduModel m;

@@ -12,6 +12,7 @@
 #include "chartview.h"
 #include "globals.h"
 #include "keywizard.h"
+#include "period.h"
 #include "stocktable.h"
 #include "topbar.h"
 
@@ -490,9 +491,15 @@ void MarketChartWindow::onViewFocused(const QString &viewId, bool in)
 void MarketChartWindow::onLatestDailyChanged(const QString &viewId, const QString &symbol, const QString &name,
                                              double close, double chg, double pct)
 {
-    Q_UNUSED(chg) // the header works them out from the stock table
-    Q_UNUSED(pct)
-    viewQuotes.insert(viewId, ViewQuote{symbol, name, close, true});
+    // The bar's day decides whether the header sets its close against the
+    // stock table's previous close (today) or shows its own change.
+    const ChartView *view = views.value(viewId);
+    ViewQuote quote{symbol, name, close, true};
+    quote.date = view ? view->lastBarDate() : QString();
+    quote.change = chg;
+    quote.percent = pct;
+    quote.minute = view && isMinutePeriod(view->periodId());
+    viewQuotes.insert(viewId, quote);
     if (viewId == focusedViewId)
         refreshStockHeader();
 }

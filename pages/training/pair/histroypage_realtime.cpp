@@ -327,7 +327,7 @@ void HistroyPage::onWjfChartHistory(const QString &codeWithMarket, const QString
         fillChartPageState(state, codeWithMarket, viewPeriod, period, view->isIndexView(), converted, bars.size(),
                            loadMore, wjfDaysOfFolds(bars, period, viewPeriod));
         // The stock table's last quote brings today's bar before the first live quote.
-        seedStateFromStockTable(state, SeedVolume::None);
+        seedStateFromStockTable(state);
         chartStates.insert(id, state);
         view->setPushedDayBars(state.days);
         if (loadMore)

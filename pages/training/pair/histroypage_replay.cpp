@@ -143,7 +143,14 @@ void HistroyPage::handleChartCommand(const QString &windowId, const ChartCmd &cm
         return;
 
     if (cmd.command == QLatin1String("REFRESH_TRADES")) {
-        refreshTradeMarks(target, multi);
+        // An edited row may be on either view (the pair compares two
+        // stocks), or have left the one that showed it.
+        for (PairView *view : {main, sub}) {
+            if (view)
+                refreshTradeMarkers(view);
+        }
+        if (target != main && target != sub)
+            refreshTradeMarkers(target);
         return;
     }
     if (!isAcceptedCode(cmd.code))
@@ -449,7 +456,10 @@ void HistroyPage::showHisLimitupRow(const QModelIndex &index, bool picked)
     if (isVisible() && trace && trace->isChecked() && leftTabStack && leftTabStack->currentIndex() == 1)
         syncReplayResultsFromExternal(code, name);
     if (!tacticCode.isEmpty() && tacticCode != code) {
+        // The pending stock goes as a whole: a name left alone would be
+        // added under a code typed later.
         tacticCode.clear();
+        tacticName.clear();
         if (hisLimitupTable)
             hisLimitupTable->viewport()->update();
     }
@@ -494,6 +504,7 @@ void HistroyPage::onFollowTreeItemClicked(QTreeWidgetItem *item)
     if (code.isEmpty() || date.isEmpty() || !isAcceptedCode(code))
         return;
     tacticCode = code;
+    tacticName = name;
     // Not a row of the user's pools: the pool row picked before keeps its
     // trades to itself (a later refresh would draw them on this stock).
     chartCmdFromPool = 0;

@@ -248,7 +248,12 @@ bool HistroyPage::storeShownPoolNote()
         tacticsEditor->document()->setModified(false);
         return true;
     }
-    pool->desc = tacticsEditor->toPlainText();
+    const QString desc = tacticsEditor->toPlainText();
+    if (pool->desc != desc) {
+        pool->desc = desc;
+        // The description travels in the shared pool's document.
+        favorites->markShareDirty(pool);
+    }
     // The tree says itself when its file cannot be written; the text stays
     // in the pool and goes with the tree's next save.
     if (!favorites->saveTree())

@@ -258,17 +258,17 @@ void HistroyPage::showTacticCaseOnCharts(const TacticRecord &record)
 void HistroyPage::queryLimitupsByName()
 {
     queryLimitupsByText(QStringLiteral("请在左侧输入框输入股票名称或代码！"),
-                        [](StockSqlMng &sql, const QString &text) { sql.searchLimitupsByName(text); });
+                        [](StockSqlMng &sql, const QString &text) { return sql.searchLimitupsByName(text); });
 }
 
 void HistroyPage::queryLimitupsByReason()
 {
     queryLimitupsByText(QStringLiteral("请在左侧输入框输入涨停原因关键词！"),
-                        [](StockSqlMng &sql, const QString &text) { sql.searchLimitupsByReason(text); });
+                        [](StockSqlMng &sql, const QString &text) { return sql.searchLimitupsByReason(text); });
 }
 
 void HistroyPage::queryLimitupsByText(const QString &emptyWarning,
-                                      const std::function<void(StockSqlMng &, const QString &)> &search)
+                                      const std::function<bool(StockSqlMng &, const QString &)> &search)
 {
     const QString text = energySearchEdit->text().trimmed();
     if (text.isEmpty()) {
@@ -277,8 +277,17 @@ void HistroyPage::queryLimitupsByText(const QString &emptyWarning,
         return;
     }
     StockSqlMng sql;
-    search(sql, text);
+    if (!search(sql, text)) {
+        warnLimitupSearchFailed();
+        return;
+    }
     refreshHisLimitupTable();
+}
+
+void HistroyPage::warnLimitupSearchFailed()
+{
+    Prompts::instance().warning(this, QStringLiteral("提示"),
+                                QStringLiteral("涨停数据读取失败（数据库可能正被其他程序占用），请稍后再试。"));
 }
 
 void HistroyPage::queryLimitupsByFeature()
@@ -298,10 +307,13 @@ void HistroyPage::queryLimitupsByFeature()
             words << input;
     }
     static const QRegularExpression sixDigits(QStringLiteral("^\\d{6}$"));
-    if (sixDigits.match(words.constLast()).hasMatch())
-        StockSqlMng().searchLimitupsByCode(words.constLast());
-    else
-        StockSqlMng().searchLimitupsByContent(words);
+    const bool read = sixDigits.match(words.constLast()).hasMatch()
+                          ? StockSqlMng().searchLimitupsByCode(words.constLast())
+                          : StockSqlMng().searchLimitupsByContent(words);
+    if (!read) {
+        warnLimitupSearchFailed();
+        return;
+    }
     refreshHisLimitupTable();
 }
 
@@ -320,11 +332,13 @@ void HistroyPage::refreshTradeMarkers(PairView *view)
         return;
     }
     QSqlQuery query(favDb);
-    query.prepare(QStringLiteral("SELECT trades FROM %1 WHERE id = :id").arg(tacticPoolTable));
+    query.prepare(QStringLiteral("SELECT trades, code FROM %1 WHERE id = :id").arg(tacticPoolTable));
     query.bindValue(QStringLiteral(":id"), tacticRowId);
     QVector<TradeMark> marks;
     QString error;
-    if (query.exec() && query.next()) {
+    // The row as it is now: one edited to another stock since it was
+    // picked holds that stock's trades.
+    if (query.exec() && query.next() && query.value(1).toString().trimmed() == shown) {
         const QString trades = query.value(0).toString();
         if (!trades.trimmed().isEmpty() && parseTradeMarks(trades, marks, error)) {
             view->setTradeRecords(marks);

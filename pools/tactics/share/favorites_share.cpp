@@ -124,16 +124,6 @@ QString shareIdToRequest(Favorites *tree, CustomTreeWidgetItem *pool, const QStr
     return id;
 }
 
-QString stockJsonName(const CustomTreeWidgetItem *leaf)
-{
-    QString name = leaf->text(0);
-    if (!leaf->date.isEmpty() && name.startsWith(leaf->date + QLatin1Char(' ')))
-        name.remove(0, leaf->date.size() + 1);
-    if (name.startsWith(QStringLiteral("对标：")))
-        name.remove(0, 3);
-    return name;
-}
-
 } // namespace
 
 QJsonObject Favorites::nodeToJson(QTreeWidgetItem *item, int *unread)
@@ -168,7 +158,7 @@ QJsonObject Favorites::nodeToJson(QTreeWidgetItem *item, int *unread)
     }
     return QJsonObject{{QStringLiteral("node_type"), QStringLiteral("stock")},
                        {QStringLiteral("code"), node->code},
-                       {QStringLiteral("name"), stockJsonName(node)},
+                       {QStringLiteral("name"), stockLeafName(node)},
                        {QStringLiteral("date"), node->date},
                        {QStringLiteral("note"), note},
                        {QStringLiteral("trades"), trades}};

@@ -497,6 +497,39 @@ private slots:
         QVERIFY(server->requests().isEmpty());
     }
 
+    // A week view fed by 网际风 holds no broker days, only the days the page
+    // pushes beside its folded weeks: its older pages are asked of the page
+    // and merged all the same.
+    void wjfWeekPagesComeFromThePage()
+    {
+        HostedView h;
+        ChartView *v = h.view;
+        v->setPeriod(PeriodWeek);
+        v->setRealtimeRequestMode(true);
+        v->setRealtimeFollow(true);
+        v->setUseWjfRealtime(true);
+        v->setSymbol(QStringLiteral("600209"), QStringLiteral("辛"));
+        const KLineList recent = IntakeFixtures::days(QDate(2022, 1, 3), 200);
+        v->setPushedDayBars(recent);
+        v->setHistoryBars(aggregateBars(recent, PeriodWeek));
+        const int weeks = v->rawBars.size();
+        QVERIFY(weeks > 0);
+        QSignalSpy wjf(v, &ChartView::wjfLoadMoreRequested);
+        v->requestOlderBars(20, 100);
+        QCOMPARE(wjf.size(), 1);
+
+        KLineList all = IntakeFixtures::days(QDate(2021, 1, 4), 250);
+        all.erase(std::remove_if(all.begin(), all.end(),
+                                 [&](const ChartShow::KLineData &b) { return b.timeKey >= recent.first().timeKey; }),
+                  all.end());
+        all += recent;
+        v->setPushedDayBars(all);
+        v->prependHistoryBars(aggregateBars(all, PeriodWeek));
+        QVERIFY(!v->loadMorePending);
+        QCOMPARE(v->rawBars.size(), aggregateBars(all, PeriodWeek).size());
+        QVERIFY(v->rawBars.size() > weeks);
+    }
+
     // The broker's history, held for the page's realtime bars, shows alone
     // at the settle time when the page sends nothing.
     void brokerHistoryAloneAtTheSettleTime()

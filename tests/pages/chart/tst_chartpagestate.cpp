@@ -238,24 +238,108 @@ private slots:
         QCOMPARE(s.bars.last().amount, 3600.f);
     }
 
-    // The market window's seed of today's bar starts without volume; its
-    // quotes add what trades after it.
-    void windowSeedStartsWithoutVolume()
+    // Today's day and week bars start with the day's totals so far, as the
+    // stock table has them when the history ends yesterday: opened at 10:00
+    // with 80,000 lots traded, 500 more by the 10:01 quote.
+    void todaysBarStartsWithTheDaysTotals_data()
     {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<qint64>("held");  // volume of the last bar held before today
+        QTest::addColumn<bool>("seeded");
+        QTest::addColumn<qint64>("volume");
+        QTest::newRow("day, history up to yesterday") << "1d" << qint64(100) << true << qint64(80500);
+        QTest::newRow("week, history up to yesterday") << "1w" << qint64(4000) << true << qint64(84500);
+        QTest::newRow("control: the history holds today's bar") << "1d" << qint64(79000) << false << qint64(79500);
+    }
+    void todaysBarStartsWithTheDaysTotals()
+    {
+        QFETCH(QString, period);
+        QFETCH(qint64, held);
+        QFETCH(bool, seeded);
+        QFETCH(qint64, volume);
         WjfTest::editStock(QStringLiteral("600000"), [](Stock &r) {
             r.quoteTime = WjfTest::epoch(2024, 3, 15, 10, 0);
             r.currentPrice = 10.5f;
-            r.enter_time = 5000;
+            r.enter_time = 80000;
         });
-        ChartPageState s = stateOf(QStringLiteral("1d"), {dayBar(QDate(2024, 3, 14), 10, 100)});
-        QVERIFY(applyStockSnapshot(s));
-        QCOMPARE(s.bars.size(), 2);
-        QCOMPARE(s.bars.last().date, QStringLiteral("2024-03-15"));
-        QCOMPARE(s.bars.last().open, 10.5f);
-        QCOMPARE(s.bars.last().close, 10.5f);
-        QCOMPARE(s.bars.last().volume, qint64(0));
-        applyQuoteToState(s, secs(2024, 3, 15, 10, 1), 10.6, 5300, 0);
-        QCOMPARE(s.bars.last().volume, qint64(300));
+        const QDate last = seeded ? QDate(2024, 3, 14) : QDate(2024, 3, 15);
+        ChartPageState s = stateOf(period, {dayBar(last, 10, held)});
+        QCOMPARE(applyStockSnapshot(s), seeded);
+        if (!seeded) // the first quote is the base of what follows
+            applyQuoteToState(s, secs(2024, 3, 15, 10, 0), 10.5, 80000, 0);
+        applyQuoteToState(s, secs(2024, 3, 15, 10, 1), 10.6, 80500, 0);
+        QCOMPARE(s.bars.last().volume, volume);
+        QCOMPARE(s.bars.last().close, 10.6f);
+    }
+
+    // A quote older than the last one folded in (a late packet, the day
+    // before's close replayed) changes neither the bars nor the totals: the
+    // bars are those the quotes give in time order.
+    void lateQuotesChangeNothing_data()
+    {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<bool>("todayHeld"); // 1d: the history holds today's bar
+        QTest::addColumn<QStringList>("quotes"); // "yyyy-MM-dd HH:mm:ss price total"
+        QTest::addColumn<QStringList>("bars");
+        const QStringList fiveMinutes{"2024-03-15 10:10 10.00 10.50 9.90 10.50 300",
+                                      "2024-03-15 10:15 10.30 10.40 10.30 10.40 700"};
+        QTest::newRow("5m: a quote of the bar before, late")
+            << "5m" << false
+            << QStringList{"2024-03-15 10:06:00 10.00 1000", "2024-03-15 10:07:00 9.90 1100",
+                           "2024-03-15 10:09:00 10.50 1300", "2024-03-15 10:11:00 10.30 1700",
+                           "2024-03-15 10:08:00 10.25 1200", "2024-03-15 10:12:00 10.40 2000"}
+            << fiveMinutes;
+        QTest::newRow("5m: a quote of the same bar, late")
+            << "5m" << false
+            << QStringList{"2024-03-15 10:06:00 10.00 1000", "2024-03-15 10:07:00 9.90 1100",
+                           "2024-03-15 10:09:00 10.50 1300", "2024-03-15 10:11:40 10.30 1700",
+                           "2024-03-15 10:11:20 10.20 1500", "2024-03-15 10:12:00 10.40 2000"}
+            << fiveMinutes;
+        QTest::newRow("control: 5m, the same quotes in time order")
+            << "5m" << false
+            << QStringList{"2024-03-15 10:06:00 10.00 1000", "2024-03-15 10:07:00 9.90 1100",
+                           "2024-03-15 10:08:00 10.25 1200", "2024-03-15 10:09:00 10.50 1300",
+                           "2024-03-15 10:11:00 10.30 1700", "2024-03-15 10:12:00 10.40 2000"}
+            << fiveMinutes;
+        const QStringList days{"2024-03-14 00:00 10.00 10.00 10.00 10.00 100",
+                               "2024-03-15 00:00 10.50 10.60 10.50 10.60 5300"};
+        QTest::newRow("1d: yesterday's quote after today's")
+            << "1d" << true
+            << QStringList{"2024-03-15 10:00:00 10.50 5000", "2024-03-14 15:00:00 10.00 90000",
+                           "2024-03-15 10:01:00 10.60 5300"}
+            << days;
+        QTest::newRow("control: 1d, today's quotes in time order")
+            << "1d" << true << QStringList{"2024-03-15 10:00:00 10.50 5000", "2024-03-15 10:01:00 10.60 5300"}
+            << days;
+    }
+    void lateQuotesChangeNothing()
+    {
+        QFETCH(QString, period);
+        QFETCH(bool, todayHeld);
+        QFETCH(QStringList, quotes);
+        QFETCH(QStringList, bars);
+        KLineList held;
+        if (todayHeld) {
+            held << dayBar(QDate(2024, 3, 14), 10, 100);
+            ChartShow::KLineData today = dayBar(QDate(2024, 3, 15), 10.5f, 5000);
+            held << today;
+        }
+        ChartPageState s = stateOf(period, held);
+        for (const QString &q : quotes) {
+            const QStringList f = q.split(QLatin1Char(' '));
+            const QDateTime t = QDateTime::fromString(f[0] + QLatin1Char(' ') + f[1], QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            applyQuoteTick(s, t.toSecsSinceEpoch(), f[2].toDouble(), f[3].toDouble(), 0);
+        }
+        QStringList shown;
+        for (const ChartShow::KLineData &b : qAsConst(s.bars))
+            shown << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                         .arg(b.date, period == QLatin1String("1d") ? QStringLiteral("00:00") : b.time)
+                         .arg(double(b.open), 0, 'f', 2)
+                         .arg(double(b.high), 0, 'f', 2)
+                         .arg(double(b.low), 0, 'f', 2)
+                         .arg(double(b.close), 0, 'f', 2)
+                         .arg(b.volume);
+        QCOMPARE(shown, bars);
     }
 
     // A load-more answer overlapping the held bars replaces the overlap and

@@ -3,6 +3,7 @@
 #include "fakebarserver.h"
 #include "debugcapture.h"
 #include "fakeklinegateway.h"
+#include "kchartwidget.h"
 #include "fakelinkpeer.h"
 #include "globals.h"
 #include "marketdatacenter.h"
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QToolBar>
+#include <QDateTime>
 #include <QReadLocker>
 #include <QSettings>
 #include <QSignalSpy>
@@ -362,6 +364,42 @@ private slots:
         w1->pagePosts(QStringLiteral(R"({"type":"KEY_INPUT","payload":{"text":"3"}})"));
         QCOMPARE(keys.size(), 1);
         QCOMPARE(keys.at(0).at(0).toString(), QStringLiteral("3"));
+    }
+
+    // The chart switched off and on again, the page reloaded: it asks for
+    // its stock's bars again and live bars reach it, as on a chart that was
+    // on since the page was built.
+    void aChartSwitchedOnAgainIsFedAgain_data()
+    {
+        QTest::addColumn<bool>("switchedOff");
+        QTest::newRow("switched off and on, the page reloaded") << true;
+        QTest::newRow("control: on since the page was built") << false;
+    }
+    void aChartSwitchedOnAgainIsFedAgain()
+    {
+        QFETCH(bool, switchedOff);
+        gateway->setDayHistory(QStringLiteral("sh"), QStringLiteral("600000"),
+                               FakeKlineGateway::weekdays(QDate(2024, 1, 2), 3), 30.00);
+        auto page = makeChartPage();
+        QVERIFY(page);
+        page->setStock(QStringLiteral("600000"), QString(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(page->chartView()->barCount(), 3, 10000);
+        if (switchedOff) {
+            tradeSettings->setValue(QStringLiteral("Custom/web2chart"), false);
+            page->reloadPlugins();
+            QVERIFY(!web2ChartEnabled);
+            tradeSettings->setValue(QStringLiteral("Custom/web2chart"), true);
+            gateway->clearMessages();
+            page->reloadPlugins();
+            QVERIFY(web2ChartEnabled);
+            QTRY_VERIFY_WITH_TIMEOUT(!gateway->messagesWithOp(QStringLiteral("get")).isEmpty(), 10000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!gateway->messagesWithOp(QStringLiteral("sub")).isEmpty(), 10000);
+        gateway->pushBar(FakeKlineGateway::bar(QStringLiteral("sh"), QStringLiteral("600000"), QStringLiteral("1d"),
+                                               QDateTime(QDate(2024, 1, 5), QTime(0, 0)).toMSecsSinceEpoch(), 30.03,
+                                               31, 30, 30.9, 5000, 40000));
+        QTRY_COMPARE_WITH_TIMEOUT(page->chartView()->barCount(), 4, 10000);
+        QCOMPARE(page->chartView()->chartWidget()->shownBarList().last().close, 30.9f);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "scriptedprompts.h"
 #include "stockdbfixture.h"
 #include "stocksqlmng.h"
+#include "tacticpooltestsupport.h"
 #include "tacticsearch.h"
 #include "texteditwithim.h"
 #include "trademarks.h"
@@ -40,62 +41,13 @@
 #include <functional>
 #include <memory>
 
+using namespace TacticPoolTest;
+
 namespace {
 
 qint64 localSecs(const QString &text)
 {
     return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm")).toSecsSinceEpoch();
-}
-
-struct Row
-{
-    QString code;
-    QString name;
-    QString startDay;
-    QString endDay;
-    QString trades;
-    QString plan;
-};
-
-// Inserts a row into a pool table of the open store; its row id.
-int addRow(const QString &table, const Row &r)
-{
-    if (!Favorites::ensurePoolTable(favDb, table))
-        return -1;
-    QSqlQuery q(favDb);
-    q.prepare(QStringLiteral("insert into %1 (code,name,foldername,startday,endday,starttime,endtime,trades,plan) "
-                             "values (?,?,'',?,?,0,0,?,?)")
-                  .arg(table));
-    for (const QString &v : {r.code, r.name, r.startDay, r.endDay, r.trades, r.plan})
-        q.addBindValue(v);
-    if (!q.exec())
-        return -1;
-    return q.lastInsertId().toInt();
-}
-
-CustomTreeWidgetItem *pool(const QString &name, int id, QTreeWidgetItem *parent = nullptr)
-{
-    auto *item = new CustomTreeWidgetItem;
-    item->kind = QStringLiteral("Folder");
-    item->name = name;
-    item->id = id;
-    item->setText(0, name);
-    if (parent)
-        parent->addChild(item);
-    return item;
-}
-
-CustomTreeWidgetItem *leaf(QTreeWidgetItem *parent, int rowId, const QString &code, const QString &name)
-{
-    auto *item = new CustomTreeWidgetItem;
-    item->kind = QStringLiteral("stock");
-    item->isStock = true;
-    item->id = rowId;
-    item->code = code;
-    item->name = name;
-    item->setText(0, name);
-    parent->addChild(item);
-    return item;
 }
 
 QStringList describe(const QVector<TacticRecord> &records)
@@ -123,26 +75,7 @@ class TacticSearchTest : public QObject
     }
 
     // The room with an empty tree on a store whose pool tables are gone.
-    bool buildRoom(RoomFixture &room)
-    {
-        // No tree left behind by an earlier room.
-        QFile::remove(dataFilePath(QStringLiteral("fav.xml")));
-        if (!room.buildWithDays(120) || !favDb.isOpen())
-            return false;
-        QSqlQuery q(favDb);
-        QStringList tables;
-        if (!q.exec(QStringLiteral("select name from sqlite_master where type='table'")))
-            return false;
-        while (q.next())
-            tables << q.value(0).toString();
-        q.finish();
-        for (const QString &t : tables) {
-            if (!q.exec(QStringLiteral("drop table \"%1\"").arg(t)))
-                return false;
-        }
-        room.page->favorites->clear();
-        return true;
-    }
+    bool buildRoom(RoomFixture &room) { return TacticPoolTest::buildRoomOnEmptyPools(room); }
 
 private slots:
     void cleanup()

@@ -1,6 +1,8 @@
 #include "favfixture.h"
 
 #include "favstore.h"
+#include "stockdbfixture.h"
+#include "stocksqlmng.h"
 #include "testmain.h"
 #include "treeicons.h"
 
@@ -9,6 +11,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QHeaderView>
+#include <QMenu>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVBoxLayout>
@@ -46,6 +49,45 @@ QString storeFile()
 bool openStore()
 {
     return openFavDatabase(storeFile());
+}
+
+QAction *entry(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+        if (action->menu())
+            if (QAction *inner = entry(action->menu(), text))
+                return inner;
+    }
+    return nullptr;
+}
+
+void run(Favorites *tree, const QString &text)
+{
+    QAction *action = entry(tree->contextMenu(), text);
+    QVERIFY2(action, qPrintable(text));
+    tree->onTreeMenuClicked(action);
+}
+
+QStringList column(const QString &sql)
+{
+    QSqlQuery query(favDb);
+    QStringList out;
+    if (query.exec(sql))
+        while (query.next())
+            out << query.value(0).toString();
+    return out;
+}
+
+bool freshStores(const QByteArray &xml)
+{
+    QFile::remove(treeFile());
+    QFile::remove(storeFile());
+    StockDbFixture::create(TestSupport::programDir());
+    StockSqlMng().openDatabase();
+    writeTreeFile(xml);
+    return openStore();
 }
 
 void writeTreeFile(const QByteArray &xml)

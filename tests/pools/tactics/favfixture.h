@@ -109,6 +109,9 @@ namespace FavFixture {
 QString treeFile();  // <program>/data/fav.xml
 QString storeFile(); // <program>/data/fav.sqlite3
 bool openStore();
+// A fresh start: no tree file or store, the stock database made and open,
+// the tree file xml, the store open.
+bool freshStores(const QByteArray &xml);
 // Writes the tree file as it stands.
 void writeTreeFile(const QByteArray &xml);
 QByteArray readFile(const QString &path);
@@ -126,6 +129,13 @@ struct Row
     QString markColor;
 };
 int addRow(int poolId, const Row &row);
+
+// The entry with this text in the menu or its sub-menus; null for none.
+QAction *entry(QMenu *menu, const QString &text);
+// Runs the tree's menu entry of this text (fails the test without one).
+void run(Favorites *tree, const QString &text);
+// The first column of a query on the store, row by row.
+QStringList column(const QString &sql);
 
 // The node whose name (or leaf text) is text, searched depth first.
 CustomTreeWidgetItem *find(QTreeWidget *tree, const QString &text);

@@ -39,40 +39,10 @@ QStringList messages(const ScriptedPrompts &prompts)
     return texts;
 }
 
-// The entry with this text in the menu or its sub-menus.
-QAction *entry(QMenu *menu, const QString &text)
-{
-    for (QAction *action : menu->actions()) {
-        if (action->text() == text)
-            return action;
-        if (action->menu())
-            if (QAction *inner = entry(action->menu(), text))
-                return inner;
-    }
-    return nullptr;
-}
-
-void run(Favorites *tree, const QString &text)
-{
-    QAction *action = entry(tree->contextMenu(), text);
-    QVERIFY2(action, qPrintable(text));
-    tree->onTreeMenuClicked(action);
-}
-
 bool exec(const QString &sql)
 {
     QSqlQuery query(favDb);
     return query.exec(sql);
-}
-
-QStringList column(const QString &sql)
-{
-    QSqlQuery query(favDb);
-    QStringList out;
-    if (query.exec(sql))
-        while (query.next())
-            out << query.value(0).toString();
-    return out;
 }
 
 bool tableExists(int id)
@@ -121,12 +91,7 @@ class FavoritesMenuTest : public QObject
 private slots:
     void init()
     {
-        QFile::remove(treeFile());
-        QFile::remove(storeFile());
-        StockDbFixture::create(TestSupport::programDir());
-        StockSqlMng().openDatabase();
-        writeTreeFile(menuTree());
-        QVERIFY(openStore());
+        QVERIFY(freshStores(menuTree()));
         addRow(1, {"600000", "浦发银行", "2024-05-06", "2024-05-06", "b|2024-05-06 09:35|10.5|100", "计划", 1, {}});
         addRow(1, {"000001", "平安银行", "2024-05-07", "2024-05-07", {}, {}, 2, {}});
         addRow(2, {"300750", "宁德时代", "2024-05-06", "2024-05-06", {}, {}, 1, {}});

@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(sortOrders(1), QVector<int>({-1, -1, -1}));
         tree->moveItemUp(false); // already first: stays, but the order is written
         QCOMPARE(sortOrders(1), QVector<int>({1, 2, 3}));
-        tree->setCurrentItem(find(tree, a)); // a moved node is not current any more
+        QCOMPARE(tree->currentItem(), static_cast<QTreeWidgetItem *>(find(tree, a))); // a moved node stays current
         tree->moveItemDown(false);
         QCOMPARE(childTexts(pool1), QStringList({b, c, a}));
         QCOMPARE(sortOrders(1), QVector<int>({3, 1, 2}));
