@@ -5,6 +5,7 @@
 // the positions held in memory), and the reset after them.
 
 #include "clock.h"
+#include "datafile.h"
 #include "globals.h"
 #include "positionrecord.h"
 #include "stocksqlmng.h"
@@ -115,6 +116,13 @@ inline void resetTrading()
     tradeMaxBuyTime = 0;
     tradeMaxShizhi = 0;
     tradeFqsoubanKey = 0;
+    {
+        // The scan takes a stock found in the monitor's lists as listed
+        // there: a list left by one test would buy in the next.
+        QMutexLocker lists(&fightListsMutex);
+        for (StockPtrList &list : fightLists)
+            list.clear();
+    }
     QMutexLocker lock(&positionRecordsMutex);
     positionRecords.clear();
 }

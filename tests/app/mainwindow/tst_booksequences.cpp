@@ -1578,9 +1578,10 @@ private slots:
     // times, and each case the book once got wrong met by a seed.
     void randomSequences()
     {
-        // Four that meet every case between them, each case twice or more,
-        // and every pair of events three times.
-        QList<quint32> seeds = {10, 12, 14, 42};
+        // Five that meet every case between them, each case twice or more
+        // (one seed may miss a case on a slower machine), and every pair of
+        // events three times.
+        QList<quint32> seeds = {12, 14, 32, 42, 58};
         if (qEnvironmentVariableIsSet("KELVANE_BOOK_SEEDS")) {
             seeds.clear();
             for (int seed = 1; seed <= qEnvironmentVariableIntValue("KELVANE_BOOK_SEEDS"); ++seed)

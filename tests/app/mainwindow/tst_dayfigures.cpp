@@ -22,6 +22,8 @@
 #include "wjfparser.h"
 
 #include <QDataStream>
+#include <QDir>
+#include <QFile>
 #include <QMutexLocker>
 #include <QReadLocker>
 #include <QSignalSpy>
@@ -467,7 +469,7 @@ private slots:
         QVERIFY(stream(10, 2));
         QVERIFY(tick(t.addSecs(3)));
         QCOMPARE(int(tacticBuys), 1);
-        QVERIFY(lastBuyText().contains(QStringLiteral("突破左侧强分时浪1高点：11 ")));
+        QVERIFY2(lastBuyText().contains(QStringLiteral("突破左侧强分时浪1高点：11 ")), qPrintable(lastBuyText()));
     }
 
     // A stock's 网际风 figures move only forward: a record older than the one
@@ -596,6 +598,13 @@ private slots:
         QFETCH(bool, setMonday);
         QFETCH(bool, buys);
         QVERIFY(start(sh(0, 14, 50), {10, 10, 10, 10, 10}));
+        // The alert dialog that allows the buy opens only from 备标池, and a
+        // stock outside it keeps no such setting.
+        tdxDirPath = TestSupport::programDir() + QStringLiteral("/tdx/");
+        QVERIFY(QDir().mkpath(tdxDirPath.value() + QStringLiteral("T0002/blocknew")));
+        QFile block(tdxDirPath.value() + QStringLiteral("T0002/blocknew/bbc.blk"));
+        QVERIFY(block.open(QIODevice::WriteOnly) && block.write("1600000\n") == 8);
+        block.close();
         const auto arm = [] {
             changeStock([](Stock &s) {
                 s.breakDownPrice = 9.5f;
