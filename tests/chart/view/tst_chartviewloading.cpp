@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "barserverrig.h"
 #include "intakefixtures.h"
 #include "viewfixtures.h"
 
@@ -116,14 +117,9 @@ private slots:
     }
     void init()
     {
-        MarketDataCenter::resetInstance();
-        server = std::make_unique<FakeBarServer>();
-        QVERIFY(server->listen());
+        server = TestSupport::listeningBarServer(3000);
+        QVERIFY(server);
         mdc = MarketDataCenter::instance();
-        mdc->setInFlightTimeout(3000);
-        mdc->setRetryDelays(20, 200);
-        mdc->setConnectTimeout(500);
-        ChartView::setMarketServer(QStringLiteral("127.0.0.1"), server->port());
     }
     void cleanup()
     {

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "barserverrig.h"
 #include "intakefixtures.h"
 #include "storefixtures.h"
 #include "viewfixtures.h"
@@ -129,14 +130,8 @@ private slots:
     }
     void init()
     {
-        MarketDataCenter::resetInstance();
-        server = std::make_unique<FakeBarServer>();
-        QVERIFY(server->listen());
-        MarketDataCenter *mdc = MarketDataCenter::instance();
-        mdc->setInFlightTimeout(30000);
-        mdc->setRetryDelays(20, 200);
-        mdc->setConnectTimeout(500);
-        ChartView::setMarketServer(QStringLiteral("127.0.0.1"), server->port());
+        server = TestSupport::listeningBarServer(30000);
+        QVERIFY(server);
         prompts = std::make_unique<ScriptedPrompts>();
     }
     void cleanup()

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "barserverrig.h"
 
 #include "chartservice.h"
 #include "chartview.h"
@@ -312,14 +313,8 @@ private slots:
     void initTestCase() { QVERIFY(!StockDbFixture::create(TestSupport::programDir(), false).isEmpty()); }
     void init()
     {
-        MarketDataCenter::resetInstance();
-        server = std::make_unique<FakeBarServer>();
-        QVERIFY(server->listen());
-        MarketDataCenter *mdc = MarketDataCenter::instance();
-        mdc->setInFlightTimeout(3000);
-        mdc->setRetryDelays(20, 200);
-        mdc->setConnectTimeout(500);
-        ChartView::setMarketServer(QStringLiteral("127.0.0.1"), server->port());
+        server = TestSupport::listeningBarServer(3000);
+        QVERIFY(server);
         prompts = std::make_unique<ScriptedPrompts>();
     }
     void cleanup()

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "barserverrig.h"
 
 #include "chartservice.h"
 #include "chartview.h"
@@ -98,14 +99,8 @@ private slots:
     void initTestCase() { QVERIFY(!StockDbFixture::create(TestSupport::programDir(), false).isEmpty()); }
     void init()
     {
-        MarketDataCenter::resetInstance();
-        server = std::make_unique<FakeBarServer>();
-        QVERIFY(server->listen());
-        MarketDataCenter *mdc = MarketDataCenter::instance();
-        mdc->setInFlightTimeout(30000);
-        mdc->setRetryDelays(20, 200);
-        mdc->setConnectTimeout(500);
-        ChartView::setMarketServer(QStringLiteral("127.0.0.1"), server->port());
+        server = TestSupport::listeningBarServer(30000);
+        QVERIFY(server);
         serve(600300);
         serve(600301);
         prompts = std::make_unique<ScriptedPrompts>();
