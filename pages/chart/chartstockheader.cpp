@@ -1,9 +1,12 @@
 #include "chartstockheader.h"
 
+#include "marketday.h"
+
 #include "chartpagestyle.h"
 #include "chartview.h"
 #include "clock.h"
 #include "globals.h"
+#include "marketday.h"
 #include "markettime.h"
 #include "stockcode.h"
 #include "stocktable.h"
@@ -83,8 +86,12 @@ bool isOtherDayThan(const Stock *record, const QString &barDate)
     const QDate bar = QDate::fromString(barDate, Qt::ISODate);
     if (!bar.isValid())
         return false;
-    const QDate day = record && record->quoteTime > 0 ? MarketTime::fromEpoch(record->quoteTime).date
-                                                      : Clock::now().date();
+    // A record quoted before the running market day began has been renewed
+    // for the new day (its previous close is the day before's close): its
+    // figures are today's, whatever its quote time says.
+    const qint64 quoted = record ? record->quoteTime : 0;
+    const bool renewed = quoted > 0 && quoted < marketDayStartSecs.load();
+    const QDate day = quoted > 0 && !renewed ? MarketTime::fromEpoch(quoted).date : Clock::now().date();
     return bar != day;
 }
 

@@ -90,7 +90,8 @@ struct Stock;
 const Stock *headerRecordOf(const QString &code, const QString &indexSymbol, QString *foundKey = nullptr);
 
 // Whether a cursor bar of day barDate ("yyyy-MM-dd") is of another day than
-// the figures of record (the day of its last quote, else today): then the
+// the figures of record (the day of its last quote, else today, and today
+// once the new market day renewed the record): then the
 // header shows the bar's own change, never its close against the record's
 // previous close. An unknown day counts as the record's.
 bool isOtherDayThan(const Stock *record, const QString &barDate);

@@ -1,4 +1,5 @@
 #include "roomhelpers.h"
+#include "chartstockheader.h"
 
 #include "periodkeys.h"
 #include "smoothradiobutton.h"
@@ -65,7 +66,8 @@ void capTableHeightByRows(QAbstractItemView *table, int rows)
     QTimer::singleShot(0, table, [guarded, rows] { capHeightNow(guarded, rows, 0); });
 }
 
-bool lookupQuoteBase(const QString &code, bool isIndex, QString *name, double *previousClose)
+bool lookupQuoteBase(const QString &code, bool isIndex, QString *name, double *previousClose,
+                     const QString &barDate)
 {
     const QString c = StoneRoom::stripMarketPrefix(code);
     if (c.isEmpty())
@@ -97,7 +99,7 @@ bool lookupQuoteBase(const QString &code, bool isIndex, QString *name, double *p
     if (name && name->isEmpty() && !record->name.isEmpty())
         *name = record->name;
     if (previousClose)
-        *previousClose = record->preclose;
+        *previousClose = isOtherDayThan(record, barDate.left(10)) ? 0.0 : double(record->preclose);
     return true;
 }
 

@@ -24,9 +24,12 @@ void capTableHeightByRows(QAbstractItemView *table, int rows);
 // The stock-table record of a code (market prefix ignored): for an index the
 // index record first, else the first stock of the list with that code, else
 // an index record stored under it. Copies the record's name into *name when
-// that is empty, and its previous close into *previousClose; false when
-// there is no such record. Takes stockTableLock for reading.
-bool lookupQuoteBase(const QString &code, bool isIndex, QString *name, double *previousClose);
+// that is empty, and its previous close into *previousClose (0 when the
+// record's figures are of another day than barDate, "yyyy-MM-dd": that bar
+// keeps its own change); false when there is no such record. Takes
+// stockTableLock for reading.
+bool lookupQuoteBase(const QString &code, bool isIndex, QString *name, double *previousClose,
+                     const QString &barDate = QString());
 
 // A number as the room shows it ("+1.23%", "(2.5)"): trimmed, "(", ")", "%"
 // and "+" removed; 0 when the rest is no number.

@@ -541,7 +541,10 @@ void HistroyPage::onMainLatestDailyChanged(const QString &viewId, const QString 
         double previousClose = 0;
         // Only a previous close of a cent or more is a price to reckon from;
         // anything else keeps the view's own figures.
-        if (lookupQuoteBase(symbol, main && main->isIndexView(), &shownName, &previousClose)
+        // The bar shown is the latest; after midnight that is the day
+        // before's, which keeps its own change.
+        if (lookupQuoteBase(symbol, main && main->isIndexView(), &shownName, &previousClose,
+                            main ? main->cursorTime() : QString())
             && previousClose >= 0.005) {
             chg = close - previousClose;
             pct = chg / previousClose * 100;

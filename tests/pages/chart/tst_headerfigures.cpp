@@ -5,6 +5,7 @@
 #include "chartpagekeys.h"
 #include "chartstockheader.h"
 #include "clock.h"
+#include "marketday.h"
 #include "markettime.h"
 
 #include <QLabel>
@@ -130,6 +131,57 @@ private slots:
         view.hasView = true;
         view.code = QStringLiteral("600000");
         QCOMPARE(figures(computeStockHeaderTexts(values, view)), shown);
+    }
+
+    // After midnight a 网际风 record still carries the day before's quote
+    // time, while the new day has already renewed its previous close to the
+    // day before's close: the day before's bar keeps its own change, never
+    // that close against itself.
+    void aRenewedRecordIsOfTheNewDay_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<float>("preclose");
+        QTest::addColumn<QStringList>("shown");
+        // The record: 10.00, quoted at 2024-03-14 15:00; the bar 2024-03-14
+        // closed at 10.00, +1.00 on 9.00.
+        QTest::newRow("the day before's bar at 03:00, the day renewed")
+            << QDateTime(QDate(2024, 3, 15), QTime(3, 0)) << 10.0f
+            << QStringList{"600000", "浦发银行", "10.00", "+1.00", "(+11.11%)"};
+        QTest::newRow("control: that day's bar at 15:30")
+            << QDateTime(QDate(2024, 3, 14), QTime(15, 30)) << 9.0f
+            << QStringList{"600000", "浦发银行", "10.00", "+1.00", "(+11.11%)"};
+    }
+    void aRenewedRecordIsOfTheNewDay()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(float, preclose);
+        QFETCH(QStringList, shown);
+        Clock::pin(now);
+        setRecord(false, QStringLiteral("600000"), QStringLiteral("浦发银行"), preclose, 10);
+        const qint64 dayStartBefore = marketDayStartSecs;
+        marketDayStartSecs = MarketTime::toEpoch(now.date(), 0);
+        {
+            QWriteLocker lock(&stockTableLock);
+            stockMap[QStringLiteral("600000")].quoteTime = MarketTime::toEpoch(QDate(2024, 3, 14), 15 * 3600);
+        }
+        StockHeaderValues values;
+        values.code = QStringLiteral("600000");
+        values.name = QStringLiteral("浦发银行");
+        values.close = 10.0;
+        values.change = 1.0;
+        values.percent = 100.0 / 9.0;
+        values.date = QStringLiteral("2024-03-14");
+        values.latest = true;
+        StockHeaderViewState view;
+        view.hasView = true;
+        view.code = QStringLiteral("600000");
+        const QStringList got = figures(computeStockHeaderTexts(values, view));
+        marketDayStartSecs = dayStartBefore;
+        {
+            QWriteLocker lock(&stockTableLock);
+            stockMap[QStringLiteral("600000")].quoteTime = 0;
+        }
+        QCOMPARE(got, shown);
     }
 
     // The 多周期 window after 前一日: the cursor day's close against the day

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "clock.h"
 
 #include "chartservice.h"
 #include "chartview.h"
@@ -544,6 +545,44 @@ private slots:
                                             QStringLiteral("浦发银行"), 10.5, 0.1, 0.96);
         replaceStockTable({}, 0);
         QCOMPARE(room.page->headerLabels[2]->text(), QStringLiteral("10.50"));
+        QCOMPARE(room.page->headerLabels[3]->text(), change);
+        QCOMPARE(room.page->headerLabels[4]->text(), percent);
+    }
+
+    // After midnight the new day has renewed the previous close to the day
+    // before's close while the chart still ends on the day before: that bar
+    // shows its own change (+1.00 on 9.00), never its close against itself.
+    void realtimeHeaderKeepsTheDayBeforesChange_data()
+    {
+        QTest::addColumn<QString>("lastBar");
+        QTest::addColumn<float>("preclose");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("percent");
+        QTest::newRow("03:00, the chart on the day before") << "2024-03-14" << 10.0f << "+1.00" << "(+11.11%)";
+        QTest::newRow("control: today's bar") << "2024-03-15" << 9.5f << "+0.50" << "(+5.26%)";
+    }
+    void realtimeHeaderKeepsTheDayBeforesChange()
+    {
+        QFETCH(QString, lastBar);
+        QFETCH(float, preclose);
+        QFETCH(QString, change);
+        QFETCH(QString, percent);
+        Clock::pin(QDateTime(QDate(2024, 3, 15), QTime(3, 0)));
+        Stock pufa;
+        pufa.code = QStringLiteral("600000");
+        pufa.name = QStringLiteral("浦发银行");
+        pufa.preclose = preclose;
+        pufa.currentPrice = 10.0f;
+        replaceStockTable({pufa}, 1);
+        RoomFixture room;
+        QVERIFY(room.build());
+        room.main()->setDays({QStringLiteral("2024-03-13"), lastBar});
+        room.page->realtimeMode = true;
+        room.page->onMainLatestDailyChanged(QStringLiteral("history_main"), QStringLiteral("600000"),
+                                            QStringLiteral("浦发银行"), 10.0, 1.0, 100.0 / 9.0);
+        replaceStockTable({}, 0);
+        Clock::pin(QDateTime());
+        QCOMPARE(room.page->headerLabels[2]->text(), QStringLiteral("10.00"));
         QCOMPARE(room.page->headerLabels[3]->text(), change);
         QCOMPARE(room.page->headerLabels[4]->text(), percent);
     }
