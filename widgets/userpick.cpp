@@ -25,7 +25,9 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == view->viewport() && event->type() == QEvent::MouseButtonPress) {
+        // The event's type first: a view being destroyed still sends events
+        // here, and then it is no view to ask for its viewport.
+        if (event->type() == QEvent::MouseButtonPress && watched == view->viewport()) {
             const auto *press = static_cast<QMouseEvent *>(event);
             const QModelIndex at = view->indexAt(press->pos());
             pressedOnCurrent = press->button() == Qt::LeftButton && at.isValid()
@@ -34,7 +36,7 @@ public:
         // Qt's focus-in makes the first row current when none is and no
         // current index was ever set since the last reset; setting "none"
         // counts as set.
-        if (watched == view && event->type() == QEvent::FocusIn && !view->currentIndex().isValid())
+        if (event->type() == QEvent::FocusIn && watched == view && !view->currentIndex().isValid())
             UserPick::setCurrentRowQuietly(view, -1);
         return QObject::eventFilter(watched, event);
     }
