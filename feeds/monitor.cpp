@@ -133,9 +133,24 @@ QByteArray Monitor::httpRequest(const QString &url, int mode, const QByteArray &
     return sendRequest(url, mode, body);
 }
 
+void Monitor::giveUpRequests()
+{
+    givingUp.store(true);
+    emit requestsGivenUp();
+}
+
+void Monitor::resumeRequests()
+{
+    givingUp.store(false);
+}
+
 QByteArray Monitor::sendRequest(const QString &url, int mode, const QByteArray &body)
 {
     Q_ASSERT(mode == 0 || mode == 1);
+    if (givingUp.load()) {
+        qDebug() << "Network Error: the program is closing";
+        return QByteArray();
+    }
     auto manager = std::make_unique<QNetworkAccessManager>();
     QNetworkRequest request{QUrl(url)};
     QNetworkReply *reply = nullptr;
@@ -173,9 +188,11 @@ QByteArray Monitor::sendRequest(const QString &url, int mode, const QByteArray &
     timer.setSingleShot(true);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // Queued to this thread when the close comes from another.
+    connect(this, &Monitor::requestsGivenUp, &loop, &QEventLoop::quit);
     timer.start(requestTimeoutMs);
     restartOnTraffic(reply, &timer);
-    if (!reply->isFinished())
+    if (!reply->isFinished() && !givingUp.load())
         loop.exec();
 
     QByteArray result;

@@ -4,7 +4,8 @@
 //
 // Every request is synchronous: httpRequest() makes its own access manager
 // on the calling thread and waits in a local event loop for the reply until
-// the link has been silent for requestTimeout() (15 s). Only a whole body with status 200 counts: a
+// the link has been silent for requestTimeout() (15 s), or the close gives
+// it up (giveUpRequests). Only a whole body with status 200 counts: a
 // body shorter than its Content-Length, or a link that fails after the
 // status arrived, is a failure like any other. Failures come back empty with
 // a debug line and leave every table as it was.
@@ -62,6 +63,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -217,6 +219,13 @@ public:
     // the first.
     int lastKind() const { return currentKind.loadAcquire(); }
 
+    // The close: every request that waits for its reply gives up now, as at
+    // its time-out, and every request made meanwhile fails at once, until
+    // resumeRequests() (the shutdown's goodbye goes out after it). A reply
+    // that trickles in never holds the close. Any thread.
+    void giveUpRequests();
+    void resumeRequests();
+
     // True while the calling thread is inside a request of this client,
     // waiting for its lock or for its reply: a local event loop is below the
     // caller, and a request it made now would not run.
@@ -251,6 +260,8 @@ signals:
     // client (the lock is free): emitted on that thread, before that
     // request's call returns to its caller.
     void requestsEnded();
+    // giveUpRequests() was called: each waiting request's loop ends.
+    void requestsGivenUp();
 
 public slots:
     // Store the code (trimmed) and the kind of the intraday request and send
@@ -296,6 +307,7 @@ private:
     std::vector<ChartShow::KLineData> indexIntradayBars;
 
     int requestTimeoutMs = defaultRequestTimeoutMs;
+    std::atomic<bool> givingUp{false};
     qint64 maxReplyBytes = defaultMaxReplyBytes;
     QMutex requestMutex;
     QAtomicPointer<QThread> requestThread;  // thread inside a request, or null

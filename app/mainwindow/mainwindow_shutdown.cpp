@@ -43,6 +43,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
         if (!shutDown)
             closeRequested = true;
         hideEveryWindow();
+        // The request gives up rather than hold the close for as long as a
+        // reply keeps trickling in.
+        if (monitor && !shutDown)
+            monitor->giveUpRequests();
         event->ignore();
         return;
     }
@@ -160,6 +164,8 @@ void MainWindow::shutDownNow()
 
 void MainWindow::saveSettingsOnClose(bool writeBack)
 {
+    if (monitor)
+        monitor->resumeRequests(); // the close gave them up; its goodbye must go
     if (!accountHost.isEmpty() && monitor)
         monitor->getdatas(webKindSetOffline); // direct, synchronous
     if (loggedIn) {

@@ -602,6 +602,38 @@ private slots:
         QCOMPARE(h.api.requestsTo("api/set-offline").size(), 1);
     }
 
+    // A close while a reply trickles in (bytes now and then, never silent
+    // long enough to time out) ends the program at once: the request is
+    // given up, not waited for to its end.
+    void aCloseGivesUpATricklingReply_data()
+    {
+        QTest::addColumn<int>("pieces");
+        QTest::newRow("closed while the breadth file trickles") << 60;
+        QTest::newRow("control: closed while it comes at once") << 1;
+    }
+    void aCloseGivesUpATricklingReply()
+    {
+        QFETCH(int, pieces);
+        LoginHarness h;
+        QVERIFY(h.build());
+        MainWindow &w = h.window();
+        FakeWebApi::Route trickle;
+        trickle.body = QByteArray(6000, 'x');
+        trickle.pieces = pieces;
+        trickle.pieceGapMs = 500; // 30 s in all, each gap far under the time-out
+        trickle.delayMs = pieces > 1 ? 0 : 300;
+        h.api.setRoute(QStringLiteral("api/getfile=market"), trickle);
+        connect(&h.api, &FakeWebApi::requestReceived, &w, [&](const FakeWebApi::Request &r) {
+            if (r.path.endsWith(QLatin1String("getfile=market")))
+                QTimer::singleShot(200, &w, [&w] { w.close(); });
+        });
+        // Far less than the trickle takes, far more than a close needs. At
+        // the limit the application quits, and a goodbye sent then never
+        // leaves: it went out only when the close ran before.
+        QVERIFY(runLikeTheProgram(w, [&] { w.showhistrylimitup(4); }, 8000));
+        QCOMPARE(h.api.requestsTo("api/set-offline").size(), 1);
+    }
+
     // A workflow whose request ends in the close writes nothing after the
     // close: the code list files are written before it runs, and the breadth
     // file that came is not stored once it has run.

@@ -181,6 +181,12 @@ private slots:
                  qPrintable(QString::number(shownClose(v, QStringLiteral("2020-03-18")))));
         // The cursor's own day always shows what it traded at.
         QVERIFY(atCent(shownClose(v, cursor), cursor < QLatin1String("2020-03-23") ? 10.59 : 5.30));
+        // 不复权 and back to 前复权 at the cursor: the same.
+        v->chartWidget()->setAdjustType(AdjustNone);
+        QVERIFY(atCent(shownClose(v, QStringLiteral("2020-03-18")), 10.59));
+        v->chartWidget()->setAdjustType(AdjustForward);
+        QVERIFY2(atCent(shownClose(v, QStringLiteral("2020-03-18")), close0318),
+                 qPrintable(QString::number(shownClose(v, QStringLiteral("2020-03-18")))));
 
         // Stepped on to the last bar the bonus is reached, and back it is not.
         const int back = indexOfDate(days, cursor) - (days.size() - 1);
