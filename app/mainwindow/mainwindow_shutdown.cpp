@@ -151,6 +151,11 @@ void MainWindow::shutDownNow()
     // Set first: the offline call below runs the event loop, and nothing
     // that fires there may start anything new.
     shutDown = true;
+    // A request of the client's thread (a periodic one, the names of the
+    // stock-information refresh) that a reply keeps trickling into would
+    // hold the goodbye, which waits for it: it gives up now.
+    if (monitor)
+        monitor->giveUpRequests();
     // A signal the scanner or the driver posts while the threads stop runs
     // after the queue was dropped: it must find nothing to book.
     tradePage->orderBook->stopBooking();

@@ -107,6 +107,9 @@ void MainWindow::abortStockInfoRefresh(const QString &text)
         return;
     stockInfoRunning = false;
     progressWindow->close();
+    // The close gives up the requests: no box over a program that is going.
+    if (shutDown || closeRequested)
+        return;
     Prompts::instance().warning(this, stockInfoTitle, text);
 }
 

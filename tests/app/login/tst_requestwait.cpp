@@ -634,6 +634,36 @@ private slots:
         QCOMPARE(h.api.requestsTo("api/set-offline").size(), 1);
     }
 
+    // A close while the client's own thread waits in a trickling request
+    // (the names of the stock-information refresh): the goodbye, which
+    // waits for that request, goes at once, and the refresh the close broke
+    // off ends without a box over a program that is going.
+    void aCloseGivesUpTheClientThreadsRequestSilently()
+    {
+        LoginHarness h;
+        QVERIFY(h.build());
+        MainWindow &w = h.window();
+        FakeWebApi::Route trickle;
+        trickle.body = QByteArray(6000, ' ');
+        trickle.pieces = 60;
+        trickle.pieceGapMs = 500;
+        h.api.setRoute(QStringLiteral("api/getlist"), trickle);
+        connect(&h.api, &FakeWebApi::requestReceived, &w, [&](const FakeWebApi::Request &r) {
+            if (!r.path.endsWith(QLatin1String("getlist")))
+                return;
+            // The breadth download waits for the list's request; the close
+            // comes while it waits.
+            QTimer::singleShot(100, &w, [&w] { w.showhistrylimitup(4); });
+            QTimer::singleShot(300, &w, [&w] { w.close(); });
+        });
+        w.show();
+        QVERIFY(runLikeTheProgram(w, [&] { w.startStockInfoRefreshWorkflow(); }, 8000));
+        QCOMPARE(h.api.requestsTo("api/set-offline").size(), 1);
+        QVERIFY(!w.isStockInfoRunning());
+        for (const auto &c : h.prompts.calls(ScriptedPrompts::MessageCall))
+            QVERIFY2(c.title != QStringLiteral("更新股票基础信息"), qPrintable(c.text));
+    }
+
     // A workflow whose request ends in the close writes nothing after the
     // close: the code list files are written before it runs, and the breadth
     // file that came is not stored once it has run.
