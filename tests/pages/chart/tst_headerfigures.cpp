@@ -31,6 +31,24 @@ ChartShow::KLineData dayBar(const QDate &d, float close)
     return b;
 }
 
+// The chart page header of 浦发银行 on a day bar of date that closed at
+// 10.00, +1.00 on 9.00.
+QStringList chartHeaderOfPufasBar(const QString &date)
+{
+    StockHeaderValues values;
+    values.code = QStringLiteral("600000");
+    values.name = QStringLiteral("浦发银行");
+    values.close = 10.0;
+    values.change = 1.0;
+    values.percent = 100.0 / 9.0;
+    values.date = date;
+    values.latest = true;
+    StockHeaderViewState view;
+    view.hasView = true;
+    view.code = QStringLiteral("600000");
+    return figures(computeStockHeaderTexts(values, view));
+}
+
 } // namespace
 
 // A chart page's stock header shows the figures of the instrument it names,
@@ -119,18 +137,7 @@ private slots:
     {
         QFETCH(QString, date);
         QFETCH(QStringList, shown);
-        StockHeaderValues values;
-        values.code = QStringLiteral("600000");
-        values.name = QStringLiteral("浦发银行");
-        values.close = 10.0;
-        values.change = 1.0;
-        values.percent = 100.0 / 9.0;
-        values.date = date;
-        values.latest = true;
-        StockHeaderViewState view;
-        view.hasView = true;
-        view.code = QStringLiteral("600000");
-        QCOMPARE(figures(computeStockHeaderTexts(values, view)), shown);
+        QCOMPARE(chartHeaderOfPufasBar(date), shown);
     }
 
     // After midnight a 网际风 record still carries the day before's quote
@@ -164,18 +171,7 @@ private slots:
             QWriteLocker lock(&stockTableLock);
             stockMap[QStringLiteral("600000")].quoteTime = MarketTime::toEpoch(QDate(2024, 3, 14), 15 * 3600);
         }
-        StockHeaderValues values;
-        values.code = QStringLiteral("600000");
-        values.name = QStringLiteral("浦发银行");
-        values.close = 10.0;
-        values.change = 1.0;
-        values.percent = 100.0 / 9.0;
-        values.date = QStringLiteral("2024-03-14");
-        values.latest = true;
-        StockHeaderViewState view;
-        view.hasView = true;
-        view.code = QStringLiteral("600000");
-        const QStringList got = figures(computeStockHeaderTexts(values, view));
+        const QStringList got = chartHeaderOfPufasBar(QStringLiteral("2024-03-14"));
         marketDayStartSecs = dayStartBefore;
         {
             QWriteLocker lock(&stockTableLock);
