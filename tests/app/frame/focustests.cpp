@@ -296,7 +296,9 @@ private slots:
         auto *page = w.findChild<ConfigPage *>();
         auto *dialog = w.findChild<QDialog *>(QStringLiteral("settingsDialog"));
         const auto save = [&](QWidget *widget, const QString &name) {
-            QTest::qWait(150); // the last repaint lands
+            // Pending layouts first: grab() paints what the layout gives.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
             QVERIFY(widget->grab().save(QDir(dir).filePath(QStringLiteral("77-%1.png").arg(name))));
         };
         for (const QSize &size : {QSize(1280, 800), QSize(1920, 1080)}) {

@@ -124,6 +124,19 @@ struct Engine
         }
         return got;
     }
+
+    // Ends the view and its host in the order given (both are documented)
+    // and runs the deletions the engine posted for its page.
+    void tearDown(bool hostFirst)
+    {
+        if (hostFirst)
+            host.reset();
+        delete backend;
+        backend = nullptr;
+        host.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
 };
 
 // Records the addresses the desktop was asked to open for a scheme.
@@ -253,10 +266,7 @@ private slots:
         QCOMPARE(data.value(QLatin1String("n")).toArray().size(), 2);
 
         // The documented order: the view, then its page, then the host.
-        delete engine.backend;
-        engine.backend = nullptr;
-        engine.host.reset();
-        QTest::qWait(200);
+        engine.tearDown(false);
     }
 
     // A click on a link of a scheme the engine does not load fails to load:
@@ -287,11 +297,7 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return failed > 0 || !desktop.opened.isEmpty(); }, 30000),
                  "the click went nowhere");
         QCOMPARE(desktop.opened, QList<QUrl>());
-
-        delete engine.backend;
-        engine.backend = nullptr;
-        engine.host.reset();
-        QTest::qWait(200);
+        engine.tearDown(false);
     }
 
     void refusedNavigationAndNewWindow()
@@ -320,10 +326,7 @@ private slots:
         QCOMPARE(engine.newWindows.first(), QStringLiteral("https://example.invalid/news"));
 
         // The host may go first: the view goes with it, the backend's page after.
-        engine.host.reset();
-        delete engine.backend;
-        engine.backend = nullptr;
-        QTest::qWait(200);
+        engine.tearDown(true);
     }
 };
 
