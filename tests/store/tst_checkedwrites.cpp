@@ -63,19 +63,31 @@ private slots:
     void snapshotNeedsEveryStocksRow_data()
     {
         QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("locked");
         QTest::addColumn<bool>("stored");
-        QTest::newRow("its own row (control)") << 3 << true;
-        QTest::newRow("no row for its id") << 20 << false;
-        QTest::newRow("the row of another stock") << 2 << false;
+        QTest::newRow("its own row (control)") << 3 << false << true;
+        QTest::newRow("no row for its id") << 20 << false << false;
+        QTest::newRow("the row of another stock") << 2 << false << false;
+        // A failed read of the rows is no stock missing: a failure, named
+        // as none.
+        QTest::newRow("the rows cannot be read") << 3 << true << false;
     }
     void snapshotNeedsEveryStocksRow()
     {
         QFETCH(int, id);
+        QFETCH(bool, locked);
         QFETCH(bool, stored);
         daySnapshotStocks = {dayRecord(1, "600000", 11.0f), dayRecord(id, id == 3 ? "300750" : "301999", 30.0f)};
         QStringList missing{QStringLiteral("left over")};
-        QCOMPARE(StockSqlMng().saveRealtime(&missing), stored);
-        QCOMPARE(missing, stored ? QStringList() : QStringList{QStringLiteral("301999")});
+        {
+            std::unique_ptr<DatabaseLock> held;
+            if (locked) {
+                held = std::make_unique<DatabaseLock>(stockDb.databaseName(), stockDb);
+                QVERIFY(held->locked);
+            }
+            QCOMPARE(StockSqlMng().saveRealtime(&missing), stored);
+        }
+        QCOMPARE(missing, stored || locked ? QStringList() : QStringList{QStringLiteral("301999")});
         QCOMPARE(storedValue("price", QStringLiteral("600000")).toFloat(), stored ? 11.0f : 10.0f);
         QCOMPARE(storedValue("price", QStringLiteral("000001")).toFloat(), 2.35f);
     }
