@@ -608,12 +608,16 @@ private slots:
     void aCloseGivesUpATricklingReply_data()
     {
         QTest::addColumn<int>("pieces");
-        QTest::newRow("closed while the breadth file trickles") << 60;
-        QTest::newRow("control: closed while it comes at once") << 1;
+        QTest::addColumn<int>("delayMs"); // negative: never answered
+        QTest::newRow("closed while the breadth file trickles") << 60 << 0;
+        // The request's own time-out (15 s) is past the limit too.
+        QTest::newRow("closed while the server says nothing") << 1 << -1;
+        QTest::newRow("control: closed while it comes at once") << 1 << 300;
     }
     void aCloseGivesUpATricklingReply()
     {
         QFETCH(int, pieces);
+        QFETCH(int, delayMs);
         LoginHarness h;
         QVERIFY(h.build());
         MainWindow &w = h.window();
@@ -621,7 +625,7 @@ private slots:
         trickle.body = QByteArray(6000, 'x');
         trickle.pieces = pieces;
         trickle.pieceGapMs = 500; // 30 s in all, each gap far under the time-out
-        trickle.delayMs = pieces > 1 ? 0 : 300;
+        trickle.delayMs = delayMs;
         h.api.setRoute(QStringLiteral("api/getfile=market"), trickle);
         connect(&h.api, &FakeWebApi::requestReceived, &w, [&](const FakeWebApi::Request &r) {
             if (r.path.endsWith(QLatin1String("getfile=market")))
