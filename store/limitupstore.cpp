@@ -455,6 +455,38 @@ bool StockSqlMng::updateLimitupContent(const QString &content, int id)
     return query.numRowsAffected() > 0;
 }
 
+bool StockSqlMng::updateLimitupContent(const QString &content, int id, const QString &code)
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("update limitups set content = ? where id = ? and ifnull(code,'') = ifnull(?,'')"));
+    query.addBindValue(content);
+    query.addBindValue(id);
+    query.addBindValue(code);
+    if (!query.exec()) {
+        qDebug() << "Error executing query:" << query.lastError().text();
+        return false;
+    }
+    return query.numRowsAffected() > 0;
+}
+
+bool StockSqlMng::readLimitupContent(int id, QString *code, QString *content, bool *found)
+{
+    *found = false;
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("select code, content from limitups where id = ?"));
+    query.addBindValue(id);
+    if (!query.exec()) {
+        qDebug() << "Error executing query:" << query.lastError().text();
+        return false;
+    }
+    if (!query.next())
+        return true;
+    *found = true;
+    *code = query.value(0).toString();
+    *content = query.value(1).toString();
+    return true;
+}
+
 void StockSqlMng::getnewamount()
 {
     QSqlDatabase db = database();

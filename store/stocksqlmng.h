@@ -217,6 +217,11 @@ public:
     bool searchLimitupsByContent(const QStringList &words);
     // Sets the note of row id; true when a row changed.
     bool updateLimitupContent(const QString &content, int id);
+    // The same, only while row id holds code (as stored).
+    bool updateLimitupContent(const QString &content, int id, const QString &code);
+    // The note of row id as stored now, and the code the row holds. False
+    // when it cannot be read; *found false when there is no such row.
+    bool readLimitupContent(int id, QString *code, QString *content, bool *found);
     // Loads the day's limit-up groups and stores the summary of that load in
     // table Energy once; true when the day is stored after.
     bool insertEnergyDay(const QString &date);

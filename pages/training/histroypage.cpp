@@ -744,6 +744,7 @@ void HistroyPage::setupConnections()
     connect(favorites, &Favorites::showenergy, this, &HistroyPage::showenergy);
     connect(favorites, SIGNAL(showcontent(QString)), this, SLOT(showcontent(QString)));
     connect(favorites, &Favorites::tellChart, this, &HistroyPage::handleChartCommand);
+    connect(favorites, &Favorites::stockRowEdited, this, &HistroyPage::followEditedRow);
     // A day loaded again, or the focus back without a click, picks no row:
     // the user's stock stays current by its code, quietly.
     UserPick::watch(

@@ -21,6 +21,7 @@
 #include "chartpagestate.h"
 #include "daybucketbars.h"
 #include "energystore.h"
+#include "favstore.h"
 #include "klinegatewayclient.h"
 #include "klinedata.h"
 #include "period.h"
@@ -596,6 +597,9 @@ private:
     void retryKeptStockNotes();
     void warnNoteNotSaved(const QString &text);
     CustomTreeWidgetItem *shownNotePool() const;
+    // The edit-stock dialog gave a row another stock or day: the note read
+    // with it, shown or kept, follows its row.
+    void followEditedRow(const QString &table, int rowId, const RowStock &was, const RowStock &now);
     void showFontColorMenu();
     void showBackgroundColorMenu();
     void chooseFontColor(const QString &choice);       // "default", "more" or a colour name
@@ -612,6 +616,7 @@ private:
     bool foregroundFollowsSkin = true;
     QString noteTable;                // the stock's pool table while a local stock's note is shown
     int noteRowId = -1;               // and its row
+    RowStock noteStock;               // and the stock the row held when the note was read
     const void *notePoolItem = nullptr; // the pool while a local pool's note is shown (compared only)
     int notePoolId = -1;                // and its node id
     // The stock's note could not be read when it was shown: the editor
@@ -630,6 +635,7 @@ private:
     {
         QString html;
         QString label;
+        RowStock stock; // the row's stock when the note was read
     };
     QMap<QPair<QString, int>, KeptNote> keptStockNotes;
 };

@@ -40,6 +40,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTreeWidget>
+#include <QVariant>
 
 #include <memory>
 
@@ -58,7 +59,7 @@ class QMenu;
 class QAction;
 class QTimer;
 
-// The outcome of reading the clicked stock's note.
+// The outcome of reading a stock's note.
 struct StockPlanRead
 {
     enum Status { Found, NotFound, Failed };
@@ -66,6 +67,9 @@ struct StockPlanRead
     // The plan when found; else the text the note editor shows,
     // "未找到匹配记录" or "查询失败".
     QString text;
+    // What the row holds, when found.
+    RowStock stock;
+    QString startDay;
 };
 
 // The outcome of storing a stock's note.
@@ -145,6 +149,9 @@ public:
     bool saveTreeXml(const QString &path);
     // saveTreeXml(treeFilePath()).
     bool saveTree();
+    // saveTreeXml without its warning: false with the reason in *error, for
+    // a caller that says it in a message of its own.
+    bool writeTreeFile(const QString &path, QString *error);
     // text with every character XML 1.0 cannot hold (control characters
     // other than tab and line breaks, U+FFFE, U+FFFF, lone surrogates)
     // replaced by U+FFFD, so names from files and servers cannot make the
@@ -169,15 +176,21 @@ public:
     void loadPoolStocks(CustomTreeWidgetItem *pool);
     // The note of the clicked stock (tacticRowId in tacticPoolTable).
     StockPlanRead fetchStockPlan();
-    // Stores tacticNote as the clicked stock's note. Refused while the note
-    // of that stock could not be read, so an error text shown in its place
-    // never replaces it.
+    // The note of row rowId in table as stored now, with the stock the row
+    // holds. A read that fails or finds no row marks the row unread.
+    StockPlanRead readStockPlan(const QString &table, int rowId);
+    // Stores tacticNote as the clicked stock's note, while its row still
+    // holds the clicked stock (tacticCode on tacticEndDay). Refused while the
+    // note of that stock could not be read, so an error text shown in its
+    // place never replaces it.
     bool updateStockPlan();
-    // Stores plan as the note of row rowId in table and says why when it
+    // Stores plan as the note of row rowId in table, only while the row
+    // holds stock (the one the note was read with), and says why when it
     // did not. Refused while that row's note could not be read, unless
     // overUnread: the caller knows plan was not typed over the text shown
     // in its place (it holds what the editor read, or kept, itself).
-    StockPlanWrite updateStockPlan(const QString &table, int rowId, const QString &plan, bool overUnread = false);
+    StockPlanWrite updateStockPlan(const QString &table, int rowId, const RowStock &stock, const QString &plan,
+                                   bool overUnread = false);
     // The last read of that row's note failed.
     bool stockPlanUnread(const QString &table, int rowId) const;
     // Rewrites sort_order of the pool's leaves: position + 1 among all its
@@ -440,6 +453,9 @@ signals:
     void showenergy(const QString &day);
     // A chart command for the training room (handled at once, same thread).
     void tellChart(const QString &windowId, const ChartCmd &cmd);
+    // The edit-stock dialog gave row rowId of table another stock or day:
+    // a note read with the row's old stock belongs to it still.
+    void stockRowEdited(const QString &table, int rowId, const RowStock &was, const RowStock &now);
     // The clicked stock's code, kind 0, for the local link.
     void linknet(const QString &text, int kind);
     // Never emitted by the tree; the main window connects it.
@@ -495,10 +511,17 @@ private slots:
 private:
     void moveCurrentItem(bool up, bool oneStep);
     void setPoolExpanded(QTreeWidgetItem *item, bool expanded);
-    void readPoolElements(const QDomElement &first, QTreeWidgetItem *parent);
-    CustomTreeWidgetItem *readNodeElement(const QDomElement &element);
+    // One load of the tree file: the ids it holds, the pool ids read so far
+    // and how many pools repeated an id.
+    struct TreeLoad;
+    void readPoolElements(const QDomElement &first, QTreeWidgetItem *parent, TreeLoad &load);
+    CustomTreeWidgetItem *readNodeElement(const QDomElement &element, TreeLoad &load);
     void writeNodeElement(QDomDocument &doc, QDomElement &parent, QTreeWidgetItem *item) const;
     void warnSaveFailure(const QString &path, const QString &error);
+    // A share the tree file could not record is withdrawn (or, when that
+    // fails too, kept for this run), said in one message.
+    void withdrawUnrecordedShare(int poolId, const QString &shareId, const QVariant &oldTitle,
+                                 const QVariant &oldSummary, const QString &saveError);
     // A single-day stock leaf for a stored row, coloured and with its icon.
     CustomTreeWidgetItem *newStockLeaf(int rowId, const QString &code, const QString &day, const QString &name);
 
@@ -576,6 +599,12 @@ private:
         QSet<int> used;
         QSet<QString> tables;
         int next = 0; // no free id below it
+    };
+    struct TreeLoad
+    {
+        NodeIds ids;
+        QSet<int> seen;
+        int renumbered = 0;
     };
     void gatherNodeIds(NodeIds &ids) const;
     static int takeNodeId(NodeIds &ids);

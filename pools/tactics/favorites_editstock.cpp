@@ -154,6 +154,7 @@ bool Favorites::applyStockEdit(CustomTreeWidgetItem *leaf, const StockEditInput 
         }
     }
 
+    const RowStock was{leaf->code, leaf->date};
     leaf->code = code;
     leaf->name = name;
     leaf->date = day;
@@ -172,6 +173,8 @@ bool Favorites::applyStockEdit(CustomTreeWidgetItem *leaf, const StockEditInput 
     }
     saveTree();
     markShareDirty(leaf->parent());
+    if (!table.isEmpty() && was != RowStock{code, day})
+        emit stockRowEdited(table, leaf->id, was, {code, day});
 
     ChartCmd cmd;
     cmd.code = code;

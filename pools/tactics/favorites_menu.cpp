@@ -240,8 +240,9 @@ void Favorites::onTreeMenuClicked(QAction *action)
         } else if (!pool->parent()) {
             prompts.warning(this, kTip, QStringLiteral("根节点不能创建战法！"));
         } else {
+            // A stock added marks its pool; a dialog closed without one
+            // changed nothing.
             showAddStockDialog();
-            markCurrentItem();
         }
         break;
     case MenuCommand::UpdateReservePool:
@@ -265,13 +266,13 @@ void Favorites::onTreeMenuClicked(QAction *action)
     case MenuCommand::DeletePool:
         deleteCurrentPool();
         break;
+    // Each import marks the pool it added to; one that added nothing
+    // changed nothing.
     case MenuCommand::ImportPool:
         importStrategyFile();
-        markCurrentItem();
         break;
     case MenuCommand::ImportBlock:
         importTdxBlock();
-        markCurrentItem();
         break;
     case MenuCommand::ImportThs:
         importTradeRecords(TradeImportSource::Ths);

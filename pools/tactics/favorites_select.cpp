@@ -177,6 +177,8 @@ bool Favorites::addPendingStock()
     order.addBindValue(rowId);
     if (!order.exec())
         qDebug() << "更新排序顺序失败：" << order.lastError().text();
+    // Every road that adds through here changes the shared pool's document.
+    markShareDirty(pool);
     return true;
 }
 

@@ -212,15 +212,20 @@ void Favorites::loadPoolStocks(CustomTreeWidgetItem *pool)
 
 StockPlanRead Favorites::fetchStockPlan()
 {
+    return readStockPlan(tacticPoolTable, tacticRowId);
+}
+
+StockPlanRead Favorites::readStockPlan(const QString &table, int rowId)
+{
     StockPlanRead read;
     read.status = StockPlanRead::Failed;
     read.text = QStringLiteral("查询失败");
-    if (!isPoolTableName(tacticPoolTable)) {
-        qDebug() << "查询失败：" << tacticPoolTable;
+    if (!isPoolTableName(table)) {
+        qDebug() << "查询失败：" << table;
     } else {
         QSqlQuery query(favDb);
-        query.prepare(QStringLiteral("SELECT plan FROM %1 WHERE id = :id").arg(tacticPoolTable));
-        query.bindValue(QStringLiteral(":id"), tacticRowId);
+        query.prepare(QStringLiteral("SELECT plan, code, startday, endday FROM %1 WHERE id = :id").arg(table));
+        query.bindValue(QStringLiteral(":id"), rowId);
         if (!query.exec()) {
             qDebug() << "查询失败：" << query.lastError().text();
         } else if (!query.next()) {
@@ -230,18 +235,22 @@ StockPlanRead Favorites::fetchStockPlan()
         } else {
             read.status = StockPlanRead::Found;
             read.text = query.value(0).toString();
+            read.stock.code = query.value(1).toString();
+            read.startDay = query.value(2).toString();
+            read.stock.endDay = query.value(3).toString();
         }
     }
     if (read.status == StockPlanRead::Found)
-        unreadPlans.remove({tacticPoolTable, tacticRowId});
+        unreadPlans.remove({table, rowId});
     else
-        unreadPlans.insert({tacticPoolTable, tacticRowId});
+        unreadPlans.insert({table, rowId});
     return read;
 }
 
 bool Favorites::updateStockPlan()
 {
-    return updateStockPlan(tacticPoolTable, tacticRowId, tacticNote).status == StockPlanWrite::Stored;
+    return updateStockPlan(tacticPoolTable, tacticRowId, {tacticCode, tacticEndDay}, tacticNote).status
+           == StockPlanWrite::Stored;
 }
 
 bool Favorites::stockPlanUnread(const QString &table, int rowId) const
@@ -249,7 +258,8 @@ bool Favorites::stockPlanUnread(const QString &table, int rowId) const
     return unreadPlans.contains({table, rowId});
 }
 
-StockPlanWrite Favorites::updateStockPlan(const QString &table, int rowId, const QString &plan, bool overUnread)
+StockPlanWrite Favorites::updateStockPlan(const QString &table, int rowId, const RowStock &stock,
+                                          const QString &plan, bool overUnread)
 {
     StockPlanWrite write;
     write.status = StockPlanWrite::Refused;
@@ -259,13 +269,18 @@ StockPlanWrite Favorites::updateStockPlan(const QString &table, int rowId, const
         write.error = QStringLiteral("没有可保存的股票：%1 %2").arg(table).arg(rowId);
     } else {
         QSqlQuery query(favDb);
+        // Only while the row holds the stock the note was read with: a row
+        // deleted since gives its id to the next stock added to the pool.
         // A locked store already refuses the statement (its schema cannot be
         // read): its error, not the binding's, says why.
-        bool done =
-            query.prepare(QStringLiteral("update ") + table + QStringLiteral(" set plan = :plan where id = :id"));
+        bool done = query.prepare(QStringLiteral("update ") + table
+                                  + QStringLiteral(" set plan = :plan where id = :id and ifnull(code,'') = ifnull(:code,'') "
+                                                   "and ifnull(endday,'') = ifnull(:endday,'')"));
         if (done) {
             query.bindValue(QStringLiteral(":plan"), plan);
             query.bindValue(QStringLiteral(":id"), rowId);
+            query.bindValue(QStringLiteral(":code"), stock.code);
+            query.bindValue(QStringLiteral(":endday"), stock.endDay);
             done = query.exec();
         }
         if (!done) {
@@ -280,7 +295,19 @@ StockPlanWrite Favorites::updateStockPlan(const QString &table, int rowId, const
             if (tableGone)
                 write.error = QStringLiteral("该股票所在的策略池已删除。");
         } else if (query.numRowsAffected() < 1) {
-            write.error = QStringLiteral("该股票已不在策略池中。");
+            // Gone, or another stock's row now: never this note's again.
+            QSqlQuery check(favDb);
+            check.prepare(QStringLiteral("select code, endday from ") + table + QStringLiteral(" where id = ?"));
+            check.addBindValue(rowId);
+            if (!check.exec()) {
+                write.status = StockPlanWrite::Failed;
+                write.error = check.lastError().text();
+            } else if (!check.next()) {
+                write.error = QStringLiteral("该股票已不在策略池中。");
+            } else {
+                write.error = QStringLiteral("该股票已不在策略池中，原位置现为 %1 %2。")
+                                  .arg(check.value(1).toString(), check.value(0).toString());
+            }
         } else {
             write.status = StockPlanWrite::Stored;
             unreadPlans.remove({table, rowId});

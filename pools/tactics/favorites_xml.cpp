@@ -22,6 +22,14 @@
 
 namespace {
 
+// Every Id attribute of element and the elements below it.
+void collectFileIds(const QDomElement &element, QSet<int> &ids)
+{
+    ids.insert(element.attribute(QStringLiteral("Id")).toInt());
+    for (QDomElement e = element.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        collectFileIds(e, ids);
+}
+
 bool isXmlChar(uint c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
@@ -168,12 +176,23 @@ void Favorites::writeNodeElement(QDomDocument &doc, QDomElement &parent, QTreeWi
 
 bool Favorites::saveTreeXml(const QString &path)
 {
+    QString error;
+    if (writeTreeFile(path, &error))
+        return true;
+    if (!error.isEmpty())
+        warnSaveFailure(path, error);
+    return false;
+}
+
+bool Favorites::writeTreeFile(const QString &path, QString *error)
+{
+    error->clear();
     if (path.isEmpty())
         return false;
     if (treeFileLoadFailed) {
         // The unreadable file could not be moved aside: it stays as it is.
         if (!unreadableTreeFile.isEmpty() && QFileInfo(path) == QFileInfo(unreadableTreeFile)) {
-            warnSaveFailure(path, QStringLiteral("原文件无法读取，保留不动。"));
+            *error = QStringLiteral("原文件无法读取，保留不动。");
             return false;
         }
         // Nothing the user made yet: the set-aside file holds everything.
@@ -194,18 +213,17 @@ bool Favorites::saveTreeXml(const QString &path)
     QDomDocument check;
     QString parseError;
     if (!check.setContent(bytes, &parseError)) {
-        warnSaveFailure(path, QStringLiteral("内容无法读回：%1").arg(parseError));
+        *error = QStringLiteral("内容无法读回：%1").arg(parseError);
         return false;
     }
-    QString error;
-    if (!writeTreeBytes(path, bytes, &error)) {
-        warnSaveFailure(path, error);
-        return false;
-    }
-    return true;
+    if (writeTreeBytes(path, bytes, error))
+        return true;
+    if (error->isEmpty())
+        *error = QStringLiteral("写入失败");
+    return false;
 }
 
-CustomTreeWidgetItem *Favorites::readNodeElement(const QDomElement &e)
+CustomTreeWidgetItem *Favorites::readNodeElement(const QDomElement &e, TreeLoad &load)
 {
     auto *item = new CustomTreeWidgetItem;
     item->name = e.attribute(QStringLiteral("Name"));
@@ -228,6 +246,19 @@ CustomTreeWidgetItem *Favorites::readNodeElement(const QDomElement &e)
         item->setData(0, ShareTitleRole, e.attribute(QStringLiteral("ShareTitle")));
         item->setData(0, ShareSummaryRole, e.attribute(QStringLiteral("ShareSummary")));
     }
+    if (!item->isStock) {
+        // A pool's id names its table: two pools of one id (a file edited by
+        // hand) would show one set of stocks, and deleting either would drop
+        // both. The first keeps it; a later one gets a new, empty table.
+        if (load.seen.contains(item->id)) {
+            const int was = item->id;
+            item->id = takeNodeId(load.ids);
+            ++load.renumbered;
+            qWarning() << "tactic pool id" << was << "repeated in the tree file; the pool" << item->name
+                       << "is now" << item->id;
+        }
+        load.seen.insert(item->id);
+    }
     setItemForeground(item);
     if (!item->isStock) {
         item->expanded = e.attribute(QStringLiteral("Expand")) == QLatin1String("1");
@@ -240,16 +271,16 @@ CustomTreeWidgetItem *Favorites::readNodeElement(const QDomElement &e)
 }
 
 // One call per level: loadTreeXml refused files nested past kMaxPoolDepth.
-void Favorites::readPoolElements(const QDomElement &parentElement, QTreeWidgetItem *parent)
+void Favorites::readPoolElements(const QDomElement &parentElement, QTreeWidgetItem *parent, TreeLoad &load)
 {
     auto *parentNode = treeNode(parent);
     for (QDomElement e = parentElement.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        CustomTreeWidgetItem *item = readNodeElement(e);
+        CustomTreeWidgetItem *item = readNodeElement(e, load);
         if (!item->isStock)
             loadPoolStocks(item);
         parent->addChild(item);
         if (!e.firstChildElement().isNull())
-            readPoolElements(e, item);
+            readPoolElements(e, item, load);
         if (parentNode && !parentNode->isStock && parentNode->expanded)
             parent->setExpanded(true);
         if (!item->isStock && item->expanded)
@@ -315,11 +346,20 @@ void Favorites::loadTreeXml(const QString &path)
     }
 
     const QDomElement top = doc.documentElement();
+    TreeLoad load;
+    // A new id is none the file holds anywhere, and has no table.
+    gatherNodeIds(load.ids);
+    for (QDomElement e = top.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        collectFileIds(e, load.ids.used);
     for (QDomElement e = top.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        CustomTreeWidgetItem *item = readNodeElement(e);
+        CustomTreeWidgetItem *item = readNodeElement(e, load);
         addTopLevelItem(item);
-        readPoolElements(e, item);
+        readPoolElements(e, item, load);
     }
+    // The new ids are written at once: a table made for one before the next
+    // save would otherwise be another pool's after the next start.
+    if (load.renumbered > 0)
+        saveTreeXml(path);
     if (topLevelItemCount() > 0) {
         auto *first = treeNode(topLevelItem(0));
         // Becoming current runs the delayed click: the first root pool is

@@ -33,6 +33,17 @@ bool isPoolTableName(const QString &name);
 // The create statement of a pool table.
 QString poolTableCreateStatement(const QString &table);
 
+// The stock a pool row holds, as read with its note. A note goes back into
+// its row only while the row still holds it: a deleted row's id is given to
+// the next stock added to the pool, and 更新备标池 refills a pool from id 1.
+struct RowStock
+{
+    QString code;   // the row's code and end day, as stored
+    QString endDay;
+    bool operator==(const RowStock &o) const { return code == o.code && endDay == o.endDay; }
+    bool operator!=(const RowStock &o) const { return !(*this == o); }
+};
+
 // One stored stock row.
 struct StockRecord
 {

@@ -227,7 +227,20 @@ void HistroyPage::editLimitupNote(const QModelIndex &index)
     const LimitupRow *shown = shownLimitupRow(index);
     if (!shown)
         return;
-    const LimitupRow row = *shown;
+    LimitupRow row = *shown;
+    // The note as stored now, while the row holds this stock: the table's
+    // rows are a copy from when the day was loaded.
+    QString storedCode;
+    bool found = false;
+    if (!limitupStore->readLimitupContent(row.id, &storedCode, &row.content, &found)) {
+        Prompts::instance().warning(this, QStringLiteral("提示"),
+                                    QStringLiteral("涨停笔记未能读出（数据库被占用或无法读取），请稍后再试。"));
+        return;
+    }
+    if (!found || storedCode.left(6) != row.code) {
+        Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("这条涨停记录已不在数据库中。"));
+        return;
+    }
     const double scale = uiScaleFactor > 0 ? uiScaleFactor : 1.0;
     QDialog dialog(this);
     dialog.setWindowTitle(row.name);
@@ -252,7 +265,7 @@ void HistroyPage::editLimitupNote(const QModelIndex &index)
         if (dialog.exec() != QDialog::Accepted)
             return;
         text = edit->toPlainText();
-        if (limitupStore->updateLimitupContent(text, rowId))
+        if (limitupStore->updateLimitupContent(text, rowId, storedCode))
             break;
         Prompts::instance().warning(this, QStringLiteral("保存失败"),
                                     QStringLiteral("涨停笔记未能保存（数据库被占用或无法写入，或这条涨停已删除）。\n"

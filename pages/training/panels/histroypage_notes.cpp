@@ -153,24 +153,39 @@ bool HistroyPage::loadNote(QString note, NoteSource source)
     noteSource = source;
     noteTable = table;
     noteRowId = rowId;
+    noteStock = RowStock();
     noteLabel = label;
     notePoolItem = pool;
     notePoolId = poolId;
     noteFailedHtml.clear();
 
-    // A note kept from a failed save is newer than the stored one: it is
-    // shown instead, still to be saved.
     QString text = note;
     bool keptNote = false;
     shownNoteUnread = false;
+    QString droppedKept;
     if (source == NoteSource::LocalStock) {
+        // The note as its row holds it now, read after the shown one was
+        // kept: never a copy the opener read earlier (a search keeps its
+        // rows' notes until the next search), and never one older than the
+        // save just made.
+        const StockPlanRead read = favorites ? favorites->readStockPlan(noteTable, noteRowId) : StockPlanRead();
+        text = read.text;
+        noteStock = read.stock;
+        shownNoteUnread = read.status != StockPlanRead::Found;
+        // A note kept from a failed save is newer than the stored one: it
+        // is shown instead, still to be saved, while the row holds its
+        // stock (a row that cannot be read now may still).
         const auto kept = keptStockNotes.find({noteTable, noteRowId});
         if (kept != keptStockNotes.end()) {
-            text = kept.value().html;
+            if (read.status == StockPlanRead::Failed || read.stock == kept.value().stock) {
+                text = kept.value().html;
+                noteStock = kept.value().stock;
+                keptNote = true;
+                shownNoteUnread = false;
+            } else {
+                droppedKept = QStringLiteral("%1：该股票已不在策略池中。").arg(kept.value().label.trimmed());
+            }
             keptStockNotes.erase(kept);
-            keptNote = true;
-        } else {
-            shownNoteUnread = favorites && favorites->stockPlanUnread(noteTable, noteRowId);
         }
     }
 
@@ -201,6 +216,8 @@ bool HistroyPage::loadNote(QString note, NoteSource source)
     tacticsEditor->setCurrentCharFormat(format);
     tacticsEditor->document()->setModified(keptNote);
     followCursorFormat();
+    if (!droppedKept.isEmpty())
+        warnNoteNotSaved(QStringLiteral("保留的股票笔记无法保存，已放弃：\n") + droppedKept);
     return true;
 }
 
@@ -232,7 +249,7 @@ StockPlanWrite HistroyPage::storeShownStockNote()
         tacticNote = html;
     // Its own row, whichever stock is picked now; read when shown, or kept
     // from then.
-    const StockPlanWrite write = favorites->updateStockPlan(noteTable, noteRowId, html, true);
+    const StockPlanWrite write = favorites->updateStockPlan(noteTable, noteRowId, noteStock, html, true);
     if (write.status == StockPlanWrite::Stored) {
         tacticsEditor->document()->setModified(false);
         noteFailedHtml.clear();
@@ -261,6 +278,17 @@ bool HistroyPage::storeShownPoolNote()
     tacticsEditor->document()->setModified(false);
     noteFailedHtml.clear();
     return true;
+}
+
+void HistroyPage::followEditedRow(const QString &table, int rowId, const RowStock &was, const RowStock &now)
+{
+    // The user gave the case another code or day: still the case the note
+    // was read with.
+    if (noteSource == NoteSource::LocalStock && noteTable == table && noteRowId == rowId && noteStock == was)
+        noteStock = now;
+    const auto kept = keptStockNotes.find({table, rowId});
+    if (kept != keptStockNotes.end() && kept.value().stock == was)
+        kept.value().stock = now;
 }
 
 void HistroyPage::warnNoteNotSaved(const QString &text)
@@ -329,7 +357,7 @@ void HistroyPage::keepShownNote()
     // that leave must not try (and tell) again.
     tacticsEditor->document()->setModified(false);
     if (write.status == StockPlanWrite::Failed) {
-        keptStockNotes.insert({noteTable, noteRowId}, {html, noteLabel});
+        keptStockNotes.insert({noteTable, noteRowId}, {html, noteLabel, noteStock});
         if (!told)
             warnNoteNotSaved(noteFailure(noteLabel, write.error, keptOutcome));
     } else if (!told) {
@@ -343,8 +371,8 @@ void HistroyPage::retryKeptStockNotes()
         return;
     QStringList dropped;
     for (auto it = keptStockNotes.begin(); it != keptStockNotes.end();) {
-        const StockPlanWrite write =
-            favorites->updateStockPlan(it.key().first, it.key().second, it.value().html, true);
+        const StockPlanWrite write = favorites->updateStockPlan(it.key().first, it.key().second,
+                                                                it.value().stock, it.value().html, true);
         // Still not writable: the rest would wait for it in vain.
         if (write.status == StockPlanWrite::Failed)
             break;
@@ -371,8 +399,8 @@ void HistroyPage::saveNotesAtClose(bool canAsk)
         }
     }
     for (auto it = keptStockNotes.cbegin(); it != keptStockNotes.cend(); ++it) {
-        const StockPlanWrite write =
-            favorites->updateStockPlan(it.key().first, it.key().second, it.value().html, true);
+        const StockPlanWrite write = favorites->updateStockPlan(it.key().first, it.key().second,
+                                                                it.value().stock, it.value().html, true);
         if (write.status != StockPlanWrite::Stored)
             lost << QStringLiteral("%1：%2").arg(it.value().label.trimmed(), write.error);
     }

@@ -201,8 +201,32 @@ void HistroyPage::openTacticResult(TacticRecord record)
 {
     // Taken by value: the shown note's save may show a box, and a search
     // answered inside it refills the list the record came from.
-    if (record.code.isEmpty() || record.date.isEmpty())
+    if (record.code.isEmpty() || record.date.isEmpty() || !favorites)
         return;
+    // The shown note is kept first; a case picked while its box was open
+    // stands.
+    const quint64 load = ++noteLoads;
+    keepShownNote();
+    if (load != noteLoads)
+        return;
+    // The case as stored now: the results keep what the search read until
+    // the next search, and a stock deleted since gives its row id to the
+    // next stock added to the pool.
+    const StockPlanRead now = favorites->readStockPlan(record.table, record.rowId);
+    if (now.status == StockPlanRead::Failed) {
+        Prompts::instance().warning(this, QStringLiteral("提示"),
+                                    QStringLiteral("战法记录未能读出（数据库被占用或无法读取），请稍后再试。"));
+        return;
+    }
+    if (now.status == StockPlanRead::NotFound || now.stock.code.trimmed() != record.code
+        || tacticCaseDay(now.startDay, now.stock.endDay) != record.date) {
+        Prompts::instance().warning(this, QStringLiteral("提示"),
+                                    QStringLiteral("%1 %2 已不在策略池中（已删除或已修改），请重新查询。")
+                                        .arg(record.date, record.name));
+        return;
+    }
+    record.plan = now.text;
+
     tacticPoolTable = record.table;
     tacticCode = record.code;
     tacticName = record.name;
@@ -216,10 +240,8 @@ void HistroyPage::openTacticResult(TacticRecord record)
     tacticNote = record.plan;
 
     tacticPoolItem = nullptr;
-    if (favorites) {
-        for (int i = 0; i < favorites->topLevelItemCount() && !tacticPoolItem; ++i)
-            tacticPoolItem = findPoolNode(favorites->topLevelItem(i), record.poolId);
-    }
+    for (int i = 0; i < favorites->topLevelItemCount() && !tacticPoolItem; ++i)
+        tacticPoolItem = findPoolNode(favorites->topLevelItem(i), record.poolId);
     if (tacticPoolItem) {
         QTreeWidgetItem *current = tacticPoolItem;
         for (int i = 0; i < tacticPoolItem->childCount(); ++i) {
@@ -236,7 +258,7 @@ void HistroyPage::openTacticResult(TacticRecord record)
         favorites->setCurrentItem(current);
     }
 
-    // A case picked while the old note's box was open stands.
+    // The note as its row holds it now (read again by the editor).
     if (!loadNote(record.plan, NoteSource::LocalStock))
         return;
     showenergy(record.date);

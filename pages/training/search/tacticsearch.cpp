@@ -73,6 +73,12 @@ QVector<TacticPoolRef> collectTacticPools(const QTreeWidget *tree)
     return pools;
 }
 
+QString tacticCaseDay(const QString &startDay, const QString &endDay)
+{
+    const QString end = endDay.trimmed();
+    return end.isEmpty() ? startDay.trimmed() : end;
+}
+
 int tacticMatchKind(const TacticSearchTerms &terms, const QString &rowCode, const QString &rowName)
 {
     if (!terms.exactCode.isEmpty() && terms.exactCode == rowCode)
@@ -150,9 +156,7 @@ QVector<TacticRecord> searchTacticPools(QSqlDatabase db, const QVector<TacticPoo
             r.poolName = pool.poolName;
             r.code = code;
             r.name = name.isEmpty() ? code : name;
-            r.date = query.value(4).toString().trimmed();
-            if (r.date.isEmpty())
-                r.date = query.value(3).toString().trimmed();
+            r.date = tacticCaseDay(query.value(3).toString(), query.value(4).toString());
             r.trades = query.value(5).toString();
             r.plan = query.value(6).toString();
             r.rowId = query.value(0).toInt();

@@ -77,6 +77,10 @@ struct TacticSearchTerms
 // subtrees.
 QVector<TacticPoolRef> collectTacticPools(const QTreeWidget *tree);
 
+// A row's day as a case carries it: its end day, else its start day,
+// trimmed.
+QString tacticCaseDay(const QString &startDay, const QString &endDay);
+
 // The kind of a row with these trimmed texts.
 int tacticMatchKind(const TacticSearchTerms &terms, const QString &rowCode, const QString &rowName);
 

@@ -303,9 +303,11 @@ QString csvStockName(const QString &leafText)
 
 bool parseExcelPasteLine(const QString &line, int noteColumn, ExcelPasteRow &row)
 {
+    // Whole numbers only: the six digits inside a longer run (a 通达信 code
+    // 1000001 with its market digit, an amount) are no stock's code.
     static const QRegularExpression datePattern(
-        QStringLiteral("(\\d{4})[-/年](\\d{1,2})[-/月](\\d{1,2})[日]?"));
-    static const QRegularExpression codePattern(QStringLiteral("(6\\d{5}|00\\d{4}|30\\d{4})"));
+        QStringLiteral("(?<!\\d)(\\d{4})[-/年](\\d{1,2})[-/月](\\d{1,2})(?!\\d)[日]?"));
+    static const QRegularExpression codePattern(QStringLiteral("(?<!\\d)(6\\d{5}|00\\d{4}|30\\d{4})(?!\\d)"));
     const QRegularExpressionMatch date = datePattern.match(line);
     if (!date.hasMatch())
         return false;

@@ -187,6 +187,18 @@ QString unreadShareText(const QString &what, int unread)
         .arg(unread);
 }
 
+// Whether the pool is now what a request sent: a change made while it
+// waited (a note saved from the room, an edit) is not on the server. A pool
+// whose stocks cannot be read now counts as changed.
+bool stillAsSent(QTreeWidgetItem *pool, const QJsonObject &sent)
+{
+    int unread = 0;
+    const QJsonObject now = Favorites::buildPoolJson(pool, &unread);
+    return unread == 0 && now == sent;
+}
+
+const QString kChangedMeanwhile = QStringLiteral("\n等待服务器期间策略池又有改动，这些改动尚未同步，请再次同步分享。");
+
 } // namespace
 
 QString Favorites::poolHash(QTreeWidgetItem *pool)
@@ -344,17 +356,60 @@ void Favorites::sharePool()
         prompts.warning(this, kTitle, noShareId);
         return;
     }
+    QString done = QStringLiteral("云同步请到网站个人中心关注自己。\n云分享到研习库,请到个人中心打开展示！");
     if ((pool = poolById(poolId))) {
+        const QVariant oldTitle = pool->data(0, ShareTitleRole);
+        const QVariant oldSummary = pool->data(0, ShareSummaryRole);
         pool->setData(0, ShareIdRole, xmlSafeText(shareId));
         pool->setData(0, ShareTitleRole, xmlSafeText(input.title));
         pool->setData(0, ShareSummaryRole, xmlSafeText(input.summary));
         pool->setData(0, SharedRole, true);
+        // In step only with what was sent.
+        const bool changed = !stillAsSent(pool, body.value(QStringLiteral("pool_json")).toObject());
+        pool->setData(0, ShareDirtyRole, changed);
+        updateItemIcon(pool, iconSize());
+        QString saveError;
+        if (!writeTreeFile(treeFilePath(), &saveError)) {
+            withdrawUnrecordedShare(poolId, shareId, oldTitle, oldSummary, saveError);
+            return;
+        }
+        if (changed)
+            done += kChangedMeanwhile;
+    }
+    prompts.information(this, kTitle, done);
+}
+
+void Favorites::withdrawUnrecordedShare(int poolId, const QString &shareId, const QVariant &oldTitle,
+                                        const QVariant &oldSummary, const QString &saveError)
+{
+    // The server holds a share the tree file does not: after a restart the
+    // pool would read as unshared and a second share make a second copy.
+    // The share is withdrawn, so both say the same.
+    Prompts &prompts = Prompts::instance();
+    qWarning() << "tactic-pool tree not saved after a share:" << saveError;
+    const ShareAnswer withdrawn =
+        shareRequest(this, QStringLiteral("api/shares/") + shareSegment(shareId), "DELETE", QJsonObject());
+    if (withdrawn.treeGone)
+        return;
+    if (!withdrawn.ok && !withdrawn.shareGone()) {
+        // Kept in this run: the next save of the tree writes it.
+        prompts.warning(this, kTitle,
+                        QStringLiteral("分享已在服务端生效，但策略池文件无法保存，撤回分享也未成功：\n%1\n"
+                                       "本次运行中该策略池仍为已分享，策略池文件下次保存成功时记下；"
+                                       "在此之前请勿再次分享。")
+                            .arg(saveError));
+        return;
+    }
+    if (CustomTreeWidgetItem *pool = poolById(poolId)) {
+        pool->setData(0, ShareIdRole, QString());
+        pool->setData(0, ShareTitleRole, oldTitle);
+        pool->setData(0, ShareSummaryRole, oldSummary);
+        pool->setData(0, SharedRole, false);
         pool->setData(0, ShareDirtyRole, false);
         updateItemIcon(pool, iconSize());
-        saveTree();
     }
-    prompts.information(this, kTitle,
-                        QStringLiteral("云同步请到网站个人中心关注自己。\n云分享到研习库,请到个人中心打开展示！"));
+    prompts.warning(this, kTitle,
+                    QStringLiteral("分享未完成：策略池文件无法保存，已撤回本次分享：\n%1").arg(saveError));
 }
 
 void Favorites::syncSharedPool()
@@ -397,12 +452,17 @@ void Favorites::syncSharedPool()
         return;
     pool = poolById(poolId);
     if (update.ok) {
+        QString done = QStringLiteral("同步成功");
         if (pool) {
-            pool->setData(0, ShareDirtyRole, false);
+            // In step only with what was sent.
+            const bool changed = !stillAsSent(pool, document);
+            pool->setData(0, ShareDirtyRole, changed);
             updateItemIcon(pool, iconSize());
             saveTree();
+            if (changed)
+                done += kChangedMeanwhile;
         }
-        prompts.information(this, kTitle, QStringLiteral("同步成功"));
+        prompts.information(this, kTitle, done);
     } else if (update.shareGone()) {
         if (pool)
             clearShareState(this, pool);

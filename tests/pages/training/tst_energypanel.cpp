@@ -180,12 +180,14 @@ private slots:
             QApplication::activeModalWidget()->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
         };
 
-        auto lock = std::make_unique<DatabaseLock>(StockSqlMng::database().databaseName(), StockSqlMng::database());
-        QVERIFY(lock->locked);
+        // Locked once the dialog is open: it opens with the note as stored.
+        std::unique_ptr<DatabaseLock> lock;
         QString reopenedWith;
         QTimer::singleShot(0, [&] {
             QTextEdit *edit = dialogEdit();
             QVERIFY(edit);
+            lock = std::make_unique<DatabaseLock>(StockSqlMng::database().databaseName(), StockSqlMng::database());
+            QVERIFY(lock->locked);
             edit->setPlainText(QStringLiteral("首板放量"));
             confirm();
             // Refused: the dialog comes back with the text.

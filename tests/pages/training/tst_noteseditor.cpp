@@ -104,6 +104,7 @@ class NotesEditorTest : public QObject
     QString table;
     int rowId = -1;
     int otherRowId = -1;
+    int shownRowId = -1; // the stock whose note the rendering rows show
 
     void pickStock(int row = -1)
     {
@@ -119,6 +120,15 @@ class NotesEditorTest : public QObject
     {
         pickStock(row);
         room.page->showcontent(room.page->favorites->fetchStockPlan().text);
+    }
+
+    // A stock whose stored note is html, picked and shown: the editor shows
+    // a stock's note as its row holds it.
+    void showStockNote(const QString &html)
+    {
+        setPlan(shownRowId, html);
+        pickStock(shownRowId);
+        room.page->showcontent(html);
     }
 
     void type(const QString &text)
@@ -166,6 +176,10 @@ private slots:
                                       "trades,plan) values ('600036','招行','','2024-01-03','2024-01-03',0,0,'','乙')")));
         otherRowId = q.lastInsertId().toInt();
         QVERIFY(otherRowId > rowId);
+        QVERIFY(q.exec(QStringLiteral("insert into Folder7 (code,name,foldername,startday,endday,starttime,endtime,"
+                                      "trades,plan) values ('601398','工行','','2024-01-05','2024-01-05',0,0,'','')")));
+        shownRowId = q.lastInsertId().toInt();
+        QVERIFY(shownRowId > otherRowId);
     }
 
     void cleanup()
@@ -211,8 +225,7 @@ private slots:
         QFETCH(QString, color);
         QFETCH(QString, shown);
         applySkinColors(skin);
-        pickStock();
-        room.page->showcontent(QStringLiteral("<p><span style=\"color:%1\">字</span></p>").arg(color));
+        showStockNote(QStringLiteral("<p><span style=\"color:%1\">字</span></p>").arg(color));
         QCOMPARE(formatAt(editor, 0).foreground().color().name(), shown);
     }
 
@@ -222,9 +235,8 @@ private slots:
         room.page->showcontent(QStringLiteral("1 < 2, #000000"));
         QCOMPARE(editor->toPlainText(), QStringLiteral("1 < 2, #000000"));
 
-        pickStock();
-        room.page->showcontent(QStringLiteral("<p><span style=\"font-size:20pt; font-weight:700; "
-                                              "background-color:#ff0000\">粗大</span></p>"));
+        showStockNote(QStringLiteral("<p><span style=\"font-size:20pt; font-weight:700; "
+                                     "background-color:#ff0000\">粗大</span></p>"));
         const QTextCharFormat next = editor->currentCharFormat();
         QCOMPARE(next.fontPointSize(), 10.0);
         QCOMPARE(next.fontWeight(), 50);
@@ -288,8 +300,7 @@ private slots:
             tacticIsStock = true;
             room.page->loadNote(html, HistroyPage::NoteSource::Followed);
         } else if (entry == QLatin1String("stock note")) {
-            pickStock();
-            room.page->showcontent(html);
+            showStockNote(html);
         } else if (entry == QLatin1String("search text")) {
             shown = normalizePlanText(html);
         } else {
@@ -339,11 +350,12 @@ private slots:
         QFETCH(int, depth);
         QFETCH(int, shown);
         const QString html = DeepHtml::nestedTables(depth);
-        if (stockNote)
-            pickStock();
-        else
+        if (stockNote) {
+            showStockNote(html);
+        } else {
             pickPool();
-        room.page->showcontent(html);
+            room.page->showcontent(html);
+        }
         editor->document()->size();
         editor->grab();
         QCOMPARE(DeepHtml::tableDepth(*editor->document()), shown);
@@ -358,8 +370,7 @@ private slots:
     void notePictureIsNotLookedForAtScale2()
     {
         QTemporaryDir dir;
-        pickStock();
-        room.page->showcontent(QStringLiteral("<p>正文") + DeepHtml::picture(dir.path()) + QStringLiteral("尾</p>"));
+        showStockNote(QStringLiteral("<p>正文") + DeepHtml::picture(dir.path()) + QStringLiteral("尾</p>"));
         QCOMPARE(DeepHtml::redPixels(editor->document(), dir.path(), 2.0), 0);
         QVERIFY(editor->toHtml().contains(dir.path() + QStringLiteral("/secret.png")));
     }
@@ -422,8 +433,7 @@ private slots:
 
     void boldFollowsTheWeightAtTheCursor()
     {
-        pickStock();
-        room.page->showcontent(QStringLiteral("<p><b>ab</b>cd</p>"));
+        showStockNote(QStringLiteral("<p><b>ab</b>cd</p>"));
         // The cursor's weight is that of the character before it: bold.
         select(editor, 3, 1);
         QVERIFY(room.page->boldButton->isChecked());
@@ -453,8 +463,7 @@ private slots:
     {
         QFETCH(QString, size);
         QFETCH(int, shown);
-        pickStock();
-        room.page->showcontent(QStringLiteral("<p><span style=\"font-size:%1\">ab</span></p>").arg(size));
+        showStockNote(QStringLiteral("<p><span style=\"font-size:%1\">ab</span></p>").arg(size));
         select(editor, 0, 1);
         QCOMPARE(room.page->fontSizeSpin->value(), shown);
         // Showing a size applies nothing.

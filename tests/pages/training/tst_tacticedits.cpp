@@ -2,9 +2,11 @@
 
 #include "customtreewidgetitem.h"
 #include "databaselock.h"
+#include "fakewebapi.h"
 #include "favorites.h"
 #include "favstore.h"
 #include "followroles.h"
+#include "hislimitupmodel.h"
 #include "globals.h"
 #include "histroypage.h"
 #include "limituprow.h"
@@ -16,10 +18,23 @@
 #include "stocktable.h"
 #include "tacticpooltestsupport.h"
 #include "texteditwithim.h"
+#include "netcomm.h"
+#include "webapistate.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QFocusEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSqlQuery>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -30,6 +45,43 @@
 // stock the row holds.
 
 using namespace TacticPoolTest;
+
+namespace {
+
+void leaveEditor(QTextEdit *editor)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(editor, &out);
+}
+
+void typeAtEnd(QTextEdit *editor, const QString &text)
+{
+    editor->moveCursor(QTextCursor::End);
+    editor->insertPlainText(text);
+}
+
+// The words of a row's stored note.
+QString storedWords(const QString &table, int rowId)
+{
+    QSqlQuery q(favDb);
+    q.prepare(QStringLiteral("select plan from %1 where id = ?").arg(table));
+    q.addBindValue(rowId);
+    if (!q.exec() || !q.next())
+        return QStringLiteral("<no row>");
+    QTextDocument doc;
+    doc.setHtml(q.value(0).toString());
+    return doc.toPlainText();
+}
+
+int warningCount(const ScriptedPrompts &prompts)
+{
+    int n = 0;
+    for (const ScriptedPrompts::Call &call : prompts.calls(ScriptedPrompts::MessageCall))
+        n += call.messageKind == Prompts::Warning ? 1 : 0;
+    return n;
+}
+
+} // namespace
 
 class TacticEditsTest : public QObject
 {
@@ -60,6 +112,32 @@ class TacticEditsTest : public QObject
         return room.main()->code() == QLatin1String("600000")
                && room.main()->callsOf(QStringLiteral("setTradeRecords")) == QStringList{"setTradeRecords 1"};
     }
+
+    // The room on an emptied store and tree: 根 > 短线 (Folder2) holding
+    // 600000 浦发银行 on 2024-03-01 (note "买点：突破") and 000001 平安银行 on
+    // 2024-05-06 (note "乙"), nothing clicked.
+    QList<CustomTreeWidgetItem *> caseLeaves;
+    bool buildCasePool(RoomFixture &room)
+    {
+        caseLeaves.clear();
+        if (!buildRoomOnEmptyPools(room))
+            return false;
+        CustomTreeWidgetItem *root = pool(QStringLiteral("根"), 1);
+        CustomTreeWidgetItem *shortTerm = pool(QStringLiteral("短线"), 2, root);
+        room.page->favorites->addTopLevelItem(root);
+        const int first = addRow(QStringLiteral("Folder2"),
+                                 {"600000", "浦发银行", "2024-03-01", "2024-03-01", "", "<p>买点：突破</p>"});
+        const int second = addRow(QStringLiteral("Folder2"),
+                                  {"000001", "平安银行", "2024-05-06", "2024-05-06", "", "<p>乙</p>"});
+        if (first <= 0 || second <= 0)
+            return false;
+        caseLeaves << leaf(shortTerm, first, QStringLiteral("600000"), QStringLiteral("浦发银行"),
+                           QStringLiteral("2024-03-01"))
+                   << leaf(shortTerm, second, QStringLiteral("000001"), QStringLiteral("平安银行"),
+                           QStringLiteral("2024-05-06"));
+        return true;
+    }
+    int caseRow(int i) const { return caseLeaves.at(i)->id; }
 
 private slots:
     void cleanup()
@@ -258,6 +336,261 @@ private slots:
         QCOMPARE(tacticCode, QString());
         QCOMPARE(tacticName, QString());
         hisLimitupRows.clear();
+    }
+
+    // A case opened again shows its note as its row holds it now, on every
+    // road: the search keeps the notes it read until the next search, and
+    // a note shown from that copy was saved over the newer one.
+    void aReopenedCaseShowsItsNoteAsStoredNow_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("the result pressed again from the same list") << "list";
+        QTest::newRow("control: the search run again before the press") << "search";
+        QTest::newRow("control: the case picked in the tree") << "tree";
+    }
+    void aReopenedCaseShowsItsNoteAsStoredNow()
+    {
+        QFETCH(QString, road);
+        RoomFixture room;
+        QVERIFY(buildCasePool(room));
+        ScriptedPrompts prompts;
+        HistroyPage *page = room.page;
+        TextEditWithIM *editor = page->tacticsEditor;
+        const int first = caseRow(0);
+
+        page->searchTactics(QStringLiteral("浦发"), QString(), QString());
+        QCOMPARE(page->replayList->count(), 1);
+        emit page->replayList->itemPressed(page->replayList->item(0));
+        QCOMPARE(editor->toPlainText(), QStringLiteral("买点：突破"));
+        typeAtEnd(editor, QStringLiteral(" stop 9.5"));
+        leaveEditor(editor);
+        // Another stock, picked in the tree.
+        page->favorites->checkself(caseLeaves.at(1), 0);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("乙"));
+
+        if (road == QLatin1String("search"))
+            page->searchTactics(QStringLiteral("浦发"), QString(), QString());
+        if (road == QLatin1String("tree"))
+            page->favorites->checkself(caseLeaves.at(0), 0);
+        else
+            emit page->replayList->itemPressed(page->replayList->item(0));
+        QCOMPARE(editor->toPlainText(), QStringLiteral("买点：突破 stop 9.5"));
+        typeAtEnd(editor, QStringLiteral(" add 10.2"));
+        leaveEditor(editor);
+        QCOMPARE(storedWords(QStringLiteral("Folder2"), first), QStringLiteral("买点：突破 stop 9.5 add 10.2"));
+        QCOMPARE(warningCount(prompts), 0);
+    }
+
+    // A result whose stock was deleted after the search: the next stock
+    // added to the pool takes its row id, and the result must neither show
+    // the deleted stock nor tie its note to the new stock's row.
+    void aDeletedCasesResultOpensNoOtherStock_data()
+    {
+        QTest::addColumn<bool>("stale");
+        QTest::newRow("the deleted stock's result pressed") << true;
+        QTest::newRow("control: the search run again") << false;
+    }
+    void aDeletedCasesResultOpensNoOtherStock()
+    {
+        QFETCH(bool, stale);
+        RoomFixture room;
+        QVERIFY(buildRoom(room));
+        ScriptedPrompts prompts;
+        HistroyPage *page = room.page;
+        Favorites *tree = page->favorites;
+        TextEditWithIM *editor = page->tacticsEditor;
+        CustomTreeWidgetItem *shortTerm = treeNode(clicked->parent());
+        const int gone = clicked->id;
+        QSqlQuery q(favDb);
+        QVERIFY(q.exec(QStringLiteral("update Folder2 set plan = '<p>甲计划</p>' where id = %1").arg(gone)));
+
+        page->searchTactics(QStringLiteral("浦发"), QString(), QString());
+        QCOMPARE(page->replayList->count(), 1);
+        // 删除股票 in the tree, then 000001 added to the pool with its note.
+        tree->setCurrentItem(clicked);
+        tree->deleteClickedStock();
+        clicked = nullptr;
+        tacticPoolItem = shortTerm;
+        tree->poolPickedInTree = true;
+        tacticCode = QStringLiteral("000001");
+        tacticName = QStringLiteral("平安银行");
+        tacticDate = QStringLiteral("2024-05-06");
+        tacticNote = QStringLiteral("<p>乙计划</p>");
+        QVERIFY(tree->addPendingStock());
+        const int reused = treeNode(shortTerm->child(shortTerm->childCount() - 1))->id;
+        QCOMPARE(reused, gone);
+
+        if (!stale) {
+            page->searchTactics(QStringLiteral("浦发"), QString(), QString());
+            QCOMPARE(page->replayList->item(0)->text(), QStringLiteral("找不到该股票的相关战法：浦发"));
+            page->searchTactics(QStringLiteral("平安"), QString(), QString());
+        }
+        room.main()->calls.clear();
+        emit page->replayList->itemPressed(page->replayList->item(0));
+        QCOMPARE(room.main()->callsOf(QStringLiteral("setSymbol")),
+                 stale ? QStringList() : QStringList{"setSymbol 000001 平安银行"});
+        QCOMPARE(warningCount(prompts), stale ? 1 : 0);
+        // Whatever the editor shows now, typing in it reaches no other
+        // stock's note.
+        typeAtEnd(editor, QStringLiteral("改"));
+        leaveEditor(editor);
+        QCOMPARE(storedWords(QStringLiteral("Folder2"), reused), stale ? QStringLiteral("乙计划")
+                                                                       : QStringLiteral("乙计划改"));
+    }
+
+    // The note shown goes back only into the row it was read from, and only
+    // while that row holds the stock it was read with; a code given in
+    // 修改股票 is the same case's.
+    void aShownNoteGoesOnlyToTheStockItWasReadWith_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("its stock deleted and the row given to the next stock added") << "reused";
+        QTest::newRow("control: its stock still there") << "";
+        QTest::newRow("control: the case given another code in 修改股票") << "recoded";
+    }
+    void aShownNoteGoesOnlyToTheStockItWasReadWith()
+    {
+        QFETCH(QString, meanwhile);
+        RoomFixture room;
+        QVERIFY(buildRoom(room));
+        ScriptedPrompts prompts;
+        HistroyPage *page = room.page;
+        Favorites *tree = page->favorites;
+        TextEditWithIM *editor = page->tacticsEditor;
+        CustomTreeWidgetItem *shortTerm = treeNode(clicked->parent());
+        const int row = clicked->id;
+        QSqlQuery q(favDb);
+        QVERIFY(q.exec(QStringLiteral("update Folder2 set plan = '<p>甲计划</p>' where id = %1").arg(row)));
+        tree->checkself(clicked, 0);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("甲计划"));
+
+        if (meanwhile == QLatin1String("reused")) {
+            tree->setCurrentItem(clicked);
+            tree->deleteClickedStock();
+            clicked = nullptr;
+            tacticPoolItem = shortTerm;
+            tree->poolPickedInTree = true;
+            tacticCode = QStringLiteral("000001");
+            tacticName = QStringLiteral("平安银行");
+            tacticDate = QStringLiteral("2024-05-06");
+            tacticNote = QStringLiteral("<p>乙计划</p>");
+            QVERIFY(tree->addPendingStock());
+            QCOMPARE(treeNode(shortTerm->child(shortTerm->childCount() - 1))->id, row);
+        } else if (meanwhile == QLatin1String("recoded")) {
+            QVERIFY(tree->applyStockEdit(clicked, {QStringLiteral("000001"), QDate(2024, 3, 1), QString()}));
+        }
+        typeAtEnd(editor, QStringLiteral("改"));
+        leaveEditor(editor);
+        QCOMPARE(storedWords(QStringLiteral("Folder2"), row),
+                 meanwhile == QLatin1String("reused") ? QStringLiteral("乙计划") : QStringLiteral("甲计划改"));
+        QCOMPARE(warningCount(prompts), meanwhile == QLatin1String("reused") ? 1 : 0);
+    }
+
+    // 实战备注 opens with the note as the limit-up store holds it now, not
+    // the copy read when the day was shown.
+    void aLimitupNoteOpensAsStoredNow_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("the note written since the day was shown") << true;
+        QTest::newRow("control: unchanged") << false;
+    }
+    void aLimitupNoteOpensAsStoredNow()
+    {
+        QFETCH(bool, changed);
+        StockSqlMng::closeDatabase();
+        const QString path = StockDbFixture::create(TestSupport::programDir());
+        QVERIFY(StockDbFixture::exec(path, QStringLiteral("insert into limitups (code,name,limitupdate,enter_time,"
+                                                          "resons,content) values ('000001.SZ','平安银行',"
+                                                          "'2024-03-04',0,'银行','首板')")));
+        StockSqlMng().openDatabase();
+        RoomFixture room;
+        QVERIFY(room.build());
+        ScriptedPrompts prompts;
+        room.page->showlimitup(QStringLiteral("2024-03-04"));
+        QCOMPARE(room.page->hisLimitupModel->rowCount(), 1);
+        if (changed) {
+            QSqlQuery q(StockSqlMng::database());
+            QVERIFY(q.exec(QStringLiteral("update limitups set content = '首板，次日高开' where code = '000001.SZ'")));
+        }
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            shown = dialog->findChild<QTextEdit *>()->toPlainText();
+            dialog->reject();
+        });
+        room.page->editLimitupNote(room.page->hisLimitupModel->index(0, 9));
+        QCOMPARE(shown, changed ? QStringLiteral("首板，次日高开") : QStringLiteral("首板"));
+        hisLimitupRows.clear();
+    }
+
+    // A note saved from the room while a share or sync of its pool waits
+    // for the web API is not in the copy sent: the pool is not in step.
+    void aSharedPoolChangedWhileItsRequestWaitsIsNotInStep_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("during"); // the note is saved while the request waits, else before it
+        QTest::newRow("a note saved during 分享策略池") << "share" << true;
+        QTest::newRow("a note saved during 同步分享") << "sync" << true;
+        QTest::newRow("control: a note saved before 同步分享 goes out with it") << "sync" << false;
+        QTest::newRow("control: a note saved before 分享策略池 goes out with it") << "share" << false;
+    }
+    void aSharedPoolChangedWhileItsRequestWaitsIsNotInStep()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, during);
+        const bool share = action == QLatin1String("share");
+        RoomFixture room;
+        QVERIFY(buildRoom(room));
+        ScriptedPrompts prompts;
+        HistroyPage *page = room.page;
+        Favorites *tree = page->favorites;
+        TextEditWithIM *editor = page->tacticsEditor;
+        FakeWebApi api;
+        QVERIFY(api.listen());
+        webApiBaseUrl = api.baseUrl();
+        loginToken = QStringLiteral("tok");
+        api.setRoute(QStringLiteral("api/shares"), 200, "{\"share_id\":\"s1\"}");
+        api.setRoute(QStringLiteral("api/shares/s1"), 200, "{}");
+        QTreeWidgetItem *root = tree->topLevelItem(0);
+        if (!share) {
+            root->setData(0, SharedRole, true);
+            root->setData(0, ShareIdRole, QStringLiteral("s1"));
+            root->setData(0, ShareDirtyRole, false);
+        }
+        {
+            // The menu's pool current, the stock's note in the editor.
+            const QSignalBlocker quiet(tree);
+            tree->setCurrentItem(root);
+        }
+        tree->checkself(clicked, 0);
+        const auto saveNote = [editor] {
+            typeAtEnd(editor, QStringLiteral("补记"));
+            leaveEditor(editor);
+        };
+        const QByteArray waitsOn = share ? "POST" : "PUT";
+        connect(&api, &FakeWebApi::requestReceived, page, [&](const FakeWebApi::Request &request) {
+            if (during && request.method == waitsOn)
+                saveNote();
+        });
+        if (!during)
+            saveNote();
+        if (share) {
+            QTimer::singleShot(0, [] {
+                if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                    dialog->accept();
+            });
+            tree->sharePool();
+        } else {
+            tree->syncSharedPool();
+        }
+        QVERIFY(storedWords(QStringLiteral("Folder2"), clicked->id).endsWith(QStringLiteral("补记")));
+        QVERIFY(root->data(0, SharedRole).toBool());
+        const QByteArray sent = api.requests().last().body;
+        QCOMPARE(sent.contains("补记"), !during);
+        QCOMPARE(root->data(0, ShareDirtyRole).toBool(), during);
+        webApiBaseUrl.clear();
+        loginToken.clear();
     }
 };
 

@@ -97,7 +97,9 @@ private slots:
         } else if (change == QLatin1String("rename")) {
             item->setText(0, item->name + QStringLiteral("改"));
         } else if (change == QLatin1String("note")) {
-            QCOMPARE(tree->updateStockPlan(poolTableName(1), item->id, QStringLiteral("<p>新的笔记</p>")).status,
+            QCOMPARE(tree->updateStockPlan(poolTableName(1), item->id, {item->code, item->date},
+                                           QStringLiteral("<p>新的笔记</p>"))
+                         .status,
                      StockPlanWrite::Stored);
         } else {
             run(tree, change);

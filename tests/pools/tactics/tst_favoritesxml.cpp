@@ -120,7 +120,9 @@ private slots:
         auto *shared = find(host.tree, QStringLiteral("共享无号"));
         QVERIFY(shared->data(0, SharedRole).toBool());
         QCOMPARE(shared->data(0, ShareIdRole).toString(), QString());
-        QCOMPARE(find(host.tree, QStringLiteral("坏号"))->id, 0);
+        // An Id that is no number reads as 0, the root's: two pools of one id
+        // would share a table, so it gets the first id the file leaves free.
+        QCOMPARE(find(host.tree, QStringLiteral("坏号"))->id, 5);
         QVERIFY(prompts.calls().isEmpty());
 
         QVERIFY(host.tree->saveTree());

@@ -150,8 +150,12 @@ private slots:
         const int row = addRow(1, {QStringLiteral("600000"), QStringLiteral("浦发银行"), {}, {}, {},
                                    QStringLiteral("<b>计划</b>"), {}, {}});
         FavHost host;
+        // As a click on the row's leaf picks it: its stock goes with it, and
+        // the note is stored only while the row holds that stock.
         tacticPoolTable = QStringLiteral("Folder1");
         tacticRowId = row;
+        tacticCode = QStringLiteral("600000");
+        tacticEndDay.clear();
         StockPlanRead read = host.tree->fetchStockPlan();
         QCOMPARE(read.status, StockPlanRead::Found);
         QCOMPARE(read.text, QStringLiteral("<b>计划</b>"));
@@ -231,8 +235,9 @@ private slots:
             lock = std::make_unique<DatabaseLock>(favDb.databaseName(), favDb);
             QVERIFY(lock->locked);
         }
-        const StockPlanWrite write = host.tree->updateStockPlan(QStringLiteral("Folder1"), row, QStringLiteral("新"),
-                                                                overUnread);
+        const StockPlanWrite write = host.tree->updateStockPlan(QStringLiteral("Folder1"), row,
+                                                                {QStringLiteral("600000"), QString()},
+                                                                QStringLiteral("新"), overUnread);
         lock.reset();
         QCOMPARE(int(write.status), status);
         QVERIFY2(write.error.contains(why), qPrintable(write.error));

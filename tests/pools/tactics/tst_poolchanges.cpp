@@ -1,0 +1,260 @@
+#include "customtreewidgetitem.h"
+#include "fakewebapi.h"
+#include "favfixture.h"
+#include "favstore.h"
+#include "globals.h"
+#include "poolfiles.h"
+#include "scriptedprompts.h"
+#include "stocksqlmng.h"
+#include "stocktable.h"
+#include "testmain.h"
+#include "netcomm.h"
+#include "webapistate.h"
+
+#include <QCheckBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+// A shared pool says "in step" only while it holds what was last sent: every
+// road that adds to it marks it, and a road that adds nothing marks nothing.
+// What the tree file holds agrees with the server and with the store: a
+// share the file cannot record is withdrawn, and a pool's id names one
+// table only.
+
+using namespace FavFixture;
+
+namespace {
+
+bool dirty(QTreeWidgetItem *pool)
+{
+    return pool->data(0, ShareDirtyRole).toBool();
+}
+
+QStringList messages(const ScriptedPrompts &prompts)
+{
+    QStringList texts;
+    for (const auto &call : prompts.calls(ScriptedPrompts::MessageCall))
+        texts << call.text;
+    return texts;
+}
+
+QPushButton *button(QDialog *dialog, const QString &text)
+{
+    for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+        if (b->text() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class PoolChangesTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    // 根 (0, shared) > 池 (1: 600000 on 2024-05-06, 000001 on 2024-05-07).
+    void init()
+    {
+        const QVariantMap shared = {{QStringLiteral("Shared"), QStringLiteral("1")},
+                                    {QStringLiteral("ShareId"), QStringLiteral("s-1")}};
+        QVERIFY(freshStores(treeXml(pool(0, QStringLiteral("根"), pool(1, QStringLiteral("池")), shared))));
+        addRow(1, {"600000", "浦发银行", "2024-05-06", "2024-05-06", {}, "计划", 1, {}});
+        addRow(1, {"000001", "平安银行", "2024-05-07", "2024-05-07", {}, {}, 2, {}});
+        stockMap.clear();
+        for (const auto &[code, name] : {std::pair<const char *, const char *>{"600000", "浦发银行"},
+                                         {"000001", "平安银行"},
+                                         {"300750", "宁德时代"}}) {
+            Stock &s = stockMap[QString::fromLatin1(code)];
+            s.code = QString::fromLatin1(code);
+            s.name = QString::fromUtf8(name);
+        }
+    }
+    void cleanup()
+    {
+        stockMap.clear();
+        tacticPoolItem = nullptr;
+        tacticCode.clear();
+        tacticName.clear();
+        tacticPoolTable.clear();
+        tacticRowId = 0;
+        tacticIsStock = false;
+        loginToken.clear();
+        webApiBaseUrl.clear();
+        closeFavDatabase();
+        StockSqlMng::closeDatabase();
+    }
+
+    // Each road that adds stocks to a pool under a shared one marks it; a
+    // dialog closed or a file not chosen adds nothing and marks nothing.
+    void anAddMarksTheSharedPoolAndNothingElseDoes_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("added");
+        QTest::newRow("导入Excel of a new stock") << "excel" << 1;
+        QTest::newRow("control: 导入Excel of a stock the pool holds on that day") << "excel again" << 0;
+        QTest::newRow("添加股票 closed without a stock") << "add closed" << 0;
+        QTest::newRow("control: 添加股票 of a stock") << "add" << 1;
+        QTest::newRow("导入策略池 with no file chosen") << "import pool" << 0;
+        QTest::newRow("导入通达信板块 with no file chosen") << "import block" << 0;
+        QTest::newRow("control: 删除股票") << "delete" << -1;
+    }
+    void anAddMarksTheSharedPoolAndNothingElseDoes()
+    {
+        QFETCH(QString, road);
+        QFETCH(int, added);
+        FavHost host;
+        ScriptedPrompts prompts;
+        TestFavorites *tree = host.tree;
+        auto *root = find(tree, QStringLiteral("根"));
+        auto *sub = find(tree, QStringLiteral("池"));
+        QVERIFY(root->data(0, SharedRole).toBool() && !dirty(root));
+        const int before = sub->childCount();
+        tree->setCurrentItem(road == QLatin1String("delete") ? sub->child(1) : sub);
+        tree->checkself(tree->currentItem(), 0);
+
+        if (road.startsWith(QLatin1String("excel"))) {
+            const QString line = road == QLatin1String("excel") ? QStringLiteral("2024-06-03\t300750\t突破")
+                                                                 : QStringLiteral("2024-05-06\t600000\t突破");
+            tree->onDialog = [line](QDialog *dialog) {
+                dialog->findChild<QTextEdit *>(QStringLiteral("excelPasteBox"))->setPlainText(line);
+                button(dialog, QStringLiteral("导入"))->click();
+                return 0;
+            };
+            run(tree, QStringLiteral("导入Excel"));
+        } else if (road.startsWith(QLatin1String("add"))) {
+            const bool add = road == QLatin1String("add");
+            tree->onDialog = [add](QDialog *dialog) {
+                if (add) {
+                    dialog->findChild<QLineEdit *>(QStringLiteral("codeEdit"))->setText(QStringLiteral("300750"));
+                    dialog->findChild<QPushButton *>(QStringLiteral("addButton"))->click();
+                }
+                return 0;
+            };
+            run(tree, QStringLiteral("添加股票"));
+        } else if (road == QLatin1String("import pool")) {
+            run(tree, QStringLiteral("导入策略池"));
+        } else if (road == QLatin1String("import block")) {
+            run(tree, QStringLiteral("导入通达信板块"));
+        } else {
+            run(tree, QStringLiteral("删除股票"));
+        }
+        QCOMPARE(sub->childCount(), before + added);
+        QCOMPARE(dirty(root), added != 0);
+    }
+
+    // A pasted line's code is a whole number of six digits: the six inside a
+    // 通达信 code with its market digit (1000001 is 上证指数) or any longer
+    // run are no stock's.
+    void aPastedCodeIsAWholeNumber_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("code"); // empty: the line is skipped
+        QTest::newRow("a 通达信 code 1000001 is not 000001") << "2024-05-06\t1000001\t上证指数" << "";
+        QTest::newRow("seven digits 0002594 hold no code") << "2024-05-06\t0002594\t比亚迪" << "";
+        QTest::newRow("a day run on into digits is no day") << "2024-05-061\t600000" << "";
+        QTest::newRow("control: a code alone") << "2024-05-06\t000001\t平安银行" << "000001";
+        QTest::newRow("control: with its market letters") << "2024/5/6\tSZ000001" << "000001";
+        QTest::newRow("control: with its market suffix") << "2024年5月6日\t600000.SH\t突破" << "600000";
+        QTest::newRow("control: a 通达信 code, then the code") << "2024-05-06\t1000001\t000001" << "000001";
+    }
+    void aPastedCodeIsAWholeNumber()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, code);
+        ExcelPasteRow row;
+        QCOMPARE(parseExcelPasteLine(line, 2, row), !code.isEmpty());
+        if (!code.isEmpty())
+            QCOMPARE(row.code, code);
+    }
+
+    // The server holds a share the tree file cannot record: after a restart
+    // the pool would read as unshared, and sharing it again would make a
+    // second copy. The share is withdrawn and one warning says why.
+    void aShareTheTreeFileCannotRecordIsWithdrawn_data()
+    {
+        QTest::addColumn<bool>("fileFails");
+        QTest::newRow("the tree file cannot be written") << true;
+        QTest::newRow("control: it can") << false;
+    }
+    void aShareTheTreeFileCannotRecordIsWithdrawn()
+    {
+        QFETCH(bool, fileFails);
+        writeTreeFile(treeXml(pool(0, QStringLiteral("根"), pool(1, QStringLiteral("池")))));
+        FakeWebApi api;
+        QVERIFY(api.listen());
+        webApiBaseUrl = api.baseUrl();
+        loginToken = QStringLiteral("tok");
+        api.setRoute(QStringLiteral("api/shares"), 200, "{\"share_id\":\"s9\"}");
+        api.setRoute(QStringLiteral("api/shares/s9"), 204, QByteArray());
+        {
+            FavHost host;
+            ScriptedPrompts prompts;
+            auto *root = find(host.tree, QStringLiteral("根"));
+            host.tree->setCurrentItem(root);
+            host.tree->onDialog = [](QDialog *) { return QDialog::Accepted; };
+            if (fileFails)
+                host.tree->failWriteAfter = 0;
+            host.tree->sharePool();
+            host.tree->failWriteAfter = -1;
+
+            const QStringList told = messages(prompts);
+            QCOMPARE(told.size(), 1);
+            QStringList sent;
+            for (const FakeWebApi::Request &r : api.requests())
+                sent << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path;
+            if (fileFails) {
+                QVERIFY2(told.first().contains(QStringLiteral("已撤回")), qPrintable(told.first()));
+                QCOMPARE(sent, QStringList({"POST /api/shares", "DELETE /api/shares/s9"}));
+            } else {
+                QCOMPARE(sent, QStringList({"POST /api/shares"}));
+            }
+            QCOMPARE(root->data(0, SharedRole).toBool(), !fileFails);
+        }
+        // After a restart the tree says what the server holds.
+        FavHost again;
+        auto *root = find(again.tree, QStringLiteral("根"));
+        QCOMPARE(root->data(0, SharedRole).toBool(), !fileFails);
+        QCOMPARE(root->data(0, ShareIdRole).toString(), fileFails ? QString() : QStringLiteral("s9"));
+    }
+
+    // A tree file edited by hand holds two pools of one id: the first keeps
+    // its table; the second gets one of its own, so deleting it drops no
+    // stock of the first.
+    void aRepeatedPoolIdNamesOneTableOnly_data()
+    {
+        QTest::addColumn<int>("secondId");
+        QTest::newRow("two pools of id 3") << 3;
+        QTest::newRow("control: ids 3 and 4") << 4;
+    }
+    void aRepeatedPoolIdNamesOneTableOnly()
+    {
+        QFETCH(int, secondId);
+        writeTreeFile(treeXml(pool(0, QStringLiteral("根"),
+                                   pool(3, QStringLiteral("甲")) + pool(secondId, QStringLiteral("乙")))));
+        QVERIFY(addRow(3, {"300750", "宁德时代", "2024-05-08", "2024-05-08", {}, "甲的", 1, {}}) > 0);
+        {
+            FavHost host;
+            ScriptedPrompts prompts;
+            auto *first = find(host.tree, QStringLiteral("甲"));
+            auto *second = find(host.tree, QStringLiteral("乙"));
+            QCOMPARE(childTexts(first), QStringList{"2024-05-08 宁德时代"});
+            QCOMPARE(childTexts(second), QStringList());
+            QVERIFY(first->id != second->id);
+            host.tree->setCurrentItem(second);
+            run(host.tree, QStringLiteral("删除策略池"));
+            QCOMPARE(column(QStringLiteral("select code from Folder3")), QStringList{"300750"});
+        }
+        FavHost again;
+        QCOMPARE(childTexts(find(again.tree, QStringLiteral("甲"))), QStringList{"2024-05-08 宁德时代"});
+        QVERIFY(!find(again.tree, QStringLiteral("乙")));
+    }
+};
+
+KELVANE_TEST(PoolChangesTest)
+#include "tst_poolchanges.moc"
