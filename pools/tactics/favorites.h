@@ -320,6 +320,10 @@ public:
     void unsharePool();
     // How long each share request may take.
     int shareRequestTimeoutMs = kShareRequestTimeoutMs;
+    // The share shareId is gone (withdrawn from the training room's 研习库
+    // tab): every pool that held it is no longer shared, and the tree file
+    // is saved when one did.
+    void forgetShare(const QString &shareId);
     // The pool node with this id, or null: how an action finds its pool
     // again after waiting for the user or the network.
     CustomTreeWidgetItem *poolById(int id) const;

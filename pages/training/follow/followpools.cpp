@@ -614,6 +614,8 @@ void FollowPools::onUnshareReply(const QString &shareId, bool ok, int status, co
     if (ok || isGone(status)) {
         sendDelete(QStringLiteral("api/follows/%1").arg(WebApiClient::pathSegment(shareId)), nullptr);
         removeFollowLocally(shareId);
+        if (shareWithdrawnHandler)
+            shareWithdrawnHandler(shareId);
     } else {
         Prompts::instance().warning(dialogParent, QStringLiteral("提示"), QStringLiteral("取消分享失败：%1").arg(error));
     }

@@ -72,6 +72,9 @@ public:
     // Runs after a press has started a pool load (the page's follow-item
     // handler).
     std::function<void(QTreeWidgetItem *)> itemPressedHandler;
+    // Runs when one's own share is withdrawn here (or found gone): the
+    // page's pools must no longer say they are shared.
+    std::function<void(const QString &shareId)> shareWithdrawnHandler;
 
     QMenu *menu() const { return followMenu; }
     WebApiClient *client() const { return api; }

@@ -4,6 +4,7 @@
 #include "histroypage.h"
 
 #include "desktopservices.h"
+#include "favorites.h"
 #include "followpools.h"
 #include "globals.h"
 #include "webapiclient.h"
@@ -15,6 +16,10 @@ void HistroyPage::loadFollowCache()
     followPools = new FollowPools(followTree, syncFollowButton, new WebApiClient(followNetwork, this),
                                   dataFilePath(QStringLiteral("follow_cache.json")), this);
     followPools->itemPressedHandler = [this](QTreeWidgetItem *item) { onFollowTreeItemClicked(item); };
+    followPools->shareWithdrawnHandler = [this](const QString &shareId) {
+        if (favorites)
+            favorites->forgetShare(shareId);
+    };
     followMenu = followPools->menu();
 }
 

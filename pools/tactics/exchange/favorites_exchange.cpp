@@ -427,7 +427,9 @@ bool Favorites::importPoolList(QDataStream &in)
         return true;
     writeSortOrder(pool, table);
     saveTree();
-    markShareDirty(pool);
+    // A file whose stocks the pool holds already changed nothing.
+    if (!created.isEmpty())
+        markShareDirty(pool);
     prompts.information(this, kDone, QStringLiteral("成功导入%1条股票记录").arg(created.size()));
     return true;
 }
@@ -507,7 +509,8 @@ bool Favorites::importPoolTree(QDataStream &in, bool withTrades)
     for (CustomTreeWidgetItem *p : qAsConst(changed))
         writeSortOrder(p, poolTableName(p->id));
     saveTree();
-    markShareDirty(pool);
+    if (!created.isEmpty())
+        markShareDirty(pool);
     prompts.information(this, kDone, QStringLiteral("成功导入%1个策略池节点和%2只股票").arg(pools).arg(stocks));
     return true;
 }
@@ -626,7 +629,8 @@ void Favorites::importTdxBlock()
         return;
     writeSortOrder(pool, poolTableName(pool->id));
     saveTree();
-    markShareDirty(pool);
+    if (!created.isEmpty())
+        markShareDirty(pool);
     prompts.information(this, kDone, QStringLiteral("成功导入%1只股票").arg(created.size()));
 }
 

@@ -66,13 +66,19 @@ ShareAnswer shareRequest(Favorites *tree, const QString &path, const QByteArray 
     return answer;
 }
 
-// The pool is no longer shared: state, icon and tree file.
-void clearShareState(Favorites *tree, CustomTreeWidgetItem *pool)
+// The pool is no longer shared: state and icon.
+void markUnshared(Favorites *tree, CustomTreeWidgetItem *pool)
 {
     pool->setData(0, ShareIdRole, QString());
     pool->setData(0, SharedRole, false);
     pool->setData(0, ShareDirtyRole, false);
     tree->updateItemIcon(pool, tree->iconSize());
+}
+
+// The same, and the tree file.
+void clearShareState(Favorites *tree, CustomTreeWidgetItem *pool)
+{
+    markUnshared(tree, pool);
     tree->saveTree();
 }
 
@@ -306,6 +312,29 @@ CustomTreeWidgetItem *Favorites::poolById(int id) const
     return nullptr;
 }
 
+void Favorites::forgetShare(const QString &shareId)
+{
+    if (shareId.isEmpty())
+        return;
+    bool changed = false;
+    QList<QTreeWidgetItem *> pending;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        pending << topLevelItem(i);
+    while (!pending.isEmpty()) {
+        auto *node = treeNode(pending.takeLast());
+        if (!node || node->isStock)
+            continue;
+        if (node->data(0, ShareIdRole).toString() == shareId) {
+            markUnshared(this, node);
+            changed = true;
+        }
+        for (int i = 0; i < node->childCount(); ++i)
+            pending << node->child(i);
+    }
+    if (changed)
+        saveTree();
+}
+
 void Favorites::sharePool()
 {
     Prompts &prompts = Prompts::instance();
@@ -400,13 +429,11 @@ void Favorites::withdrawUnrecordedShare(int poolId, const QString &shareId, cons
                             .arg(saveError));
         return;
     }
+    // The file never held this share: nothing to save.
     if (CustomTreeWidgetItem *pool = poolById(poolId)) {
-        pool->setData(0, ShareIdRole, QString());
         pool->setData(0, ShareTitleRole, oldTitle);
         pool->setData(0, ShareSummaryRole, oldSummary);
-        pool->setData(0, SharedRole, false);
-        pool->setData(0, ShareDirtyRole, false);
-        updateItemIcon(pool, iconSize());
+        markUnshared(this, pool);
     }
     prompts.warning(this, kTitle,
                     QStringLiteral("分享未完成：策略池文件无法保存，已撤回本次分享：\n%1").arg(saveError));

@@ -5,6 +5,7 @@
 #include "fakewebapi.h"
 #include "favorites.h"
 #include "favstore.h"
+#include "followpools.h"
 #include "followroles.h"
 #include "hislimitupmodel.h"
 #include "globals.h"
@@ -22,12 +23,15 @@
 #include "webapistate.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSqlQuery>
@@ -591,6 +595,57 @@ private slots:
         QCOMPARE(root->data(0, ShareDirtyRole).toBool(), during);
         webApiBaseUrl.clear();
         loginToken.clear();
+    }
+
+    // 取消分享 of one's own share in the 研习库 tab: the pool that held the
+    // share is no longer shown as shared; a pool of another share is.
+    void aShareWithdrawnInTheFollowTabUnsharesItsPool_data()
+    {
+        QTest::addColumn<QString>("poolShare");
+        QTest::addColumn<bool>("stillShared");
+        QTest::newRow("the pool of the withdrawn share") << "S1" << false;
+        QTest::newRow("control: the pool of another share") << "S2" << true;
+    }
+    void aShareWithdrawnInTheFollowTabUnsharesItsPool()
+    {
+        QFETCH(QString, poolShare);
+        QFETCH(bool, stillShared);
+        FakeWebApi api;
+        QVERIFY(api.listen());
+        webApiBaseUrl = api.baseUrl();
+        loginToken = QStringLiteral("tok");
+        loginUserName = QStringLiteral("alice");
+        QDir().mkpath(dataFilePath(QString()));
+        {
+            QFile cache(dataFilePath(QStringLiteral("follow_cache.json")));
+            QVERIFY(cache.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            cache.write(R"({"items":[{"share_id":"S1","owner_username":"alice","title":"我的池","summary":""}]})");
+        }
+        api.setRoute(QStringLiteral("/api/shares/S1"), 204, QByteArray());
+        api.setRoute(QStringLiteral("/api/follows/S1"), 204, QByteArray());
+        RoomFixture room;
+        QVERIFY(buildRoom(room));
+        ScriptedPrompts prompts;
+        HistroyPage *page = room.page;
+        QTreeWidgetItem *root = page->favorites->topLevelItem(0);
+        root->setData(0, SharedRole, true);
+        root->setData(0, ShareIdRole, poolShare);
+        QTreeWidgetItem *item = page->followPools->shareItem(QStringLiteral("S1"));
+        QVERIFY(item);
+        page->followTree->setCurrentItem(item);
+        page->followPools->prepareFollowMenu();
+        prompts.queueConfirm(true);
+        for (QAction *action : page->followPools->menu()->actions()) {
+            if (action->text() == QStringLiteral("取消分享"))
+                page->followPools->onFollowContextAction(action);
+        }
+        QTRY_COMPARE(page->followTree->topLevelItemCount(), 0);
+        QCOMPARE(root->data(0, SharedRole).toBool(), stillShared);
+        QCOMPARE(root->data(0, ShareIdRole).toString(), stillShared ? poolShare : QString());
+        QFile::remove(dataFilePath(QStringLiteral("follow_cache.json")));
+        webApiBaseUrl.clear();
+        loginToken.clear();
+        loginUserName = QString();
     }
 };
 

@@ -12,6 +12,7 @@
 #include "webapistate.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -102,6 +103,8 @@ private slots:
         QTest::newRow("control: 添加股票 of a stock") << "add" << 1;
         QTest::newRow("导入策略池 with no file chosen") << "import pool" << 0;
         QTest::newRow("导入通达信板块 with no file chosen") << "import block" << 0;
+        QTest::newRow("导入通达信板块 of no stock the program knows") << "import unknown block" << 0;
+        QTest::newRow("control: 导入通达信板块 of a stock") << "import known block" << 1;
         QTest::newRow("control: 删除股票") << "delete" << -1;
     }
     void anAddMarksTheSharedPoolAndNothingElseDoes()
@@ -139,7 +142,15 @@ private slots:
             run(tree, QStringLiteral("添加股票"));
         } else if (road == QLatin1String("import pool")) {
             run(tree, QStringLiteral("导入策略池"));
-        } else if (road == QLatin1String("import block")) {
+        } else if (road.startsWith(QLatin1String("import")) && road.endsWith(QLatin1String("block"))) {
+            if (road != QLatin1String("import block")) {
+                const QString path = TestSupport::programDir() + QStringLiteral("/block.blk");
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(road == QLatin1String("import known block") ? "0300750\r\n" : "1688999\r\n");
+                file.close();
+                prompts.queuePath(path);
+            }
             run(tree, QStringLiteral("导入通达信板块"));
         } else {
             run(tree, QStringLiteral("删除股票"));
