@@ -617,8 +617,7 @@ private:
     QString noteTable;                // the stock's pool table while a local stock's note is shown
     int noteRowId = -1;               // and its row
     RowStock noteStock;               // and the stock the row held when the note was read
-    const void *notePoolItem = nullptr; // the pool while a local pool's note is shown (compared only)
-    int notePoolId = -1;                // and its node id
+    quint64 notePoolSerial = 0;       // the pool while a local pool's note is shown (its node's serial)
     // The stock's note could not be read when it was shown: the editor
     // holds the error text, and nothing typed on it is ever stored. Taken
     // when the note is shown, as a later read of the same row would clear

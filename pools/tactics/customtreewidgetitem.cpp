@@ -2,6 +2,13 @@
 
 #include "favorites.h"
 
+quint64 CustomTreeWidgetItem::nextSerial()
+{
+    // GUI thread only, as every node.
+    static quint64 last = 0;
+    return ++last;
+}
+
 CustomTreeWidgetItem::~CustomTreeWidgetItem()
 {
     Favorites::forgetNode(this);

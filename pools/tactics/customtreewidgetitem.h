@@ -40,6 +40,12 @@ public:
     int id = 0;         // pools: node id (table "Folder<id>"); leaves: row id
     bool isStock = false;
     bool expanded = false; // pools: shown expanded
+    // Never given to another node in this run: what a node held is found
+    // again by it, where a new node may have a deleted one's address and id.
+    const quint64 serial = nextSerial();
+
+private:
+    static quint64 nextSerial();
 };
 
 // The node as a tree node, or null.

@@ -144,7 +144,7 @@ bool HistroyPage::loadNote(QString note, NoteSource source)
     const int rowId = source == NoteSource::LocalStock ? tacticRowId : -1;
     const QString label = source == NoteSource::LocalStock ? tacticItemText : QString();
     CustomTreeWidgetItem *const pool = source == NoteSource::LocalPool ? tacticPoolItem : nullptr;
-    const int poolId = pool ? pool->id : -1;
+    const quint64 poolSerial = pool ? pool->serial : 0;
     const quint64 load = ++noteLoads;
     keepShownNote();
     // A note shown meanwhile is newer than this one.
@@ -155,8 +155,7 @@ bool HistroyPage::loadNote(QString note, NoteSource source)
     noteRowId = rowId;
     noteStock = RowStock();
     noteLabel = label;
-    notePoolItem = pool;
-    notePoolId = poolId;
+    notePoolSerial = poolSerial;
     noteFailedHtml.clear();
 
     QString text = note;
@@ -223,15 +222,15 @@ bool HistroyPage::loadNote(QString note, NoteSource source)
 
 CustomTreeWidgetItem *HistroyPage::shownNotePool() const
 {
-    // Found by its address among the tree's nodes, never dereferenced
-    // before: the pool may have been deleted since it was shown.
-    if (!favorites || !notePoolItem)
+    // Found by its serial among the tree's nodes: the pool may have been
+    // deleted since it was shown, and a new pool may have its address and
+    // its id (the smallest free one).
+    if (!favorites || notePoolSerial == 0)
         return nullptr;
     for (QTreeWidgetItemIterator it(favorites); *it; ++it) {
-        if (static_cast<const void *>(*it) != notePoolItem)
-            continue;
         CustomTreeWidgetItem *node = treeNode(*it);
-        return node && !node->isStock && node->id == notePoolId ? node : nullptr;
+        if (node && node->serial == notePoolSerial)
+            return node->isStock ? nullptr : node;
     }
     return nullptr;
 }

@@ -647,6 +647,44 @@ private slots:
         loginToken.clear();
         loginUserName = QString();
     }
+
+    // A pool's description goes back only to the pool it was read from: a
+    // pool made after that one was deleted may get its id (the smallest
+    // free one) and its address (deleted here with nothing allocated
+    // between, the allocator hands the new pool the old one's memory).
+    void aPoolDescriptionGoesOnlyToItsOwnPool_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("its pool deleted and a new pool made") << true;
+        QTest::newRow("control: its pool still there") << false;
+    }
+    void aPoolDescriptionGoesOnlyToItsOwnPool()
+    {
+        QFETCH(bool, deleted);
+        RoomFixture room;
+        QVERIFY(buildRoom(room));
+        ScriptedPrompts prompts;
+        Favorites *tree = room.page->favorites;
+        TextEditWithIM *editor = room.page->tacticsEditor;
+        auto *root = treeNode(tree->topLevelItem(0));
+        CustomTreeWidgetItem *old = tree->addSubPoolItem(root);
+        QVERIFY(old);
+        old->desc = QStringLiteral("旧池说明");
+        tree->checkself(old, 0);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("旧池说明"));
+        CustomTreeWidgetItem *shown = old;
+        if (deleted) {
+            const int id = old->id;
+            delete old;
+            shown = tree->addSubPoolItem(root);
+            QVERIFY(shown);
+            QCOMPARE(shown->id, id);
+            shown->desc = QStringLiteral("新池说明");
+        }
+        typeAtEnd(editor, QStringLiteral("改"));
+        leaveEditor(editor);
+        QCOMPARE(shown->desc, deleted ? QStringLiteral("新池说明") : QStringLiteral("旧池说明改"));
+    }
 };
 
 KELVANE_TEST(TacticEditsTest)
