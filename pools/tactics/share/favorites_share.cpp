@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -317,19 +318,12 @@ void Favorites::forgetShare(const QString &shareId)
     if (shareId.isEmpty())
         return;
     bool changed = false;
-    QList<QTreeWidgetItem *> pending;
-    for (int i = 0; i < topLevelItemCount(); ++i)
-        pending << topLevelItem(i);
-    while (!pending.isEmpty()) {
-        auto *node = treeNode(pending.takeLast());
-        if (!node || node->isStock)
-            continue;
-        if (node->data(0, ShareIdRole).toString() == shareId) {
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+        auto *node = treeNode(*it);
+        if (node && !node->isStock && node->data(0, ShareIdRole).toString() == shareId) {
             markUnshared(this, node);
             changed = true;
         }
-        for (int i = 0; i < node->childCount(); ++i)
-            pending << node->child(i);
     }
     if (changed)
         saveTree();

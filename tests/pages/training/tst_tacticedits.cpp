@@ -143,6 +143,25 @@ class TacticEditsTest : public QObject
     }
     int caseRow(int i) const { return caseLeaves.at(i)->id; }
 
+    // 删除股票 of the clicked stock, then 000001 平安银行 added to its pool
+    // with the note 乙计划; the new row's id (-1 when it was not added).
+    int deleteClickedAndAddAnother(Favorites *tree)
+    {
+        CustomTreeWidgetItem *pool = treeNode(clicked->parent());
+        tree->setCurrentItem(clicked);
+        tree->deleteClickedStock();
+        clicked = nullptr;
+        tacticPoolItem = pool;
+        tree->poolPickedInTree = true;
+        tacticCode = QStringLiteral("000001");
+        tacticName = QStringLiteral("平安银行");
+        tacticDate = QStringLiteral("2024-05-06");
+        tacticNote = QStringLiteral("<p>乙计划</p>");
+        if (!tree->addPendingStock())
+            return -1;
+        return treeNode(pool->child(pool->childCount() - 1))->id;
+    }
+
 private slots:
     void cleanup()
     {
@@ -403,25 +422,13 @@ private slots:
         HistroyPage *page = room.page;
         Favorites *tree = page->favorites;
         TextEditWithIM *editor = page->tacticsEditor;
-        CustomTreeWidgetItem *shortTerm = treeNode(clicked->parent());
         const int gone = clicked->id;
         QSqlQuery q(favDb);
         QVERIFY(q.exec(QStringLiteral("update Folder2 set plan = '<p>甲计划</p>' where id = %1").arg(gone)));
 
         page->searchTactics(QStringLiteral("浦发"), QString(), QString());
         QCOMPARE(page->replayList->count(), 1);
-        // 删除股票 in the tree, then 000001 added to the pool with its note.
-        tree->setCurrentItem(clicked);
-        tree->deleteClickedStock();
-        clicked = nullptr;
-        tacticPoolItem = shortTerm;
-        tree->poolPickedInTree = true;
-        tacticCode = QStringLiteral("000001");
-        tacticName = QStringLiteral("平安银行");
-        tacticDate = QStringLiteral("2024-05-06");
-        tacticNote = QStringLiteral("<p>乙计划</p>");
-        QVERIFY(tree->addPendingStock());
-        const int reused = treeNode(shortTerm->child(shortTerm->childCount() - 1))->id;
+        const int reused = deleteClickedAndAddAnother(tree);
         QCOMPARE(reused, gone);
 
         if (!stale) {
@@ -461,7 +468,6 @@ private slots:
         HistroyPage *page = room.page;
         Favorites *tree = page->favorites;
         TextEditWithIM *editor = page->tacticsEditor;
-        CustomTreeWidgetItem *shortTerm = treeNode(clicked->parent());
         const int row = clicked->id;
         QSqlQuery q(favDb);
         QVERIFY(q.exec(QStringLiteral("update Folder2 set plan = '<p>甲计划</p>' where id = %1").arg(row)));
@@ -469,17 +475,7 @@ private slots:
         QCOMPARE(editor->toPlainText(), QStringLiteral("甲计划"));
 
         if (meanwhile == QLatin1String("reused")) {
-            tree->setCurrentItem(clicked);
-            tree->deleteClickedStock();
-            clicked = nullptr;
-            tacticPoolItem = shortTerm;
-            tree->poolPickedInTree = true;
-            tacticCode = QStringLiteral("000001");
-            tacticName = QStringLiteral("平安银行");
-            tacticDate = QStringLiteral("2024-05-06");
-            tacticNote = QStringLiteral("<p>乙计划</p>");
-            QVERIFY(tree->addPendingStock());
-            QCOMPARE(treeNode(shortTerm->child(shortTerm->childCount() - 1))->id, row);
+            QCOMPARE(deleteClickedAndAddAnother(tree), row);
         } else if (meanwhile == QLatin1String("recoded")) {
             QVERIFY(tree->applyStockEdit(clicked, {QStringLiteral("000001"), QDate(2024, 3, 1), QString()}));
         }

@@ -1,8 +1,10 @@
 #include "favfixture.h"
 
 #include "favstore.h"
+#include "globals.h"
 #include "stockdbfixture.h"
 #include "stocksqlmng.h"
+#include "stocktable.h"
 #include "testmain.h"
 #include "treeicons.h"
 
@@ -88,6 +90,44 @@ bool freshStores(const QByteArray &xml)
     StockSqlMng().openDatabase();
     writeTreeFile(xml);
     return openStore();
+}
+
+bool freshSharedPoolStores()
+{
+    const QVariantMap shared = {{QStringLiteral("Shared"), QStringLiteral("1")},
+                                {QStringLiteral("ShareId"), QStringLiteral("s-1")}};
+    if (!freshStores(treeXml(pool(0, QStringLiteral("根"),
+                                  pool(1, QStringLiteral("池"), pool(2, QStringLiteral("子")))
+                                      + pool(3, QStringLiteral("空")),
+                                  shared))))
+        return false;
+    return addRow(1, {"600000", "浦发银行", "2024-05-06", "2024-05-06", "b|2024-05-06 09:35|10.5|100", "计划", 1, {}}) > 0
+           && addRow(1, {"000001", "平安银行", "2024-05-07", "2024-05-07", {}, {}, 3, {}}) > 0
+           && addRow(2, {"300750", "宁德时代", "2024-05-06", "2024-05-06", {}, {}, 1, {}}) > 0;
+}
+
+void fillStockMap()
+{
+    stockMap.clear();
+    for (const auto &[code, name] : {std::pair<const char *, const char *>{"600000", "浦发银行"},
+                                     {"000001", "平安银行"},
+                                     {"300750", "宁德时代"}}) {
+        Stock &s = stockMap[QString::fromLatin1(code)];
+        s.code = QString::fromLatin1(code);
+        s.name = QString::fromUtf8(name);
+    }
+}
+
+void resetSelectionAndStores()
+{
+    tacticPoolItem = nullptr;
+    tacticCode.clear();
+    tacticName.clear();
+    tacticPoolTable.clear();
+    tacticRowId = 0;
+    tacticIsStock = false;
+    closeFavDatabase();
+    StockSqlMng::closeDatabase();
 }
 
 void writeTreeFile(const QByteArray &xml)

@@ -112,6 +112,13 @@ bool openStore();
 // A fresh start: no tree file or store, the stock database made and open,
 // the tree file xml, the store open.
 bool freshStores(const QByteArray &xml);
+// 根 (0, shared as "s-1") > 池 (1: 600000 on 2024-05-06, 000001 on
+// 2024-05-07) > 子 (2: 300750); 根 > 空 (3), on fresh stores.
+bool freshSharedPoolStores();
+// The stock table holds 600000 浦发银行, 000001 平安银行 and 300750 宁德时代.
+void fillStockMap();
+// The tactic selection and pending stock as at start; both stores closed.
+void resetSelectionAndStores();
 // Writes the tree file as it stands.
 void writeTreeFile(const QByteArray &xml);
 QByteArray readFile(const QString &path);

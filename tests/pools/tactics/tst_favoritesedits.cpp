@@ -33,29 +33,8 @@ class FavoritesEditsTest : public QObject
 private slots:
     // 根 (0, shared) > 池 (1: 600000 on 2024-05-06, 000001 on 2024-05-07)
     // > 子 (2: 300750); 根 > 空 (3).
-    void init()
-    {
-        const QVariantMap shared = {{QStringLiteral("Shared"), QStringLiteral("1")},
-                                    {QStringLiteral("ShareId"), QStringLiteral("s-1")}};
-        QVERIFY(freshStores(treeXml(pool(0, QStringLiteral("根"),
-                                         pool(1, QStringLiteral("池"), pool(2, QStringLiteral("子")))
-                                             + pool(3, QStringLiteral("空")),
-                                         shared))));
-        addRow(1, {"600000", "浦发银行", "2024-05-06", "2024-05-06", "b|2024-05-06 09:35|10.5|100", "计划", 1, {}});
-        addRow(1, {"000001", "平安银行", "2024-05-07", "2024-05-07", {}, {}, 3, {}});
-        addRow(2, {"300750", "宁德时代", "2024-05-06", "2024-05-06", {}, {}, 1, {}});
-    }
-    void cleanup()
-    {
-        tacticPoolItem = nullptr;
-        tacticCode.clear();
-        tacticName.clear();
-        tacticPoolTable.clear();
-        tacticRowId = 0;
-        tacticIsStock = false;
-        closeFavDatabase();
-        StockSqlMng::closeDatabase();
-    }
+    void init() { QVERIFY(freshSharedPoolStores()); }
+    void cleanup() { resetSelectionAndStores(); }
 
     // Each change to what the shared pool's document holds marks it changed
     // (and shows the sync icon); a move that moves nothing marks nothing.

@@ -59,36 +59,19 @@ class PoolChangesTest : public QObject
 {
     Q_OBJECT
 private slots:
-    // 根 (0, shared) > 池 (1: 600000 on 2024-05-06, 000001 on 2024-05-07).
+    // 根 (0, shared) > 池 (1: 600000 on 2024-05-06, 000001 on 2024-05-07)
+    // > 子 (2); 根 > 空 (3).
     void init()
     {
-        const QVariantMap shared = {{QStringLiteral("Shared"), QStringLiteral("1")},
-                                    {QStringLiteral("ShareId"), QStringLiteral("s-1")}};
-        QVERIFY(freshStores(treeXml(pool(0, QStringLiteral("根"), pool(1, QStringLiteral("池")), shared))));
-        addRow(1, {"600000", "浦发银行", "2024-05-06", "2024-05-06", {}, "计划", 1, {}});
-        addRow(1, {"000001", "平安银行", "2024-05-07", "2024-05-07", {}, {}, 2, {}});
-        stockMap.clear();
-        for (const auto &[code, name] : {std::pair<const char *, const char *>{"600000", "浦发银行"},
-                                         {"000001", "平安银行"},
-                                         {"300750", "宁德时代"}}) {
-            Stock &s = stockMap[QString::fromLatin1(code)];
-            s.code = QString::fromLatin1(code);
-            s.name = QString::fromUtf8(name);
-        }
+        QVERIFY(freshSharedPoolStores());
+        fillStockMap();
     }
     void cleanup()
     {
         stockMap.clear();
-        tacticPoolItem = nullptr;
-        tacticCode.clear();
-        tacticName.clear();
-        tacticPoolTable.clear();
-        tacticRowId = 0;
-        tacticIsStock = false;
         loginToken.clear();
         webApiBaseUrl.clear();
-        closeFavDatabase();
-        StockSqlMng::closeDatabase();
+        resetSelectionAndStores();
     }
 
     // Each road that adds stocks to a pool under a shared one marks it; a

@@ -61,18 +61,6 @@ QByteArray treeRecordBytes(qint32 level, bool stock, const QStringList &texts)
     return out;
 }
 
-void fillStockMap()
-{
-    stockMap.clear();
-    for (const auto &[code, name] : {std::pair<const char *, const char *>{"600000", "浦发银行"},
-                                     {"000001", "平安银行"},
-                                     {"300750", "宁德时代"}}) {
-        Stock &s = stockMap[QString::fromLatin1(code)];
-        s.code = QString::fromLatin1(code);
-        s.name = QString::fromUtf8(name);
-    }
-}
-
 QStringList messages(const ScriptedPrompts &prompts)
 {
     QStringList texts;
