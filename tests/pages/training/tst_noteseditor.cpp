@@ -824,21 +824,46 @@ private slots:
     }
 
     // Seeded random sequences of what the user and the store do to two
-    // stocks' notes. After every step: each stock's latest words typed on a
+    // stocks' notes, a stock's row also deleted and its id given to the next
+    // stock added. After every step: each stock's latest words typed on a
     // note that was read are in the store, in the editor (its note, changed)
-    // or kept; the editor's stock is never kept as well.
+    // or kept; words typed on one stock's note are in no other stock's row;
+    // the editor's stock is never kept as well. KELVANE_NOTE_SEEDS=n runs
+    // seeds 1..n instead of the suite's.
     void randomSequencesLoseNoTypedWord()
     {
-        for (const quint32 seed : {11u, 12u, 13u}) {
+        QList<quint32> seeds = {11, 12, 13};
+        if (qEnvironmentVariableIsSet("KELVANE_NOTE_SEEDS")) {
+            seeds.clear();
+            for (int seed = 1; seed <= qEnvironmentVariableIntValue("KELVANE_NOTE_SEEDS"); ++seed)
+                seeds << quint32(seed);
+        }
+        const QHash<int, QString> firstCode = {{rowId, QStringLiteral("600000")}, {otherRowId, QStringLiteral("600036")}};
+        for (const quint32 seed : qAsConst(seeds)) {
             ScriptedPrompts prompts;
             QRandomGenerator rng(seed);
             QStringList events;
-            setPlan(rowId, QStringLiteral("旧"));
-            setPlan(otherRowId, QStringLiteral("乙"));
+            QHash<int, QString> codeOf = firstCode;
+            // The row back as the other rows of this test know it.
+            const auto putRow = [&](int row, const QString &code, const QString &plan) {
+                QSqlQuery q(favDb);
+                QVERIFY(q.exec(QStringLiteral("delete from Folder7 where id = %1").arg(row)));
+                q.prepare(QStringLiteral("insert into Folder7 (id,code,name,foldername,startday,endday,starttime,"
+                                         "endtime,trades,plan) values (?,?,'股','','2024-01-02','2024-01-02',0,0,'',?)"));
+                q.addBindValue(row);
+                q.addBindValue(code);
+                q.addBindValue(plan);
+                QVERIFY(q.exec());
+                codeOf[row] = code;
+            };
+            putRow(rowId, firstCode.value(rowId), QStringLiteral("旧"));
+            putRow(otherRowId, firstCode.value(otherRowId), QStringLiteral("乙"));
             std::unique_ptr<DatabaseLock> lock;
             clickStock(rowId);
-            QHash<int, QString> latest;
+            // By row and the stock it held when the words were typed.
+            QHash<QPair<int, QString>, QString> latest;
             int marker = 0;
+            int newStocks = 0;
             const auto storedPlan = [&](int row) {
                 // While locked, only the lock's holder can read.
                 QSqlQuery q(lock ? QSqlDatabase::database(QStringLiteral("test_locker")) : favDb);
@@ -848,7 +873,7 @@ private slots:
             };
             for (int step = 0; step < 30; ++step) {
                 const int rows[] = {rowId, otherRowId};
-                switch (rng.bounded(5)) {
+                switch (rng.bounded(6)) {
                 case 0: {
                     const QString words = QStringLiteral("m%1;").arg(++marker);
                     // Words on the error text of an unread note are refused
@@ -856,7 +881,7 @@ private slots:
                     const bool onRead = !editor->toPlainText().startsWith(QStringLiteral("查询失败"));
                     type(words);
                     if (onRead)
-                        latest[room.page->noteRowId] = words;
+                        latest[{room.page->noteRowId, room.page->noteStock.code}] = words;
                     events << QStringLiteral("type %1").arg(words);
                     break;
                 }
@@ -877,6 +902,17 @@ private slots:
                         lock = lockStore();
                     events << (lock ? QStringLiteral("lock") : QStringLiteral("unlock"));
                     break;
+                case 4: {
+                    // The stock deleted in the tree and another added: the
+                    // new row takes its id (only while the store is free).
+                    if (lock)
+                        break;
+                    const int row = rows[rng.bounded(2)];
+                    putRow(row, QStringLiteral("6010%1").arg(++newStocks, 2, 10, QLatin1Char('0')), QString());
+                    events << QStringLiteral("%1 becomes %2").arg(row == rowId ? QStringLiteral("A") : QStringLiteral("B"),
+                                                                  codeOf.value(row));
+                    break;
+                }
                 default: {
                     // The pick moves while the editor keeps the focus.
                     const int row = rows[rng.bounded(2)];
@@ -891,26 +927,47 @@ private slots:
                 QVERIFY2(!editorStock || !room.page->keptStockNotes.contains({table, room.page->noteRowId}),
                          qPrintable(QStringLiteral("shown and kept; ") + trail));
                 for (auto it = latest.cbegin(); it != latest.cend(); ++it) {
-                    const bool inStore = wordsOf(storedPlan(it.key())).contains(it.value());
-                    const bool inEditor = editorStock && room.page->noteRowId == it.key()
-                                          && editor->document()->isModified()
+                    const int row = it.key().first;
+                    const QString &code = it.key().second;
+                    const bool inStore = wordsOf(storedPlan(row)).contains(it.value());
+                    if (code != codeOf.value(row)) {
+                        // Its stock is gone: the stock in its row now never
+                        // gets its words.
+                        QVERIFY2(!inStore || storedPlan(row) == QLatin1String("<unread>"),
+                                 qPrintable(QStringLiteral("%1 of %2 stored for %3; ")
+                                                .arg(it.value(), code, codeOf.value(row))
+                                            + trail));
+                        continue;
+                    }
+                    const bool inEditor = editorStock && room.page->noteRowId == row
+                                          && room.page->noteStock.code == code && editor->document()->isModified()
                                           && editor->toPlainText().contains(it.value());
-                    const auto kept = room.page->keptStockNotes.constFind({table, it.key()});
-                    const bool isKept = kept != room.page->keptStockNotes.cend()
+                    const auto kept = room.page->keptStockNotes.constFind({table, row});
+                    const bool isKept = kept != room.page->keptStockNotes.cend() && kept.value().stock.code == code
                                         && wordsOf(kept.value().html).contains(it.value());
                     QVERIFY2(inStore || inEditor || isKept,
-                             qPrintable(QStringLiteral("%1 of row %2 lost; ").arg(it.value()).arg(it.key()) + trail));
+                             qPrintable(QStringLiteral("%1 of row %2 lost; ").arg(it.value()).arg(row) + trail));
                 }
             }
             lock.reset();
-            // Once the store is free every word goes in.
+            // Once the store is free every word of a stock still there goes
+            // in.
             leaveEditor(editor);
             clickStock(rowId);
             leaveEditor(editor);
-            for (auto it = latest.cbegin(); it != latest.cend(); ++it)
-                QVERIFY2(wordsOf(planOf(table, it.key())).contains(it.value()),
-                         qPrintable(QStringLiteral("seed %1: %2 not stored; ").arg(seed).arg(it.value())
+            for (auto it = latest.cbegin(); it != latest.cend(); ++it) {
+                const bool stockThere = it.key().second == codeOf.value(it.key().first);
+                QVERIFY2(wordsOf(planOf(table, it.key().first)).contains(it.value()) == stockThere,
+                         qPrintable(QStringLiteral("seed %1: %2 (%3) stored: %4; ")
+                                        .arg(seed)
+                                        .arg(it.value(), it.key().second)
+                                        .arg(!stockThere)
                                     + events.join(QStringLiteral(", "))));
+            }
+            editor->document()->setModified(false);
+            room.page->keptStockNotes.clear();
+            putRow(rowId, firstCode.value(rowId), QStringLiteral("旧"));
+            putRow(otherRowId, firstCode.value(otherRowId), QStringLiteral("乙"));
         }
     }
 

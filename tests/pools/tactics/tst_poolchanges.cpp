@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -58,6 +59,132 @@ QPushButton *button(QDialog *dialog, const QString &text)
 class PoolChangesTest : public QObject
 {
     Q_OBJECT
+
+    void runPoolSequence(quint32 seed)
+    {
+        FakeWebApi api;
+        QVERIFY(api.listen());
+        webApiBaseUrl = api.baseUrl();
+        loginToken = QStringLiteral("tok");
+        api.setRoute(QStringLiteral("api/shares/s-1"), 200, "{}");
+        FavHost host;
+        ScriptedPrompts prompts;
+        TestFavorites *tree = host.tree;
+        auto *root = find(tree, QStringLiteral("根"));
+        auto *sub = find(tree, QStringLiteral("池"));
+        QRandomGenerator rng(seed);
+        QStringList events;
+        QJsonObject lastSent;
+        bool known = false;
+        bool serverFails = false;
+        int serial = 0;
+        const auto leaves = [sub] {
+            QList<CustomTreeWidgetItem *> out;
+            for (int i = 0; i < sub->childCount(); ++i) {
+                auto *leaf = treeNode(sub->child(i));
+                if (leaf && leaf->isStock)
+                    out << leaf;
+            }
+            return out;
+        };
+        // A note saved from the room: the row of a stock of the pool.
+        const auto saveNote = [&] {
+            const QList<CustomTreeWidgetItem *> all = leaves();
+            if (all.isEmpty())
+                return QStringLiteral("note (no stock)");
+            CustomTreeWidgetItem *leaf = all.at(int(rng.bounded(uint(all.size()))));
+            const QString note = QStringLiteral("n%1").arg(++serial);
+            tree->updateStockPlan(poolTableName(sub->id), leaf->id, {leaf->code, leaf->date}, note);
+            return QStringLiteral("note %1 on %2").arg(note, leaf->code);
+        };
+        bool armed = false;
+        QString during;
+        connect(&api, &FakeWebApi::requestReceived, tree, [&](const FakeWebApi::Request &request) {
+            if (armed && request.method == "PUT") {
+                armed = false;
+                during = saveNote();
+            }
+        });
+        for (int step = 0; step < 60; ++step) {
+            switch (rng.bounded(10)) {
+            case 0:
+            case 1:
+                events << saveNote();
+                break;
+            case 2: {
+                static const char *const codes[] = {"600000", "000001", "300750"};
+                tree->checkself(sub, 0);
+                tacticCode = QString::fromLatin1(codes[rng.bounded(3)]);
+                tacticName = stockMap[tacticCode].name;
+                tacticDate = QStringLiteral("2024-06-0%1").arg(1 + rng.bounded(3));
+                tacticNote.clear();
+                events << QStringLiteral("add %1 %2 %3").arg(tacticCode, tacticDate).arg(tree->addPendingStock());
+                break;
+            }
+            case 3: {
+                const QList<CustomTreeWidgetItem *> all = leaves();
+                if (all.isEmpty())
+                    break;
+                CustomTreeWidgetItem *leaf = all.at(int(rng.bounded(uint(all.size()))));
+                events << QStringLiteral("delete %1").arg(leaf->text(0));
+                tree->setCurrentItem(leaf);
+                tree->deleteClickedStock();
+                break;
+            }
+            case 4: {
+                const QList<CustomTreeWidgetItem *> all = leaves();
+                if (all.isEmpty())
+                    break;
+                CustomTreeWidgetItem *leaf = all.at(int(rng.bounded(uint(all.size()))));
+                events << QStringLiteral("down %1").arg(leaf->text(0));
+                tree->setCurrentItem(leaf);
+                tree->moveItemDown(true);
+                break;
+            }
+            case 5:
+            case 6:
+            case 7: {
+                armed = rng.bounded(2) == 1;
+                during.clear();
+                tree->setCurrentItem(root);
+                const bool wasDirty = dirty(root);
+                const int before = api.requests().size();
+                tree->syncSharedPool();
+                armed = false;
+                const QList<FakeWebApi::Request> sent = api.requests().mid(before);
+                const bool putOk = !serverFails && !sent.isEmpty() && sent.last().method == "PUT";
+                if (putOk) {
+                    lastSent = QJsonDocument::fromJson(sent.last().body).object().value("pool_json").toObject();
+                    known = true;
+                } else {
+                    QVERIFY2(dirty(root) == wasDirty || !during.isEmpty(),
+                             qPrintable(QStringLiteral("seed %1: a failed sync changed the mark; %2")
+                                            .arg(seed)
+                                            .arg(events.join(QStringLiteral(", ")))));
+                }
+                events << QStringLiteral("sync%1%2")
+                              .arg(serverFails ? QStringLiteral(" (fails)") : QString(),
+                                   during.isEmpty() ? QString() : QStringLiteral(" during: ") + during);
+                break;
+            }
+            case 8:
+                serverFails = !serverFails;
+                api.setRoute(QStringLiteral("api/shares/s-1"), serverFails ? 503 : 200, "{}");
+                events << (serverFails ? QStringLiteral("server fails") : QStringLiteral("server answers"));
+                break;
+            default:
+                sub->setText(0, sub->text(0) + QStringLiteral("'"));
+                events << QStringLiteral("rename");
+                break;
+            }
+            if (known && !dirty(root))
+                QVERIFY2(Favorites::buildPoolJson(root) == lastSent,
+                         qPrintable(QStringLiteral("seed %1: in step, but not what was sent; %2")
+                                        .arg(seed)
+                                        .arg(events.join(QStringLiteral(", ")))));
+        }
+    }
+
 private slots:
     // 根 (0, shared) > 池 (1: 600000 on 2024-05-06, 000001 on 2024-05-07)
     // > 子 (2); 根 > 空 (3).
@@ -247,6 +374,29 @@ private slots:
         FavHost again;
         QCOMPARE(childTexts(find(again.tree, QStringLiteral("甲"))), QStringList{"2024-05-08 宁德时代"});
         QVERIFY(!find(again.tree, QStringLiteral("乙")));
+    }
+
+    // Seeded random sequences of what the user, the room and the server do
+    // to a shared pool. Invariant, checked after every event: once a sync
+    // has gone through, a pool that says "in step" holds exactly the
+    // document last sent (what the server has); a failed sync changes
+    // nothing it was about. The suite's seeds (KELVANE_POOL_SEEDS=n runs
+    // seeds 1..n instead) print the events of a failing one.
+    void randomSequencesKeepInStepTruthful()
+    {
+        QList<quint32> seeds = {3, 7, 11};
+        if (qEnvironmentVariableIsSet("KELVANE_POOL_SEEDS")) {
+            seeds.clear();
+            for (int seed = 1; seed <= qEnvironmentVariableIntValue("KELVANE_POOL_SEEDS"); ++seed)
+                seeds << quint32(seed);
+        }
+        for (const quint32 seed : qAsConst(seeds)) {
+            init();
+            runPoolSequence(seed);
+            cleanup();
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 };
 
