@@ -12,6 +12,8 @@
 #include "marketinfo.h"
 #include "marketpage.h"
 #include "monitor.h"
+#include "programfolderlock.h"
+#include "prompts.h"
 #include "realstockdata.h"
 #include "serverendpoints.h"
 #include "skinstyle.h"
@@ -85,6 +87,14 @@ MainWindow::MainWindow(QWidget *parent, LoginWindow::Startup startup)
 {
     // loginWindow, built before this body, ran openProgramSettings.
     startupMark("login window + settings");
+    // Before anything of the folder is read or written: a second copy on it
+    // would write its own older picture back over the first one's work.
+    folderLock = std::make_unique<ProgramFolderLock>(appDirPath);
+    if (!folderLock->acquired()) {
+        startRefused = true;
+        Prompts::instance().warning(nullptr, QStringLiteral("提示"), folderLock->refusalText());
+        return;
+    }
     const StartupValues values = readStartupSettings();
     tdxChartDriveEnabled = values.tdxChartDriveEnabled;
     installedVersionText = values.installedVersionText;
