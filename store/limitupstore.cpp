@@ -188,7 +188,8 @@ bool StockSqlMng::countLimitups(const QString &date, bool *ok)
 
 bool StockSqlMng::loadLimitups(const QString &date)
 {
-    limitupRows.clear();
+    // Built aside: a day that cannot be read is no day without rows, and
+    // the ladder keeps what it showed.
     QSqlQuery query(database());
     query.setForwardOnly(true);
     query.prepare(QLatin1String(kSelectDay));
@@ -252,7 +253,7 @@ bool StockSqlMng::loadLimitups(const QString &date)
 bool StockSqlMng::loadLimitupGroups(const QString &date, std::vector<LimitupRow> &out,
                                    LimitupDaySummary *summaryOut)
 {
-    out.clear();
+    // out is replaced only by a day read whole.
     QSqlQuery query(database());
     query.setForwardOnly(true);
     query.prepare(QLatin1String(kSelectDay));
@@ -308,10 +309,12 @@ bool StockSqlMng::loadLimitupGroups(const QString &date, std::vector<LimitupRow>
         limitupDaySummary = summary;
     }
 
-    out.reserve(rows.size());
+    std::vector<LimitupRow> grouped;
+    grouped.reserve(rows.size());
     for (const auto &g : groups)
         for (size_t i : g)
-            out.push_back(std::move(rows[i]));
+            grouped.push_back(std::move(rows[i]));
+    out = std::move(grouped);
     if (summaryOut)
         *summaryOut = summary;
     return true;

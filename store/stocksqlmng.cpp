@@ -344,9 +344,9 @@ bool StockSqlMng::insertStocks(const std::vector<Stock> &stocks, int maxId)
         QHash<qint32, QPair<QString, QString>> stored; // id: code, name
         if (!stockRowsById(stored))
             return false;
-        for (const Stock *s : known) {
+        for (const auto &[s, code] : known) {
             const auto row = stored.constFind(s->id);
-            if (row != stored.constEnd() && isNewListingName(row->second) && row->first == s->code
+            if (row != stored.constEnd() && isNewListingName(row->second) && row->first == code
                 && row->second != s->name)
                 renamed.emplace_back(s->id, s->name);
         }
@@ -361,9 +361,9 @@ bool StockSqlMng::insertStocks(const std::vector<Stock> &stocks, int maxId)
     }
     QSqlQuery query(db);
     query.prepare(QStringLiteral("insert into stockinfo (id,code,name,industry) values (?,?,?,?)"));
-    for (const Stock *s : fresh) {
+    for (const auto &[s, code] : fresh) {
         query.addBindValue(s->id);
-        query.addBindValue(s->code);
+        query.addBindValue(code);
         query.addBindValue(s->name);
         query.addBindValue(s->industry);
         if (!query.exec()) {
