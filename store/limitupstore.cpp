@@ -458,7 +458,7 @@ bool StockSqlMng::updateLimitupContent(const QString &content, int id)
     return query.numRowsAffected() > 0;
 }
 
-void StockSqlMng::getnewamount()
+bool StockSqlMng::getnewamount()
 {
     QSqlDatabase db = database();
     {
@@ -466,11 +466,11 @@ void StockSqlMng::getnewamount()
         if (!query.exec(QStringLiteral(
                 "SELECT name FROM sqlite_master WHERE type='table' AND name='limitups'"))) {
             qWarning() << "Failed to check table existence:" << query.lastError().text();
-            return;
+            return false;
         }
         if (!query.next()) {
             qWarning() << "Table 'limitups' does not exist";
-            return;
+            return false;
         }
     }
 
@@ -480,7 +480,7 @@ void StockSqlMng::getnewamount()
         QSqlQuery query(db);
         if (!query.exec(QStringLiteral("PRAGMA table_info(limitups)"))) {
             qWarning() << "Failed to get table info:" << query.lastError().text();
-            return;
+            return false;
         }
         const int nameColumn = query.record().indexOf(QStringLiteral("name"));
         while (query.next()) {
@@ -489,10 +489,13 @@ void StockSqlMng::getnewamount()
             hasAmountBuy1 = hasAmountBuy1 || column == QLatin1String("amountbuy1");
         }
     }
+    // Without the columns the amounts below cannot be written either.
+    bool columns = true;
     if (hasAmount && hasAmountBuy1) {
         qDebug() << "All required columns already exist";
     } else if (!db.transaction()) {
         qWarning() << "Failed to add columns, transaction rolled back" << db.lastError().text();
+        columns = false;
     } else {
         QSqlQuery query(db);
         bool ok = true;
@@ -504,9 +507,11 @@ void StockSqlMng::getnewamount()
             qWarning() << "Failed to add column:" << query.lastError().text();
             db.rollback();
             qWarning() << "Failed to add columns, transaction rolled back";
+            columns = false;
         } else if (!db.commit()) {
             qWarning() << "Transaction failed:" << db.lastError().text();
             db.rollback();
+            columns = false;
         } else {
             qDebug() << "Successfully added missing columns";
         }
@@ -515,17 +520,20 @@ void StockSqlMng::getnewamount()
     QString newest;
     {
         QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("select max(limitupdate) from limitups")))
+        if (!query.exec(QStringLiteral("select max(limitupdate) from limitups"))) {
             qDebug() << "Error executing query:" << query.lastError().text();
-        else if (query.next())
+            return false;
+        }
+        if (query.next())
             newest = query.value(0).toString();
     }
+    // No rows of the data date: nothing to fill.
     if (newest.isEmpty() || newest != currentDataDate.value())
-        return;
+        return columns;
     // A table older than the file holds another day's volumes.
     if (!stockTableIsWhole()) {
         qDebug() << "Amounts not filled: the stock table did not load whole";
-        return;
+        return false;
     }
 
     struct Fill
@@ -542,13 +550,13 @@ void StockSqlMng::getnewamount()
         query.addBindValue(newest);
         if (!query.exec()) {
             qWarning() << "Failed to query records:" << query.lastError().text();
-            return;
+            return false;
         }
         while (query.next())
             day.emplace_back(query.value(0).toInt(), query.value(1).toString().left(6));
         if (query.lastError().isValid()) {
             qWarning() << "Failed to query records:" << query.lastError().text();
-            return;
+            return false;
         }
     }
     // Values are taken under the lock; the writes run without it.
@@ -571,7 +579,7 @@ void StockSqlMng::getnewamount()
 
     if (!db.transaction()) {
         qWarning() << "Failed to begin a transaction:" << db.lastError().text();
-        return;
+        return false;
     }
     QSqlQuery query(db);
     query.prepare(QStringLiteral("UPDATE limitups SET amount = ?, amountbuy1 = ? WHERE id = ?"));
@@ -583,14 +591,16 @@ void StockSqlMng::getnewamount()
             qWarning() << "Failed to update record ID" << f.id << ":" << query.lastError().text();
             query.finish();
             db.rollback();
-            return;
+            return false;
         }
     }
     query.finish();
     if (!db.commit()) {
         qWarning() << "Transaction failed:" << db.lastError().text();
         db.rollback();
+        return false;
     }
+    return columns;
 }
 
 bool StockSqlMng::insertEnergyDay(const QString &date)

@@ -254,6 +254,20 @@ public:
     // fails. Refused, nothing copied or written, while the stock table is
     // not whole (stockTableIsWhole). GUI thread (apiLimitupRows).
     bool saveConceptArrays(bool fromLimitups);
+    // What saveConceptArrays stores of a record, taken before the records
+    // change (a reasons file, the day's limit-up list), so that a store
+    // that refuses them puts the records back: a change the store refused
+    // is no change, and the close must not write it later.
+    struct ConceptFields
+    {
+        Stock *stock = nullptr;
+        QString nvt1arrs, nvt2arrs, nvt3arrs, description;
+        qint32 circulation_value = 0;
+    };
+    // Of every loaded stock. Takes stockTableLock.
+    static std::vector<ConceptFields> conceptFieldsOfTable();
+    // Puts them back into their records. Takes stockTableLock.
+    static void putBackConceptFields(const std::vector<ConceptFields> &fields);
     // Settings of the buy-point monitor for one stock; true when a row changed.
     bool saveFightSettings(qint32 openvol, float alertprice, const QString &fightmode, qint32 id);
     // Clears openvol and alertprice of every row; true when any row exists.
@@ -288,8 +302,10 @@ public slots:
     void sqlcommand(int command);
     // Adds the columns amount and amountbuy1 when missing; when the newest
     // stored day is currentDataDate, fills them for that day's rows from the
-    // stock table, all rows or none; not while the table is not whole.
-    void getnewamount();
+    // stock table, all rows or none; not while the table is not whole. True
+    // when the columns are there and the day's amounts (if any are due) are
+    // stored.
+    bool getnewamount();
 
 signals:
     void showtips(QString text);

@@ -260,6 +260,30 @@ bool StockSqlMng::saveConceptArrays(bool fromLimitups)
     return updateRows(database(), updateById(columnList(kConceptColumns)), rows);
 }
 
+std::vector<StockSqlMng::ConceptFields> StockSqlMng::conceptFieldsOfTable()
+{
+    std::vector<ConceptFields> fields;
+    QReadLocker lock(&stockTableLock);
+    fields.reserve(stockList.size());
+    for (Stock *s : stockList)
+        fields.push_back({s, s->nvt1arrs, s->nvt2arrs, s->nvt3arrs, s->description, s->circulation_value});
+    return fields;
+}
+
+void StockSqlMng::putBackConceptFields(const std::vector<ConceptFields> &fields)
+{
+    // Records live as long as the program (stocktable.h): the pointers
+    // taken before a reload still name their stocks.
+    QWriteLocker lock(&stockTableLock);
+    for (const ConceptFields &f : fields) {
+        f.stock->nvt1arrs = f.nvt1arrs;
+        f.stock->nvt2arrs = f.nvt2arrs;
+        f.stock->nvt3arrs = f.nvt3arrs;
+        f.stock->description = f.description;
+        f.stock->circulation_value = f.circulation_value;
+    }
+}
+
 bool StockSqlMng::saveFightSettings(qint32 openvol, float alertprice, const QString &fightmode,
                                     qint32 id)
 {

@@ -442,7 +442,14 @@ void MainWindow::showhistrymodel(int kind)
             resumeDeferredActions();
         });
         // The progress window "更新行情" opens here with the data-update workflows.
-        if (!monitor->refreshRealList() || shutDown)
+        // A list that did not arrive whole is not stored, and said.
+        if (!monitor->refreshRealList()) {
+            if (!shutDown && !closeRequested)
+                Prompts::instance().warning(this, QStringLiteral("提示"),
+                                            QStringLiteral("行情下载失败或不完整，数据库保留原有行情，请稍后重试！"));
+            return;
+        }
+        if (shutDown)
             return;
         // The quotes reached the table in memory; the stored ones stay as
         // they were unless they are written whole.

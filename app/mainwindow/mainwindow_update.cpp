@@ -646,6 +646,7 @@ void MainWindow::updateModelData()
     QStringList notWritten;
     // The client says a failed fetch only by signal, emitted inside the call.
     bool reasonsFailed = false;
+    const std::vector<StockSqlMng::ConceptFields> before = StockSqlMng::conceptFieldsOfTable();
     const QMetaObject::Connection failed =
         connect(monitor, &Monitor::requestFailed, this, [&reasonsFailed](int kind) {
             if (kind == webKindDayLimitups)
@@ -660,8 +661,11 @@ void MainWindow::updateModelData()
     // The day's reasons are in the records now (or the stored ones, after a
     // failed fetch); the list of another day fetched earlier must not go
     // over them.
-    if (!stockSqlMng->saveConceptArrays(false))
+    if (!stockSqlMng->saveConceptArrays(false)) {
+        // Not stored is not taken: the close would write them after all.
+        StockSqlMng::putBackConceptFields(before);
         notWritten << QStringLiteral("涨停原因写入数据库失败，数据库保留原有涨停原因。");
+    }
 
     const bool tdx = tdxWriteBackEnabled();
     if (tdx)
@@ -695,7 +699,8 @@ void MainWindow::writeTdxLabels(QStringList &notWritten)
             notWritten << QStringLiteral("标记文件 mark.dat 写入失败，保留原文件。");
         }
     }
-    stockSqlMng->getnewamount();
+    if (!stockSqlMng->getnewamount())
+        notWritten << QStringLiteral("涨停股成交额未能写入数据库。");
     if (!exportTdxSignals())
         notWritten << QStringLiteral("自定义信号文件 extern_user.txt 未能写入，保留原文件。");
 }

@@ -291,6 +291,7 @@ void MainWindow::loadreson(const QString &path)
     }
     file.close();
 
+    const std::vector<StockSqlMng::ConceptFields> before = StockSqlMng::conceptFieldsOfTable();
     {
         QWriteLocker lock(&stockTableLock);
         for (Stock *s : stockList) {
@@ -305,7 +306,10 @@ void MainWindow::loadreson(const QString &path)
         }
     }
     if (!stockSqlMng->saveConceptArrays(false)) {
-        Prompts::instance().warning(this, QStringLiteral("涨停原因更新"), QStringLiteral("涨停原因写入数据库失败！"));
+        // Not stored is not loaded: the close would write them after all.
+        StockSqlMng::putBackConceptFields(before);
+        Prompts::instance().warning(this, QStringLiteral("涨停原因更新"),
+                                    QStringLiteral("涨停原因写入数据库失败！原有涨停原因不变。"));
         return;
     }
     Prompts::instance().information(this, QStringLiteral("涨停原因更新"), QStringLiteral("涨停原因数据已从文件加载还原成功！"));

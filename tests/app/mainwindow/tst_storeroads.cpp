@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QReadLocker>
 #include <QTest>
+#include <QTextCodec>
 #include <QtEndian>
 
 #include <memory>
@@ -328,6 +329,84 @@ private slots:
         QVERIFY2(doneMessages() == 1, qPrintable(allMessages(h->prompts)));
         QCOMPARE(stored(h->dbPath, QStringLiteral("SELECT %1 FROM stockinfo WHERE code = ?").arg(column), {"600000"}),
                  QStringList{value});
+    }
+
+    // Reasons the database refuses (a reasons file, 更新模型's list of the
+    // day) are said to be not stored, and the records put back: the close
+    // afterwards (the database writable again) keeps the stored 金融. The
+    // records kept 新能源 and the close wrote it, against the words. Stored
+    // reasons stay (control).
+    void refusedReasonsAreNotKept_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a reasons file, refused") << "file" << true;
+        QTest::newRow("更新模型's list, refused") << "model update" << true;
+        QTest::newRow("a reasons file, stored (control)") << "file" << false;
+    }
+    void refusedReasonsAreNotKept()
+    {
+        QFETCH(QString, road);
+        QFETCH(bool, refused);
+        build();
+        if (refused)
+            QVERIFY(StockDbFixture::exec(h->dbPath, "CREATE TRIGGER refuse_reasons BEFORE UPDATE OF nvt2arrs ON "
+                                                    "stockinfo BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        MainWindow &w = h->window();
+        if (road == QStringLiteral("file")) {
+            const QString path = QDir(h->dir).filePath(QStringLiteral("extern_user.txt"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QTextCodec::codecForName("GBK")->fromUnicode(QStringLiteral("1|600000|1|新能源|0.00\r\n")));
+            file.close();
+            w.loadreson(path);
+        } else {
+            const QJsonArray day{QJsonObject{{"code", "600000"}, {"name", "浦发银行"}, {"reson1", "新能源"},
+                                             {"reson2", "新能源"}, {"reson3", "新能源"}}};
+            h->api.setRoute("api/limituplist=2024-01-04", 200, QJsonDocument(day).toJson(QJsonDocument::Compact));
+            updateModel(false);
+        }
+        QVERIFY2(hasMessage(h->prompts, "涨停原因写入数据库失败") == refused, qPrintable(allMessages(h->prompts)));
+        const QString kept = refused ? QStringLiteral("金融") : QStringLiteral("新能源");
+        {
+            QReadLocker lock(&stockTableLock);
+            QCOMPARE(stockMap.at(QStringLiteral("600000")).nvt2arrs, kept);
+        }
+        QVERIFY(StockDbFixture::exec(h->dbPath, "DROP TRIGGER IF EXISTS refuse_reasons"));
+        w.exitApplication();
+        QCOMPARE(stored(h->dbPath, "SELECT nvt2arrs FROM stockinfo WHERE code = ?", {"600000"}), QStringList{kept});
+    }
+
+    // 更新行情 whose list did not arrive whole stores nothing, and says so; it
+    // ended without a word. A whole list is stored quietly (control).
+    void quotesNotStoredAreSaid_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("extra");
+        QTest::newRow("failed download") << 500 << 0;
+        QTest::newRow("cut download") << 200 << 10;
+        QTest::newRow("whole list (control)") << 200 << 0;
+    }
+    void quotesNotStoredAreSaid()
+    {
+        QFETCH(int, status);
+        QFETCH(int, extra);
+        build();
+        // One quote, 000001 at 2.40.
+        QByteArray quote(38, '\0');
+        qToLittleEndian(qint32(2), quote.data());
+        for (int at : {4, 8, 12, 16})
+            qToLittleEndian(2.40f, quote.data() + at);
+        qToLittleEndian(2.35f, quote.data() + 24);
+        h->api.setRoute("api/getfile=newreallist", status, quote + QByteArray(extra, '\0'));
+        h->prompts.queueConfirm(true);
+        h->window().showhistrymodel(3);
+        QCOMPARE(h->api.requestsTo("api/getfile=newreallist").size(), 1);
+        const bool whole = status == 200 && extra == 0;
+        QVERIFY2(hasMessage(h->prompts, "行情下载失败") == !whole, qPrintable(allMessages(h->prompts)));
+        // At the fen.
+        QCOMPARE(stored(h->dbPath, "SELECT CAST(ROUND(price * 100) AS INTEGER) FROM stockinfo WHERE code = ?", {"000001"}),
+                 QStringList{whole ? "240" : "235"});
     }
 
     // The reload of 更新模型 writes the buy-point lists to tactics.txt before
