@@ -275,6 +275,34 @@ private slots:
         QCOMPARE(storedName(h->dbPath, "600000"), QStringLiteral("ST浦发"));
     }
 
+    // Names the database refuses end the refresh with the reason; the table
+    // keeps its names. It said 股票名称更新 with the loaded stocks counted as
+    // renamed (in memory, for the close to write after all). Names stored
+    // (control) are counted.
+    void refusedNamesAreSaid_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("refused") << true;
+        QTest::newRow("stored (control)") << false;
+    }
+    void refusedNamesAreSaid()
+    {
+        QFETCH(bool, refused);
+        build();
+        if (refused)
+            QVERIFY(StockDbFixture::exec(h->dbPath, "CREATE TRIGGER refuse_names BEFORE UPDATE OF pinying ON "
+                                                    "stockinfo BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        h->api.setRoute("api/getlist", 200, R"([{"code":"600000","py":"PFX","name":"浦发新名"}])");
+        MainWindow &w = h->window();
+        w.startStockInfoRefreshWorkflow();
+        QVERIFY(QTest::qWaitFor([&] { return !w.isStockInfoRunning(); }, 15000));
+        QVERIFY2(hasMessage(h->prompts, "股票名称与简码写入失败") == refused, qPrintable(allMessages(h->prompts)));
+        QVERIFY2(hasMessage(h->prompts, "股票名称更新：1/1") == !refused, qPrintable(allMessages(h->prompts)));
+        QCOMPARE(limitsOf(QStringLiteral("600000")).name, refused ? QStringLiteral("浦发银行") : QStringLiteral("浦发新名"));
+        if (refused)
+            QCOMPARE(storedName(h->dbPath, "600000"), QStringLiteral("浦发银行"));
+    }
+
     // The refresh renames a record: its limits are those of its new name at
     // once, an ST stock's 10.50 / 9.50 from its close of 10.00. They stayed
     // the main board's 11.00 / 9.00 until the next quote. A new name on the
