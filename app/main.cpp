@@ -53,6 +53,9 @@ int main(int argc, char **argv)
     // Builds the login window, reads the settings, applies the skin, starts
     // the workers; shown only after a successful login.
     MainWindow window;
+    // Another start holds the program folder: it said so, and ends here.
+    if (window.isStartRefused())
+        return 1;
     window.setWindowIcon(icon);
     // The close ends the program. Queued, so a close asked before the event
     // loop runs (or inside a nested one) ends it as soon as it runs.

@@ -124,6 +124,16 @@ QString marketNamed(const QString &code)
     return named.isEmpty() && text == digits ? exchangeOf(digits) : named;
 }
 
+QString tableCode(const QString &text)
+{
+    const QString t = text.trimmed();
+    const QString digits = bare(t);
+    if (digits.isEmpty() || t == digits)
+        return digits;
+    const QString named = exchangeNamedBeside(t, t.indexOf(digits));
+    return !named.isEmpty() && named == exchangeOf(digits) ? digits : QString();
+}
+
 QString withMarket(const QString &code)
 {
     const QString c = code.trimmed();

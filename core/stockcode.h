@@ -17,6 +17,14 @@ QString withMarket(const QString &code);
 // ("sh600000", "600000.SS"); empty when there are none.
 QString bare(const QString &code);
 
+// The six digits of the stock a code from outside names, in the stock
+// table's form: trimmed, its market read from a prefix or suffix
+// ("SZ301999", "sz301999", "301999.SZ", "600000.SS"), which must be the
+// market of the digits themselves ("SH301999" names no stock of the table;
+// "SH000001" is the index, not the stock 000001). Empty for anything else
+// ("30199", a name, an unknown mark): no stock.
+QString tableCode(const QString &text);
+
 // The exchange whose stock codes begin as this one does: "SH" for 6 and 9,
 // "SZ" for 0, 2 and 3; empty for anything else (no exchange is judged).
 QString exchangeOf(const QString &bareCode);

@@ -147,25 +147,29 @@ public:
     // True (and starttimer()) when there is one; false for an invalid date.
     bool collectPendingDates(const QString &lastDate);
     // Fetches the list of one past day into apiLimitupRows and sets the
-    // summary's date. False when the reply is no JSON (nothing changes).
+    // summary's date; each row's code is the table's six digits
+    // (StockCode::tableCode), an element without one is skipped with a
+    // debug line. False when the reply is no JSON (nothing changes).
     bool fetchLimitupList(const QString &date);
     // Kind 1: today's rows into todayLimitupRows, grouped by reason, and the
     // three hot reasons into limitupDaySummary; getTableDataFinished(1).
     // False (rows emptied, no signal) when the reply has no element.
     bool parseLimitupReply(const QJsonDocument &doc);
-    // Kind 4: the shown day's reasons, texts and figures into the stock records.
+    // Kind 4: the shown day's reasons, texts and figures into the stock
+    // records (codes read as StockCode::tableCode reads them).
     bool applyLimitupList(const QJsonDocument &doc);
 
     // --- ex-rights data (kind 2) and short codes (kind 9) ---
     // Kind 2: hands the reply's "adjust_data" object (an empty object when
     // there is none) to updateRightsData, then emits adjustDataFetched.
     bool applyAdjustData(const QJsonDocument &doc);
-    // Kind 9: sets the short letters (and the name, when the entry has one)
-    // of every listed stock in the stock table (codes read as the code list
-    // files read them); the entries of stocks not
-    // loaded go to updatePinyinData for the database, or, when there are
-    // none, pinyinUpdateFinished reports the counts. Entries without a code
-    // or short letters count in total only.
+    // Kind 9: hands every entry with a stock code (read as
+    // StockCode::tableCode reads it, the six digits put in its place) and
+    // short letters to updatePinyinData (memoryUpdated 0, skipped the
+    // entries handed on: the store counts what it changed), or, when there
+    // is none, reports the counts on pinyinUpdateFinished. The stock table
+    // is not touched here: the store renames the records once the names are
+    // stored. Entries without a code or short letters count in total only.
     bool applyShortCodes(const QJsonDocument &doc);
 
     // --- downloads of the data update (GUI thread, direct calls) ---

@@ -13,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QReadLocker>
-#include <QWriteLocker>
 
 namespace {
 
@@ -27,24 +26,6 @@ double number(const QJsonObject &o, const char *key)
 {
     const QJsonValue v = o.value(QLatin1String(key));
     return v.isString() ? v.toString().toDouble() : v.toDouble();
-}
-
-// The six digits of a listed stock's code: trimmed, with a market prefix
-// ("SH600000", "sz000001") read as the market. Empty for anything else, and
-// for a prefix that is not the code's own market: "SH000001" is the index,
-// not the stock 000001.
-QString listedStockCode(const QJsonObject &o)
-{
-    const QString code = text(o, "code").trimmed();
-    if (StockCode::isSixDigits(code))
-        return code;
-    if (code.size() != 8)
-        return QString();
-    const QString prefix = code.left(2).toUpper();
-    const QString digits = code.mid(2);
-    if (!StockCode::isSixDigits(digits) || StockCode::marketPrefix(digits) != prefix)
-        return QString();
-    return digits;
 }
 
 // The list of a short-code reply: the reply itself or its "data", "list"
@@ -100,40 +81,28 @@ bool Monitor::applyShortCodes(const QJsonDocument &doc)
         emit requestFailed(webKindShortCodes);
         return false;
     }
+    // Every usable entry goes to the store, loaded stock or not: the names
+    // are stored when the refresh says so, and the records take them from
+    // there (savePinyinData), never in memory alone.
     const int total = list.size();
-    int memoryUpdated = 0;
-    int skipped = 0;
+    int unusable = 0;
     QJsonArray data;
-    {
-        QWriteLocker lock(&stockTableLock);
-        for (const QJsonValue &item : list) {
-            if (!item.isObject())
-                continue;
-            QJsonObject o = item.toObject();
-            const QString code = listedStockCode(o);
-            const QString py = text(o, "py");
-            if (code.isEmpty() || py.isEmpty())
-                continue;
-            const auto found = stockMap.find(code);
-            if (found == stockMap.end()) {
-                o.insert(QStringLiteral("code"), code);
-                data.append(o);
-                ++skipped;
-                continue;
-            }
-            found->second.pinying = py;
-            // An entry without a name (or a blank one) keeps the old one, as
-            // the database does: the close writes the table's names back.
-            const QString name = text(o, "name");
-            if (!name.trimmed().isEmpty())
-                found->second.name = name;
-            ++memoryUpdated;
+    for (const QJsonValue &item : list) {
+        QJsonObject o = item.toObject();
+        const QString code = StockCode::tableCode(text(o, "code"));
+        if (code.isEmpty() || text(o, "py").isEmpty()) {
+            ++unusable;
+            continue;
         }
+        o.insert(QStringLiteral("code"), code);
+        data.append(o);
     }
+    if (unusable > 0)
+        qDebug() << "Short codes:" << unusable << "entries without a stock code or short letters left out";
     if (data.isEmpty())
-        emit pinyinUpdateFinished(memoryUpdated, total, skipped);
+        emit pinyinUpdateFinished(0, total, 0);
     else
-        emit updatePinyinData(data, memoryUpdated, total, skipped);
+        emit updatePinyinData(data, 0, total, data.size());
     return true;
 }
 
@@ -205,7 +174,7 @@ bool Monitor::updateCodeListFiles()
     int unusable = 0;
     for (const QJsonValue &item : list) {
         const QJsonObject o = item.toObject();
-        const QString code = listedStockCode(o);
+        const QString code = StockCode::tableCode(text(o, "code"));
         if (code.isEmpty()) {
             ++unusable;
             continue;

@@ -142,10 +142,14 @@ bool Monitor::fetchLimitupList(const QString &date)
     for (const QJsonValue &item : items) {
         const QJsonObject o = item.toObject();
         // A stray element is no stock: stored, it would be a row of nothing.
-        if (!StockCode::isSixDigits(text(o, "code")))
+        // A code with its market mark is the stock of its digits.
+        const QString code = StockCode::tableCode(text(o, "code"));
+        if (code.isEmpty()) {
+            qDebug().noquote() << "Limit-up row without a stock code skipped:" << text(o, "code");
             continue;
+        }
         LimitupRow row;
-        row.code = text(o, "code");
+        row.code = code;
         row.symbol = row.code + (row.code.startsWith(QLatin1Char('6')) ? QStringLiteral(".SS")
                                                                        : QStringLiteral(".SZ"));
         row.name = text(o, "name");
@@ -294,7 +298,7 @@ bool Monitor::applyLimitupList(const QJsonDocument &doc)
         const QJsonObject o = item.toObject();
         if (isSt(text(o, "name")))
             continue;
-        const auto found = stockMap.find(text(o, "code"));
+        const auto found = stockMap.find(StockCode::tableCode(text(o, "code")));
         if (found == stockMap.end())
             continue;
         Stock &stock = found->second;

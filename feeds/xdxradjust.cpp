@@ -125,15 +125,19 @@ bool readEveryForm(QSqlQuery &query, const char *sql, const QString &symbol, QVe
     return true;
 }
 
-QVector<ShareEvent> readShareEvents(const QString &symbol)
+// False when the counts could not be read (the database did not open or
+// the query failed): no answer, unlike a stock without counts.
+bool readShareEvents(const QString &symbol, QVector<ShareEvent> &out)
 {
-    QVector<ShareEvent> out;
+    out.clear();
     const QString path = findDatabase();
     if (path.isEmpty())
-        return out;
+        return true;
     QSqlDatabase db = readerConnection("share_read_conn_", path);
-    if (!db.isOpen())
-        return out;
+    if (!db.isOpen()) {
+        qDebug() << "loadShareEventsFromDB: Failed to open DB" << path << db.lastError().text();
+        return false;
+    }
     QSqlQuery query(db);
     const bool read = readEveryForm(query, sharesSql, symbol, out, [](const QSqlQuery &q, ShareEvent &e) {
         e.date = normalisedDate(q.value(0).toString());
@@ -144,7 +148,7 @@ QVector<ShareEvent> readShareEvents(const QString &symbol)
         qDebug() << "loadShareEventsFromDB: Query failed" << query.lastError().text();
         out.clear();
     }
-    return out;
+    return read;
 }
 
 // Applies one factor to the four prices of a bar, stored back in single
@@ -209,14 +213,26 @@ int exRightsEventReads()
 
 QVector<ShareEvent> loadShareEventsFromDB(const QString &symbol)
 {
+    // Kept with the generation of the stored ex-rights data they were read
+    // at: a change stored since (the stock-information refresh) is read.
+    struct Kept
+    {
+        int generation;
+        QVector<ShareEvent> events;
+    };
     static QMutex cacheMutex;
-    static QHash<QString, QVector<ShareEvent>> cache;
+    static QHash<QString, Kept> cache;
     QMutexLocker lock(&cacheMutex);
+    const int generation = rightsGeneration.load();
     const auto it = cache.constFind(symbol);
-    if (it != cache.constEnd())
-        return *it;
-    const QVector<ShareEvent> result = readShareEvents(symbol);
-    cache.insert(symbol, result);
+    if (it != cache.constEnd() && it->generation == generation)
+        return it->events;
+    QVector<ShareEvent> result;
+    // A read that failed is asked again next time, never kept as "none".
+    if (readShareEvents(symbol, result))
+        cache.insert(symbol, {generation, result});
+    else
+        cache.remove(symbol);
     return result;
 }
 

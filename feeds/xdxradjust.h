@@ -58,10 +58,12 @@ void noteRightsDataChanged();
 // How many times loadEventsFromDB asked the database since start-up.
 int exRightsEventReads();
 
-// The stock's share counts in ascending date order. Every result, also an
-// empty one, is kept for the life of the process: the database is asked at
-// most once per symbol text. The cache has its own lock, so any thread may
-// call it.
+// The stock's share counts in ascending date order. A result read whole
+// (also an empty one, and the empty answer without a database file) is kept
+// until the stored ex-rights data change (rightsDataGeneration): the
+// database is asked once per symbol text meanwhile. A read that failed
+// gives no counts and is not kept. The cache has its own lock, so any
+// thread may call it.
 QVector<ShareEvent> loadShareEventsFromDB(const QString &symbol);
 
 // yyyymmdd of "yyyy-MM-dd"; a text without '-' is read whole as a number;

@@ -93,21 +93,43 @@ bool rowOfRecord(const PoolRecord &rec, const QString &day, LimitupRow &row)
     return true;
 }
 
+// The records of a day's file. No file is a day with no list saved: none,
+// read whole. A file there that cannot be read, or stops at a damaged
+// record, is not the day's list: false.
+bool readDayRecords(const QString &path, std::vector<PoolRecord> &records)
+{
+    records.clear();
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        qDebug() << "No list saved:" << path;
+        return true;
+    }
+    bool whole = false;
+    if (!DataFile::readPoolRecords(path, records, &whole) || !whole) {
+        records.clear();
+        return false;
+    }
+    return true;
+}
+
 bool readRowFile(const QString &day, const QString &name, std::vector<LimitupRow> &rows)
 {
-    rows.clear();
     std::vector<PoolRecord> records;
-    if (!DataFile::readPoolRecords(DataFile::poolFilePath(day, name), records))
+    if (!readDayRecords(DataFile::poolFilePath(day, name), records))
         return false;
+    std::vector<LimitupRow> read;
     {
         QReadLocker lock(&stockTableLock);
         LimitupRow row;
         for (const PoolRecord &rec : records) {
             if (rowOfRecord(rec, day, row))
-                rows.push_back(row);
+                read.push_back(row);
         }
     }
-    sortLimitupRowsByBoardCount(rows);
+    sortLimitupRowsByBoardCount(read);
+    rows = std::move(read);
     return true;
 }
 
@@ -331,14 +353,16 @@ bool DataFile::readPoolRecords(const QString &path, std::vector<PoolRecord> &rec
     return true;
 }
 
-void DataFile::readPoolFile(const QString &day, const QString &name, int window)
+bool DataFile::readPoolFile(const QString &day, const QString &name, int window)
 {
     if (window < 1 || window > 4)
-        return;
+        return false;
     std::vector<PoolRecord> records;
-    const bool read = readPoolRecords(poolFilePath(day, name), records);
+    // No model chosen (no file name) has no list.
+    if (!name.isEmpty() && !readDayRecords(poolFilePath(day, name), records))
+        return false;
     StockPtrList stocks;
-    if (read) {
+    {
         QReadLocker lock(&stockTableLock);
         for (const PoolRecord &rec : records) {
             Stock *s = stockOfId(rec.id);
@@ -351,11 +375,12 @@ void DataFile::readPoolFile(const QString &day, const QString &name, int window)
     }
     QMutexLocker lock(&modelWindowStocksMutex);
     modelWindowStocks[size_t(window - 1)] = std::move(stocks);
+    return true;
 }
 
-void DataFile::readToplist(const QString &day)
+bool DataFile::readToplist(const QString &day)
 {
-    readRowFile(day, QStringLiteral("toplist"), limitupRows);
+    return readRowFile(day, QStringLiteral("toplist"), limitupRows);
 }
 
 bool DataFile::readPopularityRows(const QString &day, int which)

@@ -104,15 +104,19 @@ public:
     // keeps the records before it (*whole, when given, then false).
     static bool readPoolRecords(const QString &path, std::vector<PoolRecord> &records,
                                 bool *whole = nullptr);
+    // The three readers of a day's list below: a day without the file has
+    // no list saved (an empty one, true); a file there that cannot be read,
+    // or stops at a damaged record, is not the day's list: false, with the
+    // list as it was.
     // Fills modelWindowStocks of window 1..4 with the stocks of a pool file,
     // leaving out ST stocks and, unless starMarketEnabled is 1, the STAR
-    // market.
-    static void readPoolFile(const QString &day, const QString &name, int window);
+    // market; an empty name (no model) gives an empty list. False for a
+    // window outside 1..4.
+    static bool readPoolFile(const QString &day, const QString &name, int window);
     // Fills limitupRows from the day's toplist.dat.
-    static void readToplist(const QString &day);
+    static bool readToplist(const QString &day);
     // Fills popularityRows from the day's popularity.dat (which 0) or
-    // toplist.dat (which 1); false for another which (list untouched) or an
-    // unreadable file (list empty).
+    // toplist.dat (which 1); false for another which (list untouched).
     static bool readPopularityRows(const QString &day, int which);
 
     // Writes the trimmed text, UTF-8 without a line end, to tellinfo.txt.

@@ -1,5 +1,7 @@
 #include "daylimits.h"
 
+#include "prices.h"
+
 #include <QtGlobal>
 
 #include <cmath>
@@ -62,6 +64,29 @@ void renewDayLimits(Stock &s)
     if (!usableClose(s.preclose))
         return;
     const DayLimits limits = dayLimits(s.code, s.name, s.preclose);
+    s.limitUpPrice = limits.up;
+    s.limitDownPrice = limits.down;
+}
+
+void renameStock(Stock &s, const QString &name)
+{
+    if (s.name == name)
+        return;
+    const QString old = s.name;
+    s.name = name;
+    // The close that gives the limits held under the old name is their
+    // base; limits no close gives (none, for a new listing) start from the
+    // stored close.
+    float base = s.price;
+    for (const float close : {s.preclose, s.price}) {
+        const DayLimits held = dayLimits(s.code, old, close);
+        if (held.up > 0 && Prices::fenOf(held.up) == Prices::fenOf(s.limitUpPrice)
+            && Prices::fenOf(held.down) == Prices::fenOf(s.limitDownPrice)) {
+            base = close;
+            break;
+        }
+    }
+    const DayLimits limits = dayLimits(s.code, name, base);
     s.limitUpPrice = limits.up;
     s.limitDownPrice = limits.down;
 }

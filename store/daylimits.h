@@ -39,3 +39,10 @@ DayLimits dayLimits(const QString &code, const QString &name, float previousClos
 // limits and leaves them as they were. Caller holds stockTableLock for
 // write.
 void renewDayLimits(Stock &s);
+
+// Gives s a new name and, when the name moves it to another band (an ST
+// stock's 5 %, a new listing's none), the limits of that band at once, from
+// the close its limits were taken from: the day's previous close once a
+// quote gave it, else the stored close. Caller holds stockTableLock for
+// write.
+void renameStock(Stock &s, const QString &name);

@@ -188,7 +188,8 @@ bool StockSqlMng::countLimitups(const QString &date, bool *ok)
 
 bool StockSqlMng::loadLimitups(const QString &date)
 {
-    limitupRows.clear();
+    // Built aside: a day that cannot be read is no day without rows, and
+    // the ladder keeps what it showed.
     QSqlQuery query(database());
     query.setForwardOnly(true);
     query.prepare(QLatin1String(kSelectDay));
@@ -252,7 +253,7 @@ bool StockSqlMng::loadLimitups(const QString &date)
 bool StockSqlMng::loadLimitupGroups(const QString &date, std::vector<LimitupRow> &out,
                                    LimitupDaySummary *summaryOut)
 {
-    out.clear();
+    // out is replaced only by a day read whole.
     QSqlQuery query(database());
     query.setForwardOnly(true);
     query.prepare(QLatin1String(kSelectDay));
@@ -308,10 +309,12 @@ bool StockSqlMng::loadLimitupGroups(const QString &date, std::vector<LimitupRow>
         limitupDaySummary = summary;
     }
 
-    out.reserve(rows.size());
+    std::vector<LimitupRow> grouped;
+    grouped.reserve(rows.size());
     for (const auto &g : groups)
         for (size_t i : g)
-            out.push_back(std::move(rows[i]));
+            grouped.push_back(std::move(rows[i]));
+    out = std::move(grouped);
     if (summaryOut)
         *summaryOut = summary;
     return true;
@@ -487,7 +490,7 @@ bool StockSqlMng::readLimitupContent(int id, QString *code, QString *content, bo
     return true;
 }
 
-void StockSqlMng::getnewamount()
+bool StockSqlMng::getnewamount()
 {
     QSqlDatabase db = database();
     {
@@ -495,11 +498,11 @@ void StockSqlMng::getnewamount()
         if (!query.exec(QStringLiteral(
                 "SELECT name FROM sqlite_master WHERE type='table' AND name='limitups'"))) {
             qWarning() << "Failed to check table existence:" << query.lastError().text();
-            return;
+            return false;
         }
         if (!query.next()) {
             qWarning() << "Table 'limitups' does not exist";
-            return;
+            return false;
         }
     }
 
@@ -509,7 +512,7 @@ void StockSqlMng::getnewamount()
         QSqlQuery query(db);
         if (!query.exec(QStringLiteral("PRAGMA table_info(limitups)"))) {
             qWarning() << "Failed to get table info:" << query.lastError().text();
-            return;
+            return false;
         }
         const int nameColumn = query.record().indexOf(QStringLiteral("name"));
         while (query.next()) {
@@ -518,10 +521,13 @@ void StockSqlMng::getnewamount()
             hasAmountBuy1 = hasAmountBuy1 || column == QLatin1String("amountbuy1");
         }
     }
+    // Without the columns the amounts below cannot be written either.
+    bool columns = true;
     if (hasAmount && hasAmountBuy1) {
         qDebug() << "All required columns already exist";
     } else if (!db.transaction()) {
         qWarning() << "Failed to add columns, transaction rolled back" << db.lastError().text();
+        columns = false;
     } else {
         QSqlQuery query(db);
         bool ok = true;
@@ -533,9 +539,11 @@ void StockSqlMng::getnewamount()
             qWarning() << "Failed to add column:" << query.lastError().text();
             db.rollback();
             qWarning() << "Failed to add columns, transaction rolled back";
+            columns = false;
         } else if (!db.commit()) {
             qWarning() << "Transaction failed:" << db.lastError().text();
             db.rollback();
+            columns = false;
         } else {
             qDebug() << "Successfully added missing columns";
         }
@@ -544,17 +552,20 @@ void StockSqlMng::getnewamount()
     QString newest;
     {
         QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("select max(limitupdate) from limitups")))
+        if (!query.exec(QStringLiteral("select max(limitupdate) from limitups"))) {
             qDebug() << "Error executing query:" << query.lastError().text();
-        else if (query.next())
+            return false;
+        }
+        if (query.next())
             newest = query.value(0).toString();
     }
+    // No rows of the data date: nothing to fill.
     if (newest.isEmpty() || newest != currentDataDate.value())
-        return;
+        return columns;
     // A table older than the file holds another day's volumes.
     if (!stockTableIsWhole()) {
         qDebug() << "Amounts not filled: the stock table did not load whole";
-        return;
+        return false;
     }
 
     struct Fill
@@ -571,13 +582,13 @@ void StockSqlMng::getnewamount()
         query.addBindValue(newest);
         if (!query.exec()) {
             qWarning() << "Failed to query records:" << query.lastError().text();
-            return;
+            return false;
         }
         while (query.next())
             day.emplace_back(query.value(0).toInt(), query.value(1).toString().left(6));
         if (query.lastError().isValid()) {
             qWarning() << "Failed to query records:" << query.lastError().text();
-            return;
+            return false;
         }
     }
     // Values are taken under the lock; the writes run without it.
@@ -600,7 +611,7 @@ void StockSqlMng::getnewamount()
 
     if (!db.transaction()) {
         qWarning() << "Failed to begin a transaction:" << db.lastError().text();
-        return;
+        return false;
     }
     QSqlQuery query(db);
     query.prepare(QStringLiteral("UPDATE limitups SET amount = ?, amountbuy1 = ? WHERE id = ?"));
@@ -612,14 +623,16 @@ void StockSqlMng::getnewamount()
             qWarning() << "Failed to update record ID" << f.id << ":" << query.lastError().text();
             query.finish();
             db.rollback();
-            return;
+            return false;
         }
     }
     query.finish();
     if (!db.commit()) {
         qWarning() << "Transaction failed:" << db.lastError().text();
         db.rollback();
+        return false;
     }
+    return columns;
 }
 
 bool StockSqlMng::insertEnergyDay(const QString &date)

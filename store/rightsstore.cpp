@@ -4,6 +4,7 @@
 
 #include "clock.h"
 #include "globals.h"
+#include "stockcode.h"
 
 #include <QDate>
 #include <QDebug>
@@ -223,9 +224,12 @@ void StockSqlMng::saveRightsData(const QJsonObject &data)
         collectEvents(outer.value(), events);
         for (const RightsEvent &ev : events) {
             const QJsonObject &o = ev.object;
-            QString code = o.value(QLatin1String("code")).toString();
-            if (code.size() > 6)
-                code.truncate(6);
+            // The table's six digits, market mark read: "SH600000" is not
+            // stored as "SH6000", nor "30199" as a stock.
+            const QString listed = o.value(QLatin1String("code")).toString();
+            const QString code = StockCode::tableCode(listed);
+            if (code.isEmpty() && !listed.trimmed().isEmpty())
+                qDebug().noquote() << "Ex-rights event without a stock code skipped:" << listed;
             QString date = o.value(QLatin1String("drexDate")).toString();
             if (date.isEmpty())
                 date = o.value(QLatin1String("date")).toString();

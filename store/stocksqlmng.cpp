@@ -5,6 +5,7 @@
 #include "tdxsignals.h"
 
 #include "globals.h"
+#include "stockcode.h"
 #include "stocktable.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <utility>
 
 // --- stockinfo schema -------------------------------------------------------
 
@@ -255,10 +257,16 @@ bool StockSqlMng::rebuildStockInfo()
         "insert into stockinfo (id,code,name,circulation_value,preclose,price,inc,industry)"
         "values (?,?,?,?,?,?,?,?)"));
     for (const Stock &s : daySnapshotStocks) {
+        ++done;
+        const QString code = StockCode::tableCode(s.code);
+        if (code.isEmpty()) {
+            qDebug().noquote() << "Snapshot record without a stock code skipped: id" << s.id << "code" << s.code;
+            continue;
+        }
         // The id keys quote records and the snapshot; a record without one
         // (a code list) takes the next free id.
         query.addBindValue(s.id > 0 ? QVariant(s.id) : QVariant(QVariant::Int));
-        query.addBindValue(s.code);
+        query.addBindValue(code);
         query.addBindValue(s.name);
         query.addBindValue(s.circulation_value);
         query.addBindValue(s.preclose);
@@ -274,7 +282,6 @@ bool StockSqlMng::rebuildStockInfo()
             emit showtips(QStringLiteral("股票信息表创建失败！"));
             return false;
         }
-        ++done;
         emit curprocess(int(double(done) / double(total) * 100.0), s.name);
     }
     if (!db.commit()) {
@@ -304,12 +311,21 @@ bool StockSqlMng::insertStocks(const std::vector<Stock> &stocks, int maxId)
         qDebug() << "Error batch inserting records: no largest stored id to go by";
         return false;
     }
-    std::vector<const Stock *> fresh;
-    std::vector<const Stock *> known;
+    // Each with the code the table knows it by: the list's spelling is the
+    // service's, and a code stored as spelt ("SZ301999", "301999.SZ") is
+    // missed by every lookup and judged on another board.
+    std::vector<std::pair<const Stock *, QString>> fresh;
+    std::vector<std::pair<const Stock *, QString>> known;
     for (const Stock &s : stocks) {
+        const QString code = StockCode::tableCode(s.code);
+        if (code.isEmpty()) {
+            // Stored, it would hold the id of the stock it failed to name.
+            qDebug().noquote() << "New stock without a stock code skipped: id" << s.id << "code" << s.code;
+            continue;
+        }
         if (s.id <= maxId) {
             if (!s.name.trimmed().isEmpty())
-                known.push_back(&s);
+                known.emplace_back(&s, code);
             continue;
         }
         // A row the stock table would refuse at every load.
@@ -317,7 +333,7 @@ bool StockSqlMng::insertStocks(const std::vector<Stock> &stocks, int maxId)
             qDebug() << "Error batch inserting records: stock id out of range" << s.id << s.code;
             return false;
         }
-        fresh.push_back(&s);
+        fresh.emplace_back(&s, code);
     }
 
     // A listing inserted in its first days keeps their mark ("N", then "C")
@@ -328,9 +344,9 @@ bool StockSqlMng::insertStocks(const std::vector<Stock> &stocks, int maxId)
         QHash<qint32, QPair<QString, QString>> stored; // id: code, name
         if (!stockRowsById(stored))
             return false;
-        for (const Stock *s : known) {
+        for (const auto &[s, code] : known) {
             const auto row = stored.constFind(s->id);
-            if (row != stored.constEnd() && isNewListingName(row->second) && row->first == s->code
+            if (row != stored.constEnd() && isNewListingName(row->second) && row->first == code
                 && row->second != s->name)
                 renamed.emplace_back(s->id, s->name);
         }
@@ -345,9 +361,9 @@ bool StockSqlMng::insertStocks(const std::vector<Stock> &stocks, int maxId)
     }
     QSqlQuery query(db);
     query.prepare(QStringLiteral("insert into stockinfo (id,code,name,industry) values (?,?,?,?)"));
-    for (const Stock *s : fresh) {
+    for (const auto &[s, code] : fresh) {
         query.addBindValue(s->id);
-        query.addBindValue(s->code);
+        query.addBindValue(code);
         query.addBindValue(s->name);
         query.addBindValue(s->industry);
         if (!query.exec()) {

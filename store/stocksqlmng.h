@@ -79,16 +79,20 @@ public:
     static bool addPinyinColumn(QSqlDatabase db);
 
     // Rebuilds stockinfo from daySnapshotStocks (creating the table when
-    // missing), each row with the record's own id, all rows or none: a
-    // failing row rolls back and keeps the old table. Refuses an empty
-    // snapshot, and one with an id beyond StockIdMax.
+    // missing), each row with the record's own id and its code in the
+    // table's form (a record without a stock code is skipped with a debug
+    // line), all rows or none: a failing row rolls back and keeps the old
+    // table. Refuses an empty snapshot, and one with an id beyond StockIdMax.
     bool rebuildStockInfo();
     // The largest id in stockinfo; 0 for an empty table, -1 when it cannot
     // be read (a locked or broken database is not an empty one).
     int maxStockId();
-    // Inserts the records whose id is above maxId, each with its own id, in
-    // one transaction; a record of a stored row whose name still carries a
-    // new listing's mark ("N", "C") gives that row its name, when it has
+    // Inserts the records whose id is above maxId, each with its own id and
+    // its code in the table's form (StockCode::tableCode: "SZ301999" and
+    // "301999.SZ" are 301999), in one transaction; a record whose code names
+    // no stock ("30199", the other market's mark) is skipped with a debug
+    // line, never stored. A record of a stored row whose name still carries
+    // a new listing's mark ("N", "C") gives that row its name, when it has
     // one. Nothing to do is success; an id beyond StockIdMax, or a negative
     // maxId (the largest id unknown), refuses the lot.
     bool insertStocks(const std::vector<Stock> &stocks, int maxId);
@@ -189,13 +193,13 @@ public:
     // when the count cannot be read.
     bool countLimitups(const QString &date, bool *ok = nullptr);
     // Rebuilds limitupRows: the day's streaks of two or more limit-ups whose
-    // stock is in the stock table, most limit-ups first. False, with the
-    // rows empty, when the day could not be read whole.
+    // stock is in the stock table, most limit-ups first. False, with
+    // limitupRows as it was, when the day could not be read whole.
     bool loadLimitups(const QString &date);
     // Rebuilds out with the day's rows grouped by reason, largest group
     // first, and rewrites limitupDaySummary for the day; summaryOut gets the
     // summary of this load (the shared one may be today's again by the time
-    // it is read). False, with out empty and the summary untouched, when the
+    // it is read). False, with out and the summary as they were, when the
     // day could not be read whole.
     bool loadLimitupGroups(const QString &date, std::vector<LimitupRow> &out,
                            LimitupDaySummary *summaryOut = nullptr);
@@ -248,12 +252,27 @@ public:
     // Names, texts and quotes of every loaded stock (pinying too when the
     // column exists). Called at close.
     bool saveStockInfo();
-    // The concept texts and descriptions of every loaded stock. With
+    // The concept texts, descriptions and circulating values of every
+    // loaded stock (the day's limit-up list brings all of them). With
     // fromLimitups it first copies them from the first row of apiLimitupRows
     // with the stock's code into the records; that stays even if the write
     // fails. Refused, nothing copied or written, while the stock table is
     // not whole (stockTableIsWhole). GUI thread (apiLimitupRows).
     bool saveConceptArrays(bool fromLimitups);
+    // What saveConceptArrays stores of a record, taken before the records
+    // change (a reasons file, the day's limit-up list), so that a store
+    // that refuses them puts the records back: a change the store refused
+    // is no change, and the close must not write it later.
+    struct ConceptFields
+    {
+        Stock *stock = nullptr;
+        QString nvt1arrs, nvt2arrs, nvt3arrs, description;
+        qint32 circulation_value = 0;
+    };
+    // Of every loaded stock. Takes stockTableLock.
+    static std::vector<ConceptFields> conceptFieldsOfTable();
+    // Puts them back into their records. Takes stockTableLock.
+    static void putBackConceptFields(const std::vector<ConceptFields> &fields);
     // Settings of the buy-point monitor for one stock; true when a row changed.
     bool saveFightSettings(qint32 openvol, float alertprice, const QString &fightmode, qint32 id);
     // Clears openvol and alertprice of every row; true when any row exists.
@@ -261,7 +280,9 @@ public:
 
 public slots:
     // Upserts the web API's ex-rights events (XDXR_DATA) and share changes
-    // (SHARE_EVENT) by (symbol, date) in one transaction, on the calling
+    // (SHARE_EVENT) by (symbol, date) in one transaction, the symbol the
+    // table's six digits of the event's code (StockCode::tableCode; an event
+    // without one is skipped with a debug line), on the calling
     // thread's connection, then records the newest date written under
     // Data/AdjustLastUpdateDate and emits rightsDataSaved. The setting is
     // written and synced on the thread of tradeSettings: from another thread
@@ -270,11 +291,14 @@ public slots:
     // found") or a failed commit rolls back, writes no setting and emits
     // rightsDataSaveFailed, so the next request asks for the same events again.
     void saveRightsData(const QJsonObject &data);
-    // Stores short letters (and non-empty names) by code from the web API's
-    // list, all or nothing, then emits pinyinDataSaved exactly once: updated
-    // = memoryUpdated plus the rows changed here, skipped lowered by as many
-    // (not below 0); the counts unchanged when nothing was stored (a failing
-    // row rolls the run back).
+    // Stores short letters (and non-empty names) by code (read as
+    // StockCode::tableCode reads it) from the web API's list, all or
+    // nothing; once stored, the loaded records take them too (a new name
+    // with its limits, daylimits.h renameStock). Then emits pinyinDataSaved:
+    // updated = memoryUpdated plus the rows changed here, skipped lowered by
+    // as many (not below 0). When nothing was stored (a failing row rolls
+    // the run back) it emits pinyinDataSaveFailed instead, and no record
+    // changes. Exactly one of the two answers each call.
     void savePinyinData(const QJsonArray &data, int memoryUpdated, int total, int skipped);
     // --- end of ex-rights data and stock write-back ---
 
@@ -283,8 +307,10 @@ public slots:
     void sqlcommand(int command);
     // Adds the columns amount and amountbuy1 when missing; when the newest
     // stored day is currentDataDate, fills them for that day's rows from the
-    // stock table, all rows or none; not while the table is not whole.
-    void getnewamount();
+    // stock table, all rows or none; not while the table is not whole. True
+    // when the columns are there and the day's amounts (if any are due) are
+    // stored.
+    bool getnewamount();
 
 signals:
     void showtips(QString text);
@@ -298,4 +324,6 @@ signals:
     // saveRightsData stored nothing (rolled back or never began).
     void rightsDataSaveFailed();
     void pinyinDataSaved(int updated, int total, int skipped);
+    // savePinyinData stored nothing (rolled back or never began).
+    void pinyinDataSaveFailed();
 };

@@ -2,6 +2,7 @@
 
 #include "stocksqlmng.h"
 
+#include "daylimits.h"
 #include "limituprow.h"
 #include "stockcode.h"
 #include "stocktable.h"
@@ -39,8 +40,10 @@ static const char *const kStockInfoColumns[] = {
     "name", "circulation_value", "nvt1arrs", "nvt2arrs", "nvt3arrs", "description",
     "amountbuy1", "inc", "openinc",
 };
+// The circulating value comes with the day's reasons (the limit-up list)
+// and is stored with them, never left for the close.
 static const char *const kConceptColumns[] = {
-    "nvt1arrs", "nvt2arrs", "nvt3arrs", "description",
+    "nvt1arrs", "nvt2arrs", "nvt3arrs", "description", "circulation_value",
 };
 
 static const char kUpdatePinyin[] =
@@ -138,7 +141,7 @@ std::vector<RowValues> rowsOfStockList(F values)
 
 RowValues conceptValues(const Stock &s)
 {
-    return {s.nvt1arrs, s.nvt2arrs, s.nvt3arrs, s.description, s.id};
+    return {s.nvt1arrs, s.nvt2arrs, s.nvt3arrs, s.description, s.circulation_value, s.id};
 }
 
 } // namespace
@@ -257,6 +260,30 @@ bool StockSqlMng::saveConceptArrays(bool fromLimitups)
     return updateRows(database(), updateById(columnList(kConceptColumns)), rows);
 }
 
+std::vector<StockSqlMng::ConceptFields> StockSqlMng::conceptFieldsOfTable()
+{
+    std::vector<ConceptFields> fields;
+    QReadLocker lock(&stockTableLock);
+    fields.reserve(stockList.size());
+    for (Stock *s : stockList)
+        fields.push_back({s, s->nvt1arrs, s->nvt2arrs, s->nvt3arrs, s->description, s->circulation_value});
+    return fields;
+}
+
+void StockSqlMng::putBackConceptFields(const std::vector<ConceptFields> &fields)
+{
+    // Records live as long as the program (stocktable.h): the pointers
+    // taken before a reload still name their stocks.
+    QWriteLocker lock(&stockTableLock);
+    for (const ConceptFields &f : fields) {
+        f.stock->nvt1arrs = f.nvt1arrs;
+        f.stock->nvt2arrs = f.nvt2arrs;
+        f.stock->nvt3arrs = f.nvt3arrs;
+        f.stock->description = f.description;
+        f.stock->circulation_value = f.circulation_value;
+    }
+}
+
 bool StockSqlMng::saveFightSettings(qint32 openvol, float alertprice, const QString &fightmode,
                                     qint32 id)
 {
@@ -287,17 +314,23 @@ void StockSqlMng::savePinyinData(const QJsonArray &data, int memoryUpdated, int 
 {
     QSqlDatabase db = database();
     if (!addPinyinColumn(db) || !db.transaction()) {
-        emit pinyinDataSaved(memoryUpdated, total, skipped);
+        qDebug() << "更新股票拼音失败:" << db.lastError().text();
+        emit pinyinDataSaveFailed();
         return;
     }
-    int dbUpdated = 0;
+    // code, short letters, name (empty: the stored one stays) of each row changed
+    struct Renamed
+    {
+        QString code, py, name;
+    };
+    std::vector<Renamed> changed;
     QSqlQuery query(db);
     query.prepare(QLatin1String(kUpdatePinyin));
     for (const QJsonValue &v : data) {
         if (!v.isObject())
             continue;
         const QJsonObject o = v.toObject();
-        const QString code = o.value(QLatin1String("code")).toString().trimmed();
+        const QString code = StockCode::tableCode(o.value(QLatin1String("code")).toString());
         const QString py = o.value(QLatin1String("py")).toString().trimmed();
         const QString name = o.value(QLatin1String("name")).toString().trimmed();
         if (code.isEmpty() || py.isEmpty())
@@ -307,22 +340,36 @@ void StockSqlMng::savePinyinData(const QJsonArray &data, int memoryUpdated, int 
         query.addBindValue(name);
         query.addBindValue(code);
         if (!query.exec()) {
-            // One unit, like the list writers: nothing stored, counts unchanged.
+            // One unit, like the list writers: nothing stored, none renamed.
             qDebug() << "更新股票拼音失败:" << code << query.lastError().text();
             query.finish();
             db.rollback();
-            emit pinyinDataSaved(memoryUpdated, total, skipped);
+            emit pinyinDataSaveFailed();
             return;
         }
         if (query.numRowsAffected() > 0)
-            ++dbUpdated;
+            changed.push_back({code, py, name});
     }
     query.finish();
     if (!db.commit()) {
         qDebug() << "Transaction failed:" << db.lastError().text();
         db.rollback();
-        emit pinyinDataSaved(memoryUpdated, total, skipped);
+        emit pinyinDataSaveFailed();
         return;
     }
+    // The records take what is stored now, so the table and the file agree
+    // whether the close, a reload or neither comes next.
+    {
+        QWriteLocker lock(&stockTableLock);
+        for (const Renamed &r : changed) {
+            const auto it = stockMap.find(r.code);
+            if (it == stockMap.end())
+                continue;
+            it->second.pinying = r.py;
+            if (!r.name.isEmpty())
+                renameStock(it->second, r.name);
+        }
+    }
+    const int dbUpdated = int(changed.size());
     emit pinyinDataSaved(memoryUpdated + dbUpdated, total, std::max(skipped - dbUpdated, 0));
 }

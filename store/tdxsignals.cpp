@@ -187,8 +187,14 @@ bool importTdxSignals(StockSqlMng &mng)
         const QStringList fields = line.split(QLatin1Char('|'));
         if (fields.size() < 4)
             continue;
-        // An index's text is not the stock's of its digits.
-        if (StockCode::isSixDigits(fields.at(1)) && namesOtherInstrument(fields, 0))
+        // Stored by the table's code; an index's text is not the stock's of
+        // its digits.
+        const QString code = StockCode::tableCode(fields.at(1));
+        if (code.isEmpty()) {
+            qDebug().noquote() << "Signal line without a stock code skipped:" << line;
+            continue;
+        }
+        if (namesOtherInstrument(fields, fields.at(1).indexOf(code)))
             continue;
         QSqlQuery *query = nullptr;
         if (fields.at(2) == QLatin1String("1"))
@@ -198,7 +204,7 @@ bool importTdxSignals(StockSqlMng &mng)
         else
             continue;
         query->bindValue(0, fields.at(3));
-        query->bindValue(1, fields.at(1));
+        query->bindValue(1, code);
         if (!query->exec()) {
             qDebug() << "Error: Fail to update stockinfo table." << query->lastError().text();
             failed = true;
@@ -220,8 +226,11 @@ bool importTdxSignals(StockSqlMng &mng)
     }
     if (failed)
         return false;
+    // The texts are stored; the table takes them from there, all of it
+    // (every change the program made is stored by now), or says it did not.
+    if (!mng.loadStocks())
+        return false;
     emit mng.showtips(QStringLiteral("更新完成，共添加了：%1个概念属性").arg(count));
-    mng.loadStocks();
     emit mng.updatehots();
     return true;
 }

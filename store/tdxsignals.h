@@ -29,10 +29,13 @@ bool exportTdxSignals();
 // Fields are made safe first (tdxSafeText), so no field can split.
 bool writeTdxSignalsFile(const QList<QStringList> &rows);
 
-// Copies the texts of kinds 1 and 2 into stockinfo on the calling thread's
-// connection (an index's line, as above, is skipped), emitting mng's curprocess per updated line (percent of all
-// lines of the file), then showtips with the count, reloads the stock table
-// through mng.loadStocks and emits updatehots. A failing update stops the
+// Copies the texts of kinds 1 and 2 into stockinfo by the stock of each
+// line's code (StockCode::tableCode; a line without one, or an index's line
+// as above, is skipped) on the calling thread's connection, emitting mng's
+// curprocess per updated line (percent of all lines of the file), then
+// reloads the stock table through mng.loadStocks and, when it loaded,
+// emits showtips with the count and updatehots. A failing update stops the
 // import: the rows updated before it stay, nothing more is emitted. An
-// unreadable file does nothing. True when the whole file went in.
+// unreadable file does nothing. True when the whole file went in and the
+// table was read again.
 bool importTdxSignals(StockSqlMng &mng);

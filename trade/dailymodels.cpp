@@ -12,6 +12,7 @@
 #include "tdxblockfile.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutexLocker>
 #include <QReadLocker>
@@ -268,7 +269,7 @@ void ThreadRead::reqmodelbuffer(const QString &name, int window)
     emit updatemodelwin(window, known && name != modelNames()[Reserve] ? 1 : 0);
 }
 
-void ThreadRead::saveReservePool(const QString &date)
+bool ThreadRead::saveReservePool(const QString &date)
 {
     QStringList entries;
     {
@@ -282,14 +283,14 @@ void ThreadRead::saveReservePool(const QString &date)
             entries << poolEntry(s, s.whitetype);
         }
     }
-    DataFile::writePoolFile(entries.join(QLatin1Char('|')), date, QStringLiteral("mystock"));
+    return DataFile::writePoolFile(entries.join(QLatin1Char('|')), date, QStringLiteral("mystock"));
 }
 
-void ThreadRead::exportModelLists(const QString &date)
+QStringList ThreadRead::exportModelLists(const QString &date)
 {
     if (!isPlainFileName(date)) {
         qDebug() << "Model export skipped, the date is no plain file name:" << date;
-        return;
+        return {date};
     }
     constexpr size_t poolCount = sizeof(poolExports) / sizeof(poolExports[0]);
     constexpr size_t blockCount = sizeof(blockExports) / sizeof(blockExports[0]);
@@ -309,19 +310,26 @@ void ThreadRead::exportModelLists(const QString &date)
             }
         }
     }
-    for (size_t k = 0; k < poolCount; ++k)
-        DataFile::writePoolFile(pools[k].join(QLatin1Char('|')), date, QString::fromLatin1(poolExports[k].key));
+    QStringList notWritten;
+    for (size_t k = 0; k < poolCount; ++k) {
+        const QString key = QString::fromLatin1(poolExports[k].key);
+        if (!DataFile::writePoolFile(pools[k].join(QLatin1Char('|')), date, key))
+            notWritten << key + QStringLiteral(".dat");
+    }
 
     if (!tdxBlockExportEnabled)
-        return;
+        return notWritten;
     const QString folder = tdxFolder();
     if (folder.isEmpty()) {
         qDebug() << "Model blocks not written: no 通达信 folder is set";
-        return;
+        return notWritten;
     }
     for (size_t k = 0; k < blockCount; ++k) {
         const QString path = folder + QString::fromLatin1(blockExports[k].path);
-        if (!replaceTdxBlockFile(path, blocks[k]))
+        if (!replaceTdxBlockFile(path, blocks[k])) {
             qDebug() << "Model block not written:" << path;
+            notWritten << QFileInfo(path).fileName();
+        }
     }
+    return notWritten;
 }

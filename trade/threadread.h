@@ -60,12 +60,15 @@ public:
     // afresh (stock ids in table order; 备标池 in the order of the 通达信
     // block "bbc").
     void classifyDailyModels();
-    // Writes 备标池 as the reserve pool file of date (data/bbc/mystock_<date>.dat).
-    void saveReservePool(const QString &date);
+    // Writes 备标池 as the reserve pool file of date (data/bbc/mystock_<date>.dat);
+    // false when it was not written.
+    bool saveReservePool(const QString &date);
     // Writes the day's pool files (data/mode/<date>/<key>.dat) and, while
     // tdxBlockExportEnabled, the four 通达信 custom blocks. A date that is no
-    // plain file name writes nothing.
-    void exportModelLists(const QString &date);
+    // plain file name writes nothing. Returns the files not written (each
+    // file is replaced whole or left as it was); the date itself when it
+    // wrote nothing for it.
+    QStringList exportModelLists(const QString &date);
 
     // Model name → stock ids (Stock::id), found again in the table as it is
     // when read, so a reload between two classifications moves no list onto

@@ -232,6 +232,12 @@ void EnergyRebuildThread::rebuild(QSqlDatabase db)
         if (!date.isEmpty())
             dates << date;
     }
+    // Days cut off part-way would lose their rows when the table is emptied.
+    if (query.lastError().isValid()) {
+        qDebug() << "Energy rebuild: the days stopped part-way:" << query.lastError().text();
+        fail(QStringLiteral("读取涨停日期失败"));
+        return;
+    }
     if (dates.isEmpty()) {
         fail(QStringLiteral("未找到可用于统计的涨停日期"));
         return;
@@ -264,6 +270,12 @@ void EnergyRebuildThread::rebuild(QSqlDatabase db)
         for (int i = 0; i < carried.size(); ++i)
             values << query.value(i + 1);
         oldValues.insert(query.value(0).toString(), values);
+    }
+    // A day whose old row was not read would lose the counts it carries.
+    if (query.lastError().isValid()) {
+        qDebug() << "Energy rebuild: the old rows stopped part-way:" << query.lastError().text();
+        fail(QStringLiteral("读取 Energy 表失败"));
+        return;
     }
 
     total = dates.size();
@@ -310,6 +322,15 @@ void EnergyRebuildThread::rebuild(QSqlDatabase db)
         std::vector<std::pair<QString, int>> counts;
         while (reasons.next())
             counts.emplace_back(reasons.value(0).toString(), reasons.value(1).toInt());
+        // Rows that stopped part-way are not the day: its counts would be
+        // stored as if they were all.
+        if (reasons.lastError().isValid()) {
+            qDebug() << "Energy rebuild: day" << date << "read part-way:" << reasons.lastError().text();
+            reasons.finish();
+            db.rollback();
+            fail(QStringLiteral("%1 的涨停数据未能读全，已保留原有能量流转").arg(date));
+            return;
+        }
         const LimitupDaySummary s = summarize(date, std::move(counts));
         if (s.total < 1)
             continue;

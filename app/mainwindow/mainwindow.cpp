@@ -12,6 +12,8 @@
 #include "marketinfo.h"
 #include "marketpage.h"
 #include "monitor.h"
+#include "programfolderlock.h"
+#include "prompts.h"
 #include "realstockdata.h"
 #include "serverendpoints.h"
 #include "skinstyle.h"
@@ -92,6 +94,15 @@ MainWindow::MainWindow(QWidget *parent, LoginWindow::Startup startup)
     // An unreadable sheet is reported and the window goes on without one.
     applyStartupSkin();
     startupMark("style sheet");
+    // Before anything of the folder is read or written (the settings read
+    // so far write nothing; the box wears the skin): a second copy on it
+    // would write its own older picture back over the first one's work.
+    folderLock = std::make_unique<ProgramFolderLock>(appDirPath);
+    if (!folderLock->acquired()) {
+        startRefused = true;
+        Prompts::instance().warning(nullptr, QStringLiteral("提示"), folderLock->refusalText());
+        return;
+    }
     // What the user waits for comes first; the rest is built behind it.
     showLoginWindowNow();
     startupMark("login window shown");

@@ -39,6 +39,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 class ActiveFavoriteSideDockTag;
@@ -48,6 +49,7 @@ class ActiveFavoriteSidePopup;
 class ConfigPage;
 class EnergyRebuildThread;
 class HttpDownLoad;
+class ProgramFolderLock;
 class ProgressWindow;
 struct LimitupRow;
 class CustomPage;
@@ -128,6 +130,9 @@ public:
     void setThreadStopLimitMs(int ms) { threadStopLimitMs = ms; }
     // Whether the stock database file was there and opened at start.
     bool hasStockDatabase() const { return stockDbAvailable; }
+    // Another start holds the program folder (programfolderlock.h): this
+    // one said so and built nothing; main ends it.
+    bool isStartRefused() const { return startRefused; }
 
     // --- Login and account link (mainwindow_login.cpp) ---
     bool isLoggedIn() const { return loggedIn; }
@@ -299,8 +304,18 @@ private:
     // stock (an index, digits from a web page): the code only goes to the
     // link.
     void pickStock(const QString &market, const QString &code);
-    // Loads a day into the training room's limit-up table and dates it.
-    void showHisLimitupDay(const QString &date, bool tellFailure = true);
+    // Loads a day into the training room's limit-up table and dates it. A
+    // day that cannot be read leaves the table and its date as they were
+    // (said when tellFailure); false then.
+    bool showHisLimitupDay(const QString &date, bool tellFailure = true);
+    // Reads the ladder's rows of a day into limitupRows from the source of
+    // the 类型 box (0 the stock database, 1 the day's toplist file). A day
+    // that cannot be read is said and leaves limitupRows as it was: false.
+    bool readLadderDay(const QString &date, int source);
+    // The words for a day whose list could not be read.
+    static QString dayNotReadText(const QString &date, const QString &list);
+    // The source the ladder's rows were read from (the 类型 box's index).
+    int ladderRowsSource = 0;
     bool codeEchoGuard = false;
     QString linkedStockCode;
     QString hisLimitupDate; // the training room's limit-up date
@@ -393,8 +408,9 @@ public:
     bool willSaveStockTableOnClose() const { return saveStockTableOnClose; }
     // After the day's snapshot is stored: the stock table (and the limits
     // computed when it loads) and the lists that hold its records. False
-    // when the load failed (the table keeps what it had).
-    bool reloadStockTable();
+    // when the load failed (the table keeps what it had). *listsWritten
+    // (when given): the buy-point lists were written to tactics.txt first.
+    bool reloadStockTable(bool *listsWritten = nullptr);
     // The data update that runs now, named as its button is; empty for none.
     // One runs at a time: they share the web client's requests from this
     // thread (a second one is refused while one waits), the downloaded
@@ -435,6 +451,10 @@ private:
     static QString missingStocksText(const QStringList &codes);
     // The words for a day stored whose table could not be read back.
     static QString reloadFailedText();
+    // The words for buy-point lists the reload could not write first.
+    static QString listsNotWrittenText();
+    // The words for the day's model files (and 通达信 blocks) not written.
+    static QString exportsNotWrittenText(const QStringList &files);
     // The day's labels into 通达信's mark and signal files; each file not
     // written is added to notWritten.
     void writeTdxLabels(QStringList &notWritten);
@@ -621,6 +641,10 @@ private:
     void setSkinLink(QLabel *label, const QString &path, const QString &text);
 
     // Built first: its constructor opens the settings and sets the UI scale.
+    // Held from the first thing the constructor does to the last member
+    // destroyed: every write of the program is made while it is held.
+    std::unique_ptr<ProgramFolderLock> folderLock;
+    bool startRefused = false;
     LoginWindow loginWindow;
     WebPopWindow popupWindow;
     DataFile dataFile;

@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QReadLocker>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -362,13 +363,35 @@ void MainWindow::popwincreate()
 // ---------------------------------------------------------------------------
 // Ladder and limit-up dates
 
+QString MainWindow::dayNotReadText(const QString &date, const QString &list)
+{
+    return QStringLiteral("%1 的%2未能读出（数据库被占用或文件无法读取），仍显示原来的内容，请稍后重试。").arg(date, list);
+}
+
+bool MainWindow::readLadderDay(const QString &date, int source)
+{
+    bool read = false;
+    if (source == 0)
+        read = stockSqlMng->loadLimitups(date);
+    else if (source == 1)
+        read = DataFile::readToplist(date);
+    if (!read) {
+        Prompts::instance().warning(this, QStringLiteral("提示"), dayNotReadText(date, QStringLiteral("梯队数据")));
+        return false;
+    }
+    ladderRowsSource = source;
+    return true;
+}
+
 void MainWindow::showtoplist(int source)
 {
     ModelViewModel *ladder = marketPage->modelTab;
-    if (source == 0)
-        stockSqlMng->loadLimitups(ladder->shownDate);
-    else if (source == 1)
-        DataFile::readToplist(ladder->shownDate);
+    if (!readLadderDay(ladder->shownDate, source)) {
+        // The box names the source of the rows still shown.
+        const QSignalBlocker quiet(ladder->sourceBox);
+        ladder->sourceBox->setCurrentIndex(ladderRowsSource);
+        return;
+    }
     ladder->toplistModel->setRows(limitupRows);
 }
 
@@ -419,7 +442,14 @@ void MainWindow::showhistrymodel(int kind)
             resumeDeferredActions();
         });
         // The progress window "更新行情" opens here with the data-update workflows.
-        if (!monitor->refreshRealList() || shutDown)
+        // A list that did not arrive whole is not stored, and said.
+        if (!monitor->refreshRealList()) {
+            if (!shutDown && !closeRequested)
+                Prompts::instance().warning(this, QStringLiteral("提示"),
+                                            QStringLiteral("行情下载失败或不完整，数据库保留原有行情，请稍后重试！"));
+            return;
+        }
+        if (shutDown)
             return;
         // The quotes reached the table in memory; the stored ones stay as
         // they were unless they are written whole.
@@ -434,13 +464,12 @@ void MainWindow::showhistrymodel(int kind)
         return;
     }
 
+    // The day's rows first: a day that cannot be read is not moved to.
+    if (!readLadderDay(date, ladder->sourceBox->currentIndex()))
+        return;
     ladder->shownDate = date;
     ladder->ladderDateEdit->setDate(QDate::fromString(date, QStringLiteral("yyyy-MM-dd")));
     DataFile::writeTellInfo(kind == 2 ? QStringLiteral("0") : plainDate(date));
-    if (ladder->sourceBox->currentIndex() == 0)
-        stockSqlMng->loadLimitups(date);
-    else if (ladder->sourceBox->currentIndex() == 1)
-        DataFile::readToplist(date);
     if (latest) {
         threadRead->modelDisplayNames();
         threadRead->classifyDailyModels();
@@ -455,16 +484,17 @@ void MainWindow::showhistrymodel(int kind)
 // The training room's limit-up table and its date move together; a day
 // the user asked for that cannot be read is said, not shown as a day
 // without limit-ups.
-void MainWindow::showHisLimitupDay(const QString &date, bool tellFailure)
+bool MainWindow::showHisLimitupDay(const QString &date, bool tellFailure)
 {
+    if (!stockSqlMng->loadLimitupGroups(date, hisLimitupRows)) {
+        if (tellFailure)
+            Prompts::instance().warning(this, QStringLiteral("提示"), dayNotReadText(date, QStringLiteral("涨停数据")));
+        return false;
+    }
     hisLimitupDate = date;
-    const bool read = stockSqlMng->loadLimitupGroups(date, hisLimitupRows);
     trainingPage->limitupDateText = date;
     trainingPage->refreshHisLimitupTable();
-    if (!read && tellFailure)
-        Prompts::instance().warning(this, QStringLiteral("提示"),
-                                    QStringLiteral("%1的涨停数据未能读出（数据库被占用或无法读取），请稍后重试。")
-                                        .arg(date));
+    return true;
 }
 
 void MainWindow::showhistrylimitup(int kind)
@@ -490,8 +520,8 @@ void MainWindow::showhistrylimitup(int kind)
                 return;
             }
         }
-        showHisLimitupDay(date);
-        DataFile::writeTellInfo(plainDate(date));
+        if (showHisLimitupDay(date))
+            DataFile::writeTellInfo(plainDate(date));
         break;
     }
     case 2:

@@ -33,6 +33,11 @@
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // A start refused built nothing, and has nothing to write.
+    if (startRefused) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
     if (startupRunning || webRequestWaiting()) {
         // The GUI thread is inside a web request (the start-up run waits for
         // its own): the close runs when the request returns, never from
@@ -146,7 +151,7 @@ void MainWindow::runDeferredActions()
 
 void MainWindow::shutDownNow()
 {
-    if (shutDown)
+    if (shutDown || startRefused)
         return;
     // Set first: the offline call below runs the event loop, and nothing
     // that fires there may start anything new.

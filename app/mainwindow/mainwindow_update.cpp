@@ -208,9 +208,24 @@ void MainWindow::showUpdatedDataDate(const QString &date)
     dataDateLabel->setText(QStringLiteral(" 当前数据：") + date + QStringLiteral(" 最新数据：") + date);
 }
 
-bool MainWindow::reloadStockTable()
+QString MainWindow::exportsNotWrittenText(const QStringList &files)
 {
-    DataFile::writeTactics();
+    return QStringLiteral("模型列表未能全部写入：%1，这些文件保留原样。").arg(files.join(QStringLiteral("、")));
+}
+
+QString MainWindow::listsNotWrittenText()
+{
+    return QStringLiteral("买点监控列表未能写入 tactics.txt，自上次保存后的改动未保存。");
+}
+
+bool MainWindow::reloadStockTable(bool *listsWritten)
+{
+    const bool written = DataFile::writeTactics();
+    if (!written)
+        qWarning().noquote() << "The buy-point lists could not be written to"
+                             << dataFilePath(QStringLiteral("tactics.txt")) << "before the reload";
+    if (listsWritten)
+        *listsWritten = written;
     marketPage->clearMarketLists();
     // A failed load keeps the table it had; the lists are refilled from it.
     const bool loaded = stockSqlMng->loadStocks();
@@ -255,6 +270,7 @@ bool MainWindow::autoUpdateOnStartup()
     // The steps; false ends the run as failed. A cancel returns at once:
     // the skip has already put the login window back.
     bool cancelled = false;
+    bool listsWritten = true;
     const auto run = [&]() -> bool {
         if (autoUpdateCancelled()) {
             cancelled = true;
@@ -347,7 +363,7 @@ bool MainWindow::autoUpdateOnStartup()
             return false;
         }
         // The day's trading runs on the new snapshot (prices, limits, new codes).
-        if (!reloadStockTable()) {
+        if (!reloadStockTable(&listsWritten)) {
             showAutoUpdateStep(reloadFailedText());
             return false;
         }
@@ -381,10 +397,15 @@ bool MainWindow::autoUpdateOnStartup()
     const bool skipped = autoUpdateSkipped;
     autoUpdateCancel = false;
     autoUpdateSkipped = false;
+    QStringList notStored;
+    if (!energyDaysMissing.isEmpty())
+        notStored << energyDaysMissingText();
+    if (!listsWritten)
+        notStored << listsNotWrittenText();
     if (skipped)
         emit loginmsg(QStringLiteral("已跳过自动更新，可直接登录"), 0);
-    else if (ok && !energyDaysMissing.isEmpty())
-        emit loginmsg(QStringLiteral("自动更新完成，") + energyDaysMissingText(), 0);
+    else if (ok && !notStored.isEmpty())
+        emit loginmsg(QStringLiteral("自动更新完成，") + notStored.join(QString()), 0);
     else if (ok)
         emit loginmsg(QStringLiteral("自动更新完成，准备就绪"), 0);
     else
@@ -594,25 +615,29 @@ void MainWindow::updateModelData()
 
     // The day's lists are made from the new table, never from the old one;
     // the day counts as done only once the program runs on it.
-    if (!reloadStockTable()) {
+    bool listsWritten = true;
+    if (!reloadStockTable(&listsWritten)) {
         prompts.warning(this, QStringLiteral("提示"), reloadFailedText());
         return;
     }
     prompts.information(this, QStringLiteral("提示"), QStringLiteral("数据更新完成！"));
-    threadRead->exportModelLists(date);
+    if (!listsWritten)
+        prompts.warning(this, QStringLiteral("提示"), listsNotWrittenText());
+    QStringList exportsNotWritten = threadRead->exportModelLists(date);
     threadRead->modelDisplayNames();
     threadRead->classifyDailyModels();
-    threadRead->saveReservePool(date);
+    if (!threadRead->saveReservePool(date))
+        exportsNotWritten << QStringLiteral("mystock_%1.dat").arg(date);
+    if (!exportsNotWritten.isEmpty())
+        prompts.warning(this, QStringLiteral("提示"), exportsNotWrittenText(exportsNotWritten));
 
     DataFile::writeTellInfo(QStringLiteral("0"));
     ModelViewModel *ladder = marketPage->modelTab;
     ladder->shownDate = date;
     if (ladder->ladderDateEdit)
         ladder->ladderDateEdit->setDate(parseDayDate(date));
-    if (ladder->sourceBox && ladder->sourceBox->currentIndex() == 1)
-        DataFile::readToplist(date);
-    else
-        stockSqlMng->loadLimitups(date);
+    // A day that cannot be read keeps the rows shown, and says so.
+    readLadderDay(date, ladder->sourceBox ? ladder->sourceBox->currentIndex() : 0);
     DataFile::readPopularityRows(date, 0);
     ladder->requestModelBuffers();
 
@@ -621,6 +646,7 @@ void MainWindow::updateModelData()
     QStringList notWritten;
     // The client says a failed fetch only by signal, emitted inside the call.
     bool reasonsFailed = false;
+    const std::vector<StockSqlMng::ConceptFields> before = StockSqlMng::conceptFieldsOfTable();
     const QMetaObject::Connection failed =
         connect(monitor, &Monitor::requestFailed, this, [&reasonsFailed](int kind) {
             if (kind == webKindDayLimitups)
@@ -635,8 +661,11 @@ void MainWindow::updateModelData()
     // The day's reasons are in the records now (or the stored ones, after a
     // failed fetch); the list of another day fetched earlier must not go
     // over them.
-    if (!stockSqlMng->saveConceptArrays(false))
+    if (!stockSqlMng->saveConceptArrays(false)) {
+        // Not stored is not taken: the close would write them after all.
+        StockSqlMng::putBackConceptFields(before);
         notWritten << QStringLiteral("涨停原因写入数据库失败，数据库保留原有涨停原因。");
+    }
 
     const bool tdx = tdxWriteBackEnabled();
     if (tdx)
@@ -670,7 +699,8 @@ void MainWindow::writeTdxLabels(QStringList &notWritten)
             notWritten << QStringLiteral("标记文件 mark.dat 写入失败，保留原文件。");
         }
     }
-    stockSqlMng->getnewamount();
+    if (!stockSqlMng->getnewamount())
+        notWritten << QStringLiteral("涨停股成交额未能写入数据库。");
     if (!exportTdxSignals())
         notWritten << QStringLiteral("自定义信号文件 extern_user.txt 未能写入，保留原文件。");
 }
@@ -690,7 +720,10 @@ void MainWindow::refreshAfterLogin()
     tradePage->orderBook->load();
     DataFile::readTactics();
 
-    stockSqlMng->loadLimitupGroups(latestLimitupDate, dayLimitupRows);
+    // Lists whose day cannot be read keep what they had, and are named.
+    QStringList notRead;
+    if (!stockSqlMng->loadLimitupGroups(latestLimitupDate, dayLimitupRows))
+        notRead << dayNotReadText(latestLimitupDate, QStringLiteral("涨停数据"));
     {
         QReadLocker lock(&stockTableLock);
         for (LimitupRow &row : dayLimitupRows) {
@@ -705,9 +738,14 @@ void MainWindow::refreshAfterLogin()
     marketPage->limitUpPage->refreshLimitupBoard();
     marketPage->fightPage->loadReservePool();
     marketPage->fightPage->refreshTables();
-    stockSqlMng->loadLimitups(currentDataDate.value());
+    if (stockSqlMng->loadLimitups(currentDataDate.value()))
+        ladderRowsSource = 0;
+    else
+        notRead << dayNotReadText(currentDataDate.value(), QStringLiteral("梯队数据"));
     if (dataUpdated) {
-        threadRead->exportModelLists(currentDataDate.value());
+        const QStringList exportsNotWritten = threadRead->exportModelLists(currentDataDate.value());
+        if (!exportsNotWritten.isEmpty())
+            notRead << exportsNotWrittenText(exportsNotWritten);
         dataUpdated = false;
     }
     threadRead->classifyDailyModels();
@@ -719,6 +757,8 @@ void MainWindow::refreshAfterLogin()
         globalFavoritePanel->reloadPoolTables();
     if (activeFavoriteSidePopup)
         activeFavoriteSidePopup->reloadRows();
+    if (!notRead.isEmpty())
+        Prompts::instance().warning(this, QStringLiteral("提示"), notRead.join(QLatin1Char('\n')));
 }
 
 // ---------------------------------------------------------------------------

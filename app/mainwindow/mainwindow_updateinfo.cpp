@@ -276,16 +276,22 @@ void MainWindow::loadreson(const QString &path)
         const QString &text = parts.at(3);
         if (text == QStringLiteral("无"))
             continue;
+        const QString code = StockCode::tableCode(parts.at(1));
+        if (code.isEmpty()) {
+            qDebug().noquote() << "无效代码：" << line;
+            continue;
+        }
         // 000001 is 上证指数 as "1|000001" and 平安银行 as "0|000001": a line
         // whose market digit names the other exchange is not this stock's.
-        if (StockCode::namesOtherExchange(parts.at(0).trimmed() + parts.at(1), 1)) {
+        if (StockCode::namesOtherExchange(parts.at(0).trimmed() + code, 1)) {
             qDebug().noquote() << "另一市场的代码：" << line;
             continue;
         }
-        texts[parts.at(1)][parts.at(2).toInt()] = text;
+        texts[code][parts.at(2).toInt()] = text;
     }
     file.close();
 
+    const std::vector<StockSqlMng::ConceptFields> before = StockSqlMng::conceptFieldsOfTable();
     {
         QWriteLocker lock(&stockTableLock);
         for (Stock *s : stockList) {
@@ -300,7 +306,10 @@ void MainWindow::loadreson(const QString &path)
         }
     }
     if (!stockSqlMng->saveConceptArrays(false)) {
-        Prompts::instance().warning(this, QStringLiteral("涨停原因更新"), QStringLiteral("涨停原因写入数据库失败！"));
+        // Not stored is not loaded: the close would write them after all.
+        StockSqlMng::putBackConceptFields(before);
+        Prompts::instance().warning(this, QStringLiteral("涨停原因更新"),
+                                    QStringLiteral("涨停原因写入数据库失败！原有涨停原因不变。"));
         return;
     }
     Prompts::instance().information(this, QStringLiteral("涨停原因更新"), QStringLiteral("涨停原因数据已从文件加载还原成功！"));

@@ -374,9 +374,13 @@ void MainWindow::connectPageSignals()
     };
     connect(monitor, &Monitor::pinyinUpdateFinished, this, pinyinDone);
     connect(stockSqlMng, &StockSqlMng::pinyinDataSaved, this, pinyinDone);
+    connect(stockSqlMng, &StockSqlMng::pinyinDataSaveFailed, this, [this] {
+        abortStockInfoRefresh(QStringLiteral("股票名称与简码写入失败，请稍后重试。"));
+    });
     connect(stockSqlMng, &StockSqlMng::rightsDataSaved, this, [this](int a, int b, int c, int d) {
-        // Open charts read their ex-rights events again with the next bars.
-        if (a > 0 || b > 0)
+        // Open charts read their ex-rights events and share counts again
+        // with the next bars.
+        if (a > 0 || b > 0 || c > 0 || d > 0)
             noteRightsDataChanged();
         if (!stockInfoRunning)
             return;

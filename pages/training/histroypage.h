@@ -542,7 +542,9 @@ private:
     void stepEnergyYear(int delta);
     void setEnergyHotDays(int days);          // stored as StoneRoom/EnergyHotDays
     void setEnergyHotStartOffset(int offset); // stored as StoneRoom/EnergyHotStartOffset
-    void loadLimitupDay(const QString &date);
+    // False (said once, back in the event loop) when the day could not be
+    // read: the table keeps its rows.
+    bool loadLimitupDay(const QString &date);
     // A header click on the limit-up table: the program-wide direction flips
     // and the rows shown are sorted by that column.
     void sortHisLimitupRows(int column);

@@ -157,40 +157,46 @@ private slots:
         QCOMPARE(api->lastRequest().target, QByteArray("/api/getlist"));
         QCOMPARE(finished.size(), 0);
         QCOMPARE(toStore.size(), 1);
-        const QJsonArray rest = toStore.at(0).at(0).value<QJsonArray>();
-        QCOMPARE(rest, (QJsonArray{entry("300750", "NDSD", "宁德时代")}));
-        QCOMPARE(toStore.at(0).at(1).toInt(), 2); // memoryUpdated
+        // Every entry with a code and short letters goes to the store, loaded
+        // stock or not; the store counts what it changed. The table is the
+        // store's to rename once the names are stored: renamed here, the
+        // names lived in memory only until the close.
+        const QJsonArray handed = toStore.at(0).at(0).value<QJsonArray>();
+        QCOMPARE(handed, (QJsonArray{entry("600000", "PFYH", "浦发新"), entry("000001", "PAYH", ""),
+                                     entry("300750", "NDSD", "宁德时代")}));
+        QCOMPARE(toStore.at(0).at(1).toInt(), 0); // memoryUpdated
         QCOMPARE(toStore.at(0).at(2).toInt(), 5); // total
-        QCOMPARE(toStore.at(0).at(3).toInt(), 1); // skipped
-        QCOMPARE(pinyinOf("600000"), QStringLiteral("PFYH"));
-        QCOMPARE(nameOf("600000"), QStringLiteral("浦发新"));
-        // No name in the entry: the old one stays.
-        QCOMPARE(pinyinOf("000001"), QStringLiteral("PAYH"));
-        QCOMPARE(nameOf("000001"), QStringLiteral("平安银行"));
+        QCOMPARE(toStore.at(0).at(3).toInt(), 3); // skipped until the store finds them
+        QCOMPARE(pinyinOf("600000"), QString());
+        QCOMPARE(nameOf("600000"), QStringLiteral("浦发银行"));
     }
 
-    // A blank name is no name: the table keeps its own, as the database
-    // does. Taken as given, the close wrote the blank over the stored name.
-    void shortCodeBlankNameKeepsTheName()
+    // Codes as the code list files read them: a market mark in front or
+    // behind is the stock of its digits, handed on as six digits; one of the
+    // other market names no stock of the table.
+    void shortCodeForms()
     {
         api->setRoute(QStringLiteral("api/getlist"), 200,
-                      jsonBytes(QJsonArray{entry("600000", "PF", "  "), entry("000001", "PA", "平安新")}));
+                      jsonBytes(QJsonArray{entry("SH600000", "PF", "浦发"), entry("000001.SZ", "PA", "平安"),
+                                           entry("SH300750", "ND", "宁德"), entry("30199", "X", "新")}));
         Monitor m;
+        QSignalSpy toStore(&m, &Monitor::updatePinyinData);
         m.getdatas(webKindShortCodes);
-        QCOMPARE(nameOf("600000"), QStringLiteral("浦发银行"));
-        QCOMPARE(nameOf("000001"), QStringLiteral("平安新")); // control
+        QCOMPARE(toStore.size(), 1);
+        QCOMPARE(toStore.at(0).at(0).value<QJsonArray>(),
+                 (QJsonArray{entry("600000", "PF", "浦发"), entry("000001", "PA", "平安")}));
     }
 
-    void shortCodesAllLoadedOrNone()
+    void shortCodesWithoutUsableEntries()
     {
         Monitor m;
         QSignalSpy toStore(&m, &Monitor::updatePinyinData);
         QSignalSpy finished(&m, &Monitor::pinyinUpdateFinished);
         api->setRoute(QStringLiteral("api/getlist"), 200,
-                      jsonBytes(QJsonArray{entry("600000", "PF", "浦发")}));
+                      jsonBytes(QJsonArray{entry("600000", "", "浦发"), entry("新股", "XG", "新股")}));
         m.getdatas(webKindShortCodes);
         QCOMPARE(finished.size(), 1);
-        QCOMPARE(finished.at(0), (QList<QVariant>{1, 1, 0}));
+        QCOMPARE(finished.at(0), (QList<QVariant>{0, 2, 0}));
 
         // No list where one is looked for (an error object): the update
         // failed, it did not finish with nothing.
@@ -221,7 +227,7 @@ private slots:
         QSignalSpy toStore(worker.monitor, &Monitor::updatePinyinData);
         worker.queue(webKindShortCodes);
         QVERIFY(toStore.wait(5000));
-        QCOMPARE(pinyinOf("600000"), QStringLiteral("PFYH"));
+        QCOMPARE(toStore.at(0).at(0).value<QJsonArray>().size(), 3);
     }
 
     void codeListFiles()
@@ -282,12 +288,10 @@ private slots:
         // The short codes read them the same way.
         api->setRoute(QStringLiteral("api/getlist"), 200,
                       jsonBytes(QJsonArray{entry("sh600000 ", "PF", "浦发"), entry("SH000001", "SZZS", "上证指数")}));
-        QSignalSpy finished(&m, &Monitor::pinyinUpdateFinished);
+        QSignalSpy toStore(&m, &Monitor::updatePinyinData);
         m.getdatas(webKindShortCodes);
-        QCOMPARE(finished.size(), 1);
-        QCOMPARE(finished.at(0), (QList<QVariant>{1, 2, 0}));
-        QCOMPARE(pinyinOf("600000"), QStringLiteral("PF"));
-        QCOMPARE(pinyinOf("000001"), QString());
+        QCOMPARE(toStore.size(), 1);
+        QCOMPARE(toStore.at(0).at(0).value<QJsonArray>(), (QJsonArray{entry("600000", "PF", "浦发")}));
     }
 
     void codeListFailureKeepsFiles_data()

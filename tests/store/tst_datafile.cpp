@@ -239,7 +239,14 @@ private slots:
         QVERIFY(!DataFile::readPopularityRows(QStringLiteral("2024-05-10"), 2));
         QCOMPARE(codesOf(popularityRows), QStringList({"300750"}));
 
-        QVERIFY(!DataFile::readPopularityRows(QStringLiteral("2024-05-11"), 0));
+        // A file that cannot be read is not the day's list: the rows shown
+        // stay (they were emptied, as if the day had none). A day without
+        // the file has no list saved: none.
+        const QString unreadable = DataFile::poolFilePath(QStringLiteral("2024-05-12"), QStringLiteral("popularity"));
+        QVERIFY(QDir().mkpath(unreadable));
+        QVERIFY(!DataFile::readPopularityRows(QStringLiteral("2024-05-12"), 0));
+        QCOMPARE(codesOf(popularityRows), QStringList({"300750"}));
+        QVERIFY(DataFile::readPopularityRows(QStringLiteral("2024-05-11"), 0));
         QVERIFY(popularityRows.empty());
     }
 

@@ -207,8 +207,9 @@ private slots:
         QVERIFY(!StockSqlMng().countLimitups(kDay3));
     }
 
-    // A day read part-way (a damaged page) is no day: no groups, and no
-    // summary of half of it goes into Energy.
+    // A day read part-way (a damaged page) is no day: the groups read before
+    // stay (they were emptied, as if the day had none), and no summary of
+    // half of it goes into Energy.
     void dayReadPartWayMakesNoSummary()
     {
         QSqlDatabase db = stockDb;
@@ -225,7 +226,7 @@ private slots:
         QVERIFY(StockDbFixture::damageTablePage(stockDb.databaseName(), QStringLiteral("limitups")));
         DebugCapture log;
         QVERIFY(!StockSqlMng().loadLimitupGroups(kDay3, groups));
-        QVERIFY(groups.empty());
+        QCOMPARE(groups.size(), size_t(300));
         QVERIFY(log.contains(QStringLiteral("stopped part-way")));
         QVERIFY(!StockSqlMng().insertEnergyDay(kDay3));
         QSqlQuery q(stockDb);
@@ -371,10 +372,13 @@ private slots:
         QCOMPARE(stockList[size_t(pufa.stockIndex)]->code, pufa.code);
         QCOMPARE(limitupRows[1].stockIndex, stockPositionOfId(2));
 
-        // A failing query leaves the list empty.
+        // A failing query leaves the list as it was: a day that cannot be
+        // read is no day without rows (it was emptied).
+        const size_t shown = limitupRows.size();
         QVERIFY(StockDbFixture::exec(stockDb.databaseName(), QStringLiteral("drop table limitups")));
-        mng.loadLimitups(kDay3);
-        QVERIFY(limitupRows.empty());
+        QVERIFY(!mng.loadLimitups(kDay3));
+        QCOMPARE(limitupRows.size(), shown);
+        QCOMPARE(limitupRows[0].code, QStringLiteral("600000"));
     }
 
     // The ladder is in board-count order whatever the limit-up page shows:
@@ -461,10 +465,11 @@ private slots:
         QCOMPARE(limitupDaySummary.hot3, QStringLiteral("无数据"));
         QCOMPARE(limitupDaySummary.total, 2);
 
-        // A failing query keeps the summary and empties the list.
+        // A failing query keeps the summary and the list (it emptied the
+        // list, as if the day had no rows).
         QVERIFY(StockDbFixture::exec(stockDb.databaseName(), QStringLiteral("drop table limitups")));
-        StockSqlMng().loadLimitupGroups(kDay2, out);
-        QVERIFY(out.empty());
+        QVERIFY(!StockSqlMng().loadLimitupGroups(kDay2, out));
+        QCOMPARE(out.size(), size_t(2));
         QCOMPARE(limitupDaySummary.date, kDay3);
         QCOMPARE(limitupDaySummary.hot1, QStringLiteral("芯片"));
     }

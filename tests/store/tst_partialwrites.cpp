@@ -136,9 +136,10 @@ std::vector<Case> cases()
                            data << QJsonObject{{"code", code}, {"py", "XX"}};
                        StockSqlMng store;
                        QSignalSpy saved(&store, &StockSqlMng::pinyinDataSaved);
+                       QSignalSpy failed(&store, &StockSqlMng::pinyinDataSaveFailed);
                        store.savePinyinData(data, 10, 100, 5);
-                       // Told that nothing was stored: the counts come back as given.
-                       return saved.count() != 1 || saved.at(0) != QVariantList{10, 100, 5};
+                       // Told that nothing was stored, never counts as if it were.
+                       return !saved.isEmpty() || failed.count() != 1;
                    },
                    [] { return columnOf("stockinfo", "pinying"); }, QString(),
                    {"更新股票拼音失败:", "000001"}});

@@ -388,23 +388,55 @@ private slots:
         QCOMPARE(saved.at(1), (QList<QVariant>{1, 5, 2}));
     }
 
+    // Once stored, the loaded records take the short letters and names, an
+    // ST name with an ST stock's limits (10.50 / 9.50 from 10.00); a blank
+    // name keeps the record's own, as the row does. A run the store refuses
+    // renames none (control for what the table held).
+    void pinyinRenamesTheRecordsOnceStored_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("stored") << false;
+        QTest::newRow("refused") << true;
+    }
+    void pinyinRenamesTheRecordsOnceStored()
+    {
+        QFETCH(bool, refused);
+        const QJsonArray data{QJsonObject{{"code", "600000"}, {"py", "STPF"}, {"name", "ST浦发"}},
+                              QJsonObject{{"code", "SZ000001"}, {"py", "PA"}, {"name", "  "}}};
+        if (refused)
+            QVERIFY(failCommitsAfter(QStringLiteral("UPDATE"), QStringLiteral("stockinfo")));
+        StockSqlMng().savePinyinData(data, 0, 2, 2);
+        const Stock pufa = loaded("600000");
+        const Stock pingan = loaded("000001");
+        QCOMPARE(pufa.name, refused ? QStringLiteral("浦发银行") : QStringLiteral("ST浦发"));
+        QCOMPARE(pufa.pinying, refused ? QStringLiteral("PFYH") : QStringLiteral("STPF"));
+        QCOMPARE(pufa.limitUpPrice, refused ? 11.0f : 10.5f);
+        QCOMPARE(pufa.limitDownPrice, refused ? 9.0f : 9.5f);
+        QCOMPARE(pingan.name, QStringLiteral("平安银行"));
+        QCOMPARE(pingan.pinying, refused ? QString() : QStringLiteral("PA"));
+        QCOMPARE(cell("name", 1).toString(), pufa.name);
+    }
+
+    // Nothing stored is answered once, as a failure: it was answered with
+    // the counts as given, which the refresh showed as names updated.
     void pinyinAnswersOnceWhenNothingIsStored()
     {
         const QJsonArray data{QJsonObject{{"code", "600000"}, {"py", "PFXM"}}};
         StockSqlMng store;
         QSignalSpy saved(&store, &StockSqlMng::pinyinDataSaved);
+        QSignalSpy failed(&store, &StockSqlMng::pinyinDataSaveFailed);
         QVERIFY(failCommitsAfter(QStringLiteral("UPDATE"), QStringLiteral("stockinfo")));
         store.savePinyinData(data, 10, 100, 5);
-        QCOMPARE(saved.count(), 1);
-        QCOMPARE(saved.at(0), (QList<QVariant>{10, 100, 5}));
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(saved.isEmpty());
         QVERIFY(noTransactionLeftOpen());
         QCOMPARE(cell("pinying", 1).toString(), QStringLiteral("PFYH"));
 
         QSqlQuery q(stockDb);
         QVERIFY(q.exec(QStringLiteral("DROP TABLE stockinfo")));
         store.savePinyinData(data, 1, 2, 3);
-        QCOMPARE(saved.count(), 2);
-        QCOMPARE(saved.at(1), (QList<QVariant>{1, 2, 3}));
+        QCOMPARE(failed.count(), 2);
+        QVERIFY(saved.isEmpty());
     }
 
     void fightSettings()

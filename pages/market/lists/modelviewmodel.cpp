@@ -8,6 +8,7 @@
 #include "markettables.h"
 #include "modellist.h"
 #include "modelmodel.h"
+#include "prompts.h"
 #include "rowfit.h"
 #include "stocktable.h"
 #include "tablesort.h"
@@ -403,14 +404,32 @@ void ModelViewModel::onComboIndexChanged(int slot, int index)
 {
     if (index < 0)
         return;
-    selectedEntries[size_t(slot - 1)] = index;
     if (isLive()) {
+        selectedEntries[size_t(slot - 1)] = index;
         emit reqmodelbuffer(modelCombos[size_t(slot - 1)]->itemText(index), slot);
         return;
     }
-    DataFile::readPoolFile(shownDate, modelFileOf(index, slot), slot);
+    // A past day's list that cannot be read is no empty one: the slot keeps
+    // its model and its rows, and says so.
+    if (!DataFile::readPoolFile(shownDate, modelFileOf(index, slot), slot)) {
+        QComboBox *combo = modelCombos[size_t(slot - 1)];
+        const QSignalBlocker quiet(combo);
+        combo->setCurrentIndex(selectedEntries[size_t(slot - 1)]);
+        Prompts::instance().warning(this, QStringLiteral("提示"), listsNotReadText({slot}));
+        return;
+    }
+    selectedEntries[size_t(slot - 1)] = index;
     setSlotRows(slot);
     setCountLabel(slot);
+}
+
+QString ModelViewModel::listsNotReadText(const QList<int> &windows) const
+{
+    QStringList names;
+    for (int window : windows)
+        names << QString::number(window);
+    return QStringLiteral("%1 的模型列表未能读出（窗口 %2，文件无法读取），仍显示原来的列表，请稍后重试。")
+        .arg(shownDate, names.join(QStringLiteral("、")));
 }
 
 // --- slot lists ------------------------------------------------------------------
@@ -449,9 +468,14 @@ void ModelViewModel::requestModelBuffers()
 
 void ModelViewModel::showHistoryModels()
 {
-    for (int n = 1; n <= 4; ++n)
-        DataFile::readPoolFile(shownDate, modelFileOf(selectedEntries[size_t(n - 1)], n), n);
+    QList<int> notRead;
+    for (int n = 1; n <= 4; ++n) {
+        if (!DataFile::readPoolFile(shownDate, modelFileOf(selectedEntries[size_t(n - 1)], n), n))
+            notRead << n;
+    }
     refreshCounts();
+    if (!notRead.isEmpty())
+        Prompts::instance().warning(this, QStringLiteral("提示"), listsNotReadText(notRead));
 }
 
 void ModelViewModel::refreshCounts()

@@ -49,7 +49,8 @@ public:
     void restoreSelectedModels();
     // Asks the scanner for the four slots and refills the ladder.
     void requestModelBuffers();
-    // Reads the four saved lists of shownDate.
+    // Reads the four saved lists of shownDate; a slot whose list cannot be
+    // read keeps its rows, and a box names it.
     void showHistoryModels();
     // Re-shows all five tables keeping their current rows, quietly.
     void refreshTables();
@@ -112,7 +113,11 @@ private:
     void connectSignals();
     static void styleModelTable(QTableView *view);
     static void setModelTableColumnWidths(QTableView *view);
+    // On a past day a list that cannot be read leaves the slot's model and
+    // rows as they were (said).
     void onComboIndexChanged(int slot, int index);
+    // The words for slots whose list of shownDate could not be read.
+    QString listsNotReadText(const QList<int> &windows) const;
     void setSlotRows(int slot);
     void setCountLabel(int slot);
     void setLadderRows();

@@ -6,6 +6,7 @@
 #include "limituprow.h"
 #include "limituprowmodel.h"
 #include "markettables.h"
+#include "prompts.h"
 #include "stocktable.h"
 #include "tablesort.h"
 #include "tablestyle.h"
@@ -23,6 +24,7 @@
 #include <QRadioButton>
 #include <QReadLocker>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -58,9 +60,15 @@ TopStatePage *TopStatePage::openOrRaise(QPointer<TopStatePage> &current, QWidget
         current->activateWindow();
         return current;
     }
-    DataFile::readPopularityRows(currentDataDate.value(), 0);
+    // Another day's rows (or none at all, as if the day had none) are not
+    // shown for one that cannot be read: the ladder opens empty and says so.
+    const bool read = DataFile::readPopularityRows(currentDataDate.value(), 0);
+    if (!read)
+        popularityRows.clear();
     current = new TopStatePage(parent);
     current->show();
+    if (!read)
+        Prompts::instance().warning(current, QStringLiteral("提示"), rowsNotReadText());
     return current;
 }
 
@@ -138,7 +146,14 @@ void TopStatePage::buildUi()
 void TopStatePage::connectSignals()
 {
     connect(typeCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
-        DataFile::readPopularityRows(currentDataDate.value(), index);
+        // Rows that cannot be read leave the ladder (and the box) as it was.
+        if (!DataFile::readPopularityRows(currentDataDate.value(), index)) {
+            const QSignalBlocker quiet(typeCombo);
+            typeCombo->setCurrentIndex(shownType);
+            Prompts::instance().warning(this, QStringLiteral("提示"), rowsNotReadText());
+            return;
+        }
+        shownType = index;
         updateToplistView();
     });
     connect(boardSpin, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int value) {
@@ -208,6 +223,11 @@ void TopStatePage::updatepopwin()
     }
     updateToplistView();
     rebuildUpDownList();
+}
+
+QString TopStatePage::rowsNotReadText()
+{
+    return QStringLiteral("%1 的梯队数据未能读出（文件无法读取），请稍后重试。").arg(currentDataDate.value());
 }
 
 void TopStatePage::updateToplistView()

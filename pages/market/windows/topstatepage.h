@@ -69,6 +69,10 @@ protected:
 private:
     void buildUi();
     void connectSignals();
+    // The words for the data date's ladder that could not be read.
+    static QString rowsNotReadText();
     void onLadderRowChanged(const QModelIndex &current);
+    // The type of the ladder rows shown (the type box's index).
+    int shownType = 0;
     void onRankingRowChanged(const QModelIndex &current);
 };

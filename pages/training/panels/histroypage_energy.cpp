@@ -133,34 +133,45 @@ void HistroyPage::onEnergyRowChanged(const QModelIndex &current)
         return;
     const QString date = energyModel->rows()[size_t(current.row())].date;
     limitupTableLoading = true;
-    loadLimitupDay(date);
+    const bool read = loadLimitupDay(date);
     limitupTableLoading = false;
+    // A day not read leaves the table on its own day.
+    if (!read)
+        return;
     selectedEnergyDate = limitupDateText = date;
     emit showhistrylimitup(3);
 }
 
 void HistroyPage::showlimitup(const QString &date)
 {
+    limitupTableLoading = true;
+    const bool read = loadLimitupDay(date);
+    limitupTableLoading = false;
+    if (!read)
+        return;
     // The main window steps 上一日 and 下一日 from the day the table shows.
     shownLimitupDate = limitupDateText = date;
-    limitupTableLoading = true;
     emit showhistrylimitup(2);
-    loadLimitupDay(date);
-    limitupTableLoading = false;
 }
 
-void HistroyPage::loadLimitupDay(const QString &date)
+bool HistroyPage::loadLimitupDay(const QString &date)
 {
-    if (!limitupStore->loadLimitupGroups(date, hisLimitupRows) && !limitupReadWarningPending) {
-        // An empty table would read as a day without limit-ups. Told once
-        // back in the event loop: the callers go on with the day meanwhile.
-        limitupReadWarningPending = true;
-        QTimer::singleShot(0, this, [this, date] {
-            limitupReadWarningPending = false;
-            Prompts::instance().warning(this, QStringLiteral("提示"),
-                                        QStringLiteral("%1的涨停数据未能读出（数据库被占用或无法读取），请稍后重试。")
-                                            .arg(date));
-        });
+    // The table keeps the day it shows: an empty one would read as a day
+    // without limit-ups.
+    if (!limitupStore->loadLimitupGroups(date, hisLimitupRows)) {
+        if (!limitupReadWarningPending) {
+            // Told once back in the event loop: a replay step or a click
+            // that asked is not held up by the box.
+            limitupReadWarningPending = true;
+            QTimer::singleShot(0, this, [this, date] {
+                limitupReadWarningPending = false;
+                Prompts::instance().warning(
+                    this, QStringLiteral("提示"),
+                    QStringLiteral("%1的涨停数据未能读出（数据库被占用或无法读取），仍显示原来的内容，请稍后重试。")
+                        .arg(date));
+            });
+        }
+        return false;
     }
     hisLimitupModel->setRows(hisLimitupRows);
     hisLimitupTable->viewport()->update();
@@ -169,12 +180,13 @@ void HistroyPage::loadLimitupDay(const QString &date)
         for (size_t i = 0; i < hisLimitupRows.size(); ++i) {
             if (hisLimitupRows[i].code.trimmed() == code) {
                 scrollTableToRow(hisLimitupTable, int(i));
-                return;
+                return true;
             }
         }
     }
     hisLimitupTable->clearSelection();
     hisLimitupTable->setCurrentIndex(QModelIndex());
+    return true;
 }
 
 void HistroyPage::refreshHisLimitupTable()

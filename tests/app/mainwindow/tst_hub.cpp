@@ -546,8 +546,9 @@ private slots:
         latestLimitupDate.clear();
     }
 
-    // A step to a day whose rows cannot be read says so in the room's own
-    // words, instead of showing a day without limit-ups.
+    // A step to a day whose rows cannot be read says so, and the table keeps
+    // the day and the rows it showed (it moved to the day and showed it
+    // empty, beside the words).
     void aStepToAnUnreadableDayIsTold_data()
     {
         QTest::addColumn<bool>("unreadable");
@@ -572,14 +573,16 @@ private slots:
         MainWindow &w = h->window();
         training->limitupDateText = latestLimitupDate;
         emit training->showhistrylimitup(2);
+        const int shownRows = training->hisLimitupModel->rowCount();
         emit training->showhistrylimitup(0);
-        QCOMPARE(w.historyLimitupDate(), QStringLiteral("2024-01-03"));
+        QCOMPARE(w.historyLimitupDate(), QString(unreadable ? "2024-01-04" : "2024-01-03"));
         const QList<ScriptedPrompts::Call> told = h->prompts.calls(ScriptedPrompts::MessageCall);
         if (unreadable) {
             QCOMPARE(told.size(), 1);
-            QCOMPARE(told.first().text,
-                     QStringLiteral("2024-01-03的涨停数据未能读出（数据库被占用或无法读取），请稍后重试。"));
-            QCOMPARE(training->hisLimitupModel->rowCount(), 0);
+            QCOMPARE(told.first().text, QStringLiteral("2024-01-03 的涨停数据未能读出（数据库被占用或文件无法读取），"
+                                                       "仍显示原来的内容，请稍后重试。"));
+            QCOMPARE(training->limitupDateText, QStringLiteral("2024-01-04"));
+            QCOMPARE(training->hisLimitupModel->rowCount(), shownRows);
         } else {
             QVERIFY(told.isEmpty());
             QCOMPARE(training->hisLimitupModel->rowCount(), 1);
