@@ -13,7 +13,10 @@
 // first bar), so a position gains one bar per minute driven; a second
 // command in the same clock minute adds none.
 //
-// commanddrv(2) applies the sell rule of each held position (state 1):
+// commanddrv(2) applies the sell rule of each held position (state 1)
+// bought before the market day that runs now (T+1: the market takes the
+// sale of shares bought today only from the next trading day; the days
+// are the market's, in any machine zone):
 //  - mode 0 安全型: sells on a pull-back from the day high (in percent of the
 //    previous close; none while the day has given no high) beyond a
 //    threshold that grows with the day's gain
