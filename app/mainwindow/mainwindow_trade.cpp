@@ -170,9 +170,16 @@ void MainWindow::showtrades(const QString &tradeinfo, int pos, const QString &co
         return;
     }
     const float buyPrice = Prices::priceOfFen(automaticBuyFen(stock.currentPrice, stock.limitUpPrice));
-    const qint64 quantity = fixedAmountQuantity(tradePage->fixedAmountEdit->text(), buyPrice);
+    const QString amount = tradePage->fixedAmountEdit->text();
+    const qint64 quantity = fixedAmountQuantity(amount, buyPrice);
     if (quantity <= 0 || quantity > std::numeric_limits<qint32>::max()) {
         tradeMessage(QStringLiteral("%1买入数量为0，请检查固定金额！").arg(stock.name));
+        return;
+    }
+    // An order the board refuses (科创板 below 200 shares) is not booked.
+    const QString refused = fixedAmountRefusal(stock.name, stock.code, amount, buyPrice, quantity);
+    if (!refused.isEmpty()) {
+        tradeMessage(refused);
         return;
     }
     QString error;
@@ -388,6 +395,10 @@ bool MainWindow::linknet(const QString &text, int kind)
         clickTimer->start(1000);
     }
     localLink->sendText(TcpClientSocket::formatLine(text, kind));
+    // An order outside the queue: a cancel still waiting there must not
+    // leave after it.
+    if (kind == 3 && tradePage)
+        tradePage->orderBook->directOrderLeft(text);
     return true;
 }
 
