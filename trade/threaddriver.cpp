@@ -209,6 +209,17 @@ void ThreadDriver::applySellRules()
                 }
                 continue;
             }
+            // No shares (a row written by hand): a sale of them is no order
+            // the market takes. Named once a day, like a position without
+            // its stock.
+            if (p.num <= 0) {
+                if (!unjudgeable.contains(p.orderid)) {
+                    unjudgeable.insert(p.orderid);
+                    reports << QStringLiteral("持仓%1（%2 %3）的数量为%4股，无法卖出，请在订单中改正数量！")
+                                   .arg(QString::number(p.orderid), p.name, p.code, QString::number(p.num));
+                }
+                continue;
+            }
             // Without a price there is nothing to judge by (yet).
             if (!Prices::priced(s->currentPrice))
                 continue;

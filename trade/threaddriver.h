@@ -36,8 +36,9 @@
 // (orderbook.h, I9, I10). A
 // position whose stock is not in the table (its id leads to no stock, or to
 // one of another code: positionstock.h), or has no price, is left alone and
-// gets no bars; a held one whose stock is not in the table is named once
-// per market day through tradelog, since no rule can ever judge it.
+// gets no bars; a held one whose stock is not in the table, or that holds
+// no shares (num 0 or less: no sale of it is an order), is named once per
+// market day through tradelog, since no rule can ever sell it.
 //
 // A new market day (the shell's startMarketDay) takes every position's bars
 // and trail away (OrderBook::startMarketDay) and each stock's peak buy-one
@@ -77,7 +78,7 @@ private:
     void buildPositionBars();
     void applySellRules();
 
-    // Order ids already reported as not judgeable on this market day
-    // (driver thread only).
+    // Order ids already reported as not judgeable (no stock, no shares) on
+    // this market day (driver thread only).
     QSet<qint32> unjudgeable;
 };

@@ -52,6 +52,16 @@ class TPlusOneTest : public QObject
     // order ids the driver sells at now.
     QList<int> judge(const QDateTime &boughtAt, const QDateTime &now, int sellmode)
     {
+        hold(boughtAt, now, sellmode, 1000);
+        ThreadDriver driver;
+        QList<int> sold;
+        connect(&driver, &ThreadDriver::selltrade, this, [&sold](int id) { sold << id; });
+        driver.commanddrv(2);
+        return sold;
+    }
+    // The stock and the position of judge, num shares, the clock at now.
+    static void hold(const QDateTime &boughtAt, const QDateTime &now, int sellmode, qint32 num)
+    {
         Stock s = TradeFixture::stock(1, QStringLiteral("600000"), QStringLiteral("浦发银行"));
         s.preclose = 10.00f;
         s.openinc = 1;
@@ -65,7 +75,7 @@ class TPlusOneTest : public QObject
         p.code = QStringLiteral("600000");
         p.name = QStringLiteral("浦发银行");
         p.buyprice = 10.00f;
-        p.num = 1000;
+        p.num = num;
         p.state = 1;
         p.sellmode = sellmode;
         p.stopprice = 9.50f;
@@ -73,11 +83,6 @@ class TPlusOneTest : public QObject
         TradeFixture::setPositions({p});
         Clock::pin(now);
         marketMinutes = 30;
-        ThreadDriver driver;
-        QList<int> sold;
-        connect(&driver, &ThreadDriver::selltrade, this, [&sold](int id) { sold << id; });
-        driver.commanddrv(2);
-        return sold;
     }
 
 private slots:
@@ -149,6 +154,40 @@ private slots:
         for (const QTime &t : {QTime(10, 1), QTime(13, 0), QTime(15, 0, 59)})
             QVERIFY(judge(bought, QDateTime(bought.date(), t, Qt::OffsetFromUTC, 8 * 3600), 3).isEmpty());
         QCOMPARE(judge(bought, nextDay, 3), QList<int>{2024060300});
+    }
+
+    // A held position of no shares (a row written by hand) is no order the
+    // market takes: it is named once, and no sale of 0 is raised.
+    void aPositionOfNoSharesIsNeverSold_data()
+    {
+        QTest::addColumn<int>("num");
+        QTest::addColumn<bool>("sells");
+        QTest::newRow("0 shares") << 0 << false;
+        QTest::newRow("-100 shares") << -100 << false;
+        QTest::newRow("control: 100 shares") << 100 << true;
+    }
+    void aPositionOfNoSharesIsNeverSold()
+    {
+        QFETCH(int, num);
+        QFETCH(bool, sells);
+        const QDateTime friday = shanghaiTime(QDate(2024, 5, 31), QTime(10, 0));
+        const QDateTime monday = shanghaiTime(QDate(2024, 6, 3), QTime(10, 0));
+        hold(friday, monday, 3, num);
+        ThreadDriver driver;
+        QList<int> sold;
+        QStringList said;
+        connect(&driver, &ThreadDriver::selltrade, this, [&sold](int id) { sold << id; });
+        connect(&driver, &ThreadDriver::tradelog, this, [&said](const QString &line) { said << line; });
+        driver.commanddrv(2);
+        driver.commanddrv(2);
+        QCOMPARE(sold, sells ? QList<int>{2024060300} : QList<int>());
+        if (sells) {
+            QVERIFY(said.isEmpty());
+            return;
+        }
+        QCOMPARE(said, QStringList{QStringLiteral("持仓2024060300（浦发银行 600000）的数量为%1股，无法卖出，请在订单中改正数量！")
+                                       .arg(num)});
+        QCOMPARE(TradeFixture::positions().front().state, 1);
     }
 };
 KELVANE_TEST(TPlusOneTest)
