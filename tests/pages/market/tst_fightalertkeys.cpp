@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "fightalertdialog.h"
+#include "fightmodel.h"
 #include "fightpage.h"
 #include "marketfixture.h"
 #include "scriptedprompts.h"
@@ -8,7 +9,10 @@
 #include "stocksqlmng.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QTableView>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -132,4 +136,50 @@ private slots:
 };
 
 KELVANE_TEST(FightAlertKeysTest)
+
+// The buy-point monitor's arming switches (both 执行 and 峰回路转) arm an
+// automatic buy of a table's current stock: a click (or the table's own
+// keys) arms them, never a Tab and a Space meant for something else.
+class FightArmingKeysTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        StockSqlMng::closeDatabase();
+        QVERIFY(!StockDbFixture::create(TestSupport::programDir()).isEmpty());
+        StockSqlMng().openDatabase();
+        StockSqlMng().loadStocks();
+        tdxDirPath = TestSupport::programDir() + QStringLiteral("/tdx/");
+        QDir().mkpath(tdxDirPath.value() + QStringLiteral("T0002/blocknew"));
+        // The reserve pool (备标池) of the upper-left table.
+        QFile block(tdxDirPath.value() + QStringLiteral("T0002/blocknew/bbc.blk"));
+        QVERIFY(block.open(QIODevice::WriteOnly));
+        block.write("0000001\n1600000\n");
+    }
+    void cleanup() { StockSqlMng::closeDatabase(); }
+
+    void tabNeverReachesAnArmingSwitch()
+    {
+        FightPage page;
+        page.resize(1200, 800);
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        const QList<QCheckBox *> arming = {page.upperExecuteBox, page.lowerExecuteBox, page.reversalBox};
+        for (QWidget *start : {static_cast<QWidget *>(page.upperSelector), static_cast<QWidget *>(page.lowerSelector)}) {
+            start->setFocus(Qt::MouseFocusReason);
+            for (int i = 0; i < 12; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                auto *box = qobject_cast<QCheckBox *>(QApplication::focusWidget());
+                QVERIFY2(!arming.contains(box), qPrintable(box ? box->text() : QString()));
+            }
+        }
+        // Control: a click arms 执行 of the current stock.
+        page.upperLeftView->setCurrentIndex(page.upperLeftModel->index(0, 1));
+        QTest::mouseClick(page.upperExecuteBox, Qt::LeftButton);
+        QVERIFY(page.upperExecuteBox->isChecked());
+    }
+};
+KELVANE_TEST(FightArmingKeysTest)
 #include "tst_fightalertkeys.moc"
