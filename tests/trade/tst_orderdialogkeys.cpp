@@ -7,6 +7,10 @@
 #include "windowsystem.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QScreen>
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -189,6 +193,28 @@ private slots:
             QCOMPARE(calls.first().text, warning);
         else
             QCOMPARE(saved.at(0).at(0).value<PositionRecord>().num, num.toInt());
+    }
+
+    // With KELVANE_SHOTS naming a folder: the dialog as shown, in both
+    // states of its combos' pop-ups, and the screen with it:
+    // 166-order-dialog*.png.
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("KELVANE_SHOTS");
+        if (dir.isEmpty())
+            QSKIP("KELVANE_SHOTS names no folder");
+        TradeDialog dialog;
+        QVERIFY(open(dialog));
+        const auto save = [&dir](const QPixmap &shot, const QString &name) {
+            QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("166-order-dialog%1.png").arg(name))));
+        };
+        QCoreApplication::processEvents();
+        save(dialog.grab(), QString());
+        dialog.sellModeCombo->setFocus(Qt::TabFocusReason);
+        dialog.sellModeCombo->showPopup();
+        QCoreApplication::processEvents();
+        save(dialog.screen()->grabWindow(0), QStringLiteral("-screen-popup"));
+        dialog.sellModeCombo->hidePopup();
     }
 };
 KELVANE_TEST(OrderDialogKeysTest)

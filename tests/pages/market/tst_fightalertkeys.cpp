@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -132,6 +133,18 @@ private slots:
         QVERIFY(dialog->allowVolumeBuyBox->isChecked());
         QVERIFY(!dialog->allowBreakBuyBox->isChecked());
         QVERIFY(stock->allowBuyOnVolume && !stock->allowBuyOnBreakDown);
+    }
+
+    // With KELVANE_SHOTS naming a folder: the dialog, and the screen with
+    // it: 166-alert-dialog*.png.
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("KELVANE_SHOTS");
+        if (dir.isEmpty())
+            QSKIP("KELVANE_SHOTS names no folder");
+        QCoreApplication::processEvents();
+        QVERIFY(dialog->grab().save(QDir(dir).filePath(QStringLiteral("166-alert-dialog.png"))));
+        QVERIFY(dialog->screen()->grabWindow(0).save(QDir(dir).filePath(QStringLiteral("166-alert-dialog-screen.png"))));
     }
 };
 
