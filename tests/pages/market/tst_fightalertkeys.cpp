@@ -52,12 +52,7 @@ class FightAlertKeysTest : public QObject
 private slots:
     void init()
     {
-        StockSqlMng::closeDatabase();
-        QVERIFY(!StockDbFixture::create(TestSupport::programDir()).isEmpty());
-        StockSqlMng().openDatabase();
-        StockSqlMng().loadStocks();
-        tdxDirPath = TestSupport::programDir() + QStringLiteral("/tdx/");
-        QDir().mkpath(tdxDirPath.value() + QStringLiteral("T0002/blocknew"));
+        QVERIFY(openStockDatabase("1600000\n"));
         prompts = std::make_unique<ScriptedPrompts>();
         page = std::make_unique<FightPage>();
         stock = loaded("600000");
@@ -157,19 +152,8 @@ class FightArmingKeysTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        StockSqlMng::closeDatabase();
-        QVERIFY(!StockDbFixture::create(TestSupport::programDir()).isEmpty());
-        StockSqlMng().openDatabase();
-        StockSqlMng().loadStocks();
-        tdxDirPath = TestSupport::programDir() + QStringLiteral("/tdx/");
-        QDir().mkpath(tdxDirPath.value() + QStringLiteral("T0002/blocknew"));
-        // The reserve pool (备标池) of the upper-left table.
-        QFile block(tdxDirPath.value() + QStringLiteral("T0002/blocknew/bbc.blk"));
-        QVERIFY(block.open(QIODevice::WriteOnly));
-        block.write("0000001\n1600000\n");
-    }
+    // The reserve pool (备标池) of the upper-left table holds two stocks.
+    void init() { QVERIFY(openStockDatabase("0000001\n1600000\n")); }
     void cleanup() { StockSqlMng::closeDatabase(); }
 
     void tabNeverReachesAnArmingSwitch()
