@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QTableView>
 #include <QDir>
 #include <QFile>
@@ -164,14 +165,24 @@ private slots:
         page.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&page));
         const QList<QCheckBox *> arming = {page.upperExecuteBox, page.lowerExecuteBox, page.reversalBox};
-        for (QWidget *start : {static_cast<QWidget *>(page.upperSelector), static_cast<QWidget *>(page.lowerSelector)}) {
+        // From every control Tab can leave (the tables keep Tab for their
+        // cells): the next one is never an arming switch.
+        int tried = 0;
+        for (QWidget *start : page.findChildren<QWidget *>()) {
+            if (!start->isVisible() || !(start->focusPolicy() & Qt::TabFocus)
+                || arming.contains(qobject_cast<QCheckBox *>(start)) || qobject_cast<QAbstractItemView *>(start))
+                continue;
             start->setFocus(Qt::MouseFocusReason);
-            for (int i = 0; i < 12; ++i) {
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                auto *box = qobject_cast<QCheckBox *>(QApplication::focusWidget());
-                QVERIFY2(!arming.contains(box), qPrintable(box ? box->text() : QString()));
-            }
+            if (!start->hasFocus())
+                continue;
+            ++tried;
+            QTest::keyClick(start, Qt::Key_Tab);
+            auto *box = qobject_cast<QCheckBox *>(QApplication::focusWidget());
+            QVERIFY2(!arming.contains(box), qPrintable(start->metaObject()->className() + QStringLiteral(" ")
+                                                       + start->objectName() + QStringLiteral(" → ")
+                                                       + (box ? box->text() : QString())));
         }
+        QVERIFY(tried > 0);
         // Control: a click arms 执行 of the current stock.
         page.upperLeftView->setCurrentIndex(page.upperLeftModel->index(0, 1));
         QTest::mouseClick(page.upperExecuteBox, Qt::LeftButton);
