@@ -9,6 +9,7 @@
 #include "tradecommand.h"
 #include "tradefixture.h"
 #include "tradepage.h"
+#include "tradepagefixture.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -26,18 +27,8 @@ namespace {
 using TestSupport::MachineZone;
 using TestSupport::shanghaiTime;
 
-QStringList logLines(const TradePage &page)
-{
-    QStringList lines;
-    for (int i = 0; i < page.messageList->count(); ++i)
-        lines << page.messageList->item(i)->text();
-    return lines;
-}
-
-void step(TradePage &page)
-{
-    QVERIFY(QMetaObject::invokeMethod(&page, "exectrades"));
-}
+using TradeFixture::logLines;
+using TradeFixture::step;
 
 } // namespace
 

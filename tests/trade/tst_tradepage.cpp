@@ -8,6 +8,7 @@
 #include "tradecommand.h"
 #include "tradefixture.h"
 #include "tradepage.h"
+#include "tradepagefixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,18 +24,8 @@
 
 namespace {
 
-QStringList logLines(const TradePage &page)
-{
-    QStringList lines;
-    for (int i = 0; i < page.messageList->count(); ++i)
-        lines << page.messageList->item(i)->text();
-    return lines;
-}
-
-void step(TradePage &page)
-{
-    QVERIFY(QMetaObject::invokeMethod(&page, "exectrades"));
-}
+using TradeFixture::logLines;
+using TradeFixture::step;
 
 // What a double-click sends to a widget: press, release, double-click,
 // release.
