@@ -25,15 +25,32 @@ QString dropped(const QString &why, const QString &command)
     return why + QStringLiteral("，丢弃未发送的指令：") + oneLogLine(command);
 }
 
-// A signal command that buys or sells (side 0 or 1): priced when queued. A
-// cancel (side 2) and texts that are no signal command are not.
-bool isBuyOrSell(const QString &command)
+// The side of a signal command (0 buy, 1 sell, 2 cancel); -1 for a text
+// that is no signal command.
+int sideOf(const QString &command)
 {
     QString payload;
-    if (!readSignalCommand(command, &payload))
-        return false;
-    const int side = signalSide(payload);
-    return side == 0 || side == 1;
+    return readSignalCommand(command, &payload) ? signalSide(payload) : -1;
+}
+
+// A signal command that ages in the queue: a buy or sell was priced when it
+// was queued, and a cancel was meant for the orders out at that moment
+// (one that waits on would cancel orders the user placed since). Texts
+// that are no signal command do not.
+bool ages(const QString &command)
+{
+    const int side = sideOf(command);
+    return side >= 0 && side <= 2;
+}
+
+bool isCancel(const QString &command)
+{
+    return sideOf(command) == 2;
+}
+
+QString cancelDropped(const QString &why, const QString &command)
+{
+    return why + QStringLiteral("，丢弃：") + oneLogLine(command) + QStringLiteral("，如需撤单请重新点击撤单");
 }
 
 // The first position of orderid; the caller holds positionRecordsMutex.
@@ -172,9 +189,8 @@ void OrderBook::push(const Line &line)
 
 void OrderBook::updateAgeTimer()
 {
-    const bool priced = std::any_of(queued.begin(), queued.end(),
-                                    [](const Line &line) { return isBuyOrSell(line.command); });
-    if (!priced)
+    const bool aging = std::any_of(queued.begin(), queued.end(), [](const Line &line) { return ages(line.command); });
+    if (!aging)
         ageTimer->stop();
     else if (!ageTimer->isActive())
         ageTimer->start();
@@ -245,12 +261,27 @@ void OrderBook::dropStale()
             const qint64 waited = now - line.queuedAtMs;
             // Only a test that moves the clock back can make the wait
             // negative: its age is unknown, so it is treated as stale.
-            return (waited < 0 || waited > qint64(maxOrderWaitSecs) * 1000) && isBuyOrSell(line.command);
+            return (waited < 0 || waited > qint64(maxOrderWaitSecs) * 1000) && ages(line.command);
         },
         [this](const Line &line) {
+            if (isCancel(line.command)) {
+                drop(line, cancelDropped(QStringLiteral("撤单指令排队超过%1秒，已过时").arg(maxOrderWaitSecs),
+                                         line.command));
+                return;
+            }
             drop(line, QStringLiteral("指令排队超过%1秒，价格已过时，丢弃：").arg(maxOrderWaitSecs)
                            + oneLogLine(line.command));
         });
+}
+
+void OrderBook::directOrderLeft(const QString &text)
+{
+    takeOut([](const Line &line) { return isCancel(line.command); },
+            [this, &text](const Line &line) {
+                drop(line, cancelDropped(QStringLiteral("撤单指令之后已发出新委托（%1），撤单若再发出会撤掉新委托")
+                                             .arg(oneLogLine(text)),
+                                         line.command));
+            });
 }
 
 void OrderBook::setArmed(bool on)

@@ -59,9 +59,12 @@
 //  I6 undo: an undo changes only the rows its own booking wrote (a buy's
 //     position row, keyed by order id; a sale's histrades row, by its row
 //     key), never rows found by order id alone.
-//  I7 age: no buy or sell waits in the queue longer than maxOrderWaitSecs
-//     plus one second on the monotonic clock, whether or not 启用转发 runs
-//     the queue: ageTimer drops it.
+//  I7 age: no buy, sell or cancel waits in the queue longer than
+//     maxOrderWaitSecs plus one second on the monotonic clock, whether or
+//     not 启用转发 runs the queue: ageTimer drops it, with a journal line.
+//     A cancel never leaves after an order placed later: the queue is
+//     first in, first out, and an order that leaves outside it (a type
+//     command) drops every cancel still waiting (directOrderLeft).
 //  I9 the user's settlement wins: a change of the user's (the dialog's
 //     确认 or 删除) reaches memory only once the file took it (I5), so the
 //     driver, on its own thread, may mark the position sold while the
@@ -111,8 +114,9 @@ class OrderBook : public QObject
 public:
     explicit OrderBook(QObject *parent = nullptr);
 
-    // How long a queued buy or sell may wait for its turn, in seconds: it
-    // was priced when it was queued.
+    // How long a queued buy, sell or cancel may wait for its turn, in
+    // seconds: a buy or sell was priced when it was queued, a cancel meant
+    // the orders out then.
     static constexpr int maxOrderWaitSecs = 10;
 
     enum class Booking { None, Buy, Sale };
@@ -162,8 +166,12 @@ public:
     // The queue step: lines too old are dropped, then the first leaves (a
     // text that is no signal command goes to the log).
     void step();
-    // Drops the buys and sells that waited longer than the limit.
+    // Drops the buys, sells and cancels that waited longer than the limit.
     void dropStale();
+    // An order went to the link outside the queue (a type command: a
+    // fraction button, 执行填单, a custom buy), text as sent: a cancel still
+    // waiting would leave after it and cancel it, so it is dropped (I7).
+    void directOrderLeft(const QString &text);
     // 允许实盘 ticked: the count of automatic buys starts again. Unticked:
     // the automatic lines are dropped; the user's own stay.
     void setArmed(bool on);

@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "globals.h"
+#include "markettime.h"
 #include "positionrecord.h"
 #include "positionstock.h"
 #include "prices.h"
@@ -117,6 +118,14 @@ bool safeSellRule(PositionRecord &p, Stock &s, int tradingMinute)
     return above(p.rulePriceA, s.currentPrice);
 }
 
+// T+1: shares bought on a market day can be sold from the next trading
+// day. The buy's day is the market's (Shanghai's), whatever zone the
+// machine keeps, and so is today.
+bool boughtBefore(const PositionRecord &p, const QDate &today)
+{
+    return MarketTime::fromEpoch(p.buytime).date < today;
+}
+
 bool steadySellRule(PositionRecord &p, const Stock &s)
 {
     if (p.bars.empty())
@@ -182,7 +191,9 @@ void ThreadDriver::applySellRules()
         QWriteLocker tableLock(&stockTableLock);
         QMutexLocker lock(&positionRecordsMutex);
         const int minute = marketMinutes;
-        const qint64 now = Clock::now().toSecsSinceEpoch();
+        const QDateTime clock = Clock::now();
+        const qint64 now = clock.toSecsSinceEpoch();
+        const QDate today = clock.date();
         for (PositionRecord &p : positionRecords) {
             if (p.state != 1)
                 continue;
@@ -198,8 +209,23 @@ void ThreadDriver::applySellRules()
                 }
                 continue;
             }
+            // No shares (a row written by hand): a sale of them is no order
+            // the market takes. Named once a day, like a position without
+            // its stock.
+            if (p.num <= 0) {
+                if (!unjudgeable.contains(p.orderid)) {
+                    unjudgeable.insert(p.orderid);
+                    reports << QStringLiteral("持仓%1（%2 %3）的数量为%4股，无法卖出，请在订单中改正数量！")
+                                   .arg(QString::number(p.orderid), p.name, p.code, QString::number(p.num));
+                }
+                continue;
+            }
             // Without a price there is nothing to judge by (yet).
             if (!Prices::priced(s->currentPrice))
+                continue;
+            // Bought today: the market refuses the sale until the next
+            // trading day, so no rule judges it (not even its trail).
+            if (!boughtBefore(p, today))
                 continue;
             bool sell = false;
             switch (p.sellmode) {

@@ -13,7 +13,10 @@
 // first bar), so a position gains one bar per minute driven; a second
 // command in the same clock minute adds none.
 //
-// commanddrv(2) applies the sell rule of each held position (state 1):
+// commanddrv(2) applies the sell rule of each held position (state 1)
+// bought before the market day that runs now (T+1: the market takes the
+// sale of shares bought today only from the next trading day; the days
+// are the market's, in any machine zone):
 //  - mode 0 安全型: sells on a pull-back from the day high (in percent of the
 //    previous close; none while the day has given no high) beyond a
 //    threshold that grows with the day's gain
@@ -33,8 +36,9 @@
 // (orderbook.h, I9, I10). A
 // position whose stock is not in the table (its id leads to no stock, or to
 // one of another code: positionstock.h), or has no price, is left alone and
-// gets no bars; a held one whose stock is not in the table is named once
-// per market day through tradelog, since no rule can ever judge it.
+// gets no bars; a held one whose stock is not in the table, or that holds
+// no shares (num 0 or less: no sale of it is an order), is named once per
+// market day through tradelog, since no rule can ever sell it.
 //
 // A new market day (the shell's startMarketDay) takes every position's bars
 // and trail away (OrderBook::startMarketDay) and each stock's peak buy-one
@@ -74,7 +78,7 @@ private:
     void buildPositionBars();
     void applySellRules();
 
-    // Order ids already reported as not judgeable on this market day
-    // (driver thread only).
+    // Order ids already reported as not judgeable (no stock, no shares) on
+    // this market day (driver thread only).
     QSet<qint32> unjudgeable;
 };

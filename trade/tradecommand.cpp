@@ -98,3 +98,40 @@ bool tradeTypeOfBuyNums(int buyNums, TradeType *type)
     *type = TradeType(buyNums - 1);
     return true;
 }
+
+bool isStarMarketCode(const QString &code)
+{
+    return code.startsWith(QLatin1String("68"));
+}
+
+qint64 minimumBuyShares(const QString &code)
+{
+    return isStarMarketCode(code) ? 200 : 100;
+}
+
+QString buyQuantityRefusal(const QString &code, qint64 quantity)
+{
+    if (quantity <= 0)
+        return QStringLiteral("买入数量为0");
+    if (isStarMarketCode(code))
+        return quantity < minimumBuyShares(code) ? QStringLiteral("科创板单笔买入不少于200股") : QString();
+    return quantity % 100 != 0 ? QStringLiteral("买入数量必须是100股的整数倍") : QString();
+}
+
+QString fixedAmountRefusal(const QString &who, const QString &code, const QString &amountText, float price,
+                           qint64 quantity)
+{
+    const QString why = buyQuantityRefusal(code, quantity);
+    if (why.isEmpty())
+        return QString();
+    if (quantity <= 0)
+        return QStringLiteral("%1买入数量为0，请检查固定金额！").arg(who);
+    if (isStarMarketCode(code))
+        return QStringLiteral("%1为科创板股票，单笔买入不少于%2股，固定金额%3元在%4元只能买%5股，不下单！")
+            .arg(who)
+            .arg(minimumBuyShares(code))
+            .arg(amountText.toInt())
+            .arg(QString::number(double(price), 'f', 2))
+            .arg(quantity);
+    return QStringLiteral("%1%2，不下单！").arg(who, why);
+}

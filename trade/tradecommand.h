@@ -61,6 +61,21 @@ int signalSide(const QString &payload);
 // price that is not above 0.
 qint64 fixedAmountQuantity(const QString &amountText, float price);
 
+// The fewest shares a buy order of code may carry: 200 on 科创板 (codes
+// "68…"), where any whole count above it goes too; one hand of 100 on the
+// other boards, which take whole hands only.
+qint64 minimumBuyShares(const QString &code);
+bool isStarMarketCode(const QString &code);
+// Why the market refuses a buy of quantity shares of code ("买入数量为0",
+// "科创板单笔买入不少于200股", "买入数量必须是100股的整数倍"); empty when it takes it.
+// Every road that sizes a buy asks it before the order leaves.
+QString buyQuantityRefusal(const QString &code, qint64 quantity);
+// The log line of a fixed-amount buy (分仓, the automatic buy) of quantity
+// shares of code at price, named who in the line, that the market would
+// refuse; empty when it takes it.
+QString fixedAmountRefusal(const QString &who, const QString &code, const QString &amountText, float price,
+                           qint64 quantity);
+
 // The shell's automatic orders, in fen, within the stock's day limits (a
 // limit of 0 is none): a buy at the current price x 1.012 capped at the
 // limit-up price; a sale at the current price x 0.985 floored at the

@@ -1,8 +1,10 @@
 #include "tradedialog.h"
 
 #include "clock.h"
+#include "focusguard.h"
 #include "prompts.h"
 #include "stocktable.h"
+#include "tradecommand.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -168,6 +170,15 @@ TradeDialog::TradeDialog(QWidget *parent)
     // The code chooses the stock; the id only shows which one.
     stockIdEdit->setReadOnly(true);
     connect(codeEdit, &QLineEdit::textEdited, this, &TradeDialog::followCode);
+
+    // A wheel turn over 当前状态, 卖出模式 or a time the user did not focus
+    // would change how the position is sold; and no button is the default,
+    // so Return in a field never stores an edit the user did not look at.
+    FocusGuard::wheelNeedsFocusBelow(this);
+    for (QPushButton *b : {confirm, cancel, remove, fill}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
 
     connect(confirm, &QPushButton::clicked, this, &TradeDialog::onConfirmButtonClicked);
     connect(cancel, &QPushButton::clicked, this, &TradeDialog::onCancelButtonClicked);
@@ -336,8 +347,12 @@ bool TradeDialog::collectPosition(PositionRecord *edit)
         prompts.warning(this, tip, QStringLiteral("买入数量必须是大于0的整数！"));
         return false;
     }
-    if (num != opened.num && num % 100 != 0 && !(held && num < opened.num)) {
-        prompts.warning(this, tip, QStringLiteral("买入数量必须是100股的整数倍！"));
+    // The board's rule for a buy (科创板 200 shares and any whole count
+    // above, whole hands elsewhere): the quantity the sale will carry.
+    if (num != opened.num && !(held && num < opened.num) && !buyQuantityRefusal(code, num).isEmpty()) {
+        prompts.warning(this, tip,
+                        isStarMarketCode(code) ? QStringLiteral("科创板股票买入数量不能少于%1股！").arg(minimumBuyShares(code))
+                                               : QStringLiteral("买入数量必须是100股的整数倍！"));
         return false;
     }
     const auto price = [](const QString &text, float *out) {

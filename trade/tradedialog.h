@@ -21,6 +21,11 @@
 // its id. A position whose own stock has left the table can still be
 // settled (已提交, 已卖出, deleted, or held under a mode without a sell
 // rule); it is only never handed to a sell rule, which needs the stock.
+// A wheel turn changes a combo or a time only once the user focused it,
+// and no button is the default: Return in a field stores nothing. A
+// quantity the user changes is one the board takes for a buy (科创板 200
+// shares and any whole count above; whole hands elsewhere), or a held
+// position's remainder.
 
 #include "positionrecord.h"
 

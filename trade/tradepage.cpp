@@ -428,8 +428,10 @@ void TradePage::buyfixed()
         return;
     }
     const qint64 quantity = fixedAmountQuantity(fixedAmountEdit->text(), price);
-    if (quantity <= 0) {
-        appendLog(QStringLiteral("%1买入数量为0，请检查固定金额！").arg(code));
+    // One the market must refuse (科创板 below 200 shares, or none) is not sent.
+    const QString refused = fixedAmountRefusal(code, code, fixedAmountEdit->text(), price, quantity);
+    if (!refused.isEmpty()) {
+        appendLog(refused);
         return;
     }
     updateServer(buySignalText(code, double(price), quantity));

@@ -30,6 +30,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QMainWindow>
 #include <QMap>
 #include <QPoint>
@@ -233,8 +234,9 @@ public:
     // Whether market and code name a stock of the table (its price with two
     // decimals into price).
     static bool isTradeStock(const QString &market, const QString &code, QString *price = nullptr);
-    // Set for a second after a code went to the link peer: a code 通达信
-    // echoes back meanwhile is not taken as a new choice.
+    // Set for a second after a code went to the link peer: that code, when
+    // 通达信 echoes it back meanwhile, is not taken as a new choice (once);
+    // any other code is.
     bool isCodeEchoGuarded() const { return codeEchoGuard; }
     const QStringList &tradeJournalLines() const { return tradeJournal; }
     TcpClientSocket *lanLink() const { return localLink; }
@@ -317,6 +319,13 @@ private:
     // The source the ladder's rows were read from (the 类型 box's index).
     int ladderRowsSource = 0;
     bool codeEchoGuard = false;
+    // The codes sent to the link peer whose echo is still awaited (their
+    // six digits), each until its second is over on the monotonic clock;
+    // emptied when clickTimer ends the guard.
+    QHash<QString, qint64> echoAwaited;
+    // Whether code (a drive message's) is the echo of a code sent less than
+    // a second ago; the echo is taken once.
+    bool takeCodeEcho(const QString &code);
     QString linkedStockCode;
     QString hisLimitupDate; // the training room's limit-up date
     quint16 lanLinkPort = 5200;
@@ -386,8 +395,8 @@ public slots:
     void onTopBarTabKeyChanged(const QString &key);
     void detachPage(const QString &key);
     void reattachPage(const QString &key);
-    // Tests set the local link's echo guard directly.
-    void setCodeEchoGuard(bool on) { codeEchoGuard = on; }
+    // Tests arm the local link's echo guard for a code directly.
+    void guardCodeEcho(const QString &code);
     // --- Data-update workflows, stock-information refresh, clean-up,
     // upgrade hand-off, energy rebuild, limit-up reasons
     // (mainwindow_update*.cpp) ---

@@ -209,10 +209,12 @@ bool MainWindow::handleDriveMessage(const QByteArray &bytes)
     const QString code = driveCodeOf(bytes);
     if (code.isEmpty())
         return false;
-    // Our own code echoed back by 通达信, or the same stock again while
-    // everything the last drive set still shows it: taken, nothing more.
-    // Once another road showed another stock, the same stock acts again.
-    if (codeEchoGuard || (code == lastDriveCode && driveStillShows(code)))
+    // Our own code echoed back by 通达信 (that code only, within its
+    // second), or the same stock again while everything the last drive set
+    // still shows it: taken, nothing more. Any other code is the user's
+    // pick in 通达信, even while a code of ours awaits its echo. Once another
+    // road showed another stock, the same stock acts again.
+    if (takeCodeEcho(code) || (code == lastDriveCode && driveStillShows(code)))
         return true;
     lastDriveCode = code;
     // An index with a stock's digits: no stock of the table is meant.

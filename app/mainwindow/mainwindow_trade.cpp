@@ -35,6 +35,9 @@ namespace {
 // Automatic buys above this price (80 yuan, in fen) are refused.
 constexpr qint64 maxBuyFen = 8000;
 
+// How long 通达信's echo of a code sent to it is awaited.
+constexpr int codeEchoMs = 1000;
+
 QDateTime tradeNow(const QDateTime &marketNow)
 {
     return marketNow.isValid() ? marketNow : Clock::now();
@@ -170,9 +173,16 @@ void MainWindow::showtrades(const QString &tradeinfo, int pos, const QString &co
         return;
     }
     const float buyPrice = Prices::priceOfFen(automaticBuyFen(stock.currentPrice, stock.limitUpPrice));
-    const qint64 quantity = fixedAmountQuantity(tradePage->fixedAmountEdit->text(), buyPrice);
+    const QString amount = tradePage->fixedAmountEdit->text();
+    const qint64 quantity = fixedAmountQuantity(amount, buyPrice);
     if (quantity <= 0 || quantity > std::numeric_limits<qint32>::max()) {
         tradeMessage(QStringLiteral("%1买入数量为0，请检查固定金额！").arg(stock.name));
+        return;
+    }
+    // An order the board refuses (科创板 below 200 shares) is not booked.
+    const QString refused = fixedAmountRefusal(stock.name, stock.code, amount, buyPrice, quantity);
+    if (!refused.isEmpty()) {
+        tradeMessage(refused);
         return;
     }
     QString error;
@@ -380,14 +390,13 @@ bool MainWindow::linknet(const QString &text, int kind)
     if (!lanLinkEnabled || !localLink || !localLink->isConnected())
         return false;
     chartCmdFromPool = 0;
-    if (kind == 0 || kind == 1) {
-        // 通达信 reports the code back through the drive message; ignore
-        // that echo for a second.
-        codeEchoGuard = true;
-        clickTimer->stop();
-        clickTimer->start(1000);
-    }
+    if (kind == 0 || kind == 1)
+        guardCodeEcho(text);
     localLink->sendText(TcpClientSocket::formatLine(text, kind));
+    // An order outside the queue: a cancel still waiting there must not
+    // leave after it.
+    if (kind == 3 && tradePage)
+        tradePage->orderBook->directOrderLeft(text);
     return true;
 }
 
@@ -398,9 +407,38 @@ void MainWindow::sendTradePageLine(const QString &text, int kind)
         tradeLog(notSentLine(text, kind));
 }
 
+void MainWindow::guardCodeEcho(const QString &code)
+{
+    // 通达信 reports the code back through the drive message; that echo,
+    // and only that code's, is ignored for a second. A code 通达信 sends
+    // meanwhile is the user's next pick there.
+    const QString digits = StockCode::bare(code);
+    if (!digits.isEmpty())
+        echoAwaited.insert(digits, Clock::monotonicMs() + codeEchoMs);
+    codeEchoGuard = true;
+    clickTimer->stop();
+    clickTimer->start(codeEchoMs);
+}
+
+bool MainWindow::takeCodeEcho(const QString &code)
+{
+    const auto it = echoAwaited.find(StockCode::bare(code));
+    if (it == echoAwaited.end())
+        return false;
+    const bool inTime = Clock::monotonicMs() <= it.value();
+    // One echo per code sent: the same code picked again in 通达信 is the
+    // user's.
+    echoAwaited.erase(it);
+    codeEchoGuard = !echoAwaited.isEmpty();
+    return inTime;
+}
+
 void MainWindow::checkclick()
 {
+    // The timer ran out a second after the last code sent: every echo is
+    // over.
     clickTimer->stop();
+    echoAwaited.clear();
     codeEchoGuard = false;
 }
 

@@ -117,8 +117,23 @@ void KeyWizard::onStocksReloaded()
     // search again so no row of a stock that left the table stays listed.
     if (!entriesBuilt)
         return;
+    // The row the user highlighted stays the highlighted one, by its code
+    // and label: Return after the rebuild must not take whatever stock
+    // came to stand first. One that left the table leaves none highlighted.
+    const QModelIndex current = list->currentIndex();
+    const bool hadRow = current.isValid() && current.row() < matches.size();
+    const KeyWizardEntry was = hadRow ? matches.at(current.row()) : KeyWizardEntry();
     reloadStockEntries();
     onTextChanged(edit->text());
+    if (!hadRow)
+        return;
+    for (int i = 0; i < matches.size(); ++i) {
+        if (matches.at(i).code == was.code && matches.at(i).label == was.label && matches.at(i).key == was.key) {
+            list->setCurrentIndex(model->index(i, 0));
+            return;
+        }
+    }
+    list->setCurrentIndex(QModelIndex());
 }
 
 void KeyWizard::updateMatches(const QString &text)
@@ -204,7 +219,8 @@ void KeyWizard::keyPressEvent(QKeyEvent *event)
         if (row > 0)
             list->setCurrentIndex(model->index(row - 1, 0));
     } else if (event->key() == Qt::Key_Down) {
-        if (row >= 0 && row < rows - 1)
+        // From no row (the one highlighted left the table) to the first.
+        if (row < rows - 1)
             list->setCurrentIndex(model->index(row + 1, 0));
     }
     // Every key that reaches the wizard itself stops here; Escape is the

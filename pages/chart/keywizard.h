@@ -10,7 +10,9 @@
 // The stock rows are copies of the stock table's code, name and pinyin taken
 // by reloadStockEntries (under stockEntriesMutex and stockTableLock), so a
 // keystroke never touches a stock record. A reload of the stock table
-// re-takes them and runs the shown search again.
+// re-takes them and runs the shown search again, keeping the highlighted
+// row by its code (none stays highlighted when that stock left the
+// table), so Return takes the stock the user highlighted.
 //
 // GUI thread only.
 

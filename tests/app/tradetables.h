@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QMutexLocker>
+#include <QReadLocker>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -92,6 +93,29 @@ inline void beforeTheWrite(TradeDialog *dialog, TradePage *page, const std::func
     QObject::connect(dialog, &TradeDialog::delpositions, dialog, [then](int) { then(); });
     QObject::connect(dialog, &TradeDialog::savepositions, page, &TradePage::savepositions);
     QObject::connect(dialog, &TradeDialog::delpositions, page, &TradePage::delpositions);
+}
+
+// The stock's position in stockList, as a buy signal carries it; -1 when
+// the table lacks it.
+inline int positionOf(const QString &code)
+{
+    QReadLocker lock(&stockTableLock);
+    for (size_t i = 0; i < stockList.size(); ++i) {
+        if (stockList[i] && stockList[i]->code == code)
+            return int(i);
+    }
+    return -1;
+}
+
+// The buy-point monitor's marks of a stock: either 执行 box (execute) and
+// the custom buy's mark (bought).
+inline void setMarks(const QString &code, bool execute, bool bought)
+{
+    QWriteLocker lock(&stockTableLock);
+    Stock &s = stockMap.at(code);
+    s.fightExecute1 = execute;
+    s.fightExecute2 = false;
+    setAlertBought(s, bought);
 }
 
 inline void setQuote(const QString &code, float current, float limitUp, float limitDown = 0)

@@ -32,6 +32,8 @@ PositionRecord held(qint32 orderid, qint32 stockid, int sellmode, int state = 1)
     p.sellmode = sellmode;
     p.state = state;
     p.buyprice = 10;
+    // A held position holds shares: one of none is never sold.
+    p.num = 1000;
     return p;
 }
 

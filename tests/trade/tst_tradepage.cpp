@@ -8,6 +8,7 @@
 #include "tradecommand.h"
 #include "tradefixture.h"
 #include "tradepage.h"
+#include "tradepagefixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,18 +24,8 @@
 
 namespace {
 
-QStringList logLines(const TradePage &page)
-{
-    QStringList lines;
-    for (int i = 0; i < page.messageList->count(); ++i)
-        lines << page.messageList->item(i)->text();
-    return lines;
-}
-
-void step(TradePage &page)
-{
-    QVERIFY(QMetaObject::invokeMethod(&page, "exectrades"));
-}
+using TradeFixture::logLines;
+using TradeFixture::step;
 
 // What a double-click sends to a widget: press, release, double-click,
 // release.
@@ -235,9 +226,11 @@ private slots:
         QCOMPARE(sent.at(2), (QVariantList{QStringLiteral("000000|1|2|0|0"), 2}));
     }
 
-    // A buy or sell that waited more than ten seconds is dropped when its
-    // turn comes; ten seconds exactly still goes, and so does a cancel of
-    // any age.
+    // A buy, sell or cancel that waited more than ten seconds is dropped
+    // when its turn comes; ten seconds exactly still goes. A cancel ages
+    // too: it was meant for the orders out when it was pressed, and one
+    // that left later would cancel the orders placed since (it once went
+    // at any age).
     void ordersThatWaitedTooLongAreDropped()
     {
         Clock::pinMonotonic(m0);
@@ -256,13 +249,15 @@ private slots:
         step(page);
         step(page);
         page.execTimer->stop();
-        QCOMPARE(sent.size(), 2);
-        QCOMPARE(sent.at(0).at(0).toString(), QStringLiteral("000000|1|2|0|0"));
-        QCOMPARE(sent.at(1).at(0).toString(), QStringLiteral("000001|1|1|9.50|500"));
-        const QString line = QStringLiteral("指令排队超过10秒，价格已过时，丢弃：") + oldBuy;
-        QCOMPARE(logLines(page), QStringList{line});
-        QCOMPARE(journal.size(), 1);
-        QCOMPARE(journal.at(0).at(0).toString(), line);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.at(0).at(0).toString(), QStringLiteral("000001|1|1|9.50|500"));
+        const QStringList lines = {QStringLiteral("指令排队超过10秒，价格已过时，丢弃：") + oldBuy,
+                                   QStringLiteral("撤单指令排队超过10秒，已过时，丢弃：") + cancelSignalText
+                                       + QStringLiteral("，如需撤单请重新点击撤单")};
+        QCOMPARE(logLines(page), lines);
+        QCOMPARE(journal.size(), 2);
+        QCOMPARE(journal.at(0).at(0).toString(), lines.at(0));
+        QCOMPARE(journal.at(1).at(0).toString(), lines.at(1));
         QVERIFY(page.orderBook->commands().isEmpty());
     }
 
@@ -319,9 +314,12 @@ private slots:
         auto *ageTimer = page.findChild<QTimer *>(QStringLiteral("orderAgeTimer"));
         QVERIFY(ageTimer && ageTimer->isActive() && ageTimer->interval() <= 1000);
         Clock::pinMonotonic(m0 + 10001);
-        QVERIFY(QTest::qWaitFor([&] { return journal.size() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return journal.size() == 2; }, 5000));
         QCOMPARE(journal.at(0).at(0).toString(), QStringLiteral("指令排队超过10秒，价格已过时，丢弃：") + buy);
-        QCOMPARE(page.orderBook->commands(), QStringList{cancelSignalText});
+        // The cancel as well: it once waited with no limit for 启用转发.
+        QCOMPARE(journal.at(1).at(0).toString(), QStringLiteral("撤单指令排队超过10秒，已过时，丢弃：") + cancelSignalText
+                                                     + QStringLiteral("，如需撤单请重新点击撤单"));
+        QVERIFY(page.orderBook->commands().isEmpty());
     }
 };
 KELVANE_TEST(StaleOrderTest)

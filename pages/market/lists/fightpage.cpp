@@ -1,5 +1,6 @@
 #include "fightpage.h"
 
+#include "clickonly.h"
 #include "datafile.h"
 #include "fightalertdialog.h"
 #include "fightmodel.h"
@@ -113,6 +114,11 @@ FightPage::FightPage(QWidget *parent)
         QStringLiteral("过滤市场"),
         QStringLiteral("用底部单选按钮来进行市场来过滤，这样更专注，比如仅创业板/主板/全部"), this);
     stopFallBox = makeTipCheck(QStringLiteral("止跌模型"), QStringLiteral("使用止跌6模型来确认分时浪1"), this);
+    // They arm an automatic buy of a table's current stock: a click or the
+    // table's own keys (End, Space) arm them, never a Tab and a Space meant
+    // for another control.
+    for (QCheckBox *box : {upperExecuteBox, lowerExecuteBox, reversalBox})
+        ClickOnly::make(box);
 
     auto *upperControls = new QHBoxLayout;
     upperControls->addWidget(upperExecuteBox);

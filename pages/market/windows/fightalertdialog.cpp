@@ -157,12 +157,26 @@ FightAlertDialog::FightAlertDialog(Stock *stock, StockSqlMng &db, QWidget *paren
     // It clears every stock's alerts without asking: Return meant for 确定
     // (or Space) never reaches it.
     ClickOnly::make(clearButton);
+    // The switches arm a buy (or let it wait for the minute's close): only a
+    // click changes them, never a Space typed after a Tab meant for a field.
+    for (QCheckBox *box : {allowVolumeBuyBox, allowBreakBuyBox, closeOnlyBox})
+        ClickOnly::make(box);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(okButton);
     buttons->addWidget(clearButton);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
+    // Tab follows the rows as the user reads them, not the order the
+    // fields were made in: what is typed after a Tab lands in the field
+    // shown next.
+    QWidget *previous = openVolEdit;
+    for (QWidget *next : {static_cast<QWidget *>(limitBuyPriceEdit), static_cast<QWidget *>(alertPriceEdit),
+                          static_cast<QWidget *>(breakBuyPriceEdit), static_cast<QWidget *>(fightmodeEdit),
+                          static_cast<QWidget *>(okButton)}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
 
     // The switches act at once, confirmed or not.
     const auto storeSwitch = [this](bool Stock::*field) {

@@ -6,7 +6,9 @@
 // lower-break prices and the three switches live in the stock record only.
 // The switches take effect when clicked; 确定 checks the numbers, writes the
 // database row and only then the record; 清除全部 clears the alert settings
-// of every stock. GUI thread only.
+// of every stock. Tab follows the rows (开盘成交量, 到量限买价, 上破预警价,
+// 下破买入价, 买点模型, 确定); the switches change by a click only and are
+// never reached by Tab. GUI thread only.
 
 #include <QDialog>
 #include <QString>

@@ -94,12 +94,13 @@ private slots:
         QCOMPARE(generated.size(), 3);
         QCOMPARE(w.lastDriveCodeText(), QStringLiteral("600000"));
 
-        // Our own code echoed back within the second: taken and ignored.
-        w.setCodeEchoGuard(true);
+        // Our own code echoed back within the second: taken and ignored,
+        // once. (The guard once dropped every code while it was on.)
+        w.guardCodeEcho(QStringLiteral("300750"));
         QVERIFY(w.handleDriveMessage("300750"));
         QCOMPARE(generated.size(), 3);
         QCOMPARE(w.lastDriveCodeText(), QStringLiteral("600000"));
-        w.setCodeEchoGuard(false);
+        QVERIFY(!w.isCodeEchoGuarded());
 
         // Unknown to the stock table: remembered and looked up, not announced.
         QVERIFY(w.handleDriveMessage("123456"));

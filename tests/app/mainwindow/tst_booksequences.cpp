@@ -8,6 +8,7 @@
 #include "lockaroundwrite.h"
 #include "loginharness.h"
 #include "mainwindow.h"
+#include "markettime.h"
 #include "orderbook.h"
 #include "positionlist.h"
 #include "prices.h"
@@ -56,6 +57,7 @@
 #include <climits>
 #include <functional>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -120,6 +122,11 @@ const char *const eventNames[EventCount] = {
 //
 // And a run left open overnight: a new market day that found buys counted
 // and positions holding the day's bars.
+//
+// And the market's own rules: a position bought on the running market day
+// that a sell rule would sell, which waits for the next trading day (T+1);
+// a position bought in the run and sold on a later day; a 撤单 that waited
+// past its age; a 撤单 waiting when an order left outside the queue.
 enum Case {
     ReusedId,
     WithdrawnThenStep,
@@ -140,6 +147,10 @@ enum Case {
     HeldAsAnotherStock,
     SaleWithoutPrice,
     DayStartedAfresh,
+    BoughtTodayWaited,
+    SoldOnALaterDay,
+    CancelAged,
+    CancelOvertaken,
     CaseCount
 };
 const char *const caseNames[CaseCount] = {"reused id",
@@ -160,7 +171,11 @@ const char *const caseNames[CaseCount] = {"reused id",
                                           "a refused write with the driver's sale in it",
                                           "kept held as another stock while the driver sold the old one",
                                           "a sale whose price was gone when booked",
-                                          "a new market day with buys counted and bars built"};
+                                          "a new market day with buys counted and bars built",
+                                          "a position bought today that a rule would sell waited (T+1)",
+                                          "a position bought in the run sold on a later day",
+                                          "a 撤单 past its age dropped",
+                                          "a 撤单 waiting when an order left outside the queue"};
 
 constexpr qint64 m0 = 5000000; // the monotonic clock at start, ms
 constexpr int hourMs = 3600 * 1000;
@@ -372,6 +387,12 @@ private:
     int sentSinceArming = 0;
     QSet<qint32> withdrawnByDelete;       // ReusedId
     std::map<qint32, qint64> withdrawnAt; // WithdrawnThenStep: id → when its line was queued
+    // The 撤单 lines of the queue, oldest first: the event that queued each
+    // and the monotonic time then. The queue is first in, first out, and
+    // every road out of it takes the oldest first (a step, the age, an
+    // order sent outside it, the close).
+    std::deque<QPair<int, qint64>> cancelsWaiting;
+    int lastDirectOrder = -1; // the event whose ORDER|3| line the peer got last
 };
 
 bool Sequence::fail(const QString &what)
@@ -431,6 +452,7 @@ void Sequence::setUpSession()
     journalSeen = 0;
     sentSinceArming = 0;
     countedBefore.clear();
+    cancelsWaiting.clear();
 }
 
 bool Sequence::start()
@@ -447,20 +469,23 @@ bool Sequence::start()
     tradeSettings->setValue(QStringLiteral("Setup/realtrade"), QStringLiteral("1"));
     tradeSettings->setValue(QStringLiteral("Trade/totalbuy"), 3);
     tradeSettings->setValue(QStringLiteral("Custom/fixedAmount"), QStringLiteral("10000"));
-    // A database carried over from earlier runs of the day: held positions
-    // (sold below 10.50, or under a mode without a rule until the user
-    // settles them), each with a closed trade of an earlier run under the
-    // same id.
+    // A database carried over from earlier runs: held positions (sold
+    // below 10.50, or under a mode without a rule until the user settles
+    // them), each with a closed trade of an earlier run under the same id.
+    // Every other one was bought on the trading day before (Friday 10:00),
+    // the others earlier today (10:00), which no rule may sell before the
+    // next trading day.
     QStringList setup = {QStringLiteral("create table write_fails (n int)")};
     for (int n = 0; n < 6; ++n) {
         const qint32 id = 2024060300 + n;
         const bool sells = rng.bounded(2);
         origin[id] = Origin::Carried;
         setup << QStringLiteral("insert into position (orderid, stockid, buyprice, stopprice, num, tactics, buytime, "
-                                "content, state, sellmode) values (%1, 1, 9.6, %2, 1000, '龙头', 1717380000, '早前', 1, %3)")
+                                "content, state, sellmode) values (%1, 1, 9.6, %2, 1000, '龙头', %4, '早前', 1, %3)")
                      .arg(id)
                      .arg(sells ? QStringLiteral("10.5") : QStringLiteral("0"))
                      .arg(sells ? 3 : 2)
+                     .arg(n % 2 ? 1717380000 : 1717120800)
               << QStringLiteral("insert into histrades (orderid, stockid, code, name, buyprice, sellprice, num, "
                                 "selltime) values (%1, 1, '600000', '浦发银行', 9.5, 9.8, 500, 1717300000)")
                      .arg(id);
@@ -1545,6 +1570,75 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
     if (!bookUnread && !apart.isEmpty())
         return fail(QStringLiteral("I5: %1 differs between memory and the database").arg(apart.values().join(QStringLiteral(", "))));
 
+    // T+1: a sale the driver raised, or one booked (a closed trade this
+    // event wrote), is of shares bought before the running market day; a
+    // held position bought today that a rule would sell waits.
+    const QDate today = wall.date();
+    const auto boughtToday = [&today](const PositionRecord &r) {
+        return MarketTime::fromEpoch(r.buytime).date >= today;
+    };
+    const QSet<qint32> raisedNow = e == DriverSell ? raisedInSell : e == PassInWrite ? raisedInWrite : QSet<qint32>();
+    for (const qint32 id : raisedNow) {
+        const PositionRecord *before = pre.position(id);
+        if (before && boughtToday(*before))
+            return fail(QStringLiteral("T+1: the driver sold %1, bought on %2, on %3")
+                            .arg(id)
+                            .arg(MarketTime::fromEpoch(before->buytime).date.toString(Qt::ISODate), today.toString(Qt::ISODate)));
+    }
+    for (const PositionRecord &r : post.closed) {
+        if (pre.tradeRows.count(r.rowKey) || !post.tradeRows.count(r.rowKey))
+            continue;
+        if (boughtToday(r))
+            return fail(QStringLiteral("T+1: a sale of %1, bought on %2, was booked on %3")
+                            .arg(r.orderid)
+                            .arg(MarketTime::fromEpoch(r.buytime).date.toString(Qt::ISODate), today.toString(Qt::ISODate)));
+        if (origin[r.orderid] != Origin::Carried)
+            reached[SoldOnALaterDay] = true;
+    }
+    if (e == DriverSell) {
+        for (const PositionRecord &r : pre.positions) {
+            if (r.state != 1 || r.sellmode != 3 || !boughtToday(r) || raisedInSell.contains(r.orderid))
+                continue;
+            const auto stock = pre.stocks.find(r.code);
+            if (stock != pre.stocks.end() && stock->second.id == r.stockid && Prices::priced(stock->second.currentPrice)
+                && Prices::fenOf(r.stopprice) > Prices::fenOf(stock->second.currentPrice))
+                reached[BoughtTodayWaited] = true;
+        }
+    }
+
+    // I7 for 撤单: it ages like an order, and it never reaches the peer
+    // after an order that left outside the queue (a type command) since it
+    // was queued: it would cancel that order.
+    const int now = events.size() - 1;
+    const QString cancelLine = QStringLiteral("ORDER|2|") + cancelPayload;
+    size_t leftCancels = 0;
+    for (const QString &line : peerLines) {
+        if (line.startsWith(QLatin1String("ORDER|3|"))) {
+            lastDirectOrder = now;
+        } else if (line == cancelLine) {
+            if (leftCancels >= cancelsWaiting.size())
+                return fail(QStringLiteral("I3: the peer received a 撤单 that no queued line was"));
+            const QPair<int, qint64> &cancel = cancelsWaiting[leftCancels++];
+            if (lastDirectOrder > cancel.first)
+                return fail(QStringLiteral("I7: a 撤单 queued at event %1 left after an order sent at event %2")
+                                .arg(cancel.first + 1)
+                                .arg(lastDirectOrder + 1));
+        }
+    }
+    const size_t cancelsNow = size_t(post.queued.count(cancelSignalText));
+    while (cancelsWaiting.size() > cancelsNow)
+        cancelsWaiting.pop_front();
+    while (cancelsWaiting.size() < cancelsNow)
+        cancelsWaiting.push_back(qMakePair(now, mono));
+    for (const QPair<int, qint64> &cancel : cancelsWaiting) {
+        if (mono - cancel.second > OrderBook::maxOrderWaitSecs * 1000 + 1000)
+            return fail(QStringLiteral("I7: a 撤单 queued at event %1 has waited %2 ms")
+                            .arg(cancel.first + 1)
+                            .arg(mono - cancel.second));
+    }
+    reached[CancelAged] = reached[CancelAged] || logged(QStringLiteral("撤单指令排队超过"));
+    reached[CancelOvertaken] = reached[CancelOvertaken] || logged(QStringLiteral("撤单指令之后已发出新委托"));
+
     // I7: nothing booked waits past its age.
     for (const BookedLine &line : post.lines) {
         if (mono - queuedAt[line.orderid] > OrderBook::maxOrderWaitSecs * 1000 + 1000)
@@ -1581,7 +1675,7 @@ private slots:
         // Five that meet every case between them, each case twice or more
         // (one seed may miss a case on a slower machine), and every pair of
         // events three times.
-        QList<quint32> seeds = {12, 14, 32, 42, 58};
+        QList<quint32> seeds = {12, 14, 30, 32, 48};
         if (qEnvironmentVariableIsSet("KELVANE_BOOK_SEEDS")) {
             seeds.clear();
             for (int seed = 1; seed <= qEnvironmentVariableIntValue("KELVANE_BOOK_SEEDS"); ++seed)
@@ -1636,6 +1730,12 @@ private slots:
         // whatever stock the position named and at any price, seeds 10, 12,
         // 14 and 42 fail on I10 (a sale at 0); with only the price mended,
         // 10 and 12 still do (a sale of a stock the driver did not judge).
+        // Against the driver that judged positions bought the same day, all
+        // five suite seeds fail on T+1 within their first few hundred events;
+        // against the book whose 撤单 waited at any age, seeds 14, 30, 32 and
+        // 48 fail on I7 (a 撤单 past its age); with only the age mended,
+        // seeds 1 and 30 still do (a 撤单 that left after an order sent
+        // outside the queue since).
         if (!qEnvironmentVariableIsSet("KELVANE_BOOK_SEEDS")) {
             for (int c = 0; c < CaseCount; ++c)
                 QVERIFY2(!reachedBy[c].isEmpty(), caseNames[c]);

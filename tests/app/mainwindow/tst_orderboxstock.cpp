@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "browserbackendfactory.h"
+#include "clock.h"
 #include "custompage.h"
 #include "detachedpagewindow.h"
 #include "fakebrowserbackend.h"
@@ -35,7 +36,8 @@
 // Every road that names the order box's stock, through the real main
 // window: 核卖出 then sells what the box holds. Only a stock of the table the
 // user picked may be there; an index, digits from a web page or a code the
-// table lacks leave the box as it was.
+// table lacks leave the box as it was. The user's pick in 通达信 reaches it
+// even while a code the program sent awaits its echo.
 class OrderBoxStockTest : public QObject
 {
     Q_OBJECT
@@ -56,6 +58,29 @@ class OrderBoxStockTest : public QObject
     static FakeBrowserBackend *backendOf(WebView2Wrapper *window)
     {
         return window ? static_cast<FakeBrowserBackend *>(window->backend()) : nullptr;
+    }
+    // Plug-in window 1 of the navigation page showing a web page.
+    FakeBrowserBackend *pluginPage()
+    {
+        tradeSettings->setValue(QStringLiteral("Custom/web2chart"), false);
+        tradeSettings->setValue(QStringLiteral("Custom/customweb1"), QStringLiteral("https://q.cn/a.html"));
+        navPage()->rebuildPlugins();
+        return backendOf(navPage()->pluginWindow(0));
+    }
+    static void ctrlClick(FakeBrowserBackend *web, const QString &text)
+    {
+        web->pagePosts(QStringLiteral(R"({"type":"CTRL_CLICK","payload":{"text":"%1","url":""}})").arg(text));
+    }
+    // The order box shows box, and 核卖出 sells it.
+    void sellAllSells(const QString &box)
+    {
+        TradePage *page = h->window().findChild<TradePage *>();
+        QCOMPARE(currentTrade.code, box);
+        QCOMPARE(page->tradeBox->codeLabel->text(), box);
+        auto *grid = page->tradeBox->findChild<QGridLayout *>();
+        qobject_cast<QAbstractButton *>(grid->itemAtPosition(2, 1)->widget())->click(); // 核卖出
+        const QByteArray sale = "ORDER|3|5|" + box.toLatin1() + "|0";
+        QVERIFY(QTest::qWaitFor([&] { return peer->received().endsWith(sale); }, 5000));
     }
     void clickIndexEntry(const QString &code)
     {
@@ -126,7 +151,6 @@ private slots:
         QFETCH(QString, road);
         QFETCH(QString, box);
         MainWindow &w = h->window();
-        TradePage *page = w.findChild<TradePage *>();
         QVERIFY(w.setCurrentTradeStock(QStringLiteral("SH"), QStringLiteral("600000")));
         const QStringList part = road.split(QLatin1Char(' '));
         const QString how = part.at(0);
@@ -144,10 +168,7 @@ private slots:
         } else if (how == QLatin1String("index")) {
             clickIndexEntry(part.at(1));
         } else {
-            tradeSettings->setValue(QStringLiteral("Custom/web2chart"), false);
-            tradeSettings->setValue(QStringLiteral("Custom/customweb1"), QStringLiteral("https://q.cn/a.html"));
-            navPage()->rebuildPlugins();
-            FakeBrowserBackend *web = backendOf(navPage()->pluginWindow(0));
+            FakeBrowserBackend *web = pluginPage();
             QVERIFY(web);
             if (how == QLatin1String("source")) {
                 // The settings page names a new source for window 1.
@@ -158,16 +179,81 @@ private slots:
             } else if (how == QLatin1String("navigates")) {
                 web->pageNavigates(part.at(1));
             } else if (how == QLatin1String("ctrlclick")) {
-                web->pagePosts(QStringLiteral(R"({"type":"CTRL_CLICK","payload":{"text":"%1","url":""}})").arg(part.at(1)));
+                ctrlClick(web, part.at(1));
             }
         }
-        QCOMPARE(currentTrade.code, box);
-        QCOMPARE(page->tradeBox->codeLabel->text(), box);
+        sellAllSells(box);
+    }
 
-        auto *grid = page->tradeBox->findChild<QGridLayout *>();
-        qobject_cast<QAbstractButton *>(grid->itemAtPosition(2, 1)->widget())->click(); // 核卖出
-        const QByteArray sale = "ORDER|3|5|" + box.toLatin1() + "|0";
-        QVERIFY(QTest::qWaitFor([&] { return peer->received().endsWith(sale); }, 5000));
+    // The echo guard: a code the program sends to 通达信 comes back through
+    // the drive message, and that echo (the same code, once, within its
+    // second) is not a new choice. Any other code 通达信 sends meanwhile is
+    // the user's next pick: it becomes the order box's stock, and 核卖出
+    // sells it.
+    void onlyTheEchoIsDropped_data()
+    {
+        QTest::addColumn<QString>("page");      // what a web page sends to 通达信 first; empty: nothing
+        QTest::addColumn<QStringList>("drive"); // then the drive messages from 通达信, 300 ms apart
+        QTest::addColumn<QString>("box");       // the order box's stock, which 核卖出 sells
+        QTest::newRow("a Ctrl-click on 300750, the user's pick of 000001")
+            << "ctrlclick 宁德时代" << QStringList{"0000001"} << "000001";
+        QTest::newRow("a quote link's address, the user's pick of 000001")
+            << "navigates https://q.cn/stock_300750.html" << QStringList{"0000001"} << "000001";
+        QTest::newRow("six digits naming no stock, the user's pick of 000001")
+            << "navigates https://q.cn/stock_123456.html" << QStringList{"0000001"} << "000001";
+        QTest::newRow("its echo, then the user's pick of 300750 itself")
+            << "ctrlclick 宁德时代" << QStringList{"0300750", "0300750"} << "300750";
+        QTest::newRow("control: no page code, the user's pick of 000001") << "" << QStringList{"0000001"}
+                                                                          << "000001";
+        QTest::newRow("control: the echo of the page's own 300750") << "ctrlclick 宁德时代" << QStringList{"0300750"}
+                                                                    << "600000";
+        QTest::newRow("control: the echo with the market's letters") << "ctrlclick 宁德时代"
+                                                                     << QStringList{"SZ300750|1"} << "600000";
+    }
+    void onlyTheEchoIsDropped()
+    {
+        QFETCH(QString, page);
+        QFETCH(QStringList, drive);
+        QFETCH(QString, box);
+        MainWindow &w = h->window();
+        FakeBrowserBackend *web = pluginPage();
+        QVERIFY(web);
+        QVERIFY(w.setCurrentTradeStock(QStringLiteral("SH"), QStringLiteral("600000")));
+        // The echo guard of what was sent before is over.
+        Clock::pinMonotonic(7000000);
+        QMetaObject::invokeMethod(&w, "checkclick");
+        const int before = peer->received().size();
+        if (page.startsWith(QLatin1String("ctrlclick")))
+            ctrlClick(web, page.section(QLatin1Char(' '), 1));
+        else if (!page.isEmpty())
+            web->pageNavigates(page.section(QLatin1Char(' '), 1));
+        if (!page.isEmpty()) {
+            // The page's code reached the link, and the box stayed.
+            QVERIFY(QTest::qWaitFor([&] { return peer->received().size() > before; }, 5000));
+            QCOMPARE(currentTrade.code, QStringLiteral("600000"));
+        }
+        for (const QString &message : drive) {
+            Clock::pinMonotonic(Clock::monotonicMs() + 300);
+            QVERIFY(w.handleDriveMessage(message.toLatin1()));
+        }
+        sellAllSells(box);
+    }
+
+    // A page that posts six digits every 0.9 s keeps its own code guarded,
+    // and nothing else: the user's pick goes through while it runs.
+    void aPagePostingOnKeepsNoOtherCodeOut()
+    {
+        MainWindow &w = h->window();
+        FakeBrowserBackend *web = pluginPage();
+        QVERIFY(web);
+        QVERIFY(w.setCurrentTradeStock(QStringLiteral("SH"), QStringLiteral("600000")));
+        for (int i = 0; i < 5; ++i) {
+            Clock::pinMonotonic(7000000 + 900 * i);
+            web->pageNavigates(QStringLiteral("https://q.cn/stock_123456.html?n=%1").arg(i));
+            QVERIFY(w.isCodeEchoGuarded());
+        }
+        QVERIFY(w.handleDriveMessage("0000001"));
+        sellAllSells(QStringLiteral("000001"));
     }
 
     // The 今日 board's minute refill keeps the user's stock current without

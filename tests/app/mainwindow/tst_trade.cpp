@@ -65,25 +65,6 @@ QDateTime tradingDay()
     return QDateTime(QDate(2024, 6, 3), QTime(10, 0));
 }
 
-int positionOf(const QString &code)
-{
-    QReadLocker lock(&stockTableLock);
-    for (size_t i = 0; i < stockList.size(); ++i) {
-        if (stockList[i] && stockList[i]->code == code)
-            return int(i);
-    }
-    return -1;
-}
-
-void setMarks(const QString &code, bool execute, bool bought)
-{
-    QWriteLocker lock(&stockTableLock);
-    Stock &s = stockMap.at(code);
-    s.fightExecute1 = execute;
-    s.fightExecute2 = false;
-    setAlertBought(s, bought);
-}
-
 QString lastMessage(TradePage *page)
 {
     return page->messageList->count() ? page->messageList->item(page->messageList->count() - 1)->text() : QString();
@@ -1076,8 +1057,9 @@ private slots:
         QCOMPARE(peer->received(), expected);
     }
 
-    // A buy or sell is priced when it is queued: one that waited too long
-    // never leaves; the cancel and a fresh buy still go out, in order.
+    // A buy or sell is priced when it is queued, and a cancel meant the
+    // orders out when it was pressed: one that waited too long never
+    // leaves (the cancel once went at any age); a fresh buy still goes.
     void staleOrdersNeverReachThePeer()
     {
         MainWindow &w = h->window();
@@ -1094,12 +1076,14 @@ private slots:
         page->updateServer(buySignalText(QStringLiteral("600000"), 8.50, 1000));
         page->forwardBox->setChecked(true);
 
-        const QByteArray expected = "ORDER|2|000000|1|2|0|0ORDER|2|600000|1|0|8.50|1000";
+        const QByteArray expected = "ORDER|2|600000|1|0|8.50|1000";
         QVERIFY(peer->waitForReceived(expected.size()));
         QTRY_VERIFY(page->orderBook->commands().isEmpty());
         QCOMPARE(peer->received(), expected);
         const QStringList journal = w.tradeJournalLines();
         QVERIFY(journal.contains(QStringLiteral("指令排队超过10秒，价格已过时，丢弃：") + oldBuy));
+        QVERIFY(journal.contains(QStringLiteral("撤单指令排队超过10秒，已过时，丢弃：") + cancelSignalText
+                                 + QStringLiteral("，如需撤单请重新点击撤单")));
         QVERIFY(journal.contains(QStringLiteral("指令排队超过10秒，价格已过时，丢弃：") + oldSell));
         page->forwardBox->setChecked(false);
         Clock::pinMonotonic(-1);
@@ -2198,6 +2182,9 @@ private slots:
             p.sellmode = 3;
             p.stopprice = 10.50f;
         }
+        // The next trading day: shares bought today are sold from then on
+        // (T+1).
+        Clock::pin(tradingDay().addDays(1));
         QVERIFY(driverSells());
         const QByteArray sell = "ORDER|2|600000|1|1|9.85|1000";
         QVERIFY(QTest::qWaitFor([&] { return peer->received().contains(sell); }, 5000));

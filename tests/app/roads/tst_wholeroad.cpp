@@ -421,6 +421,9 @@ private slots:
         stop.stopprice = 10.50f;
         emit trade->dosavepositions(stop);
         peer.clearReceived();
+        // The next trading day: shares bought today are sold from then on
+        // (T+1).
+        Clock::pin(QDateTime(QDate(2024, 6, 18), QTime(10, 0)));
         emit w.commanddrv(2);
         QTRY_COMPARE_WITH_TIMEOUT(trade->orderBook->closedTrades().size(), size_t(1), 10000);
         QVERIFY(heldPositions().empty());

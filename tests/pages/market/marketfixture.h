@@ -8,9 +8,15 @@
 #include "heldport.h"
 #include "stocktable.h"
 #include "strengthlist.h"
+#include "stockdbfixture.h"
+#include "stocksqlmng.h"
+#include "testmain.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QMutexLocker>
 #include <QReadLocker>
@@ -69,6 +75,28 @@ inline void installFive(const std::vector<float> &incs = {5.f, 6.f, 7.f, 8.f, 9.
     for (int i = 0; i < 5; ++i)
         stocks.push_back(stock(QStringLiteral("60000%1").arg(i + 1), incs[size_t(i)], i + 1));
     install(stocks);
+}
+
+// The 通达信 folder in the program folder, with the reserve pool's block
+// file "bbc" holding text (one "<market digit><code>" a line).
+inline bool writeReservePool(const QByteArray &text)
+{
+    tdxDirPath = TestSupport::programDir() + QStringLiteral("/tdx/");
+    QDir().mkpath(tdxDirPath.value() + QStringLiteral("T0002/blocknew"));
+    QFile file(tdxDirPath.value() + QStringLiteral("T0002/blocknew/bbc.blk"));
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// The fixture's stock database, opened and loaded as the stock table, and
+// the reserve pool holding reserve.
+inline bool openStockDatabase(const QByteArray &reserve)
+{
+    StockSqlMng::closeDatabase();
+    if (StockDbFixture::create(TestSupport::programDir()).isEmpty())
+        return false;
+    StockSqlMng().openDatabase();
+    StockSqlMng().loadStocks();
+    return writeReservePool(reserve);
 }
 
 inline Stock *loaded(const QString &code)

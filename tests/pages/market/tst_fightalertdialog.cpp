@@ -41,15 +41,7 @@ class FightAlertDialogTest : public QObject
 private slots:
     void init()
     {
-        StockSqlMng::closeDatabase();
-        QVERIFY(!StockDbFixture::create(TestSupport::programDir()).isEmpty());
-        StockSqlMng().openDatabase();
-        StockSqlMng().loadStocks();
-        tdxDirPath = TestSupport::programDir() + QStringLiteral("/tdx/");
-        QDir().mkpath(tdxDirPath.value() + QStringLiteral("T0002/blocknew"));
-        QFile block(tdxDirPath.value() + QStringLiteral("T0002/blocknew/bbc.blk"));
-        QVERIFY(block.open(QIODevice::WriteOnly));
-        block.write("1688001\n0000001\n1600000\n");
+        QVERIFY(openStockDatabase("1688001\n0000001\n1600000\n"));
         prompts = std::make_unique<ScriptedPrompts>(); // installs itself
     }
     void cleanup()

@@ -20,15 +20,6 @@ using namespace MarketFixture;
 
 namespace {
 
-void writeBlock(const QByteArray &text)
-{
-    tdxDirPath = TestSupport::programDir() + QStringLiteral("/tdx/");
-    QDir().mkpath(tdxDirPath.value() + QStringLiteral("T0002/blocknew"));
-    QFile file(tdxDirPath.value() + QStringLiteral("T0002/blocknew/bbc.blk"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
 void setList(StockPtrList &list, const QStringList &codes)
 {
     QMutexLocker lock(&fightListsMutex);
@@ -78,7 +69,7 @@ private slots:
     void init()
     {
         installFive();
-        writeBlock(QByteArray());
+        QVERIFY(writeReservePool(QByteArray()));
         {
             QMutexLocker lock(&fightListsMutex);
             for (StockPtrList &list : fightLists)
@@ -92,7 +83,7 @@ private slots:
 
     void construction()
     {
-        writeBlock("1600001\n");
+        QVERIFY(writeReservePool("1600001\n"));
         FightPage page;
         QCOMPARE(page.objectName(), fightPageObjectName);
         QCOMPARE(page.upperSelector->currentIndex(), 2);
@@ -110,7 +101,7 @@ private slots:
     {
         install({stock("600000", 1.f, 1), stock("000001", 2.f, 2), stock("600009", 3.f, 3)});
         loaded("000001")->openVolAlerted = true;
-        writeBlock("1600000\r\n0000001\n\n1999999\n");
+        QVERIFY(writeReservePool("1600000\r\n0000001\n\n1999999\n"));
         setList(fightTrendList, {"600009"});
         setList(fightStrikeList, {"600000", "600009"});
         FightPage page;
@@ -185,7 +176,7 @@ private slots:
         QCOMPARE(page.upperRightModel->rows().size(), size_t(2));
 
         // With 备标池 shown Delete does nothing, End still toggles.
-        writeBlock("1600001\n");
+        QVERIFY(writeReservePool("1600001\n"));
         page.lowerSelector->setCurrentIndex(2);
         page.lowerLeftView->setCurrentIndex(page.lowerLeftModel->index(0, 0));
         const bool armed = page.lowerExecuteBox->isChecked();
@@ -218,7 +209,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QStringList, armed);
         QFETCH(QStringList, remains);
-        writeBlock("1600001\n");
+        QVERIFY(writeReservePool("1600001\n"));
         setList(fightTrendList, {"600001", "600002"});
         setList(fightReversalList, {"600003", "600004"});
         FightPage page;
@@ -310,7 +301,7 @@ private slots:
         QFETCH(QStringList, reversal);
         QFETCH(QStringList, allowed);
         QFETCH(bool, lowerBox);
-        writeBlock("1600001\n1600002\n");
+        QVERIFY(writeReservePool("1600001\n1600002\n"));
         setList(fightStrikeList, {"600003", "600004"});
         setList(fightReversalList, {"600005"});
         for (const char *code : {"600001", "600002"})
@@ -340,7 +331,7 @@ private slots:
         } else if (scene == "clear") {
             page.ClearKelvaneView();
         } else if (scene == "pool") {
-            writeBlock("1600001\n");
+            QVERIFY(writeReservePool("1600001\n"));
             page.upperSelector->setCurrentIndex(0);
             page.upperSelector->setCurrentIndex(2);
         } else if (scene == "reload") {
@@ -390,7 +381,7 @@ private slots:
 
     void scannerSlots()
     {
-        writeBlock("1600001\n1600002\n");
+        QVERIFY(writeReservePool("1600001\n1600002\n"));
         FightPage page;
         page.zbready(QStringLiteral("甲"), 0);
         QCOMPARE(page.eventLine->text(), QStringLiteral("新增：甲 顺势而为"));
@@ -569,7 +560,7 @@ private slots:
     // Name labels: the pool's model text is shown, escaped.
     void nameLabels()
     {
-        writeBlock("1600001\n");
+        QVERIFY(writeReservePool("1600001\n"));
         loaded("600001")->fightmode = QStringLiteral("<b>强浪</b>");
         loaded("600001")->fightExecute1 = true;
         FightPage page;
