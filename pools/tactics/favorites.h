@@ -295,8 +295,8 @@ public:
     // The document of one pool.
     static QJsonObject buildPoolJson(QTreeWidgetItem *pool, int *unread = nullptr);
     // SHA-256 of the document's compact JSON (keys sorted), 64 lower-case
-    // hex characters.
-    static QString poolHash(QTreeWidgetItem *pool);
+    // hex characters; unread as in nodeToJson.
+    static QString poolHash(QTreeWidgetItem *pool, int *unread = nullptr);
 
     // What the share dialog's widgets hold.
     struct ShareDialogInput
@@ -526,6 +526,9 @@ private:
     struct TreeLoad;
     void readPoolElements(const QDomElement &first, QTreeWidgetItem *parent, TreeLoad &load);
     CustomTreeWidgetItem *readNodeElement(const QDomElement &element, TreeLoad &load);
+    // After a load: each shared pool that is no longer what the server last
+    // took reads changed.
+    void markPoolsChangedSinceSent();
     void writeNodeElement(QDomDocument &doc, QDomElement &parent, QTreeWidgetItem *item) const;
     void warnSaveFailure(const QString &path, const QString &error);
     // A share the tree file could not record is withdrawn (or, when that
