@@ -21,14 +21,6 @@ using namespace FavFixture;
 
 namespace {
 
-QStringList messages(const ScriptedPrompts &prompts)
-{
-    QStringList texts;
-    for (const auto &call : prompts.calls(ScriptedPrompts::MessageCall))
-        texts << call.title + QLatin1Char(':') + call.text;
-    return texts;
-}
-
 // Every pool, depth first, with its stocks: "根/池: 2024-05-06 浦发银行, ...".
 QStringList outline(QTreeWidgetItem *item, const QString &path = QString())
 {
@@ -116,10 +108,10 @@ private slots:
             lock.reset();
             QCOMPARE(bool(find(host.tree, node)), locked);
             if (locked) {
-                QVERIFY2(!messages(prompts).isEmpty(), "the refusal is told");
-                QVERIFY2(messages(prompts).first().contains(QStringLiteral("失败")), qPrintable(messages(prompts).first()));
+                QVERIFY2(!titledMessages(prompts).isEmpty(), "the refusal is told");
+                QVERIFY2(titledMessages(prompts).first().contains(QStringLiteral("失败")), qPrintable(titledMessages(prompts).first()));
             } else {
-                QCOMPARE(messages(prompts), QStringList());
+                QCOMPARE(titledMessages(prompts), QStringList());
             }
             QCOMPARE(root->data(0, ShareDirtyRole).toBool(), dirty);
         }
@@ -159,7 +151,7 @@ private slots:
             host.tree->setCurrentItem(find(host.tree, QStringLiteral("根")));
             run(host.tree, QStringLiteral("新建子策略池"));
             lock.reset();
-            QCOMPARE(messages(prompts).size(), locked ? 1 : 0);
+            QCOMPARE(titledMessages(prompts).size(), locked ? 1 : 0);
         }
         FavHost again;
         QCOMPARE(outline(again.tree->invisibleRootItem()), after);

@@ -31,14 +31,6 @@ QString writeExport(const QByteArray &bytes)
     return path;
 }
 
-QStringList messages(const ScriptedPrompts &prompts)
-{
-    QStringList texts;
-    for (const auto &call : prompts.calls(ScriptedPrompts::MessageCall))
-        texts << call.title + QLatin1Char(':') + call.text;
-    return texts;
-}
-
 const QString kThsHeader = QStringLiteral("成交日期\t成交时间\t证券代码\t证券名称\t操作\t成交数量\t成交均价\r\n");
 
 } // namespace
@@ -100,7 +92,7 @@ private slots:
         host.tree->setCurrentItem(find(host.tree, QStringLiteral("池")));
         prompts.queuePath(path);
         host.tree->importTradeRecords(Source(source));
-        QCOMPARE(messages(prompts), QStringList{message});
+        QCOMPARE(titledMessages(prompts), QStringList{message});
         QCOMPARE(column(QStringLiteral("select code||' '||endday from Folder1 order by id")), rows);
         QCOMPARE(find(host.tree, QStringLiteral("池"))->childCount(), rows.size());
     }
