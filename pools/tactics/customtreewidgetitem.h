@@ -22,6 +22,10 @@ enum ShareRoles {
     ShareSummaryRole,                  // 958, text
     SharedRole,                        // 959, bool: the pool is shared
     ShareDirtyRole,                    // 960, bool: changed since the last share or sync (not stored)
+    // 961, text: hash of the document the server last took (share or sync);
+    // kept in the tree file, so a pool changed before the program ended
+    // still reads changed at the next start.
+    ShareSentHashRole,
 };
 
 class CustomTreeWidgetItem : public QTreeWidgetItem

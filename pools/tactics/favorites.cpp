@@ -11,6 +11,7 @@
 #include <QPen>
 #include <QPolygon>
 #include <QSignalBlocker>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -260,13 +261,14 @@ void Favorites::gatherNodeIds(NodeIds &ids) const
     });
     // A table left behind by a pool that is gone would show its rows in the
     // new pool.
-    if (favDb.isOpen()) {
-        QSqlQuery query(favDb);
-        if (query.exec(QStringLiteral("select name from sqlite_master where type='table'"))) {
-            while (query.next())
-                ids.tables.insert(query.value(0).toString());
-        }
+    QSqlQuery query(favDb);
+    if (!favDb.isOpen() || !query.exec(QStringLiteral("select name from sqlite_master where type='table'"))) {
+        ids.tablesError = favDb.isOpen() ? query.lastError().text() : QStringLiteral("策略池数据库未打开");
+        return;
     }
+    while (query.next())
+        ids.tables.insert(query.value(0).toString());
+    ids.tablesRead = true;
 }
 
 int Favorites::takeNodeId(NodeIds &ids)
@@ -280,12 +282,18 @@ int Favorites::takeNodeId(NodeIds &ids)
     }
 }
 
-int Favorites::nextNodeId()
+int Favorites::nextNodeId(QString *error)
 {
-    if (nodeIdBatch)
-        return takeNodeId(*nodeIdBatch);
-    NodeIds ids;
-    gatherNodeIds(ids);
+    NodeIds single;
+    NodeIds &ids = nodeIdBatch ? *nodeIdBatch : single;
+    if (!nodeIdBatch)
+        gatherNodeIds(ids);
+    // An id whose table could not be seen may be a table's left behind.
+    if (!ids.tablesRead) {
+        if (error)
+            *error = ids.tablesError;
+        return -1;
+    }
     return takeNodeId(ids);
 }
 

@@ -109,8 +109,9 @@ public:
     // Foreground and icon of every node again (after a skin change).
     void refreshItemStyles();
     // The smallest id no pool holds whose table does not exist either, so a
-    // new pool never shows an old pool's rows.
-    int nextNodeId();
+    // new pool never shows an old pool's rows; -1, with the reason in error,
+    // while the store's tables cannot be read.
+    int nextNodeId(QString *error = nullptr);
     // While a batch runs (an import that only adds pools), the ids and the
     // table names are gathered once instead of at every new pool.
     void beginNodeIdBatch();
@@ -199,14 +200,17 @@ public:
     // Stores a leaf's mark in its row; on success marks the leaf and its
     // shared pools.
     void updateStockMarkColor(QTreeWidgetItem *leaf, const QString &name);
-    // Deletes a leaf's row (the caller removes the leaf); false when the
-    // statement failed.
-    bool deleteStockRow(QTreeWidgetItem *leaf);
-    // Drops a pool's table; dropItemTablesRecursive and dropBranchTables the
-    // tables of a pool and every pool below it.
-    void dropPoolTable(QTreeWidgetItem *pool);
-    void dropItemTablesRecursive(QTreeWidgetItem *item);
-    void dropBranchTables(QTreeWidgetItem *item);
+    // Deletes a leaf's row (the caller removes the leaf); true when the
+    // row is gone (a pool without a table holds none), false, with the
+    // store's reason in error, when the store refused or could not be read.
+    bool deleteStockRow(QTreeWidgetItem *leaf, QString *error = nullptr);
+    // Drops a pool's table; dropItemTablesRecursive the tables of a pool and
+    // every pool below it. False when a drop failed.
+    bool dropPoolTable(QTreeWidgetItem *pool);
+    bool dropItemTablesRecursive(QTreeWidgetItem *item);
+    // The same in one transaction: every table goes, or (false, with the
+    // reason) none.
+    bool dropBranchTables(QTreeWidgetItem *item, QString *error = nullptr);
     // The stock's name from the stock database; empty when unknown or when
     // the lookup fails.
     static QString lookupStockName(const QString &code);
@@ -253,10 +257,12 @@ public:
     // ---- new pools and the add-stock dialog (favorites_newpool.cpp) ----
 
     // A new root pool "根策略池" appended at the end; it does not become
-    // current. The caller saves the tree.
+    // current. The caller saves the tree. Null (after a warning) while the
+    // store's tables cannot be read.
     CustomTreeWidgetItem *addRootPoolItem();
     // A new sub-pool "子策略池" appended under parent; null (after a
-    // warning) when it would sit deeper than kMaxPoolDepth.
+    // warning) when it would sit deeper than kMaxPoolDepth, or while the
+    // store's tables cannot be read.
     CustomTreeWidgetItem *addSubPoolItem(CustomTreeWidgetItem *parent);
     // The add-stock dialog, run modally; its result code.
     int showAddStockDialog();
@@ -289,8 +295,8 @@ public:
     // The document of one pool.
     static QJsonObject buildPoolJson(QTreeWidgetItem *pool, int *unread = nullptr);
     // SHA-256 of the document's compact JSON (keys sorted), 64 lower-case
-    // hex characters.
-    static QString poolHash(QTreeWidgetItem *pool);
+    // hex characters; unread as in nodeToJson.
+    static QString poolHash(QTreeWidgetItem *pool, int *unread = nullptr);
 
     // What the share dialog's widgets hold.
     struct ShareDialogInput
@@ -520,6 +526,9 @@ private:
     struct TreeLoad;
     void readPoolElements(const QDomElement &first, QTreeWidgetItem *parent, TreeLoad &load);
     CustomTreeWidgetItem *readNodeElement(const QDomElement &element, TreeLoad &load);
+    // After a load: each shared pool that is no longer what the server last
+    // took reads changed.
+    void markPoolsChangedSinceSent();
     void writeNodeElement(QDomDocument &doc, QDomElement &parent, QTreeWidgetItem *item) const;
     void warnSaveFailure(const QString &path, const QString &error);
     // A share the tree file could not record is withdrawn (or, when that
@@ -602,7 +611,9 @@ private:
     {
         QSet<int> used;
         QSet<QString> tables;
-        int next = 0; // no free id below it
+        bool tablesRead = false; // tables holds every table of the store
+        QString tablesError;     // why not
+        int next = 0;            // no free id below it
     };
     struct TreeLoad
     {
@@ -611,6 +622,7 @@ private:
         int renumbered = 0;
     };
     void gatherNodeIds(NodeIds &ids) const;
+    int newPoolId();
     static int takeNodeId(NodeIds &ids);
     std::unique_ptr<NodeIds> nodeIdBatch;
     DataFile dataFile;

@@ -223,9 +223,11 @@ void Favorites::onTreeMenuClicked(QAction *action)
     auto *pool = containsNode(tacticPoolItem) ? tacticPoolItem : nullptr;
     switch (command) {
     case MenuCommand::NewRootPool:
-        addRootPoolItem();
-        saveTree();
-        markCurrentItem();
+        // Refused while the store cannot say which ids its tables hold.
+        if (addRootPoolItem()) {
+            saveTree();
+            markCurrentItem();
+        }
         break;
     case MenuCommand::NewSubPool:
         // Refused at the depth limit: then nothing changed to save or share.
@@ -410,8 +412,15 @@ void Favorites::deleteClickedStock()
         markCurrentItem();
         return;
     }
-    if (!deleteStockRow(leaf))
+    // A row the store keeps would come back at the next start: the leaf
+    // stays, and the user is told.
+    QString error;
+    if (!deleteStockRow(leaf, &error)) {
         qDebug() << "删除股票记录失败, code=" << leaf->code;
+        Prompts::instance().warning(this, QStringLiteral("删除失败"),
+                                    QStringLiteral("策略池数据库无法写入，股票未删除：\n%1").arg(error));
+        return;
+    }
     QTreeWidgetItem *pool = leaf->parent();
     removeCurrentNodeQuietly(leaf);
     if (pool)
@@ -428,7 +437,14 @@ void Favorites::deleteCurrentPool()
     }
     QTreeWidgetItem *parent = node ? node->parent() : nullptr;
     if (node) {
-        dropBranchTables(node);
+        // A table the store keeps would show its stocks in the next pool
+        // given this id: the pool stays, and the user is told.
+        QString error;
+        if (!dropBranchTables(node, &error)) {
+            Prompts::instance().warning(this, QStringLiteral("删除失败"),
+                                        QStringLiteral("策略池数据库无法写入，策略池未删除：\n%1").arg(error));
+            return;
+        }
         removeCurrentNodeQuietly(node);
     }
     saveTree();

@@ -35,9 +35,23 @@ CustomTreeWidgetItem *newPoolNode(const QString &name, const QString &desc, bool
 
 } // namespace
 
+// A new pool's id; -1 after telling the user why there is none.
+int Favorites::newPoolId()
+{
+    QString error;
+    const int id = nextNodeId(&error);
+    if (id < 0)
+        Prompts::instance().warning(this, QStringLiteral("新建失败"),
+                                    QStringLiteral("策略池数据库无法读取，未新建策略池：\n%1").arg(error));
+    return id;
+}
+
 CustomTreeWidgetItem *Favorites::addRootPoolItem()
 {
-    auto *node = newPoolNode(QStringLiteral("根策略池"), QStringLiteral("根策略池描述"), true, nextNodeId());
+    const int id = newPoolId();
+    if (id < 0)
+        return nullptr;
+    auto *node = newPoolNode(QStringLiteral("根策略池"), QStringLiteral("根策略池描述"), true, id);
     setItemForeground(node);
     updateItemIcon(node, iconSize());
     addTopLevelItem(node);
@@ -54,7 +68,10 @@ CustomTreeWidgetItem *Favorites::addSubPoolItem(CustomTreeWidgetItem *parent)
                                     QStringLiteral("策略池最多%1层，不能再新建子策略池").arg(kMaxPoolDepth));
         return nullptr;
     }
-    auto *node = newPoolNode(QStringLiteral("子策略池"), QStringLiteral("子策略池逻辑描述"), false, nextNodeId());
+    const int id = newPoolId();
+    if (id < 0)
+        return nullptr;
+    auto *node = newPoolNode(QStringLiteral("子策略池"), QStringLiteral("子策略池逻辑描述"), false, id);
     setItemForeground(node);
     updateItemIcon(node, iconSize());
     parent->addChild(node);

@@ -364,49 +364,75 @@ void Favorites::updateStockMarkColor(QTreeWidgetItem *leaf, const QString &name)
     markShareDirty(pool);
 }
 
-bool Favorites::deleteStockRow(QTreeWidgetItem *leaf)
+bool Favorites::deleteStockRow(QTreeWidgetItem *leaf, QString *error)
 {
     auto *node = treeNode(leaf);
     auto *pool = node ? treeNode(node->parent()) : nullptr;
     if (!node || !node->isStock || !pool)
         return false;
     const QString table = poolTableName(pool->id);
-    if (!tableExistsIn(favDb, table))
+    // A pool without a table holds no row; a store that cannot say whether
+    // it has one is no store the row left.
+    QSqlQuery check(favDb);
+    check.prepare(QStringLiteral("select 1 from sqlite_master where type='table' and name=?"));
+    check.addBindValue(table);
+    if (!check.exec()) {
+        qDebug() << check.lastError().text();
+        if (error)
+            *error = check.lastError().text();
         return false;
+    }
+    if (!check.next())
+        return true;
     QSqlQuery query(favDb);
     query.prepare(QStringLiteral("delete from ") + table + QStringLiteral(" where id = ?"));
     query.addBindValue(node->id);
     if (query.exec())
         return true;
     qDebug() << query.lastError().text();
+    if (error)
+        *error = query.lastError().text();
     return false;
 }
 
-void Favorites::dropPoolTable(QTreeWidgetItem *pool)
+bool Favorites::dropPoolTable(QTreeWidgetItem *pool)
 {
     auto *node = treeNode(pool);
     if (!node || node->isStock)
-        return;
+        return true;
     const QString table = poolTableName(node->id);
-    if (!tableExistsIn(favDb, table))
-        return;
     QSqlQuery query(favDb);
-    query.exec(QStringLiteral("drop table ") + table);
+    return query.exec(QStringLiteral("drop table if exists ") + table);
 }
 
-void Favorites::dropItemTablesRecursive(QTreeWidgetItem *item)
+bool Favorites::dropItemTablesRecursive(QTreeWidgetItem *item)
 {
     auto *node = treeNode(item);
     if (!node || node->isStock)
-        return;
-    dropPoolTable(node);
-    for (int i = 0; i < node->childCount(); ++i)
-        dropItemTablesRecursive(node->child(i));
+        return true;
+    if (!dropPoolTable(node))
+        return false;
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (!dropItemTablesRecursive(node->child(i)))
+            return false;
+    }
+    return true;
 }
 
-void Favorites::dropBranchTables(QTreeWidgetItem *item)
+bool Favorites::dropBranchTables(QTreeWidgetItem *item, QString *error)
 {
-    dropItemTablesRecursive(item);
+    // All or none: a pool whose table stays would show its stocks again in
+    // the next pool given its id.
+    const bool ownTransaction = favDb.transaction();
+    if (ownTransaction && dropItemTablesRecursive(item) && favDb.commit())
+        return true;
+    const QString why = favDb.lastError().text();
+    if (ownTransaction)
+        favDb.rollback();
+    qDebug() << "drop pool tables failed:" << why;
+    if (error)
+        *error = why;
+    return false;
 }
 
 QString Favorites::lookupStockName(const QString &code)

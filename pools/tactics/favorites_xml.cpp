@@ -15,6 +15,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QTreeWidgetItemIterator>
 #include <QXmlDefaultHandler>
 #include <QXmlSimpleReader>
 
@@ -165,6 +166,9 @@ void Favorites::writeNodeElement(QDomDocument &doc, QDomElement &parent, QTreeWi
         e.setAttribute(QStringLiteral("ShareId"), xmlSafeText(node->data(0, ShareIdRole).toString()));
         e.setAttribute(QStringLiteral("ShareTitle"), xmlSafeText(node->data(0, ShareTitleRole).toString()));
         e.setAttribute(QStringLiteral("ShareSummary"), xmlSafeText(node->data(0, ShareSummaryRole).toString()));
+        const QString sent = node->data(0, ShareSentHashRole).toString();
+        if (!sent.isEmpty())
+            e.setAttribute(QStringLiteral("ShareHash"), sent);
     }
     e.setAttribute(QStringLiteral("Expand"), node->expanded ? QStringLiteral("1") : QStringLiteral("0"));
     e.setAttribute(QStringLiteral("Check"),
@@ -245,6 +249,7 @@ CustomTreeWidgetItem *Favorites::readNodeElement(const QDomElement &e, TreeLoad 
         item->setData(0, ShareIdRole, e.attribute(QStringLiteral("ShareId")));
         item->setData(0, ShareTitleRole, e.attribute(QStringLiteral("ShareTitle")));
         item->setData(0, ShareSummaryRole, e.attribute(QStringLiteral("ShareSummary")));
+        item->setData(0, ShareSentHashRole, e.attribute(QStringLiteral("ShareHash")));
     }
     if (!item->isStock) {
         // A pool's id names its table: two pools of one id (a file edited by
@@ -268,6 +273,27 @@ CustomTreeWidgetItem *Favorites::readNodeElement(const QDomElement &e, TreeLoad 
     }
     updateItemIcon(item, iconSize());
     return item;
+}
+
+// A shared pool is in step only while it is the document the server last
+// took: one changed before the program ended (or whose stocks cannot be
+// read now) is still a change to sync. A file that names no sent document
+// (written before it was kept) proves nothing either way: in step, as then.
+void Favorites::markPoolsChangedSinceSent()
+{
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+        auto *node = treeNode(*it);
+        if (!node || node->isStock || !node->data(0, SharedRole).toBool())
+            continue;
+        const QString sent = node->data(0, ShareSentHashRole).toString();
+        if (sent.isEmpty())
+            continue;
+        int unread = 0;
+        const bool changed = poolHash(node, &unread) != sent || unread > 0;
+        node->setData(0, ShareDirtyRole, changed);
+        if (changed)
+            updateItemIcon(node, iconSize());
+    }
 }
 
 // One call per level: loadTreeXml refused files nested past kMaxPoolDepth.
@@ -356,6 +382,7 @@ void Favorites::loadTreeXml(const QString &path)
         addTopLevelItem(item);
         readPoolElements(e, item, load);
     }
+    markPoolsChangedSinceSent();
     // The new ids are written at once: a table made for one before the next
     // save would otherwise be another pool's after the next start.
     if (load.renumbered > 0)

@@ -73,6 +73,7 @@ void markUnshared(Favorites *tree, CustomTreeWidgetItem *pool)
     pool->setData(0, ShareIdRole, QString());
     pool->setData(0, SharedRole, false);
     pool->setData(0, ShareDirtyRole, false);
+    pool->setData(0, ShareSentHashRole, QString());
     tree->updateItemIcon(pool, tree->iconSize());
 }
 
@@ -208,9 +209,9 @@ const QString kChangedMeanwhile = QStringLiteral("\n等待服务器期间策略�
 
 } // namespace
 
-QString Favorites::poolHash(QTreeWidgetItem *pool)
+QString Favorites::poolHash(QTreeWidgetItem *pool, int *unread)
 {
-    return poolJsonHash(buildPoolJson(pool));
+    return poolJsonHash(buildPoolJson(pool, unread));
 }
 
 QString Favorites::checkShareInput(ShareDialogInput &input)
@@ -387,6 +388,7 @@ void Favorites::sharePool()
         pool->setData(0, ShareTitleRole, xmlSafeText(input.title));
         pool->setData(0, ShareSummaryRole, xmlSafeText(input.summary));
         pool->setData(0, SharedRole, true);
+        pool->setData(0, ShareSentHashRole, body.value(QStringLiteral("pool_hash")).toString());
         // In step only with what was sent.
         const bool changed = !stillAsSent(pool, body.value(QStringLiteral("pool_json")).toObject());
         pool->setData(0, ShareDirtyRole, changed);
@@ -475,6 +477,7 @@ void Favorites::syncSharedPool()
     if (update.ok) {
         QString done = QStringLiteral("同步成功");
         if (pool) {
+            pool->setData(0, ShareSentHashRole, body.value(QStringLiteral("pool_hash")).toString());
             // In step only with what was sent.
             const bool changed = !stillAsSent(pool, document);
             pool->setData(0, ShareDirtyRole, changed);

@@ -183,8 +183,11 @@ bool bookTradeLine(const QStringList &cells, const TradeColumnIndexes &indexes, 
         side = 's';
     else
         return false;
-    const QString code = cells.at(indexes[TradeCodeColumn]).trimmed().left(6);
-    if (code.size() != 6)
+    // Whole: the first six digits of a longer number (a code with 通达信's
+    // market digit in front, 0000651) are another stock's code.
+    const QString codeCell = cells.at(indexes[TradeCodeColumn]).trimmed();
+    const QString code = codeCell.left(6);
+    if (code.size() != 6 || (codeCell.size() > 6 && digitsAt(codeCell, 6, 1) >= 0))
         return false;
     QDate date;
     QTime time;
@@ -245,10 +248,11 @@ bool splitImportLine(const QString &line, QString &code, QString &trades)
 {
     if (line.size() < 8)
         return false;
-    code = line.left(6);
     const int first = line.indexOf(QLatin1Char('|'));
     if (first < 0)
         return false;
+    // The whole field: its first six characters may be another stock's.
+    code = line.left(first).trimmed();
     const int second = line.indexOf(QLatin1Char('|'), first + 1);
     if (second < 0)
         return false;

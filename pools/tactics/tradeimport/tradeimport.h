@@ -57,7 +57,9 @@ bool parseTradeTime(const QString &text, QTime &time);
 QDateTime tradeMinuteOf(const QDate &date, const QTime &time);
 
 // Books one data line of an export: a buy (side holds 买入) or sell (卖出)
-// with a six-character code, a valid minute, and a price and quantity that
+// with a six-character code (the code cell's first six characters, which no
+// further digit follows: "600000.SH" is 600000, "0000651" no code), a valid
+// minute, and a price and quantity that
 // read as numbers (the quantity rounded, sign dropped, above 0). False, and
 // nothing booked, for any other line. A price of 0 or below makes the
 // minute's amount NaN: the stock's line then fails on import.
@@ -70,8 +72,9 @@ bool bookTradeLine(const QStringList &cells, const TradeColumnIndexes &indexes, 
 QStringList parseThsTradeRecords(const QString &text);
 QStringList parseTdxTradeRecords(const QString &text);
 
-// An import line "code|name|trades": code is its first six characters, trades
-// the trimmed text after its second "|". False for a line shorter than 8
+// An import line "code|name|trades": code is the trimmed text before its
+// first "|" (a seven-digit code is no stock's, not the first six digits of
+// another's), trades the trimmed text after its second "|". False for a line shorter than 8
 // characters, with fewer than two "|", or with no trades.
 bool splitImportLine(const QString &line, QString &code, QString &trades);
 // Six decimal digits.

@@ -2,6 +2,7 @@
 
 #include "favstore.h"
 #include "globals.h"
+#include "scriptedprompts.h"
 #include "stockdbfixture.h"
 #include "stocksqlmng.h"
 #include "stocktable.h"
@@ -322,6 +323,14 @@ ChildRun runRowInChild(const QObject *test, int stackKiB)
         run.output += "\n(child crashed)";
     run.passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
     return run;
+}
+
+QStringList titledMessages(const ScriptedPrompts &prompts)
+{
+    QStringList texts;
+    for (const auto &call : prompts.calls(ScriptedPrompts::MessageCall))
+        texts << call.title + QLatin1Char(':') + call.text;
+    return texts;
 }
 
 } // namespace FavFixture

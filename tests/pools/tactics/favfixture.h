@@ -20,6 +20,8 @@
 #include <memory>
 
 // The tree with its seams reachable.
+class ScriptedPrompts;
+
 class TestFavorites : public Favorites
 {
     Q_OBJECT
@@ -175,5 +177,8 @@ struct ChildRun
 ChildRun runRowInChild(const QObject *test, int stackKiB);
 // True inside that child.
 bool inChildRun();
+
+// Every box the prompts were asked for, as "title:text".
+QStringList titledMessages(const ScriptedPrompts &prompts);
 
 } // namespace FavFixture

@@ -22,8 +22,11 @@
 #include <QTest>
 #include <QTextEdit>
 
-// A shared pool says "in step" only while it holds what was last sent: every
-// road that adds to it marks it, and a road that adds nothing marks nothing.
+#include <memory>
+
+// A shared pool says "in step" only while it holds what was last sent, also
+// after a restart: every road that adds to it marks it, and a road that adds
+// nothing marks nothing.
 // What the tree file holds agrees with the server and with the store: a
 // share the file cannot record is withdrawn, and a pool's id names one
 // table only.
@@ -67,18 +70,27 @@ class PoolChangesTest : public QObject
         webApiBaseUrl = api.baseUrl();
         loginToken = QStringLiteral("tok");
         api.setRoute(QStringLiteral("api/shares/s-1"), 200, "{}");
-        FavHost host;
         ScriptedPrompts prompts;
-        TestFavorites *tree = host.tree;
-        auto *root = find(tree, QStringLiteral("根"));
-        auto *sub = find(tree, QStringLiteral("池"));
+        // A restart ends the tree and reads it again from its files.
+        std::unique_ptr<FavHost> host;
+        TestFavorites *tree = nullptr;
+        CustomTreeWidgetItem *root = nullptr;
+        CustomTreeWidgetItem *sub = nullptr;
+        const auto start = [&] {
+            host.reset();
+            host = std::make_unique<FavHost>();
+            tree = host->tree;
+            root = tree->poolById(0);
+            sub = tree->poolById(1);
+        };
+        start();
         QRandomGenerator rng(seed);
         QStringList events;
         QJsonObject lastSent;
         bool known = false;
         bool serverFails = false;
         int serial = 0;
-        const auto leaves = [sub] {
+        const auto leaves = [&sub] {
             QList<CustomTreeWidgetItem *> out;
             for (int i = 0; i < sub->childCount(); ++i) {
                 auto *leaf = treeNode(sub->child(i));
@@ -99,14 +111,14 @@ class PoolChangesTest : public QObject
         };
         bool armed = false;
         QString during;
-        connect(&api, &FakeWebApi::requestReceived, tree, [&](const FakeWebApi::Request &request) {
+        connect(&api, &FakeWebApi::requestReceived, &api, [&](const FakeWebApi::Request &request) {
             if (armed && request.method == "PUT") {
                 armed = false;
                 during = saveNote();
             }
         });
         for (int step = 0; step < 60; ++step) {
-            switch (rng.bounded(10)) {
+            switch (rng.bounded(11)) {
             case 0:
             case 1:
                 events << saveNote();
@@ -172,9 +184,13 @@ class PoolChangesTest : public QObject
                 api.setRoute(QStringLiteral("api/shares/s-1"), serverFails ? 503 : 200, "{}");
                 events << (serverFails ? QStringLiteral("server fails") : QStringLiteral("server answers"));
                 break;
-            default:
+            case 9:
                 sub->setText(0, sub->text(0) + QStringLiteral("'"));
                 events << QStringLiteral("rename");
+                break;
+            default:
+                start();
+                events << QStringLiteral("restart");
                 break;
             }
             if (known && !dirty(root))

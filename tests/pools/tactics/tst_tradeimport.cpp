@@ -207,8 +207,14 @@ private slots:
         QVERIFY(splitImportLine(QStringLiteral("600000|x|b|2024-03-01 09:31|10.5|100, "), code, trades));
         QCOMPARE(code, QStringLiteral("600000"));
         QCOMPARE(trades, QStringLiteral("b|2024-03-01 09:31|10.5|100,"));
+        // The code is the whole field before the first bar (it was its first
+        // six characters, which made 0000651 the code 000065).
         QVERIFY(splitImportLine(QStringLiteral("SH600000|x|t"), code, trades));
-        QCOMPARE(code, QStringLiteral("SH6000"));
+        QCOMPARE(code, QStringLiteral("SH600000"));
+        QVERIFY(splitImportLine(QStringLiteral("0000651|x|t"), code, trades));
+        QCOMPARE(code, QStringLiteral("0000651"));
+        QVERIFY(splitImportLine(QStringLiteral("600000 |x|t"), code, trades));
+        QCOMPARE(code, QStringLiteral("600000"));
         for (const char *bad : {"600000|", "600000|x", "600000|name", "600000|x|  "})
             QVERIFY2(!splitImportLine(QString::fromLatin1(bad), code, trades), bad);
 
