@@ -377,7 +377,9 @@ void MainWindow::readBookAgain()
 
 bool MainWindow::linknet(const QString &text, int kind)
 {
-    if (!lanLinkEnabled || !localLink || !localLink->isConnected())
+    // Sent only into a link known to carry it: one whose peer is gone or
+    // closed is refused here (and ended as a drop), however Qt sees it.
+    if (!lanLinkEnabled || !localLink || !localLink->canCarry())
         return false;
     chartCmdFromPool = 0;
     if (kind == 0 || kind == 1) {
