@@ -175,7 +175,15 @@ void KlineGatewayClient::start()
     // said for it: what was on its wire goes back in line, as after a drop.
     if (socket->state() != QAbstractSocket::UnconnectedState)
         requeueUnanswered();
+    open();
+}
+
+void KlineGatewayClient::open()
+{
     socket->open(QUrl(gatewayUrl));
+    // The opening (the dial and the handshake) gets the answer wait too.
+    pingOutstanding = false;
+    silenceTimer->start(answerWithinMs);
 }
 
 void KlineGatewayClient::requeueUnanswered()
@@ -202,7 +210,7 @@ void KlineGatewayClient::reconnect()
     // disconnect, and what it carries would be lost.
     if (socket->state() != QAbstractSocket::UnconnectedState)
         return;
-    socket->open(QUrl(gatewayUrl));
+    open();
 }
 
 bool KlineGatewayClient::isConnected() const
@@ -284,8 +292,12 @@ void KlineGatewayClient::markHeard()
 
 void KlineGatewayClient::onSilenceTimer()
 {
-    if (!isConnected())
+    if (!socket || socket->state() == QAbstractSocket::UnconnectedState)
         return;
+    if (!isConnected()) {
+        endSilentLink(QStringLiteral("no answer to the opening for %1 ms").arg(answerWithinMs));
+        return;
+    }
     if (!pingOutstanding) {
         // Quiet for a while: the gateway must answer this.
         pingOutstanding = true;

@@ -17,17 +17,20 @@
 //
 // Silence: while a chart only waits for live bars nothing may come for a
 // long time, and a gateway machine that lost its power or restarted says
-// nothing either. So a link that brought nothing for the ping wait (5 s) is
-// sent a WebSocket ping, which the gateway must answer (RFC 6455); a link
-// that then brings nothing, pong or message, within the answer wait (10 s)
-// is taken for dead. And every history request must be answered within the
-// history wait (15 s), or the link is taken for broken. Either way the link
-// is ended as a drop is: gatewayError with why (the outage's one report),
-// connectionStateChanged(false), the reconnect with its back-off, and on
-// the new link the unanswered requests sent again and every subscription
-// renewed. One message that takes longer than the answer wait to arrive
-// counts as silence too; a gateway that keeps refusing an answer is asked
-// again on a new link after each wait, with the back-off between.
+// nothing either. So:
+// - an opening (the dial and the handshake) must be done within the answer
+//   wait (10 s);
+// - a link that brought nothing for the ping wait (5 s) is sent a WebSocket
+//   ping, which the gateway must answer (RFC 6455); one that then brings
+//   nothing, pong or message, within the answer wait is taken for dead;
+// - every history request must be answered within the history wait (15 s).
+// A link that breaks a rule is ended as a drop is: gatewayError with why
+// (the outage's one report), connectionStateChanged(false), the reconnect
+// with its back-off, and on the new link the unanswered requests sent again
+// and every subscription renewed. One message that takes longer than the
+// answer wait to arrive counts as silence too; a gateway that keeps leaving
+// a request unanswered is asked again on a new link after each wait, with
+// the back-off between.
 
 #include "backoff.h"
 
@@ -136,6 +139,8 @@ private:
     static QJsonObject makeMessage(const char *op, const char *type, const QString &market,
                                    const QString &code, const QString &period);
     void ensureSocket();
+    // Opens the address; the opening is bounded by the answer wait.
+    void open();
     // The gateway sent something: the waits start over, and the next
     // outage's first error is reported again.
     void markDelivered();

@@ -251,6 +251,26 @@ private slots:
         QVERIFY(client.isConnected());
     }
 
+    // A gateway machine that takes the link and never answers the opening
+    // handshake (or never takes it): the opening is given up after the
+    // answer wait and tried again, said once.
+    void unansweredOpeningIsTriedAgain()
+    {
+        SilentWsPeer silent;
+        QVERIFY(silent.listen());
+        silent.setAnswerOpenings(false);
+        KlineGatewayClient client;
+        client.setReconnectDelays(100, 400);
+        client.setSilenceBounds(pingAfter, answerWithin);
+        QSignalSpy errors(&client, &KlineGatewayClient::gatewayError);
+        client.setUrl(silent.url());
+        client.start();
+        QTRY_VERIFY_WITH_TIMEOUT(silent.connectionCount() >= 3, 2 * answerWithin + slack);
+        QCOMPARE(silent.answeredCount(), 0);
+        QVERIFY(!client.isConnected());
+        QCOMPARE(errors.count(), 1);
+    }
+
     // A history request the gateway never answers on a live link: the link
     // is ended as a drop, and the request goes again on the new one.
     void unansweredHistoryIsAskedAgain_data()

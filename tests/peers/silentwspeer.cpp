@@ -69,6 +69,8 @@ void SilentWsPeer::onReadyRead(QTcpSocket *client)
     const QByteArray request = client->read(end + 4);
     client->disconnect(this);
     client->setReadBufferSize(1);
+    if (!answerOpenings)
+        return;
     client->write("HTTP/1.1 101 Switching Protocols\r\n"
                   "Upgrade: websocket\r\n"
                   "Connection: Upgrade\r\n"

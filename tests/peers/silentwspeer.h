@@ -1,7 +1,8 @@
 #pragma once
 
-// A WebSocket server on 127.0.0.1 (port 0) that takes each client's opening
-// handshake and then says nothing and reads nothing: no pong to a ping, no
+// A WebSocket server on 127.0.0.1 (port 0) that answers each client's
+// opening handshake (or, told so, not even that) and then says nothing and
+// reads nothing: no pong to a ping, no
 // reply to a request, no close. The gateway machine of a link that died
 // without a word (lost its power or its network, or restarted). Its clients
 // stay connected as far as their own side can tell until it is destroyed;
@@ -27,8 +28,11 @@ public:
     quint16 port() const { return listenPort; }
     QString url() const;
 
-    // Clients whose handshake was answered.
+    // Clients taken, and those whose handshake was answered.
+    int connectionCount() const { return clients.size(); }
     int answeredCount() const { return answered; }
+    // Off: the opening handshake of a new client is read and never answered.
+    void setAnswerOpenings(bool on) { answerOpenings = on; }
     bool waitForAnswered(int count = 1, int ms = 3000);
 
 private:
@@ -38,4 +42,5 @@ private:
     quint16 listenPort = 0;
     QList<QPointer<QTcpSocket>> clients;
     int answered = 0;
+    bool answerOpenings = true;
 };
