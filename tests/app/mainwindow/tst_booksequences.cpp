@@ -1622,7 +1622,7 @@ private slots:
         // Five that meet every case between them, each case twice or more
         // (one seed may miss a case on a slower machine), and every pair of
         // events three times.
-        QList<quint32> seeds = {12, 14, 32, 42, 58};
+        QList<quint32> seeds = {14, 31, 32, 42, 58};
         if (qEnvironmentVariableIsSet("KELVANE_BOOK_SEEDS")) {
             seeds.clear();
             for (int seed = 1; seed <= qEnvironmentVariableIntValue("KELVANE_BOOK_SEEDS"); ++seed)
