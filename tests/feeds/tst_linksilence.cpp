@@ -35,16 +35,6 @@ constexpr int slack = 3000;
 
 const QByteArray saleLine = "ORDER|2|600000|1|1|9.50|500";
 
-// A network of the test's own, or why the row cannot run here.
-std::unique_ptr<VanishingLoopback> ownNetwork(QString *whyNot)
-{
-    auto net = std::make_unique<VanishingLoopback>();
-    if (net->entered())
-        return net;
-    *whyNot = net->whyNot();
-    return nullptr;
-}
-
 int textsSaid(const QSignalSpy &spy, const QString &text)
 {
     int n = 0;
@@ -74,12 +64,8 @@ private slots:
         QFETCH(int, leaves);
         QFETCH(bool, ended);
         std::unique_ptr<VanishingLoopback> net;
-        if (leaves == Vanishes) {
-            QString whyNot;
-            net = ownNetwork(&whyNot);
-            if (!net)
-                QSKIP(qPrintable(whyNot));
-        }
+        if (leaves == Vanishes)
+            ENTER_OWN_NETWORK_OR_SKIP(net);
         FakeLinkPeer peer;
         QVERIFY(peer.listen());
         TcpClientSocket link;
@@ -192,12 +178,8 @@ private slots:
         QFETCH(int, leaves);
         QFETCH(bool, reconnects);
         std::unique_ptr<VanishingLoopback> net;
-        if (leaves == Vanishes) {
-            QString whyNot;
-            net = ownNetwork(&whyNot);
-            if (!net)
-                QSKIP(qPrintable(whyNot));
-        }
+        if (leaves == Vanishes)
+            ENTER_OWN_NETWORK_OR_SKIP(net);
         SilentWsPeer silent;
         FakeKlineGateway gateway;
         KlineGatewayClient client;
@@ -332,12 +314,8 @@ private slots:
         QFETCH(int, leaves);
         QFETCH(bool, reported);
         std::unique_ptr<VanishingLoopback> net;
-        if (leaves == Vanishes) {
-            QString whyNot;
-            net = ownNetwork(&whyNot);
-            if (!net)
-                QSKIP(qPrintable(whyNot));
-        }
+        if (leaves == Vanishes)
+            ENTER_OWN_NETWORK_OR_SKIP(net);
         FakeAccountServer server;
         QVERIFY(server.listen());
         netcomm link;

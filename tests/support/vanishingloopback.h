@@ -12,6 +12,9 @@
 // goes back to the network the thread had; sockets made inside keep theirs.
 
 #include <QString>
+#include <QTest>
+
+#include <memory>
 
 #include <cerrno>
 #include <cstring>
@@ -93,3 +96,12 @@ private:
     bool inside = false;
     QString reason;
 };
+
+// In a test function: net becomes a network of the test's own, entered, or
+// the row is skipped with the reason.
+#define ENTER_OWN_NETWORK_OR_SKIP(net)                                                                                 \
+    do {                                                                                                               \
+        (net) = std::make_unique<VanishingLoopback>();                                                                 \
+        if (!(net)->entered())                                                                                         \
+            QSKIP(qPrintable((net)->whyNot()));                                                                        \
+    } while (false)

@@ -74,11 +74,8 @@ private slots:
         QFETCH(int, leaves);
         QFETCH(bool, dropped);
         std::unique_ptr<VanishingLoopback> net;
-        if (leaves == Vanishes) {
-            net = std::make_unique<VanishingLoopback>();
-            if (!net->entered())
-                QSKIP(qPrintable(net->whyNot()));
-        }
+        if (leaves == Vanishes)
+            ENTER_OWN_NETWORK_OR_SKIP(net);
         if (leaves == ClosesUnhandled) {
 #ifndef Q_OS_LINUX
             QSKIP("the system's view of a link is read on Linux only");
