@@ -105,7 +105,9 @@ bool TcpClientSocket::sendText(const QString &text)
 {
     if (!canCarry())
         return false;
-    socket->write(text.toUtf8());
+    const QByteArray line = text.toUtf8();
+    if (socket->write(line) != line.size())
+        return false;
     socket->flush();
     return true;
 }

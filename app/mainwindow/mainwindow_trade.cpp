@@ -379,17 +379,17 @@ bool MainWindow::linknet(const QString &text, int kind)
 {
     // Sent only into a link known to carry it: one whose peer is gone or
     // closed is refused here (and ended as a drop), however Qt sees it.
-    if (!lanLinkEnabled || !localLink || !localLink->canCarry())
+    // Counted as sent only when the line was handed to the link.
+    if (!lanLinkEnabled || !localLink || !localLink->sendText(TcpClientSocket::formatLine(text, kind)))
         return false;
     chartCmdFromPool = 0;
     if (kind == 0 || kind == 1) {
-        // 通达信 reports the code back through the drive message; ignore
-        // that echo for a second.
+        // 通达信 reports the code back through the drive message (read
+        // from the event loop, after this); ignore that echo for a second.
         codeEchoGuard = true;
         clickTimer->stop();
         clickTimer->start(1000);
     }
-    localLink->sendText(TcpClientSocket::formatLine(text, kind));
     return true;
 }
 
