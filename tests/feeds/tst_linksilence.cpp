@@ -1,9 +1,15 @@
 #include "testmain.h"
 
+#include "clock.h"
 #include "fakeaccountserver.h"
+#include "fakebarserver.h"
 #include "fakeklinegateway.h"
 #include "fakelinkpeer.h"
+#include "fakequoteserver.h"
+#include "globals.h"
 #include "klinegatewayclient.h"
+#include "marketinfo.h"
+#include "netclient.h"
 #include "netcomm.h"
 #include "peerclose.h"
 #include "silentwspeer.h"
@@ -350,8 +356,128 @@ private slots:
     }
 };
 
+// The quote stream: the server pushes frames only while the market trades,
+// so on a Saturday evening only TCP can tell its machine is there.
+class QuoteStreamSilenceTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        marketServerHost = QStringLiteral("127.0.0.1");
+        // No session: the stream's own stall rule says nothing.
+        Clock::pin(QDateTime(QDate(2024, 3, 9), QTime(20, 0)));
+    }
+    void cleanup() { Clock::pin(QDateTime()); }
+
+    void silentServerIsDialledAgain_data()
+    {
+        QTest::addColumn<int>("leaves");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("server machine vanishes, comes back: 已断开, dialled again") << int(Vanishes) << true;
+        QTest::newRow("control: server closes: 已断开, dialled again") << int(Closes) << true;
+        QTest::newRow("control: live server quiet: kept") << int(StaysQuiet) << false;
+    }
+    void silentServerIsDialledAgain()
+    {
+        QFETCH(int, leaves);
+        QFETCH(bool, dropped);
+        std::unique_ptr<VanishingLoopback> net;
+        if (leaves == Vanishes)
+            ENTER_OWN_NETWORK_OR_SKIP(net);
+        FakeQuoteServer server;
+        QVERIFY(server.listen());
+        MarketInfo stream;
+        stream.setPort(server.port());
+        stream.setConnectTimeout(0);
+        stream.setReconnectDelays(50, 200);
+        stream.setSilenceBound(bound);
+        QStringList reports;
+        connect(&stream, &MarketInfo::netinfo, this,
+                [&reports](tools, const QString &text, int) { reports << text; });
+        stream.connectServer();
+        QVERIFY(server.waitForClient());
+        QTRY_COMPARE(reports, QStringList {"行情服务器已连接"});
+
+        if (leaves == Vanishes)
+            QVERIFY(net->vanish());
+        else if (leaves == Closes)
+            server.dropClient();
+
+        const QString lost = QStringLiteral("行情服务器已断开");
+        if (!dropped) {
+            QTest::qWait(3 * bound); // nothing ends a live link
+            QCOMPARE(reports.count(lost), 0);
+            QCOMPARE(server.connectionCount(), 1);
+            stream.disconnectServer();
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(reports.contains(lost), bound + slack);
+        if (leaves == Vanishes)
+            QVERIFY(net->comeBack());
+        QTRY_VERIFY_WITH_TIMEOUT(server.connectionCount() >= 2, slack);
+        QTRY_COMPARE(reports.last(), QStringLiteral("行情服务器已连接"));
+        stream.disconnectServer();
+    }
+};
+
+// The bar server: it says nothing between replies, so only TCP can tell its
+// machine is there. A link that went silent is dropped and reported, and the
+// next request dials afresh.
+class BarServerSilenceTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void silentServerIsLeft_data()
+    {
+        QTest::addColumn<int>("leaves");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("server machine vanishes, comes back: dropped, a new link answers") << int(Vanishes) << true;
+        QTest::newRow("control: server closes: dropped, a new link answers") << int(Closes) << true;
+        QTest::newRow("control: live server quiet: kept, the same link answers") << int(StaysQuiet) << false;
+    }
+    void silentServerIsLeft()
+    {
+        QFETCH(int, leaves);
+        QFETCH(bool, dropped);
+        std::unique_ptr<VanishingLoopback> net;
+        if (leaves == Vanishes)
+            ENTER_OWN_NETWORK_OR_SKIP(net);
+        FakeBarServer server;
+        QVERIFY(server.listen());
+        server.setBars(NetClient::CmdStockBars, 600000, 4, FakeBarServer::daySeries(QDate(2024, 3, 4), 3));
+        NetClient client;
+        client.setSilenceBound(bound);
+        QSignalSpy connected(&client, &NetClient::connected);
+        QSignalSpy disconnected(&client, &NetClient::disconnected);
+        QSignalSpy data(&client, &NetClient::dataReceived);
+        client.connectToServer(QStringLiteral("127.0.0.1"), server.port());
+        QVERIFY(connected.wait(10000));
+
+        if (leaves == Vanishes)
+            QVERIFY(net->vanish());
+        else if (leaves == Closes)
+            server.disconnectClients();
+
+        if (dropped) {
+            QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, bound + slack);
+            QVERIFY(!client.isConnected());
+            if (leaves == Vanishes)
+                QVERIFY(net->comeBack());
+        } else {
+            QTest::qWait(3 * bound); // nothing ends a live link
+            QCOMPARE(disconnected.count(), 0);
+        }
+        client.sendRequest(600000, 4, 3, 0, NetClient::CmdStockBars);
+        QTRY_COMPARE_WITH_TIMEOUT(data.count(), 1, slack);
+        QCOMPARE(server.connectionCount(), dropped ? 2 : 1);
+    }
+};
+
 KELVANE_TEST(LocalLinkSilenceTest)
 KELVANE_TEST(GatewaySilenceTest)
 KELVANE_TEST(AccountLinkSilenceTest)
+KELVANE_TEST(QuoteStreamSilenceTest)
+KELVANE_TEST(BarServerSilenceTest)
 
 #include "tst_linksilence.moc"
