@@ -73,11 +73,18 @@ bool KlineGatewayClient::WsBar::isValid() const
 KlineGatewayClient::KlineGatewayClient(QObject *parent)
     : QObject(parent)
     , reconnectTimer(new QTimer(this))
+    , silenceTimer(new QTimer(this))
+    , historyTimer(new QTimer(this))
 {
     qRegisterMetaType<KlineGatewayClient::WsBar>("KlineGatewayClient::WsBar");
     qRegisterMetaType<QVector<KlineGatewayClient::WsBar>>("QVector<KlineGatewayClient::WsBar>");
+    uptime.start();
     reconnectTimer->setSingleShot(true);
     connect(reconnectTimer, &QTimer::timeout, this, &KlineGatewayClient::reconnect);
+    silenceTimer->setSingleShot(true);
+    connect(silenceTimer, &QTimer::timeout, this, &KlineGatewayClient::onSilenceTimer);
+    historyTimer->setSingleShot(true);
+    connect(historyTimer, &QTimer::timeout, this, &KlineGatewayClient::onHistoryTimer);
 }
 
 QString KlineGatewayClient::urlForHost(const QString &host, quint16 port)
@@ -113,6 +120,20 @@ int KlineGatewayClient::armedRetryDelay() const
     return reconnectTimer->isActive() ? reconnectTimer->interval() : -1;
 }
 
+void KlineGatewayClient::setSilenceBounds(int pingAfter, int answerWithin)
+{
+    pingAfterMs = qMax(1, pingAfter);
+    answerWithinMs = qMax(1, answerWithin);
+    if (isConnected())
+        markHeard();
+}
+
+void KlineGatewayClient::setHistoryWait(int ms)
+{
+    historyWaitMs = qMax(1, ms);
+    armHistoryTimer();
+}
+
 void KlineGatewayClient::setMaxMessageBytes(quint64 bytes)
 {
     maxMessageBytes = bytes;
@@ -134,6 +155,7 @@ void KlineGatewayClient::ensureSocket()
     connect(socket, &QWebSocket::disconnected, this, &KlineGatewayClient::onDisconnected);
     connect(socket, &QWebSocket::textMessageReceived, this, &KlineGatewayClient::onTextMessage);
     connect(socket, &QWebSocket::binaryMessageReceived, this, &KlineGatewayClient::onBinaryMessage);
+    connect(socket, &QWebSocket::pong, this, &KlineGatewayClient::markHeard);
     connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
             &KlineGatewayClient::onError);
 }
@@ -153,7 +175,15 @@ void KlineGatewayClient::start()
     // said for it: what was on its wire goes back in line, as after a drop.
     if (socket->state() != QAbstractSocket::UnconnectedState)
         requeueUnanswered();
+    open();
+}
+
+void KlineGatewayClient::open()
+{
     socket->open(QUrl(gatewayUrl));
+    // The opening (the dial and the handshake) gets the answer wait too.
+    pingOutstanding = false;
+    silenceTimer->start(answerWithinMs);
 }
 
 void KlineGatewayClient::requeueUnanswered()
@@ -162,7 +192,13 @@ void KlineGatewayClient::requeueUnanswered()
         return;
     qDebug() << "K-line gateway: link lost with" << unanswered.size()
              << "history request(s) unanswered; they go out again after the reconnect";
-    pending = std::exchange(unanswered, {}) + pending;
+    QVector<QJsonObject> again;
+    again.reserve(unanswered.size() + pending.size());
+    for (const Asked &asked : qAsConst(unanswered))
+        again.append(asked.message);
+    unanswered.clear();
+    historyTimer->stop();
+    pending = again + pending;
 }
 
 void KlineGatewayClient::reconnect()
@@ -174,7 +210,7 @@ void KlineGatewayClient::reconnect()
     // disconnect, and what it carries would be lost.
     if (socket->state() != QAbstractSocket::UnconnectedState)
         return;
-    socket->open(QUrl(gatewayUrl));
+    open();
 }
 
 bool KlineGatewayClient::isConnected() const
@@ -202,7 +238,7 @@ QString KlineGatewayClient::keyOf(const QJsonObject &message)
 int KlineGatewayClient::unansweredIndex(const QString &key) const
 {
     for (int i = 0; i < unanswered.size(); ++i) {
-        if (keyOf(unanswered.at(i)) == key)
+        if (keyOf(unanswered.at(i).message) == key)
             return i;
     }
     return -1;
@@ -215,8 +251,76 @@ void KlineGatewayClient::sendMessage(const QJsonObject &message)
         return;
     }
     socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
-    if (isHistoryMessage(message) && unansweredIndex(keyOf(message)) < 0)
-        unanswered.append(message);
+    if (isHistoryMessage(message) && unansweredIndex(keyOf(message)) < 0) {
+        unanswered.append({message, uptime.elapsed()});
+        if (!historyTimer->isActive())
+            armHistoryTimer();
+    }
+}
+
+void KlineGatewayClient::armHistoryTimer()
+{
+    if (unanswered.isEmpty() || !isConnected()) {
+        historyTimer->stop();
+        return;
+    }
+    const qint64 due = unanswered.first().sentAtMs + historyWaitMs;
+    historyTimer->start(int(qBound<qint64>(0, due - uptime.elapsed(), historyWaitMs)));
+}
+
+void KlineGatewayClient::onHistoryTimer()
+{
+    if (unanswered.isEmpty() || !isConnected())
+        return;
+    const Asked &oldest = unanswered.first();
+    const qint64 waited = uptime.elapsed() - oldest.sentAtMs;
+    if (waited < historyWaitMs) {
+        armHistoryTimer();
+        return;
+    }
+    endSilentLink(QStringLiteral("history request %1 unanswered for %2 ms")
+                      .arg(keyOf(oldest.message))
+                      .arg(waited));
+}
+
+void KlineGatewayClient::markHeard()
+{
+    pingOutstanding = false;
+    if (isConnected())
+        silenceTimer->start(pingAfterMs);
+}
+
+void KlineGatewayClient::onSilenceTimer()
+{
+    if (!socket || socket->state() == QAbstractSocket::UnconnectedState)
+        return;
+    if (!isConnected()) {
+        endSilentLink(QStringLiteral("no answer to the opening for %1 ms").arg(answerWithinMs));
+        return;
+    }
+    if (!pingOutstanding) {
+        // Quiet for a while: the gateway must answer this.
+        pingOutstanding = true;
+        socket->ping();
+        silenceTimer->start(answerWithinMs);
+        return;
+    }
+    endSilentLink(QStringLiteral("no answer to a ping for %1 ms").arg(answerWithinMs));
+}
+
+void KlineGatewayClient::endSilentLink(const QString &why)
+{
+    qDebug().noquote() << "K-line gateway: link ended:" << why;
+    silenceTimer->stop();
+    historyTimer->stop();
+    pingOutstanding = false;
+    // The outage's one report; the tries that follow may fail and say nothing.
+    if (!errorReported) {
+        errorReported = true;
+        emit gatewayError(why);
+    }
+    // Said as any drop (onDisconnected): the reconnect, the requests again.
+    socket->abort();
 }
 
 void KlineGatewayClient::requestHistory(const QString &market, const QString &code, const QString &period)
@@ -240,6 +344,7 @@ void KlineGatewayClient::unsubscribe(const QString &market, const QString &code,
 
 void KlineGatewayClient::onConnected()
 {
+    markHeard();
     // A page may ask again from here; what it asks is then on the wire.
     emit connectionStateChanged(true);
     const QVector<QJsonObject> queued = std::exchange(pending, {});
@@ -256,6 +361,8 @@ void KlineGatewayClient::onConnected()
 
 void KlineGatewayClient::onDisconnected()
 {
+    silenceTimer->stop();
+    pingOutstanding = false;
     requeueUnanswered();
     emit connectionStateChanged(false);
     if (autoReconnect && !gatewayUrl.isEmpty() && !reconnectTimer->isActive())
@@ -279,6 +386,7 @@ void KlineGatewayClient::markDelivered()
 void KlineGatewayClient::onBinaryMessage(const QByteArray &message)
 {
     markDelivered();
+    markHeard();
     qDebug() << "K-line gateway: binary frame of" << message.size() << "bytes dropped";
 }
 
@@ -286,6 +394,7 @@ void KlineGatewayClient::onTextMessage(const QString &message)
 {
     // Whatever it says, the gateway is there and talking.
     markDelivered();
+    markHeard();
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(message.toUtf8(), &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
@@ -302,8 +411,10 @@ void KlineGatewayClient::onTextMessage(const QString &message)
     if (op == QLatin1String("get") && type == QLatin1String("history_kline")) {
         // Answered, even when the gateway refused it: not to be sent again.
         const int asked = unansweredIndex(keyOf(o));
-        if (asked >= 0)
+        if (asked >= 0) {
             unanswered.remove(asked);
+            armHistoryTimer();
+        }
         if (!o.value(QLatin1String("ok")).toBool())
             return;
         const QJsonArray data = o.value(QLatin1String("data")).toArray();

@@ -14,9 +14,27 @@
 // 30 s (backoff.h); only a message from the gateway starts the waits over.
 // gatewayError is raised once per outage, for its first socket error: the
 // tries that follow fail the same way and would only repeat it.
+//
+// Silence: while a chart only waits for live bars nothing may come for a
+// long time, and a gateway machine that lost its power or restarted says
+// nothing either. So:
+// - an opening (the dial and the handshake) must be done within the answer
+//   wait (10 s);
+// - a link that brought nothing for the ping wait (5 s) is sent a WebSocket
+//   ping, which the gateway must answer (RFC 6455); one that then brings
+//   nothing, pong or message, within the answer wait is taken for dead;
+// - every history request must be answered within the history wait (15 s).
+// A link that breaks a rule is ended as a drop is: gatewayError with why
+// (the outage's one report), connectionStateChanged(false), the reconnect
+// with its back-off, and on the new link the unanswered requests sent again
+// and every subscription renewed. One message that takes longer than the
+// answer wait to arrive counts as silence too; a gateway that keeps leaving
+// a request unanswered is asked again on a new link after each wait, with
+// the back-off between.
 
 #include "backoff.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QMetaType>
@@ -60,6 +78,9 @@ public:
     // Far above any real history reply: a larger message ends the link
     // instead of filling the memory.
     static constexpr quint64 defaultMaxMessageBytes = 64ULL * 1024 * 1024;
+    static constexpr int defaultPingAfterMs = 5000;
+    static constexpr int defaultAnswerWithinMs = 10000;
+    static constexpr int defaultHistoryWaitMs = 15000;
 
     explicit KlineGatewayClient(QObject *parent = nullptr);
 
@@ -86,6 +107,11 @@ public:
     int armedRetryDelay() const;
     // The largest message taken from the gateway; tests lower it.
     void setMaxMessageBytes(quint64 bytes);
+    // The quiet after which the gateway is pinged, and the wait for its
+    // answer (see above); tests shorten them.
+    void setSilenceBounds(int pingAfterMs, int answerWithinMs);
+    // How long a history request may go unanswered; tests shorten it.
+    void setHistoryWait(int ms);
 
     void requestHistory(const QString &market, const QString &code, const QString &period);
     void subscribe(const QString &market, const QString &code, const QString &period);
@@ -106,14 +132,25 @@ private slots:
     void onBinaryMessage(const QByteArray &message);
     void onError();
     void reconnect();
+    void onSilenceTimer();
+    void onHistoryTimer();
 
 private:
     static QJsonObject makeMessage(const char *op, const char *type, const QString &market,
                                    const QString &code, const QString &period);
     void ensureSocket();
+    // Opens the address; the opening is bounded by the answer wait.
+    void open();
     // The gateway sent something: the waits start over, and the next
     // outage's first error is reported again.
     void markDelivered();
+    // The gateway answered (a message or a pong): the silence watch starts
+    // over.
+    void markHeard();
+    // The link broke a rule of silence: ended as a drop, why reported.
+    void endSilentLink(const QString &why);
+    // Armed for the oldest unanswered history request, or stopped.
+    void armHistoryTimer();
     void sendMessage(const QJsonObject &message);
     static QString keyOf(const QJsonObject &message);
     // The history request on the wire for a key, or -1.
@@ -128,8 +165,21 @@ private:
     QHash<QString, QJsonObject> subscriptions; // key -> last "sub" message sent for it
     QVector<QJsonObject> pending;              // waiting for the connection, in order
     // "get" messages written and not yet answered, one per key, oldest
-    // first; any history reply of a key answers them all.
-    QVector<QJsonObject> unanswered;
+    // first, each with when it went (on uptime); any history reply of a key
+    // answers them all.
+    struct Asked
+    {
+        QJsonObject message;
+        qint64 sentAtMs = 0;
+    };
+    QVector<Asked> unanswered;
+    QElapsedTimer uptime; // ages of history requests
+    QTimer *silenceTimer = nullptr; // single shot: the ping wait, then the answer wait
+    QTimer *historyTimer = nullptr; // single shot: the oldest history request's wait
+    int pingAfterMs = defaultPingAfterMs;
+    int answerWithinMs = defaultAnswerWithinMs;
+    int historyWaitMs = defaultHistoryWaitMs;
+    bool pingOutstanding = false;
     bool autoReconnect = false;
     Backoff backoff {defaultReconnectIntervalMs, defaultMaxReconnectIntervalMs};
     // An outage's first error was reported; cleared when the gateway delivers.

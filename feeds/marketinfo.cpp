@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "crc16x25.h"
 #include "globals.h"
+#include "linkwatch.h"
 #include "marketclock.h"
 #include "marketday.h"
 #include "stocktable.h"
@@ -62,6 +63,7 @@ float floatOfBits(quint32 bits)
 MarketInfo::MarketInfo(QObject *parent)
     : QObject(parent)
     , socket(new QTcpSocket(this))
+    , watch(new LinkWatch(socket, defaultSilenceBoundMs))
     , refreshTimer(new QTimer(this))
     , reconnectTimer(new QTimer(this))
     , stallTimer(new QTimer(this))
@@ -78,6 +80,11 @@ MarketInfo::MarketInfo(QObject *parent)
     dialTimer->setSingleShot(true);
     dialTimer->setInterval(defaultDialWaitMs);
     connect(dialTimer, &QTimer::timeout, this, &MarketInfo::onDialTimeout);
+    connect(watch, &LinkWatch::silent, this, [this](const QString &why) {
+        qWarning("Quote stream: %s; the link is dropped", qPrintable(why));
+        // Reported and retried as any drop (onSocketStateChange).
+        socket->abort();
+    });
     connect(socket, &QTcpSocket::connected, this, &MarketInfo::onConnected);
     connect(socket, &QTcpSocket::disconnected, this, &MarketInfo::onDisconnected);
     connect(socket, &QTcpSocket::readyRead, this, &MarketInfo::onSocketReadyRead);
@@ -178,6 +185,11 @@ void MarketInfo::onDialTimeout()
         return;
     qWarning("Quote stream: no answer to the dial for %d ms; given up", dialTimer->interval());
     socket->abort();
+}
+
+void MarketInfo::setSilenceBound(int ms)
+{
+    watch->setSilenceBound(ms);
 }
 
 void MarketInfo::setStallTimeout(int ms)

@@ -63,6 +63,12 @@
 // once, without a report; a new link that is silent too is left alone until
 // the next session (see stalled()).
 //
+// Outside continuous trading the stream may say nothing for hours, so there
+// only TCP can tell the server's machine is there (linkwatch.h): it answers
+// the probes sent while the link is idle. A link whose server machine is
+// silent for the silence bound (20 s), at any hour, is dropped, reported and
+// tried again as any drop, so a link that died at night never reads 已连接.
+//
 // Invariants, between any two events of the link's thread (checked after
 // every event of seeded random runs, tests/feeds/tst_quotelinksequences.cpp):
 // - The link is wanted from connectServer until disconnectServer, or until
@@ -102,6 +108,7 @@
 #include <QString>
 #include <QVector>
 
+class LinkWatch;
 class QTcpSocket;
 class QTimer;
 
@@ -120,6 +127,7 @@ public:
     static constexpr int defaultStallTimeoutMs = 10000;
     // A dial neither taken nor refused in this time is given up (see above).
     static constexpr int defaultDialWaitMs = 5000;
+    static constexpr int defaultSilenceBoundMs = 20000;
 
     explicit MarketInfo(QObject *parent = nullptr);
 
@@ -156,6 +164,9 @@ public:
     // How long a dial may go unanswered before it is given up; tests
     // shorten it.
     void setDialWait(int ms);
+    // How long the server's machine may be silent (see above); tests
+    // shorten it. Call before the object is moved, or on its thread.
+    void setSilenceBound(int ms);
     int dialWait() const;
     // Read-only views of the state above, for tests. Ask on the object's
     // thread.
@@ -222,6 +233,7 @@ private:
     void checkStall();
 
     QTcpSocket *socket = nullptr;
+    LinkWatch *watch = nullptr;       // the server's machine heard from, at any hour
     QTimer *refreshTimer = nullptr; // single shot, armed while a refresh is pending
     QTimer *reconnectTimer = nullptr; // single shot, armed while a retry waits
     QTimer *stallTimer = nullptr;     // repeating, runs while the link is up

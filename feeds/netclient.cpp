@@ -1,5 +1,6 @@
 #include "netclient.h"
 
+#include "linkwatch.h"
 #include "serverendpoints.h"
 
 #include <QDebug>
@@ -43,8 +44,13 @@ int NetClient::configuredBarPort()
 }
 
 NetClient::NetClient(QObject *parent)
-    : QObject(parent), m_socket(new QTcpSocket(this))
+    : QObject(parent), m_socket(new QTcpSocket(this)), m_watch(new LinkWatch(m_socket, DefaultSilenceBoundMs))
 {
+    connect(m_watch, &LinkWatch::silent, this, [this](const QString &why) {
+        qDebug().noquote() << "Bar server link silent:" << why;
+        dropLink();
+        emit errorOccurred(QStringLiteral("Link ended: ") + why);
+    });
     m_connectTimer.setSingleShot(true);
     m_connectTimer.setInterval(DefaultConnectTimeoutMs);
     connect(m_socket, &QTcpSocket::readyRead, this, &NetClient::onReadyRead);
@@ -65,6 +71,11 @@ NetClient::~NetClient()
 void NetClient::setConnectTimeout(int ms)
 {
     m_connectTimer.setInterval(qMax(1, ms));
+}
+
+void NetClient::setSilenceBound(int ms)
+{
+    m_watch->setSilenceBound(ms);
 }
 
 bool NetClient::isConnected() const

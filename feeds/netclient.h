@@ -4,6 +4,13 @@
 // of a 20-byte header and a payload whose length the header gives. The client
 // knows nothing of bars; MarketDataCenter is its only caller and listener.
 // GUI thread only.
+//
+// Between replies the server says nothing, and a request is bounded by the
+// broker's in-flight time-out. An idle link is watched through TCP
+// (linkwatch.h): one whose server machine is silent for the silence bound
+// (20 s) is dropped and reported (errorOccurred), so the next request dials
+// afresh instead of waiting on a link that died, and a command the server
+// pushes is not awaited on it.
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -11,6 +18,7 @@
 #include <QString>
 #include <QTimer>
 
+class LinkWatch;
 class QTcpSocket;
 
 // Request and reply header, little-endian on the wire.
@@ -45,6 +53,7 @@ public:
     enum : quint16 { CmdStockBars = 51, CmdServerCommand = 52, CmdIndexBars = 54 };
     static constexpr int DefaultPort = 5558;
     static constexpr int DefaultConnectTimeoutMs = 3000;
+    static constexpr int DefaultSilenceBoundMs = 20000;
     // A reply announcing more payload than this drops the link: the largest
     // bar reply is 32767 records of 32 bytes, the rest is slack.
     static constexpr quint32 MaxPayloadLength = 32u * 32767u + 4096u;
@@ -70,6 +79,9 @@ public:
 
     // Shortened in tests; 3000 ms by default.
     void setConnectTimeout(int ms);
+    // How long the server's machine may be silent (see above); tests
+    // shorten it.
+    void setSilenceBound(int ms);
     bool isConnected() const;
 
 signals:
@@ -96,6 +108,7 @@ private:
     void resetReassembly();
 
     QTcpSocket *m_socket = nullptr;
+    LinkWatch *m_watch = nullptr;
     QString m_host;
     int m_port = 0;
     QString m_linkHost; // the host the current link was opened to

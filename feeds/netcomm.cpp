@@ -1,6 +1,7 @@
 #include "netcomm.h"
 
 #include "globals.h"
+#include "linkwatch.h"
 
 #include <QSettings>
 #include <QTcpSocket>
@@ -44,8 +45,10 @@ NetPacketHeader NetPacketHeader::fromBytes(const char *bytes)
 netcomm::netcomm(QObject *parent)
     : QObject(parent)
     , socket(new QTcpSocket(this))
+    , watch(new LinkWatch(socket, defaultSilenceBoundMs))
     , partialPacketTimer(new QTimer(this))
 {
+    connect(watch, &LinkWatch::silent, this, &netcomm::onSilent);
     qRegisterMetaType<tools>("tools");
     partialPacketTimer->setSingleShot(true);
     partialPacketTimer->setInterval(defaultPartialPacketTimeoutMs);
@@ -59,6 +62,11 @@ netcomm::netcomm(QObject *parent)
 void netcomm::setPartialPacketTimeout(int ms)
 {
     partialPacketTimer->setInterval(qMax(1, ms));
+}
+
+void netcomm::setSilenceBound(int ms)
+{
+    watch->setSilenceBound(ms);
 }
 
 int netcomm::partialPacketTimeout() const
@@ -128,6 +136,13 @@ void netcomm::onPartialPacketTimeout()
         why = "a header stopped at " + QByteArray::number(socket->bytesAvailable()) + " of 20 bytes";
     why += " for " + QByteArray::number(partialPacketTimer->interval()) + " ms";
     dropBrokenStream(why.constData());
+}
+
+void netcomm::onSilent(const QString &why)
+{
+    qWarning("account link: %s; the link is dropped", qPrintable(why));
+    endDelivery();
+    socket->abort();
 }
 
 bool netcomm::connectServer(const QString &host)

@@ -21,6 +21,14 @@
 // enough to fill each made-up body, or when they happen to form a whole
 // packet (which is then read and let go).
 //
+// The server answers nothing to the heartbeat (kind 66, every 60 s), so a
+// link whose server machine vanished would read as 已连接 for as long as the
+// system keeps trying (about 15 minutes). What the link can know is what TCP
+// tells (linkwatch.h): the server's machine acknowledges what is written and
+// answers the probes sent while the link is idle. A link silent for the
+// silence bound (20 s) is dropped and reported as any drop: 已断开, and the
+// main window offers to reconnect.
+//
 // Invariants, between any two events of the GUI thread outside a netready()
 // handler (checked after every event of seeded random runs,
 // tests/feeds/tst_accountlinksequences.cpp):
@@ -37,7 +45,7 @@
 //   stream. Bytes out of step are read as packets all the same, and a length
 //   over maxBodyLength drops the link at once, delivering nothing behind it.
 // - A link that drops (any drop: the server, disconnectServer, a broken
-//   stream), once its drop is reported, leaves the reader empty: nothing
+//   stream, a silent server), once its drop is reported, leaves the reader empty: nothing
 //   half read, netBody holding no byte of an unfinished packet, the time-out
 //   stopped; the next connection is read from its first byte.
 // - No dial outlasts connectServer: one not made within the time-out is
@@ -59,6 +67,7 @@
 #include <QObject>
 #include <QString>
 
+class LinkWatch;
 class QTcpSocket;
 class QTimer;
 
@@ -124,6 +133,7 @@ public:
     // A packet begun (part of a header, or of a body) with no byte for this
     // long is taken for a broken stream: the link is dropped.
     static constexpr int defaultPartialPacketTimeoutMs = 20000;
+    static constexpr int defaultSilenceBoundMs = 20000;
 
     explicit netcomm(QObject *parent = nullptr);
 
@@ -133,6 +143,9 @@ public:
     void setConnectTimeout(int ms) { connectTimeoutMs = ms; }
     // Shortened in tests.
     void setPartialPacketTimeout(int ms);
+    // How long the server's machine may be silent (see above); tests
+    // shorten it.
+    void setSilenceBound(int ms);
     int partialPacketTimeout() const;
     // A packet is begun and its rest waited for (the time-out runs).
     bool partialPacketPending() const;
@@ -177,8 +190,11 @@ private:
     // The stream cannot be read on: drop the link (reported as any drop).
     void dropBrokenStream(const char *why);
     void onPartialPacketTimeout();
+    // The server's machine went silent: dropped as a broken stream is.
+    void onSilent(const QString &why);
 
     QTcpSocket *socket = nullptr;
+    LinkWatch *watch = nullptr;
     QTimer *partialPacketTimer = nullptr; // single shot, armed while a packet is begun
     quint16 serverPort = defaultPort;
     int connectTimeoutMs = defaultConnectTimeoutMs;

@@ -1,5 +1,7 @@
 #include "tcpclientsocket.h"
 
+#include "linkwatch.h"
+
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
@@ -7,8 +9,10 @@
 TcpClientSocket::TcpClientSocket(QObject *parent)
     : QObject(parent)
     , socket(new QTcpSocket(this))
+    , watch(new LinkWatch(socket, defaultSilenceBoundMs))
     , dialTimer(new QTimer(this))
 {
+    connect(watch, &LinkWatch::silent, this, &TcpClientSocket::onSilent);
     dialTimer->setSingleShot(true);
     dialTimer->setInterval(defaultDialWaitMs);
     connect(dialTimer, &QTimer::timeout, this, &TcpClientSocket::onDialTimeout);
@@ -87,12 +91,34 @@ bool TcpClientSocket::isConnected() const
     return socket->state() == QAbstractSocket::ConnectedState;
 }
 
-void TcpClientSocket::sendText(const QString &text)
+void TcpClientSocket::setSilenceBound(int ms)
 {
-    if (!isConnected())
-        return;
-    socket->write(text.toUtf8());
+    watch->setSilenceBound(ms);
+}
+
+bool TcpClientSocket::canCarry()
+{
+    return watch->canCarry();
+}
+
+bool TcpClientSocket::sendText(const QString &text)
+{
+    if (!canCarry())
+        return false;
+    const QByteArray line = text.toUtf8();
+    if (socket->write(line) != line.size())
+        return false;
     socket->flush();
+    return true;
+}
+
+void TcpClientSocket::onSilent(const QString &why)
+{
+    const QString peer = socket->peerAddress().toString();
+    const quint16 port = socket->peerPort();
+    // Down first: nothing is counted as sent while the box is open.
+    socket->abort();
+    emit errorOccurred(tr("Link to %1:%2 ended: %3").arg(peer).arg(port).arg(why));
 }
 
 void TcpClientSocket::onConnected()

@@ -78,7 +78,10 @@ void WebPopWindow::loadUrl(const QString &url)
     if (DesktopServices::isWebUrl(page)) {
         auto *network = new QNetworkAccessManager(this);
         connect(network, &QNetworkAccessManager::finished, this, &WebPopWindow::showReply);
-        QNetworkReply *reply = network->get(QNetworkRequest(page));
+        QNetworkRequest request(page);
+        // Measured from the last byte: a slow page that keeps coming shows.
+        request.setTransferTimeout(pageTimeoutMs);
+        QNetworkReply *reply = network->get(request);
         connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
             if ((received > maxPageBytes || total > maxPageBytes) && !reply->property("tooLarge").toBool()) {
                 reply->setProperty("tooLarge", true);

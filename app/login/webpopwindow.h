@@ -31,6 +31,11 @@ public:
     // A page past this size is no announcement: the transfer stops and the
     // failure heading says so.
     static constexpr qint64 maxPageBytes = 8 * 1024 * 1024;
+    // A web host that takes the request and sends nothing for this long
+    // (the web API's wait) is given up: the failure heading says so.
+    static constexpr int defaultPageTimeoutMs = 15000;
+    // Tests shorten it, before loadUrl.
+    void setPageTimeout(int ms) { pageTimeoutMs = qMax(1, ms); }
 
     QPushButton *actionButton() const { return button; }
     QTextBrowser *textBrowser() const { return browser; }
@@ -48,4 +53,5 @@ private:
 
     QPushButton *button = nullptr;
     QTextBrowser *browser = nullptr;
+    int pageTimeoutMs = defaultPageTimeoutMs;
 };

@@ -138,6 +138,10 @@ public:
     // --- Login and account link (mainwindow_login.cpp) ---
     bool isLoggedIn() const { return loggedIn; }
     bool isReconnecting() const { return reconnecting; }
+    // How long the account server may take to send its login reply (kind
+    // 67) once it took the link; tests shorten it.
+    void setLoginReplyTimeout(int ms) { loginReplyTimeoutMs = qMax(1, ms); }
+    static constexpr int defaultLoginReplyTimeoutMs = 15000;
     bool isChatSending() const { return chatSending; }
     QString nickname() const { return chatNickname; }
     QString newestDate() const { return newestDataDate; }
@@ -622,6 +626,7 @@ private:
     void onLinkLost(const QString &info);
     void askToReconnect(const QString &info);
     void loginFailed(const QString &reason);
+    void onLoginReplyTimeout();
     void appendChatLine(const QByteArray &body);
     void showLoginPopup();
     QString tokenLink(const QString &path, const QString &text) const;
@@ -757,6 +762,11 @@ private:
     QString chatNickname;
     QByteArray outgoingBody;       // written after the server's next kind 61
     QTimer *chatTimer = nullptr;   // gives up waiting for that kind 61
+    // Runs from the link's connection until the login reply (kind 67): a
+    // server that takes the link and never answers is given up.
+    QTimer *loginReplyTimer = nullptr;
+    int loginReplyTimeoutMs = defaultLoginReplyTimeoutMs;
+    bool loginReplyGivenUp = false; // its drop is the login's failure, not a question
     bool waitingForWjf = false;
     QProgressDialog *wjfProgressDialog = nullptr;
     QTimer *wjfWaitTimer = nullptr; // ends a busy wait the channel never answers

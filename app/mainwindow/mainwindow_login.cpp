@@ -114,6 +114,7 @@ void MainWindow::showmain()
     }
     reconnecting = false;
     loggedInElsewhere = false;
+    loginReplyGivenUp = false;
     if (accountHost.isEmpty()) {
         loginFailed(QStringLiteral("未选择账户服务器"));
         return;
@@ -126,6 +127,24 @@ void MainWindow::loginFailed(const QString &reason)
 {
     emit loginmsg(reason, 0);
     loginWindow.setLoggingIn(false);
+}
+
+// The server took the link and the client line, and sent no login reply
+// within the time-out: waited for no longer. The link is ended. Before the
+// login completed the user gets 登录 back with the reason; on a reconnect
+// the end is a drop like any other (已断开, the question again).
+void MainWindow::onLoginReplyTimeout()
+{
+    if (loggedIn || closing || shutDown || !accountLink->isConnected())
+        return;
+    qWarning("account link: no login reply within %d ms; the link is ended", loginReplyTimeoutMs);
+    if (loginCompleted) {
+        accountLink->disconnectServer();
+        return;
+    }
+    loginReplyGivenUp = true;
+    accountLink->disconnectServer();
+    loginFailed(QStringLiteral("账户服务器没有应答，请重新登录"));
 }
 
 // ---------------------------------------------------------------------------
@@ -144,13 +163,23 @@ void MainWindow::shownetinfo(tools type, const QString &info, int kinds)
         if (!reconnecting)
             emit loginmsg(info, 0);
         sendClientInfo();
+        // The login (or the reconnect) goes on with the server's reply.
+        if (!loggedIn)
+            loginReplyTimer->start(loginReplyTimeoutMs);
         break;
     case 3:
         connectionLabel->setText(info);
         break;
     case 8:
+        loginReplyTimer->stop();
         if (closing || shutDown || loggedInElsewhere)
             return;
+        if (loginReplyGivenUp) {
+            // Ended for want of a reply: the login window says why.
+            loginReplyGivenUp = false;
+            connectionLabel->setText(info);
+            return;
+        }
         onLinkLost(info);
         break;
     default:
@@ -246,6 +275,7 @@ void MainWindow::netready()
         break;
     }
     case netKindLogin:
+        loginReplyTimer->stop();
         if (header.flag != 0) {
             onLoggedInElsewhere();
         } else if (!deferWhileRequestWaits(QStringLiteral("loginReply"),

@@ -387,12 +387,14 @@ void MainWindow::readBookAgain()
 
 bool MainWindow::linknet(const QString &text, int kind)
 {
-    if (!lanLinkEnabled || !localLink || !localLink->isConnected())
+    // Sent only into a link known to carry it: one whose peer is gone or
+    // closed is refused here (and ended as a drop), however Qt sees it.
+    // Counted as sent only when the line was handed to the link.
+    if (!lanLinkEnabled || !localLink || !localLink->sendText(TcpClientSocket::formatLine(text, kind)))
         return false;
     chartCmdFromPool = 0;
     if (kind == 0 || kind == 1)
         guardCodeEcho(text);
-    localLink->sendText(TcpClientSocket::formatLine(text, kind));
     // An order outside the queue: a cancel still waiting there must not
     // leave after it.
     if (kind == 3 && tradePage)

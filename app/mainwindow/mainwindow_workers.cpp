@@ -119,6 +119,9 @@ void MainWindow::setupNetworkAndLogin()
     chatTimer->setSingleShot(true);
     // A server that never answers a chat header must not stop the heartbeat.
     connect(chatTimer, &QTimer::timeout, this, [this] { chatSending = false; });
+    loginReplyTimer = new QTimer(this);
+    loginReplyTimer->setSingleShot(true);
+    connect(loginReplyTimer, &QTimer::timeout, this, &MainWindow::onLoginReplyTimeout);
 
     emit loginmsg(QStringLiteral("更新模型数据..."), 0);
     accountHost = accountLink->serverAddress();

@@ -19,6 +19,8 @@ FakeTcpPeer::FakeTcpPeer(QObject *parent)
             client = s;
             ++connections;
             connect(s, &QTcpSocket::readyRead, this, [this, s] {
+                if (s == unread)
+                    return;
                 const QByteArray chunk = s->readAll();
                 bytes += chunk;
                 emit dataReceived(chunk);
@@ -91,6 +93,15 @@ void FakeTcpPeer::sendAndClose(const QByteArray &bytes)
     client->write(bytes);
     client->flush();
     client->abort();
+}
+
+void FakeTcpPeer::stopReading()
+{
+    if (!client)
+        return;
+    unread = client;
+    // Full at one byte, the socket stops taking bytes from the system.
+    client->setReadBufferSize(1);
 }
 
 quint16 FakeTcpPeer::clientPort() const

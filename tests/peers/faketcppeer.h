@@ -44,6 +44,10 @@ public:
     // Everything written to the newest client has reached its machine:
     // nothing waits in our buffer or unacknowledged in the kernel.
     bool clientHasAll() const;
+    // The newest client is no longer read, from now on: what it writes fills
+    // our system's buffer and then its own, as with a peer program that
+    // hangs while its machine still answers.
+    void stopReading();
 
 signals:
     void clientConnected();
@@ -55,4 +59,5 @@ private:
     QPointer<QTcpSocket> client;
     QByteArray bytes;
     int connections = 0;
+    QPointer<QTcpSocket> unread; // the client no longer read
 };

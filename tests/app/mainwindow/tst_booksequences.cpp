@@ -10,6 +10,7 @@
 #include "mainwindow.h"
 #include "markettime.h"
 #include "orderbook.h"
+#include "peerclose.h"
 #include "positionlist.h"
 #include "prices.h"
 #include "stockdbfixture.h"
@@ -47,6 +48,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <QWriteLocker>
@@ -91,6 +93,10 @@ enum Event {
     Midnight,
     PassInWrite,
     Restart,
+    // Drawn apart (pick) when a booked line is next to leave: the peer's
+    // close is in the system, and the queue steps before the window has
+    // seen it.
+    LinkGoneUnseen,
     EventCount
 };
 
@@ -100,7 +106,8 @@ const char *const eventNames[EventCount] = {
     "link refusing",    "tick",            "time past the age limit", "a write fails",
     "another connection locks the database", "dialog changes code or quantity",
     "a new market day (the clock crosses 00:00)",
-    "a driver pass while 确认 or 删除 waits for the file", "close and restart"};
+    "a driver pass while 确认 or 删除 waits for the file", "close and restart",
+    "a queue step while the peer's close is not yet seen"};
 
 // The four ways the book once disagreed with the peer, as a sequence meets
 // them: a buy's row deleted while it waited and its id given again; a buy
@@ -151,6 +158,7 @@ enum Case {
     SoldOnALaterDay,
     CancelAged,
     CancelOvertaken,
+    LineIntoUnseenClose,
     CaseCount
 };
 const char *const caseNames[CaseCount] = {"reused id",
@@ -175,7 +183,8 @@ const char *const caseNames[CaseCount] = {"reused id",
                                           "a position bought today that a rule would sell waited (T+1)",
                                           "a position bought in the run sold on a later day",
                                           "a 撤单 past its age dropped",
-                                          "a 撤单 waiting when an order left outside the queue"};
+                                          "a 撤单 waiting when an order left outside the queue",
+                                          "a booked line refused by a link whose close was not yet seen"};
 
 constexpr qint64 m0 = 5000000; // the monotonic clock at start, ms
 constexpr int hourMs = 3600 * 1000;
@@ -297,7 +306,8 @@ class Sequence
 {
 public:
     // length events, restarts of them close and restart the program.
-    Sequence(quint32 seed, int length, int restarts) : seed(seed), length(length), rng(seed)
+    Sequence(quint32 seed, int length, int restarts)
+        : seed(seed), length(length), rng(seed), variants(seed ^ 0x9e3779b9u)
     {
         while (restartAt.size() < restarts && restartAt.size() < length - 1)
             restartAt.insert(1 + int(rng.bounded(length - 1)));
@@ -313,6 +323,7 @@ private:
     bool start();
     void setUpSession();
     Event pick(int index);
+    bool bookedLineNext() const;
     bool perform(Event e);
     bool check(Event e, const Snapshot &pre, const Snapshot &post, const QStringList &journal,
                const QStringList &peerLines);
@@ -336,6 +347,9 @@ private:
     const quint32 seed;
     const int length;
     QRandomGenerator rng;
+    // Draws what varies an event, apart from rng: the events of a seed are
+    // those they were before the variants came.
+    QRandomGenerator variants;
     QSet<int> restartAt;
     std::unique_ptr<LoginHarness> h;
     std::unique_ptr<FakeLinkPeer> peer;
@@ -514,9 +528,21 @@ Event Sequence::pick(int index)
     // sequence, the other events uniformly.
     if (restartAt.contains(index))
         return Restart;
+    // Half the times a booked line is next to leave on a live link, the
+    // peer's close comes first; drawn from a generator of its own, so the
+    // draws of the other events stay as they were.
+    if (bookedLineNext() && variants.bounded(2) == 0)
+        return LinkGoneUnseen;
     // Buys and ticks twice as often: a waiting buy meets the others more.
     const int pick = int(rng.bounded(int(Restart) + 2));
     return pick == int(Restart) ? ScannerBuy : pick == int(Restart) + 1 ? Tick : Event(pick);
+}
+
+bool Sequence::bookedLineNext() const
+{
+    const QList<OrderBook::Line> &queued = page->orderBook->lines();
+    return h->window().lanLink()->isConnected() && page->execTimer->isActive() && !queued.isEmpty()
+           && queued.first().booking != OrderBook::Booking::None;
 }
 
 // The order dialog of a row the sequence picks; none while the table is empty.
@@ -800,6 +826,19 @@ bool Sequence::perform(Event e)
                 return fail(QStringLiteral("the refused link was not reported"));
         }
         break;
+    case LinkGoneUnseen: {
+        QTcpSocket *socket = w.lanLink()->findChild<QTcpSocket *>();
+        peer->dropClient();
+        if (!peerCloseArrived(socket->socketDescriptor(), 3000))
+            return fail(QStringLiteral("the peer's close never reached the system"));
+        // The queue's turn, before the window has handled the close.
+        mono += 200;
+        Clock::pinMonotonic(mono);
+        fireTimers();
+        if (!waitFor([&] { return !w.lanLink()->isConnected() && !lanLinkEnabled; }, 5000))
+            return fail(QStringLiteral("the link did not go down"));
+        break;
+    }
     case Tick:
         mono += 100 + rng.bounded(2900);
         Clock::pinMonotonic(mono);
@@ -1290,6 +1329,8 @@ bool Sequence::check(Event e, const Snapshot &pre, const Snapshot &post, const Q
     std::vector<BookedLine> left, dropped;
     for (size_t i = 0; i < gone.size(); ++i)
         (leftAt[i] ? left : dropped).push_back(gone[i]);
+    if (e == LinkGoneUnseen && !dropped.empty() && logged(QStringLiteral("局域网联动未连接，未发送")))
+        reached[LineIntoUnseenClose] = true;
 
     // I3: what left had its booking, what was dropped has none.
     if (!sent.isEmpty())
@@ -1675,7 +1716,7 @@ private slots:
         // Five that meet every case between them, each case twice or more
         // (one seed may miss a case on a slower machine), and every pair of
         // events three times.
-        QList<quint32> seeds = {12, 14, 30, 32, 48};
+        QList<quint32> seeds = {12, 14, 30, 31, 32, 42, 48, 58};
         if (qEnvironmentVariableIsSet("KELVANE_BOOK_SEEDS")) {
             seeds.clear();
             for (int seed = 1; seed <= qEnvironmentVariableIntValue("KELVANE_BOOK_SEEDS"); ++seed)
@@ -1695,8 +1736,10 @@ private slots:
                 qWarning().noquote() << failure;
             QVERIFY2(ok, qPrintable(failure));
             count += sequence.events.size();
+            // A queue step, counted as a tick.
+            const auto kind = [](Event e) { return e == LinkGoneUnseen ? Tick : e; };
             for (int i = 1; i < sequence.events.size(); ++i)
-                ++pairs[sequence.events[i - 1]][sequence.events[i]];
+                ++pairs[kind(sequence.events[i - 1])][kind(sequence.events[i])];
             for (int c = 0; c < CaseCount; ++c) {
                 if (sequence.reached[c])
                     reachedBy[c] << QString::number(seed);

@@ -1,0 +1,139 @@
+#include "testmain.h"
+
+#include "clock.h"
+#include "fakewebapi.h"
+#include "loginharness.h"
+#include "loginwindow.h"
+#include "mainwindow.h"
+#include "netcomm.h"
+#include "webpopwindow.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+
+// The account server takes the link after the web-API login and must send
+// its login reply (kind 67): a server that accepts and never answers is
+// waited for a bounded time, never for good.
+class LoginReplyWaitTest : public QObject
+{
+    Q_OBJECT
+
+    static constexpr int replyWait = 1000; // the bound the rows set
+    static constexpr int slack = 3000;
+
+private slots:
+    void cleanup()
+    {
+        Clock::pinMonotonic(-1);
+    }
+
+    void unansweredLoginGivesTheButtonBack_data()
+    {
+        QTest::addColumn<int>("answerAfterMs");
+        QTest::addColumn<int>("wait");
+        QTest::newRow("never answered: 登录 back with the reason, link ended") << -1 << replyWait;
+        QTest::newRow("control: answered after 1 s: logged in") << 1000 << 3 * replyWait;
+    }
+    void unansweredLoginGivesTheButtonBack()
+    {
+        QFETCH(int, answerAfterMs);
+        QFETCH(int, wait);
+        LoginHarness h;
+        QVERIFY(h.build());
+        h.window().setLoginReplyTimeout(wait);
+        const qint64 m0 = 5000000;
+        Clock::pinMonotonic(m0);
+        h.clickLogin();
+        QVERIFY(h.account.waitForClient());
+        QCOMPARE(h.accountBytes(LoginHarness::clientLine().size()), LoginHarness::clientLine());
+        QVERIFY(!LoginHarness::loginButton()->isEnabled());
+
+        if (answerAfterMs >= 0) {
+            QTest::qWait(answerAfterMs); // the server takes its time
+            h.account.sendPacket(netKindLogin, QByteArray(), 0, 1717372800);
+            QVERIFY(QTest::qWaitFor([&] { return h.window().isVisible() && !LoginHarness::loginWindow()->isVisible(); },
+                                    10000));
+            QVERIFY(h.window().isLoggedIn());
+            QVERIFY(h.prompts.calls().isEmpty());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(LoginHarness::loginButton()->isEnabled(), wait + slack);
+        QCOMPARE(LoginHarness::loginButton()->text(), QStringLiteral("登录"));
+        QCOMPARE(LoginHarness::loginStatus(), QStringLiteral("账户服务器没有应答，请重新登录"));
+        QVERIFY(h.prompts.calls().isEmpty()); // the reason is on the status line, no box
+        QTRY_VERIFY(!h.account.hasClient());
+        QVERIFY(!h.window().isVisible());
+        QVERIFY(!h.window().isLoggedIn());
+
+        // The user tries again, and this time the server answers.
+        h.account.clearReceived();
+        Clock::pinMonotonic(m0 + 2000);
+        QVERIFY(h.login());
+        QVERIFY(h.window().isLoggedIn());
+    }
+
+    // After a drop the user reconnects; a server that takes the new link and
+    // never answers is a drop again: asked again, never 已连接 for good.
+    void unansweredReconnectIsADrop()
+    {
+        LoginHarness h;
+        QVERIFY(h.build());
+        QVERIFY(h.login());
+        MainWindow &w = h.window();
+        w.setLoginReplyTimeout(replyWait);
+        h.prompts.queueConfirm(true);
+        h.prompts.queueConfirm(false);
+        h.account.dropClient();
+        QVERIFY(QTest::qWaitFor([&] { return h.account.connectionCount() == 2 && h.account.hasClient(); }, 10000));
+        QCOMPARE(h.accountBytes(LoginHarness::clientLine().size()), LoginHarness::clientLine());
+        QVERIFY(w.isReconnecting());
+
+        QTRY_COMPARE_WITH_TIMEOUT(h.prompts.calls(ScriptedPrompts::ConfirmCall).size(), 2, replyWait + slack);
+        QCOMPARE(h.prompts.calls().last().title, QStringLiteral("网络断开"));
+        QVERIFY(!w.isLoggedIn());
+        QCOMPARE(h.connectionLabel()->text(), QStringLiteral("已断开"));
+        QTRY_VERIFY(!h.account.hasClient());
+    }
+};
+
+// The page the pop-up after the login shows: a web host that takes the
+// request and never answers is waited for a bounded time, and the pop-up
+// says it failed.
+class PopupPageWaitTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void unansweredPageFails_data()
+    {
+        QTest::addColumn<int>("answerAfterMs");
+        QTest::addColumn<int>("wait");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("silent past the wait: 加载失败") << 5000 << 500 << false;
+        QTest::newRow("control: answered in time: the page") << 300 << 3000 << true;
+    }
+    void unansweredPageFails()
+    {
+        QFETCH(int, answerAfterMs);
+        QFETCH(int, wait);
+        QFETCH(bool, shown);
+        FakeWebApi web;
+        QVERIFY(web.listen());
+        FakeWebApi::Route page;
+        page.contentType = "text/html; charset=utf-8";
+        page.body = QStringLiteral("<p>今日停牌</p>").toUtf8();
+        page.delayMs = answerAfterMs;
+        web.setRoute(QStringLiteral("/notice"), page);
+        WebPopWindow pop;
+        pop.setPageTimeout(wait);
+        pop.loadUrl(web.baseUrl() + QStringLiteral("notice"));
+        const QString expected = shown ? QStringLiteral("今日停牌") : QStringLiteral("加载失败");
+        QTRY_VERIFY_WITH_TIMEOUT(pop.textBrowser()->toPlainText().contains(expected), wait + 3000);
+    }
+};
+
+KELVANE_TEST(LoginReplyWaitTest)
+KELVANE_TEST(PopupPageWaitTest)
+
+#include "tst_loginreplywait.moc"
