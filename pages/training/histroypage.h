@@ -102,6 +102,7 @@ class HistroyPage : public QWidget
     friend class ReplayMomentTest;
     friend class RoomRefreshTest;
     friend class TacticEditsTest;
+    friend class LimitupNotePasteTest;
 
 public:
     // What the page reaches outside itself through, for tests. Each empty
