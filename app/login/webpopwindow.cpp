@@ -78,7 +78,10 @@ void WebPopWindow::loadUrl(const QString &url)
     if (DesktopServices::isWebUrl(page)) {
         auto *network = new QNetworkAccessManager(this);
         connect(network, &QNetworkAccessManager::finished, this, &WebPopWindow::showReply);
-        QNetworkReply *reply = network->get(QNetworkRequest(page));
+        QNetworkRequest request(page);
+        // Measured from the last byte received, so a slow page still arrives.
+        request.setTransferTimeout(pageTimeoutMs);
+        QNetworkReply *reply = network->get(request);
         connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
             if ((received > maxPageBytes || total > maxPageBytes) && !reply->property("tooLarge").toBool()) {
                 reply->setProperty("tooLarge", true);
@@ -111,6 +114,11 @@ void WebPopWindow::showReply(QNetworkReply *reply)
     reply->deleteLater();
     if (reply->property("tooLarge").toBool()) {
         browser->setHtml(failedHeading + QStringLiteral("页面超过 %1 MB，未显示。</p>").arg(maxPageBytes >> 20));
+        return;
+    }
+    // Only the transfer time-out cancels this request.
+    if (reply->error() == QNetworkReply::OperationCanceledError) {
+        browser->setHtml(failedHeading + QStringLiteral("服务器 %1 秒无应答。</p>").arg(qMax(1, pageTimeoutMs / 1000)));
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {

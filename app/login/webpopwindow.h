@@ -31,6 +31,11 @@ public:
     // A page past this size is no announcement: the transfer stops and the
     // failure heading says so.
     static constexpr qint64 maxPageBytes = 8 * 1024 * 1024;
+    // A server silent this long (no byte of the page) is given up, with the
+    // failure heading; a page that keeps coming may take longer.
+    static constexpr int defaultPageTimeoutMs = 15000;
+    // Before loadUrl (tests shorten it).
+    void setPageTimeoutMs(int ms) { pageTimeoutMs = ms; }
 
     QPushButton *actionButton() const { return button; }
     QTextBrowser *textBrowser() const { return browser; }
@@ -48,4 +53,5 @@ private:
 
     QPushButton *button = nullptr;
     QTextBrowser *browser = nullptr;
+    int pageTimeoutMs = defaultPageTimeoutMs;
 };
