@@ -1,0 +1,162 @@
+#include "testmain.h"
+#include "storefixtures.h"
+#include "viewfixtures.h"
+
+#include "chartindicatorcontroller.h"
+#include "charttemplatestore.h"
+#include "chartview.h"
+#include "clock.h"
+#include "globals.h"
+#include "indicatorconfig.h"
+#include "indicatorstore.h"
+#include "kchartwidget.h"
+#include "prompts.h"
+#include "scriptedprompts.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QTest>
+
+using StoreFixtures::RawDb;
+using ViewFixtures::HostedView;
+
+namespace {
+
+const QDateTime T1(QDate(2024, 5, 6), QTime(9, 30, 0), Qt::LocalTime);
+const QString Id = QStringLiteral("20240506_093000_0000000a");
+
+// n averages of periods 5, 6, 7, ...
+QVector<IndicatorInstance> averages(int n)
+{
+    QVector<IndicatorInstance> out;
+    for (int i = 0; i < n; ++i) {
+        IndicatorInstance ma;
+        ma.instanceId = makeInstanceId(IndicatorType::Ma);
+        ma.typeId = IndicatorType::Ma;
+        ma.params.insert(QStringLiteral("period"), 5 + i);
+        out.append(ma);
+    }
+    return out;
+}
+
+QStringList messages(const ScriptedPrompts &prompts)
+{
+    QStringList out;
+    for (const ScriptedPrompts::Call &c : prompts.calls(ScriptedPrompts::MessageCall))
+        out.append(c.title + QLatin1Char('|') + c.text);
+    return out;
+}
+
+} // namespace
+
+// A stored template is a file anyone may edit or hand on. What it makes the
+// view build and draw on every load and step is bounded by count, not only by
+// the file's bytes, and the user is told where it was cut.
+class TemplateBoundsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Clock::pin(T1);
+        openIndicatorStore();
+    }
+    void cleanup()
+    {
+        Clock::pin(QDateTime());
+        QDir(templatesDirPath()).removeRecursively();
+        chartSettings->remove(QStringLiteral("Chart"));
+        RawDb(QStringLiteral("indicators.db")).exec(QStringLiteral("DELETE FROM INDICATOR_CFG"));
+    }
+
+    void templateIndicatorsAreBoundedByCount_data()
+    {
+        QTest::addColumn<QString>("form"); // "current": indicatorView; "older": mainJson text
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("a template listing 2000 averages") << "current" << 2000 << int(kMaxMainIndicators) << true;
+        QTest::newRow("an older template listing 2000 averages") << "older" << 2000 << int(kMaxMainIndicators) << true;
+        QTest::newRow("control: a template with 3 averages") << "current" << 3 << 3 << false;
+        QTest::newRow("control: as many as a view may have")
+            << "current" << int(kMaxMainIndicators) << int(kMaxMainIndicators) << false;
+    }
+    void templateIndicatorsAreBoundedByCount()
+    {
+        QFETCH(QString, form);
+        QFETCH(int, listed);
+        QFETCH(int, shown);
+        QFETCH(bool, told);
+        ScriptedPrompts prompts;
+        Prompts::install(&prompts);
+        IndicatorViewConfig cfg;
+        cfg.main = averages(listed);
+        QJsonObject state;
+        if (form == QLatin1String("current")) {
+            state.insert(QStringLiteral("indicatorView"), indicatorConfigToJson(cfg));
+        } else {
+            state.insert(QStringLiteral("subCount"), 1);
+            state.insert(QStringLiteral("mainJson"),
+                         QString::fromUtf8(QJsonDocument(indicatorInstancesToJson(cfg.main)).toJson(QJsonDocument::Compact)));
+        }
+        QVERIFY(writeTemplateFile(QStringLiteral("bound_view"), Id, QStringLiteral("均线"), state, T1.toUTC(), T1.toUTC(),
+                                  nullptr));
+        QVERIFY(upsertTemplateInIndex(QStringLiteral("bound_view"), ChartTemplateMeta{Id, QStringLiteral("均线"), T1.toUTC(),
+                                                                                      T1.toUTC()},
+                                      nullptr));
+
+        HostedView h(QStringLiteral("bound_view"));
+        ChartView *v = h.view;
+        v->chartWidget()->setBars(ViewFixtures::dayBars(300));
+        QVERIFY(v->applyTemplate(Id, true));
+        QCOMPARE(v->indicatorControllerObject()->config().main.size(), shown);
+        QCOMPARE(v->chartWidget()->waveLineList().size(), shown);
+        // The first ones, in order.
+        QCOMPARE(v->indicatorControllerObject()->config().main.last().params.value(QStringLiteral("period")).toInt(),
+                 5 + shown - 1);
+        // What is stored for the template is the bounded list.
+        QCOMPARE(ChartIndicatorController::loadConfig(v->templateConfigId(Id)).main.size(), shown);
+        const QStringList said = messages(prompts);
+        Prompts::install(nullptr);
+        if (told) {
+            QCOMPARE(said.size(), 1);
+            QVERIFY2(said.first().contains(QString::number(listed)) && said.first().contains(QString::number(shown)),
+                     qPrintable(said.first()));
+        } else {
+            QCOMPARE(said, QStringList());
+        }
+    }
+
+    // The indicator store (indicators.db) is read back the same way: a row
+    // edited to list thousands is read as its first kMaxMainIndicators.
+    void storedConfigurationIsBoundedByCount_data()
+    {
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<int>("read");
+        QTest::newRow("a row listing 2000 averages") << 2000 << int(kMaxMainIndicators);
+        QTest::newRow("control: a row of 3") << 3 << 3;
+    }
+    void storedConfigurationIsBoundedByCount()
+    {
+        QFETCH(int, listed);
+        QFETCH(int, read);
+        IndicatorViewConfig cfg;
+        cfg.viewId = QStringLiteral("store_view");
+        cfg.main = averages(listed);
+        const QString row = QString::fromUtf8(QJsonDocument(indicatorConfigToJson(cfg)).toJson(QJsonDocument::Compact));
+        RawDb db(QStringLiteral("indicators.db"));
+        QVERIFY(db.exec(QStringLiteral("INSERT OR REPLACE INTO INDICATOR_CFG (ID, DATA, UPDATED_AT) VALUES "
+                                       "('store_view', '%1', 0)")
+                            .arg(row)));
+        bool whole = false;
+        const IndicatorViewConfig back = ChartIndicatorController::loadConfig(QStringLiteral("store_view"), &whole);
+        QVERIFY(whole);
+        QCOMPARE(back.main.size(), read);
+        QCOMPARE(back.main.last().params.value(QStringLiteral("period")).toInt(), 5 + read - 1);
+    }
+};
+
+KELVANE_TEST(TemplateBoundsTest)
+#include "tst_templatebounds.moc"
