@@ -6,14 +6,19 @@
 #include "charttemplatestore.h"
 #include "chartview.h"
 #include "clock.h"
+#include "drawingstore.h"
+#include "drawobject.h"
 #include "globals.h"
+#include "hlineobj.h"
 #include "indicatorconfig.h"
 #include "indicatorstore.h"
 #include "kchartwidget.h"
 #include "prompts.h"
 #include "scriptedprompts.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
@@ -46,6 +51,19 @@ QStringList messages(const ScriptedPrompts &prompts)
     QStringList out;
     for (const ScriptedPrompts::Call &c : prompts.calls(ScriptedPrompts::MessageCall))
         out.append(c.title + QLatin1Char('|') + c.text);
+    return out;
+}
+
+// n horizontal lines at prices 1, 2, 3, ...
+QJsonArray lines(int n)
+{
+    QJsonArray out;
+    for (int i = 0; i < n; ++i) {
+        HLineObj line;
+        line.price = 1 + i;
+        line.color = Qt::yellow;
+        out.append(line.toJson());
+    }
     return out;
 }
 
@@ -158,5 +176,101 @@ private slots:
     }
 };
 
+// The drawings of a stock and period come back from drawings.db, a file
+// anyone may edit: a chart shows at most KChartWidget::MaxDrawings of them
+// (each is painted and hit-tested on every move), keeps the rest stored and
+// says so; a row past any chart's size is not read (so, as an unread
+// row, it is not saved over either).
+class DrawingBoundsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { RawDb(QStringLiteral("drawings.db")).exec(QStringLiteral("DELETE FROM DRAWINGS")); }
+
+    void storedDrawingsAreBoundedByCount_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("a row of 5000 lines") << 5000 << int(KChartWidget::MaxDrawings);
+        QTest::newRow("control: a row of 3 lines") << 3 << 3;
+        QTest::newRow("control: as many as a chart holds")
+            << int(KChartWidget::MaxDrawings) << int(KChartWidget::MaxDrawings);
+    }
+    void storedDrawingsAreBoundedByCount()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, shown);
+        ScriptedPrompts prompts;
+        Prompts::install(&prompts);
+        DrawingStore store(QStringLiteral("bound_store"));
+        QVERIFY(store.save(QStringLiteral("600000_day"), lines(stored)));
+        HostedView h(QStringLiteral("draw_bound"));
+        ChartView *v = h.view;
+        KChartWidget *chart = v->chartWidget();
+        v->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        v->applyBars(QStringLiteral("600000"), PeriodDay, ViewFixtures::dayBars(60));
+        QCOMPARE(chart->drawingList().size(), shown);
+        QTest::qWait(0); // the message follows the load
+        QCoreApplication::processEvents();
+        const QStringList said = messages(prompts);
+        if (shown < stored) {
+            QCOMPARE(said.size(), 1);
+            QVERIFY2(said.first().contains(QString::number(stored)), qPrintable(said.first()));
+        } else {
+            QCOMPARE(said, QStringList());
+        }
+        // A change saves what is shown and what was kept back: nothing lost.
+        QVERIFY(chart->deleteDrawing(chart->drawingList().first()));
+        const QJsonArray back = store.load(QStringLiteral("600000_day"));
+        QCOMPARE(back.size(), stored - 1);
+        QCOMPARE(back.last(), lines(stored).last());
+        Prompts::install(nullptr);
+    }
+
+    void aFullChartTakesNoMoreDrawings_data()
+    {
+        QTest::addColumn<int>("drawn");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("a full chart") << int(KChartWidget::MaxDrawings) << false;
+        QTest::newRow("control: one short") << int(KChartWidget::MaxDrawings) - 1 << true;
+    }
+    void aFullChartTakesNoMoreDrawings()
+    {
+        QFETCH(int, drawn);
+        QFETCH(bool, taken);
+        ScriptedPrompts prompts;
+        Prompts::install(&prompts);
+        KChartWidget chart;
+        chart.setBars(ViewFixtures::dayBars(60));
+        chart.loadDrawings(lines(drawn));
+        chart.setDrawTool(DrawHLine);
+        QCOMPARE(chart.currentDrawTool() == DrawHLine, taken);
+        QCOMPARE(messages(prompts).size(), taken ? 0 : 1);
+        Prompts::install(nullptr);
+    }
+
+    void aRowPastAnyChartIsNotRead()
+    {
+        const QString big = QStringLiteral("[") + QString(int(DrawingStore::MaxRowChars), QLatin1Char(' '))
+                            + QStringLiteral("]");
+        {
+            RawDb raw(QStringLiteral("drawings.db"));
+            DrawingStore open(QStringLiteral("bound_schema"));
+            QVERIFY(raw.exec(QStringLiteral("INSERT INTO DRAWINGS (SYMBOL, DATA, UPDATED_AT) VALUES ('600000_day', '%1', 0)")
+                                 .arg(big)));
+        }
+        DrawingStore store(QStringLiteral("bound_big"));
+        bool ok = true;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("drawing store: the row of 600000_day")));
+        QVERIFY(store.load(QStringLiteral("600000_day"), &ok).isEmpty());
+        QVERIFY(!ok);
+        // Control: a row of real size.
+        QVERIFY(store.save(QStringLiteral("600001_day"), lines(3)));
+        QCOMPARE(store.load(QStringLiteral("600001_day"), &ok).size(), 3);
+        QVERIFY(ok);
+    }
+};
+
 KELVANE_TEST(TemplateBoundsTest)
-#include "tst_templatebounds.moc"
+KELVANE_TEST(DrawingBoundsTest)
+#include "tst_storedbounds.moc"
