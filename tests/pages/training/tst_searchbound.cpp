@@ -1,0 +1,58 @@
+#include "testmain.h"
+
+#include "favstore.h"
+#include "globals.h"
+#include "histroypage.h"
+#include "replayresultitemwidget.h"
+#include "roomfixture.h"
+#include "tacticpooltestsupport.h"
+
+#include <QListWidget>
+#include <QSqlDatabase>
+
+// The tactic search makes one result row (a laid-out note preview) per
+// stock of the pools it matches: a keyword that matches a pool of
+// thousands held the room for seconds. The list shows the first
+// HistroyPage::MaxTacticResults and says how many there were.
+class TacticSearchBoundTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void resultRowsAreBoundedByCount_data()
+    {
+        QTest::addColumn<int>("matches");
+        QTest::addColumn<int>("rows"); // result rows; a closing line follows when cut
+        QTest::newRow("a keyword matching 3000 stocks") << 3000 << int(HistroyPage::MaxTacticResults);
+        QTest::newRow("control: 3 matches") << 3 << 3;
+    }
+    void resultRowsAreBoundedByCount()
+    {
+        QFETCH(int, matches);
+        QFETCH(int, rows);
+        RoomFixture room;
+        QVERIFY(TacticPoolTest::buildRoomOnEmptyPools(room));
+        HistroyPage *page = room.page;
+        page->favorites->addTopLevelItem(TacticPoolTest::pool(QStringLiteral("根"), 1));
+        QVERIFY(favDb.transaction());
+        for (int i = 0; i < matches; ++i)
+            QVERIFY(TacticPoolTest::addRow(QStringLiteral("Folder1"),
+                                           {QStringLiteral("600000"), QStringLiteral("浦发银行"), QString(),
+                                            QStringLiteral("2024-03-01"), QString(), QStringLiteral("计划%1").arg(i)})
+                    > 0);
+        QVERIFY(favDb.commit());
+        page->searchTactics(QStringLiteral("浦发"), QString(), QString());
+        QListWidget *list = page->replayList;
+        QCOMPARE(page->tacticResults.size(), rows);
+        QCOMPARE(list->count(), rows + (rows < matches ? 1 : 0));
+        QVERIFY(list->itemWidget(list->item(rows - 1)));
+        if (rows < matches) {
+            QListWidgetItem *last = list->item(rows);
+            QVERIFY(!list->itemWidget(last));
+            QVERIFY2(last->text().contains(QString::number(matches)), qPrintable(last->text()));
+            QCOMPARE(last->flags(), Qt::NoItemFlags);
+        }
+    }
+};
+
+KELVANE_TEST(TacticSearchBoundTest)
+#include "tst_searchbound.moc"
