@@ -46,13 +46,7 @@ QVector<IndicatorInstance> averages(int n)
     return out;
 }
 
-QStringList messages(const ScriptedPrompts &prompts)
-{
-    QStringList out;
-    for (const ScriptedPrompts::Call &c : prompts.calls(ScriptedPrompts::MessageCall))
-        out.append(c.title + QLatin1Char('|') + c.text);
-    return out;
-}
+using ViewFixtures::messages;
 
 // n horizontal lines at prices 1, 2, 3, ...
 QJsonArray lines(int n)
@@ -84,9 +78,7 @@ private slots:
     void cleanup()
     {
         Clock::pin(QDateTime());
-        QDir(templatesDirPath()).removeRecursively();
-        chartSettings->remove(QStringLiteral("Chart"));
-        RawDb(QStringLiteral("indicators.db")).exec(QStringLiteral("DELETE FROM INDICATOR_CFG"));
+        StoreFixtures::resetTemplateStores();
     }
 
     void templateIndicatorsAreBoundedByCount_data()

@@ -1,14 +1,7 @@
 #include "custompage.h"
-#include "chartview.h"
 #include "fakebrowserbackend.h"
-#include "fakeklinegateway.h"
 #include "globals.h"
-#include "heldport.h"
-#include "navshared.h"
 #include "navtesthelpers.h"
-#include "prompts.h"
-#include "scriptedprompts.h"
-#include "serverendpoints.h"
 #include "testmain.h"
 #include "webview2wrapper.h"
 
@@ -25,14 +18,6 @@
 
 namespace {
 
-void touch(const QString &path)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write("<html></html>");
-}
-
 const char keyMessage[] = R"({"type":"KEY_INPUT","payload":{"text":"6"}})";
 
 } // namespace
@@ -45,42 +30,15 @@ class PageReachTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FakeBrowsers> browsers;
-    std::unique_ptr<ScriptedPrompts> prompts;
-    std::unique_ptr<FakeKlineGateway> gateway;
-    HeldPort barPort;
+    std::unique_ptr<NavPageRig> rig;
 
 private slots:
     void init()
     {
-        installNavStockTable();
-        browsers = std::make_unique<FakeBrowsers>();
-        prompts = std::make_unique<ScriptedPrompts>();
-        Prompts::install(prompts.get());
-        gateway = std::make_unique<FakeKlineGateway>();
-        QVERIFY(gateway->listen());
-        marketServerHost = QStringLiteral("ws://127.0.0.1/gw");
-        serverEndpoints.gatewayPort = gateway->port();
-        ChartView::setMarketServer(QStringLiteral("127.0.0.1"), barPort.port());
-        wjfRealtimeEnabled = false;
-        web2ChartEnabled = false;
-        customWeb1Changed = customWeb2Changed = customWeb3Changed = false;
-        tradeSettings->clear();
-        chartSettings->clear();
+        rig = std::make_unique<NavPageRig>();
+        QVERIFY(rig->isReady());
     }
-
-    void cleanup()
-    {
-        Prompts::install(nullptr);
-        prompts.reset();
-        browsers.reset();
-        gateway.reset();
-        marketServerHost.clear();
-        serverEndpoints = ServerEndpoints();
-        web2ChartEnabled = false;
-        tradeSettings->clear();
-        chartSettings->clear();
-    }
+    void cleanup() { rig.reset(); }
 
     // The stock the user picks in 通达信, with its concept text, goes to
     // window 3 while the chart is off: to a page of the window's configured
@@ -121,10 +79,8 @@ private slots:
         };
         tradeSettings->setValue(QStringLiteral("Custom/customweb3"),
                                 source.startsWith(QLatin1Char('@')) ? QString(source).replace(0, 1, dir) : source);
-        auto page = std::make_unique<CustomPage>();
-        page->resize(1000, 600);
-        page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        auto page = rig->shownPage();
+        QVERIFY(page);
         page->rebuildPlugins();
         auto *window3 = static_cast<FakeBrowserBackend *>(page->pluginWindow(2)->backend());
         if (window3->currentUrl() != place(shown))

@@ -17,6 +17,14 @@ QStringList messages(const ScriptedPrompts &prompts)
     return texts;
 }
 
+// An emptied folder with n pool files, qrfav_池000 on, of one stock each.
+void writePools(int n)
+{
+    emptyPoolsFolder();
+    for (int i = 0; i < n; ++i)
+        writePool(QStringLiteral("qrfav_池%1").arg(i, 3, 10, QLatin1Char('0')), {QStringLiteral("600000")});
+}
+
 int poolFileCount()
 {
     return QDir(GlobalFavoritePanel::poolsDirPath()).entryList({QStringLiteral("*.blk")}, QDir::Files).size();
@@ -49,9 +57,7 @@ private slots:
         QFETCH(int, files);
         QFETCH(int, shown);
         ScriptedPrompts prompts;
-        emptyPoolsFolder();
-        for (int i = 0; i < files; ++i)
-            writePool(QStringLiteral("qrfav_池%1").arg(i, 3, 10, QLatin1Char('0')), {QStringLiteral("600000")});
+        writePools(files);
         auto panel = shownPanel();
         QVERIFY(panel);
         QCOMPARE(panel->poolRecords().size(), shown);
@@ -82,9 +88,7 @@ private slots:
         QFETCH(int, files);
         QFETCH(bool, made);
         ScriptedPrompts prompts;
-        emptyPoolsFolder();
-        for (int i = 0; i < files; ++i)
-            writePool(QStringLiteral("qrfav_池%1").arg(i, 3, 10, QLatin1Char('0')), {QStringLiteral("600000")});
+        writePools(files);
         auto panel = shownPanel();
         QVERIFY(panel);
         prompts.queueText(QStringLiteral("新池"));
