@@ -171,7 +171,8 @@ void HistroyPage::showTacticResults(const QString &keyword)
         replayList->setItemWidget(item, row);
     }
     if (tacticResultsFound > tacticResults.size()) {
-        auto *more = new QListWidgetItem(QStringLiteral("共找到 %1 条战法，只列出前 %2 条，请输入更具体的关键词。")
+        // Two short lines: the list is as narrow as the room's side panel.
+        auto *more = new QListWidgetItem(QStringLiteral("共找到 %1 条战法，只列出前 %2 条\n请输入更具体的关键词")
                                              .arg(tacticResultsFound)
                                              .arg(tacticResults.size()));
         more->setFlags(Qt::NoItemFlags);

@@ -7,7 +7,10 @@
 #include "roomfixture.h"
 #include "tacticpooltestsupport.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QListWidget>
+#include <QStackedWidget>
 #include <QSqlDatabase>
 
 // The tactic search makes one result row (a laid-out note preview) per
@@ -50,6 +53,21 @@ private slots:
             QVERIFY(!list->itemWidget(last));
             QVERIFY2(last->text().contains(QString::number(matches)), qPrintable(last->text()));
             QCOMPARE(last->flags(), Qt::NoItemFlags);
+            // As a person sees the list's end (only with KELVANE_SCREENSHOT_DIR set).
+            const QString shots = qEnvironmentVariable("KELVANE_SCREENSHOT_DIR");
+            for (const QSize &size : {QSize(1280, 800), QSize(1920, 1080)}) {
+                if (shots.isEmpty())
+                    break;
+                page->leftTabGroup->button(1)->setChecked(true); // 寻迹
+                page->leftTabStack->setCurrentIndex(1);
+                room.window->resize(size);
+                room.window->show();
+                QVERIFY(QTest::qWaitForWindowExposed(room.window.get()));
+                list->scrollToBottom();
+                QTest::qWait(50);
+                QVERIFY(room.window->grab().save(
+                    QStringLiteral("%1/search-cut-%2.png").arg(shots).arg(size.width())));
+            }
         }
     }
 };
