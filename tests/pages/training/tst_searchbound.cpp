@@ -58,6 +58,7 @@ private slots:
             for (const QSize &size : {QSize(1280, 800), QSize(1920, 1080)}) {
                 if (shots.isEmpty())
                     break;
+                page->collapsePanel(page->secretsPanel, false); // the side panel open
                 page->leftTabGroup->button(1)->setChecked(true); // 寻迹
                 page->leftTabStack->setCurrentIndex(1);
                 room.window->resize(size);
