@@ -120,6 +120,8 @@ TradeDialog::TradeDialog(QWidget *parent)
     // Offered for positions that carry it, but the driver has no rule for it.
     sellModeCombo->setItemData(2, QStringLiteral("此模式没有卖出规则，助手不会自动卖出"), Qt::ToolTipRole);
     contentEdit = new QTextEdit(this);
+    // Stored as plain text: a paste takes a copy's words, never its markup.
+    contentEdit->setAcceptRichText(false);
     contentEdit->setFixedSize(300, 80);
 
     auto *layout = new QVBoxLayout(this);

@@ -116,6 +116,11 @@ void WebPopWindow::showReply(QNetworkReply *reply)
         browser->setHtml(failedHeading + QStringLiteral("页面超过 %1 MB，未显示。</p>").arg(maxPageBytes >> 20));
         return;
     }
+    // Only the transfer time-out cancels this request.
+    if (reply->error() == QNetworkReply::OperationCanceledError) {
+        browser->setHtml(failedHeading + QStringLiteral("服务器 %1 秒无应答。</p>").arg(qMax(1, pageTimeoutMs / 1000)));
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         browser->setHtml(failedHeading + reply->errorString().toHtmlEscaped()
                          + QStringLiteral("</p>"));

@@ -172,6 +172,10 @@ public:
     QColor lastDrawStyleColor() const { return lastDrawColor; }
     int lastDrawStyleWidth() const { return lastDrawWidth; }
     int lastDrawStylePen() const { return lastDrawPenStyle; }
+    // The objects one chart holds at most: each is painted and hit-tested
+    // on every repaint and mouse move. Drawing tools refuse more (with a
+    // message); the view keeps stored ones past it unshown.
+    static constexpr int MaxDrawings = 1000;
     // The objects' toJson, in drawing order.
     QJsonArray drawingsToJson() const;
     // Replaces every object (and a half-placed one) by those of the array;

@@ -73,6 +73,12 @@ void KChartWidget::setDrawTool(int type)
                                     QStringLiteral("每张图表只能绘制一张筑基图，请先删除旧的筑基图。"));
         return;
     }
+    if (type != 0 && drawings.size() >= MaxDrawings) {
+        Prompts::instance().warning(this, QStringLiteral("提示"),
+                                    QStringLiteral("这张图表的画线已有 %1 个，达到上限，请先删除不用的画线。")
+                                        .arg(drawings.size()));
+        return;
+    }
     // A half-placed object would otherwise stay on the chart with no way to
     // finish it: the new mode starts its stages afresh.
     discardPending();

@@ -6,6 +6,7 @@
 #include "chartindicatorcontroller.h"
 #include "indicatorseries.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonValue>
 
@@ -78,13 +79,26 @@ struct HubLook
     QColor color;
 };
 
+// How many elements of a list of the analysis are drawn: no more than the
+// bars (an analysis has at most one fractal, bi, segment or hub start per
+// bar). A reply or a cached one listing more is cut, with a line.
+int drawnCount(const QJsonArray &list, int bars, const char *what)
+{
+    if (list.size() <= bars)
+        return list.size();
+    qWarning().noquote() << "[ChanApi]" << what << "lists" << list.size() << "for" << bars << "bars; the first"
+                         << bars << "are drawn";
+    return bars;
+}
+
 void drawHubs(const Placing &p, const QJsonArray &hubs, const HubLook &look, QVector<OverlayLine> &lines,
               QVector<OverlayBand> &bands, QVector<OverlayLabel> &labels)
 {
     const int n = p.bars.size();
     QColor fill = look.color;
     fill.setAlpha(70);
-    for (int i = 0; i < hubs.size(); ++i) {
+    const int count = drawnCount(hubs, n, "a hub list");
+    for (int i = 0; i < count; ++i) {
         const QJsonObject hub = hubs.at(i).toObject();
         const int s = p.index(hub.value(QStringLiteral("start")).toObject());
         const int e = p.index(hub.value(QStringLiteral("end")).toObject());
@@ -183,11 +197,12 @@ void ChartIndicatorController::buildChanApiOverlays(
         // it shares with an earlier one.
         QVector<OverlayLeg> legs;
         const QJsonArray bis = result.value(QStringLiteral("bis")).toArray();
-        legs.reserve(bis.size());
-        for (const QJsonValue &v : bis) {
+        const int count = drawnCount(bis, n, "bis");
+        legs.reserve(count);
+        for (int i = 0; i < count; ++i) {
             int s, e;
             double sv, ev;
-            if (!placeLeg(p, v.toObject(), s, sv, e, ev))
+            if (!placeLeg(p, bis.at(i).toObject(), s, sv, e, ev))
                 continue;
             legs.append({s, sv, e, ev});
         }
@@ -205,7 +220,8 @@ void ChartIndicatorController::buildChanApiOverlays(
 
     if (showSegments) {
         const QJsonArray segments = result.value(QStringLiteral("segments")).toArray();
-        for (int i = 0; i < segments.size(); ++i) {
+        const int count = drawnCount(segments, n, "segments");
+        for (int i = 0; i < count; ++i) {
             const QJsonObject seg = segments.at(i).toObject();
             int s, e;
             double sv, ev;
@@ -240,7 +256,8 @@ void ChartIndicatorController::buildChanApiOverlays(
 
     if (showFractals) {
         const QJsonArray fractals = result.value(QStringLiteral("fractals")).toArray();
-        for (int i = 0; i < fractals.size(); ++i) {
+        const int count = drawnCount(fractals, n, "fractals");
+        for (int i = 0; i < count; ++i) {
             const QJsonObject f = fractals.at(i).toObject();
             const int index = p.index(f);
             if (index < 0 || index >= n)

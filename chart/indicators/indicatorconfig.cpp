@@ -154,10 +154,16 @@ QVector<IndicatorInstance> indicatorInstancesFromJson(const QJsonObject &object)
 {
     QVector<IndicatorInstance> out;
     const QJsonArray array = object.value(QStringLiteral("instances")).toArray();
-    out.reserve(array.size());
-    for (const QJsonValue &element : array)
-        out.append(indicatorInstanceFromJson(element.toObject()));
+    const int n = std::min(int(array.size()), kMaxMainIndicators);
+    out.reserve(n);
+    for (int i = 0; i < n; ++i)
+        out.append(indicatorInstanceFromJson(array.at(i).toObject()));
     return out;
+}
+
+int listedIndicatorInstances(const QJsonObject &object)
+{
+    return object.value(QStringLiteral("instances")).toArray().size();
 }
 
 QJsonObject subIndicatorToJson(const SubIndicatorEntry &entry)

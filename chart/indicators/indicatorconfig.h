@@ -47,6 +47,12 @@ QStringList subIndicatorTypeIds();
 constexpr int kMinIndicatorWidth = 1;
 constexpr int kMaxIndicatorWidth = 10;
 
+// The main-chart indicators one view may have. Each is recomputed on every
+// load and step of the chart: a stored list of thousands (a template file
+// anyone may edit) held the chart for seconds. A list read back is cut to
+// the first kMaxMainIndicators; the dialog adds no more.
+constexpr int kMaxMainIndicators = 32;
+
 // One configured indicator.
 struct IndicatorInstance
 {
@@ -94,14 +100,17 @@ QString penStyleName(int penStyle);
 void normaliseIndicatorConfig(IndicatorViewConfig &config);
 
 // JSON codec. Readers never fail: a missing or mistyped member takes its
-// default, a style value out of the dialogs' range their nearest end. Every
-// member is always written.
+// default, a style value out of the dialogs' range their nearest end, a main
+// list past kMaxMainIndicators its first ones. Every member is always
+// written.
 QJsonObject indicatorStyleToJson(const IndicatorInstance &instance);
 void indicatorStyleFromJson(const QJsonObject &style, IndicatorInstance &into);
 QJsonObject indicatorInstanceToJson(const IndicatorInstance &instance);
 IndicatorInstance indicatorInstanceFromJson(const QJsonObject &object);
 QJsonObject indicatorInstancesToJson(const QVector<IndicatorInstance> &instances);
 QVector<IndicatorInstance> indicatorInstancesFromJson(const QJsonObject &object);
+// How many instances the object lists, before any cut.
+int listedIndicatorInstances(const QJsonObject &object);
 QJsonObject subIndicatorToJson(const SubIndicatorEntry &entry);
 SubIndicatorEntry subIndicatorFromJson(const QJsonObject &object);
 QJsonObject indicatorConfigToJson(const IndicatorViewConfig &config);

@@ -139,6 +139,11 @@ IndicatorViewConfig ChartIndicatorController::loadConfig(const QString &id, bool
                 if (doc.isObject()) {
                     config = indicatorConfigFromJson(doc.object());
                     config.viewId = id;
+                    const int listed =
+                        listedIndicatorInstances(doc.object().value(QStringLiteral("main")).toObject());
+                    if (listed > config.main.size())
+                        qWarning() << "indicator store: the row of" << id << "lists" << listed
+                                   << "main-chart indicators; the first" << config.main.size() << "are read";
                 } else {
                     qWarning() << "indicator store: the row of" << id << "is no JSON object";
                 }

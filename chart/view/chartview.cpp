@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QSettings>
 #include <QSplitter>
+#include <QDebug>
 #include <QTimer>
 #include <QToolButton>
 #include <QVariant>
@@ -674,12 +675,24 @@ void ChartView::showStoredDrawings(const QJsonArray &stored)
 {
     QJsonArray shown;
     unshownDrawings = QJsonArray();
+    int cut = 0;
     for (const QJsonValue &drawing : stored) {
         const bool known = drawing.isObject()
                            && createDrawObject(drawing.toObject().value(QLatin1String("type")).toString()) != nullptr;
-        (known ? shown : unshownDrawings).append(drawing);
+        // Past what a chart holds the rest stays stored, unshown: a row of
+        // thousands (a file someone edited) would be painted on every move.
+        const bool fits = shown.size() < KChartWidget::MaxDrawings;
+        cut += known && !fits;
+        (known && fits ? shown : unshownDrawings).append(drawing);
     }
     chart->loadDrawings(shown);
+    if (cut > 0) {
+        const QString text = QStringLiteral("这只股票本周期保存了 %1 个画线，超过上限 %2 个：只显示前 %2 个，其余仍保存在文件中。")
+                                 .arg(shown.size() + cut)
+                                 .arg(KChartWidget::MaxDrawings);
+        qWarning().noquote() << "[Drawings]" << drawingSymbol() << text;
+        QTimer::singleShot(0, this, [this, text] { Prompts::instance().warning(this, tr("提示"), text); });
+    }
 }
 
 QJsonArray ChartView::drawingsToSave() const

@@ -87,20 +87,26 @@ void applyOneSplitter(QSplitter *splitter, const QString &key, const QJsonValue 
 }
 
 // The indicator part of a template's state; the older files kept the main
-// list and each pane as JSON texts.
-IndicatorViewConfig configFromState(const QJsonObject &state)
+// list and each pane as JSON texts. listed: how many main indicators the
+// file lists (the configuration holds at most kMaxMainIndicators).
+IndicatorViewConfig configFromState(const QJsonObject &state, int *listed)
 {
     const QJsonValue view = state.value(QStringLiteral("indicatorView"));
-    if (view.isObject())
+    if (view.isObject()) {
+        *listed = listedIndicatorInstances(view.toObject().value(QStringLiteral("main")).toObject());
         return indicatorConfigFromJson(view.toObject());
+    }
+    *listed = 0;
 
     IndicatorViewConfig cfg;
     cfg.subCount = std::clamp(state.value(QStringLiteral("subCount")).toInt(1), 0, 4);
     const QString mainJson = state.value(QStringLiteral("mainJson")).toString();
     if (!mainJson.isEmpty()) {
         const QJsonDocument doc = QJsonDocument::fromJson(mainJson.toUtf8());
-        if (doc.isObject())
+        if (doc.isObject()) {
             cfg.main = indicatorInstancesFromJson(doc.object());
+            *listed = listedIndicatorInstances(doc.object());
+        }
     }
     const QJsonObject subs = state.value(QStringLiteral("subs")).toObject();
     for (int n = 1; n <= cfg.subCount; ++n) {
@@ -184,8 +190,9 @@ bool ChartView::applyTemplate(const QString &templateId, bool persistAsDefault)
     // The file's indicators seed the template's own record once; after that
     // the record (with the user's later changes) wins. A seed the store
     // refuses changes nothing: the view would show no template's indicators.
+    int listed = 0;
     if (!recorded) {
-        IndicatorViewConfig cfg = configFromState(state);
+        IndicatorViewConfig cfg = configFromState(state, &listed);
         cfg.viewId = configId;
         cfg.subCount = std::clamp(cfg.subCount, 0, 4);
         if (!ChartIndicatorController::saveConfig(cfg)) {
@@ -222,6 +229,13 @@ bool ChartView::applyTemplate(const QString &templateId, bool persistAsDefault)
             }
         }
     }
+    // Told once, when the file's list is taken over; the template's own
+    // record holds the first ones from then on.
+    if (listed > kMaxMainIndicators)
+        Prompts::instance().warning(this, QStringLiteral("提示"),
+                                    QStringLiteral("模板列出 %1 个主图指标，超过每个图表的上限 %2 个：只载入了前 %2 个。")
+                                        .arg(listed)
+                                        .arg(kMaxMainIndicators));
     return true;
 }
 

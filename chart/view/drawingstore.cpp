@@ -3,6 +3,7 @@
 #include "chartstoreconnection.h"
 #include "clock.h"
 
+#include <QDebug>
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -17,18 +18,25 @@ const char *const Schema[] = {
 };
 
 // The stored text of a symbol; found is false when it has no row. False on
-// a failed query.
+// a failed query, and for a text past DrawingStore::MaxRowChars (no chart's
+// drawings come near it), which is not read.
 bool readText(QSqlDatabase &db, const QString &symbol, QString *text, bool *found)
 {
     QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("SELECT DATA FROM DRAWINGS WHERE SYMBOL = :s")))
+    if (!q.prepare(QStringLiteral("SELECT length(DATA), DATA FROM DRAWINGS WHERE SYMBOL = :s")))
         return false;
     q.bindValue(QStringLiteral(":s"), symbol);
     if (!q.exec())
         return false;
     *found = q.next();
-    if (*found)
-        *text = q.value(0).toString();
+    if (!*found)
+        return true;
+    if (q.value(0).toLongLong() > DrawingStore::MaxRowChars) {
+        qWarning().noquote() << "drawing store: the row of" << symbol << "holds" << q.value(0).toLongLong()
+                             << "characters, past any chart's drawings; it is not read";
+        return false;
+    }
+    *text = q.value(1).toString();
     return true;
 }
 

@@ -30,9 +30,14 @@ public:
 
     // The connection is registered, on the file, open and has the schema.
     bool open();
+    // A stored row longer than this (in characters) is not read: ok false,
+    // so nothing is saved over it.
+    static constexpr qint64 MaxRowChars = 16 * 1024 * 1024;
+
     // The stored array of the symbol; empty when none, when the stored text
     // is not an array, or on any failure. ok (when given) is false when the
-    // file could not be read: that empty array says nothing of what is stored.
+    // file could not be read (or the row is past MaxRowChars): that empty
+    // array says nothing of what is stored.
     QJsonArray load(const QString &symbol, bool *ok = nullptr);
     // Replaces what is stored for the symbol; an empty array removes it.
     // All or nothing: on any failure the stored drawings stay and the

@@ -92,6 +92,9 @@ MarketPage::MarketPage(QWidget *parent)
     buildTables();
     descriptionBox = new QTextEdit(this);
     descriptionBox->setObjectName(QStringLiteral("textEdit_hottext"));
+    // Shows plain text and takes it: a paste never brings markup whose
+    // pictures would be read from disk or a share.
+    descriptionBox->setAcceptRichText(false);
 
     rightTabWidget = new QTabWidget(this);
     rightTabWidget->setObjectName(QStringLiteral("rightTabWidget"));

@@ -189,9 +189,13 @@ void CustomPage::readSources()
 void CustomPage::updateFetchSources()
 {
     const QStringList sources{source1, source2, source3};
-    for (WebView2Wrapper *window : {web1.data(), web2.data(), web3.data()}) {
-        if (window)
-            window->setFetchSources(sources);
+    for (int i = 0; i < 3; ++i) {
+        WebView2Wrapper *window = pluginWindow(i);
+        if (!window)
+            continue;
+        window->setFetchSources(sources);
+        // Each window's messages go to its own source only.
+        window->setPostSource(sources.at(i));
     }
 }
 

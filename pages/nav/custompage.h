@@ -112,6 +112,7 @@ private:
     void connectPageSignals();
     void connectWindow2(WebView2Wrapper *window);
     void readSources();
+    // What each window may fetch and post to, from the three sources.
     void updateFetchSources();
     void updateFocusPolicies();
     void ensureChart();

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QKeyEvent>
 #include <QMetaType>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -77,6 +78,32 @@ QString originOf(const QUrl &url)
     return QStringLiteral("%1://%2:%3").arg(scheme, url.host().toLower()).arg(url.port(scheme == QLatin1String("https") ? 443 : 80));
 }
 
+bool isWebSource(const QString &source)
+{
+    static const QRegularExpression web(QStringLiteral("^https?://"), QRegularExpression::CaseInsensitiveOption);
+    return web.match(source).hasMatch();
+}
+
+// The canonical folder of a local source's file, with a trailing "/"; ""
+// when it does not exist.
+QString sourceFolder(const QString &source)
+{
+    const QString folder = QFileInfo(QFileInfo(QDir::fromNativeSeparators(source)).absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return QString();
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// Whether the local page lies in folder or below (canonically: a link out of
+// the folder counts as outside).
+bool isPageInFolder(const QUrl &page, const QString &folder)
+{
+    if (!page.isLocalFile() || folder.isEmpty())
+        return false;
+    const QString file = QFileInfo(page.toLocalFile()).canonicalFilePath();
+    return !file.isEmpty() && file.startsWith(folder);
+}
+
 } // namespace
 
 WebView2Wrapper::WebView2Wrapper(ViewId viewId, QWidget *parent)
@@ -96,6 +123,8 @@ WebView2Wrapper::WebView2Wrapper(ViewId viewId, QWidget *parent)
     connect(browser, &BrowserBackend::newWindowRequested, this, &WebView2Wrapper::onNewWindowRequested);
     connect(browser, &BrowserBackend::messageReceived, this, &WebView2Wrapper::onWebMessage);
     browser->create(this);
+    // Keys reach the engine's widget through the application.
+    qApp->installEventFilter(this);
 }
 
 WebView2Wrapper::~WebView2Wrapper()
@@ -114,28 +143,56 @@ void WebView2Wrapper::navigate(const QUrl &address)
 
 void WebView2Wrapper::postWebMessageAsJson(const QString &json)
 {
-    if (browserReady)
-        browser->postMessageJson(json);
+    if (!browserReady)
+        return;
+    // What the program tells a page (the stocks the user picks) is for the
+    // window's own source; a site a link led to gets none of it.
+    const QUrl page = browser->documentUrl();
+    const bool ofSource = page.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0
+                              ? isPageInFolder(page, postFolder)
+                              : !postOrigin.isEmpty() && page.isValid() && !page.host().isEmpty()
+                                    && originOf(page) == postOrigin;
+    if (!ofSource) {
+        qDebug().noquote() << "[WebView] message not posted: the page shown is not of the window's source:"
+                           << page.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery).left(200);
+        return;
+    }
+    browser->postMessageJson(json);
+}
+
+void WebView2Wrapper::setPostSource(const QString &raw)
+{
+    postOrigin.clear();
+    postFolder.clear();
+    const QString source = raw.trimmed();
+    if (source.isEmpty())
+        return;
+    if (isWebSource(source)) {
+        const QUrl address(source);
+        if (address.isValid() && !address.host().isEmpty())
+            postOrigin = originOf(address);
+        return;
+    }
+    postFolder = sourceFolder(source);
 }
 
 void WebView2Wrapper::setFetchSources(const QStringList &sources)
 {
     fetchOrigins.clear();
     fetchFolders.clear();
-    static const QRegularExpression web(QStringLiteral("^https?://"), QRegularExpression::CaseInsensitiveOption);
     for (const QString &raw : sources) {
         const QString source = raw.trimmed();
         if (source.isEmpty())
             continue;
-        if (web.match(source).hasMatch()) {
+        if (isWebSource(source)) {
             const QUrl address(source);
             if (address.isValid() && address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
                 fetchOrigins << originOf(address);
             continue;
         }
-        const QString folder = QFileInfo(QFileInfo(QDir::fromNativeSeparators(source)).absolutePath()).canonicalFilePath();
+        const QString folder = sourceFolder(source);
         if (!folder.isEmpty())
-            fetchFolders << (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+            fetchFolders << folder;
     }
 }
 
@@ -195,6 +252,31 @@ QString WebView2Wrapper::codeInAddress(const QString &address)
 void WebView2Wrapper::onStockCodeExtracted(const QString &code)
 {
     emit codeExtracted(code);
+}
+
+bool WebView2Wrapper::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    if (widget != this && !isAncestorOf(widget))
+        return false;
+    // A key the widget did not take goes on to its parents: the same press.
+    auto *receiver = lastKeyReceiver.data();
+    if (event == lastKeyEvent && receiver && receiver->isWidgetType() && widget->isAncestorOf(static_cast<QWidget *>(receiver)))
+        return false;
+    lastKeyEvent = event;
+    lastKeyReceiver = watched;
+    const QString text = static_cast<QKeyEvent *>(event)->text();
+    if (text.size() == 1) {
+        PressedKey key;
+        key.text = text;
+        key.since.start();
+        pressedKeys.append(key);
+        while (pressedKeys.size() > 16)
+            pressedKeys.removeFirst();
+    }
+    return false;
 }
 
 void WebView2Wrapper::showEvent(QShowEvent *event)
@@ -287,8 +369,14 @@ void WebView2Wrapper::onNavigationCompleted(bool)
         qDebug() << "当前页面禁止跳转，不注入 JS";
 }
 
-void WebView2Wrapper::onNewWindowRequested(const QString &address)
+void WebView2Wrapper::onNewWindowRequested(const QString &address, bool userInitiated)
 {
+    // A script alone (the page's, or a frame's from another site) must not
+    // swap the plug-in window's page, which has no address bar to tell.
+    if (!userInitiated) {
+        qDebug().noquote() << "[WebView] a window no click asked for is not opened:" << address.left(200);
+        return;
+    }
     navigate(QUrl(address));
 }
 
@@ -315,9 +403,7 @@ void WebView2Wrapper::onWebMessage(const QString &json, const QUrl &source)
         qDebug().noquote() << QStringLiteral("[JS_LOG][%1]").arg(payloadText(payload, QStringLiteral("level"), QStringLiteral("info")))
                            << payloadText(payload, QStringLiteral("msg"));
     } else if (type == QLatin1String("KEY_INPUT")) {
-        const QString text = payloadText(payload, QStringLiteral("text"));
-        if (!text.isEmpty())
-            emit keyWizardInput(text.left(1));
+        onKeyInput(payload);
     } else {
         qDebug().noquote() << "[WebMessage] 未知 type:" << type << "payload:"
                            << QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
@@ -335,17 +421,33 @@ void WebView2Wrapper::onCtrlClick(const QJsonObject &payload)
         emit codeExtracted(match.captured(0));
 }
 
+void WebView2Wrapper::onKeyInput(const QJsonObject &payload)
+{
+    const QString text = payloadText(payload, QStringLiteral("text")).left(1);
+    if (text.isEmpty())
+        return;
+    // The key wizard opens and takes the focus: only for the key the user
+    // pressed in this view just now, once; a page cannot type on its own.
+    while (!pressedKeys.isEmpty() && pressedKeys.first().since.hasExpired(keyReportMs))
+        pressedKeys.removeFirst();
+    for (int i = 0; i < pressedKeys.size(); ++i) {
+        if (pressedKeys.at(i).text == text) {
+            pressedKeys.erase(pressedKeys.begin(), pressedKeys.begin() + i + 1);
+            emit keyWizardInput(text);
+            return;
+        }
+    }
+    qDebug().noquote() << "[WebView] a key the user did not press here is not taken:" << text;
+}
+
 bool WebView2Wrapper::fetchAllowedFrom(const QUrl &source) const
 {
     const QString scheme = source.scheme().toLower();
     if (scheme == QLatin1String("https"))
         return fetchOrigins.contains(originOf(source));
     if (source.isLocalFile()) {
-        const QString file = QFileInfo(source.toLocalFile()).canonicalFilePath();
-        if (file.isEmpty())
-            return false;
         for (const QString &folder : fetchFolders) {
-            if (file.startsWith(folder))
+            if (isPageInFolder(source, folder))
                 return true;
         }
     }

@@ -13,16 +13,23 @@
 //    code is reported (codeExtracted);
 //  - after each allowed navigation a script reports Ctrl-clicks and typed
 //    keys to the host;
-//  - the page's bridge messages: CTRL_CLICK (stock recognition), KEY_INPUT,
-//    LOG and NATIVE_FETCH (an HTTP request made by the host for pages of the
-//    configured sources, answered through window.__nativeFetchCallbacks).
+//  - the page's bridge messages: CTRL_CLICK (stock recognition), KEY_INPUT
+//    (only for a key the user pressed in this view, once), LOG and
+//    NATIVE_FETCH (an HTTP request made by the host for pages of the
+//    configured sources, answered through window.__nativeFetchCallbacks);
+//  - a new window the user asked for (a click on a link to one) is shown in
+//    this view; one a script asked for alone is dropped;
+//  - messages of the program go only to a page of the window's own source
+//    (setPostSource), never to a site a link led to.
 //
 // GUI thread only. Replies of native fetches arrive asynchronously; a view
 // that is gone by then is not called back, and a page that was left by then
 // gets no reply.
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -45,6 +52,8 @@ public:
     // Limits of native fetches.
     static constexpr int defaultFetchTimeoutMs = 15000;
     static constexpr qint64 defaultFetchMaxBytes = 8 * 1024 * 1024;
+    // How long after the user pressed a key the page may report it.
+    static constexpr int keyReportMs = 1000;
 
     explicit WebView2Wrapper(ViewId id, QWidget *parent = nullptr);
     ~WebView2Wrapper() override;
@@ -54,8 +63,12 @@ public:
     // is loaded once it is.
     void navigate(const QUrl &url);
     QString storedUrl() const { return url; }
-    // Hands the page a message (json: a JSON value's text).
+    // Hands the page a message (json: a JSON value's text) when the page
+    // shown is of the window's source; else it is dropped, with a line.
     void postWebMessageAsJson(const QString &json);
+    // The window's configured source (a web address or a local file): its
+    // origin, or its file's folder and below, may be posted to.
+    void setPostSource(const QString &source);
 
     // Where native fetches may come from: the https origins of the web
     // sources and the folders of the local sources (plain http pages never).
@@ -91,6 +104,8 @@ public slots:
     void onStockCodeExtracted(const QString &code);
 
 protected:
+    // Notes the keys pressed in this view (the engine's widget and below).
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -99,9 +114,10 @@ private:
     void onBrowserReady();
     void onNavigationStarting(const QString &address, bool *cancel);
     void onNavigationCompleted(bool ok);
-    void onNewWindowRequested(const QString &address);
+    void onNewWindowRequested(const QString &address, bool userInitiated);
     void onWebMessage(const QString &json, const QUrl &source);
     void onCtrlClick(const QJsonObject &payload);
+    void onKeyInput(const QJsonObject &payload);
     void onNativeFetchMessage(const QJsonObject &payload, const QUrl &source);
     // document: documentSerial when the page asked; the reply goes only to
     // that document.
@@ -124,6 +140,19 @@ private:
     QNetworkAccessManager *network = nullptr;
     QStringList fetchOrigins;  // "https://host:port"
     QStringList fetchFolders;  // canonical, with a trailing "/"
+    QString postOrigin;        // "http(s)://host:port" of a web source
+    QString postFolder;        // or the canonical folder of a local one, with "/"
+    // Keys pressed in the view and not yet reported by the page, oldest
+    // first; one report each.
+    struct PressedKey
+    {
+        QString text;
+        QElapsedTimer since;
+    };
+    QList<PressedKey> pressedKeys;
+    // The press being handed up the widgets (one press, many deliveries).
+    const QEvent *lastKeyEvent = nullptr;
+    QPointer<QObject> lastKeyReceiver;
     int fetchTimeoutMs = defaultFetchTimeoutMs;
     qint64 fetchMaxBytes = defaultFetchMaxBytes;
 };

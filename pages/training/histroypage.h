@@ -103,6 +103,8 @@ class HistroyPage : public QWidget
     friend class ReplayMomentTest;
     friend class RoomRefreshTest;
     friend class TacticEditsTest;
+    friend class LimitupNotePasteTest;
+    friend class TacticSearchBoundTest;
 
 public:
     // What the page reaches outside itself through, for tests. Each empty
@@ -415,6 +417,9 @@ private:
 
     // --- Tactic search and trade markers (histroypage_search.cpp) ------------------------
     friend class TacticSearchTest;
+    // Result rows listed at most: each is a laid-out note preview, and a
+    // keyword matching a pool of thousands held the room for seconds.
+    static constexpr int MaxTacticResults = 200;
     void searchTactics(const QString &keyword, const QString &code, const QString &name);
     void searchFromReplayBox();
     // *error: why the search could not be read (empty when it was).
@@ -439,6 +444,8 @@ private:
     QVector<TradeMark> readFollowTradeMarks(const QString &trades);
     QString lastTacticSearch;
     QVector<TacticRecord> tacticResults;
+    // How many the last search found (tacticResults holds the first ones).
+    int tacticResultsFound = 0;
 
     // --- Members ------------------------------------------------------------------------
     Seams seams;

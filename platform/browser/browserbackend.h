@@ -34,8 +34,11 @@ public:
     // Runs a script in the current document; its result is not awaited.
     virtual void runScript(const QString &script) = 0;
     // Hands the page a message: json is the JSON text of its value; page
-    // listeners get the parsed value as the event's data.
+    // listeners get the parsed value as the event's data. It goes to the
+    // document shown when it is posted (documentUrl).
     virtual void postMessageJson(const QString &json) = 0;
+    // The address of the document shown (after redirects); empty before any.
+    virtual QUrl documentUrl() const = 0;
     // The engine's rectangle inside the host, in device pixels.
     virtual void setBounds(const QRect &devicePixels) = 0;
 
@@ -47,7 +50,9 @@ signals:
     // A navigation ended (loaded or failed).
     void navigationCompleted(bool ok);
     // The page asked for a new window; the backend opens none.
-    void newWindowRequested(const QString &url);
+    // userInitiated: the user's click or key asked for it (a script of the
+    // page without one did not).
+    void newWindowRequested(const QString &url, bool userInitiated);
     // The page posted a message: its JSON text (a posted string arrives as a
     // JSON string), and the address of the document that posted it.
     void messageReceived(const QString &json, const QUrl &source);

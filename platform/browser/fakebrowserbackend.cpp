@@ -58,9 +58,9 @@ void FakeBrowserBackend::completeAgain()
     emit navigationCompleted(true);
 }
 
-void FakeBrowserBackend::pageRequestsNewWindow(const QString &url)
+void FakeBrowserBackend::pageRequestsNewWindow(const QString &url, bool userInitiated)
 {
-    emit newWindowRequested(url);
+    emit newWindowRequested(url, userInitiated);
 }
 
 void FakeBrowserBackend::pagePosts(const QString &json, const QUrl &source)

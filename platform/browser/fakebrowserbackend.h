@@ -32,6 +32,7 @@ public:
     void navigate(const QUrl &url) override;
     void runScript(const QString &script) override;
     void postMessageJson(const QString &json) override;
+    QUrl documentUrl() const override { return QUrl(shownUrl); }
     void setBounds(const QRect &devicePixels) override;
 
     // The page's side.
@@ -40,7 +41,8 @@ public:
     bool pageNavigates(const QString &url);
     // navigationCompleted again without a new document.
     void completeAgain();
-    void pageRequestsNewWindow(const QString &url);
+    // userInitiated: on the user's click (a script alone: false).
+    void pageRequestsNewWindow(const QString &url, bool userInitiated = true);
     // A message from the current document (or from source when given).
     void pagePosts(const QString &json, const QUrl &source = QUrl());
 

@@ -39,6 +39,12 @@ void NullBrowserBackend::postMessageJson(const QString &)
 {
 }
 
+QUrl NullBrowserBackend::documentUrl() const
+{
+    // The placeholder shows no document.
+    return QUrl();
+}
+
 void NullBrowserBackend::setBounds(const QRect &devicePixels)
 {
     if (!placeholder)

@@ -21,6 +21,7 @@ public:
     void navigate(const QUrl &url) override;
     void runScript(const QString &script) override;
     void postMessageJson(const QString &json) override;
+    QUrl documentUrl() const override;
     void setBounds(const QRect &devicePixels) override;
 
     QUrl lastUrl() const { return storedUrl; }

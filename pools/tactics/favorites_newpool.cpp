@@ -153,6 +153,9 @@ int Favorites::showAddStockDialog()
 
     auto *noteEdit = new QTextEdit(&dialog);
     noteEdit->setObjectName(QStringLiteral("noteEdit"));
+    // Stored as plain text: a paste takes a copy's words, never its markup
+    // (whose pictures would be read from disk or a share).
+    noteEdit->setAcceptRichText(false);
     noteEdit->setPlaceholderText(QStringLiteral("输入战法说明"));
     noteEdit->setMinimumWidth(uiScaled(300) - 10);
     layout->addWidget(noteEdit, 0, Qt::AlignHCenter);

@@ -8,6 +8,7 @@
 #include "kchartwidget_menu.h"
 #include "limitupcolormarksettingsdialog.h"
 #include "masettingsdialog.h"
+#include "prompts.h"
 #include "pklinesettingsdialog.h"
 #include "quorratarrowlinesettingsdialog.h"
 #include "settingsdialogparts.h"
@@ -139,7 +140,7 @@ void MainIndicatorsDialog::replaceInstance(const IndicatorInstance &edited)
 
 template <class Settings> void MainIndicatorsDialog::addRepeatable(const QString &typeId)
 {
-    if (!controller)
+    if (!controller || !roomForOneMore())
         return;
     IndicatorInstance added;
     if (!runSettings<Settings>(nullptr, makeInstanceId(typeId), &added))
@@ -176,6 +177,15 @@ template <class Settings> void MainIndicatorsDialog::addOnce(const QString &type
     addRepeatable<Settings>(typeId);
 }
 
+bool MainIndicatorsDialog::roomForOneMore()
+{
+    if (controller && controller->config().main.size() < kMaxMainIndicators)
+        return true;
+    Prompts::instance().warning(this, windowTitle(),
+                                QStringLiteral("主图指标最多 %1 个，请先删除不用的指标。").arg(kMaxMainIndicators));
+    return false;
+}
+
 void MainIndicatorsDialog::addWithoutDialog(const QString &typeId)
 {
     if (!controller)
@@ -185,6 +195,8 @@ void MainIndicatorsDialog::addWithoutDialog(const QString &typeId)
         refreshList();
         return;
     }
+    if (!roomForOneMore())
+        return;
     IndicatorInstance added;
     added.instanceId = makeInstanceId(typeId);
     added.typeId = typeId;

@@ -53,6 +53,9 @@ private:
     // One per view: nothing happens while one is configured.
     template <class Settings> void addOnce(const QString &typeId);
     void addWithoutDialog(const QString &typeId);
+    // Whether the list may take one more (kMaxMainIndicators); says so when
+    // it may not.
+    bool roomForOneMore();
     // Runs the type's settings, loaded with *loaded when given; on OK *built
     // is the new instance under id.
     template <class Settings>

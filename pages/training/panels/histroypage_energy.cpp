@@ -259,6 +259,10 @@ void HistroyPage::editLimitupNote(const QModelIndex &index)
     dialog.resize(int(300 * scale), int(200 * scale));
     auto *layout = new QVBoxLayout(&dialog);
     auto *edit = new QTextEdit(&dialog);
+    // The note is plain text: a paste or a drop takes a copy's words, never
+    // its markup, whose pictures and style sheets would be read from disk
+    // or a share.
+    edit->setAcceptRichText(false);
     edit->setMinimumSize(int(300 * scale) - 10, int(200 * scale) - 50);
     if (row.content.isEmpty())
         edit->setPlaceholderText(QStringLiteral("请输入内容"));

@@ -78,6 +78,10 @@ void HistroyPage::searchTactics(const QString &keyword, const QString &code, con
     }
     QString error;
     tacticResults = findTacticRecords(lastTacticSearch, code.trimmed(), name.trimmed(), &error);
+    tacticResultsFound = tacticResults.size();
+    // Only what is listed can be opened: the rows keep their places.
+    if (tacticResults.size() > MaxTacticResults)
+        tacticResults.resize(MaxTacticResults);
     if (!error.isEmpty()) {
         showTacticPlaceholder(QStringLiteral("战法读取失败：%1").arg(error));
         return;
@@ -165,6 +169,16 @@ void HistroyPage::showTacticResults(const QString &keyword)
         item->setSizeHint(QSize(width, row->sizeHint().height()));
         replayList->addItem(item);
         replayList->setItemWidget(item, row);
+    }
+    if (tacticResultsFound > tacticResults.size()) {
+        // Two short lines: the list is as narrow as the room's side panel.
+        auto *more = new QListWidgetItem(QStringLiteral("共找到 %1 条战法，只列出前 %2 条\n请输入更具体的关键词")
+                                             .arg(tacticResultsFound)
+                                             .arg(tacticResults.size()));
+        more->setFlags(Qt::NoItemFlags);
+        more->setTextAlignment(Qt::AlignCenter);
+        more->setForeground(QColor(skinIndex == 0 ? QStringLiteral("#5b6472") : QStringLiteral("#b9c0cc")));
+        replayList->addItem(more);
     }
     QTimer::singleShot(0, this, &HistroyPage::relayoutTacticResults);
     if (replayList->count() > 0)

@@ -3,8 +3,11 @@
 #include "webenginebrowserbackend_p.h"
 #include "webenginestart.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTimer>
@@ -13,6 +16,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 #include <QWidget>
@@ -86,7 +90,72 @@ bool WebEngineNavPage::acceptNavigationRequest(const QUrl &url, NavigationType, 
         return true;
     bool cancel = false;
     emit navigationAsked(url.toString(), &cancel);
+    if (!cancel)
+        boxes = 0;
     return !cancel;
+}
+
+void WebEngineNavPage::logBox(const char *kind, const QUrl &securityOrigin, const QString &msg)
+{
+    ++boxes;
+    if (boxes <= loggedBoxes)
+        qDebug().noquote() << "[WebEngine] a page's" << kind << "is not shown (answered as cancelled):"
+                           << securityOrigin.toString() << msg.left(200);
+    else if (boxes == loggedBoxes + 1)
+        qDebug().noquote() << "[WebEngine] further boxes of this page are answered without a line";
+}
+
+void WebEngineNavPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
+{
+    logBox("alert", securityOrigin, msg);
+}
+
+bool WebEngineNavPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
+{
+    // The engine asks "leave this page?" through confirm with its own text:
+    // the program's navigation (a jump link, a new source) always goes.
+    static const QString leaving = QCoreApplication::translate(
+        "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
+    if (msg == leaving)
+        return true;
+    logBox("confirm", securityOrigin, msg);
+    return false;
+}
+
+bool WebEngineNavPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &, QString *)
+{
+    logBox("prompt", securityOrigin, msg);
+    return false;
+}
+
+bool LocalFolderGuard::insideFolderOf(const QUrl &file, const QUrl &page)
+{
+    if (!file.isLocalFile() || !page.isLocalFile())
+        return false;
+    const QString folder = QFileInfo(QFileInfo(page.toLocalFile()).absolutePath()).canonicalFilePath();
+    const QString path = QFileInfo(file.toLocalFile()).canonicalFilePath();
+    if (folder.isEmpty() || path.isEmpty())
+        return false;
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity cs = Qt::CaseSensitive;
+#endif
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return path.startsWith(prefix, cs);
+}
+
+void LocalFolderGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
+{
+    const QUrl url = info.requestUrl();
+    // The document itself is the view's to allow (its navigation rules).
+    if (!url.isLocalFile() || info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+        return;
+    if (insideFolderOf(url, info.firstPartyUrl()))
+        return;
+    qDebug().noquote() << "[WebEngine] not loaded, a local file outside the page's folder:"
+                       << url.toString().left(200);
+    info.block(true);
 }
 
 QWebEnginePage *WebEngineNavPage::createWindow(WebWindowType)
@@ -175,11 +244,20 @@ void WebEngineBrowserBackend::create(QWidget *host)
         return;
     view = new QWebEngineView(host);
     page = new WebEngineNavPage(nullptr);
+    QWebEngineSettings *settings = page->settings();
     // An address of a scheme the engine does not load (a clicked
     // "calculator:" or "ms-msdt:" link, in the page or a frame of it) would
     // go to the desktop, which starts the program that claims it: such an
     // address fails to load instead.
-    page->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    // A local page would read any file of the machine by script (the
+    // program's settings and stores, other programs' keys) and send it out.
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    page->setUrlRequestInterceptor(new LocalFolderGuard(page));
+    // A window opens (and so replaces the plug-in window's page) only on
+    // the user's click or key: a script alone, of the page or of a frame
+    // from another site, gets none, however often it asks.
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     channel = new QWebChannel(page);
     bridge = new WebEngineBridge(channel);
     channel->registerObject(QStringLiteral("kelvaneBridge"), bridge);
@@ -200,8 +278,15 @@ void WebEngineBrowserBackend::create(QWidget *host)
     view->show();
 
     connect(page, &WebEngineNavPage::navigationAsked, this, &BrowserBackend::navigationStarting, Qt::DirectConnection);
-    connect(page, &WebEngineNavPage::newWindowAsked, this, &BrowserBackend::newWindowRequested);
+    // With scripts barred from opening windows, every window the engine
+    // still asks for comes from the user's gesture.
+    connect(page, &WebEngineNavPage::newWindowAsked, this,
+            [this](const QString &url) { emit newWindowRequested(url, true); });
     connect(page, &QWebEnginePage::loadFinished, this, &BrowserBackend::navigationCompleted);
+    // A page nobody sees (its plug-in window hidden, another tab current)
+    // runs nothing until it is shown again: the engine only slows its timers.
+    connect(page, &QWebEnginePage::visibleChanged, this, &WebEngineBrowserBackend::restWhileHidden);
+    connect(page, &QWebEnginePage::loadFinished, this, &WebEngineBrowserBackend::restWhileHidden);
     connect(bridge, &WebEngineBridge::pageMessage, this,
             [this](const QString &json) { emit messageReceived(json, page->url()); });
     emit ready();
@@ -228,6 +313,21 @@ void WebEngineBrowserBackend::postMessageJson(const QString &json)
 {
     if (bridge)
         emit bridge->hostMessage(json);
+}
+
+QUrl WebEngineBrowserBackend::documentUrl() const
+{
+    return page ? page->url() : QUrl();
+}
+
+void WebEngineBrowserBackend::restWhileHidden()
+{
+    if (!page)
+        return;
+    const auto wanted = page->isVisible() ? QWebEnginePage::LifecycleState::Active
+                                          : QWebEnginePage::LifecycleState::Frozen;
+    if (page->lifecycleState() != wanted)
+        page->setLifecycleState(wanted);
 }
 
 void WebEngineBrowserBackend::setBounds(const QRect &devicePixels)

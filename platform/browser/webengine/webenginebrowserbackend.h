@@ -4,8 +4,10 @@
 // pages expect (window.chrome.webview: postMessage, addEventListener
 // "message") from a script that runs at the creation of every document and
 // talks to the host over a QWebChannel. New-window requests are caught and
-// reported instead of opening a window. An address of a scheme the engine
-// does not load itself fails; it never goes to the desktop.
+// reported instead of opening a window, and only a user's gesture makes one.
+// An address of a scheme the engine does not load itself fails; it never
+// goes to the desktop. A page's boxes are answered without showing one, a
+// local page reads only its own folder, and a hidden page is frozen.
 //
 // Built only when CMake finds Qt5WebEngineWidgets and Qt5WebChannel, as the
 // module kelvane_webengine that the program loads with its first web view
@@ -42,9 +44,13 @@ public:
     void navigate(const QUrl &url) override;
     void runScript(const QString &script) override;
     void postMessageJson(const QString &json) override;
+    QUrl documentUrl() const override;
     void setBounds(const QRect &devicePixels) override;
 
 private:
+    // Frozen while the page is hidden, running while it is shown.
+    void restWhileHidden();
+
     QPointer<QWebEngineView> view;
     WebEngineNavPage *page = nullptr;
     QWebChannel *channel = nullptr;

@@ -685,6 +685,9 @@ void Favorites::importExcelPaste()
 
     auto *box = new QTextEdit(&dialog);
     box->setObjectName(QStringLiteral("excelPasteBox"));
+    // Read as plain text: a paste takes the copy's text (a spreadsheet's
+    // tab-separated rows), never its markup.
+    box->setAcceptRichText(false);
     box->setMinimumWidth(int(800 * scale) - 20);
     box->setMinimumHeight(int(550 * scale));
     box->setPlaceholderText(QStringLiteral(

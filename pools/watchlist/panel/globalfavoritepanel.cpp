@@ -183,9 +183,20 @@ void GlobalFavoritePanel::loadPools()
     sizesSettled = false;
     emit activePoolChanged(QString(), QString());
     clearColumns();
-    for (const QString &file : scanPoolFiles()) {
+    const QStringList files = scanPoolFiles();
+    for (const QString &file : files.mid(0, MaxPools)) {
         const QString block = QFileInfo(file).completeBaseName();
         appendPoolColumn(block, poolDisplayName(block));
+    }
+    // Said once, not at every reload.
+    if (files.size() > MaxPools && !tooManyPoolsShown) {
+        tooManyPoolsShown = true;
+        Prompts::instance().warning(this, QStringLiteral("提示"),
+                                    QStringLiteral("自选池目录有 %1 个股票池文件，超过上限 %2 个：只显示前 %2 个，"
+                                                   "其余文件仍在目录中：%3")
+                                        .arg(files.size())
+                                        .arg(MaxPools)
+                                        .arg(QDir::toNativeSeparators(poolsDirPath())));
     }
     lockSplitterHandles();
     if (pools.isEmpty()) {

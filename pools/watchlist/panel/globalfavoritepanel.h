@@ -63,7 +63,13 @@ public:
     static QStringList scanPoolFiles();
     // Creates qrfav_自选池.blk when the folder holds no pool file.
     static void ensureDefaultPool();
-    // Button "+": asks for a name, creates the file, reloads, activates it.
+    // The pools the panel shows at most, each a column with its table: a
+    // folder of hundreds of pool files held the window for seconds at every
+    // reload. The first ones in column order are shown (the rest stay on
+    // disk, and the panel says so); "+" makes no more.
+    static constexpr int MaxPools = 64;
+    // Button "+": asks for a name, creates the file, reloads, activates it;
+    // refused (with a message) while MaxPools are shown.
     void createPool();
     // Button "-": asks, removes the active pool's file, reloads.
     void deleteActivePool();
@@ -228,6 +234,7 @@ private:
     bool loaded = false;
     // The pools folder's failure was told; again only after a load that worked.
     bool poolsFolderFailureShown = false;
+    bool tooManyPoolsShown = false;
     QSplitter *splitter = nullptr;
     QTimer *arrangeTimer = nullptr;
     QVector<WatchPoolRecord> pools;

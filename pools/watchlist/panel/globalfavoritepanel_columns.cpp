@@ -376,6 +376,11 @@ QString GlobalFavoritePanel::askPoolName(const QString &title, const QString &de
 
 void GlobalFavoritePanel::createPool()
 {
+    if (pools.size() >= MaxPools) {
+        Prompts::instance().warning(this, QStringLiteral("新增股票池"),
+                                    QStringLiteral("股票池最多 %1 个，请先删除不用的股票池。").arg(MaxPools));
+        return;
+    }
     const QString name = askPoolName(QStringLiteral("新增股票池"), QStringLiteral("新股票池"));
     if (name.isEmpty())
         return;

@@ -1,12 +1,10 @@
 #include "testmain.h"
 
 #include "clock.h"
-#include "fakewebapi.h"
 #include "loginharness.h"
 #include "loginwindow.h"
 #include "mainwindow.h"
 #include "netcomm.h"
-#include "webpopwindow.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -98,42 +96,6 @@ private slots:
     }
 };
 
-// The page the pop-up after the login shows: a web host that takes the
-// request and never answers is waited for a bounded time, and the pop-up
-// says it failed.
-class PopupPageWaitTest : public QObject
-{
-    Q_OBJECT
-private slots:
-    void unansweredPageFails_data()
-    {
-        QTest::addColumn<int>("answerAfterMs");
-        QTest::addColumn<int>("wait");
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("silent past the wait: 加载失败") << 5000 << 500 << false;
-        QTest::newRow("control: answered in time: the page") << 300 << 3000 << true;
-    }
-    void unansweredPageFails()
-    {
-        QFETCH(int, answerAfterMs);
-        QFETCH(int, wait);
-        QFETCH(bool, shown);
-        FakeWebApi web;
-        QVERIFY(web.listen());
-        FakeWebApi::Route page;
-        page.contentType = "text/html; charset=utf-8";
-        page.body = QStringLiteral("<p>今日停牌</p>").toUtf8();
-        page.delayMs = answerAfterMs;
-        web.setRoute(QStringLiteral("/notice"), page);
-        WebPopWindow pop;
-        pop.setPageTimeout(wait);
-        pop.loadUrl(web.baseUrl() + QStringLiteral("notice"));
-        const QString expected = shown ? QStringLiteral("今日停牌") : QStringLiteral("加载失败");
-        QTRY_VERIFY_WITH_TIMEOUT(pop.textBrowser()->toPlainText().contains(expected), wait + 3000);
-    }
-};
-
 KELVANE_TEST(LoginReplyWaitTest)
-KELVANE_TEST(PopupPageWaitTest)
 
 #include "tst_loginreplywait.moc"

@@ -429,6 +429,46 @@ private slots:
         QCOMPARE(b.labels[0].color, above ? s.fractalTopTextColor : s.fractalBottomTextColor);
     }
 
+    // A reply (or the cached one) may list thousands of elements for the
+    // bars shown; what is drawn is no more than the bars, the first ones.
+    void listsPastTheBarsAreCut_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<int>("drawn"); // overlays made
+        QTest::newRow("20000 fractals on 10 bars") << "fractals" << 20000 << 10;
+        QTest::newRow("20000 segments on 10 bars") << "segments" << 20000 << 10;
+        QTest::newRow("20000 hubs on 10 bars") << "hubs" << 20000 << 10 * 2 * 3;
+        QTest::newRow("20000 bis on 10 bars (one line)") << "bis" << 20000 << 1;
+        QTest::newRow("control: 5 fractals") << "fractals" << 5 << 5;
+        QTest::newRow("control: 5 hubs") << "hubs" << 5 << 5 * 2 * 3;
+    }
+    void listsPastTheBarsAreCut()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, listed);
+        QFETCH(int, drawn);
+        QJsonArray list;
+        for (int i = 0; i < listed; ++i) {
+            const int at = i % 9;
+            if (key == QLatin1String("fractals"))
+                list.append(QJsonObject{{QStringLiteral("ts"), ts(at)}, {QStringLiteral("value"), 15},
+                                        {QStringLiteral("kind"), QStringLiteral("顶")}});
+            else if (key == QLatin1String("hubs"))
+                list.append(hub(at, at + 1, QJsonObject{{QStringLiteral("zg"), 20}, {QStringLiteral("zd"), 12}}));
+            else
+                list.append(leg(at, 12, at + 1, 18));
+        }
+        if (listed > 10)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[ChanApi\\]")));
+        if (key == QLatin1String("hubs") && listed > 10) // bi and segment hubs share the list
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[ChanApi\\]")));
+        const Built b = build(QJsonObject{{key, list}});
+        QCOMPARE(b.lines.size() + b.bands.size() + b.labels.size(), drawn);
+        if (key == QLatin1String("bis"))
+            QCOMPARE(b.lines.first().legs.size(), 10);
+    }
+
     void sharedHubsServeBothKindsUnlessOwnOnesAreThere()
     {
         const QJsonArray hubs{hub(1, 4, QJsonObject{{QStringLiteral("zg"), 20}, {QStringLiteral("zd"), 15}})};

@@ -195,6 +195,44 @@ private slots:
         QCOMPARE(types(view.stored().main), (QStringList{"ma", "ma"}));
     }
 
+    // A view holds at most kMaxMainIndicators main-chart indicators (each is
+    // recomputed on every load and step): a full list takes no more, and
+    // says so before any settings dialog opens.
+    void aFullListTakesNoMore_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<int>("after");
+        QTest::newRow("均线 on a full list") << int(kMaxMainIndicators) << "添加均线" << int(kMaxMainIndicators);
+        QTest::newRow("神奇九转 on a full list") << int(kMaxMainIndicators) << "神奇九转" << int(kMaxMainIndicators);
+        QTest::newRow("control: 均线 on a list one short")
+            << int(kMaxMainIndicators) - 1 << "添加均线" << int(kMaxMainIndicators);
+    }
+    void aFullListTakesNoMore()
+    {
+        QFETCH(int, before);
+        QFETCH(QString, press);
+        QFETCH(int, after);
+        QVector<IndicatorInstance> main;
+        for (int i = 0; i < before; ++i)
+            main << inst("ma", {{"period", 5 + i}});
+        View view(main);
+        MainIndicatorsDialog dialog(&view.controller);
+        ScriptedPrompts prompts;
+        DialogScript script;
+        script.accept();
+        button(&dialog, press)->click();
+        QCOMPARE(view.main().size(), after);
+        QCOMPARE(view.stored().main.size(), after);
+        if (after == before) {
+            QCOMPARE(script.titles, QStringList());
+            QCOMPARE(warnings(prompts), QStringList{QStringLiteral("主图指标设置:主图指标最多 %1 个，请先删除不用的指标。")
+                                                        .arg(kMaxMainIndicators)});
+        } else {
+            QCOMPARE(warnings(prompts), QStringList());
+        }
+    }
+
     void singleTypesEditTheConfiguredOne()
     {
         const IndicatorInstance ma = inst("ma");

@@ -3,8 +3,11 @@
 // Reading and poking the chart-view SQLite files from a test, through a
 // connection of the test's own.
 
+#include "charttemplatestore.h"
 #include "globals.h"
 
+#include <QDir>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -72,6 +75,14 @@ inline QStringList connectionsStartingWith(const QString &prefix)
             out.append(n);
     }
     return out;
+}
+
+// No template file, no chart key of the settings, no indicator record.
+inline void resetTemplateStores()
+{
+    QDir(templatesDirPath()).removeRecursively();
+    chartSettings->remove(QStringLiteral("Chart"));
+    RawDb(QStringLiteral("indicators.db")).exec(QStringLiteral("DELETE FROM INDICATOR_CFG"));
 }
 
 } // namespace StoreFixtures

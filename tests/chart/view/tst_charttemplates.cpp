@@ -153,13 +153,7 @@ QString defaultId(const QString &viewId)
     return chartSettings->value(defaultTemplateIdKey(viewId)).toString();
 }
 
-QStringList messages(const ScriptedPrompts &prompts)
-{
-    QStringList out;
-    for (const ScriptedPrompts::Call &c : prompts.calls(ScriptedPrompts::MessageCall))
-        out.append(c.title + QLatin1Char('|') + c.text);
-    return out;
-}
+using ViewFixtures::messages;
 
 QByteArray fileBytes(const QString &path)
 {
@@ -192,12 +186,7 @@ void rightClick(QAbstractButton *button)
     QTest::mouseClick(top->windowHandle(), Qt::RightButton, Qt::NoModifier, button->mapTo(top, QPoint(2, 2)));
 }
 
-void resetStores()
-{
-    QDir(templatesDirPath()).removeRecursively();
-    chartSettings->remove(QStringLiteral("Chart"));
-    RawDb(QStringLiteral("indicators.db")).exec(QStringLiteral("DELETE FROM INDICATOR_CFG"));
-}
+using StoreFixtures::resetTemplateStores;
 
 } // namespace
 
@@ -213,7 +202,7 @@ private slots:
     void cleanup()
     {
         Clock::pin(QDateTime());
-        resetStores();
+        resetTemplateStores();
     }
 
     void captureTakesTheConfigurationAndBothSplitters()
@@ -449,7 +438,7 @@ private slots:
     void cleanup()
     {
         Clock::pin(QDateTime());
-        resetStores();
+        resetTemplateStores();
     }
 
     void names_data()

@@ -7,6 +7,7 @@
 #include "chartview.h"
 #include "kchartwidget_menu.h"
 #include "klinedata.h"
+#include "scriptedprompts.h"
 
 #include <QDate>
 #include <QDialog>
@@ -16,6 +17,15 @@
 #include <memory>
 
 namespace ViewFixtures {
+
+// Each message box shown, as "title|text".
+inline QStringList messages(const ScriptedPrompts &prompts)
+{
+    QStringList out;
+    for (const ScriptedPrompts::Call &c : prompts.calls(ScriptedPrompts::MessageCall))
+        out.append(c.title + QLatin1Char('|') + c.text);
+    return out;
+}
 
 // n day bars on weekdays from 2020-01-02 on, in a slow wave.
 inline KLineList dayBars(int n)

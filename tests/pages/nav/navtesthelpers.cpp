@@ -1,7 +1,21 @@
 #include "navtesthelpers.h"
 
+#include "chartview.h"
+#include "custompage.h"
+#include "globals.h"
+#include "navshared.h"
+#include "prompts.h"
+#include "serverendpoints.h"
 #include "stock.h"
 #include "stocktable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTest>
+
+#include <memory>
 
 #include <vector>
 
@@ -33,4 +47,47 @@ void installNavStockTable()
     add(3, "300750", "宁德时代", 200.0f, 210.0f);
     add(4, "600519", "贵州茅台", 1500.0f, 1490.0f);
     replaceStockTable(std::move(records), 8, true);
+}
+
+void touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("<html></html>");
+}
+
+NavPageRig::NavPageRig()
+{
+    installNavStockTable();
+    Prompts::install(&prompts);
+    ready = gateway.listen();
+    marketServerHost = QStringLiteral("ws://127.0.0.1/gw");
+    serverEndpoints.gatewayPort = gateway.port();
+    ChartView::setMarketServer(QStringLiteral("127.0.0.1"), barPort.port());
+    wjfRealtimeEnabled = false;
+    web2ChartEnabled = false;
+    skinIndex = 1;
+    applySkinColors(1);
+    customWeb1Changed = customWeb2Changed = customWeb3Changed = false;
+    tradeSettings->clear();
+    chartSettings->clear();
+}
+
+NavPageRig::~NavPageRig()
+{
+    Prompts::install(nullptr);
+    marketServerHost.clear();
+    serverEndpoints = ServerEndpoints();
+    web2ChartEnabled = false;
+}
+
+std::unique_ptr<CustomPage> NavPageRig::shownPage(int width) const
+{
+    auto page = std::make_unique<CustomPage>();
+    page->resize(width, 600);
+    page->show();
+    if (!QTest::qWaitForWindowExposed(page.get()))
+        return nullptr;
+    return page;
 }

@@ -5,6 +5,9 @@
 
 #include "browserbackendfactory.h"
 #include "fakebrowserbackend.h"
+#include "fakeklinegateway.h"
+#include "heldport.h"
+#include "scriptedprompts.h"
 
 #include <QList>
 #include <QPointer>
@@ -29,3 +32,33 @@ private:
 // 600000 浦发银行, 000001 平安银行, 300750 宁德时代, 600519 贵州茅台 and the
 // seven index records.
 void installNavStockTable();
+
+// A small page file at path (its folders made).
+void touch(const QString &path);
+
+class CustomPage;
+
+// What a navigation page needs around it in a test: the stock table, fake
+// browsers, scripted prompts, its K-line gateway a fake on 127.0.0.1 and its
+// bar server a local port held closed; the chart off, the light skin, both
+// settings files empty. Undone when it goes.
+class NavPageRig
+{
+public:
+    NavPageRig();
+    ~NavPageRig();
+    NavPageRig(const NavPageRig &) = delete;
+    NavPageRig &operator=(const NavPageRig &) = delete;
+    // The gateway listens.
+    bool isReady() const { return ready; }
+    // A page of that width, shown.
+    std::unique_ptr<CustomPage> shownPage(int width = 1002) const;
+
+    FakeBrowsers browsers;
+    ScriptedPrompts prompts;
+
+private:
+    FakeKlineGateway gateway;
+    HeldPort barPort;
+    bool ready = false;
+};

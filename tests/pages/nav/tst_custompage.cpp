@@ -31,14 +31,6 @@
 
 namespace {
 
-void touch(const QString &path)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write("<html></html>");
-}
-
 bool near(int actual, int expected)
 {
     return qAbs(actual - expected) <= 3;
@@ -50,22 +42,11 @@ class TestCustomPage : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FakeBrowsers> browsers;
-    std::unique_ptr<ScriptedPrompts> prompts;
-    std::unique_ptr<FakeKlineGateway> gateway;
-    // The page's chart asks the bar server at once: a local port held closed.
-    HeldPort barPort;
+    std::unique_ptr<NavPageRig> rig;
+    ScriptedPrompts *prompts = nullptr;
     QString dir;
 
-    std::unique_ptr<CustomPage> makePage(int width = 1002)
-    {
-        auto page = std::make_unique<CustomPage>();
-        page->resize(width, 600);
-        page->show();
-        if (!QTest::qWaitForWindowExposed(page.get()))
-            return nullptr;
-        return page;
-    }
+    std::unique_ptr<CustomPage> makePage(int width = 1002) { return rig->shownPage(width); }
 
     FakeBrowserBackend *backendOf(WebView2Wrapper *window) const
     {
@@ -75,22 +56,9 @@ class TestCustomPage : public QObject
 private slots:
     void init()
     {
-        installNavStockTable();
-        browsers = std::make_unique<FakeBrowsers>();
-        prompts = std::make_unique<ScriptedPrompts>();
-        Prompts::install(prompts.get());
-        gateway = std::make_unique<FakeKlineGateway>();
-        QVERIFY(gateway->listen());
-        marketServerHost = QStringLiteral("ws://127.0.0.1/gw");
-        serverEndpoints.gatewayPort = gateway->port();
-        ChartView::setMarketServer(QStringLiteral("127.0.0.1"), barPort.port());
-        wjfRealtimeEnabled = false;
-        web2ChartEnabled = false;
-        skinIndex = 1;
-        applySkinColors(1);
-        customWeb1Changed = customWeb2Changed = customWeb3Changed = false;
-        tradeSettings->clear();
-        chartSettings->clear();
+        rig = std::make_unique<NavPageRig>();
+        QVERIFY(rig->isReady());
+        prompts = &rig->prompts;
         dir = TestSupport::programDir();
         touch(dir + QStringLiteral("/plugins/index.html"));
         touch(dir + QStringLiteral("/plugins/sub page.html"));
@@ -101,13 +69,8 @@ private slots:
 
     void cleanup()
     {
-        Prompts::install(nullptr);
-        prompts.reset();
-        browsers.reset();
-        gateway.reset();
-        marketServerHost.clear();
-        serverEndpoints = ServerEndpoints();
-        web2ChartEnabled = false;
+        prompts = nullptr;
+        rig.reset();
     }
 
     void defaultLayoutIsThreeColumns()

@@ -361,6 +361,9 @@ private slots:
         QCOMPARE(page->currentCode(), QStringLiteral("600519"));
         QCOMPARE(page->currentName(), QStringLiteral("贵州茅台"));
         QCOMPARE(tdx.size(), 1);
+        // The page reports a key the user pressed in it (one the page posts
+        // on its own is not taken).
+        QTest::keyClick(w1->widget(), Qt::Key_3);
         w1->pagePosts(QStringLiteral(R"({"type":"KEY_INPUT","payload":{"text":"3"}})"));
         QCOMPARE(keys.size(), 1);
         QCOMPARE(keys.at(0).at(0).toString(), QStringLiteral("3"));

@@ -156,6 +156,10 @@ private slots:
         QCOMPARE(fake->currentUrl(), QStringLiteral("https://q.cn/home.html"));
         fake->pageRequestsNewWindow(QStringLiteral("https://q.cn/news.html"));
         QCOMPARE(fake->currentUrl(), QStringLiteral("https://q.cn/news.html"));
+        // A window a script asked for without the user's click is dropped: it
+        // would swap the plug-in window's page for any site.
+        fake->pageRequestsNewWindow(QStringLiteral("https://other.example/ad.html"), false);
+        QCOMPARE(fake->currentUrl(), QStringLiteral("https://q.cn/news.html"));
     }
 
     void messages_data()
@@ -198,6 +202,10 @@ private slots:
         fake->pageNavigates(QStringLiteral("https://q.cn/a.html"));
         QSignalSpy codes(&view, &WebView2Wrapper::codeExtracted);
         QSignalSpy keys(&view, &WebView2Wrapper::keyWizardInput);
+        // A key row reports the user's press of it: a KEY_INPUT without one
+        // is not taken (PageReachTest).
+        if (key != QLatin1String("-"))
+            QTest::keyClick(fake->widget(), key.at(0).toLatin1());
         fake->pagePosts(json);
         QCOMPARE(codes.size(), code == QLatin1String("-") ? 0 : 1);
         if (!codes.isEmpty())
@@ -447,9 +455,11 @@ private slots:
         const QStringList posted = js.evaluate(QStringLiteral("posted")).toVariant().toStringList();
         QCOMPARE(posted.size(), 2);
 
-        // What the page posts reaches the host's signals.
+        // What the page posts reaches the host's signals; the key as the
+        // page reports the user's press (a key no one pressed is not taken).
         QSignalSpy keys(&view, &WebView2Wrapper::keyWizardInput);
         QSignalSpy codes(&view, &WebView2Wrapper::codeExtracted);
+        QTest::keyClick(fake->widget(), Qt::Key_6);
         for (const QString &json : posted)
             fake->pagePosts(json);
         QCOMPARE(keys.size(), 1);

@@ -2,6 +2,7 @@
 
 #include "browserbackend.h"
 #include "browserbackendfactory.h"
+#include "enginefixture.h"
 #include "webenginestart.h"
 
 #include <QCoreApplication>
@@ -22,122 +23,6 @@
 #include <memory>
 
 namespace {
-
-// Windows as the program makes them: raster only, no GL visual.
-const bool rasterWindows = TestSupport::runBeforeApplication([] { QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets); });
-
-// Echoes every host message, opens a window when asked, and greets the host
-// as soon as it runs (the bridge queues the greeting until it is up).
-const char echoPage[] =
-    "<!doctype html><html><head><meta charset=\"utf-8\"></head>"
-    "<body style=\"background:#1e90ff\">echo<script>\n"
-    "window.chrome.webview.addEventListener('message', function (e) {\n"
-    "  if (e.data && e.data.open) { window.open(e.data.open); return; }\n"
-    "  window.chrome.webview.postMessage({ echo: e.data });\n"
-    "});\n"
-    "window.chrome.webview.postMessage({ hello: location.protocol });\n"
-    "</script></body></html>";
-
-// The share of the image in the echo page's background colour.
-double pageColourShare(const QImage &image)
-{
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    if (rgb.isNull())
-        return 0;
-    qint64 hits = 0;
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x) {
-            const QRgb p = line[x];
-            hits += qAbs(qRed(p) - 0x1e) < 8 && qAbs(qGreen(p) - 0x90) < 8 && qAbs(qBlue(p) - 0xff) < 8;
-        }
-    }
-    return double(hits) / (qint64(rgb.width()) * rgb.height());
-}
-
-QJsonObject parsed(const QString &json)
-{
-    return QJsonDocument::fromJson(json.toUtf8()).object();
-}
-
-// The real engine in a host widget, with what the view would record.
-struct Engine
-{
-    QTemporaryDir dir;
-    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
-    BrowserBackend *backend = nullptr;
-    QStringList started;
-    QStringList refused;
-    QList<QPair<QString, QUrl>> messages;
-    QStringList newWindows;
-    int completed = 0;
-
-    QUrl page(const QString &name)
-    {
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::WriteOnly))
-            return QUrl();
-        file.write(echoPage);
-        return QUrl::fromLocalFile(file.fileName());
-    }
-
-    void start()
-    {
-        backend = createBrowserBackend(nullptr);
-        QObject::connect(
-            backend, &BrowserBackend::navigationStarting, backend,
-            [this](const QString &url, bool *cancel) {
-                started << url;
-                if (url.contains(QLatin1String("refused"))) {
-                    refused << url;
-                    *cancel = true;
-                }
-            },
-            Qt::DirectConnection);
-        QObject::connect(backend, &BrowserBackend::navigationCompleted, backend, [this](bool ok) { completed += ok; });
-        QObject::connect(backend, &BrowserBackend::messageReceived, backend,
-                         [this](const QString &json, const QUrl &source) { messages.append({json, source}); });
-        QObject::connect(backend, &BrowserBackend::newWindowRequested, backend,
-                         [this](const QString &url) { newWindows << url; });
-        host->resize(480, 320);
-        backend->create(host.get());
-        host->show();
-    }
-
-    bool waitForMessage(const char *key, int from, QJsonObject *out)
-    {
-        const bool got = QTest::qWaitFor(
-            [&] {
-                for (int i = from; i < messages.size(); ++i) {
-                    if (parsed(messages.at(i).first).contains(QLatin1String(key)))
-                        return true;
-                }
-                return false;
-            },
-            60000);
-        for (int i = from; got && i < messages.size(); ++i) {
-            const QJsonObject o = parsed(messages.at(i).first);
-            if (o.contains(QLatin1String(key))) {
-                *out = o;
-                break;
-            }
-        }
-        return got;
-    }
-
-    // Ends the view and its host in the order given (both are documented)
-    // and runs the deletions the engine posted for its page.
-    void tearDown(bool hostFirst)
-    {
-        if (hostFirst)
-            host.reset();
-        delete backend;
-        backend = nullptr;
-        host.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-};
 
 // Records the addresses the desktop was asked to open for a scheme.
 class DesktopCatcher : public QObject
@@ -319,11 +204,18 @@ private slots:
         QVERIFY(engine.waitForMessage("echo", before, &echo));
         QCOMPARE(echo.value(QLatin1String("echo")).toInt(), 7);
         QCOMPARE(engine.messages.last().second, url);
+        QCOMPARE(engine.backend->documentUrl(), url);
 
-        // A window the page opens is reported, not opened.
+        // A window the page's script opens on its own (here on a host
+        // message, with no click) is neither opened nor reported: a window
+        // comes only from the user's gesture (WebEngineOutsideContentTest).
+        before = engine.messages.size();
         engine.backend->postMessageJson(QStringLiteral("{\"open\":\"https://example.invalid/news\"}"));
-        QVERIFY(QTest::qWaitFor([&] { return !engine.newWindows.isEmpty(); }, 30000));
-        QCOMPARE(engine.newWindows.first(), QStringLiteral("https://example.invalid/news"));
+        QJsonObject opened;
+        QVERIFY(engine.waitForMessage("opened", before, &opened));
+        QCOMPARE(opened.value(QLatin1String("opened")).toInt(), 0);
+        QTest::qWait(200); // a window asked for is reported after the page's turn
+        QCOMPARE(engine.newWindows, QStringList());
 
         // The host may go first: the view goes with it, the backend's page after.
         engine.tearDown(true);
