@@ -705,7 +705,10 @@ void MainWindow::refreshAfterLogin()
     marketPage->limitUpPage->refreshLimitupBoard();
     marketPage->fightPage->loadReservePool();
     marketPage->fightPage->refreshTables();
-    stockSqlMng->loadLimitups(currentDataDate.value());
+    // The ladder shows its day's rows: a past day the user stepped to keeps
+    // its own (and the model tables theirs, requestModelBuffers).
+    if (marketPage->modelTab->isLive())
+        stockSqlMng->loadLimitups(currentDataDate.value());
     if (dataUpdated) {
         threadRead->exportModelLists(currentDataDate.value());
         dataUpdated = false;
