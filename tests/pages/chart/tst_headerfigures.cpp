@@ -123,7 +123,10 @@ private slots:
     }
 
     // The chart page header (the navigation and embedded charts): a bar the
-    // user stepped back to shows its own change; today's bar the table's.
+    // user stepped back to shows its own change; today's bar its close
+    // against the table's previous close. (The today row used to show the
+    // bar's 10.00 beside the table's +0.50 of 10.50: one price with
+    // another's change.)
     void aChartHeaderShowsTheCursorDaysOwnChange_data()
     {
         QTest::addColumn<QString>("date");
@@ -131,7 +134,7 @@ private slots:
         QTest::newRow("a day before today") << "2024-03-14"
                                             << QStringList{"600000", "浦发银行", "10.00", "+1.00", "(+11.11%)"};
         QTest::newRow("control: today") << "2024-03-15"
-                                        << QStringList{"600000", "浦发银行", "10.00", "+0.50", "(+5.00%)"};
+                                        << QStringList{"600000", "浦发银行", "10.00", "0.00", "(0.00%)"};
     }
     void aChartHeaderShowsTheCursorDaysOwnChange()
     {
