@@ -7,15 +7,20 @@
 #include "globals.h"
 #include "marketstate.h"
 #include "markettablemodel.h"
+#include "prices.h"
 #include "realpricemodel.h"
 #include "stocktable.h"
 #include "storetestutil.h"
 
+#include <QMap>
+#include <QRandomGenerator>
 #include <QReadLocker>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimeZone>
 #include <QWriteLocker>
+
+#include <cmath>
 
 namespace {
 
@@ -37,6 +42,221 @@ Stock loaded(const char *code)
     QReadLocker lock(&stockTableLock);
     return stockMap.at(QLatin1String(code));
 }
+
+// One seeded run of days of 600000 through the store: the clock moves
+// through weekdays and weekends, quotes of the session come (as the list and
+// the stream give them, stamped with their day), the quotes are saved (the
+// login, 更新行情, the close), the program restarts and the day's data is
+// stored after the close. Each weekday closes flat or at its limit-up price.
+// After every event:
+//   I1 the stored close is the stored day's close;
+//   I2 the quote's price is its day's close (the stored day's without a day);
+//   I3 at the limit, the streak shown is the one through the quote's day;
+//   I4 the week's change is inc5, compounded with the quote's day's change
+//      only when that day comes after the stored day;
+//   I5 a load judges the limit state on the quote's day.
+// I3 and I4 hold while the quote's day is the stored day or the weekday after
+// it (the store cannot know the boards of a day it never stored).
+class FigureDaySequence
+{
+public:
+    explicit FigureDaySequence(quint32 seed) : seed(seed), rng(seed) {}
+
+    // Empty when every invariant held; else the seed, the event and the
+    // events before it.
+    QString run(int length)
+    {
+        now = Clock::at(QDate(2024, 3, 4), QTime(15, 30)); // Monday after the close
+        Clock::pin(now);
+        closes.clear();
+        limits.clear();
+        for (int back = 10; back >= 1; --back) {
+            closes.insert(weekdayBefore(QDate(2024, 3, 4), back), 10.f);
+            limits.insert(weekdayBefore(QDate(2024, 3, 4), back), false);
+        }
+        dayOf(QDate(2024, 3, 4));
+        if (!storeDay(QDate(2024, 3, 4)))
+            return failed(QStringLiteral("the first day was not stored"));
+        for (int i = 0; i < length; ++i) {
+            const int kind = int(rng.bounded(6));
+            QString event;
+            bool ok = true;
+            switch (kind) {
+            case 0:
+            case 1: event = advance(); break;
+            case 2: event = QStringLiteral("quote"); quote(); break;
+            case 3:
+                event = rng.bounded(2) ? QStringLiteral("savePrices") : QStringLiteral("saveStockInfo");
+                ok = event == QLatin1String("savePrices") ? StockSqlMng().savePrices() : StockSqlMng().saveStockInfo();
+                break;
+            case 4: event = QStringLiteral("restart"); ok = StockSqlMng().loadStocks(); loaded = true; break;
+            case 5: event = QStringLiteral("update"); ok = update(); loaded = true; break;
+            }
+            events << event;
+            if (!ok)
+                return failed(event + QStringLiteral(" failed"));
+            const QString broken = check();
+            if (!broken.isEmpty())
+                return failed(broken);
+            loaded = false;
+        }
+        return QString();
+    }
+
+private:
+    static QDate weekdayBefore(QDate d, int n = 1)
+    {
+        while (n > 0) {
+            d = d.addDays(-1);
+            if (d.dayOfWeek() <= 5)
+                --n;
+        }
+        return d;
+    }
+    // The close and limit state of weekday d, drawn when first asked.
+    float dayOf(const QDate &d)
+    {
+        if (closes.contains(d))
+            return closes.value(d);
+        const float before = dayOf(weekdayBefore(d));
+        const bool sealed = rng.bounded(2) == 0;
+        const float close = sealed ? dayLimits(code, name, before, d).up : before;
+        closes.insert(d, close);
+        limits.insert(d, sealed);
+        return close;
+    }
+    int streakOf(const QDate &d)
+    {
+        int n = 0;
+        for (QDate day = d; (dayOf(day), limits.value(day)); day = weekdayBefore(day))
+            ++n;
+        return n;
+    }
+    float changeOf(const QDate &d) { return (dayOf(d) / dayOf(weekdayBefore(d)) - 1) * 100; }
+    float inc5Of(const QDate &d) { return (dayOf(d) / dayOf(weekdayBefore(d, 5)) - 1) * 100; }
+
+    QString advance()
+    {
+        static const QTime moments[] = {QTime(8, 50), QTime(10, 0), QTime(15, 30)};
+        int steps = 1 + int(rng.bounded(3));
+        QDate day = now.date();
+        int at = 0;
+        while (at < 3 && moments[at] <= now.time())
+            ++at;
+        while (steps-- > 0) {
+            if (at >= 3) {
+                day = day.addDays(1);
+                at = 0;
+            }
+            ++at;
+        }
+        now = Clock::at(day, moments[at - 1]);
+        Clock::pin(now);
+        return now.toString(QStringLiteral("ddd yyyy-MM-dd HH:mm"));
+    }
+    // A quote of the session the sources give now.
+    void quote()
+    {
+        const QDate q = quoteSessionDay();
+        QWriteLocker lock(&stockTableLock);
+        Stock &s = stockMap.at(code);
+        s.preclose = dayOf(weekdayBefore(q));
+        s.currentPrice = dayOf(q);
+        s.inc = changeOf(q);
+        s.atLimitUp = limits.value(q);
+        s.quoteDay = q;
+    }
+    // The day's data after its close: the newest weekday whose close passed.
+    bool update()
+    {
+        QDate d = now.date();
+        if (d.dayOfWeek() > 5 || now.time() < QTime(15, 0))
+            d = weekdayBefore(d.addDays(1));
+        while (d.dayOfWeek() > 5)
+            d = d.addDays(-1);
+        if (d <= stored)
+            return true;
+        return storeDay(d);
+    }
+    bool storeDay(const QDate &d)
+    {
+        Stock s;
+        {
+            QReadLocker lock(&stockTableLock);
+            s = stockMap.at(code);
+        }
+        s.price = dayOf(d);
+        s.preclose = dayOf(weekdayBefore(d));
+        s.inc = changeOf(d);
+        s.num = streakOf(d);
+        s.inc5 = inc5Of(d);
+        daySnapshotStocks = {s};
+        const bool saved = StockSqlMng().saveRealtime();
+        daySnapshotStocks.clear();
+        if (!saved)
+            return false;
+        currentDataDate = d.toString(Qt::ISODate);
+        stored = d;
+        return StockSqlMng().loadStocks();
+    }
+
+    QString check()
+    {
+        Stock s;
+        {
+            QReadLocker lock(&stockTableLock);
+            s = stockMap.at(code);
+        }
+        if (Prices::fenOf(s.price) != Prices::fenOf(dayOf(stored)))
+            return QStringLiteral("I1: close %1, the stored day's %2").arg(double(s.price)).arg(double(dayOf(stored)));
+        const QDate q = s.quoteDay.isValid() ? s.quoteDay : stored;
+        if (Prices::fenOf(s.currentPrice) != Prices::fenOf(dayOf(q)))
+            return QStringLiteral("I2: quote %1 of %2, that day's close %3")
+                .arg(double(s.currentPrice))
+                .arg(q.toString(Qt::ISODate))
+                .arg(double(dayOf(q)));
+        if (loaded && s.atLimitUp != limits.value(q))
+            return QStringLiteral("I5: loaded at the limit %1, %2 was %3").arg(s.atLimitUp).arg(q.toString(Qt::ISODate)).arg(limits.value(q));
+        if (q != stored && q != nextWeekday(stored))
+            return QString();
+        if (s.atLimitUp) {
+            const QString shown = MarketTableModel::nameWithBoards(s);
+            const QString truth = s.name + QLatin1Char(' ') + QString::number(streakOf(q));
+            if (shown != truth)
+                return QStringLiteral("I3: %1 shown, %2 through %3").arg(shown, truth, q.toString(Qt::ISODate));
+        }
+        const double week = q == stored ? double(inc5Of(stored))
+                                        : ((1 + double(inc5Of(stored)) / 100) * (1 + double(changeOf(q)) / 100) - 1) * 100;
+        if (std::abs(double(weekChangeOf(s)) - week) > 0.01)
+            return QStringLiteral("I4: week %1, %2 through %3").arg(double(weekChangeOf(s))).arg(week).arg(q.toString(Qt::ISODate));
+        return QString();
+    }
+    static QDate nextWeekday(QDate d)
+    {
+        do {
+            d = d.addDays(1);
+        } while (d.dayOfWeek() > 5);
+        return d;
+    }
+    QString failed(const QString &what) const
+    {
+        return QStringLiteral("seed %1, event %2: %3\nevents: %4")
+            .arg(seed)
+            .arg(events.size())
+            .arg(what, events.join(QStringLiteral(", ")));
+    }
+
+    const QString code = QStringLiteral("600000");
+    const QString name = QStringLiteral("浦发银行");
+    quint32 seed;
+    QRandomGenerator rng;
+    QDateTime now;
+    QDate stored;
+    bool loaded = false;
+    QMap<QDate, float> closes;
+    QMap<QDate, bool> limits;
+    QStringList events;
+};
 
 // Restores currentDataDate when it goes.
 struct StoredDay
@@ -173,6 +393,25 @@ private slots:
         QCOMPARE(MarketTableModel::atLimit(s, double(s.inc)), atLimit);
         QCOMPARE(MarketTableModel::changeColor(s, double(s.inc)).value<QColor>(),
                  atLimit ? skinColorTable.highlightColor : skinColorTable.riseColor);
+    }
+
+    // The suite's seeds; KELVANE_FIGUREDAY_SEEDS=n runs seeds 1..n instead.
+    void aSequenceOfDaysKeepsEachFigureOnItsDay()
+    {
+        QList<quint32> seeds = {1, 2, 3, 4, 5};
+        if (qEnvironmentVariableIsSet("KELVANE_FIGUREDAY_SEEDS")) {
+            seeds.clear();
+            for (int seed = 1; seed <= qEnvironmentVariableIntValue("KELVANE_FIGUREDAY_SEEDS"); ++seed)
+                seeds << quint32(seed);
+        }
+        const StoredDay stored{QString()};
+        for (const quint32 seed : qAsConst(seeds)) {
+            QVERIFY(!openFreshStockDb().isEmpty());
+            QVERIFY(StockSqlMng().loadStocks());
+            const QString failure = FigureDaySequence(seed).run(80);
+            StockSqlMng::closeDatabase();
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        }
     }
 
     // The stored day's figures and the quote's come back apart: the close
