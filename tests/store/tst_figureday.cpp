@@ -5,6 +5,8 @@
 #include "daylimits.h"
 #include "figureday.h"
 #include "globals.h"
+#include "limitupmodel.h"
+#include "limituprow.h"
 #include "marketstate.h"
 #include "markettablemodel.h"
 #include "prices.h"
@@ -393,6 +395,45 @@ private slots:
         QCOMPARE(MarketTableModel::atLimit(s, double(s.inc)), atLimit);
         QCOMPARE(MarketTableModel::changeColor(s, double(s.inc)).value<QColor>(),
                  atLimit ? skinColorTable.highlightColor : skinColorTable.riseColor);
+    }
+
+    // 周榜's 涨幅 is drawn in the colour of the week it shows (the five days
+    // ending on the quote's day), not of inc5 when that ends the day before.
+    void theWeeksChangeWearsItsOwnColour_data()
+    {
+        QTest::addColumn<float>("inc5");
+        QTest::addColumn<float>("today");
+        QTest::addColumn<bool>("rises");
+        QTest::newRow("inc5 -3 %, today +5 %: the week +1.85 %") << -3.f << 5.f << true;
+        QTest::newRow("inc5 +2 %, today -5 %: the week -3.10 %") << 2.f << -5.f << false;
+        QTest::newRow("control: inc5 +20 %, today +10 %") << 20.f << 10.f << true;
+        QTest::newRow("control: inc5 -4 %, today -1 %") << -4.f << -1.f << false;
+    }
+    void theWeeksChangeWearsItsOwnColour()
+    {
+        QFETCH(float, inc5);
+        QFETCH(float, today);
+        QFETCH(bool, rises);
+        const StoredDay stored(QStringLiteral("2024-03-14"));
+        Stock s = stock(QStringLiteral("600000"), 10.f, 10.f * (1 + today / 100));
+        s.inc = today;
+        s.inc5 = inc5;
+        s.quoteDay = QDate(2024, 3, 15); // the day after the stored day
+        // The row as 周榜 builds it.
+        LimitupRow row;
+        row.code = s.code;
+        row.name = s.name;
+        row.price = s.inc;
+        row.inc = s.inc5;
+        row.amountbuy1 = weekChangeOf(s);
+        limitupBoardMode = 1;
+        LimitupModel m;
+        m.setRows({row});
+        const QString text = m.index(0, 2).data().toString();
+        const QColor colour = m.index(0, 2).data(Qt::ForegroundRole).value<QColor>();
+        limitupBoardMode = 0;
+        QCOMPARE(text.startsWith(QLatin1Char('-')), !rises);
+        QCOMPARE(colour, rises ? skinColorTable.riseColor : skinColorTable.fallColor);
     }
 
     // The suite's seeds; KELVANE_FIGUREDAY_SEEDS=n runs seeds 1..n instead.
