@@ -135,14 +135,7 @@ StockHeaderTexts computeStockHeaderTexts(const StockHeaderValues &values, const 
 
     QString c = values.code;
     QString n = values.name;
-    CursorBar bar;
-    bar.known = true;
-    bar.close = values.close;
-    bar.change = values.change;
-    bar.percent = values.percent;
-    bar.date = values.date;
-    bar.minute = values.minute;
-    bar.tradedClose = values.tradedClose;
+    const CursorBar bar = cursorBarOf(values, true);
     HeaderFigures f;
     bool indexFound = false;
     {
@@ -208,15 +201,7 @@ StockHeaderTexts computeQuoteHeaderTexts(const ViewQuote &quote, const StockHead
             code = key;
             if (name.isEmpty() && !record->name.isEmpty())
                 name = record->name;
-            CursorBar bar;
-            bar.known = useQuote;
-            bar.close = quote.close;
-            bar.change = quote.change;
-            bar.percent = quote.percent;
-            bar.date = useQuote ? quote.date : QString();
-            bar.minute = quote.minute;
-            bar.tradedClose = quote.tradedClose;
-            f = headerFiguresOf(record, bar);
+            f = headerFiguresOf(record, cursorBarOf(quote, useQuote));
         } else if (!indexSymbol.isEmpty()) {
             code = indexSymbol;
         }

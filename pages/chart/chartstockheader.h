@@ -111,6 +111,23 @@ struct CursorBar
     bool minute = false;
 };
 
+// The cursor bar of a view's report (StockHeaderValues, ViewQuote, a page's
+// own): its close, change, percent, date, minute flag and traded close;
+// known false: the view reported none, and no day is taken from it.
+template <typename Report>
+CursorBar cursorBarOf(const Report &report, bool known)
+{
+    CursorBar bar;
+    bar.known = known;
+    bar.close = report.close;
+    bar.change = report.change;
+    bar.percent = report.percent;
+    bar.date = known ? report.date : QString();
+    bar.minute = report.minute;
+    bar.tradedClose = report.tradedClose;
+    return bar;
+}
+
 // What a header shows: a price and its change, of one day and one basis.
 struct HeaderFigures
 {

@@ -464,15 +464,7 @@ void CustomPage::refreshHeader()
                 headerName = record->name;
             // The record's day: its traded price and change; a bar the user
             // stepped back to: its own (a minute bar has none of a day).
-            CursorBar bar;
-            bar.known = quoted;
-            bar.close = latestDaily.close;
-            bar.change = latestDaily.change;
-            bar.percent = latestDaily.percent;
-            bar.date = quoted ? latestDaily.date : QString();
-            bar.minute = latestDaily.minute;
-            bar.tradedClose = latestDaily.tradedClose;
-            const HeaderFigures f = headerFiguresOf(record, bar);
+            const HeaderFigures f = headerFiguresOf(record, cursorBarOf(latestDaily, quoted));
             // Without a previous close there is no change to show.
             figures = f.hasPrice && f.hasChange;
             price = f.price;
