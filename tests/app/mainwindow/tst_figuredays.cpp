@@ -4,6 +4,7 @@
 #include "conindumodel.h"
 #include "datafile.h"
 #include "globals.h"
+#include "ladderrows.h"
 #include "limitupmodel.h"
 #include "limituppage.h"
 #include "limituprow.h"
@@ -72,24 +73,6 @@ bool aboveWhiteLine(MainWindow &w)
     ThreadRead *scanner = w.scanner();
     QMutexLocker lock(&scanner->modelMapMutex);
     return scanner->modelMap.value(QStringLiteral("日线白轨上")).contains(1);
-}
-
-Stock stockEntry(const QString &code, float inc, int id)
-{
-    Stock s;
-    s.id = id;
-    s.code = code;
-    s.name = QStringLiteral("股") + code;
-    s.inc = inc;
-    return s;
-}
-
-QStringList names(const QAbstractItemModel *m)
-{
-    QStringList out;
-    for (int r = 0; r < m->rowCount(); ++r)
-        out << m->index(r, 1).data().toString();
-    return out;
 }
 
 } // namespace
@@ -228,7 +211,7 @@ private slots:
     void theLadderShowsTheListsOfItsDay()
     {
         QFETCH(bool, askedWhileLive);
-        replaceStockTable({stockEntry("600001", 2.f, 1), stockEntry("600002", 7.f, 2)}, 3);
+        replaceStockTable({ladderStock("600001", 2.f, 1), ladderStock("600002", 7.f, 2)}, 3);
         ModelGroup group;
         group.window = 1;
         ModelEntry entry;
@@ -255,17 +238,17 @@ private slots:
         ladder.shownDate = currentDataDate.value();
         ladder.restoreSelectedModels();
         answer();
-        QCOMPARE(names(ladder.models[0]), QStringList({"股600002", "股600001"}));
+        QCOMPARE(rowNames(ladder.models[0]), QStringList({"股600002", "股600001"}));
 
         if (askedWhileLive)
             ladder.requestModelBuffers();
         ladder.shownDate = past;
         ladder.showHistoryModels();
-        QCOMPARE(names(ladder.models[0]), QStringList({"股600001"}));
+        QCOMPARE(rowNames(ladder.models[0]), QStringList({"股600001"}));
         if (!askedWhileLive)
             ladder.requestModelBuffers();
         answer();
-        QCOMPARE(names(ladder.models[0]), QStringList({"股600001"}));
+        QCOMPARE(rowNames(ladder.models[0]), QStringList({"股600001"}));
         modelList.clear();
         replaceStockTable({}, 0);
     }
@@ -287,9 +270,9 @@ private slots:
         QFETCH(bool, ladder);
         QFETCH(QString, industry);
         QFETCH(bool, kept);
-        Stock leader = stockEntry("600001", 6.f, 1);
+        Stock leader = ladderStock("600001", 6.f, 1);
         leader.industry = QStringLiteral("电力设备");
-        Stock other = stockEntry("600002", 1.f, 2);
+        Stock other = ladderStock("600002", 1.f, 2);
         other.industry = industry;
         replaceStockTable({leader, other}, 3);
         ThreadRead scanner;
