@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "crc16x25.h"
+#include "figureday.h"
 #include "globals.h"
 #include "linkwatch.h"
 #include "marketclock.h"
@@ -489,6 +490,8 @@ void MarketInfo::applyFrame(const uchar *p, quint32 length)
     // In the session a price is a trade: the day's open, high and low
     // follow it, since the stream carries none of them.
     const bool trading = marketTrading();
+    // The session the changes are of: the quotes' day (figureday.h).
+    const QDate day = quoteSessionDay();
     // Room for every record's id up front: the loop only stores.
     const int firstId = driverIds.size();
     driverIds.resize(firstId + count);
@@ -518,6 +521,7 @@ void MarketInfo::applyFrame(const uchar *p, quint32 length)
             s->openinc = float(qint16(w1 >> 16)) / 100.0f;
             s->amountbuy1 = floatOfBits(w2);
             s->currentPrice = (s->inc / 100.0f + 1.0f) * s->preclose;
+            s->quoteDay = day;
             if (open)
                 s->whitetype = qint32((w0 >> 16) & 15u);
             if (trading) {
@@ -532,6 +536,7 @@ void MarketInfo::applyFrame(const uchar *p, quint32 length)
             index->inc = float(qint16(w0 >> 16)) / 100.0f;
             index->enter_time = qint32(w1) / 100;
             index->currentPrice = floatOfBits(w2);
+            index->quoteDay = day;
             if (trading)
                 followDayRange(*index);
         }

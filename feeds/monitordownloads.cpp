@@ -6,6 +6,7 @@
 
 #include "breadth.h"
 #include "daylimits.h"
+#include "figureday.h"
 #include "marketday.h"
 #include "netcomm.h"
 #include "prices.h"
@@ -44,8 +45,10 @@ bool usableFile(const QByteArray &data, const char *what)
     return !isServiceAnswer(data, what);
 }
 
-void applyToStock(Stock &s, const RealListRecord &r)
+// day: the market day the list's figures are of (quoteSessionDay).
+void applyToStock(Stock &s, const RealListRecord &r, const QDate &day)
 {
+    s.quoteDay = day;
     s.openPrice = r.openPrice;
     s.dayHigh = r.dayHigh;
     s.currentPrice = r.currentPrice;
@@ -68,8 +71,9 @@ void applyToStock(Stock &s, const RealListRecord &r)
         s.atLimitDown = true;
 }
 
-void applyToIndex(Stock &s, const RealListRecord &r)
+void applyToIndex(Stock &s, const RealListRecord &r, const QDate &day)
 {
+    s.quoteDay = day;
     s.openPrice = r.openPrice;
     s.dayHigh = r.dayHigh;
     s.currentPrice = r.currentPrice;
@@ -132,6 +136,7 @@ bool Monitor::downloadRealList()
         // Before a new day's opening the list is the last session's close
         // (the day before's own figures): the day starts from it again.
         const bool dayBefore = marketDayAwaitingOpen;
+        const QDate day = quoteSessionDay();
         const qint64 ids = qint64(stockIdTable.size());
         for (int i = 0; i < count; ++i) {
             const RealListRecord r = readRealListRecord(data.constData() + i * realListRecordSize);
@@ -139,12 +144,12 @@ bool Monitor::downloadRealList()
                 continue;
             if (r.id < ids) {
                 if (Stock *s = stockOfId(r.id)) {
-                    applyToStock(*s, r);
+                    applyToStock(*s, r, day);
                     if (dayBefore)
                         startQuoteDay(*s);
                 }
             } else if (Stock *index = defaultIndexCodes(r.id)) {
-                applyToIndex(*index, r);
+                applyToIndex(*index, r, day);
                 if (dayBefore)
                     startQuoteDay(*index, false);
             }

@@ -2,8 +2,10 @@
 
 #include "clock.h"
 #include "daylimits.h"
+#include "figureday.h"
 #include "globals.h"
 #include "marketday.h"
+#include "markettime.h"
 #include "prices.h"
 #include "realstockdata.h"
 #include "stockcode.h"
@@ -109,6 +111,12 @@ bool atOrAfterAuction(qint64 quoteTime)
 // market day, is of a moment gone by: answers and pushes come on two
 // threads, and a stock that has not traded today comes with its last day's
 // record.
+// The market day of a record's quote time: the day its figures are of.
+QDate quoteDayOf(qint64 quoteTime)
+{
+    return quoteTime > 0 ? MarketTime::fromEpoch(quoteTime).date : QDate();
+}
+
 bool olderThanHeld(const Stock &r, qint64 quoteTime)
 {
     return quoteTime < r.quoteTime || quoteTime < marketDayStartSecs;
@@ -196,6 +204,7 @@ void applyRealtime(const Bytes &answer)
                 r.turnoverAmount = amount;
                 r.inc = changeOf(r.currentPrice, r.preclose, r.inc);
                 r.quoteTime = quoteTime;
+                r.quoteDay = quoteDayOf(quoteTime);
                 if (r.minuteBarsLoaded && atOrAfterAuction(quoteTime)) {
                     appendQuoteToMinuteBars(r, quoteTime, r.openPrice, r.dayHigh, r.dayLow,
                                             r.currentPrice, volume, amount);
@@ -249,6 +258,7 @@ void applyRealtime(const Bytes &answer)
             r.openedAtLimit = limitUpFen > 0 && Prices::fenOf(r.openPrice) == limitUpFen;
             r.atLimitDown = limitDownFen > 0 && priceFen == limitDownFen;
             r.quoteTime = quoteTime;
+            r.quoteDay = quoteDayOf(quoteTime);
             // An open not yet known is no opening change.
             r.openinc = Prices::priced(r.openPrice) ? changeOf(r.openPrice, r.preclose, r.openinc) : 0.0f;
             r.inc = changeOf(r.currentPrice, r.preclose, r.inc);

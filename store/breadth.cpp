@@ -7,8 +7,8 @@ int breadthDownCount = 0;
 int breadthLimitUpCount = 0;
 int breadthLimitDownCount = 0;
 QStringList hotIndustryList;
-QString hotIndustryTop3;
-QString hotIndustryTop5;
+QStringList hotIndustryTop3;
+QStringList hotIndustryTop5;
 QStringList hotConceptList;
 
 std::vector<MarketBreadthDay> marketBreadthDays;

@@ -24,10 +24,10 @@ extern int breadthLimitDownCount;  // atLimitDown
 // Industries of the strong stocks (rising, with inc or openinc ≥ 5), the
 // largest group first; an empty industry is a group like any other.
 extern QStringList hotIndustryList;
-// The first three and the first five names of hotIndustryList run together
-// without a separator.
-extern QString hotIndustryTop3;
-extern QString hotIndustryTop5;
+// The first three and the first five names of hotIndustryList: an industry
+// leads when its whole name is one of them ("电力" is not "电力设备").
+extern QStringList hotIndustryTop3;
+extern QStringList hotIndustryTop5;
 // The seven largest concept groups (nvt2arrs) of the strong stocks.
 extern QStringList hotConceptList;
 

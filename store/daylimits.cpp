@@ -2,66 +2,10 @@
 
 #include "prices.h"
 
-#include <QtGlobal>
-
-#include <cmath>
-
-namespace {
-
-// Far above any listed price: a close beyond it is a corrupt value.
-constexpr float highestClose = 1e6f;
-
-bool usableClose(float close)
-{
-    return close > 0 && close < highestClose;
-}
-
-bool wideBoard(const QString &code)
-{
-    return code.startsWith(QLatin1String("30")) || code.startsWith(QLatin1String("68"));
-}
-
-} // namespace
-
-bool isNewListingName(const QString &name)
-{
-    if (name.size() < 2)
-        return false;
-    const QChar mark = name.at(0);
-    const QChar next = name.at(1);
-    const bool latinLetter = next.unicode() < 0x80 && next.isLetter();
-    return (mark == QLatin1Char('N') || mark == QLatin1Char('C')) && !latinLetter;
-}
-
-DayLimits dayLimits(const QString &code, const QString &name, float previousClose)
-{
-    if (!usableClose(previousClose) || isNewListingName(name))
-        return {};
-    int upPercent = 110, downPercent = 90;
-    if (wideBoard(code)) {
-        upPercent = 120;
-        downPercent = 80;
-    } else if (name.contains(QLatin1String("ST"))) {
-        upPercent = 105;
-        downPercent = 95;
-    }
-    // The close is cut to four places in single precision first. The
-    // exchanges round the exact product to the fen, halves up: worked in
-    // whole ten-thousandths of a yuan, as no binary ratio can (0.9 × 10.05
-    // is 9.045 and gives 9.05, never 9.04).
-    const qint64 base = qint64(std::round(previousClose * 10000.0f));
-    const auto limitOf = [base](int percent) {
-        return float(double((base * percent + 5000) / 10000) / 100.0);
-    };
-    DayLimits limits;
-    limits.up = limitOf(upPercent);
-    limits.down = limitOf(downPercent);
-    return limits;
-}
-
 void renewDayLimits(Stock &s)
 {
-    if (!usableClose(s.preclose))
+    // A previous close that is not a price brings none (dayLimits' bound).
+    if (!(s.preclose > 0 && s.preclose < 1e6f))
         return;
     const DayLimits limits = dayLimits(s.code, s.name, s.preclose);
     s.limitUpPrice = limits.up;
@@ -89,4 +33,16 @@ void renameStock(Stock &s, const QString &name)
     const DayLimits limits = dayLimits(s.code, name, base);
     s.limitUpPrice = limits.up;
     s.limitDownPrice = limits.down;
+}
+
+bool changeReachesLimitUp(const Stock &s, double change)
+{
+    if (Prices::priced(s.preclose)) {
+        const DayLimits limits = dayLimits(s.code, s.name, s.preclose);
+        return limits.up > 0
+               && Prices::fenOf(double(s.preclose) * (1 + change / 100)) >= Prices::fenOf(limits.up);
+    }
+    // The band of the board, read off the day's limits of a close of 100.
+    const float up = dayLimits(s.code, s.name, 100.f).up;
+    return up > 0 && change > double(up) - 100.0 - 0.1;
 }

@@ -58,7 +58,9 @@ QVariant LimitupModel::limitupCell(const LimitupRow &r, int column, int role) co
         }
     case Qt::ForegroundRole:
         switch (column) {
-        case 2: return signColor(double(r.inc));
+        // The colour of the figure shown: 周榜's week runs through the
+        // quote's day, inc5 may end the day before.
+        case 2: return signColor(double(ranking ? r.amountbuy1 : r.inc));
         case 3: return ranking ? signColor(double(r.price)) : QVariant(skinColorTable.neutralTextColor);
         default: return skinColorTable.neutralTextColor;
         }

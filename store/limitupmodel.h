@@ -3,9 +3,10 @@
 // The limit-up board of the limit-up page, in two uses switched by
 // limitupBoardMode (read at each call): 0 the limit-up lists, columns code,
 // name, change, streak, reason, time; 1 the weekly ranking, whose rows the
-// page builds from stock records (amountbuy1 and inc the five-day change,
-// price today's change, resons the first concept, label the industry),
-// columns code, name, five-day change, today's change, concept, industry.
+// page builds from stock records (amountbuy1 the five days ending on the
+// quote's day, inc the stored five-day change, price today's change, resons
+// the first concept, label the industry), columns code, name, the week's
+// change (in its own colour), today's change, concept, industry.
 //
 // While onlyWhiteLine is on, only rows whose stock has onwhite10 are shown;
 // the stock of a row is the one at its stockIndex when that stock has the

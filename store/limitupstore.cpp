@@ -4,6 +4,7 @@
 
 #include "clock.h"
 #include "energystore.h"
+#include "figureday.h"
 #include "globals.h"
 #include "stocktable.h"
 
@@ -601,8 +602,9 @@ bool StockSqlMng::getnewamount()
                 continue;
             const Stock &s = it->second;
             // A volume the day has not given (a new day before its first
-            // quote) is no amount: the stored one stays.
-            if (s.enter_time <= 0)
+            // quote) is no amount, nor is a later day's (a quote stored or
+            // taken since): the stored one stays.
+            if (s.enter_time <= 0 || quoteAfterStoredDay(s))
                 continue;
             const double p = s.currentPrice > 0 ? double(s.currentPrice) : double(s.price);
             fills.push_back({id, p * double(s.enter_time) / 100.0, double(s.amountbuy1)});

@@ -1,6 +1,7 @@
 #include "marketday.h"
 
 #include "daylimits.h"
+#include "figureday.h"
 #include "globals.h"
 #include "prices.h"
 
@@ -23,6 +24,8 @@ void startQuoteDay(Stock &s, bool withLimits)
         if (withLimits)
             renewDayLimits(s);
     }
+    // The figures are the new day's from here on (figureday.h).
+    s.quoteDay = marketToday();
     s.inc = 0;
     s.openinc = 0;
     s.openPrice = 0;

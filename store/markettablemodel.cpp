@@ -1,6 +1,7 @@
 #include "markettablemodel.h"
 
 #include "daylimits.h"
+#include "figureday.h"
 #include "globals.h"
 #include "marketstate.h"
 #include "stock.h"
@@ -73,8 +74,7 @@ QString MarketTableModel::nameWithBoards(const Stock &s)
 {
     if (!s.atLimitUp)
         return s.name;
-    const int boards = s.currentPrice == s.price ? s.num : s.num + 1;
-    return s.name + QLatin1Char(' ') + QString::number(boards);
+    return s.name + QLatin1Char(' ') + QString::number(limitUpStreakOf(s));
 }
 
 QString MarketTableModel::percentText(double x)
@@ -113,9 +113,7 @@ QString MarketTableModel::percentText(double x)
 
 bool MarketTableModel::atLimit(const Stock &s, double x)
 {
-    // The band of the board, read off the day's limits of a close of 100.
-    const float up = dayLimits(s.code, s.name, 100.f).up;
-    return up > 0 && x > double(up) - 100.0 - 0.1;
+    return changeReachesLimitUp(s, x);
 }
 
 QVariant MarketTableModel::colorCell(const QColor &color)

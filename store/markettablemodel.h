@@ -62,15 +62,15 @@ public:
     // "创" for codes beginning "30", "科" for "68", else empty; with the
     // monitor mark "↑创", "↑科" and "↑".
     static QString boardMark(const QString &code, bool monitorMark = false);
-    // The name; at the limit-up the name, a blank and the streak count: num
-    // while currentPrice equals price (nothing traded since the snapshot),
-    // else num + 1. Caller holds stockTableLock.
+    // The name; at the limit-up the name, a blank and the streak it stands
+    // on: num, with the quote's board when the quote's day comes after the
+    // stored day's (limitUpStreakOf). Caller holds stockTableLock.
     static QString nameWithBoards(const Stock &s);
     // Two decimals and "%".
     static QString percentText(double x);
-    // Whether a change of s is at the limit: within a tenth of a percent of
-    // the band of its board as the day's limits have it (dayLimits: 20 for
-    // 创业板 and 科创板, 5 for ST, 10 otherwise, none for a new listing).
+    // Whether a change of s is at the limit: the price it gives on the
+    // previous close reaches the day's limit-up price at the fen
+    // (changeReachesLimitUp; 1.94 to 2.13 is +9.79 % and at it).
     static bool atLimit(const Stock &s, double x);
     // Colours below are members of skinColorTable.
     // Change colour: above 0 highlightColor at the limit else riseColor,

@@ -2,6 +2,7 @@
 
 #include "globals.h"
 #include "breadth.h"
+#include "figureday.h"
 #include "marketstate.h"
 #include "strengthlist.h"
 
@@ -34,7 +35,8 @@ void RealPriceModel::prepareFilter()
 
 bool RealPriceModel::keepsRow(const Stock &s) const
 {
-    if (firstBoardFilterOn && s.num != 0)
+    // First boards: nothing before the quote's day (num may hold that day).
+    if (firstBoardFilterOn && boardsBeforeQuoteDay(s) != 0)
         return false;
     // A stock without an industry is in none of the leading ones.
     if (energyFilterOn && (s.industry.isEmpty() || !m_topIndustries.contains(s.industry)))

@@ -25,5 +25,5 @@ protected:
     QVariant stockCell(const CellStock &s, int column, int role) const override;
 
 private:
-    QString m_topIndustries;
+    QStringList m_topIndustries;
 };

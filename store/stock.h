@@ -2,6 +2,7 @@
 
 #include "klinedata.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -31,7 +32,7 @@ struct Stock
     QString name;
     QString pinying;       // initials of the name, for the code search
     qint64 quoteTime = 0;  // time value of the last 网际风 realtime record
-    float price = 0;       // stored close (last completed day); the limits at load derive from it
+    float price = 0;       // the stored day's close (figureday.h); the limits at load derive from it
     float lastinc = 0;     // change of the previous trading day, percent
     float inc = 0;         // change of the running day, percent (9.98 = +9.98 %)
     float openinc = 0;     // opening change, percent
@@ -40,7 +41,7 @@ struct Stock
     float openPrice = 0;
     float dayHigh = 0;
     float dayLow = 0;
-    float currentPrice = 0;  // realtime price; equals price at load
+    float currentPrice = 0;  // the quote's price (figureday.h); at load the stored quote's, else price
     float preclose = 0;
     float high = 0;     // high of the previous day
     float prehigh = 0;  // high of the day before that
@@ -156,6 +157,11 @@ struct Stock
     // The buy-point monitor's two 执行 boxes: an automatic buy needs either.
     bool fightExecute1 = false;
     bool fightExecute2 = false;
+    // The market day of the quote's figures (currentPrice, preclose, inc,
+    // openinc, the day's prices, volume and limit states; figureday.h);
+    // invalid while they are the stored day's own, as the day snapshot
+    // wrote them.
+    QDate quoteDay;
     // The code left the stock table at a reload (delisted, renamed to ST):
     // the record stays alive for whoever holds it, but stockList, stockMap
     // and stockIdTable no longer lead to it. Cleared when the code returns.

@@ -47,6 +47,12 @@ static const char *const kStockInfoExtraColumns[][2] = {
     {"digits", "text"},      {"fightmode", "text"},
 };
 
+// The quote's own price and its day, kept apart from the stored close.
+static const char *const kQuoteColumnTypes[][2] = {
+    {"quoteprice", "real"},
+    {"quoteday", "text"},
+};
+
 static const char kAddPinyinColumn[] = "ALTER TABLE stockinfo ADD COLUMN pinying varchar(20)";
 
 // ---------------------------------------------------------------------------
@@ -191,8 +197,9 @@ bool StockSqlMng::addPinyinColumn(QSqlDatabase db)
     return query.exec(QLatin1String(kAddPinyinColumn));
 }
 
-// Adds the shipped columns a table lacks.
-static bool addExtraColumns(QSqlDatabase db)
+// Adds the columns (name, type) stockinfo lacks.
+template <size_t N>
+static bool addMissingColumns(QSqlDatabase db, const char *const (&columns)[N][2])
 {
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("PRAGMA table_info(stockinfo)")))
@@ -200,7 +207,7 @@ static bool addExtraColumns(QSqlDatabase db)
     QSet<QString> have;
     while (query.next())
         have.insert(query.value(1).toString().toLower());
-    for (const auto &column : kStockInfoExtraColumns) {
+    for (const auto &column : columns) {
         if (have.contains(QLatin1String(column[0])))
             continue;
         if (!query.exec(QStringLiteral("ALTER TABLE stockinfo ADD COLUMN %1 %2")
@@ -210,6 +217,17 @@ static bool addExtraColumns(QSqlDatabase db)
         }
     }
     return true;
+}
+
+bool StockSqlMng::addQuoteColumns(QSqlDatabase db)
+{
+    return addMissingColumns(db, kQuoteColumnTypes);
+}
+
+// Adds the shipped columns a table lacks.
+static bool addExtraColumns(QSqlDatabase db)
+{
+    return addMissingColumns(db, kStockInfoExtraColumns);
 }
 
 bool StockSqlMng::rebuildStockInfo()
@@ -239,7 +257,7 @@ bool StockSqlMng::rebuildStockInfo()
     }
     bool ready;
     if (!tableExists(query, QStringLiteral("stockinfo"))) {
-        ready = query.exec(QLatin1String(kCreateStockInfo)) && addExtraColumns(db);
+        ready = query.exec(QLatin1String(kCreateStockInfo)) && addExtraColumns(db) && addQuoteColumns(db);
     } else {
         addPinyinColumn(db);
         ready = query.exec(QStringLiteral("DELETE FROM stockinfo"));

@@ -77,6 +77,10 @@ public:
     // Makes sure stockinfo has the pinying column (any letter case counts);
     // true when it has it afterwards.
     static bool addPinyinColumn(QSqlDatabase db);
+    // Makes sure stockinfo has the columns of the quote's own price and its
+    // day (quoteprice, quoteday; figureday.h), kept apart from the stored
+    // day's close; true when it has them afterwards.
+    static bool addQuoteColumns(QSqlDatabase db);
 
     // Rebuilds stockinfo from daySnapshotStocks (creating the table when
     // missing), each row with the record's own id and its code in the
@@ -307,9 +311,10 @@ public slots:
     void sqlcommand(int command);
     // Adds the columns amount and amountbuy1 when missing; when the newest
     // stored day is currentDataDate, fills them for that day's rows from the
-    // stock table, all rows or none; not while the table is not whole. True
-    // when the columns are there and the day's amounts (if any are due) are
-    // stored.
+    // stock table, all rows or none; not while the table is not whole. A
+    // stock whose quote is of a later day (figureday.h) keeps its stored
+    // amounts. True when the columns are there and the day's amounts (if any
+    // are due) are stored.
     bool getnewamount();
 
 signals:

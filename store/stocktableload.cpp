@@ -57,7 +57,11 @@ void readColumns(const Row &r, Stock &s)
     s.prelow = r.f32("prelow");
     s.low = r.f32("low");
     s.price = r.f32("price");
-    s.currentPrice = s.price;
+    // The quote stored apart from the close, with its day; none (the
+    // snapshot's own, or a table from before the columns): the close.
+    const float quoted = r.f32("quoteprice");
+    s.currentPrice = quoted > 0 ? quoted : s.price;
+    s.quoteDay = QDate::fromString(r.text("quoteday"), Qt::ISODate);
     s.inc = r.f32("inc");
     s.lastinc = r.f32("lastinc");
     s.openinc = r.f32("openinc");
@@ -115,17 +119,20 @@ void applyBoardAndLimits(Stock &s)
         s.mainBoard = true;
         threshold = 9.9;
     }
-    s.openedAtLimit = double(s.openinc) > threshold;
-    s.atLimitUp = double(s.inc) > threshold;
-    s.atLimitDown = double(s.inc) < -threshold;
-    // The change is rounded to its band: a low price closes at its limit
-    // below it (1.94 to 2.13 is 9.79 %). The close at the fen against the
-    // stored day's own limits says so too.
+    // A limit is a price at the fen: the quote's price against the limits
+    // of its own previous close (a low price closes at its limit below the
+    // band: 1.94 to 2.13 is 9.79 %; a high one a fen under it is not at it:
+    // 100.00 to 109.99 is 9.99 %). Without those prices, the change against
+    // the band.
     const DayLimits stored = dayLimits(s.code, s.name, s.preclose);
-    if (stored.up > 0 && s.price > 0) {
-        const qint64 close = Prices::fenOf(s.price);
-        s.atLimitUp = s.atLimitUp || close >= Prices::fenOf(stored.up);
-        s.atLimitDown = !s.atLimitUp && (s.atLimitDown || close <= Prices::fenOf(stored.down));
+    s.openedAtLimit = Prices::priced(s.preclose) ? changeReachesLimitUp(s, s.openinc) : double(s.openinc) > threshold;
+    if (Prices::priced(s.preclose) && Prices::priced(s.currentPrice)) {
+        const qint64 close = Prices::fenOf(s.currentPrice);
+        s.atLimitUp = stored.up > 0 && close >= Prices::fenOf(stored.up);
+        s.atLimitDown = !s.atLimitUp && stored.down > 0 && close <= Prices::fenOf(stored.down);
+    } else {
+        s.atLimitUp = double(s.inc) > threshold;
+        s.atLimitDown = double(s.inc) < -threshold;
     }
 
     const DayLimits limits = dayLimits(s.code, s.name, s.price);

@@ -23,22 +23,26 @@
 // --- stockinfo columns written back -----------------------------------------
 // Each writer sets these columns, in this order, on the row of the record's id.
 
+// The day snapshot is the stored day's figures, and its quote's too: the
+// quote's own price and day are cleared (figureday.h).
 static const char *const kRealtimeColumns[] = {
     "enter_time", "price", "preclose", "high", "prehigh", "low", "prelow", "ma5", "ma14",
     "whitepos", "yellowpos", "m15yellowpos", "m60yellowpos", "whitetype", "amountbuy1",
     "high40days", "num", "digit", "inc", "lastinc", "openinc", "amplitude", "inc5",
     "onwhite10", "bigkline", "stop", "stopwave", "threewave", "klinetype", "m5maxvol",
+    "quoteprice", "quoteday",
 };
-// A price no quote gave (null) keeps the stored one: the day's low is not
-// loaded, so a stock the day's quotes did not reach would store a low of 0.
-static const char *const kPriceColumns[] = {
-    "preclose = COALESCE(?, preclose)", "price = COALESCE(?, price)", "low = COALESCE(?, low)",
-    "enter_time", "amountbuy1", "inc", "openinc",
+// The quote's figures, with their day: never over the stored day's close
+// and low, which other figures of that day are judged with. A price or a
+// day no quote gave (null) keeps the stored one.
+static const char *const kQuoteColumns[] = {
+    "preclose = COALESCE(?, preclose)", "quoteprice = COALESCE(?, quoteprice)",
+    "enter_time", "amountbuy1", "inc", "openinc", "quoteday = COALESCE(?, quoteday)",
 };
-// pinying follows name only when the table has it.
+// pinying follows name only when the table has it; the quote's figures
+// follow the texts.
 static const char *const kStockInfoColumns[] = {
     "name", "circulation_value", "nvt1arrs", "nvt2arrs", "nvt3arrs", "description",
-    "amountbuy1", "inc", "openinc",
 };
 // The circulating value comes with the day's reasons (the limit-up list)
 // and is stored with them, never left for the close.
@@ -139,6 +143,17 @@ std::vector<RowValues> rowsOfStockList(F values)
     return rows;
 }
 
+// The quote's figures of kQuoteColumns, without the id.
+RowValues quoteValues(const Stock &s)
+{
+    // A price of 0 (or not a number) is no quote's.
+    const auto quoted = [](float price) {
+        return price > 0 ? QVariant(double(price)) : QVariant(QVariant::Double);
+    };
+    return {quoted(s.preclose), quoted(s.currentPrice), s.enter_time, s.amountbuy1, s.inc, s.openinc,
+            s.quoteDay.isValid() ? QVariant(s.quoteDay.toString(Qt::ISODate)) : QVariant(QVariant::String)};
+}
+
 RowValues conceptValues(const Stock &s)
 {
     return {s.nvt1arrs, s.nvt2arrs, s.nvt3arrs, s.description, s.circulation_value, s.id};
@@ -182,9 +197,10 @@ bool StockSqlMng::saveRealtime(QStringList *missing)
                         s.ma5, s.ma14, s.whitepos, s.yellowpos, s.m15yellowpos, s.m60yellowpos,
                         s.whitetype, s.amountbuy1, s.high40days, s.num, s.digit, s.inc, s.inc,
                         s.openinc, s.amplitude, s.inc5, int(s.onwhite10), packBigkline(s),
-                        int(s.stop), s.stopwave, s.threewave, s.klinetype, s.m5maxvol, s.id});
+                        int(s.stop), s.stopwave, s.threewave, s.klinetype, s.m5maxvol,
+                        QVariant(QVariant::Double), QVariant(QVariant::String), s.id});
     }
-    if (!updateRows(database(), updateById(columnList(kRealtimeColumns)), rows))
+    if (!addQuoteColumns(database()) || !updateRows(database(), updateById(columnList(kRealtimeColumns)), rows))
         return false;
     qDebug() << "Transaction committed successfully";
     return true;
@@ -199,29 +215,33 @@ bool StockSqlMng::savePrices()
         qDebug() << "Prices not written: the stock table did not load whole";
         return false;
     }
-    // A price of 0 (or not a number) is no quote's.
-    const auto quoted = [](float price) {
-        return price > 0 ? QVariant(double(price)) : QVariant(QVariant::Double);
-    };
-    const std::vector<RowValues> rows = rowsOfStockList([&quoted](const Stock &s) {
-        return RowValues{quoted(s.preclose), quoted(s.currentPrice), quoted(s.dayLow),
-                         s.enter_time, s.amountbuy1, s.inc, s.openinc, s.id};
+    if (!addQuoteColumns(database()))
+        return false;
+    const std::vector<RowValues> rows = rowsOfStockList([](const Stock &s) {
+        RowValues v = quoteValues(s);
+        v << s.id;
+        return v;
     });
-    return updateRows(database(), updateById(columnList(kPriceColumns)), rows);
+    return updateRows(database(), updateById(columnList(kQuoteColumns)), rows);
 }
 
 bool StockSqlMng::saveStockInfo()
 {
     QSqlDatabase db = database();
     const bool withPinyin = addPinyinColumn(db);
+    if (!addQuoteColumns(db))
+        return false;
     QStringList columns = columnList(kStockInfoColumns);
     if (withPinyin)
         columns.insert(1, QStringLiteral("pinying"));
+    // The quote's figures whole, with their day: a change written without
+    // its price would set one moment's change beside another's price.
+    columns << columnList(kQuoteColumns);
     const std::vector<RowValues> rows = rowsOfStockList([withPinyin](const Stock &s) {
-        RowValues v{s.name, s.circulation_value, s.nvt1arrs, s.nvt2arrs, s.nvt3arrs,
-                    s.description, s.amountbuy1, s.inc, s.openinc, s.id};
+        RowValues v{s.name, s.circulation_value, s.nvt1arrs, s.nvt2arrs, s.nvt3arrs, s.description};
         if (withPinyin)
             v.insert(1, s.pinying);
+        v << quoteValues(s) << s.id;
         return v;
     });
     return updateRows(db, updateById(columns), rows);

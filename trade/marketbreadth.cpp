@@ -90,7 +90,7 @@ void ThreadRead::countupdownlimit()
     breadthLimitUpCount = limitUp;
     breadthLimitDownCount = limitDown;
     hotIndustryList = hot;
-    hotIndustryTop3 = hot.mid(0, 3).join(QString());
-    hotIndustryTop5 = hot.mid(0, 5).join(QString());
+    hotIndustryTop3 = hot.mid(0, 3);
+    hotIndustryTop5 = hot.mid(0, 5);
     hotConceptList = hotConcepts;
 }

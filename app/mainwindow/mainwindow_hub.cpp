@@ -10,6 +10,7 @@
 #include "custompage.h"
 #include "datafile.h"
 #include "energylist.h"
+#include "figureday.h"
 #include "activefavoritesidedocktag.h"
 #include "activefavoritesidepopup.h"
 #include "globalfavoritepanel.h"
@@ -81,10 +82,9 @@ void applyWeekQuotes(std::vector<LimitupRow> &rows)
         const auto it = stockMap.find(row.code);
         if (it == stockMap.end())
             continue;
-        const float today = it->second.inc;
         row.atLimitUp = it->second.atLimitUp;
-        row.price = today;
-        row.amountbuy1 = ((row.inc / 100.0f + 1.0f) * (today / 100.0f + 1.0f) - 1.0f) * 100.0f;
+        row.price = it->second.inc;
+        row.amountbuy1 = weekChangeOf(it->second);
     }
 }
 

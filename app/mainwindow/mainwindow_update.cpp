@@ -738,10 +738,14 @@ void MainWindow::refreshAfterLogin()
     marketPage->limitUpPage->refreshLimitupBoard();
     marketPage->fightPage->loadReservePool();
     marketPage->fightPage->refreshTables();
-    if (stockSqlMng->loadLimitups(currentDataDate.value()))
-        ladderRowsSource = 0;
-    else
-        notRead << dayNotReadText(currentDataDate.value(), QStringLiteral("梯队数据"));
+    // The ladder shows its day's rows: a past day the user stepped to keeps
+    // its own (and the model tables theirs, requestModelBuffers).
+    if (marketPage->modelTab->isLive()) {
+        if (stockSqlMng->loadLimitups(currentDataDate.value()))
+            ladderRowsSource = 0;
+        else
+            notRead << dayNotReadText(currentDataDate.value(), QStringLiteral("梯队数据"));
+    }
     if (dataUpdated) {
         const QStringList exportsNotWritten = threadRead->exportModelLists(currentDataDate.value());
         if (!exportsNotWritten.isEmpty())

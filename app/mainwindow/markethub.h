@@ -11,6 +11,7 @@
 // at-limit-up flag.
 void applyYesterdayQuotes(std::vector<LimitupRow> &rows);
 // 周榜: each row found takes the stock's at-limit-up flag; price shows
-// today's change and amountbuy1 the week's change compounded with today's
-// (single precision); the row's own change stays.
+// the quote's change and amountbuy1 the five days ending on the quote's
+// day (weekChangeOf: inc5 takes the quote's change only when it ends the
+// day before); the row's own change stays.
 void applyWeekQuotes(std::vector<LimitupRow> &rows);

@@ -296,6 +296,14 @@ bool KChartWidget::barAt(int i, ChartShow::KLineData &out) const
     return true;
 }
 
+bool KChartWidget::rawBarAt(int i, ChartShow::KLineData &out) const
+{
+    if (i < 0 || i >= shownBars.size() || i >= rawBars.size())
+        return false;
+    out = rawBars.at(i);
+    return true;
+}
+
 // --- View window ----------------------------------------------------------------
 
 void KChartWidget::setViewRange(int start, int count)

@@ -57,8 +57,13 @@ public:
     int currentAdjustType() const { return adjustType; }
     // The bars in use: the vector of the adjust type, cut after the replay limit.
     const KLineList &shownBarList() const { return shownBars; }
+    // The raw (unadjusted, traded) bars of the same slots as shownBarList.
+    KLineList shownRawBarList() const { return rawBars.mid(0, shownBars.size()); }
+    const QVector<XdxrEvent> &exRightsEventList() const { return exRightsEvents; }
     int barCount() const { return shownBars.size(); }
     bool barAt(int i, ChartShow::KLineData &out) const;
+    // The raw (unadjusted) bar of shown slot i: its traded prices.
+    bool rawBarAt(int i, ChartShow::KLineData &out) const;
 
     // --- View window -------------------------------------------------------
     // Each of these emits viewChanged(startIndex, visibleCount) once.

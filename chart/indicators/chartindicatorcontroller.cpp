@@ -117,6 +117,13 @@ void ChartIndicatorController::setPeriodId(int periodId)
     m_periodId = periodId;
 }
 
+void ChartIndicatorController::setStock(const QString &code, const QString &name, bool index)
+{
+    stockCode = code;
+    stockName = name;
+    stockIsIndex = index;
+}
+
 void ChartIndicatorController::setChanApiResult(const QJsonObject &result)
 {
     chanResult = result;
@@ -169,6 +176,11 @@ void ChartIndicatorController::rebuildMainIndicators()
         bool ok = false;
         const int period = mainChart->property("xPeriodId").toInt(&ok);
         inputs.periodId = ok ? period : -1;
+        inputs.code = stockCode;
+        inputs.name = stockName;
+        inputs.index = stockIsIndex;
+        inputs.tradedBars = mainChart->shownRawBarList();
+        inputs.exRightsEvents = mainChart->exRightsEventList();
 
         ChanOverlayInputs chan;
         chan.result = chanResult;

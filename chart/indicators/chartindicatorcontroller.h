@@ -66,6 +66,8 @@ public:
     void setShareCounts(const QList<double> &shareCounts);
     void setPeriodId(int periodId);
     int periodId() const { return m_periodId; }
+    // The stock the chart's bars are of (the limit-up marks go by its board).
+    void setStock(const QString &code, const QString &name, bool index);
     void setChanApiResult(const QJsonObject &result);
     // Does not rebuild; the caller does.
     void clearChanApiResult();
@@ -118,6 +120,9 @@ private:
     IndicatorViewConfig cfg;
     bool storedRead = true; // false while the last reload could not read the store
     int m_periodId = 5; // day
+    QString stockCode;
+    QString stockName;
+    bool stockIsIndex = false;
     QJsonObject chanResult;
     bool chanHasResult = false;
     ChanTheoryFlags chanFlags;

@@ -4,6 +4,7 @@
 #include "chartoverlays.h"
 #include "indicatorconfig.h"
 #include "klinedata.h"
+#include "xdxrevent.h"
 
 #include <QColor>
 #include <QJsonObject>
@@ -20,6 +21,15 @@ struct MainIndicatorInputs
     KLineList bars;              // the chart's shown bars, oldest first
     QVector<double> shareCounts; // per bar; may be shorter than the bars
     int periodId = -1;           // the chart's period id; -1 when unknown
+    // The stock the bars are of, for the rules that go by the traded prices
+    // and the day's limits: its code and name (empty: not known), whether it
+    // is an index, the same bars unadjusted (empty: the bars are) and its
+    // ex-rights events.
+    QString code;
+    QString name;
+    bool index = false;
+    KLineList tradedBars;
+    QVector<XdxrEvent> exRightsEvents;
 };
 
 // The Chan analysis result and how to draw it.

@@ -2,6 +2,8 @@
 
 #include "indicatorrecords.h"
 #include "indicatorseries.h"
+#include "limitprices.h"
+#include "prices.h"
 
 #include <cmath>
 
@@ -46,6 +48,34 @@ QVector<int> shownCounts(const QVector<int> &counts)
             copyCountWindow(marks, counts, k, counts[k]);
     }
     return marks;
+}
+
+// The events between two bars' days (after the first, up to the second):
+// those the second bar's previous close is adjusted by.
+QVector<XdxrEvent> eventsBetween(const QVector<XdxrEvent> &events, const QDate &after, const QDate &upTo)
+{
+    QVector<XdxrEvent> between;
+    for (const XdxrEvent &e : events) {
+        const QDate d = QDate::fromString(e.date.left(10), Qt::ISODate);
+        if (d.isValid() && d > after && d <= upTo)
+            between.append(e);
+    }
+    return between;
+}
+
+// Whether bar closed at its day's limit-up price, at the fen: the limit of
+// its previous close (previous bar's, taken to the reference price of an
+// ex-rights day) on the stock's board, as the stock table reckons it.
+bool closesAtLimitUp(const ChartShow::KLineData &previous, const ChartShow::KLineData &bar,
+                     const MainIndicatorInputs &inputs)
+{
+    const QDate before = QDate::fromString(previous.date.left(10), Qt::ISODate);
+    const QDate day = QDate::fromString(bar.date.left(10), Qt::ISODate);
+    double previousClose = previous.close;
+    if (before.isValid() && day.isValid() && day > before)
+        previousClose = exRightsReferenceClose(previousClose, eventsBetween(inputs.exRightsEvents, before, day));
+    const DayLimits limits = dayLimits(inputs.code.trimmed(), inputs.name, float(previousClose), day);
+    return limits.up > 0 && Prices::fenOf(bar.close) >= Prices::fenOf(limits.up);
 }
 
 } // namespace
@@ -167,9 +197,13 @@ void computeLimitUpColorMark(const MainIndicatorInputs &inputs, const IndicatorI
     mark.colorPositive = color;
     mark.colorNegative = color;
     mark.penWidth = 1;
-    for (int i = 1; i < bars.size(); ++i) {
-        // At the fen: a rise of exactly 9.95 % is not marked, whatever the floats hold.
-        if (risesAbove(bars[i - 1].close, bars[i].close, 995))
+    // A limit is a traded price: adjusted closes are no prices at the fen,
+    // and their previous close is no day's reference price.
+    const KLineList &traded = inputs.tradedBars.size() >= bars.size() ? inputs.tradedBars : bars;
+    // An index has no limits, nor has a stock nobody named.
+    const bool limited = !inputs.index && !inputs.code.trimmed().isEmpty();
+    for (int i = 1; limited && i < bars.size(); ++i) {
+        if (closesAtLimitUp(traded[i - 1], traded[i], inputs))
             mark.marks[i] = 1;
     }
     out.marks.append(mark);

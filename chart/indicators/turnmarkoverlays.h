@@ -21,6 +21,9 @@ void computeTarrowStructureBand(const MainIndicatorInputs &inputs, const Indicat
 void computeMagicNineTurn(const MainIndicatorInputs &inputs, const IndicatorInstance &instance,
                           MainOverlays &out);
 
-// Colours the candles that closed more than 9.95 % above the previous close.
+// Colours the candles that closed at their day's limit-up price, at the fen:
+// the limit of the previous close (an ex-rights day's reference price) on
+// the stock's board (limitprices.h), judged on the traded prices whatever
+// the chart shows. No marks for an index or a stock not named.
 void computeLimitUpColorMark(const MainIndicatorInputs &inputs, const IndicatorInstance &instance,
                              MainOverlays &out);

@@ -308,8 +308,12 @@ public:
     // " HH:mm" after it for a minute bar before the close.
     QString cursorTime() const;
     // Emits latestDailyChanged when the cursor bar or its change differs
-    // from what was last emitted.
+    // from what was last emitted. Its close and change are of the prices the
+    // chart shows (adjusted under 前复权 and 后复权).
     void updateLatestDaily();
+    // The traded (unadjusted) close of the bar latestDailyChanged last
+    // reported; NaN before the first.
+    double latestTradedClose() const { return latestDailyTraded; }
     // The training room's intraday minutes that follow the shown history.
     void appendMinuteBars(const KLineList &minutes);
 
@@ -650,6 +654,7 @@ private:
     double latestDailyClose = std::numeric_limits<double>::quiet_NaN();
     double latestDailyChg = std::numeric_limits<double>::quiet_NaN();
     double latestDailyPct = std::numeric_limits<double>::quiet_NaN();
+    double latestDailyTraded = std::numeric_limits<double>::quiet_NaN();
     bool symbolChangePending = false;
 };
 

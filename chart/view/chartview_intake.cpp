@@ -141,6 +141,9 @@ void ChartView::refreshAdjustedFolds()
 
 void ChartView::applyAdjustment(const QString &code, int periodId)
 {
+    // The limit-up marks go by the stock of these bars.
+    if (indicatorController)
+        indicatorController->setStock(code, m_name, isIndex);
     if (isIndex) {
         exRightsEvents.clear();
         exRightsCode.clear();

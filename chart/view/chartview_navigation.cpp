@@ -283,6 +283,7 @@ void ChartView::resetLatestDaily()
     latestDailyClose = std::numeric_limits<double>::quiet_NaN();
     latestDailyChg = std::numeric_limits<double>::quiet_NaN();
     latestDailyPct = std::numeric_limits<double>::quiet_NaN();
+    latestDailyTraded = std::numeric_limits<double>::quiet_NaN();
 }
 
 void ChartView::updateLatestDaily()
@@ -295,6 +296,9 @@ void ChartView::updateLatestDaily()
         return;
     const QString date = barDayText(last, m_periodId);
     const double close = last.close;
+    // The same bar unadjusted: the price it traded at.
+    ChartShow::KLineData raw;
+    const double traded = chart->rawBarAt(c - 1, raw) ? double(raw.close) : close;
     double change = 0;
     double percent = 0;
     ChartShow::KLineData previous;
@@ -306,10 +310,11 @@ void ChartView::updateLatestDaily()
     }
     const bool unset = std::isnan(latestDailyClose) || std::isnan(latestDailyChg) || std::isnan(latestDailyPct);
     if (!unset && !differs(latestDailyClose, close) && !differs(latestDailyChg, change)
-        && !differs(latestDailyPct, percent) && date == latestDailyDate)
+        && !differs(latestDailyPct, percent) && date == latestDailyDate && !differs(latestDailyTraded, traded))
         return;
     latestDailyDate = date;
     latestDailyClose = close;
+    latestDailyTraded = traded;
     latestDailyChg = change;
     latestDailyPct = percent;
     emit latestDailyChanged(m_viewId, m_code, m_name, close, change, percent);

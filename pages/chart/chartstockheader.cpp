@@ -1,7 +1,5 @@
 #include "chartstockheader.h"
 
-#include "marketday.h"
-
 #include "chartpagestyle.h"
 #include "chartview.h"
 #include "clock.h"
@@ -19,6 +17,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -27,32 +26,6 @@ QString withoutMarket(const QString &code)
     if (code.startsWith(QLatin1String("SH")) || code.startsWith(QLatin1String("SZ")))
         return code.mid(2);
     return code;
-}
-
-struct Figures
-{
-    double change = 0;
-    double percent = 0;
-    bool known = true; // false: no previous close to divide by
-};
-
-// Change and percent against a record's previous close; price is the
-// price the change is taken from.
-Figures figuresFor(const Stock &record, double close, double price, Figures current)
-{
-    const double pre = record.preclose;
-    if (pre <= 0.000001) {
-        current.known = false;
-        return current;
-    }
-    if (close > 0.000001) {
-        current.change = price - pre;
-        current.percent = current.change / pre * 100;
-    } else {
-        current.change = 0;
-        current.percent = record.inc;
-    }
-    return current;
 }
 
 } // namespace
@@ -95,6 +68,40 @@ bool isOtherDayThan(const Stock *record, const QString &barDate)
     return bar != day;
 }
 
+HeaderFigures headerFiguresOf(const Stock *record, const CursorBar &bar)
+{
+    HeaderFigures f;
+    if (record && !isOtherDayThan(record, bar.date)) {
+        // The price the stock trades at, with its own change against the
+        // day's previous close: a chart under 后复权 shows the latest close
+        // adjusted, never a traded price.
+        const double traded = !bar.known                     ? double(record->currentPrice)
+                              : std::isnan(bar.tradedClose) ? bar.close
+                                                            : bar.tradedClose;
+        if (traded > 0.000001) {
+            f.hasPrice = true;
+            f.price = traded;
+            const double pre = record->preclose;
+            if (pre > 0.000001) {
+                f.hasChange = true;
+                f.change = f.price - pre;
+                f.percent = f.change / pre * 100;
+            }
+            return f;
+        }
+    }
+    if (!bar.known)
+        return f;
+    // The bar's own close and change, of the prices the chart shows (a
+    // minute bar's change is against the minute before: none of a day).
+    f.price = bar.close;
+    f.hasPrice = bar.close > 0.000001;
+    f.change = bar.change;
+    f.percent = bar.percent;
+    f.hasChange = f.hasPrice && !bar.minute;
+    return f;
+}
+
 namespace {
 
 // Rise red, the skin's fall colour, or its neutral text colour.
@@ -128,26 +135,20 @@ StockHeaderTexts computeStockHeaderTexts(const StockHeaderValues &values, const 
 
     QString c = values.code;
     QString n = values.name;
-    const double p = values.close;
-    // The cursor bar's own change (none for a minute bar: the bar before is
-    // a minute).
-    Figures f{values.change, values.percent, !values.minute};
+    const CursorBar bar = cursorBarOf(values, true);
+    HeaderFigures f;
     bool indexFound = false;
     {
         QReadLocker lock(&stockTableLock);
         QString key;
-        if (const Stock *record = headerRecordOf(v, x, &key)) {
+        const Stock *record = headerRecordOf(v, x, &key);
+        if (record) {
             indexFound = key.size() > 6;
             c = key;
             if (n.isEmpty())
                 n = record->name;
-            // A bar of another day (stepped back to) keeps its own change.
-            if (!isOtherDayThan(record, values.date)) {
-                // The change of a stock is the table's live price against
-                // its previous close.
-                f = figuresFor(*record, p, indexFound ? p : double(record->currentPrice), f);
-            }
         }
+        f = headerFiguresOf(record, bar);
     }
     if (c.isEmpty())
         c = indexFound ? x : b;
@@ -157,8 +158,8 @@ StockHeaderTexts computeStockHeaderTexts(const StockHeaderValues &values, const 
     out.update = true;
     out.code = c.trimmed().toUpper();
     out.name = n;
-    out.price = QString::number(p, 'f', 2);
-    if (!f.known) {
+    out.price = f.hasPrice ? QString::number(f.price, 'f', 2) : QStringLiteral("--");
+    if (!f.hasChange) {
         out.change = QStringLiteral("--");
         out.percent = QStringLiteral("--");
         out.numberColor = skinColorTable.neutralTextColor;
@@ -189,11 +190,7 @@ StockHeaderTexts computeQuoteHeaderTexts(const ViewQuote &quote, const StockHead
     QString name = quote.name.trimmed();
 
     bool found = false;
-    bool hasPrice = false;
-    bool hasChange = false;
-    double price = 0;
-    double change = 0;
-    double percent = 0;
+    HeaderFigures f;
     {
         QReadLocker lock(&stockTableLock);
         QString key;
@@ -204,27 +201,7 @@ StockHeaderTexts computeQuoteHeaderTexts(const ViewQuote &quote, const StockHead
             code = key;
             if (name.isEmpty() && !record->name.isEmpty())
                 name = record->name;
-            if (useQuote && isOtherDayThan(record, quote.date)) {
-                // The cursor bar's day: its own figures (a minute bar's
-                // change is against the minute before: none).
-                price = quote.close;
-                hasPrice = price > 0.000001;
-                change = quote.change;
-                percent = quote.percent;
-                hasChange = hasPrice && !quote.minute;
-            } else {
-                const double p = useQuote ? quote.close : double(record->currentPrice);
-                const double pre = record->preclose;
-                if (p > 0.000001) {
-                    hasPrice = true;
-                    price = p;
-                }
-                if (pre > 0.000001 && p > 0.000001) {
-                    change = p - pre;
-                    percent = change / pre * 100;
-                    hasChange = true;
-                }
-            }
+            f = headerFiguresOf(record, cursorBarOf(quote, useQuote));
         } else if (!indexSymbol.isEmpty()) {
             code = indexSymbol;
         }
@@ -235,12 +212,12 @@ StockHeaderTexts computeQuoteHeaderTexts(const ViewQuote &quote, const StockHead
     out.code = code.isEmpty() ? QStringLiteral("--") : code;
     out.name = name.isEmpty() ? QStringLiteral("--") : name;
     out.numberColor = skinColorTable.neutralTextColor;
-    out.price = found && hasPrice ? QString::number(price, 'f', 2) : QStringLiteral("--");
+    out.price = found && f.hasPrice ? QString::number(f.price, 'f', 2) : QStringLiteral("--");
     out.change = QStringLiteral("--");
     out.percent = QStringLiteral("--");
-    if (!hasChange)
+    if (!f.hasChange)
         return out;
-    setHeaderChangeTexts(out, change, percent);
+    setHeaderChangeTexts(out, f.change, f.percent);
     return out;
 }
 
@@ -292,8 +269,9 @@ void ChartStockHeader::resetForStock(const QString &code, const QString &name)
 }
 
 void ChartStockHeader::setLatestDaily(const QString &symbol, const QString &name, double close, double change,
-                                      double percent, const QString &date, bool minute)
+                                      double percent, const QString &date, bool minute, double tradedClose)
 {
+    headerValues.tradedClose = tradedClose;
     headerValues.code = symbol.trimmed().toUpper();
     headerValues.name = name.trimmed();
     headerValues.close = close;

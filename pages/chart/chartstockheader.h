@@ -16,6 +16,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <limits>
+
 class ChartView;
 class QLabel;
 class QToolButton;
@@ -25,12 +27,14 @@ struct StockHeaderValues
 {
     QString code;
     QString name;
-    double close = 0;
-    double change = 0;   // of the view's cursor bar against the bar before
+    double close = 0;    // of the view's cursor bar, of the prices the chart shows
+    double change = 0;   // of that bar against the bar before, the same prices
     double percent = 0;
     bool latest = false; // the view reported its latest daily values
     QString date;        // the cursor bar's day, "yyyy-MM-dd"; empty when not known
     bool minute = false; // the view shows minute bars
+    // The bar's traded (unadjusted) close; NaN: close is one.
+    double tradedClose = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The view as the header reads it.
@@ -56,8 +60,9 @@ struct StockHeaderTexts
 };
 
 // The header's texts from its values, the view and the stock table (taken
-// under stockTableLock for read). A previous close of 0 gives "--" for the
-// change and the percent: there is nothing to divide by.
+// under stockTableLock for read): the figures of headerFiguresOf, the
+// values standing for the cursor bar. A previous close of 0 gives "--" for
+// the change and the percent: there is nothing to divide by.
 StockHeaderTexts computeStockHeaderTexts(const StockHeaderValues &values, const StockHeaderViewState &view);
 
 // The change and percent texts of a header ("+0.50", "(+5.00%)") and their
@@ -77,6 +82,8 @@ struct ViewQuote
     double change = 0;
     double percent = 0;
     bool minute = false; // the view shows minute bars
+    // The bar's traded (unadjusted) close; NaN: close is one.
+    double tradedClose = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct Stock;
@@ -89,6 +96,57 @@ struct Stock;
 // under. Call it under stockTableLock.
 const Stock *headerRecordOf(const QString &code, const QString &indexSymbol, QString *foundKey = nullptr);
 
+// The cursor bar a view reported (latestDailyChanged): its close and its
+// change against the bar before, both of the prices the chart shows
+// (不复权, 前复权 or 后复权), the price it traded at, its day and whether it
+// is a minute bar.
+struct CursorBar
+{
+    bool known = false;
+    double close = 0;
+    double change = 0;
+    double percent = 0;
+    double tradedClose = std::numeric_limits<double>::quiet_NaN(); // NaN: close is one
+    QString date;        // "yyyy-MM-dd"; empty when not known
+    bool minute = false;
+};
+
+// The cursor bar of a view's report (StockHeaderValues, ViewQuote, a page's
+// own): its close, change, percent, date, minute flag and traded close;
+// known false: the view reported none, and no day is taken from it.
+template <typename Report>
+CursorBar cursorBarOf(const Report &report, bool known)
+{
+    CursorBar bar;
+    bar.known = known;
+    bar.close = report.close;
+    bar.change = report.change;
+    bar.percent = report.percent;
+    bar.date = known ? report.date : QString();
+    bar.minute = report.minute;
+    bar.tradedClose = report.tradedClose;
+    return bar;
+}
+
+// What a header shows: a price and its change, of one day and one basis.
+struct HeaderFigures
+{
+    bool hasPrice = false;
+    double price = 0;
+    bool hasChange = false; // false: "--" (no previous close; a minute bar)
+    double change = 0;
+    double percent = 0;
+};
+
+// The figures of a header over record (null: none) and the cursor bar.
+// The record's day (isOtherDayThan): the price the stock trades at (the
+// bar's traded close, else the record's price) against the record's
+// previous close, whichever prices the chart shows (后复权 adjusts the
+// latest close too). Another day, or no price: the bar's own close and
+// change, both of the chart's prices (none for a minute bar). Neither:
+// nothing. Caller holds stockTableLock.
+HeaderFigures headerFiguresOf(const Stock *record, const CursorBar &bar);
+
 // Whether a cursor bar of day barDate ("yyyy-MM-dd") is of another day than
 // the figures of record (the day of its last quote, else today, and today
 // once the new market day renewed the record): then the
@@ -98,11 +156,10 @@ bool isOtherDayThan(const Stock *record, const QString &barDate);
 
 // The market window's header of the focused view: the index record of the
 // view's index symbol first, then the stock record of its six digits; the
-// quote's close stands in for the record's price while the codes agree. A
-// record without a price above 0 falls through to the next; without a
-// previous close above 0 the change and percent are "--" (the price stays
-// when known). Code and name "--" when unknown; prices "--" without a
-// record. Reads the stock table under stockTableLock.
+// figures of headerFiguresOf, the quote standing for the cursor bar while
+// the codes agree. Without a previous close the change and percent are
+// "--" (the price stays when known). Code and name "--" when unknown;
+// prices "--" without a record. Reads the stock table under stockTableLock.
 StockHeaderTexts computeQuoteHeaderTexts(const ViewQuote &quote, const StockHeaderViewState &view);
 
 class ChartStockHeader : public QWidget
@@ -119,7 +176,8 @@ public:
     // The view's latestDailyChanged: symbol, name and close kept, with the
     // cursor bar's change, its day and whether the view shows minutes.
     void setLatestDaily(const QString &symbol, const QString &name, double close, double change = 0,
-                        double percent = 0, const QString &date = QString(), bool minute = false);
+                        double percent = 0, const QString &date = QString(), bool minute = false,
+                        double tradedClose = std::numeric_limits<double>::quiet_NaN());
 
     void applyHeaderStyles();
     void refreshHeader(const ChartView *view);

@@ -141,7 +141,7 @@ void EmbeddedNavChartPanel::connectSignals()
                 [this](const QString &, const QString &symbol, const QString &name, double close, double chg,
                        double pct) {
                     header->setLatestDaily(symbol, name, close, chg, pct, chartView->lastBarDate(),
-                                           isMinutePeriod(chartView->periodId()));
+                                           isMinutePeriod(chartView->periodId()), chartView->latestTradedClose());
                     refreshHeader();
                 });
         connect(chartView, &ChartView::realtimeVisualUpdated, this, &EmbeddedNavChartPanel::refreshHeader);

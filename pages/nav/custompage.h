@@ -24,6 +24,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <limits>
+
 class ChartPageFeed;
 class ChartPageToolBar;
 class ChartService;
@@ -177,5 +179,6 @@ private:
         double percent = 0;
         QString date;
         bool minute = false;
+        double tradedClose = std::numeric_limits<double>::quiet_NaN(); // NaN: close is one
     } latestDaily;
 };

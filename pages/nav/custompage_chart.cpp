@@ -426,6 +426,7 @@ void CustomPage::onLatestDailyChanged(const QString &symbol, const QString &name
     latestDaily.percent = percent;
     latestDaily.date = date;
     latestDaily.minute = minute;
+    latestDaily.tradedClose = view ? view->latestTradedClose() : std::numeric_limits<double>::quiet_NaN();
     refreshHeader();
 }
 
@@ -461,23 +462,14 @@ void CustomPage::refreshHeader()
             headerCode = foundKey;
             if (headerName.isEmpty())
                 headerName = record->name;
-            if (quoted && isOtherDayThan(record, latestDaily.date)) {
-                // A bar the user stepped back to: its own change (a minute
-                // bar has none of a day).
-                price = latestDaily.close;
-                change = latestDaily.change;
-                percent = latestDaily.percent;
-                figures = !latestDaily.minute && price > 0.000001;
-            } else {
-                price = quoted ? latestDaily.close : record->currentPrice;
-                const double previous = record->preclose;
-                // Without a previous close there is no change to show.
-                if (previous > 0.000001 && price > 0.000001) {
-                    change = price - previous;
-                    percent = change / previous * 100;
-                    figures = true;
-                }
-            }
+            // The record's day: its traded price and change; a bar the user
+            // stepped back to: its own (a minute bar has none of a day).
+            const HeaderFigures f = headerFiguresOf(record, cursorBarOf(latestDaily, quoted));
+            // Without a previous close there is no change to show.
+            figures = f.hasPrice && f.hasChange;
+            price = f.price;
+            change = f.change;
+            percent = f.percent;
         } else if (!indexSymbol.isEmpty()) {
             headerCode = indexSymbol;
         }

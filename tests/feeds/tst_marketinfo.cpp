@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "clock.h"
+#include "figureday.h"
 #include "fakequoteserver.h"
 #include "globals.h"
 #include "machinezone.h"
@@ -283,6 +284,9 @@ private slots:
         QCOMPARE(bitsOf(s.amountbuy1), nanBits);
         QVERIFY(s.atLimitDown && s.singlePriceQuote && !s.atLimitUp && !s.openedAtLimit);
         QCOMPARE(s.whitetype, 2); // market closed: the loaded value stays
+        // The record's quote is of the session's day (figureday.h).
+        QCOMPARE(s.quoteDay, quoteSessionDay());
+        QVERIFY(s.quoteDay.isValid());
 
         marketIsOpen = true;
         server->sendFrame(Q::stockRecord(1, 995, -30, 5, Q::atLimitUpBit | Q::openedAtLimitBit, bitsOf(1.5e6f)));

@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "breadth.h"
+#include "clock.h"
 #include "debugcapture.h"
 #include "fakewebapi.h"
 #include "globals.h"
@@ -378,9 +379,12 @@ private slots:
                                 + realRecord(70000, 10.0f, 10.0f)       // no such index: skipped
                                 + realRecord(6, 10.0f, 8.0f);           // read after the skip
         api->setRoute(QStringLiteral("api/getfile=newreallist"), 200, data);
+        // Saturday: the list is Friday's session (figureday.h).
+        Clock::pin(Clock::at(QDate(2024, 3, 9), QTime(10, 0)));
         Monitor m;
         QSignalSpy done(&m, &Monitor::getTableDataFinished);
         m.getdatas(webKindRealList);
+        Clock::pin(QDateTime());
         QCOMPARE(api->lastRequest().target, QByteArray("/api/getfile=newreallist"));
         QCOMPARE(done.size(), 1);
         QCOMPARE(done.at(0).at(0).toInt(), 0);
@@ -394,6 +398,8 @@ private slots:
         QCOMPARE(a.preclose, 10.0f);
         QCOMPARE(a.enter_time, 12345);
         QCOMPARE(a.amountbuy1, 3000.5f);
+        QCOMPARE(a.quoteDay, QDate(2024, 3, 8));
+        QCOMPARE(indexRecord("SH999999").quoteDay, QDate(2024, 3, 8));
         QVERIFY(a.openedAtLimit);
         QVERIFY(a.atLimitUp && !a.atLimitDown);
         const Stock b = stock("000001");

@@ -77,6 +77,7 @@ private slots:
         QCOMPARE(s.inc, 5.0f);
         QCOMPARE(s.openinc, 0.0f);
         QCOMPARE(s.quoteTime, qint64(sh.time));
+        QCOMPARE(s.quoteDay, QDate(2024, 3, 8)); // the quote's own day
         QCOMPARE(s.enter_time, 5000);
         QCOMPARE(s.turnoverAmount, 250.f);
         QCOMPARE(s.averagePrice, 250.f / 5000.f * 100.f);
@@ -91,6 +92,7 @@ private slots:
         QCOMPARE(i.currentPrice, 3050.f);
         QCOMPARE(i.enter_time, 1234567);
         QCOMPARE(i.turnoverAmount, 4.5e11f);
+        QCOMPARE(i.quoteDay, QDate(2024, 3, 8));
         QVERIFY(std::fabs(i.inc - 1.6666666f) < 1e-4f);
     }
 

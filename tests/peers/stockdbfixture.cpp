@@ -80,7 +80,7 @@ QVector<StockDbFixture::Row> StockDbFixture::defaultRows()
     QVector<Row> rows;
     Row pufa = row(1, "600000", "浦发银行", 10.00f, 9.95f, "银行", "金融");
     pufa.pinying = QStringLiteral("PFYH");
-    pufa.preclose = 9.10f;
+    pufa.preclose = 9.09f; // 10.00 is its limit-up price
     pufa.openinc = 10.0f;
     pufa.nvt1arrs = QStringLiteral("金融改革");
     pufa.nvt3arrs = QStringLiteral("央企");
@@ -92,7 +92,9 @@ QVector<StockDbFixture::Row> StockDbFixture::defaultRows()
     Row pingan = row(2, "000001", "平安银行", 2.35f, 1.5f, "银行", "金融");
     pingan.whitetype = 1;
     rows << pingan;
-    rows << row(3, "300750", "宁德时代", 10.00f, 19.95f, "电池", "锂电池");
+    Row ningde = row(3, "300750", "宁德时代", 10.00f, 19.95f, "电池", "锂电池");
+    ningde.preclose = 8.33f; // 10.00 is its limit-up price
+    rows << ningde;
     rows << row(4, "688001", "科创金融", 10.00f, 5.0f, "银行", "金融");
     rows << row(5, "600005", "ST钢铁", 5.00f, 1.0f, "银行", "金融");
     rows << row(6, "000006", "*ST海润", 1.00f, -1.0f, "电池", "锂电池");
@@ -100,7 +102,9 @@ QVector<StockDbFixture::Row> StockDbFixture::defaultRows()
     Row halted = row(8, "600008", "停牌银行", 10.05f, 0.0f, "银行", "金融");
     halted.stop = 1;
     rows << halted;
-    rows << row(9, "002009", "跌停股份", 3.45f, -9.95f, "电池", "");
+    Row falling = row(9, "002009", "跌停股份", 3.45f, -9.95f, "电池", "");
+    falling.preclose = 3.83f; // 3.45 is its limit-down price
+    rows << falling;
     rows << row(11, "300011", "创业电池", 20.00f, 3.0f, "电池", "锂电池");
     return rows;
 }

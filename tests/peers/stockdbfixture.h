@@ -9,17 +9,17 @@
 //
 // The default stockinfo rows (defaultRows()):
 //   id code   name      board  what it is for
-//    1 600000 浦发银行   main   price 10.00, inc 9.95 (at the limit), opened
+//    1 600000 浦发银行   main   price 10.00 on 9.09, inc 9.95 (at the limit), opened
 //                              at 10.0; 银行 / 金融; whitetype 2; bigkline
 //                              bits 1, 5 and 10
 //    2 000001 平安银行   main   price 2.35, inc 1.50; 银行 / 金融; whitetype 1
-//    3 300750 宁德时代   "30"   price 10.00, inc 19.95 (at the limit); 电池 / 锂电池
+//    3 300750 宁德时代   "30"   price 10.00 on 8.33, inc 19.95 (at the limit); 电池 / 锂电池
 //    4 688001 科创金融   "68"   price 10.00, inc 5.00; 银行 / 金融 (STAR market)
 //    5 600005 ST钢铁     main   ST: never loaded; 银行 / 金融
 //    6 000006 *ST海润    main   *ST: never loaded
 //    7 600007 -          main   renamed away: never loaded
 //    8 600008 停牌银行   main   suspended (stop 1), price 10.05; 银行 / 金融
-//    9 002009 跌停股份   main   price 3.45, inc -9.95 (at the limit-down); 电池
+//    9 002009 跌停股份   main   price 3.45 on 3.83, inc -9.95 (at the limit-down); 电池
 //   11 300011 创业电池   "30"   price 20.00, inc 3.00; 电池 / 锂电池 (id 10 is a gap)
 // Concept texts: nvt2arrs holds the concept named above ("银行 / 金融" is
 // industry / nvt2arrs); row 1 also has nvt1arrs "金融改革" and nvt3arrs "央企".

@@ -124,7 +124,9 @@ private slots:
         QCOMPARE(StockSqlMng().savePrices(), !locked);
         QCOMPARE(log.contains(QStringLiteral("the stock table did not load whole")), locked);
         QCOMPARE(storedValue("openinc", QStringLiteral("600000")).toFloat(), 5.0f);
-        QCOMPARE(storedValue("price", QStringLiteral("000001")).toFloat(), locked ? 2.35f : 2.40f);
+        // The quote's own column (the stored close stays the stored day's).
+        QCOMPARE(storedValue("quoteprice", QStringLiteral("000001")).toFloat(), locked ? 0.f : 2.40f);
+        QCOMPARE(storedValue("price", QStringLiteral("000001")).toFloat(), 2.35f);
     }
 
     // A code list entry without a name still lists its stock, under the

@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(s->name, QStringLiteral("浦发银行"));
         QCOMPARE(s->pinying, QStringLiteral("PFYH"));
         QCOMPARE(s->currentPrice, s->price);
-        QCOMPARE(s->preclose, 9.10f);
+        QCOMPARE(s->preclose, 9.09f);
         QCOMPARE(s->nvt1arrs, QStringLiteral("金融改革"));
         QCOMPARE(s->whitetype, 2);
         QCOMPARE(s->circulation_value, 2900000);

@@ -204,6 +204,10 @@ private slots:
         QCOMPARE(loaded("600000").price, 10.0f); // not in the snapshot
     }
 
+    // The quote's figures with their day, never over the stored day's close
+    // and low: those are judged with that day's lines and counts after a
+    // restart. This row used to read the quote's price back from "price"
+    // and its low from "low".
     void savePricesWritesTheRunningQuote()
     {
         editLoaded("000001", [](Stock &s) {
@@ -216,51 +220,70 @@ private slots:
             s.amountbuy1 = 5.5f;
             s.inc = 6.25f;
             s.openinc = 1.25f;
+            s.quoteDay = QDate(2024, 3, 15);
         });
         QVERIFY(StockSqlMng().savePrices());
-        QCOMPARE(cell("price", 2).toFloat(), 2.5f);
-        QCOMPARE(cell("low", 2).toFloat(), 2.25f);
+        QCOMPARE(cell("quoteprice", 2).toFloat(), 2.5f);
+        QCOMPARE(cell("quoteday", 2).toString(), QStringLiteral("2024-03-15"));
+        QCOMPARE(cell("price", 2).toFloat(), 2.35f);
+        QCOMPARE(cell("low", 2).toFloat(), 0.f);
         QCOMPARE(cell("preclose", 2).toFloat(), 2.375f);
         QCOMPARE(cell("enter_time", 2).toInt(), 4321);
         QCOMPARE(cell("amountbuy1", 2).toFloat(), 5.5f);
         QCOMPARE(cell("inc", 2).toFloat(), 6.25f);
         QCOMPARE(cell("openinc", 2).toFloat(), 1.25f);
-        QCOMPARE(cell("price", 1).toFloat(), 10.0f); // currentPrice equals price after load
+        // A stock no source quoted keeps the snapshot's: no day of its own.
+        QCOMPARE(cell("quoteprice", 1).toFloat(), 10.0f);
+        QVERIFY(cell("quoteday", 1).isNull());
+
+        // Loaded again, the quote is the running price with its day, the
+        // close the stored day's.
+        StockSqlMng().loadStocks();
+        const Stock b = loaded("000001");
+        QCOMPARE(b.price, 2.35f);
+        QCOMPARE(b.currentPrice, 2.5f);
+        QCOMPARE(b.quoteDay, QDate(2024, 3, 15));
+        // The day snapshot is the stored day's own again: no quote of its own.
+        daySnapshotStocks.push_back(loaded("000001"));
+        QVERIFY(StockSqlMng().saveRealtime());
+        QVERIFY(cell("quoteprice", 2).isNull() && cell("quoteday", 2).isNull());
+        StockSqlMng().loadStocks();
+        QCOMPARE(loaded("000001").currentPrice, loaded("000001").price);
+        QVERIFY(!loaded("000001").quoteDay.isValid());
     }
 
-    // The day's low is not loaded: a stock no quote reached (or one whose
-    // quote carried no prices) keeps its stored low, close and previous
-    // close rather than storing 0 for them.
+    // A stock no quote reached (or one whose quote carried no prices) keeps
+    // its stored quote and previous close rather than storing 0 for them;
+    // the stored close and low are never the quote's.
     void savePricesKeepsWhatNoQuoteGave_data()
     {
-        QTest::addColumn<float>("dayLow");
         QTest::addColumn<float>("current");
         QTest::addColumn<float>("preclose");
-        QTest::addColumn<float>("storedLow");
-        QTest::addColumn<float>("storedPrice");
+        QTest::addColumn<float>("storedQuote");
         QTest::addColumn<float>("storedPreclose");
-        QTest::newRow("no quote reached it") << 0.f << 10.f << 9.10f << 9.5f << 10.f << 9.10f;
-        QTest::newRow("a quote of no prices") << 0.f << 0.f << 0.f << 9.5f << 10.f << 9.10f;
-        QTest::newRow("quoted low") << 2.31f << 2.45f << 2.40f << 2.31f << 2.45f << 2.40f;
+        QTest::newRow("no quote reached it") << 10.f << 9.09f << 10.f << 9.09f;
+        QTest::newRow("a quote of no prices") << 0.f << 0.f << 10.f << 9.09f;
+        QTest::newRow("quoted") << 2.45f << 2.40f << 2.45f << 2.40f;
     }
     void savePricesKeepsWhatNoQuoteGave()
     {
-        QFETCH(float, dayLow);
         QFETCH(float, current);
         QFETCH(float, preclose);
-        QFETCH(float, storedLow);
-        QFETCH(float, storedPrice);
+        QFETCH(float, storedQuote);
         QFETCH(float, storedPreclose);
-        QVERIFY(StockDbFixture::exec(stockDb.databaseName(), QStringLiteral("update stockinfo set low = 9.5 where id = 1")));
+        QVERIFY(StockSqlMng::addQuoteColumns(stockDb));
+        QVERIFY(StockDbFixture::exec(stockDb.databaseName(),
+                                     QStringLiteral("update stockinfo set low = 9.5, quoteprice = 10 where id = 1")));
         StockSqlMng().loadStocks();
         editLoaded("600000", [&](Stock &s) {
-            s.dayLow = dayLow;
+            s.dayLow = 2.31f;
             s.currentPrice = current;
             s.preclose = preclose;
         });
         QVERIFY(StockSqlMng().savePrices());
-        QCOMPARE(cell("low", 1).toFloat(), storedLow);
-        QCOMPARE(cell("price", 1).toFloat(), storedPrice);
+        QCOMPARE(cell("low", 1).toFloat(), 9.5f);
+        QCOMPARE(cell("price", 1).toFloat(), 10.f);
+        QCOMPARE(cell("quoteprice", 1).toFloat(), storedQuote);
         QCOMPARE(cell("preclose", 1).toFloat(), storedPreclose);
     }
 
@@ -277,8 +300,14 @@ private slots:
             s.amountbuy1 = 7.5f;
             s.inc = -2.5f;
             s.openinc = 0.5f;
+            // The quote whole: its change with its price and day.
+            s.currentPrice = 9.75f;
+            s.quoteDay = QDate(2024, 3, 15);
         });
         QVERIFY(StockSqlMng().saveStockInfo());
+        QCOMPARE(cell("quoteprice", 1).toFloat(), 9.75f);
+        QCOMPARE(cell("quoteday", 1).toString(), QStringLiteral("2024-03-15"));
+        QCOMPARE(cell("price", 1).toFloat(), 10.f);
         QCOMPARE(cell("name", 1).toString(), QStringLiteral("浦发新名"));
         QCOMPARE(cell("pinying", 1).toString(), QStringLiteral("PFXM"));
         QCOMPARE(cell("circulation_value", 1).toInt(), 123);

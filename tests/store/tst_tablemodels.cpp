@@ -245,16 +245,31 @@ private slots:
         QCOMPARE(cell(m, 0, 2, Qt::ForegroundRole).isValid(), change != QLatin1String("none"));
     }
 
+    // The streak counts the quote's day when it comes after the stored
+    // day that num counts up to. This row used to go by price: num while
+    // currentPrice equalled price ("nothing traded since the snapshot"),
+    // else num + 1; a restart that day reads the day's own price back as
+    // the close, and an ex-rights limit-up can stand at the day before's
+    // close, so the days are asked instead.
     void nameWithBoardCount()
     {
+        const QString stored = currentDataDate.value();
+        currentDataDate = QStringLiteral("2024-03-14");
         Stock s = stock("600000", 10.f);
         s.num = 2;
         s.currentPrice = 11.f;
+        s.quoteDay = QDate(2024, 3, 15); // the day after the stored day
         QCOMPARE(MarketTableModel::nameWithBoards(s), s.name + " 3");
-        s.currentPrice = s.price; // nothing traded since the snapshot
+        s.currentPrice = s.price; // the same price: still the day after
+        QCOMPARE(MarketTableModel::nameWithBoards(s), s.name + " 3");
+        s.quoteDay = QDate(2024, 3, 14); // the stored day's own quote
+        QCOMPARE(MarketTableModel::nameWithBoards(s), s.name + " 2");
+        s.quoteDay = QDate(); // the snapshot's figures, as loaded
+        s.currentPrice = 11.f;
         QCOMPARE(MarketTableModel::nameWithBoards(s), s.name + " 2");
         s.atLimitUp = false;
         QCOMPARE(MarketTableModel::nameWithBoards(s), s.name);
+        currentDataDate = stored;
         QCOMPARE(MarketTableModel::boardMark("300750", true), QStringLiteral("↑创"));
         QCOMPARE(MarketTableModel::boardMark("688001"), QStringLiteral("科"));
         QCOMPARE(MarketTableModel::boardMark("600000", true), QStringLiteral("↑"));
@@ -448,7 +463,7 @@ private slots:
         limitIncPercent = 7;
         {
             QMutexLocker lock(&breadthMutex);
-            hotIndustryTop3 = QStringLiteral("银行电池煤炭");
+            hotIndustryTop3 = QStringList{QStringLiteral("银行"), QStringLiteral("电池"), QStringLiteral("煤炭")};
         }
         std::deque<Stock> stocks;
         auto add = [&](const char *name, float inc, const char *industry, float yellow) {
@@ -544,7 +559,7 @@ private slots:
         energyFilterOn = true;
         {
             QMutexLocker lock(&breadthMutex);
-            hotIndustryTop5 = QStringLiteral("电池");
+            hotIndustryTop5 = QStringList{QStringLiteral("电池")};
         }
         loaded("300750")->industry = QStringLiteral("电池");
         m.setRows(stockList);

@@ -113,7 +113,7 @@ void setHotIndustries(const QStringList &names)
 {
     QMutexLocker lock(&breadthMutex);
     hotIndustryList = names;
-    hotIndustryTop5 = names.mid(0, 5).join(QString());
+    hotIndustryTop5 = names.mid(0, 5);
 }
 
 } // namespace
@@ -845,7 +845,7 @@ class BreadthCountTest : public QObject
     {
         int total, up, down, limitUp, limitDown;
         QStringList industries, concepts;
-        QString top3, top5;
+        QStringList top3, top5;
     };
     static Breadth counted()
     {
@@ -886,7 +886,7 @@ private slots:
         // Strong: 600004 (inc 5), 600005 (openinc 5, up), 300001 (inc 10);
         // 600001 and 600003 and 600006 opened high but are not up.
         QCOMPARE(b.industries, (QStringList{QStringLiteral("券商"), QString()}));
-        QCOMPARE(b.top3, QStringLiteral("券商"));
+        QCOMPARE(b.top3, (QStringList{QStringLiteral("券商"), QString()}));
     }
 
     // A change the 网际风 quote computes from prices is judged at the
@@ -919,8 +919,8 @@ private slots:
 
         const Breadth b = counted();
         QCOMPARE(b.industries, (QStringList{"C", "B", "A", "D", "E", "F", "G"}));
-        QCOMPARE(b.top3, QStringLiteral("CBA"));
-        QCOMPARE(b.top5, QStringLiteral("CBADE"));
+        QCOMPARE(b.top3, (QStringList{"C", "B", "A"}));
+        QCOMPARE(b.top5, (QStringList{"C", "B", "A", "D", "E"}));
         QCOMPARE(b.concepts, (QStringList{"概念A", "概念A ", "概念B", "概念C", "概念D", "概念E", "概念F"}));
 
         // Nothing strong: empty lists and texts.

@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 namespace {
@@ -499,6 +500,7 @@ void MarketChartWindow::onLatestDailyChanged(const QString &viewId, const QStrin
     quote.change = chg;
     quote.percent = pct;
     quote.minute = view && isMinutePeriod(view->periodId());
+    quote.tradedClose = view ? view->latestTradedClose() : std::numeric_limits<double>::quiet_NaN();
     viewQuotes.insert(viewId, quote);
     if (viewId == focusedViewId)
         refreshStockHeader();

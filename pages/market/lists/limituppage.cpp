@@ -1,5 +1,6 @@
 #include "limituppage.h"
 
+#include "figureday.h"
 #include "globals.h"
 #include "limitupmodel.h"
 #include "limituprow.h"
@@ -384,7 +385,7 @@ void LimitUpPage::buildWeeklyGainRows()
             row.label = s->industry;
             row.price = s->inc;
             row.inc = s->inc5;
-            row.amountbuy1 = s->inc5;
+            row.amountbuy1 = weekChangeOf(*s);
             row.boardCount = s->num;
             row.resons = s->nvt1arrs;
             row.stockIndex = stockPositionOfId(s->id);

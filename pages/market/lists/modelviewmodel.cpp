@@ -449,6 +449,15 @@ void ModelViewModel::updatemodelwin(int slot, int how)
 {
     if (slot < 1 || slot > 4)
         return;
+    // An answer to a live request that arrives while a past day is shown
+    // (asked before the user stepped back) wrote today's list over the
+    // day's: the day's list is read again.
+    if (!isLive()) {
+        DataFile::readPoolFile(shownDate, modelFileOf(selectedEntries[size_t(slot - 1)], slot), slot);
+        setSlotRows(slot);
+        setCountLabel(slot);
+        return;
+    }
     if (how == 1) {
         QReadLocker tableLock(&stockTableLock);
         QMutexLocker listLock(&modelWindowStocksMutex);
@@ -461,6 +470,12 @@ void ModelViewModel::updatemodelwin(int slot, int how)
 
 void ModelViewModel::requestModelBuffers()
 {
+    // A past day shows its saved lists, never the scanner's of today.
+    if (!isLive()) {
+        showHistoryModels();
+        setLadderRows();
+        return;
+    }
     for (int n = 1; n <= 4; ++n)
         emit reqmodelbuffer(modelNameOf(selectedEntries[size_t(n - 1)], n), n);
     setLadderRows();

@@ -47,7 +47,8 @@ public:
     // ("Custom/selectedmodel") at the first fill, afterwards the entry of
     // the same name; then runs each slot's combo handler once.
     void restoreSelectedModels();
-    // Asks the scanner for the four slots and refills the ladder.
+    // Live: asks the scanner for the four slots; a past day: reads its saved
+    // lists. Then refills the ladder.
     void requestModelBuffers();
     // Reads the four saved lists of shownDate; a slot whose list cannot be
     // read keeps its rows, and a box names it.
@@ -100,7 +101,8 @@ signals:
     void showhistrymodel(int how);
 
 public slots:
-    // The scanner filled a slot: how 1 sorts it for the board first.
+    // The scanner filled a slot: how 1 sorts it for the board first. While
+    // a past day is shown the slot takes that day's saved list again.
     void updatemodelwin(int slot, int how);
     void onComboBox1IndexChanged(int index);
     void onComboBox2IndexChanged(int index);

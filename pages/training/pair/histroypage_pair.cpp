@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -542,10 +543,16 @@ void HistroyPage::onMainLatestDailyChanged(const QString &viewId, const QString 
         // Only a previous close of a cent or more is a price to reckon from;
         // anything else keeps the view's own figures.
         // The bar shown is the latest; after midnight that is the day
-        // before's, which keeps its own change.
+        // before's, which keeps its own change. Against the day's previous
+        // close goes the price the bar traded at, whatever prices the chart
+        // shows (后复权 adjusts the latest close too).
         if (lookupQuoteBase(symbol, main && main->isIndexView(), &shownName, &previousClose,
                             main ? main->cursorTime() : QString())
             && previousClose >= 0.005) {
+            const ChartView *chart = main ? main->chartView() : nullptr;
+            const double traded = chart ? chart->latestTradedClose() : std::numeric_limits<double>::quiet_NaN();
+            if (traded > 0)
+                close = traded;
             chg = close - previousClose;
             pct = chg / previousClose * 100;
         }

@@ -17,6 +17,7 @@
 #include "marketpage.h"
 #include "stockdbfixture.h"
 #include "scriptedprompts.h"
+#include "stocksqlmng.h"
 #include "stocktable.h"
 #include "topstatepage.h"
 #include "updownmodel.h"
@@ -94,7 +95,8 @@ QByteArray realListRecord(qint32 id, float current, float low, float preclose)
     return record;
 }
 
-float storedLow(const QString &dbPath, int id)
+// A float column of stockinfo's row id; -1 when it cannot be read, 0 for null.
+float storedValue(const QString &dbPath, int id, const char *column = "low")
 {
     float low = -1;
     {
@@ -102,7 +104,7 @@ float storedLow(const QString &dbPath, int id)
         db.setDatabaseName(dbPath);
         if (db.open()) {
             QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT low FROM stockinfo WHERE id = ?"));
+            q.prepare(QStringLiteral("SELECT %1 FROM stockinfo WHERE id = ?").arg(QLatin1String(column)));
             q.addBindValue(id);
             if (q.exec() && q.next())
                 low = q.value(0).toFloat();
@@ -417,11 +419,15 @@ private slots:
 
     void limitupListQuotes()
     {
+        const QString storedDay = currentDataDate.value();
+        currentDataDate = QStringLiteral("2024-01-04");
         {
             QWriteLocker lock(&stockTableLock);
             Stock &s = stockMap.at(QStringLiteral("600000"));
             s.inc = 9.95f;
+            s.inc5 = 20.0f;
             s.atLimitUp = true;
+            s.quoteDay = QDate(2024, 1, 5); // the day after the stored day
         }
         LimitupRow known;
         known.code = QStringLiteral("600000");
@@ -437,15 +443,30 @@ private slots:
         QVERIFY(yesterday[0].atLimitUp);
         QCOMPARE(yesterday[1].inc, 3.0f);
 
+        // The week's change is the stock's five days ending on its quote's
+        // day: inc5 ends the day before it, so the day's change is
+        // compounded in. (This row used to compound the row's own change
+        // whatever day inc5 ended: twice after the day's update.)
         std::vector<LimitupRow> week{known, unknown};
         applyWeekQuotes(week);
         QCOMPARE(week[0].inc, 20.0f); // the week's own change stays
         QCOMPARE(week[0].price, 9.95f);
-        QCOMPARE(week[0].amountbuy1, ((20.0f / 100.0f + 1.0f) * (9.95f / 100.0f + 1.0f) - 1.0f) * 100.0f);
         QVERIFY(qAbs(week[0].amountbuy1 - 31.94f) < 0.001f);
         QVERIFY(week[0].atLimitUp);
         QCOMPARE(week[1].price, 7.0f);
         QCOMPARE(week[1].amountbuy1, 0.0f);
+        // Quoted on the stored day itself, inc5 holds the day already.
+        {
+            QWriteLocker lock(&stockTableLock);
+            stockMap.at(QStringLiteral("600000")).quoteDay = QDate(2024, 1, 4);
+        }
+        applyWeekQuotes(week);
+        QCOMPARE(week[0].amountbuy1, 20.0f);
+        {
+            QWriteLocker lock(&stockTableLock);
+            stockMap.at(QStringLiteral("600000")).quoteDay = QDate();
+        }
+        currentDataDate = storedDay;
     }
 
     void conceptAndIndustryLists()
@@ -715,32 +736,36 @@ private slots:
         latestLimitupDate.clear();
     }
 
-    // 更新行情 stores the list's quotes only when the whole list arrived; a
-    // stock the list does not carry keeps its stored low (its day's low is
-    // not loaded, so writing it would store 0 for the scanner's test).
+    // 更新行情 stores the list's quotes only when the whole list arrived,
+    // in the quote's own column; the stored day's close and low stay that
+    // day's (the row used to see the list's low written over the stored
+    // day's, which the scanner reads as the day before's low).
     void quotesAreStoredOnlyFromAWholeList_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<float>("low2");
+        QTest::addColumn<float>("quote2");
         const QByteArray record = realListRecord(2, 2.45f, 2.31f, 2.40f);
-        QTest::newRow("failed download") << 500 << record << 2.2f;
-        QTest::newRow("cut download") << 200 << record + QByteArray(10, '\0') << 2.2f;
-        QTest::newRow("whole list") << 200 << record << 2.31f;
+        QTest::newRow("failed download") << 500 << record << 0.f;
+        QTest::newRow("cut download") << 200 << record + QByteArray(10, '\0') << 0.f;
+        QTest::newRow("whole list") << 200 << record << 2.45f;
     }
     void quotesAreStoredOnlyFromAWholeList()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        QFETCH(float, low2);
+        QFETCH(float, quote2);
+        QVERIFY(StockSqlMng::addQuoteColumns(StockSqlMng::database()));
         QVERIFY(StockDbFixture::exec(h->dbPath, "update stockinfo set low = 9.5 where id = 1"));
         QVERIFY(StockDbFixture::exec(h->dbPath, "update stockinfo set low = 2.2 where id = 2"));
         h->api.setRoute(QStringLiteral("api/getfile=newreallist"), status, body);
         h->prompts.queueConfirm(true);
         emit market->modelTab->showhistrymodel(3);
         QVERIFY(!h->api.requestsTo("api/getfile=newreallist").isEmpty());
-        QCOMPARE(storedLow(h->dbPath, 2), low2);
-        QCOMPARE(storedLow(h->dbPath, 1), 9.5f);
+        QCOMPARE(storedValue(h->dbPath, 2, "quoteprice"), quote2);
+        QCOMPARE(storedValue(h->dbPath, 2), 2.2f);
+        QCOMPARE(storedValue(h->dbPath, 2, "price"), 2.35f);
+        QCOMPARE(storedValue(h->dbPath, 1), 9.5f);
     }
 
     // The window closed while 更新行情 asks: the yes that comes back

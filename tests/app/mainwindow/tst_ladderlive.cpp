@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "globals.h"
+#include "ladderrows.h"
 #include "modellist.h"
 #include "modelmodel.h"
 #include "modelviewmodel.h"
@@ -12,29 +13,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
-
-Stock stock(const QString &code, float inc, int id)
-{
-    Stock s;
-    s.id = id;
-    s.code = code;
-    s.name = QStringLiteral("股") + code;
-    s.inc = inc;
-    s.market = code.startsWith(QLatin1String("68")) ? 2 : 0;
-    return s;
-}
-
-QStringList names(const QAbstractItemModel *m)
-{
-    QStringList out;
-    for (int r = 0; r < m->rowCount(); ++r)
-        out << m->index(r, 1).data().toString();
-    return out;
-}
-
-} // namespace
-
 // The ladder's live road: a model picked in a combo is asked of the
 // scanner, which fills the slot and answers with updatemodelwin.
 class LadderLiveTest : public QObject
@@ -43,8 +21,8 @@ class LadderLiveTest : public QObject
 private slots:
     void comboToScannerAndBack()
     {
-        replaceStockTable({stock("600001", 2.f, 1), stock("600002", 7.f, 2), stock("688001", 9.f, 3),
-                           stock("600003", 4.f, 4)},
+        replaceStockTable({ladderStock("600001", 2.f, 1), ladderStock("600002", 7.f, 2),
+                           ladderStock("688001", 9.f, 3), ladderStock("600003", 4.f, 4)},
                           5);
         ModelGroup group;
         group.window = 2;
@@ -66,11 +44,11 @@ private slots:
         ladder.restoreSelectedModels();
 
         // A model: sorted for the board, STAR stocks left out.
-        QCOMPARE(names(ladder.models[1]), QStringList({"股600002", "股600001"}));
+        QCOMPARE(rowNames(ladder.models[1]), QStringList({"股600002", "股600001"}));
         QCOMPARE(ladder.countLabels[1]->text(), QStringLiteral("上次选出：2个"));
         // The reserve pool keeps its order; an unknown model is empty.
         ladder.modelCombos[1]->setCurrentIndex(1);
-        QCOMPARE(names(ladder.models[1]), QStringList({"股600001", "股600003", "股600002"}));
+        QCOMPARE(rowNames(ladder.models[1]), QStringList({"股600001", "股600003", "股600002"}));
         ladder.modelCombos[1]->setCurrentIndex(2);
         QCOMPARE(ladder.models[1]->rowCount(), 0);
         QCOMPARE(ladder.countLabels[1]->text(), QStringLiteral("上次选出：0个"));

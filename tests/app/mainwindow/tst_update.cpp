@@ -845,7 +845,9 @@ private slots:
         QCOMPARE(h->api.requestsTo("api/getfile=newreallist").size(), 1);
         QCOMPARE(stockInfoValue(h->dbPath, "600000", "openinc").toDouble(), 5.0);
         QCOMPARE(stockInfoValue(h->dbPath, "600000", "price").toDouble(), 11.0);
-        QCOMPARE(stockInfoValue(h->dbPath, "000001", "price").toFloat(), locked ? 2.35f : 2.40f);
+        // The quote in its own column; the stored day's close stays.
+        QCOMPARE(stockInfoValue(h->dbPath, "000001", "quoteprice").toFloat(), locked ? 0.f : 2.40f);
+        QCOMPARE(stockInfoValue(h->dbPath, "000001", "price").toFloat(), 2.35f);
         QCOMPARE(hasMessage(h->prompts, "提示", "行情未写入数据库"), locked);
     }
 

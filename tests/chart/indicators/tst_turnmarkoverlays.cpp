@@ -222,38 +222,97 @@ private slots:
         QCOMPARE(above.labels.last().color, QColor(Qt::yellow));
     }
 
+    // The day's limit-up price at the fen, from the previous close and the
+    // board (limitprices.h), as the stock table reckons it. These rows used
+    // to hold a fixed +9.95 % for every stock ("9.96 %" marked, "12 % on a
+    // 20 % board" marked): a rise is a limit-up only at its board's limit.
     void limitUp_data()
     {
+        QTest::addColumn<QString>("code");
         QTest::addColumn<double>("previous");
         QTest::addColumn<double>("close");
         QTest::addColumn<bool>("marked");
 
-        QTest::newRow("9.96 %") << 100.0 << 109.96 << true;
-        QTest::newRow("9.95 %") << 100.0 << 109.95 << false;
-        // 65.97 is 65.9700012 as a float.
-        QTest::newRow("9.95 % from 60.00") << 60.0 << 65.97 << false;
-        QTest::newRow("9.97 % from 60.00") << 60.0 << 65.98 << true;
-        QTest::newRow("12 % on a 20 % board") << 10.0 << 11.2 << true;
-        QTest::newRow("20 %") << 10.0 << 12.0 << true;
-        QTest::newRow("previous close zero") << 0.0 << 5.0 << false;
-        QTest::newRow("a fall") << 10.0 << 9.0 << false;
+        QTest::newRow("10.00 → 11.00") << "600000" << 10.0 << 11.0 << true;
+        QTest::newRow("1.94 → 2.13, +9.79 %") << "600000" << 1.94 << 2.13 << true;
+        QTest::newRow("1.94 → 2.12, a fen under") << "600000" << 1.94 << 2.12 << false;
+        QTest::newRow("100.00 → 109.96, +9.96 % under 110.00") << "600000" << 100.0 << 109.96 << false;
+        QTest::newRow("12 % on a 20 % board") << "300750" << 10.0 << 11.2 << false;
+        QTest::newRow("20 %") << "300750" << 10.0 << 12.0 << true;
+        QTest::newRow("科创板 20 %") << "688001" << 10.0 << 12.0 << true;
+        QTest::newRow("no code: no limit known") << "" << 10.0 << 11.0 << false;
+        QTest::newRow("previous close zero") << "600000" << 0.0 << 5.0 << false;
+        QTest::newRow("a fall") << "600000" << 10.0 << 9.0 << false;
     }
 
     void limitUp()
     {
+        QFETCH(QString, code);
         QFETCH(double, previous);
         QFETCH(double, close);
         QFETCH(bool, marked);
-        const MainOverlays out =
-            run(computeLimitUpColorMark, barsOfCloses({previous, close}), instanceOf("limit_up_color_mark"));
+        MainIndicatorInputs inputs{barsOfCloses({previous, close}), {}, PeriodDay};
+        inputs.code = code;
+        inputs.name = QStringLiteral("某股");
+        MainOverlays out;
+        computeLimitUpColorMark(inputs, instanceOf("limit_up_color_mark"), out);
         QCOMPARE(out.marks.size(), 1);
+        QCOMPARE(out.marks[0].marks, (QVector<int>{0, marked ? 1 : 0}));
+    }
+
+    // On the traded bars whatever the chart shows, and an ex-rights day's
+    // previous close is its reference price; ST, a new listing and an index
+    // by their names and flag.
+    void limitUpOfTheTradedDay_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("index");
+        QTest::addColumn<double>("previous");
+        QTest::addColumn<double>("close");
+        QTest::addColumn<double>("cash");  // per 10 shares, on the second day
+        QTest::addColumn<double>("bonus"); // shares per 10, on the second day
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("10.50 cash 5.00 per 10: 10.00 → 11.00") << "浦发银行" << false << 10.5 << 11.0 << 5.0 << 0.0
+                                                                << true;
+        QTest::newRow("control: no dividend, 10.50 → 11.00") << "浦发银行" << false << 10.5 << 11.0 << 0.0 << 0.0
+                                                              << false;
+        QTest::newRow("21.00, 10-for-10: 10.50 → 11.55") << "浦发银行" << false << 21.0 << 11.55 << 0.0 << 10.0
+                                                         << true;
+        QTest::newRow("ST 5 %: 10.00 → 10.50") << "ST浦发" << false << 10.0 << 10.5 << 0.0 << 0.0 << true;
+        QTest::newRow("a new listing has none") << "N浦发" << false << 10.0 << 14.4 << 0.0 << 0.0 << false;
+        QTest::newRow("an index has none") << "上证指数" << true << 3000.0 << 3300.0 << 0.0 << 0.0 << false;
+    }
+    void limitUpOfTheTradedDay()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, index);
+        QFETCH(double, previous);
+        QFETCH(double, close);
+        QFETCH(double, cash);
+        QFETCH(double, bonus);
+        QFETCH(bool, marked);
+        const KLineList traded = barsOfCloses({previous, close});
+        MainIndicatorInputs inputs{barsOfCloses({previous * 0.5, close * 0.5 + 0.003}), {}, PeriodDay};
+        inputs.code = QStringLiteral("600000");
+        inputs.name = name;
+        inputs.index = index;
+        inputs.tradedBars = traded;
+        XdxrEvent event;
+        event.date = traded[1].date;
+        event.cashDividend = cash;
+        event.bonusRatio = bonus;
+        inputs.exRightsEvents = {event};
+        MainOverlays out;
+        computeLimitUpColorMark(inputs, instanceOf("limit_up_color_mark"), out);
         QCOMPARE(out.marks[0].marks, (QVector<int>{0, marked ? 1 : 0}));
     }
 
     void limitUpRecord()
     {
-        const MainOverlays plain =
-            run(computeLimitUpColorMark, barsOfCloses({10, 11, 11}), instanceOf("limit_up_color_mark"));
+        MainIndicatorInputs inputs{barsOfCloses({10, 11, 11}), {}, PeriodDay};
+        inputs.code = QStringLiteral("600000");
+        MainOverlays plain;
+        computeLimitUpColorMark(inputs, instanceOf("limit_up_color_mark"), plain);
         const BarColorMark &mark = plain.marks[0];
         QCOMPARE(mark.id, QStringLiteral("limit_up_color_mark-1/LIMITUP"));
         QCOMPARE(mark.marks, (QVector<int>{0, 1, 0}));

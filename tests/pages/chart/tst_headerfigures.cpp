@@ -2,6 +2,7 @@
 #include "marketwindowtestsupport.h"
 #include "stockheadertestsupport.h"
 
+#include "bonusweek.h"
 #include "chartpagekeys.h"
 #include "chartstockheader.h"
 #include "clock.h"
@@ -18,17 +19,6 @@ namespace {
 QStringList figures(const StockHeaderTexts &t)
 {
     return {t.code, t.name, t.price, t.change, t.percent};
-}
-
-ChartShow::KLineData dayBar(const QDate &d, float close)
-{
-    ChartShow::KLineData b;
-    b.date = d.toString(Qt::ISODate);
-    b.time = QStringLiteral("00:00");
-    b.timeKey = d.year() * 10000 + d.month() * 100 + d.day();
-    b.open = b.high = b.low = b.close = close;
-    b.volume = 1000;
-    return b;
 }
 
 // The chart page header of 浦发银行 on a day bar of date that closed at
@@ -123,7 +113,10 @@ private slots:
     }
 
     // The chart page header (the navigation and embedded charts): a bar the
-    // user stepped back to shows its own change; today's bar the table's.
+    // user stepped back to shows its own change; today's bar its close
+    // against the table's previous close. (The today row used to show the
+    // bar's 10.00 beside the table's +0.50 of 10.50: one price with
+    // another's change.)
     void aChartHeaderShowsTheCursorDaysOwnChange_data()
     {
         QTest::addColumn<QString>("date");
@@ -131,7 +124,7 @@ private slots:
         QTest::newRow("a day before today") << "2024-03-14"
                                             << QStringList{"600000", "浦发银行", "10.00", "+1.00", "(+11.11%)"};
         QTest::newRow("control: today") << "2024-03-15"
-                                        << QStringList{"600000", "浦发银行", "10.00", "+0.50", "(+5.00%)"};
+                                        << QStringList{"600000", "浦发银行", "10.00", "0.00", "(0.00%)"};
     }
     void aChartHeaderShowsTheCursorDaysOwnChange()
     {
@@ -207,7 +200,7 @@ private slots:
         KLineList bars;
         const QList<float> closes{9.5f, 9.0f, 10.0f, 10.5f};
         for (int i = 0; i < closes.size(); ++i)
-            bars << dayBar(QDate(2024, 3, 12).addDays(i), closes.at(i));
+            bars << BonusWeek::dayBar(QDate(2024, 3, 12).addDays(i), closes.at(i));
         // The bars as a feed hands them over, without the wait for the bar
         // server that no test peer answers here.
         view->setRealtimeRequestMode(false);

@@ -1,4 +1,6 @@
+#include "bonusweek.h"
 #include "chartview.h"
+#include "clock.h"
 #include "custompage.h"
 #include "fakebarserver.h"
 #include "debugcapture.h"
@@ -9,6 +11,7 @@
 #include "marketdatacenter.h"
 #include "navtesthelpers.h"
 #include "serverendpoints.h"
+#include "stockdbfixture.h"
 #include "stocktable.h"
 #include "tcpclientsocket.h"
 #include "testmain.h"
@@ -19,6 +22,7 @@
 #include <QLabel>
 #include <QToolBar>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QReadLocker>
 #include <QSettings>
 #include <QSignalSpy>
@@ -334,6 +338,46 @@ private slots:
         for (int i = 2; i < 5; ++i)
             QVERIFY2(labels.at(i)->styleSheet().startsWith(QStringLiteral("color: %1; ").arg(name)),
                      qPrintable(labels.at(i)->styleSheet()));
+    }
+
+    // Under 后复权 the view reports its adjusted close (21.00 for 600000 at
+    // 10.50 from 10.00 after 10-for-10 bonus shares on Wednesday) and that
+    // close's own change: the header sets the price the stock traded at
+    // against the previous close.
+    void anAdjustedCloseIsNotTheHeadersPrice_data()
+    {
+        QTest::addColumn<int>("adjust");
+        QTest::newRow("后复权") << int(AdjustBackward);
+        QTest::newRow("control: 前复权") << int(AdjustForward);
+        QTest::newRow("control: 不复权") << int(AdjustNone);
+    }
+    void anAdjustedCloseIsNotTheHeadersPrice()
+    {
+        QFETCH(int, adjust);
+        QString db = TestSupport::programDir() + QStringLiteral("/data/nvtinfo.sq");
+        if (!QFileInfo::exists(db))
+            db = StockDbFixture::create(TestSupport::programDir(), false);
+        QVERIFY(StockDbFixture::exec(db, QStringLiteral("delete from XDXR_DATA")));
+        QVERIFY(StockDbFixture::exec(db, BonusWeek::eventSql()));
+        Clock::pin(QDateTime(BonusWeek::friday, QTime(10, 0)));
+        {
+            QWriteLocker lock(&stockTableLock);
+            Stock &s = stockMap.at(QStringLiteral("600000"));
+            s.preclose = 10.f;
+            s.currentPrice = 10.5f;
+        }
+        auto page = makeChartPage();
+        QVERIFY(page);
+        page->setStock(QStringLiteral("600000"), QString(), QString());
+        ChartView *view = page->chartView();
+        view->setRealtimeRequestMode(false);
+        view->setHistoryBars(BonusWeek::bars());
+        view->chartWidget()->setAdjustType(adjust);
+        const QList<QLabel *> labels = page->headerLabels();
+        const QString shown = QStringList{labels.at(2)->text(), labels.at(3)->text(), labels.at(4)->text()}.join(' ');
+        QVERIFY(StockDbFixture::exec(db, QStringLiteral("delete from XDXR_DATA")));
+        Clock::pin(QDateTime());
+        QCOMPARE(shown, QStringLiteral("10.50 +0.50 (+5.00%)"));
     }
 
     void indexHeaderAndQuitSave()

@@ -2,6 +2,7 @@
 #include "clock.h"
 
 #include "chartservice.h"
+#include "bonusweek.h"
 #include "chartview.h"
 #include "coloredtableview.h"
 #include "desktopservices.h"
@@ -9,11 +10,13 @@
 #include "favstore.h"
 #include "globals.h"
 #include "histroypage.h"
+#include "kchartwidget.h"
 #include "klinegatewayclient.h"
 #include "roomfixture.h"
 #include "roomhelpers.h"
 #include "scriptedprompts.h"
 #include "smoothradiobutton.h"
+#include "stockdbfixture.h"
 #include "stocktable.h"
 #include "texteditwithim.h"
 
@@ -25,6 +28,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -585,6 +589,48 @@ private slots:
         QCOMPARE(room.page->headerLabels[2]->text(), QStringLiteral("10.00"));
         QCOMPARE(room.page->headerLabels[3]->text(), change);
         QCOMPARE(room.page->headerLabels[4]->text(), percent);
+    }
+
+    // The live header of a view under 后复权: today's close is adjusted
+    // (21.00 after 10-for-10 bonus shares on Wednesday), the header sets
+    // the price the stock traded at (10.50) against the previous close.
+    void realtimeHeaderTakesTheTradedClose_data()
+    {
+        QTest::addColumn<int>("adjust");
+        QTest::newRow("后复权") << int(AdjustBackward);
+        QTest::newRow("control: 前复权") << int(AdjustForward);
+        QTest::newRow("control: 不复权") << int(AdjustNone);
+    }
+    void realtimeHeaderTakesTheTradedClose()
+    {
+        QFETCH(int, adjust);
+        QString db = TestSupport::programDir() + QStringLiteral("/data/nvtinfo.sq");
+        if (!QFileInfo::exists(db))
+            db = StockDbFixture::create(TestSupport::programDir(), false);
+        QVERIFY(StockDbFixture::exec(db, QStringLiteral("delete from XDXR_DATA")));
+        QVERIFY(StockDbFixture::exec(db, BonusWeek::eventSql()));
+        Clock::pin(QDateTime(BonusWeek::friday, QTime(10, 0)));
+        Stock pufa;
+        pufa.code = QStringLiteral("600000");
+        pufa.name = QStringLiteral("浦发银行");
+        pufa.preclose = 10.f;
+        pufa.currentPrice = 10.5f;
+        replaceStockTable({pufa}, 1);
+        RoomFixture room;
+        QVERIFY(room.build(false));
+        ChartView *main = room.page->chartViewOf(QStringLiteral("history_main"));
+        QVERIFY(main);
+        main->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        room.page->realtimeMode = true;
+        main->setRealtimeRequestMode(false);
+        main->setHistoryBars(BonusWeek::bars());
+        main->chartWidget()->setAdjustType(adjust);
+        const QStringList shown{room.page->headerLabels[2]->text(), room.page->headerLabels[3]->text(),
+                                room.page->headerLabels[4]->text()};
+        replaceStockTable({}, 0);
+        QVERIFY(StockDbFixture::exec(db, QStringLiteral("delete from XDXR_DATA")));
+        Clock::pin(QDateTime());
+        QCOMPARE(shown.join(' '), QStringLiteral("10.50 +0.50 (+5.00%)"));
     }
 
     void sentimentPage()
