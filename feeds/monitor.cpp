@@ -305,7 +305,9 @@ void Monitor::dispatch(int kind)
         handler = &Monitor::parseIntradayBars;
         break;
     case webKindRealList:
-        downloadRealList();
+        // A list that did not come is told, so whoever asked may ask again.
+        if (!downloadRealList())
+            emit requestFailed(kind);
         return;
     case webKindSetOnline:
     case webKindSetOffline:

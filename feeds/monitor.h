@@ -296,7 +296,10 @@ private:
     // stock and index records, then getTableDataFinished(0). False without
     // the signal for a failed, empty or missing file, text in place of the
     // file, and for a list cut short (the records before the cut keep their
-    // new values).
+    // new values); getdatas then emits requestFailed. A list read before
+    // the market's opening is the last session's: each stock starts the
+    // day from it (startQuoteDay). One read whole from the opening on gives
+    // the day's own previous closes (marketDayListedSecs).
     bool downloadRealList();
 
     QByteArray loginKey;

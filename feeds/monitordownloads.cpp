@@ -5,7 +5,9 @@
 #include "monitorrequestscope.h"
 
 #include "breadth.h"
+#include "clock.h"
 #include "daylimits.h"
+#include "marketclock.h"
 #include "marketday.h"
 #include "netcomm.h"
 #include "prices.h"
@@ -127,11 +129,13 @@ bool Monitor::downloadRealList()
         return false;
 
     const int count = data.size() / realListRecordSize;
+    const QDateTime now = Clock::now();
+    // Before a day's opening the list is the last session's close (the day
+    // before's own figures), whenever the program started or woke: the day
+    // starts from it again. From the opening on it is the day's own.
+    const bool dayBefore = beforeMarketOpening(now);
     {
         QWriteLocker lock(&stockTableLock);
-        // Before a new day's opening the list is the last session's close
-        // (the day before's own figures): the day starts from it again.
-        const bool dayBefore = marketDayAwaitingOpen;
         const qint64 ids = qint64(stockIdTable.size());
         for (int i = 0; i < count; ++i) {
             const RealListRecord r = readRealListRecord(data.constData() + i * realListRecordSize);
@@ -156,6 +160,10 @@ bool Monitor::downloadRealList()
         qDebug().noquote() << "读取浮点数字段失败";
         return false;
     }
+    // The day's own previous closes, an ex-rights day's reference price
+    // among them: the rules may judge the day (marketday.h).
+    if (!dayBefore)
+        marketDayListedSecs = marketDayStartOf(now);
     emit getTableDataFinished(0);
     return true;
 }

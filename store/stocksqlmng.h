@@ -16,6 +16,7 @@
 // Failures go to the debug output; results come back as values.
 
 #include "limituprow.h"
+#include "marketday.h"
 #include "positionrecord.h"
 #include "stock.h"
 
@@ -115,9 +116,11 @@ public:
     // rows or none: a query that fails, or stops part-way (a damaged page),
     // leaves the table as it was, no longer whole (stockTableIsWhole), with
     // the reason on the debug output, and gives false. A row whose id is
-    // beyond StockIdMax is refused. Must not be called while the caller
-    // holds stockTableLock.
-    bool loadStocks();
+    // beyond StockIdMax is refused. carry names what each record takes
+    // along of the running day (marketday.h): nothing at a start, the day's
+    // working state and, once its session has begun, its quote at a reload.
+    // Must not be called while the caller holds stockTableLock.
+    bool loadStocks(DayCarry carry = DayCarry::None);
     // The stocks of one concept (substring of any concept text), of one
     // industry, or both at once (exact second concept text; suspended stocks
     // left out), appended to the lists and sorted in board order. STAR-market

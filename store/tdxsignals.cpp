@@ -1,6 +1,7 @@
 #include "tdxsignals.h"
 
 #include "globals.h"
+#include "marketday.h"
 #include "stocksqlmng.h"
 #include "stocktable.h"
 #include "savefile.h"
@@ -221,7 +222,8 @@ bool importTdxSignals(StockSqlMng &mng)
     if (failed)
         return false;
     emit mng.showtips(QStringLiteral("更新完成，共添加了：%1个概念属性").arg(count));
-    mng.loadStocks();
+    // The day's figures and marks stay what the session gave them.
+    mng.loadStocks(reloadCarryNow());
     emit mng.updatehots();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "globals.h"
+#include "marketday.h"
 #include "positionrecord.h"
 #include "positionstock.h"
 #include "prices.h"
@@ -183,6 +184,7 @@ void ThreadDriver::applySellRules()
         QMutexLocker lock(&positionRecordsMutex);
         const int minute = marketMinutes;
         const qint64 now = Clock::now().toSecsSinceEpoch();
+        const DayPrecloses precloses = dayPreclosesNow();
         for (PositionRecord &p : positionRecords) {
             if (p.state != 1)
                 continue;
@@ -198,8 +200,9 @@ void ThreadDriver::applySellRules()
                 }
                 continue;
             }
-            // Without a price there is nothing to judge by (yet).
-            if (!Prices::priced(s->currentPrice))
+            // Without a price there is nothing to judge by (yet); nor by a
+            // price worked out on another day's previous close.
+            if (!Prices::priced(s->currentPrice) || !precloses.of(*s))
                 continue;
             bool sell = false;
             switch (p.sellmode) {

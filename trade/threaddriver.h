@@ -13,7 +13,9 @@
 // first bar), so a position gains one bar per minute driven; a second
 // command in the same clock minute adds none.
 //
-// commanddrv(2) applies the sell rule of each held position (state 1):
+// commanddrv(2) applies the sell rule of each held position (state 1)
+// whose stock's previous close is the day's own (dayPreclosesNow; until the
+// day's list gives it after the opening, a price is another day's):
 //  - mode 0 安全型: sells on a pull-back from the day high (in percent of the
 //    previous close; none while the day has given no high) beyond a
 //    threshold that grows with the day's gain
