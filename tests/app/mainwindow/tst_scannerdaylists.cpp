@@ -178,8 +178,9 @@ private slots:
         QVERIFY(session(written, written == 1 ? 9 : 14, written == 1 ? 30 : 0));
         list(1, battery);
         list(2, pingan);
+        // Written at the close, on Tuesday at 09:35 (no scan ran on them).
         if (written == 1)
-            QVERIFY(tick(sh(1, 9, 35)));
+            Clock::pin(TestSupport::asMachineReadsIt(sh(1, 9, 35)));
         if (login935) {
             QVERIFY(day.restart(sh(1, 9, 0), false));
             QVERIFY(tick(sh(1, 9, 26, 16)));
