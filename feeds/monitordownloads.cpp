@@ -121,8 +121,10 @@ bool Monitor::downloadDaySnapshot()
     return true;
 }
 
-bool Monitor::downloadRealList()
+bool Monitor::downloadRealList(DayBeforeList *listed)
 {
+    if (listed)
+        listed->reset();
     const QByteArray data = sendRequest(webApiBaseUrl + QStringLiteral("api/getfile=newreallist"), 0,
                                         QByteArray());
     if (!usableFile(data, "newreallist"))
@@ -134,6 +136,7 @@ bool Monitor::downloadRealList()
     // before's own figures), whenever the program started or woke: the day
     // starts from it again. From the opening on it is the day's own.
     const bool dayBefore = beforeMarketOpening(now);
+    std::vector<ListedPrices> given;
     {
         QWriteLocker lock(&stockTableLock);
         const qint64 ids = qint64(stockIdTable.size());
@@ -144,8 +147,12 @@ bool Monitor::downloadRealList()
             if (r.id < ids) {
                 if (Stock *s = stockOfId(r.id)) {
                     applyToStock(*s, r);
-                    if (dayBefore)
+                    if (dayBefore) {
+                        if (listed)
+                            given.push_back({s->id, s->preclose, s->currentPrice, s->dayLow, s->enter_time,
+                                             s->amountbuy1, s->inc, s->openinc});
                         startQuoteDay(*s);
+                    }
                 }
             } else if (Stock *index = defaultIndexCodes(r.id)) {
                 applyToIndex(*index, r);
@@ -164,6 +171,8 @@ bool Monitor::downloadRealList()
     // among them: the rules may judge the day (marketday.h).
     if (!dayBefore)
         marketDayListedSecs = marketDayStartOf(now);
+    else if (listed)
+        *listed = std::move(given);
     emit getTableDataFinished(0);
     return true;
 }

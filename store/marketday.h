@@ -15,6 +15,8 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <optional>
+#include <vector>
 
 // Epoch seconds of the market's midnight that began the running market day
 // (the day of the clock's last tick); 0 before the first tick. A 网际风
@@ -103,3 +105,17 @@ DayCarry reloadCarryNow();
 // Copies what carry names from old into fresh (the record read from the
 // store). Caller holds stockTableLock for write.
 void carryDay(Stock &fresh, const Stock &old, DayCarry carry);
+
+// A stock's figures as a realtime list read before the day's opening gave
+// them: the day before's own, which the table then starts the day from
+// (startQuoteDay). What the stored row takes of that list.
+struct ListedPrices
+{
+    qint32 id = 0;
+    float preclose = 0, price = 0, low = 0;
+    qint32 volume = 0;
+    float amount = 0, inc = 0, openinc = 0;
+};
+// The list read before the opening, stock by stock; none when the list was
+// the day's own (the table holds its figures then).
+using DayBeforeList = std::optional<std::vector<ListedPrices>>;

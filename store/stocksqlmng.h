@@ -242,7 +242,11 @@ public:
     // low <- dayLow. A price, previous close or low no quote gave (0: the
     // day's low is not loaded) keeps its stored value. Refused, nothing
     // written, while the stock table is not whole (stockTableIsWhole).
-    bool savePrices();
+    // With a list read before the day's opening (dayBefore), its stocks'
+    // rows take what it gave, the day before's own figures, and the rest
+    // keep theirs: the table holds the day started again, nothing of which
+    // is a stored day's.
+    bool savePrices(const DayBeforeList &dayBefore = std::nullopt);
     // Names, texts and quotes of every loaded stock (pinying too when the
     // column exists). Called at close.
     bool saveStockInfo();

@@ -2,7 +2,9 @@
 
 #include "stocksqlmng.h"
 
+#include "clock.h"
 #include "limituprow.h"
+#include "marketclock.h"
 #include "stockcode.h"
 #include "stocktable.h"
 
@@ -35,9 +37,10 @@ static const char *const kPriceColumns[] = {
     "enter_time", "amountbuy1", "inc", "openinc",
 };
 // pinying follows name only when the table has it.
+// A figure of the day (null before its opening) keeps the stored one.
 static const char *const kStockInfoColumns[] = {
     "name", "circulation_value", "nvt1arrs", "nvt2arrs", "nvt3arrs", "description",
-    "amountbuy1", "inc", "openinc",
+    "amountbuy1 = COALESCE(?, amountbuy1)", "inc = COALESCE(?, inc)", "openinc = COALESCE(?, openinc)",
 };
 static const char *const kConceptColumns[] = {
     "nvt1arrs", "nvt2arrs", "nvt3arrs", "description",
@@ -187,7 +190,7 @@ bool StockSqlMng::saveRealtime(QStringList *missing)
     return true;
 }
 
-bool StockSqlMng::savePrices()
+bool StockSqlMng::savePrices(const DayBeforeList &dayBefore)
 {
     // After a load that failed the table is older than the file: its prices
     // and the day's figures no quote renews (openinc, the unquoted stocks)
@@ -200,10 +203,18 @@ bool StockSqlMng::savePrices()
     const auto quoted = [](float price) {
         return price > 0 ? QVariant(double(price)) : QVariant(QVariant::Double);
     };
-    const std::vector<RowValues> rows = rowsOfStockList([&quoted](const Stock &s) {
-        return RowValues{quoted(s.preclose), quoted(s.currentPrice), quoted(s.dayLow),
-                         s.enter_time, s.amountbuy1, s.inc, s.openinc, s.id};
-    });
+    std::vector<RowValues> rows;
+    if (dayBefore) {
+        rows.reserve(dayBefore->size());
+        for (const ListedPrices &p : *dayBefore)
+            rows.push_back({quoted(p.preclose), quoted(p.price), quoted(p.low), p.volume, p.amount, p.inc,
+                            p.openinc, p.id});
+    } else {
+        rows = rowsOfStockList([&quoted](const Stock &s) {
+            return RowValues{quoted(s.preclose), quoted(s.currentPrice), quoted(s.dayLow),
+                             s.enter_time, s.amountbuy1, s.inc, s.openinc, s.id};
+        });
+    }
     return updateRows(database(), updateById(columnList(kPriceColumns)), rows);
 }
 
@@ -214,9 +225,13 @@ bool StockSqlMng::saveStockInfo()
     QStringList columns = columnList(kStockInfoColumns);
     if (withPinyin)
         columns.insert(1, QStringLiteral("pinying"));
-    const std::vector<RowValues> rows = rowsOfStockList([withPinyin](const Stock &s) {
+    // Before the day's opening the table holds the day started again (no
+    // change, no amount), which is no stored day's: the row keeps its own.
+    const bool dayBefore = beforeMarketOpening(Clock::now());
+    const auto ofTheDay = [dayBefore](float v) { return dayBefore ? QVariant(QVariant::Double) : QVariant(v); };
+    const std::vector<RowValues> rows = rowsOfStockList([withPinyin, &ofTheDay](const Stock &s) {
         RowValues v{s.name, s.circulation_value, s.nvt1arrs, s.nvt2arrs, s.nvt3arrs,
-                    s.description, s.amountbuy1, s.inc, s.openinc, s.id};
+                    s.description, ofTheDay(s.amountbuy1), ofTheDay(s.inc), ofTheDay(s.openinc), s.id};
         if (withPinyin)
             v.insert(1, s.pinying);
         return v;

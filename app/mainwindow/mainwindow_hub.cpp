@@ -419,11 +419,14 @@ void MainWindow::showhistrymodel(int kind)
             resumeDeferredActions();
         });
         // The progress window "更新行情" opens here with the data-update workflows.
-        if (!monitor->refreshRealList() || shutDown)
+        DayBeforeList dayBefore;
+        if (!monitor->refreshRealList(&dayBefore) || shutDown)
             return;
         // The quotes reached the table in memory; the stored ones stay as
-        // they were unless they are written whole.
-        if (!stockSqlMng->savePrices())
+        // they were unless they are written whole. Before the opening the
+        // rows take the day before's close the list gave, not the day
+        // started again from it.
+        if (!stockSqlMng->savePrices(dayBefore))
             Prompts::instance().warning(this, QStringLiteral("提示"),
                                         stockTableIsWhole()
                                             ? QStringLiteral("行情写入数据库失败，数据库保留原有行情，请稍后重试！")

@@ -686,13 +686,15 @@ void MainWindow::writeTdxLabels(QStringList &notWritten)
 
 void MainWindow::refreshAfterLogin()
 {
-    const bool listed = monitor->refreshRealList(); // direct
+    DayBeforeList dayBefore;
+    const bool listed = monitor->refreshRealList(&dayBefore); // direct
     if (shutDown)
         return;
     refreshIndexBar();
-    // A failed or cut list is not the day's quotes.
+    // A failed or cut list is not the day's quotes; one read before the
+    // opening stores the day before's close it gave.
     if (listed)
-        stockSqlMng->savePrices();
+        stockSqlMng->savePrices(dayBefore);
     tradePage->orderBook->load();
     DataFile::readTactics();
 

@@ -233,6 +233,71 @@ private slots:
         }
     }
 
+    // Before the opening the list is Monday's close (11.00 from 10.00, +10 %,
+    // 100,000 lots): the row of 600000 stores it, whether the login or
+    // 更新行情 read it and however the day began, not the day started again
+    // from it (11.00, 11.00, 0, nothing traded), and keeps it through a
+    // close before the opening. Control: in the session the row takes the
+    // day's own figures.
+    void theListBeforeTheOpeningStoresTheDayBeforesClose_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("road"); // "overnight", "start" or "session"
+        QTest::addColumn<QString>("stored"); // preclose, price and change in hundredths, volume
+        const QByteArray shanghai("Asia/Shanghai");
+        const QString monday = QStringLiteral("1000 1100 1000 100000");
+        QTest::newRow("overnight, 更新行情 at 08:50") << shanghai << "overnight" << monday;
+        QTest::newRow("started Tuesday 08:50, the login's list") << shanghai << "start" << monday;
+        QTest::newRow("New York: overnight, 更新行情 at 08:50") << QByteArray("America/New_York") << "overnight"
+                                                              << monday;
+        QTest::newRow("New York: started Tuesday 08:50") << QByteArray("America/New_York") << "start" << monday;
+        QTest::newRow("control: started Tuesday 09:35, 更新行情 at 09:40")
+            << shanghai << "session" << QStringLiteral("1100 1111 100 5000");
+    }
+    void theListBeforeTheOpeningStoresTheDayBeforesClose()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, road);
+        QFETCH(QString, stored);
+        const TestSupport::MachineZone machine(zone);
+        const auto stockRow = [this] {
+            return StockDbFixture::select(day.h->dbPath,
+                                          "select cast(round(preclose * 100) as int), cast(round(price * 100) as int),"
+                                          " cast(round(inc * 100) as int), enter_time from stockinfo"
+                                          " where code = '600000'")
+                .value(0);
+        };
+        const auto updateQuotes = [this](const QDateTime &at) {
+            Clock::pin(TestSupport::asMachineReadsIt(at));
+            day.h->prompts.queueConfirm(true);
+            window().showhistrymodel(3);
+        };
+        if (road == QLatin1String("overnight")) {
+            QVERIFY(day.start(sh(0, 14, 50), closedAt(11)));
+            QVERIFY(day.stream(10));
+            QVERIFY(tick(sh(0, 15, 0, 30)) && tick(sh(1, 0, 0)) && tick(sh(1, 3, 0)) && tick(sh(1, 8, 50)));
+            updateQuotes(sh(1, 8, 50));
+        } else if (road == QLatin1String("start")) {
+            QVERIFY(day.start(sh(1, 8, 50), closedAt(11)));
+        } else {
+            QVERIFY(day.start(sh(1, 9, 35), opening(11)));
+            day.serveList(ListQuote{11, 11, 11.2f, 10.9f, 11.11f, 5000});
+            updateQuotes(sh(1, 9, 40));
+        }
+        QCOMPARE(stockRow(), stored);
+        // The day itself goes on from Monday's close.
+        if (road != QLatin1String("session")) {
+            const Stock s = stockCopy();
+            QCOMPARE(fen(s.preclose), 1100);
+            QCOMPARE(fen(s.currentPrice), 1100);
+            QCOMPARE(s.enter_time, 0);
+        }
+        // Closed before the opening, the row keeps it.
+        window().exitApplication();
+        QVERIFY(window().isShutDown());
+        QCOMPARE(stockRow(), stored);
+    }
+
     // A stock suspended on the day started before the opening: the login's
     // list is the last session's, at its limit-up; the day gives it no
     // quote, so it is neither up nor at its limit in the day's breadth.
