@@ -36,6 +36,25 @@ QDateTime continuousSessionOpening(const QDateTime &t)
     return Clock::at(Clock::inMarketZone(t).date(), session == 1 ? QTime(9, 30) : QTime(13, 0));
 }
 
+bool beforeMarketOpening(const QDateTime &instant)
+{
+    const QDateTime t = Clock::inMarketZone(instant);
+    return t.date().dayOfWeek() > 5 || t.time() < QTime(9, 15);
+}
+
+QDate auctionClearingDay(const QDateTime &instant)
+{
+    const QDateTime t = Clock::inMarketZone(instant);
+    if (!t.isValid())
+        return QDate();
+    QDate day = t.date();
+    if (t.time() < QTime(9, 26, 16))
+        day = day.addDays(-1);
+    while (day.dayOfWeek() > 5)
+        day = day.addDays(-1);
+    return day;
+}
+
 int nextTradingMinute(int hour, int minute, int second, int previous)
 {
     int value = previous;

@@ -28,5 +28,16 @@ QDateTime continuousSessionOpening(const QDateTime &t);
 // 240); before 9:30 the previous value stands (999 in the call auction).
 int nextTradingMinute(int hour, int minute, int second, int previous);
 
+// Whether t lies before its market day's opening: all of Saturday and
+// Sunday, and a weekday before 9:15:00. What the market gives then (a
+// realtime list, the stream's changes) is the last session's, the day
+// before's.
+bool beforeMarketOpening(const QDateTime &t);
+
+// The weekday whose clearing of the day before's buy-point lists (9:26:16)
+// is the last at or before t: the day the lists standing at t belong to.
+// Before Monday's clearing they are Friday's, after it Monday's.
+QDate auctionClearingDay(const QDateTime &t);
+
 // Milliseconds from msSinceEpoch to the next whole second: 1 to 1000.
 int msToNextWholeSecond(qint64 msSinceEpoch);

@@ -482,10 +482,12 @@ void MarketInfo::applyFrame(const uchar *p, quint32 length)
 {
     const int count = int(length / recordSize);
     const bool open = marketIsOpen;
-    // From a new day's midnight to its opening the stream can only repeat
-    // the day before's changes, which the day's previous close would turn
-    // into prices nobody traded: they change nothing.
-    if (marketDayAwaitingOpen)
+    // From a new day's midnight to its opening, and after a wake until the
+    // clock has begun the day, the stream can only repeat the day before's
+    // changes or give the day's against a close that is not yet the day's:
+    // prices nobody traded, which would then become the new day's close.
+    // They change nothing.
+    if (marketDayAwaitingOpen())
         return;
     // In the session a price is a trade: the day's open, high and low
     // follow it, since the stream carries none of them.

@@ -20,9 +20,9 @@
 //   preclose, and the day's high and low follow the price.
 //   index (id 60001-60008, see defaultIndexCodes): w0 high i16 inc x 100,
 //   w1 i32 volume x 100 into enter_time, w2 float currentPrice.
-// From a new market day's start to its opening (marketDayAwaitingOpen) the
-// records carry no time and can only be the day before's: they change
-// nothing.
+// From a new market day's start to its opening, and after a wake until the
+// clock has begun the day (marketDayAwaitingOpen), the records carry no
+// time and can only be the day before's: they change nothing.
 //
 // Bad input: bytes before a marker are skipped; a header whose length is 0
 // or over the cap, or a frame whose checksum field does not match, costs

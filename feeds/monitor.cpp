@@ -240,8 +240,10 @@ void Monitor::getdatas(int kind)
     dispatch(kind);
 }
 
-bool Monitor::refreshRealList()
+bool Monitor::refreshRealList(DayBeforeList *dayBefore)
 {
+    if (dayBefore)
+        dayBefore->reset();
     RequestScope scope(this);
     if (!scope.acquired()) {
         // Fetched later, as getdatas does; this call stores nothing.
@@ -249,7 +251,7 @@ bool Monitor::refreshRealList()
         return false;
     }
     currentKind.storeRelease(webKindRealList);
-    return downloadRealList();
+    return downloadRealList(dayBefore);
 }
 
 bool Monitor::deferOrRefuse(const char *what, std::function<void()> retry)
@@ -305,7 +307,9 @@ void Monitor::dispatch(int kind)
         handler = &Monitor::parseIntradayBars;
         break;
     case webKindRealList:
-        downloadRealList();
+        // A list that did not come is told, so whoever asked may ask again.
+        if (!downloadRealList())
+            emit requestFailed(kind);
         return;
     case webKindSetOnline:
     case webKindSetOffline:

@@ -51,6 +51,7 @@
 // password and the token are never written to a debug line.
 
 #include "klinedata.h"
+#include "marketday.h"
 
 #include <QAtomicInteger>
 #include <QAtomicPointer>
@@ -197,8 +198,10 @@ public:
     bool updateCodeListFiles();
     // Kind 6 as a direct call: the realtime quote list into the stock and
     // index records. True only when the whole list arrived, so that the
-    // caller may store it as the day's quotes.
-    bool refreshRealList();
+    // caller may store it as the day's quotes. A list read before the
+    // opening started the day again: *dayBefore (when given) then holds
+    // what it gave, the day before's figures the stored rows take.
+    bool refreshRealList(DayBeforeList *dayBefore = nullptr);
     // The market breadth file into marketBreadthDays, then
     // getTableDataFinished(2). False, with nothing changed and no signal, for
     // a failed, empty or missing file ("找不到文件"), text in place of the
@@ -300,8 +303,13 @@ private:
     // stock and index records, then getTableDataFinished(0). False without
     // the signal for a failed, empty or missing file, text in place of the
     // file, and for a list cut short (the records before the cut keep their
-    // new values).
-    bool downloadRealList();
+    // new values); getdatas then emits requestFailed. A list read before
+    // the market's opening is the last session's: each stock starts the
+    // day from it (startQuoteDay). One read whole from the opening on gives
+    // the day's own previous closes (marketDayListedSecs). *dayBefore (when
+    // given) holds the list's figures when it was read before the opening,
+    // none otherwise.
+    bool downloadRealList(DayBeforeList *dayBefore = nullptr);
 
     QByteArray loginKey;
     QAtomicInt currentKind = -1;  // also read by lastKind() without the lock

@@ -5,8 +5,10 @@
 #include "monitorrequestscope.h"
 
 #include "breadth.h"
+#include "clock.h"
 #include "daylimits.h"
 #include "figureday.h"
+#include "marketclock.h"
 #include "marketday.h"
 #include "netcomm.h"
 #include "prices.h"
@@ -123,19 +125,24 @@ bool Monitor::downloadDaySnapshot()
     return true;
 }
 
-bool Monitor::downloadRealList()
+bool Monitor::downloadRealList(DayBeforeList *listed)
 {
+    if (listed)
+        listed->reset();
     const QByteArray data = sendRequest(webApiBaseUrl + QStringLiteral("api/getfile=newreallist"), 0,
                                         QByteArray());
     if (!usableFile(data, "newreallist"))
         return false;
 
     const int count = data.size() / realListRecordSize;
+    const QDateTime now = Clock::now();
+    // Before a day's opening the list is the last session's close (the day
+    // before's own figures), whenever the program started or woke: the day
+    // starts from it again. From the opening on it is the day's own.
+    const bool dayBefore = beforeMarketOpening(now);
+    std::vector<ListedPrices> given;
     {
         QWriteLocker lock(&stockTableLock);
-        // Before a new day's opening the list is the last session's close
-        // (the day before's own figures): the day starts from it again.
-        const bool dayBefore = marketDayAwaitingOpen;
         const QDate day = quoteSessionDay();
         const qint64 ids = qint64(stockIdTable.size());
         for (int i = 0; i < count; ++i) {
@@ -145,8 +152,12 @@ bool Monitor::downloadRealList()
             if (r.id < ids) {
                 if (Stock *s = stockOfId(r.id)) {
                     applyToStock(*s, r, day);
-                    if (dayBefore)
+                    if (dayBefore) {
+                        if (listed)
+                            given.push_back({s->id, s->preclose, s->currentPrice, s->dayLow, s->enter_time,
+                                             s->amountbuy1, s->inc, s->openinc, s->quoteDay});
                         startQuoteDay(*s);
+                    }
                 }
             } else if (Stock *index = defaultIndexCodes(r.id)) {
                 applyToIndex(*index, r, day);
@@ -161,6 +172,12 @@ bool Monitor::downloadRealList()
         qDebug().noquote() << "读取浮点数字段失败";
         return false;
     }
+    // The day's own previous closes, an ex-rights day's reference price
+    // among them: the rules may judge the day (marketday.h).
+    if (!dayBefore)
+        marketDayListedSecs = marketDayStartOf(now);
+    else if (listed)
+        *listed = std::move(given);
     emit getTableDataFinished(0);
     return true;
 }

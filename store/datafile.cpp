@@ -1,7 +1,11 @@
 #include "datafile.h"
 
+#include "clock.h"
 #include "globals.h"
 #include "limituprow.h"
+#include "marketclock.h"
+#include "marketday.h"
+#include "prices.h"
 #include "savefile.h"
 #include "stocktable.h"
 #include "tdxtext.h"
@@ -14,11 +18,14 @@
 #include <QFileInfo>
 #include <QReadLocker>
 #include <QStandardPaths>
+#include <QWriteLocker>
 
 #include <atomic>
+#include <iterator>
 
 std::array<StockPtrList, 4> fightLists;
 QMutex fightListsMutex;
+QDate fightListsDay;
 StockPtrList &fightRemovedList = fightLists[FightRemovedIndex];
 StockPtrList &fightStrikeList = fightLists[FightStrikeIndex];
 StockPtrList &fightReversalList = fightLists[FightReversalIndex];
@@ -177,6 +184,59 @@ bool DataFile::copyIfNewer(const QString &source, const QString &target)
 
 // --- tactics.txt -------------------------------------------------------------
 
+namespace {
+
+const QString listsDayTag = QStringLiteral("lists=");
+const QString marksDayTag = QStringLiteral("marks=");
+const QString markTag = QStringLiteral("mark=");
+
+QString dayText(const QDate &day)
+{
+    return day.toString(QStringLiteral("yyyyMMdd"));
+}
+
+QDate dayOfText(const QString &text)
+{
+    return QDate::fromString(text, QStringLiteral("yyyyMMdd"));
+}
+
+// The day the lists in memory belong to; before the shell names it, the
+// day of now. Caller holds fightListsMutex.
+QDate standingListsDay()
+{
+    return fightListsDay.isValid() ? fightListsDay : auctionClearingDay(Clock::now());
+}
+
+// The scanner's marks in the order of their bits in tactics.txt; a new one
+// goes at the end.
+bool Stock::*const markFields[] = {
+    &Stock::openVolAlerted, &Stock::upperAlerted,  &Stock::reboundAlerted,        &Stock::openDipped,
+    &Stock::strongOpen,     &Stock::swordListed,   &Stock::tacticBought,          &Stock::touchedLimit,
+    &Stock::strongRise,     &Stock::belowMark85,   &Stock::belowMark7,            &Stock::belowMark5,
+    &Stock::belowMarkDeep,  &Stock::turnListed,    &Stock::dragonSignalRaised,    &Stock::volumeSignalRaised,
+    &Stock::breakDownSignalRaised,
+};
+
+} // namespace
+
+quint32 DataFile::markBits(const Stock &s)
+{
+    quint32 bits = 0;
+    for (size_t k = 0; k < std::size(markFields); ++k) {
+        if (s.*markFields[k])
+            bits |= 1u << k;
+    }
+    return bits;
+}
+
+void DataFile::addMarkBits(Stock &s, quint32 bits)
+{
+    for (size_t k = 0; k < std::size(markFields); ++k) {
+        if (bits & (1u << k))
+            s.*markFields[k] = true;
+    }
+}
+
 void DataFile::readTactics()
 {
     const QString path = dataFilePath(QStringLiteral("tactics.txt"));
@@ -204,22 +264,61 @@ void DataFile::readTactics()
     }
     tacticsUnread = false;
     const QStringList lines = splitTextLines(QString::fromUtf8(bytes));
-    QReadLocker tableLock(&stockTableLock);
-    QMutexLocker listLock(&fightListsMutex);
-    for (int k = 0; k < 4 && k < lines.size(); ++k) {
+    QDate listsDay;
+    bool listsTagged = false;
+    QDate marksDay;
+    QStringList marks;
+    for (int k = 4; k < lines.size(); ++k) {
         const QString &line = lines.at(k);
-        if (line.isEmpty())
-            continue;
-        StockPtrList &list = fightLists[size_t(k)];
-        list.clear();
-        for (const QString &item : line.split(QLatin1Char(','))) {
-            bool ok = false;
-            const int id = item.toInt(&ok);
-            if (!ok)
+        if (line.startsWith(listsDayTag)) {
+            listsTagged = true;
+            listsDay = dayOfText(line.mid(listsDayTag.size()));
+        } else if (line.startsWith(marksDayTag))
+            marksDay = dayOfText(line.mid(marksDayTag.size()));
+        else if (line.startsWith(markTag))
+            marks << line.mid(markTag.size());
+    }
+    // A file of before the day was kept: the lists of the day it was last
+    // written on. A day that cannot be read names no day.
+    if (!listsTagged)
+        listsDay = auctionClearingDay(file.fileTime(QFileDevice::FileModificationTime));
+    QWriteLocker tableLock(&stockTableLock);
+    QMutexLocker listLock(&fightListsMutex);
+    if (listsDay != standingListsDay()) {
+        qDebug().noquote() << "tactics.txt holds the lists of" << listsDay.toString(Qt::ISODate)
+                           << "- not the day's, left unread";
+    } else {
+        for (int k = 0; k < 4 && k < lines.size(); ++k) {
+            const QString &line = lines.at(k);
+            if (line.isEmpty())
                 continue;
-            if (Stock *s = stockOfId(id))
-                list.push_back(s);
+            StockPtrList &list = fightLists[size_t(k)];
+            list.clear();
+            for (const QString &item : line.split(QLatin1Char(','))) {
+                bool ok = false;
+                const int id = item.toInt(&ok);
+                if (!ok)
+                    continue;
+                if (Stock *s = stockOfId(id))
+                    list.push_back(s);
+            }
         }
+    }
+    // The marks of another day are that day's.
+    if (marksDay != runningMarketDay())
+        return;
+    for (const QString &mark : qAsConst(marks)) {
+        const QStringList fields = mark.split(QLatin1Char(','));
+        bool idOk = false, bitsOk = false, levelOk = false;
+        const int id = fields.value(0).toInt(&idOk);
+        const quint32 bits = fields.value(1).toUInt(&bitsOk);
+        const float level = fields.value(2).toFloat(&levelOk);
+        Stock *s = idOk && bitsOk ? stockOfId(id) : nullptr;
+        if (!s)
+            continue;
+        addMarkBits(*s, bits);
+        if (levelOk && Prices::priced(level) && !(s->breakoutLevel >= level))
+            s->breakoutLevel = level;
     }
 }
 
@@ -244,6 +343,17 @@ bool DataFile::writeTactics()
             for (const Stock *s : list)
                 ids << QString::number(s->id);
             lines << ids.join(QLatin1Char(','));
+        }
+        lines << listsDayTag + dayText(standingListsDay());
+        lines << marksDayTag + dayText(runningMarketDay());
+        for (const Stock *s : stockList) {
+            const quint32 bits = markBits(*s);
+            if (bits || Prices::priced(s->breakoutLevel))
+                lines << markTag
+                             + QStringLiteral("%1,%2,%3")
+                                   .arg(s->id)
+                                   .arg(bits)
+                                   .arg(double(s->breakoutLevel), 0, 'g', 9);
         }
     }
     QByteArray bytes;

@@ -16,6 +16,7 @@
 #include "modellist.h"
 #include "stock.h"
 
+#include <QDate>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -32,6 +33,13 @@
 // under stockTableLock. Lock order: stockTableLock before fightListsMutex.
 extern std::array<StockPtrList, 4> fightLists;
 extern QMutex fightListsMutex;
+// The market day the lists belong to: the weekday of the 9:26:16 clearing
+// they follow (auctionClearingDay), so before Tuesday's clearing they are
+// Monday's. The shell names it at start from the clock and moves it on
+// with each clearing; tactics.txt carries it, and only lists of this day
+// are read back. Invalid until named: the day of now. Guard:
+// fightListsMutex.
+extern QDate fightListsDay;
 
 // What each list holds, by its index in fightLists.
 enum FightListIndex : size_t {
@@ -77,18 +85,38 @@ public:
     // goes to a temporary file first, so a failed copy keeps the old target.
     static bool copyIfNewer(const QString &source, const QString &target);
 
-    // Fills fightLists from tactics.txt: non-empty line k (1..4) replaces
-    // list k with the stocks of its comma-separated ids; items that are no
-    // number or name no loaded stock are skipped. A missing file changes
-    // nothing; so does one that is there but cannot be read or is far past
-    // any real size, and writeTactics then leaves it alone until a read
-    // succeeds.
+    // tactics.txt: four lines of ids, one per list, then what is of the
+    // day, one tagged line each (a reader of the four lines alone ignores
+    // them):
+    //   lists=yyyyMMdd     the lists' day (fightListsDay)
+    //   marks=yyyyMMdd     the market day of the marks below
+    //   mark=id,bits,level the realtime scanner's marks of one stock that
+    //                      has any (bit k of markBits), and its breakout
+    //                      level: what a candidate needs to be bought, and
+    //                      what it bought, across a restart on the day
+    // A file without "lists=" (written before it was kept) holds the lists
+    // of the day of its last change, by its modification time.
+    //
+    // Fills fightLists from tactics.txt when its lists are of fightListsDay:
+    // non-empty line k (1..4) replaces list k with the stocks of its
+    // comma-separated ids; items that are no number or name no loaded stock
+    // are skipped. Lists of another day are never read as the day's: they
+    // change nothing. The marks of the running market day are set on their
+    // stocks again (a mark set since stays; the level is the higher). A
+    // missing file changes nothing; so does one that is there but cannot be
+    // read or is far past any real size, and writeTactics then leaves it
+    // alone until a read succeeds.
     static void readTactics();
     // Writes fightLists to tactics.txt, one line of ids per list (a retired
-    // stock keeps its last id, which a later read skips while it is unknown).
-    // Refused (false, the file untouched) while the stock table is not whole
-    // or the file could not be read.
+    // stock keeps its last id, which a later read skips while it is unknown),
+    // with their day and the marks of the running day. Refused (false, the
+    // file untouched) while the stock table is not whole or the file could
+    // not be read.
     static bool writeTactics();
+    // The scanner's marks of a stock as tactics.txt keeps them, and back
+    // (set only: a mark already on stays). Caller holds stockTableLock.
+    static quint32 markBits(const Stock &s);
+    static void addMarkBits(Stock &s, quint32 bits);
 
     // Where a pool file lives; empty (with a debug line) when day or name is
     // not a plain file name.

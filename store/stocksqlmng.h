@@ -16,6 +16,7 @@
 // Failures go to the debug output; results come back as values.
 
 #include "limituprow.h"
+#include "marketday.h"
 #include "positionrecord.h"
 #include "stock.h"
 
@@ -123,9 +124,11 @@ public:
     // rows or none: a query that fails, or stops part-way (a damaged page),
     // leaves the table as it was, no longer whole (stockTableIsWhole), with
     // the reason on the debug output, and gives false. A row whose id is
-    // beyond StockIdMax is refused. Must not be called while the caller
-    // holds stockTableLock.
-    bool loadStocks();
+    // beyond StockIdMax is refused. carry names what each record takes
+    // along of the running day (marketday.h): nothing at a start, the day's
+    // working state and, once its session has begun, its quote at a reload.
+    // Must not be called while the caller holds stockTableLock.
+    bool loadStocks(DayCarry carry = DayCarry::None);
     // The stocks of one concept (substring of any concept text), of one
     // industry, or both at once (exact second concept text; suspended stocks
     // left out), appended to the lists and sorted in board order. STAR-market
@@ -252,7 +255,11 @@ public:
     // low <- dayLow. A price, previous close or low no quote gave (0: the
     // day's low is not loaded) keeps its stored value. Refused, nothing
     // written, while the stock table is not whole (stockTableIsWhole).
-    bool savePrices();
+    // With a list read before the day's opening (dayBefore), its stocks'
+    // rows take what it gave, the day before's own figures, and the rest
+    // keep theirs: the table holds the day started again, nothing of which
+    // is a stored day's.
+    bool savePrices(const DayBeforeList &dayBefore = std::nullopt);
     // Names, texts and quotes of every loaded stock (pinying too when the
     // column exists). Called at close.
     bool saveStockInfo();

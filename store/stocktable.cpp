@@ -2,6 +2,7 @@
 
 #include "positionrecord.h"
 #include "stocktablenotifier.h"
+#include "strengthlist.h"
 
 #include <QMutexLocker>
 #include <QSet>
@@ -91,7 +92,7 @@ Stock defaultIndexRecord(const IndexInfo &info)
 
 } // namespace
 
-void replaceStockTable(std::vector<Stock> records, size_t idTableSize, bool withIndices)
+void replaceStockTable(std::vector<Stock> records, size_t idTableSize, bool withIndices, DayCarry carry)
 {
     // Keys are worked out before the lock; under it only moves and assignments.
     QSet<QString> codes;
@@ -100,12 +101,19 @@ void replaceStockTable(std::vector<Stock> records, size_t idTableSize, bool with
         codes.insert(s.code);
     {
         QWriteLocker lock(&stockTableLock);
+        // The strength-list marks go with the day (lock order: the table,
+        // then the strength list).
+        QMutexLocker strength(&strengthListMutex);
         retireRecords(stockMap, retiredStocks, [&](const QString &code) { return codes.contains(code); });
         stockList.clear();
         stockList.reserve(records.size());
         stockIdTable.assign(idTableSize, StockIdNone);
         for (Stock &s : records) {
+            // A record of the running day: what it holds of the day goes on.
+            const bool wasLive = stockMap.find(s.code) != stockMap.end();
             Stock &stored = liveRecord(stockMap, retiredStocks, s.code);
+            if (wasLive)
+                carryDay(s, stored, carry);
             const qint32 id = s.id;
             stored = std::move(s);
             stored.retired = false;
@@ -113,6 +121,7 @@ void replaceStockTable(std::vector<Stock> records, size_t idTableSize, bool with
                 stockIdTable[size_t(id)] = qint32(stockList.size());
             stockList.push_back(&stored);
         }
+        strength.unlock();
         // The records took their row's values, inPosition (false) among
         // them; the held stocks would take no minute points until a restart.
         {

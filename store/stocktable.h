@@ -23,6 +23,7 @@
 // are live, and it frees none.
 // Lock order: stockTableLock before positionRecordsMutex.
 
+#include "marketday.h"
 #include "stock.h"
 
 #include <QReadWriteLock>
@@ -62,9 +63,12 @@ extern std::unordered_map<QString, Stock> indexMap;
 // With indices, the seven index records are reset to their defaults (other
 // index codes retired); without, every index record is retired. The stocks
 // of positionRecords are marked inPosition again (their values came back
-// from the row). The table counts as whole afterwards. Must not be called
-// while holding stockTableLock or positionRecordsMutex.
-void replaceStockTable(std::vector<Stock> records, size_t idTableSize, bool withIndices = true);
+// from the row). A record that was live takes along what carry names of the
+// running day (marketday.h); a new or revived one takes the row alone. The
+// table counts as whole afterwards. Must not be called while holding
+// stockTableLock, strengthListMutex or positionRecordsMutex.
+void replaceStockTable(std::vector<Stock> records, size_t idTableSize, bool withIndices = true,
+                       DayCarry carry = DayCarry::None);
 
 // Whether the table is a whole read of stockinfo: true once a load read
 // every row, false before and after a load that stopped with an error (the

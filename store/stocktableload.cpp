@@ -157,7 +157,7 @@ void sortForBoard(StockPtrList &list)
 
 } // namespace
 
-bool StockSqlMng::loadStocks()
+bool StockSqlMng::loadStocks(DayCarry carry)
 {
     QSqlQuery query(database());
     query.setForwardOnly(true);
@@ -197,7 +197,7 @@ bool StockSqlMng::loadStocks()
     if (query.lastError().isValid())
         return failed(QStringLiteral("Error: the stock table stopped after %1 rows:").arg(rows));
     // Records are updated in place by code; none is freed (stocktable.h).
-    replaceStockTable(std::move(records), size_t(maxId) + 1);
+    replaceStockTable(std::move(records), size_t(maxId) + 1, true, carry);
     return true;
 }
 

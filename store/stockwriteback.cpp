@@ -3,7 +3,9 @@
 #include "stocksqlmng.h"
 
 #include "daylimits.h"
+#include "clock.h"
 #include "limituprow.h"
+#include "marketclock.h"
 #include "stockcode.h"
 #include "stocktable.h"
 
@@ -206,7 +208,7 @@ bool StockSqlMng::saveRealtime(QStringList *missing)
     return true;
 }
 
-bool StockSqlMng::savePrices()
+bool StockSqlMng::savePrices(const DayBeforeList &dayBefore)
 {
     // After a load that failed the table is older than the file: its prices
     // and the day's figures no quote renews (openinc, the unquoted stocks)
@@ -217,11 +219,25 @@ bool StockSqlMng::savePrices()
     }
     if (!addQuoteColumns(database()))
         return false;
-    const std::vector<RowValues> rows = rowsOfStockList([](const Stock &s) {
-        RowValues v = quoteValues(s);
-        v << s.id;
-        return v;
-    });
+    std::vector<RowValues> rows;
+    if (dayBefore) {
+        // Before the opening: the figures the list gave, of the day before,
+        // not the day started again from them.
+        const auto quoted = [](float price) {
+            return price > 0 ? QVariant(double(price)) : QVariant(QVariant::Double);
+        };
+        rows.reserve(dayBefore->size());
+        for (const ListedPrices &p : *dayBefore)
+            rows.push_back({quoted(p.preclose), quoted(p.price), p.volume, p.amount, p.inc, p.openinc,
+                            p.day.isValid() ? QVariant(p.day.toString(Qt::ISODate)) : QVariant(QVariant::String),
+                            p.id});
+    } else {
+        rows = rowsOfStockList([](const Stock &s) {
+            RowValues v = quoteValues(s);
+            v << s.id;
+            return v;
+        });
+    }
     return updateRows(database(), updateById(columnList(kQuoteColumns)), rows);
 }
 
@@ -236,12 +252,18 @@ bool StockSqlMng::saveStockInfo()
         columns.insert(1, QStringLiteral("pinying"));
     // The quote's figures whole, with their day: a change written without
     // its price would set one moment's change beside another's price.
-    columns << columnList(kQuoteColumns);
-    const std::vector<RowValues> rows = rowsOfStockList([withPinyin](const Stock &s) {
+    // Before the day's opening the table holds the day started again (no
+    // change, no amount), which is no stored day's: the row keeps its own.
+    const bool dayBefore = beforeMarketOpening(Clock::now());
+    if (!dayBefore)
+        columns << columnList(kQuoteColumns);
+    const std::vector<RowValues> rows = rowsOfStockList([withPinyin, dayBefore](const Stock &s) {
         RowValues v{s.name, s.circulation_value, s.nvt1arrs, s.nvt2arrs, s.nvt3arrs, s.description};
         if (withPinyin)
             v.insert(1, s.pinying);
-        v << quoteValues(s) << s.id;
+        if (!dayBefore)
+            v << quoteValues(s);
+        v << s.id;
         return v;
     });
     return updateRows(db, updateById(columns), rows);

@@ -1,6 +1,7 @@
 #include "tdxsignals.h"
 
 #include "globals.h"
+#include "marketday.h"
 #include "stocksqlmng.h"
 #include "stocktable.h"
 #include "savefile.h"
@@ -228,7 +229,8 @@ bool importTdxSignals(StockSqlMng &mng)
         return false;
     // The texts are stored; the table takes them from there, all of it
     // (every change the program made is stored by now), or says it did not.
-    if (!mng.loadStocks())
+    // The day's figures and marks stay what the session gave them.
+    if (!mng.loadStocks(reloadCarryNow()))
         return false;
     emit mng.showtips(QStringLiteral("更新完成，共添加了：%1个概念属性").arg(count));
     emit mng.updatehots();

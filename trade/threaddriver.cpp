@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "globals.h"
 #include "markettime.h"
+#include "marketday.h"
 #include "positionrecord.h"
 #include "positionstock.h"
 #include "prices.h"
@@ -194,6 +195,7 @@ void ThreadDriver::applySellRules()
         const QDateTime clock = Clock::now();
         const qint64 now = clock.toSecsSinceEpoch();
         const QDate today = clock.date();
+        const DayPrecloses precloses = dayPreclosesNow();
         for (PositionRecord &p : positionRecords) {
             if (p.state != 1)
                 continue;
@@ -220,8 +222,9 @@ void ThreadDriver::applySellRules()
                 }
                 continue;
             }
-            // Without a price there is nothing to judge by (yet).
-            if (!Prices::priced(s->currentPrice))
+            // Without a price there is nothing to judge by (yet); nor by a
+            // price worked out on another day's previous close.
+            if (!Prices::priced(s->currentPrice) || !precloses.of(*s))
                 continue;
             // Bought today: the market refuses the sale until the next
             // trading day, so no rule judges it (not even its trail).

@@ -16,7 +16,9 @@
 // commanddrv(2) applies the sell rule of each held position (state 1)
 // bought before the market day that runs now (T+1: the market takes the
 // sale of shares bought today only from the next trading day; the days
-// are the market's, in any machine zone):
+// are the market's, in any machine zone) and whose stock's previous close
+// is the day's own (dayPreclosesNow; until the day's list gives it after
+// the opening, a price is another day's):
 //  - mode 0 安全型: sells on a pull-back from the day high (in percent of the
 //    previous close; none while the day has given no high) beyond a
 //    threshold that grows with the day's gain

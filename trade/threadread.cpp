@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "datafile.h"
 #include "globals.h"
+#include "marketday.h"
 #include "prices.h"
 #include "stocktable.h"
 #include "strengthlist.h"
@@ -55,6 +56,7 @@ struct ScanInputs
     int deepTime = 0;
     QStringList hotIndustries; // the five strongest, strongest first
     QString now;               // "M月dd日 hh:mm:ss"
+    DayPrecloses precloses;    // which previous closes are the day's own
 };
 
 ScanInputs readInputs()
@@ -83,6 +85,7 @@ ScanInputs readInputs()
         in.hotIndustries = hotIndustryList.mid(0, 5);
     }
     in.now = Clock::now().toString(QStringLiteral("M月dd日 hh:mm:ss"));
+    in.precloses = dayPreclosesNow();
     return in;
 }
 
@@ -179,7 +182,9 @@ void Scan::pruneStrengthList()
     for (Stock *s : strengthList) {
         if (s->strengthMinutes == 999 && in.minute != 999)
             s->strengthMinutes = in.minute;
-        if (changeBelow(s->inc, in.moveOut) || changeAbove(s->inc, in.upper)) {
+        // A change not of the day's own close judges nothing.
+        const bool judged = in.precloses.of(*s);
+        if (judged && (changeBelow(s->inc, in.moveOut) || changeAbove(s->inc, in.upper))) {
             s->inStrengthList = false;
             s->monitorMark = false;
             continue;
@@ -190,11 +195,16 @@ void Scan::pruneStrengthList()
 }
 
 // A candidate in list 1 or 2 is one the scan listed, however it got there:
-// tactics.txt puts the lists back after a restart or a reload, which gives
-// every record fresh marks. Judged by its mark alone it would be neither
-// bought nor dropped, and could be listed a second time.
+// tactics.txt puts the lists back after a restart. Judged by its mark alone
+// it would be neither bought nor dropped, and could be listed a second
+// time. Only the running day's lists are its candidates: until the day's
+// clearing the lists standing are the day before's, and nothing of them is
+// bought.
 void Scan::adoptListedCandidates()
 {
+    const QDate running = in.precloses.day ? Clock::fromSecs(in.precloses.day).date() : QDate();
+    if (running.isValid() && fightListsDay.isValid() && fightListsDay != running)
+        return;
     for (Stock *s : fightLists[1])
         s->swordListed = true;
     for (Stock *s : fightLists[2])
@@ -369,6 +379,11 @@ void Scan::turn(Stock &s)
 
 void Scan::scanStock(Stock &s)
 {
+    // Nothing judges a price until the day's previous close is known
+    // (marketday.h): on another day's close every change, limit and price
+    // is another day's.
+    if (!in.precloses.of(s))
+        return;
     // Strength entry: the stock moved into the band.
     if (!s.inStrengthList && strengthRangeAdmits(s, in.lower, in.upper)) {
         s.inStrengthList = true;

@@ -15,11 +15,16 @@
 // mark on the stock record that the scan sets and never clears, so it
 // happens at most once per stock until the stock table is loaded again or
 // a new market day starts (startStockDay; the monitor's own buys with the
-// settings that allowed them, dropDaySettings). A figure the day has not
-// given yet (its open, high or volume, 0 on a new day) judges nothing.
-// A stock found in list 1 or 2 counts as listed there whatever its mark
-// says (tactics.txt refills the lists after a load that cleared the marks).
-// A stock the scan moves out to list 0 loses the monitor's arming marks.
+// settings that allowed them, dropDaySettings); a reload of the table and
+// a restart on the same day keep them (carryDay, tactics.txt). A figure the
+// day has not given yet (its open, high or volume, 0 on a new day) judges
+// nothing, and neither does a stock whose previous close is not the day's
+// own (dayPreclosesNow): the scan passes it by.
+// A stock found in list 1 or 2 of the running day (fightListsDay) counts as
+// listed there whatever its mark says (tactics.txt refills the lists after
+// a restart); the day before's lists, standing until the day's clearing,
+// list nothing. A stock the scan moves out to list 0 loses the monitor's
+// arming marks.
 //
 // Locks: a pass holds stockTableLock for write (it writes the marks), then
 // fightListsMutex, then strengthListMutex; it copies the hot industries

@@ -6,9 +6,11 @@
 #include "detachedpagewindow.h"
 #include "focusguard.h"
 #include "custompage.h"
+#include "datafile.h"
 #include "globals.h"
 #include "histroypage.h"
 #include "marketclock.h"
+#include "marketday.h"
 #include "marketinfo.h"
 #include "marketpage.h"
 #include "monitor.h"
@@ -38,6 +40,7 @@
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMutexLocker>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -125,6 +128,8 @@ MainWindow::MainWindow(QWidget *parent, LoginWindow::Startup startup)
     setupDataUpdates();
 
     resetMarketClock();
+    // A new process holds no day's own list yet.
+    marketDayListedSecs = 0;
     newDataNoticeShown = false;
     navPluginsPending = true;
     monitorTickCount = 0;
@@ -172,8 +177,18 @@ MainWindow::MainWindow(QWidget *parent, LoginWindow::Startup startup)
     // Without the database file nothing is loaded (and nothing is created);
     // without a whole table neither are the lists read against it (the
     // start-up requests then say the file cannot be read).
+    // The buy-point lists standing now are those of the last clearing's
+    // day: tactics.txt is read back only when it holds that day's.
+    {
+        QMutexLocker lock(&fightListsMutex);
+        fightListsDay = auctionClearingDay(Clock::now());
+    }
     if (stockDbAvailable && stockSqlMng->loadStocks()) {
         stockSqlMng->getnewamount();
+        // Before the day's opening the stored day is the day before's: the
+        // day starts from it, as a run across midnight starts it.
+        if (beforeMarketOpening(Clock::now()))
+            startQuoteDays(marketDayStartOf(Clock::now()));
         DataFile::readTactics();
     }
     startupMark("stock table");

@@ -117,7 +117,11 @@ public:
     MarketInfo *quoteStream() const { return marketInfo; }
     // "start <thread>" and "stop <thread>" in the order they happened.
     const QStringList &threadLog() const { return threadEvents; }
-    bool isAuctionClearPending() const { return auctionClearPending; }
+    // The day's clearing of the buy-point lists is owed on the clock's day
+    // (a weekday whose lists are still another day's).
+    bool isAuctionClearPending() const;
+    // The day's own realtime list was asked for and has not come yet.
+    bool dayListAwaited() const { return dayListAsked; }
     bool isMarketOpen() const { return marketOpen; }
     // The close has run (threads stopped, files written).
     bool isShutDown() const { return shutDown; }
@@ -582,8 +586,15 @@ private:
     void startMarketDay();
     // The buy-point monitor's and the strength board's day clearing.
     void clearAuctionLists(const QDateTime &now);
-    // Every stock's and index's quote starts the market day (marketday.h).
-    void startQuoteDays();
+    // Every stock's and index's quote starts the market day that began at
+    // dayStart (marketday.h), but for what the day's own list or a 网际风
+    // record of the day gave already.
+    void startQuoteDays(qint64 dayStart);
+    // Once the running day's session has begun and the user is logged in,
+    // the day's own realtime list is asked of the web API (queued to its
+    // thread) until it came; dayListDone takes the answer.
+    void askDayList();
+    void dayListDone(bool read);
     void shiftMinutePrices();
     // A book that could not be read is read again (each tick of the clock).
     void readBookAgain();
@@ -780,9 +791,12 @@ private:
     QString clockText;
     QDate clockDate; // the calendar day of the last tick
     bool marketOpen = false;
-    bool auctionClearPending = true;
-    // The pending clearing is a new day's: it runs after 09:26 too.
-    bool auctionClearLate = false;
+    // The day's own list: asked and not answered; when to ask again after a
+    // failure (monotonic ms, -1 at once); the day whose failure was told.
+    bool dayListAsked = false;
+    qint64 dayListRetryMs = -1;
+    qint64 dayListFailureTold = 0;
+    static constexpr int dayListRetryWaitMs = 10000;
     int openTickCount = 0;
     int monitorTickCount = 0;
     int dayRefillCount = 0;

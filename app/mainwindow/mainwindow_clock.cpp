@@ -10,6 +10,7 @@
 #include "marketclock.h"
 #include "marketday.h"
 #include "marketpage.h"
+#include "monitor.h"
 #include "netcomm.h"
 #include "orderbook.h"
 #include "stocktable.h"
@@ -33,12 +34,9 @@ void MainWindow::resetMarketClock()
     marketIsOpen = false;
     marketOpen = false;
     openTickCount = 0;
-    auctionClearPending = true;
-    auctionClearLate = false;
     clockDate = QDate();
     // Until the first tick names the day, nothing is of a day gone by.
     marketDayStartSecs = 0;
-    marketDayAwaitingOpen = false;
 }
 
 void MainWindow::delaymarket()
@@ -68,6 +66,9 @@ bool MainWindow::updateMarketClock()
     if (marketNow.date() != clockDate)
         marketDayStartSecs = Clock::at(marketNow.date(), QTime(0, 0)).toSecsSinceEpoch();
     clockDate = marketNow.date();
+    // Once the session has begun the day's own list gives its previous
+    // closes (an ex-rights day's reference price): asked for until it came.
+    askDayList();
 
     setPrevMinuteText(marketNow.addSecs(-60).toString(QStringLiteral("hh:mm")));
     clockText = marketNow.toString(QStringLiteral("hh:mm:ss"));
@@ -111,29 +112,99 @@ bool MainWindow::updateMarketClock()
         label->setStyleSheet(QStringLiteral("color:red;"));
     marketOpen = true;
     marketIsOpen = true;
-    // What arrives from now on is the day's own.
-    marketDayAwaitingOpen = false;
     return true;
+}
+
+void MainWindow::askDayList()
+{
+    const qint64 day = marketDayStartSecs;
+    if (!loggedIn || shutDown || closeRequested || dayListAsked || day == 0 || marketDayListedSecs == day
+        || beforeMarketOpening(marketNow))
+        return;
+    // A list that did not come is asked for again a little later, not
+    // every second.
+    if (dayListRetryMs >= 0 && Clock::monotonicMs() < dayListRetryMs)
+        return;
+    dayListAsked = true;
+    emit startThreadTable(webKindRealList);
+}
+
+void MainWindow::dayListDone(bool read)
+{
+    if (!dayListAsked)
+        return;
+    dayListAsked = false;
+    if (read) {
+        dayListRetryMs = -1;
+        return;
+    }
+    dayListRetryMs = Clock::monotonicMs() + dayListRetryWaitMs;
+    // Said once a day: until the list comes the rules stand still.
+    const qint64 day = marketDayStartSecs;
+    if (dayListFailureTold != day) {
+        dayListFailureTold = day;
+        if (tradePage)
+            tradePage->appendLog(QStringLiteral("当日实时行情列表未能读取，昨收未定，买卖规则暂停判断，稍后自动重试。"));
+    }
+}
+
+bool MainWindow::isAuctionClearPending() const
+{
+    if (!clockDate.isValid() || clockDate.dayOfWeek() > 5)
+        return false;
+    QMutexLocker lock(&fightListsMutex);
+    return fightListsDay < clockDate;
 }
 
 void MainWindow::clearAuctionLists(const QDateTime &now)
 {
-    if (!auctionClearPending || now.date().dayOfWeek() > 5 || now.time() < QTime(9, 26, 16))
-        return;
-    // A start after 09:26 keeps the lists it read (the day's, after a restart
-    // that day); a run that slept through 09:26 clears the day before's at
-    // the first tick after it, open or closed.
-    if (!auctionClearLate && now.time() >= QTime(9, 27))
-        return;
+    // The lists of the day whose clearing came last at now: a start or a
+    // wake at any hour owes the clearing the clock has not seen, and runs
+    // it at its first tick at or after 09:26:16; lists of the day (read
+    // after a restart that day) are not cleared.
+    const QDate day = auctionClearingDay(now);
+    {
+        QMutexLocker lock(&fightListsMutex);
+        if (!day.isValid() || (fightListsDay.isValid() && fightListsDay >= day))
+            return;
+    }
     if (marketPage)
         marketPage->fightPage->ClearKelvaneView();
     clearStrengthList();
-    auctionClearPending = false;
+    QMutexLocker lock(&fightListsMutex);
+    fightListsDay = day;
 }
 
-// What belongs to a market day, and what a new one does with it. A run
-// that spans days starts each one at the market's midnight, as a start of
-// the program would leave it; no rule judges one day on another's figures.
+// The rule of a market day: the figures a day is priced and judged on are
+// that day's own, and every road into a day reaches the state a run across
+// midnight reaches, whatever hour the program starts or the machine wakes:
+//  - before the day's opening (09:15 of a weekday; Saturday and Sunday
+//    whole) what the market gives is the day before's. The day starts from
+//    it: a realtime list read then (login, 更新行情) is applied and the day
+//    started again from it (startQuoteDay), a start then starts the stored
+//    day, and the stream's records change nothing (marketDayAwaitingOpen);
+//  - once the session has begun the day's own realtime list (or a 网际风
+//    record of the day, for its stock) gives the previous close, so an
+//    ex-rights day is priced from its reference price, not from the day
+//    before's last price; the clock asks for the list from the opening until
+//    it came (askDayList), and nothing judges a price until the day's
+//    previous close is known (dayPreclosesNow: the scanner and the driver
+//    pass such a stock by);
+//  - a wake counts from the clock's first tick on the new day: until then
+//    the stream's records change nothing, and the day's own list or records
+//    that came meanwhile are not started again;
+//  - a reload of the stock table (更新模型, the signal import) keeps the
+//    day: its working state always, its quote too once the session has
+//    begun (reloadCarryNow, carryDay); the start-up update before login
+//    takes the stored day, and before the opening the stored day is started
+//    again;
+//  - the buy-point lists carry their day (fightListsDay, the weekday of the
+//    9:26:16 clearing they follow) into tactics.txt with the scanner's
+//    marks of the running day; a start or a wake owes the clearing of every
+//    weekday it has not seen, at its first tick at or after 09:26:16, and
+//    lists of another day are never read back as the day's.
+//
+// What belongs to a market day, and what a new one does with it:
 //
 // Each stock's quote (startQuoteDay; the indices' too, without limits):
 //   preclose               renewed: the last price of the day before, at the
@@ -154,6 +225,8 @@ void MainWindow::clearAuctionLists(const QDateTime &now)
 //   Quote
 //   quoteTime              kept: no 网际风 record older than it, nor one
 //                          dated before the day (marketDayStartSecs), applies
+//   (a stock whose day the list or a 网际风 record of the new day already
+//   gave, after a wake, keeps it)
 // Each stock's working state (startStockDay, dropDaySettings):
 //   refPrices, refChange, minutePoints, lastAmount, peakBuyOneAmount, the
 //   scanner's 15-second windows and its day marks (alerts, 一剑封喉 and 峰回路转
@@ -171,13 +244,16 @@ void MainWindow::clearAuctionLists(const QDateTime &now)
 //   and the 网际风 one-minute series (its readers take its latest day)
 // Lists and counts:
 //   market clock           the call auction again (resetMarketClock)
+//   the day's own list     owed again (marketDayListedSecs of another day)
 //   automatic buys count,  started at 0 and empty (OrderBook::startMarketDay)
 //   positions' bars, trail
 //   driver's reports       started empty (ThreadDriver::startMarketDay)
 //   todayLimitupRows       started empty; the monitor timer fetches the day's
 //   strengthList,          emptied by the day's clearing at the first tick at
 //   fightLists             or after 09:26:16 of a weekday, whenever the
-//                          machine woke (clearAuctionLists)
+//                          machine woke (clearAuctionLists); until then the
+//                          day before's lists stand, shown but never
+//                          adopted by the scan
 //   breadth counts, tables recounted and redrawn from the new figures
 //   quotes until the open  the day before's (marketDayAwaitingOpen): the
 //                          stream's change nothing; a realtime list or a
@@ -186,10 +262,8 @@ void MainWindow::clearAuctionLists(const QDateTime &now)
 //   the newer-data notice  told again
 void MainWindow::startMarketDay()
 {
-    // The call auction again, with the day's clearing pending.
+    // The call auction again; the day's clearing is owed by the lists' day.
     resetMarketClock();
-    auctionClearLate = true;
-    marketDayAwaitingOpen = true;
     // The count of automatic buys, the positions' bars and trail.
     if (tradePage)
         tradePage->orderBook->startMarketDay();
@@ -202,7 +276,7 @@ void MainWindow::startMarketDay()
             dropDaySettings(*stock);
         }
     }
-    startQuoteDays();
+    startQuoteDays(marketDayStartOf(marketNow));
     // Queued to the driver's thread ahead of the day's first command.
     emit marketDayStarted();
     // The day before's limit-ups are not today's: the board shows none
@@ -219,15 +293,22 @@ void MainWindow::startMarketDay()
     newDataNoticeShown = false;
 }
 
-void MainWindow::startQuoteDays()
+void MainWindow::startQuoteDays(qint64 dayStart)
 {
+    // The day's own list came already (after a wake, before the clock's
+    // first tick on the day): nothing to start again.
+    if (marketDayListedSecs == dayStart)
+        return;
     QWriteLocker lock(&stockTableLock);
     for (Stock *stock : stockList) {
-        if (stock)
+        // A 网际风 record of the day gave this one its day already.
+        if (stock && stock->quoteTime < dayStart)
             startQuoteDay(*stock);
     }
-    for (auto &index : indexMap)
-        startQuoteDay(index.second, false);
+    for (auto &index : indexMap) {
+        if (index.second.quoteTime < dayStart)
+            startQuoteDay(index.second, false);
+    }
 }
 
 void MainWindow::checkmarket()

@@ -443,7 +443,8 @@ void MainWindow::showhistrymodel(int kind)
         });
         // The progress window "更新行情" opens here with the data-update workflows.
         // A list that did not arrive whole is not stored, and said.
-        if (!monitor->refreshRealList()) {
+        DayBeforeList dayBefore;
+        if (!monitor->refreshRealList(&dayBefore)) {
             if (!shutDown && !closeRequested)
                 Prompts::instance().warning(this, QStringLiteral("提示"),
                                             QStringLiteral("行情下载失败或不完整，数据库保留原有行情，请稍后重试！"));
@@ -452,8 +453,10 @@ void MainWindow::showhistrymodel(int kind)
         if (shutDown)
             return;
         // The quotes reached the table in memory; the stored ones stay as
-        // they were unless they are written whole.
-        if (!stockSqlMng->savePrices())
+        // they were unless they are written whole. Before the opening the
+        // rows take the day before's close the list gave, not the day
+        // started again from it.
+        if (!stockSqlMng->savePrices(dayBefore))
             Prompts::instance().warning(this, QStringLiteral("提示"),
                                         stockTableIsWhole()
                                             ? QStringLiteral("行情写入数据库失败，数据库保留原有行情，请稍后重试！")

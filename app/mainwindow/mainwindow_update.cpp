@@ -9,6 +9,7 @@
 
 #include "mainwindow.h"
 
+#include "clock.h"
 #include "configpage.h"
 #include "datafile.h"
 #include "energystore.h"
@@ -19,6 +20,7 @@
 #include "histroypage.h"
 #include "limituprow.h"
 #include "markdatmanager.h"
+#include "marketclock.h"
 #include "marketday.h"
 #include "marketpage.h"
 #include "monitor.h"
@@ -227,12 +229,16 @@ bool MainWindow::reloadStockTable(bool *listsWritten)
     if (listsWritten)
         *listsWritten = written;
     marketPage->clearMarketLists();
+    // The day goes on through the reload: its working state always, its
+    // quote once the session has begun (the stored row is the day before's
+    // then). The start-up update before login takes the stored day.
+    const DayCarry carry = startupUpdateActive ? DayCarry::WorkingState : reloadCarryNow();
     // A failed load keeps the table it had; the lists are refilled from it.
-    const bool loaded = stockSqlMng->loadStocks();
-    // Before a new day's opening what is stored is the day before's: the
-    // day starts from it again.
-    if (loaded && marketDayAwaitingOpen)
-        startQuoteDays();
+    const bool loaded = stockSqlMng->loadStocks(carry);
+    // Before a day's opening what is stored is the day before's: the day
+    // starts from it again.
+    if (loaded && carry != DayCarry::WorkingStateAndQuote && beforeMarketOpening(Clock::now()))
+        startQuoteDays(marketDayStartOf(Clock::now()));
     marketPage->fightPage->refreshModelTables();
     DataFile::readTactics();
     marketPage->fightPage->refreshTables();
@@ -710,13 +716,15 @@ void MainWindow::writeTdxLabels(QStringList &notWritten)
 
 void MainWindow::refreshAfterLogin()
 {
-    const bool listed = monitor->refreshRealList(); // direct
+    DayBeforeList dayBefore;
+    const bool listed = monitor->refreshRealList(&dayBefore); // direct
     if (shutDown)
         return;
     refreshIndexBar();
-    // A failed or cut list is not the day's quotes.
+    // A failed or cut list is not the day's quotes; one read before the
+    // opening stores the day before's close it gave.
     if (listed)
-        stockSqlMng->savePrices();
+        stockSqlMng->savePrices(dayBefore);
     tradePage->orderBook->load();
     DataFile::readTactics();
 

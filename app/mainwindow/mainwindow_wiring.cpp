@@ -92,6 +92,15 @@ void MainWindow::connectWorkers()
     connect(realStockWorker, &RealStockData::wjfConnectionFailed, this, &MainWindow::onWjfConnectionFailed);
     connect(this, &MainWindow::getdatas, monitor, &Monitor::getdatas);
     connect(monitor, &Monitor::getTableDataFinished, this, &MainWindow::showtable);
+    // The day's own list the clock asked for: read, or to be asked again.
+    connect(monitor, &Monitor::getTableDataFinished, this, [this](int table) {
+        if (table == 0)
+            dayListDone(true);
+    });
+    connect(monitor, &Monitor::requestFailed, this, [this](int kind) {
+        if (kind == webKindRealList)
+            dayListDone(false);
+    });
     connect(monitorTimer, &QTimer::timeout, this, &MainWindow::monitortimer);
     connect(delayTimer, &QTimer::timeout, this, &MainWindow::delaymarket);
     connect(clickTimer, &QTimer::timeout, this, &MainWindow::checkclick);

@@ -113,6 +113,12 @@ qint64 dayKeyOfText(const QString &text)
     return key;
 }
 
+// Whether the last of bars is of day (yyyymmdd).
+bool holdsDay(const KLineList &bars, qint64 day)
+{
+    return !bars.isEmpty() && dayKeyOfText(bars.last().date) >= day;
+}
+
 // "yyyy-MM-dd" as a date; invalid for any other text.
 QDate dateOfText(const QString &text)
 {
@@ -151,6 +157,14 @@ void applyQuoteTick(ChartPageState &state, qint64 epochSecs, double price, doubl
         && cumulativeAmount >= state.cumulativeAmount) {
         volumeIncrement = wholeIncrement(cumulativeVolume - state.cumulativeVolume);
         amountIncrement = float(std::max(cumulativeAmount - state.cumulativeAmount, 0.0));
+    } else if (state.haveCumulative && state.cumulativeDay < day && ofABar && !period.isMinute()
+               && !holdsDay(isWeekToYear(period) ? state.days : state.bars, day)) {
+        // The first quote of a later day (a chart left open overnight, the
+        // machine woken in the session): none of that day is in the bars
+        // yet, and its totals are what it traded so far. Minute bars keep
+        // the base rule, the totals belong to earlier minutes.
+        volumeIncrement = wholeIncrement(cumulativeVolume);
+        amountIncrement = float(std::max(cumulativeAmount, 0.0));
     }
     state.haveCumulative = true;
     state.cumulativeVolume = cumulativeVolume;

@@ -39,7 +39,9 @@ struct ChartPageState
 // volume and amount. The increment since the last quote of the same day goes
 // to the bar of the quote's time (a new flat bar when it has none); totals
 // that went backwards (a new day, a reset feed) add nothing and only become
-// the new base. Quotes before 09:15 only store the totals; quotes of the
+// the new base, but the first quote of a later day whose day a day or
+// longer view holds no bar of yet brings that day's totals whole (a chart
+// left open overnight, a wake in the session). Quotes before 09:15 only store the totals; quotes of the
 // opening auction set open, high and low to the price. A week to year state
 // takes the quote into its days as well. A quote older than the last one
 // folded in, or of a bar or day before the last bar's, is dropped whole: it

@@ -1,6 +1,7 @@
 #include "loginharness.h"
 
 #include "clock.h"
+#include "datafile.h"
 #include "fakelogin.h"
 #include "globals.h"
 #include "heldport.h"
@@ -12,6 +13,7 @@
 #include "skinstyle.h"
 #include "stockdbfixture.h"
 #include "stocksqlmng.h"
+#include "strengthlist.h"
 #include "testmain.h"
 #include "webapistate.h"
 
@@ -140,6 +142,13 @@ bool LoginHarness::restart()
         QMutexLocker lock(&positionRecordsMutex);
         positionRecords.clear();
     }
+    {
+        QMutexLocker lock(&fightListsMutex);
+        for (StockPtrList &list : fightLists)
+            list.clear();
+        fightListsDay = QDate();
+    }
+    clearStrengthList();
     return build();
 }
 

@@ -8,6 +8,7 @@
 #include "globals.h"
 #include "machinezone.h"
 #include "mainwindow.h"
+#include "marketday.h"
 #include "positionrecord.h"
 #include "stocksqlmng.h"
 #include "stocktable.h"
@@ -18,6 +19,7 @@
 #include <QMutexLocker>
 #include <QReadLocker>
 #include <QString>
+#include <QTest>
 
 #include <functional>
 
@@ -65,14 +67,22 @@ inline PositionRecord holdPosition(int sellmode, float stop = 0)
     return r;
 }
 
+// The day's own realtime list came: the previous closes the table holds
+// are the day of t's (a test that gives the day's figures by hand).
+inline void dayListCame(const QDateTime &t = Clock::now())
+{
+    marketDayListedSecs = marketDayStartOf(t);
+}
+
 // One second of w's market clock at t (Shanghai's time), as the machine
-// reads it; what it sent the driver and the scanner is done when this
-// returns.
+// reads it; the day's own list it asked for has come (or failed), and what
+// it sent the driver and the scanner is done when this returns.
 inline bool tick(MainWindow &w, const QDateTime &t)
 {
     Clock::pin(TestSupport::asMachineReadsIt(t));
     w.checkmarket();
-    return QMetaObject::invokeMethod(w.positionDriver(), "commanddrv", Qt::BlockingQueuedConnection, Q_ARG(int, 0))
+    return QTest::qWaitFor([&w] { return !w.dayListAwaited(); }, 5000)
+           && QMetaObject::invokeMethod(w.positionDriver(), "commanddrv", Qt::BlockingQueuedConnection, Q_ARG(int, 0))
            && QMetaObject::invokeMethod(w.scanner(), [] {}, Qt::BlockingQueuedConnection);
 }
 

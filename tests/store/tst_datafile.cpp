@@ -299,7 +299,7 @@ private slots:
             fightLists[3].clear();
         }
         QVERIFY(DataFile::writeTactics());
-        QCOMPARE(fileBytes(appDirPath + "/data/tactics.txt"), QByteArray("1,2\n11\n3\n\n"));
+        QCOMPARE(fileBytes(appDirPath + "/data/tactics.txt"), "1,2\n11\n3\n\n" + tacticsDayLines());
 
         // An unreadable file changes nothing.
         QFile::remove(appDirPath + "/data/tactics.txt");
@@ -366,13 +366,13 @@ private slots:
         else if (kind == "huge")
             QCOMPARE(after.size(), hugeSize);
         else
-            QCOMPARE(fileBytes(path), QByteArray("11\n11\n11\n11\n"));
+            QCOMPARE(fileBytes(path), "11\n11\n11\n11\n" + tacticsDayLines());
 
         // A file that reads again is written again.
         QFile::remove(path);
         DataFile::readTactics();
         QVERIFY(DataFile::writeTactics());
-        QCOMPARE(fileBytes(path), QByteArray("11\n11\n11\n11\n"));
+        QCOMPARE(fileBytes(path), "11\n11\n11\n11\n" + tacticsDayLines());
     }
 
     void copyIfNewer()

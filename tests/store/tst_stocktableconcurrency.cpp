@@ -239,7 +239,7 @@ private slots:
         QCOMPARE(stockOfId(2023), moving);
         QCOMPARE(stockOfId(1), nullptr);
         QVERIFY(DataFile::writeTactics());
-        QCOMPARE(fileBytes(appDirPath + "/data/tactics.txt"), QByteArray("2023,100,101,102\n3,150\n\n399\n"));
+        QCOMPARE(fileBytes(appDirPath + "/data/tactics.txt"), "2023,100,101,102\n3,150\n\n399\n" + tacticsDayLines());
 
         // The model dropped the rows whose code left at any reload (the page
         // hands it new rows when it wants them back) and reads the rest.

@@ -1,17 +1,21 @@
 #include "testmain.h"
 
+#include "clock.h"
 #include "debugcapture.h"
 #include "failingcommit.h"
 #include "limituprow.h"
 #include "stocktable.h"
 #include "storetestutil.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QWriteLocker>
 #include <QTest>
+#include <QTimeZone>
+#include <QScopeGuard>
 
 namespace {
 
@@ -287,8 +291,30 @@ private slots:
         QCOMPARE(cell("preclose", 1).toFloat(), storedPreclose);
     }
 
+    // In the session the day's change and amounts are stored; before the
+    // day's opening the table holds the day started again from the close
+    // (no change, no amount) and the row keeps the stored day's.
+    void saveStockInfoWritesTextsAndQuotes_data()
+    {
+        QTest::addColumn<QDateTime>("at");
+        QTest::addColumn<bool>("quotes");
+        const auto shanghai = [](int day, int h, int m) {
+            return QDateTime(QDate(2024, 6, day), QTime(h, m), QTimeZone("Asia/Shanghai"));
+        };
+        QTest::newRow("Tuesday 14:00") << shanghai(4, 14, 0) << true;
+        QTest::newRow("Tuesday 15:30, after the close") << shanghai(4, 15, 30) << true;
+        QTest::newRow("Tuesday 08:50, before the opening") << shanghai(4, 8, 50) << false;
+        QTest::newRow("Saturday 10:00") << shanghai(8, 10, 0) << false;
+    }
     void saveStockInfoWritesTextsAndQuotes()
     {
+        QFETCH(QDateTime, at);
+        QFETCH(bool, quotes);
+        Clock::pin(at);
+        const auto unpin = qScopeGuard([] { Clock::pin(QDateTime()); });
+        const float storedInc = cell("inc", 1).toFloat();
+        const float storedOpenInc = cell("openinc", 1).toFloat();
+        const float storedAmount = cell("amountbuy1", 1).toFloat();
         editLoaded("600000", [](Stock &s) {
             s.name = QStringLiteral("浦发新名");
             s.pinying = QStringLiteral("PFXM");
@@ -315,9 +341,9 @@ private slots:
         QCOMPARE(cell("nvt2arrs", 1).toString(), QStringLiteral("二"));
         QCOMPARE(cell("nvt3arrs", 1).toString(), QStringLiteral("三"));
         QCOMPARE(cell("description", 1).toString(), QStringLiteral("说明"));
-        QCOMPARE(cell("amountbuy1", 1).toFloat(), 7.5f);
-        QCOMPARE(cell("inc", 1).toFloat(), -2.5f);
-        QCOMPARE(cell("openinc", 1).toFloat(), 0.5f);
+        QCOMPARE(cell("amountbuy1", 1).toFloat(), quotes ? 7.5f : storedAmount);
+        QCOMPARE(cell("inc", 1).toFloat(), quotes ? -2.5f : storedInc);
+        QCOMPARE(cell("openinc", 1).toFloat(), quotes ? 0.5f : storedOpenInc);
         QCOMPARE(cell("name", 2).toString(), QStringLiteral("平安银行"));
     }
 

@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "datafile.h"
 #include "globals.h"
+#include "marketclock.h"
 #include "strengthlist.h"
 #include "threadread.h"
 #include "tradefixture.h"
@@ -532,8 +533,11 @@ private slots:
         if (fromFile) {
             QFile file(dataFilePath(QStringLiteral("tactics.txt")));
             QVERIFY(file.open(QIODevice::WriteOnly));
-            // Line k of the file is list k - 1.
-            file.write(QByteArray(list, '\n') + QByteArray::number(id) + '\n');
+            // Line k of the file is list k - 1; the lists are the day's.
+            QByteArrayList lines{"", "", "", ""};
+            lines[list] = QByteArray::number(id);
+            lines << "lists=" + auctionClearingDay(Clock::now()).toString(QStringLiteral("yyyyMMdd")).toLatin1() << "";
+            file.write(lines.join('\n'));
             file.close();
             DataFile::readTactics();
         } else {

@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "clock.h"
+#include "daysession.h"
 #include "daylimits.h"
 #include "fakelinkpeer.h"
 #include "globals.h"
@@ -515,6 +516,9 @@ bool Sequence::start()
         if (!StockDbFixture::exec(h->dbPath, sql))
             return fail(QStringLiteral("fixture: ") + sql);
     }
+    // The day's realtime list, which the rules wait for in the session; it
+    // names none of the sequence's stocks, whose quotes are the sequence's.
+    h->api.setRoute(QStringLiteral("api/getfile=newreallist"), 200, MarketDays::listRecord({}, 999));
     peer = std::make_unique<FakeLinkPeer>();
     if (!peer->listen() || !h->build() || !h->login())
         return fail(QStringLiteral("the session did not start"));

@@ -7,6 +7,7 @@
 #include "loginharness.h"
 #include "machinezone.h"
 #include "mainwindow.h"
+#include "marketdays.h"
 #include "orderbook.h"
 #include "stocktable.h"
 #include "threadread.h"
@@ -192,6 +193,8 @@ private slots:
         QFETCH(int, largest);
         MainWindow &w = h->window();
         w.resetMarketClock();
+        // The day's figures are the test's, as its list would give them.
+        MarketDays::dayListCame(TestSupport::shanghaiTime(QDate(2024, 6, 3), first));
         tradeMaxShizhi = 100000000;
         for (int i = 0; i < 4; ++i) {
             {

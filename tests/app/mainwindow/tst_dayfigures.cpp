@@ -7,6 +7,7 @@
 #include "loginharness.h"
 #include "machinezone.h"
 #include "mainwindow.h"
+#include "daysession.h"
 #include "marketdays.h"
 #include "marketinfo.h"
 #include "monitor.h"
@@ -46,31 +47,10 @@ namespace {
 
 using namespace MarketDays;
 
-// A stock's figures as the web API's realtime list gives them.
-struct ListQuote
-{
-    float preclose = 10, open = 10, high = 10, low = 10, price = 10;
-    qint32 volume = 0;
-};
-
-// The list's 38-byte record of stock id 1.
-QByteArray listRecord(const ListQuote &q)
-{
-    QByteArray record;
-    QDataStream out(&record, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.setFloatingPointPrecision(QDataStream::SinglePrecision);
-    const float inc = (q.price - q.preclose) / q.preclose * 100;
-    out << qint32(1) << q.open << q.high << q.price << q.low << inc << q.preclose << q.volume << 0.0f << quint8(0)
-        << quint8(0);
-    return record;
-}
-
 template<typename Change>
 void changeStock(Change change)
 {
-    QWriteLocker lock(&stockTableLock);
-    change(stockMap.at(code));
+    MarketDays::changeStock(code, change);
 }
 
 // A 网际风 realtime record of 600000 at t.
@@ -90,11 +70,6 @@ void applyWjf(const WjfAnswerBuilder::Quote &q)
     parseStockDllResponse(answer.constData(), answer.size());
 }
 
-qint64 fen(float price)
-{
-    return std::llround(double(price) * 100);
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(WjfAnswerBuilder::Quote)
@@ -103,68 +78,28 @@ class DayFiguresTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<LoginHarness> h;
-    std::atomic<int> sales{0};
-    std::atomic<int> read{0};         // stream frames read
-    std::atomic<int> customBuys{0};   // the monitor's own buys (custombuy)
-    std::atomic<int> tacticBuys{0};   // 一剑封喉 and 峰回路转 buys (showtrades)
-    QStringList buyTexts;             // scanner thread; read after a tick
-    QMutex buyTextsMutex;
+    DaySession day;
 
-    MainWindow &window() { return h->window(); }
-
-    // The logged-in window at start (Shanghai's time), the realtime list
-    // giving the day's figures of 600000 at login, and the stream up. Its
-    // market clock ticks only when the test says.
-    bool start(const QDateTime &start, const ListQuote &list)
+    MainWindow &window() { return day.window(); }
+    bool start(const QDateTime &at, const ListQuote &list) { return day.start(at, list); }
+    bool stream(float inc, float openinc = 0, quint32 flags = 0) { return day.stream(inc, openinc, flags); }
+    bool tick(const QDateTime &t) { return day.tick(t); }
+    // Into the second day, whose list the server gives from its opening:
+    // its previous close, nothing traded yet.
+    bool throughTheNight(int first, int second, float previousClose, const std::function<void()> &atNight = {})
     {
-        Clock::pin(start);
-        Clock::pinMonotonic(5000000);
-        {
-            QMutexLocker lock(&positionRecordsMutex);
-            positionRecords.clear();
-        }
-        h = std::make_unique<LoginHarness>();
-        h->api.setRoute(QStringLiteral("api/getfile=newreallist"), 200, listRecord(list));
-        if (!h->build() || !h->login())
-            return false;
-        window().findChild<QTimer *>(QStringLiteral("delayTimer"))->stop();
-        if (!h->quotes.waitForClient())
-            return false;
-        sales = read = customBuys = tacticBuys = 0;
-        buyTexts.clear();
-        connect(window().positionDriver(), &ThreadDriver::selltrade, this, [this](int) { ++sales; },
-                Qt::DirectConnection);
-        // Every frame read is told at once, whatever it applied.
-        MarketInfo *quotes = window().quoteStream();
-        QMetaObject::invokeMethod(quotes, [quotes] { quotes->setRefreshInterval(0); }, Qt::BlockingQueuedConnection);
-        connect(quotes, &MarketInfo::realDataFinished, this, [this](int) { ++read; }, Qt::DirectConnection);
-        const auto bought = [this](std::atomic<int> &count) {
-            return [this, &count](const QString &text, int, const QString &) {
-                ++count;
-                QMutexLocker lock(&buyTextsMutex);
-                buyTexts << text;
-            };
-        };
-        connect(window().scanner(), &ThreadRead::custombuy, this, bought(customBuys), Qt::DirectConnection);
-        connect(window().scanner(), &ThreadRead::showtrades, this, bought(tacticBuys), Qt::DirectConnection);
-        return tick(start);
+        return day.throughTheNight(first, second, opening(previousClose), atNight);
     }
 
-    // One record of the stream for 600000: the day's change and opening
-    // change in percent; true once the stream read it.
-    bool stream(float inc, float openinc = 0, quint32 flags = 0)
+    // The alert dialog that allows a monitor's own buy opens only from 备标池,
+    // and a stock outside it keeps no such setting: 600000 is put in the
+    // 通达信 block "bbc".
+    static bool inReservePool()
     {
-        const int before = read;
-        h->quotes.sendFrame(FakeQuoteServer::stockRecord(1, qint16(std::lround(inc * 100)),
-                                                         qint16(std::lround(openinc * 100)), 0, flags));
-        return QTest::qWaitFor([&] { return read > before; }, 5000);
-    }
-
-    bool tick(const QDateTime &t) { return MarketDays::tick(window(), t); }
-    bool throughTheNight(int first, int second, const std::function<void()> &atNight = {})
-    {
-        return MarketDays::throughTheNight(window(), first, second, atNight);
+        tdxDirPath = TestSupport::programDir() + QStringLiteral("/tdx/");
+        QFile block(tdxDirPath.value() + QStringLiteral("T0002/blocknew/bbc.blk"));
+        return QDir().mkpath(tdxDirPath.value() + QStringLiteral("T0002/blocknew"))
+               && block.open(QIODevice::WriteOnly) && block.write("1600000\n") == 8;
     }
 
     // The trading minute 600000 entered the strength board at; -1 when it
@@ -179,16 +114,10 @@ class DayFiguresTest : public QObject
         return -1;
     }
 
-    QString lastBuyText()
-    {
-        QMutexLocker lock(&buyTextsMutex);
-        return buyTexts.isEmpty() ? QString() : buyTexts.last();
-    }
-
 private slots:
     void cleanup()
     {
-        h.reset();
+        day.end();
         stockDllRunning = false;
         strengthLowerBound = 0;
         strengthUpperBound = 0;
@@ -257,17 +186,17 @@ private slots:
         holdPosition(3, stop);
         QVERIFY(stream(firstInc));
         QVERIFY(tick(sh(first, 14, 55)));
-        QCOMPARE(int(sales), 0);
+        QCOMPARE(int(day.sales), 0);
 
         if (second != first) {
             const auto fetchList = [this](const ListQuote &q) {
-                h->api.setRoute(QStringLiteral("api/getfile=newreallist"), 200, listRecord(q));
+                day.serveList(q);
                 Monitor monitor;
                 QSignalSpy listed(&monitor, &Monitor::getTableDataFinished);
                 monitor.getdatas(webKindRealList);
                 QCOMPARE(listed.size(), 1);
             };
-            QVERIFY(throughTheNight(first, second, [&] {
+            QVERIFY(throughTheNight(first, second, close, [&] {
                 if (dayTwo == 2)
                     QVERIFY(window().reloadStockTable());
                 if (dayTwo == 3)
@@ -286,7 +215,7 @@ private slots:
         const Stock s = stockCopy();
         QCOMPARE(fen(s.currentPrice), fen(price));
         QCOMPARE(fen(s.limitUpPrice), fen(limitUp));
-        QCOMPARE(int(sales), sells ? 1 : 0);
+        QCOMPARE(int(day.sales), sells ? 1 : 0);
     }
 
     // 安全型 measures the pull-back from the day's own high: the day before
@@ -308,13 +237,13 @@ private slots:
         QFETCH(int, second);
         const TestSupport::MachineZone machine(zone);
         QVERIFY(start(sh(first, 15, 5), {10, 10.2f, 11, 9.9f, 10}));
-        QVERIFY(throughTheNight(first, second));
+        QVERIFY(throughTheNight(first, second, 10));
         holdPosition(0);
         QVERIFY(stream(1, 1));
         QVERIFY(tick(sh(second, 9, 29, 59)));
         QVERIFY(stream(1, 1));
         QVERIFY(tick(sh(second, 9, 30, 1)) && tick(sh(second, 9, 30, 6)));
-        QCOMPARE(int(sales), 0);
+        QCOMPARE(int(day.sales), 0);
         const Stock s = stockCopy();
         QCOMPARE(fen(s.dayHigh), 1010);
         QCOMPARE(fen(s.openPrice), 1010);
@@ -326,7 +255,7 @@ private slots:
         holdPosition(0);
         QVERIFY(stream(1, 2));
         QVERIFY(tick(sh(0, 10, 0, 1)));
-        QCOMPARE(int(sales), 1);
+        QCOMPARE(int(day.sales), 1);
         QCOMPARE(fen(stockCopy().dayHigh), 1100);
     }
 
@@ -348,9 +277,12 @@ private slots:
         QFETCH(int, volume);
         QFETCH(bool, buys);
         QVERIFY(start(spansDays ? sh(0, 14, 50) : sh(1, 9, 20), {10, 10, 10.5f, 10, 10.5f, volume}));
+        // Armed before the day's clearing, which drops the arming of a stock
+        // outside 备标池.
+        QVERIFY(inReservePool());
         changeStock([](Stock &s) { s.openvol = 500; });
         if (spansDays)
-            QVERIFY(tick(sh(0, 14, 55)) && throughTheNight(0, 1));
+            QVERIFY(tick(sh(0, 14, 55)) && throughTheNight(0, 1, 10.5f));
         else
             QVERIFY(tick(sh(1, 9, 25)));
         changeStock([](Stock &s) {
@@ -359,9 +291,9 @@ private slots:
         });
         QVERIFY(stream(1, 1));
         QVERIFY(tick(sh(1, 9, 29, 59)) && tick(sh(1, 9, 30, 5)));
-        QCOMPARE(int(customBuys), buys ? 1 : 0);
+        QCOMPARE(int(day.customBuys), buys ? 1 : 0);
         if (buys)
-            QVERIFY(lastBuyText().contains(QStringLiteral("见龙在田无条件买入")));
+            QVERIFY(day.lastBuyText().contains(QStringLiteral("见龙在田无条件买入")));
     }
 
     // A machine that sleeps through 09:26 clears the day before's strength
@@ -463,13 +395,13 @@ private slots:
         QVERIFY(tick(t));
         QVERIFY(stream(6.5f, 2));
         QVERIFY(tick(t.addSecs(1)) && tick(t.addSecs(2)));
-        QCOMPARE(int(tacticBuys), 0);
+        QCOMPARE(int(day.tacticBuys), 0);
         QCOMPARE(fen(stockCopy().breakoutLevel), 1100);
         // Back at 11.00 it buys.
         QVERIFY(stream(10, 2));
         QVERIFY(tick(t.addSecs(3)));
-        QCOMPARE(int(tacticBuys), 1);
-        QVERIFY2(lastBuyText().contains(QStringLiteral("突破左侧强分时浪1高点：11 ")), qPrintable(lastBuyText()));
+        QCOMPARE(int(day.tacticBuys), 1);
+        QVERIFY2(day.lastBuyText().contains(QStringLiteral("突破左侧强分时浪1高点：11 ")), qPrintable(day.lastBuyText()));
     }
 
     // A stock's 网际风 figures move only forward: a record older than the one
@@ -548,7 +480,7 @@ private slots:
         QCOMPARE(fen(s.limitUpPrice), fen(limitUp));
         QCOMPARE(std::lround(s.inc * 100), std::lround(inc * 100));
         QVERIFY(s.name.contains(QStringLiteral("浦发")));
-        QCOMPARE(int(sales), sells ? 1 : 0);
+        QCOMPARE(int(day.sales), sells ? 1 : 0);
     }
 
     // A run across midnight: Monday's last record comes again on Tuesday,
@@ -561,7 +493,7 @@ private slots:
         stockDllRunning = true;
         applyWjf(wjfQuote(sh(0, 15, 0), 9.5f, 10));
         QCOMPARE(fen(stockCopy().limitUpPrice), 1045);
-        QVERIFY(throughTheNight(0, 1));
+        QVERIFY(throughTheNight(0, 1, 10));
         applyWjf(wjfQuote(sh(0, 15, 0), 9.5f, 10));
         QVERIFY(tick(sh(1, 9, 35)));
         const Stock s = stockCopy();
@@ -576,7 +508,7 @@ private slots:
     {
         QVERIFY(start(sh(0, 14, 50), {10, 10, 11, 10, 11}));
         QVERIFY(stream(10, 0, FakeQuoteServer::atLimitUpBit));
-        QVERIFY(throughTheNight(0, 1) && tick(sh(1, 9, 31)));
+        QVERIFY(throughTheNight(0, 1, 11) && tick(sh(1, 9, 31)));
         QVERIFY(QMetaObject::invokeMethod(window().scanner(), "countupdownlimit", Qt::BlockingQueuedConnection));
         QMutexLocker lock(&breadthMutex);
         QCOMPARE(breadthLimitUpCount, 0);
@@ -598,13 +530,7 @@ private slots:
         QFETCH(bool, setMonday);
         QFETCH(bool, buys);
         QVERIFY(start(sh(0, 14, 50), {10, 10, 10, 10, 10}));
-        // The alert dialog that allows the buy opens only from 备标池, and a
-        // stock outside it keeps no such setting.
-        tdxDirPath = TestSupport::programDir() + QStringLiteral("/tdx/");
-        QVERIFY(QDir().mkpath(tdxDirPath.value() + QStringLiteral("T0002/blocknew")));
-        QFile block(tdxDirPath.value() + QStringLiteral("T0002/blocknew/bbc.blk"));
-        QVERIFY(block.open(QIODevice::WriteOnly) && block.write("1600000\n") == 8);
-        block.close();
+        QVERIFY(inReservePool());
         const auto arm = [] {
             changeStock([](Stock &s) {
                 s.breakDownPrice = 9.5f;
@@ -613,12 +539,12 @@ private slots:
         };
         if (setMonday)
             arm();
-        QVERIFY(tick(sh(0, 14, 55)) && throughTheNight(0, 1));
+        QVERIFY(tick(sh(0, 14, 55)) && throughTheNight(0, 1, 10));
         if (!setMonday)
             arm();
         QVERIFY(stream(-6));
         QVERIFY(tick(sh(1, 9, 30, 1)));
-        QCOMPARE(int(customBuys), buys ? 1 : 0);
+        QCOMPARE(int(day.customBuys), buys ? 1 : 0);
     }
 
     // The first-minute dip is judged against the day's own open: Monday
@@ -639,7 +565,7 @@ private slots:
         tradeMaxShizhi = 2000;
         tradeDeepDec = 4;
         changeStock([](Stock &s) { s.circulation_value = 100; });
-        QVERIFY(throughTheNight(0, 1) && tick(sh(1, 9, 29, 59)));
+        QVERIFY(throughTheNight(0, 1, 10) && tick(sh(1, 9, 29, 59)));
         QVERIFY(stream(3, openinc));
         QVERIFY(tick(sh(1, 9, 30, 58)));
         QCOMPARE(stockCopy().openDipped, dipped);

@@ -369,8 +369,15 @@ private slots:
         QCOMPARE(int(clockHour), now.time().hour());
     }
 
+    // The clearing of a weekday is owed while the lists are another day's:
+    // once a day, at 09:26:16. (The lists standing are the Friday's before,
+    // as a start on that Friday names them.)
     void auctionClearingOncePerDayAndAgainNextDay()
     {
+        {
+            QMutexLocker lock(&fightListsMutex);
+            fightListsDay = QDate(2024, 5, 31);
+        }
         tick(at(0, 9, 26, 15));
         QVERIFY(window->isAuctionClearPending());
         tick(at(0, 9, 26, 16));
@@ -662,9 +669,13 @@ private slots:
             stockMap.at("600000").name = QStringLiteral("浦发改名");
         }
         w.exitApplication();
+        // The lists as read, with the day they belong to (the file's had no
+        // day: that of its last change, today).
         QFile tactics(f.dataFile("tactics.txt"));
         QVERIFY(tactics.open(QIODevice::ReadOnly | QIODevice::Text));
-        QCOMPARE(QString::fromLatin1(tactics.readAll()), QStringLiteral("1,3\n\n2\n\n"));
+        const QStringList lines = QString::fromLatin1(tactics.readAll()).split('\n');
+        QCOMPARE(lines.mid(0, 4), QStringList({"1,3", "", "2", ""}));
+        QCOMPARE(lines.value(4), "lists=" + auctionClearingDay(Clock::now()).toString("yyyyMMdd"));
         StockSqlMng::closeDatabase();
         StockSqlMng mng;
         mng.openDatabase();
@@ -717,9 +728,10 @@ private slots:
         DebugCapture debug;
         w.exitApplication();
         QVERIFY(w.isShutDown());
+        // The lists as read (the reload wrote them with their day first).
         QFile tactics(f.dataFile("tactics.txt"));
         QVERIFY(tactics.open(QIODevice::ReadOnly | QIODevice::Text));
-        QCOMPARE(tactics.readAll(), lists);
+        QVERIFY(tactics.readAll().startsWith(lists));
         QVERIFY(debug.contains("The stock table did not load whole: it is not written back"));
         if (!atStart) {
             StockSqlMng::closeDatabase();

@@ -57,8 +57,10 @@ struct Quote
     bool openedAtLimit = false;
 };
 
+// The day's figures as its list gives them, on the clock's day.
 void setDayQuote(const Quote &q)
 {
+    dayListCame();
     QWriteLocker lock(&stockTableLock);
     Stock &s = stockMap.at(code);
     s.preclose = q.preclose;

@@ -13,6 +13,7 @@
 #include "machinezone.h"
 #include "marketlists.h"
 #include "mainwindow.h"
+#include "marketdays.h"
 #include "marketpage.h"
 #include "monitor.h"
 #include "orderbook.h"
@@ -2069,7 +2070,9 @@ private slots:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
             QCOMPARE(told().size(), 1); // once per outage
         }
+        // The day's quote, as the day's list gives it.
         setQuote(QStringLiteral("600000"), 10.00f, 11.0f, 9.0f);
+        MarketDays::dayListCame();
         h->window().checkmarket();
         QCOMPARE(heldPositions().size(), size_t(1));
         QVERIFY(h->window().tradeJournalLines().contains(QStringLiteral("持仓和成交记录已重新读取")));
