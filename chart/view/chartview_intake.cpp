@@ -184,6 +184,10 @@ void ChartView::applyBars(const QString &code, int periodId, const KLineList &ba
         latestInView = std::max(1, v0 - b0) + s0 - 1 >= c0 - 1;
     }
 
+    // New bars hold their whole time, unless minutes are being folded in.
+    if (!foldingMinutes)
+        partialBars.clear();
+
     // A history load at a date shows nothing after it: its cursor goes to the
     // last bar complete at the date (at its minute, when it names one).
     ReplayMoment target;
@@ -332,6 +336,9 @@ void ChartView::applyBars(const QString &code, int periodId, const KLineList &ba
 
 void ChartView::showMergedBars(const KLineList &bars)
 {
+    // The page's bars of the series shown (its live bars, or its history
+    // again after a reconnect) leave a step back where the user stepped.
+    const bool keepStep = keepsStepBack();
     historyAnchor = 0;
     replayAnchorActive = false;
     replayAnchorDate.clear();
@@ -341,7 +348,7 @@ void ChartView::showMergedBars(const KLineList &bars)
     dateMessagePending = false;
     dateMessageDate.clear();
     dateMessageSymbol.clear();
-    showLatestOnApply = true;
+    showLatestOnApply = !keepStep;
     applyingBuffered = true;
     realtimeApplied = true;
     keepViewOnApply = true;
@@ -438,7 +445,7 @@ void ChartView::upsertBar(const ChartShow::KLineData &bar)
     KLineList bars = rawBars;
     upsertBarOfPeriod(m_periodId, bars, bar);
     // A replay the user stepped to stays: the live bar waits past its cursor.
-    showLatestOnApply = !(chart && chart->isLimited());
+    showLatestOnApply = showLatestOnApply || !(chart && chart->isLimited());
     keepViewOnApply = true;
     applyBars(m_code, m_periodId, bars);
     emit realtimeVisualUpdated(m_viewId);
@@ -530,6 +537,8 @@ void ChartView::mergeOlderBars(const QString &code, int periodId, const KLineLis
 
 void ChartView::showBarsNow(const QString &code, int periodId, const KLineList &bars)
 {
+    if (!foldingMinutes)
+        partialBars.clear();
     rawBars = barsInKeyOrder(bars);
     applyAdjustment(code, periodId);
     if (chart) {
@@ -615,6 +624,18 @@ void ChartView::patchIndexVolume(const QString &indexCode, KLineList &bars)
         bars.last().volume = it->second.enter_time;
 }
 
+void ChartView::notePartialFolds(const KLineList &minutes, const KLineList &folded)
+{
+    const PartialBars partial = partialFoldsOf(minutes, m_periodId);
+    for (const ChartShow::KLineData &bar : folded) {
+        const auto held = partial.constFind(bar.timeKey);
+        if (held != partial.constEnd())
+            partialBars.insert(bar.timeKey, *held);
+        else
+            partialBars.remove(bar.timeKey);
+    }
+}
+
 KLineList ChartView::minutesInPeriod(const KLineList &minutes) const
 {
     if (m_periodId == PeriodM1)
@@ -649,10 +670,17 @@ void ChartView::appendFutureMinutes(const QString &symbol, const KLineList &minu
     if (result.isEmpty())
         return;
 
+    // What the view hands on as its moment is where these minutes stop.
+    notePartialFolds(minutes, converted);
+    foldingMinutes = true;
     if (live && historyAnchor == 0) {
+        const bool keepStep = keepsStepBack();
         showBarsNow(m_code, m_periodId, result);
-        if (chart)
+        // A live view the user stepped back stays where it was stepped.
+        if (chart && !keepStep)
             chart->showLatest();
+        if (!keepStep)
+            followCursor();
         symbolChangePending = false;
     } else {
         // Replay: every loaded bar, the new ones included, is shown. A week to
@@ -664,6 +692,7 @@ void ChartView::appendFutureMinutes(const QString &symbol, const KLineList &minu
         replayAnchorActive = false;
         replayAnchorDate.clear();
     }
+    foldingMinutes = false;
     updateLatestDaily();
     emit futureMinutesAppended(m_viewId, symbol, minutes);
 }

@@ -63,6 +63,7 @@ void ChartView::jumpToDate(const QString &dateText)
         return;
     }
     const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
+    dropMootRequests();
     targetDate = day;
     targetMinute = moment.holdsWholeDay() ? -1 : moment.minute;
     targetAsLimit = true;
@@ -85,6 +86,7 @@ void ChartView::backToLatest()
     dateMessageDate.clear();
     dateMessageSymbol.clear();
     showLatestOnApply = true;
+    dropMootRequests();
 
     // The broker's latest index bars carry a volume patched from the quotes
     // of their time; the next ones must come from the server, and so must
@@ -97,10 +99,36 @@ void ChartView::backToLatest()
     }
 
     restartRealtimeWait();
-    // The 网际风 feed pushes the latest bars itself.
-    if (!(realtimeRequestMode && realtimeFollow && useWjfRealtime))
+    if (!(realtimeRequestMode && realtimeFollow && useWjfRealtime)) {
         requestBars(0);
+    } else if (historyAnchor == 0 && chart && chart->isLimited()) {
+        // The 网际风 feed pushes the latest bars itself, and a live view holds
+        // them already: a step back ends now, not at the page's next push.
+        chart->showLatest();
+        showLatestOnApply = false;
+        followCursor();
+    }
     updateLatestDaily();
+}
+
+void ChartView::dropMootRequests()
+{
+    futureRequestPending = false;
+    pendingTokens.remove(FutureMinutesRequest);
+    requestedAnchors.remove(FutureMinutesRequest);
+    cancelLoadMore();
+    loadMoreExtra = 0;
+    loadMoreVisibleCount = 0;
+    // Older bars of another history may well be there.
+    historyExhausted = false;
+    cancelProvisionalWait();
+}
+
+bool ChartView::keepsStepBack() const
+{
+    // Only a step leaves a live view (no history anchor) with a cursor; a
+    // reload asked since (showLatestOnApply) ends it.
+    return chart && chart->isLimited() && historyAnchor == 0 && !showLatestOnApply;
 }
 
 // --- Replay cursor -----------------------------------------------------------------
@@ -174,7 +202,7 @@ bool ChartView::scrollToDate(const QString &dateText)
     const bool loaded = day != 0 && std::any_of(rawBars.cbegin(), rawBars.cend(), [day](const ChartShow::KLineData &bar) {
         return barDateKey(bar) == day;
     });
-    const int index = loaded ? lastBarAt(rawBars, m_periodId, moment) : -1;
+    const int index = loaded ? lastBarAt(rawBars, m_periodId, moment, partialBars) : -1;
     if (index < 0)
         return false;
     chart->locateIndex(index, true, false);
@@ -202,10 +230,19 @@ QString ChartView::lastBarDate() const
 
 QString ChartView::cursorTime() const
 {
+    if (targetAsLimit && !targetDate.isEmpty()) {
+        // Sent to a moment, its bars still to come: whoever takes the place
+        // now takes the one the user sent it to, not the one it leaves.
+        ReplayMoment target;
+        target.day = historyDateFromText(targetDate);
+        target.minute = targetMinute;
+        return replayMomentText(target);
+    }
     ChartShow::KLineData bar;
     if (chart && chart->barCount() > 0 && chart->barAt(chart->barCount() - 1, bar))
-        return replayMomentText(barEndMoment(bar, m_periodId));
-    return rawBars.isEmpty() ? QString() : replayMomentText(barEndMoment(rawBars.constLast(), m_periodId));
+        return replayMomentText(barEndMoment(bar, m_periodId, partialBars));
+    return rawBars.isEmpty() ? QString()
+                             : replayMomentText(barEndMoment(rawBars.constLast(), m_periodId, partialBars));
 }
 
 // --- The cut -----------------------------------------------------------------------

@@ -102,6 +102,8 @@ class HistroyPage : public QWidget
     friend class ReplayMomentTest;
     friend class RoomRefreshTest;
     friend class TacticEditsTest;
+    friend class ReplayStepTest;
+    friend class ReplaySequence;
 
 public:
     // What the page reaches outside itself through, for tests. Each empty
@@ -520,6 +522,9 @@ private:
     // The gateway's days of each key, folded for week to year views.
     GatewayDayBars gatewayDays;
     QHash<QString, QString> wjfBufferKeys;
+    // The key each view holds for the 网际风 bar of its last bucket, so a
+    // quote reaches that bar (week to year bars change key as days pass).
+    ShownBucketKeys wjfShownKeys;
     int viewMode = 0; // 0 single, 1 multi-period, 2 compare
     bool realtimeMode = false;
     bool periodSyncGuard = false;

@@ -180,16 +180,24 @@ void MarketChartWindow::requestWjfHistory(const QString &viewId)
 void MarketChartWindow::dropWjfBinding(const QString &viewId)
 {
     if (viewId.isEmpty()) {
+        for (auto it = historyStates.constBegin(); it != historyStates.constEnd(); ++it) {
+            ChartView *waiting = views.value(it.key());
+            if (it->loadMorePending && waiting)
+                waiting->cancelLoadMore();
+        }
         wjfWaiters.clear();
         wjfKeyOfView.clear();
         historyStates.clear();
         wjfShownKeys.clear();
         return;
     }
-    const ChartView *view = views.value(viewId);
+    ChartView *view = views.value(viewId);
     if (!view)
         return;
     const QString key = wjfKeyOfView.take(viewId);
+    // Older bars asked for the view are answered to nobody now.
+    if (historyStates.value(viewId).loadMorePending)
+        view->cancelLoadMore();
     historyStates.remove(viewId);
     wjfShownKeys.forget(wjfShownKey(view));
     if (key.isEmpty())
@@ -241,14 +249,23 @@ void MarketChartWindow::onWjfHistoryReady(const QString &codeWithMarket, const Q
 
 void MarketChartWindow::onWjfLoadMore(const QString &viewId)
 {
-    if (!wjfRealtimeEnabled)
-        return;
+    // A request that does not go out lets the view go: it asks again at its
+    // next scroll to the edge.
+    ChartView *view = views.value(viewId);
     const auto it = historyStates.find(viewId);
-    if (it == historyStates.end() || it->code.isEmpty() || it->period.isEmpty() || it->loadMorePending)
+    if (!wjfRealtimeEnabled || it == historyStates.end() || it->code.isEmpty() || it->period.isEmpty()
+        || it->loadMorePending) {
+        if (view)
+            view->cancelLoadMore();
         return;
+    }
     it->loadMorePending = true;
     const int n = wjfBarCount(it->period);
-    requestChartData(it->code, it->period, false, loadMoreConsumer, std::max(n, int(it->largestAnswer)) + n);
+    if (!requestChartData(it->code, it->period, false, loadMoreConsumer, std::max(n, int(it->largestAnswer)) + n)) {
+        it->loadMorePending = false;
+        if (view)
+            view->cancelLoadMore();
+    }
 }
 
 void MarketChartWindow::onWjfQuoteUpdated(const QString &codeWithMarket, bool isIndex, qlonglong epochSecs,

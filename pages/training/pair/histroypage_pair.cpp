@@ -468,13 +468,29 @@ void HistroyPage::syncSubViewOnShow()
 
 void HistroyPage::requestLoadMore(const QString &viewId)
 {
-    if (!wjfRealtimeEnabled || !chartStates.contains(viewId))
+    // Whatever the room cannot send lets the view go, so it asks again at
+    // its next scroll to the edge, never waiting for an answer that will not
+    // come (the channel switched off, its history not in yet, or a request
+    // of the room's own whose answer the view stopped waiting for).
+    const auto release = [this, &viewId] {
+        if (PairView *view = pairView(viewId))
+            view->cancelLoadMore();
+    };
+    if (!wjfRealtimeEnabled || !chartStates.contains(viewId)) {
+        release();
         return;
+    }
     ChartPageState &state = chartStates[viewId];
-    if (state.code.isEmpty() || state.period.isEmpty() || state.loadMorePending)
+    if (state.code.isEmpty() || state.period.isEmpty() || state.loadMorePending) {
+        release();
         return;
-    if (exhaustedHistory.value(viewId) == StoneRoom::wjfBufferKey(state.code, state.period))
+    }
+    if (exhaustedHistory.value(viewId) == StoneRoom::wjfBufferKey(state.code, state.period)) {
+        // Nothing older: the view stops asking.
+        if (ChartView *view = chartViewOf(viewId))
+            view->prependHistoryBars(KLineList());
         return;
+    }
     const int base = StoneRoom::baseBarCount(state.period);
     const int count = base + std::max(base, int(state.largestAnswer));
     state.loadMorePending = true;
