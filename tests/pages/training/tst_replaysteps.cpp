@@ -211,14 +211,17 @@ private slots:
     void aSwitchedStockStepsOn_data()
     {
         QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("period");
         QTest::addColumn<bool>("beforeTheAnswer");
-        QTest::newRow("another stock, before the answer") << "600301" << true;
-        QTest::newRow("the same stock again, before the answer") << "600300" << true;
-        QTest::newRow("another stock, after the answer") << "600301" << false;
+        QTest::newRow("another stock, before the answer") << "600301" << QString() << true;
+        QTest::newRow("the same stock again, before the answer") << "600300" << QString() << true;
+        QTest::newRow("another period, before the answer") << "600300" << "WEEK" << true;
+        QTest::newRow("another stock, after the answer") << "600301" << QString() << false;
     }
     void aSwitchedStockStepsOn()
     {
         QFETCH(QString, code);
+        QFETCH(QString, period);
         QFETCH(bool, beforeTheAnswer);
         const QString day = QStringLiteral("2024-01-05");
         show(QStringLiteral("history_main"), QStringLiteral("600300"), day, QStringLiteral("DAY"));
@@ -234,7 +237,7 @@ private slots:
 
         // The minutes asked for (if still to come), then the new load.
         QSignalSpy ready(MarketDataCenter::instance(), &MarketDataCenter::barsReady);
-        show(QStringLiteral("history_main"), code, day, QString());
+        show(QStringLiteral("history_main"), code, day, period);
         server->setSilent(false);
         server->answerPending();
         QTRY_COMPARE_WITH_TIMEOUT(ready.size(), beforeTheAnswer ? 2 : 1, 10000);
@@ -247,6 +250,40 @@ private slots:
         QCOMPARE(server->requests().size(), before + 1);
         QCOMPARE(int(server->requests().last().count), -1);
         QCOMPARE(server->requests().last().times, 20240105u);
+    }
+
+    // 多周期: the day chart steps back past what the lower chart holds, which
+    // loads the day; the room is shown again before that load is answered
+    // and gives the lower chart its stock again. The load still lands: the
+    // lower chart never stays on the later bars it showed. The control
+    // reloads after the answer.
+    void theSameStockAgainKeepsItsLoad_data()
+    {
+        QTest::addColumn<bool>("beforeTheAnswer");
+        QTest::newRow("before the answer") << true;
+        QTest::newRow("after the answer") << false;
+    }
+    void theSameStockAgainKeepsItsLoad()
+    {
+        QFETCH(bool, beforeTheAnswer);
+        sub->setPeriod(PeriodM5);
+        page->setViewMode(1, false);
+        show(QStringLiteral("history_main"), QStringLiteral("600300"), QStringLiteral("2024-01-29"),
+             QStringLiteral("DAY"));
+        QVERIFY(settled());
+        QCOMPARE(sub->cursorTime(), QStringLiteral("2024-01-29"));
+        QCOMPARE(sub->barCount(), 420); // 2024-01-17 .. 29
+        server->setSilent(beforeTheAnswer);
+        page->stepReplay(-10);
+        QCOMPARE(main->cursorTime(), QStringLiteral("2024-01-15"));
+        if (!beforeTheAnswer)
+            QVERIFY(settled());
+        page->reloadChartPair();
+        server->setSilent(false);
+        server->answerPending();
+        QVERIFY(settled());
+        QCOMPARE(shownEnd(sub), QStringLiteral("2024-01-15"));
+        QCOMPARE(sub->cursorTime(), QStringLiteral("2024-01-15"));
     }
 
     // 股票比对: the other chart goes to the moment of the one stepped or
