@@ -205,7 +205,8 @@ public:
     // scroll to the left edge asks again.
     void cancelLoadMore();
     // Bars the view asked for are on their way: a load, the day bars beside
-    // it, older bars for the left edge or the minutes after its history.
+    // it, older bars for the left edge, the minutes after its history, or
+    // the page's live bars a realtime reload waits for.
     bool awaitsBars() const;
     // Starts the realtime wait (a reload in realtime mode following the page's
     // live bars, not from 网际风) or clears it; reloads call it before
@@ -431,6 +432,9 @@ private:
 
     // History navigation and trade records (chartview_navigation.cpp).
     void resetLatestDaily();
+    // The moment the shown bars are complete at (the cursor bar's, partial
+    // folds by their last minute); invalid without shown bars.
+    ReplayMoment shownMoment() const;
     // A new load (another stock, period or date, or the latest bars) makes
     // the minutes asked after the history end, older bars for the left
     // edge and the provisional minutes moot: each goes whole, its token,

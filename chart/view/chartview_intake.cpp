@@ -7,6 +7,7 @@
 #include "barmerge.h"
 #include "chartindicatorcontroller.h"
 #include "chartviewwindow.h"
+#include "clock.h"
 #include "crosshairinfowidget.h"
 #include "drawingstore.h"
 #include "historydates.h"
@@ -606,7 +607,22 @@ void ChartView::rebuildTradeMarkers()
         chart->clearTradeMarkers();
         return;
     }
-    chart->setTradeMarkers(tradeMarkersForBars(tradeMarks, m_periodId, chart->shownBarList()));
+    // A trade after the moment the shown bars are complete at is the
+    // replay's future, even on the cursor's own bar (a day shown up to 09:40
+    // has not seen the trade of 14:00).
+    const ReplayMoment moment = shownMoment();
+    QVector<TradeMark> seen;
+    seen.reserve(tradeMarks.size());
+    for (const TradeMark &mark : qAsConst(tradeMarks)) {
+        const QDateTime at = Clock::fromSecs(mark.time);
+        const bool after = moment.isValid() && at.isValid()
+                           && (at.date() > moment.day
+                               || (at.date() == moment.day && !moment.holdsWholeDay()
+                                   && at.time().hour() * 60 + at.time().minute() > moment.minute));
+        if (!after)
+            seen.append(mark);
+    }
+    chart->setTradeMarkers(tradeMarkersForBars(seen, m_periodId, chart->shownBarList()));
 }
 
 void ChartView::patchIndexVolume(const QString &indexCode, KLineList &bars)

@@ -145,7 +145,8 @@ void ChartView::cancelLoadMore()
 
 bool ChartView::awaitsBars() const
 {
-    return !requestedAnchors.isEmpty() || loadMorePending || futureRequestPending;
+    return !requestedAnchors.isEmpty() || loadMorePending || futureRequestPending
+           || (realtimeWaitActive() && !settleElapsed);
 }
 
 // --- Answers -----------------------------------------------------------------------

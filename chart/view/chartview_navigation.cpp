@@ -238,11 +238,15 @@ QString ChartView::cursorTime() const
         target.minute = targetMinute;
         return replayMomentText(target);
     }
+    return replayMomentText(shownMoment());
+}
+
+ReplayMoment ChartView::shownMoment() const
+{
     ChartShow::KLineData bar;
     if (chart && chart->barCount() > 0 && chart->barAt(chart->barCount() - 1, bar))
-        return replayMomentText(barEndMoment(bar, m_periodId, partialBars));
-    return rawBars.isEmpty() ? QString()
-                             : replayMomentText(barEndMoment(rawBars.constLast(), m_periodId, partialBars));
+        return barEndMoment(bar, m_periodId, partialBars);
+    return rawBars.isEmpty() ? ReplayMoment() : barEndMoment(rawBars.constLast(), m_periodId, partialBars);
 }
 
 // --- The cut -----------------------------------------------------------------------

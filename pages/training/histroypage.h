@@ -256,6 +256,10 @@ private:
     QString replayDateOf(const QString &viewId) const;
     void switchKeepingDate(const QStringList &viewIds, int periodId);
     bool copyMainAnchorToSub();
+    // 股票比对's lower chart as the pair is shown or entered: the main
+    // view's stock when it has none, the main view's period, at no later a
+    // moment than the replay's; loaded again when any of that changed it.
+    void placeCompareSub();
 
     // --- Replay (histroypage_replay.cpp) ---------------------------------------------
     PairView *targetView() const;

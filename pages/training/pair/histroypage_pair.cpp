@@ -161,21 +161,15 @@ void HistroyPage::reloadChartPair()
     PairView *sub = subView();
     if (viewMode == 0 || !sub)
         return;
-    bool force = false;
-    if (viewMode == 1) {
-        force = !showSameInstrument(sub, main);
-        sub->setSymbol(main->code(), main->name());
-        force = copyMainAnchorToSub() || force;
-        if (!isValidPeriod(sub->periodId()))
-            sub->setPeriod(PeriodM5);
-    } else {
-        if (sub->code().isEmpty())
-            sub->setSymbol(main->code(), main->name());
-        if (!periodSyncGuard) {
-            GuardScope guard(periodSyncGuard);
-            sub->setPeriod(main->periodId());
-        }
+    if (viewMode == 2) {
+        placeCompareSub();
+        return;
     }
+    bool force = !showSameInstrument(sub, main);
+    sub->setSymbol(main->code(), main->name());
+    force = copyMainAnchorToSub() || force;
+    if (!isValidPeriod(sub->periodId()))
+        sub->setPeriod(PeriodM5);
     loadViewIfNeeded(subViewId(), force);
 }
 
@@ -354,10 +348,25 @@ void HistroyPage::mirrorPeriodToOther(const QString &viewId, Period period)
     if (viewMode != 2 || periodSyncGuard || !chartService)
         return;
     PairView *other = pairView(viewId == mainViewId() ? subViewId() : mainViewId());
-    if (other && other->periodId() != period) {
+    if (!other || other->periodId() == period)
+        return;
+    // The other stock's bars of the old period go with it: it loads the new
+    // one where it stood (a replay at its moment), as a period chosen on
+    // the bar loads both. Compare mode is never live.
+    const QString date = replayDateOf(other->viewId());
+    {
         GuardScope guard(periodSyncGuard);
         other->setPeriod(period);
     }
+    if (other->code().isEmpty())
+        return;
+    if (!date.isEmpty()) {
+        anchorDates.insert(other->viewId(), date);
+        other->jumpToDate(date);
+    } else {
+        other->backToLatest();
+    }
+    loadedViews.insert(other->viewId());
 }
 
 void HistroyPage::onMainPeriodChanged(const QString &viewId, Period period)

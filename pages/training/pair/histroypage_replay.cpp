@@ -278,6 +278,10 @@ void HistroyPage::compareStep(int n, const QString &preferredViewId)
     if (!driver)
         return;
     PairView *follower = pairView(driver->viewId() == mainViewId() ? subViewId() : mainViewId());
+    // A chart without a stock has nothing to follow with (sent to a date it
+    // would only say it has no stock).
+    if (follower && follower->code().isEmpty())
+        follower = nullptr;
     driver->stepBars(n);
     if (!follower) {
         applyAnchorRule(driver, false);

@@ -2,11 +2,10 @@
 
 // A market the training room replays in tests, served by the fake bar
 // server: the days of 2024-01-02 .. 2024-02-09 and every minute of them in
-// one-, five-, 15-, 30- and 60-minute bars. Every minute trades a volume of
-// 1 and every day 240 (its minutes), so the volume of any bar says how much
-// of its time it holds: what a replay has seen of the day, whatever road
-// the bar came by. 2024-01-30 rises to 12.00 in its afternoon; its morning
-// stands near 10.
+// one-, five-, 15-, 30- and 60-minute bars. Each minute of a day has a price
+// of its own, so the close of any bar names the last minute it holds: what
+// a replay has seen of its last day, whatever road the bar came by.
+// 2024-01-30 rises to 12.00 in its afternoon; its morning stands near 10.
 
 #include "fakebarserver.h"
 #include "historydates.h"
@@ -107,29 +106,24 @@ inline void serve(FakeBarServer &server, quint32 code)
         server.setBars(51, code, serverPeriods[p], minuteRecords[p]);
 }
 
-// The minute of the day a bar of the period holds data up to, read from its
-// volume: the last trading minute of its bucket (minute periods) or of its
-// last day (day and longer) that its volume reaches. -1 for a bar that
-// holds its whole time (day and longer), or a volume this market cannot
-// have.
+// The minute of the day a bar of the period holds data up to, read from
+// its close: the price of the last minute it holds, which names that minute
+// among the minutes of its last day. -1 for a bar of the whole of its last
+// day (day and longer), -2 for a price this market does not have.
 inline int heldUpTo(const ChartShow::KLineData &bar, int periodId)
 {
-    const QVector<int> minutes = tradingMinutes();
-    const qint64 volume = bar.volume;
-    if (isMinutePeriod(periodId)) {
-        const int end = int(bar.timeKey & 0xffff);
-        const int length = minutesOfPeriod(periodId);
-        QVector<int> bucket;
-        for (int m : minutes) {
-            if (minuteBucketEnd(m, length) == end)
-                bucket << m;
-        }
-        if (volume < 1 || volume > bucket.size())
-            return -2;
-        return bucket.at(int(volume) - 1);
-    }
-    const qint64 part = volume % MinutesADay;
-    return part == 0 ? -1 : minutes.at(int(part) - 1);
+    const QDate day = historyDateFromText(barDayText(bar, periodId));
+    const int i = tradingDays().indexOf(day);
+    if (i < 0)
+        return -2;
+    const double close = bar.close;
+    const int k = day == RiseDay && close > 10.9 ? MinutesADay / 2 + int(std::lround((close - 11.0) * (MinutesADay / 2)))
+                                                 : int(std::lround((close - 10.0 - 0.02 * (i % 10)) / 0.001));
+    if (k < 1 || k > MinutesADay)
+        return -2;
+    if (k == MinutesADay && !isMinutePeriod(periodId))
+        return -1;
+    return tradingMinutes().at(k - 1);
 }
 
 // The moment the data of a shown bar ends at, "yyyy-MM-dd" or
@@ -139,7 +133,7 @@ inline QString dataEnd(const ChartShow::KLineData &bar, int periodId)
     ReplayMoment moment = barEndMoment(bar, periodId);
     const int minute = heldUpTo(bar, periodId);
     if (minute == -2)
-        return QStringLiteral("(volume %1 of a bar at %2)").arg(bar.volume).arg(replayMomentText(moment));
+        return QStringLiteral("(close %1 of a bar at %2)").arg(double(bar.close)).arg(replayMomentText(moment));
     moment.minute = minute;
     return replayMomentText(moment);
 }

@@ -331,6 +331,154 @@ private slots:
         QCOMPARE(sub->cursorTime(), date);
     }
 
+    // 股票比对: a pool's chart command with a period puts the other stock on
+    // that period too, and it loads its bars of it where it stood, never
+    // keeping the old period's bars under the new one. Without a period
+    // the other stock stays as it was (the control).
+    void theOtherStockTakesTheCommandsPeriod_data()
+    {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<int>("subPeriod");
+        QTest::newRow("周") << "WEEK" << int(PeriodWeek);
+        QTest::newRow("no period") << QString() << int(PeriodDay);
+    }
+    void theOtherStockTakesTheCommandsPeriod()
+    {
+        QFETCH(QString, period);
+        QFETCH(int, subPeriod);
+        page->setViewMode(2, false);
+        show(QStringLiteral("history_main"), QStringLiteral("600300"), QStringLiteral("2024-01-19"),
+             QStringLiteral("DAY"));
+        QVERIFY(settled());
+        page->onFocusedChartChanged(QStringLiteral("history_sub"));
+        show(QStringLiteral("history_sub"), QStringLiteral("600301"), QStringLiteral("2024-01-19"), QString());
+        QVERIFY(settled());
+        page->onFocusedChartChanged(QStringLiteral("history_main"));
+        show(QStringLiteral("history_main"), QStringLiteral("600300"), QStringLiteral("2024-01-19"), period);
+        QVERIFY(settled());
+        QCOMPARE(sub->code(), QStringLiteral("600301"));
+        QCOMPARE(sub->periodId(), subPeriod);
+        QVERIFY(sub->barCount() > 0);
+        QCOMPARE(sub->cutBars().size(), sub->barCount());
+        QCOMPARE(shownEnd(sub), QStringLiteral("2024-01-19"));
+    }
+
+    // 股票比对 with a lower chart that has no stock yet (a pool's command
+    // shows only the upper one): a step and 对齐股票 leave it alone, no box
+    // says it has no stock. The control compares two stocks.
+    void aChartWithoutAStockIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("subHasAStock");
+        QTest::newRow("compare step") << "step" << false;
+        QTest::newRow("对齐股票") << "align" << false;
+        QTest::newRow("compare step, two stocks") << "step" << true;
+        QTest::newRow("对齐股票, two stocks") << "align" << true;
+    }
+    void aChartWithoutAStockIsLeftAlone()
+    {
+        QFETCH(QString, road);
+        QFETCH(bool, subHasAStock);
+        page->setViewMode(2, false);
+        if (subHasAStock) {
+            page->onFocusedChartChanged(QStringLiteral("history_sub"));
+            show(QStringLiteral("history_sub"), QStringLiteral("600301"), QStringLiteral("2024-02-09"),
+                 QStringLiteral("DAY"));
+            QVERIFY(settled());
+            page->onFocusedChartChanged(QStringLiteral("history_main"));
+        }
+        show(QStringLiteral("history_main"), QStringLiteral("600300"), QStringLiteral("2024-02-09"),
+             QStringLiteral("DAY"));
+        QVERIFY(settled());
+        QCOMPARE(sub->code().isEmpty(), !subHasAStock);
+        if (road == QLatin1String("step")) {
+            page->stepReplay(-1);
+        } else {
+            main->stepBars(-1);
+            page->alignCompareViews();
+        }
+        QVERIFY(settled());
+        QCOMPARE(main->cursorTime(), QStringLiteral("2024-02-08"));
+        QVERIFY2(prompts->calls().isEmpty(), qPrintable(prompts->calls().isEmpty() ? QString() : prompts->calls().first().text));
+        QCOMPARE(sub->cursorTime(), subHasAStock ? QStringLiteral("2024-02-08") : QString());
+    }
+
+    // 股票比对 shown again (the room made current) gives a lower chart
+    // without a stock the upper one's, at the replay's moment, not at the
+    // latest bars; a lower chart with a stock of its own followed the step
+    // and stays there (the control).
+    void theComparedChartShownAgainStaysInTheReplay_data()
+    {
+        QTest::addColumn<bool>("subHasAStock");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no stock below") << false << "2024-02-05";
+        QTest::newRow("a stock below") << true << "2024-02-05";
+    }
+    void theComparedChartShownAgainStaysInTheReplay()
+    {
+        QFETCH(bool, subHasAStock);
+        QFETCH(QString, shown);
+        page->setViewMode(2, false);
+        if (subHasAStock) {
+            page->onFocusedChartChanged(QStringLiteral("history_sub"));
+            show(QStringLiteral("history_sub"), QStringLiteral("600301"), QStringLiteral("2024-01-19"),
+                 QStringLiteral("DAY"));
+            QVERIFY(settled());
+            page->onFocusedChartChanged(QStringLiteral("history_main"));
+        }
+        show(QStringLiteral("history_main"), QStringLiteral("600300"), QStringLiteral("2024-02-09"),
+             QStringLiteral("DAY"));
+        QVERIFY(settled());
+        page->stepReplay(-4);
+        QCOMPARE(main->cursorTime(), QStringLiteral("2024-02-05"));
+        page->reloadChartPair();
+        QVERIFY(settled());
+        QVERIFY(!sub->code().isEmpty());
+        QCOMPARE(shownEnd(sub), shown);
+    }
+
+    // A trade of the replay's future is not marked, on the cursor's own bar
+    // neither: a day made of 09:31 .. 09:40 marks the trade of 09:35 and not
+    // the one of 14:00. Without the step the whole day of 2024-01-29 marks
+    // its trade of 14:00 (the control).
+    void aTradeAfterTheMomentIsNotMarked_data()
+    {
+        QTest::addColumn<bool>("stepped");
+        QTest::addColumn<QStringList>("marked");
+        QTest::newRow("a day of ten minutes") << true << QStringList{"2024-01-29 14:00", "2024-01-30 09:35"};
+        QTest::newRow("a whole day") << false << QStringList{"2024-01-29 14:00"};
+    }
+    void aTradeAfterTheMomentIsNotMarked()
+    {
+        QFETCH(bool, stepped);
+        QFETCH(QStringList, marked);
+        show(QStringLiteral("history_main"), QStringLiteral("600300"), QStringLiteral("2024-01-29"),
+             QStringLiteral("DAY"));
+        QVERIFY(settled());
+        QVector<TradeMark> marks;
+        for (const QDateTime &at : {QDateTime(QDate(2024, 1, 29), QTime(14, 0)), QDateTime(QDate(2024, 1, 30), QTime(9, 35)),
+                                    QDateTime(QDate(2024, 1, 30), QTime(14, 0))}) {
+            TradeMark mark;
+            mark.time = at.toSecsSinceEpoch();
+            mark.price = 10;
+            mark.quantity = 100;
+            marks << mark;
+        }
+        main->setTradeRecords(marks);
+        if (stepped) {
+            QSignalSpy appended(main, &ChartView::futureMinutesAppended);
+            page->stepReplay(10);
+            QTRY_COMPARE_WITH_TIMEOUT(appended.size(), 1, 10000);
+        }
+        QStringList shownTrades;
+        for (const TradeMarker &marker : main->chartWidget()->tradeMarkerList()) {
+            for (const TradeMark &mark : marker.trades)
+                shownTrades << Clock::fromSecs(mark.time).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        }
+        shownTrades.sort();
+        QCOMPARE(shownTrades, marked);
+    }
+
     // In 实时 with 网际风 on the room feeds its views from the channel; after
     // the channel is switched off the views take the bar server again, and
     // older bars for the left edge come from there. The control keeps the
