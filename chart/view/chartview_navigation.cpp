@@ -11,6 +11,7 @@
 #include "kchartwidget.h"
 #include "marketdatacenter.h"
 #include "prompts.h"
+#include "timeaxiswidget.h"
 #include "traderecords.h"
 #include "xdxradjust.h"
 
@@ -220,12 +221,10 @@ bool ChartView::scrollToDate(const QString &dateText)
 
 QString ChartView::lastBarDate() const
 {
-    if (chart && chart->barCount() > 0) {
-        ChartShow::KLineData last;
-        if (chart->barAt(chart->barCount() - 1, last))
-            return barDayText(last, m_periodId);
-    }
-    return rawBars.isEmpty() ? QString() : rawBars.constLast().date;
+    // The view's own bars up to the cursor: a chart still showing the bars
+    // of the stock or period it left names none of its days.
+    const int n = cutSize();
+    return n > 0 ? barDayText(rawBars.at(n - 1), m_periodId) : QString();
 }
 
 QString ChartView::cursorTime() const
@@ -243,10 +242,8 @@ QString ChartView::cursorTime() const
 
 ReplayMoment ChartView::shownMoment() const
 {
-    ChartShow::KLineData bar;
-    if (chart && chart->barCount() > 0 && chart->barAt(chart->barCount() - 1, bar))
-        return barEndMoment(bar, m_periodId, partialBars);
-    return rawBars.isEmpty() ? ReplayMoment() : barEndMoment(rawBars.constLast(), m_periodId, partialBars);
+    const int n = cutSize();
+    return n > 0 ? barEndMoment(rawBars.at(n - 1), m_periodId, partialBars) : ReplayMoment();
 }
 
 // --- The cut -----------------------------------------------------------------------
@@ -294,6 +291,10 @@ void ChartView::followCursor()
 {
     if (!chart || followingCursor)
         return;
+    // A replay's axis names no time after its cursor, at the end of its
+    // history too; a live chart's names the times to come.
+    if (timeAxis)
+        timeAxis->setNamesTimesToCome(historyAnchor == 0 && !replayAnchorActive);
     const bool readjust = !isIndex && exRightsCode == m_code && !rawBars.isEmpty()
                           && eventsInForce().size() != adjustedEventCount;
     if (!readjust && cursorKey() == derivedCutKey && chart->barCount() == derivedCutCount)

@@ -75,6 +75,14 @@ void TimeAxisWidget::setBackgroundColor(const QColor &color)
     update();
 }
 
+void TimeAxisWidget::setNamesTimesToCome(bool on)
+{
+    if (namesTimesToCome == on)
+        return;
+    namesTimesToCome = on;
+    update();
+}
+
 void TimeAxisWidget::onViewChanged(int start, int count)
 {
     startIndex = start;
@@ -134,7 +142,8 @@ TimeAxisFrame TimeAxisWidget::frame() const
     // unnamed, since any time there is one the replay has not reached (a
     // live chart's blank slots extrapolate).
     const KLineList &shown = chart->shownBarList();
-    const int lastNamed = chart->isLimited() ? int(shown.size()) - 1 : std::numeric_limits<int>::max();
+    const int lastNamed = chart->isLimited() || !namesTimesToCome ? int(shown.size()) - 1
+                                                                 : std::numeric_limits<int>::max();
     const auto timeAt = [&shown](int i) { return barIndexToTime(shown, i); };
     const QVector<TimeAxisCandidate> candidates =
         timeAxisCandidates(period, startIndex, visibleCount, f.step, timeAt);

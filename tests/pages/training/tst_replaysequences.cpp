@@ -85,7 +85,7 @@ const char *const eventNames[EventCount] = {
     "load more", "最新", "实时", "template", "live bar", "trades", "answers held", "answers come", "room shown again"};
 
 // How often each event is picked.
-const int weights[EventCount] = {6, 12, 5, 8, 3, 3, 3, 2, 3, 2, 2, 2, 2, 2, 2, 2, 2};
+const int weights[EventCount] = {6, 12, 5, 8, 3, 4, 3, 3, 3, 2, 3, 2, 4, 2, 2, 2, 2};
 
 const QStringList codes = {QStringLiteral("600300"), QStringLiteral("600301")};
 const QStringList periodNames = {QString(), QStringLiteral("MIN1"), QStringLiteral("MIN5"), QStringLiteral("MIN15"),
@@ -94,6 +94,8 @@ const QStringList periodNames = {QString(), QStringLiteral("MIN1"), QStringLiter
                                  QStringLiteral("YEAR")};
 
 constexpr qint64 AtLatest = std::numeric_limits<qint64>::max();
+// Where the market's data ends: a view there without a cursor is live.
+const QString dataEndOfMarket = QStringLiteral("2024-02-09");
 
 QString momentText(qint64 key)
 {
@@ -132,6 +134,7 @@ private:
     QString dataEnd(const ChartView *view) const;
     static qint64 key(const QString &moment) { return moment.isEmpty() ? 0 : replayMomentKey(moment); }
     bool linked(const QString &id) const;
+    static bool live(const ChartView *view);
 
     const quint32 seed;
     const int length;
@@ -329,8 +332,13 @@ bool ReplaySequence::perform(Event e)
         break;
     }
     case Align: {
+        // 股票比对 first, as a user aligns only there.
+        if (page->viewMode != 2) {
+            what += QStringLiteral(" after 股票比对");
+            page->viewModeGroup->actions().at(2)->trigger();
+        }
         if (page->viewMode != 2)
-            return true;
+            return true; // refused in 实时
         page->alignCompareViews();
         break;
     }
@@ -370,7 +378,7 @@ bool ReplaySequence::perform(Event e)
         // same figures, so the market stays what it is.
         for (const QString &id : page->feedViewIds()) {
             ChartView *view = chart(id);
-            if (view->chartWidget()->isLimited())
+            if (view->chartWidget()->isLimited() && !view->awaitsBars())
                 steppedBack.insert(id, view->cursorTime());
         }
         const QString code = page->mainView()->code();
@@ -453,6 +461,12 @@ bool ReplaySequence::settle()
     return true;
 }
 
+// A live view: the latest bars, no history at a date (panned back or not).
+bool ReplaySequence::live(const ChartView *view)
+{
+    return !view->chartWidget()->isLimited() && view->cursorTime() == dataEndOfMarket;
+}
+
 bool ReplaySequence::checkView(const QString &id)
 {
     ChartView *view = chart(id);
@@ -488,8 +502,9 @@ bool ReplaySequence::checkView(const QString &id)
         if (label.barIndex >= n)
             return fail(QStringLiteral("I1: a label of %1 on bar %2 of %3").arg(id).arg(label.barIndex).arg(n));
     }
+    // (A live chart's axis names the times to come.)
     for (const TimeAxisFrame::Label &label : view->timeAxisWidget()->frame().labels) {
-        if (label.index >= n)
+        if (label.index >= n && !view->isShowingLatest() && !live(view))
             return fail(QStringLiteral("I1: the axis of %1 names bar %2 (%3) of %4").arg(id).arg(label.index).arg(label.text).arg(n));
     }
     const QString end = n > 0 ? dataEnd(view) : QString();
@@ -551,8 +566,7 @@ bool ReplaySequence::check(Event e)
         }
         // The moment the user stepped to is the replay's.
         if (!stepDriver.isEmpty() && chart(stepDriver)->barCount() > 0)
-            roomMoment = stepSign < 0 || roomMoment == AtLatest ? key(dataEnd(chart(stepDriver)))
-                                                              : std::max(roomMoment, key(dataEnd(chart(stepDriver))));
+            roomMoment = key(dataEnd(chart(stepDriver)));
     }
     if (e == Align && page->viewMode == 2)
         roomMoment = std::min(roomMoment, key(chart(focusedId())->cursorTime()));

@@ -14,6 +14,7 @@
 #include "roomfixture.h"
 #include "scriptedprompts.h"
 #include "stockdbfixture.h"
+#include "timeaxiswidget.h"
 
 #include <QAction>
 #include <QSignalSpy>
@@ -477,6 +478,44 @@ private slots:
         }
         shownTrades.sort();
         QCOMPARE(shownTrades, marked);
+    }
+
+    // A replay stepped past the end of its history shows every bar it
+    // holds, no cursor on the chart; it names no time right of its last bar:
+    // any there is one the replay has not reached. After 最新 the chart is
+    // live and names the times to come (the control).
+    void aReplaysAxisNamesNoTimeToCome_data()
+    {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<bool>("latest");
+        QTest::newRow("five minutes, a replay") << "MIN5" << false;
+        QTest::newRow("five minutes, 最新") << "MIN5" << true;
+    }
+    void aReplaysAxisNamesNoTimeToCome()
+    {
+        QFETCH(QString, period);
+        QFETCH(bool, latest);
+        room->window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(room->window.get()));
+        show(QStringLiteral("history_main"), QStringLiteral("600300"), QStringLiteral("2024-01-29"), period);
+        QVERIFY(settled());
+        if (latest) {
+            page->jumpToLatest();
+        } else {
+            page->stepReplay(1);
+            QTRY_COMPARE_WITH_TIMEOUT(main->cursorTime(), QStringLiteral("2024-01-30 09:31"), 10000);
+        }
+        QVERIFY(settled());
+        KChartWidget *chart = main->chartWidget();
+        QVERIFY(!chart->isLimited());
+        const int c = chart->barCount();
+        chart->setViewState(c - 40, 80, 40); // forty blank slots right of the last bar
+        int past = 0;
+        for (const TimeAxisFrame::Label &label : main->timeAxisWidget()->frame().labels) {
+            if (label.index >= c)
+                ++past;
+        }
+        QCOMPARE(past > 0, latest);
     }
 
     // In 实时 with 网际风 on the room feeds its views from the channel; after
