@@ -603,7 +603,8 @@ void ChartView::rebuildTradeMarkers()
 {
     if (!chart)
         return;
-    if (tradeMarks.isEmpty() || !isValidPeriod(m_periodId) || chart->barCount() == 0) {
+    // No marks on bars the chart still shows of a stock or period it left.
+    if (tradeMarks.isEmpty() || !isValidPeriod(m_periodId) || chart->barCount() == 0 || cutSize() == 0) {
         chart->clearTradeMarkers();
         return;
     }

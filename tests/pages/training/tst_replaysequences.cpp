@@ -507,14 +507,16 @@ bool ReplaySequence::checkView(const QString &id)
         if (label.index >= n && !view->isShowingLatest() && !live(view))
             return fail(QStringLiteral("I1: the axis of %1 names bar %2 (%3) of %4").arg(id).arg(label.index).arg(label.text).arg(n));
     }
-    const QString end = n > 0 ? dataEnd(view) : QString();
+    // (Mid-load the chart shows bars of what the view left: they end where
+    // they ended.)
+    const QString end = n > 0 && !view->awaitsBars() ? dataEnd(view) : QString();
     for (const TradeMarker &marker : c->tradeMarkerList()) {
         if (marker.barIndex >= n)
             return fail(QStringLiteral("I1: a trade marker of %1 on bar %2 of %3").arg(id).arg(marker.barIndex).arg(n));
         for (const TradeMark &mark : marker.trades) {
             const QDateTime at = Clock::fromSecs(mark.time);
             const QString when = at.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-            if (key(when) > key(end))
+            if (!end.isEmpty() && key(when) > key(end))
                 return fail(QStringLiteral("I1: %1 marks a trade of %2, its data ends %3").arg(id, when, end));
         }
     }

@@ -518,6 +518,40 @@ private slots:
         QCOMPARE(past > 0, latest);
     }
 
+    // A year chart switched to 1分 keeps showing its year bars until the
+    // minutes come: meanwhile it names no day of them read as minute bars
+    // (a year bar's day key read as a packed minute date was 1990-09-20),
+    // in a replay and in 实时. Its moment in a replay is the one it was
+    // sent to.
+    void aViewMidLoadNamesNoDayOfTheBarsItLeft_data()
+    {
+        QTest::addColumn<bool>("realtime");
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("replay") << false << "2024-01-29";
+        QTest::newRow("实时") << true << QString();
+    }
+    void aViewMidLoadNamesNoDayOfTheBarsItLeft()
+    {
+        QFETCH(bool, realtime);
+        QFETCH(QString, moment);
+        show(QStringLiteral("history_main"), QStringLiteral("600300"), QStringLiteral("2024-01-29"),
+             QStringLiteral("YEAR"));
+        QVERIFY(settled());
+        if (realtime) {
+            page->setRealtimeMode(true);
+            QVERIFY(settled());
+        }
+        QCOMPARE(main->lastBarDate().left(4), QStringLiteral("2024"));
+        server->setSilent(true);
+        page->periodActions.at(PeriodM1)->trigger();
+        QCOMPARE(main->lastBarDate(), QString());
+        QCOMPARE(main->cursorTime(), moment);
+        server->setSilent(false);
+        server->answerPending();
+        QVERIFY(settled());
+        QCOMPARE(main->lastBarDate().left(4), QStringLiteral("2024"));
+    }
+
     // In 实时 with 网际风 on the room feeds its views from the channel; after
     // the channel is switched off the views take the bar server again, and
     // older bars for the left edge come from there. The control keeps the
