@@ -440,6 +440,8 @@ private:
     // edge and the provisional minutes moot: each goes whole, its token,
     // its flag and its wait.
     void dropMootRequests();
+    // The minutes asked after the history end go, their token and flag.
+    void dropFutureRequest();
     // The bars of minutes the view folds in: which of them hold only the
     // start of their time (partialBars).
     void notePartialFolds(const KLineList &minutes, const KLineList &folded);

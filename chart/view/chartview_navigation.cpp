@@ -112,11 +112,16 @@ void ChartView::backToLatest()
     updateLatestDaily();
 }
 
-void ChartView::dropMootRequests()
+void ChartView::dropFutureRequest()
 {
     futureRequestPending = false;
     pendingTokens.remove(FutureMinutesRequest);
     requestedAnchors.remove(FutureMinutesRequest);
+}
+
+void ChartView::dropMootRequests()
+{
+    dropFutureRequest();
     cancelLoadMore();
     loadMoreExtra = 0;
     loadMoreVisibleCount = 0;
@@ -152,6 +157,10 @@ void ChartView::stepBars(int n)
     if (!chart)
         return;
     const int hidden = std::max(0, rawBars.size() - chart->barCount());
+    // Stepped back, the minutes a forward step asked for would show all
+    // the bars up to them: they are no longer wanted.
+    if (n < 0)
+        dropFutureRequest();
     chart->stepLimit(n);
     if (!chart->isLimited()) {
         // The cursor stands on the last loaded bar: the replay has ended.
@@ -206,6 +215,8 @@ bool ChartView::scrollToDate(const QString &dateText)
     const int index = loaded ? lastBarAt(rawBars, m_periodId, moment, partialBars) : -1;
     if (index < 0)
         return false;
+    // The cursor is placed: minutes a forward step asked for would move it.
+    dropFutureRequest();
     chart->locateIndex(index, true, false);
     updateLatestDaily();
     const int c = chart ? chart->barCount() : 0;

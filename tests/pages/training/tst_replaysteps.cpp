@@ -17,6 +17,9 @@
 #include "timeaxiswidget.h"
 
 #include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -80,6 +83,21 @@ class ReplayStepTest : public QObject
     void show(const QString &viewId, const QString &code, const QString &date, const QString &period)
     {
         page->handleChartCommand(viewId, RoomFixture::showCommand(code, date, period));
+    }
+    // 股票比对 of two stocks on days: the lower chart on 600301 at subDate
+    // (no stock when empty), then the upper one on 600300 at mainDate.
+    bool compareAt(const QString &subDate, const QString &mainDate)
+    {
+        page->setViewMode(2, false);
+        if (!subDate.isEmpty()) {
+            page->onFocusedChartChanged(QStringLiteral("history_sub"));
+            show(QStringLiteral("history_sub"), QStringLiteral("600301"), subDate, QStringLiteral("DAY"));
+            if (!settled())
+                return false;
+            page->onFocusedChartChanged(QStringLiteral("history_main"));
+        }
+        show(QStringLiteral("history_main"), QStringLiteral("600300"), mainDate, QStringLiteral("DAY"));
+        return settled();
     }
     // Waits until no view of the pair waits for bars.
     bool settled()
@@ -253,6 +271,78 @@ private slots:
         QCOMPARE(server->requests().last().times, 20240105u);
     }
 
+    // A step past the end of the history waits for its minutes; the user
+    // steps back before they come. They come, and go: the replay stays
+    // where it was stepped back to. The control waits for them.
+    void aStepBackDropsTheMinutesAskedBeforeIt_data()
+    {
+        QTest::addColumn<bool>("stepBack");
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("stepped back before the answer") << true << "2024-01-26";
+        QTest::newRow("no step back") << false << "2024-01-30 09:31";
+    }
+    void aStepBackDropsTheMinutesAskedBeforeIt()
+    {
+        QFETCH(bool, stepBack);
+        QFETCH(QString, moment);
+        show(QStringLiteral("history_main"), QStringLiteral("600300"), QStringLiteral("2024-01-29"),
+             QStringLiteral("DAY"));
+        QVERIFY(settled());
+        server->setSilent(true);
+        QSignalSpy ready(MarketDataCenter::instance(), &MarketDataCenter::barsReady);
+        page->stepReplay(1);
+        if (stepBack)
+            page->stepReplay(-1);
+        server->setSilent(false);
+        server->answerPending();
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 10000);
+        QVERIFY(settled());
+        QCOMPARE(main->cursorTime(), moment);
+        QCOMPARE(shownEnd(main), moment);
+    }
+
+    // 股票比对 on five minutes: the lower chart steps past the end of its
+    // history and waits for its minutes; the upper one then steps back, and
+    // the lower chart, placed at its moment, leaves the minutes too. The
+    // control: the lower chart asked for nothing.
+    void theComparedChartPlacedDropsTheMinutesItAsked_data()
+    {
+        QTest::addColumn<bool>("subStepped");
+        QTest::newRow("the lower chart asked") << true;
+        QTest::newRow("the lower chart asked nothing") << false;
+    }
+    void theComparedChartPlacedDropsTheMinutesItAsked()
+    {
+        QFETCH(bool, subStepped);
+        page->setViewMode(2, false);
+        page->onFocusedChartChanged(QStringLiteral("history_sub"));
+        show(QStringLiteral("history_sub"), QStringLiteral("600301"), QStringLiteral("2024-01-29"),
+             QStringLiteral("MIN5"));
+        QVERIFY(settled());
+        page->onFocusedChartChanged(QStringLiteral("history_main"));
+        show(QStringLiteral("history_main"), QStringLiteral("600300"), QStringLiteral("2024-01-29"),
+             QStringLiteral("MIN5"));
+        QVERIFY(settled());
+        QSignalSpy ready(MarketDataCenter::instance(), &MarketDataCenter::barsReady);
+        if (subStepped) {
+            server->setSilent(true);
+            page->compareStep(1, QStringLiteral("history_sub"));
+            QVERIFY(sub->awaitsBars());
+            QVERIFY(!main->awaitsBars());
+        }
+        page->compareStep(-1, QStringLiteral("history_main"));
+        QCOMPARE(main->cursorTime(), QStringLiteral("2024-01-29 14:55"));
+        QCOMPARE(sub->cursorTime(), QStringLiteral("2024-01-29 14:55"));
+        if (subStepped) {
+            server->setSilent(false);
+            server->answerPending();
+            QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 10000);
+        }
+        QVERIFY(settled());
+        QCOMPARE(sub->cursorTime(), QStringLiteral("2024-01-29 14:55"));
+        QCOMPARE(shownEnd(sub), QStringLiteral("2024-01-29 14:55"));
+    }
+
     // 多周期: the day chart steps back past what the lower chart holds, which
     // loads the day; the room is shown again before that load is answered
     // and gives the lower chart its stock again. The load still lands: the
@@ -303,17 +393,10 @@ private slots:
     {
         QFETCH(QString, road);
         QFETCH(QString, date);
-        page->setViewMode(2, false);
-        show(QStringLiteral("history_main"), QStringLiteral("600300"), QStringLiteral("2024-01-19"),
-             QStringLiteral("DAY"));
-        QVERIFY(settled());
-        page->onFocusedChartChanged(QStringLiteral("history_sub"));
-        show(QStringLiteral("history_sub"), QStringLiteral("600301"), QStringLiteral("2024-01-19"), QString());
-        QVERIFY(settled());
+        QVERIFY(compareAt(QStringLiteral("2024-01-19"), QStringLiteral("2024-01-19")));
         QCOMPARE(sub->code(), QStringLiteral("600301"));
         QCOMPARE(sub->cursorTime(), QStringLiteral("2024-01-19"));
         // The upper chart alone goes on to 2024-02-02, with later days loaded.
-        page->onFocusedChartChanged(QStringLiteral("history_main"));
         main->jumpToDate(QStringLiteral("2024-02-09"));
         QVERIFY(settled());
         main->stepBars(-5);
@@ -347,14 +430,7 @@ private slots:
     {
         QFETCH(QString, period);
         QFETCH(int, subPeriod);
-        page->setViewMode(2, false);
-        show(QStringLiteral("history_main"), QStringLiteral("600300"), QStringLiteral("2024-01-19"),
-             QStringLiteral("DAY"));
-        QVERIFY(settled());
-        page->onFocusedChartChanged(QStringLiteral("history_sub"));
-        show(QStringLiteral("history_sub"), QStringLiteral("600301"), QStringLiteral("2024-01-19"), QString());
-        QVERIFY(settled());
-        page->onFocusedChartChanged(QStringLiteral("history_main"));
+        QVERIFY(compareAt(QStringLiteral("2024-01-19"), QStringLiteral("2024-01-19")));
         show(QStringLiteral("history_main"), QStringLiteral("600300"), QStringLiteral("2024-01-19"), period);
         QVERIFY(settled());
         QCOMPARE(sub->code(), QStringLiteral("600301"));
@@ -380,17 +456,7 @@ private slots:
     {
         QFETCH(QString, road);
         QFETCH(bool, subHasAStock);
-        page->setViewMode(2, false);
-        if (subHasAStock) {
-            page->onFocusedChartChanged(QStringLiteral("history_sub"));
-            show(QStringLiteral("history_sub"), QStringLiteral("600301"), QStringLiteral("2024-02-09"),
-                 QStringLiteral("DAY"));
-            QVERIFY(settled());
-            page->onFocusedChartChanged(QStringLiteral("history_main"));
-        }
-        show(QStringLiteral("history_main"), QStringLiteral("600300"), QStringLiteral("2024-02-09"),
-             QStringLiteral("DAY"));
-        QVERIFY(settled());
+        QVERIFY(compareAt(subHasAStock ? QStringLiteral("2024-02-09") : QString(), QStringLiteral("2024-02-09")));
         QCOMPARE(sub->code().isEmpty(), !subHasAStock);
         if (road == QLatin1String("step")) {
             page->stepReplay(-1);
@@ -419,17 +485,7 @@ private slots:
     {
         QFETCH(bool, subHasAStock);
         QFETCH(QString, shown);
-        page->setViewMode(2, false);
-        if (subHasAStock) {
-            page->onFocusedChartChanged(QStringLiteral("history_sub"));
-            show(QStringLiteral("history_sub"), QStringLiteral("600301"), QStringLiteral("2024-01-19"),
-                 QStringLiteral("DAY"));
-            QVERIFY(settled());
-            page->onFocusedChartChanged(QStringLiteral("history_main"));
-        }
-        show(QStringLiteral("history_main"), QStringLiteral("600300"), QStringLiteral("2024-02-09"),
-             QStringLiteral("DAY"));
-        QVERIFY(settled());
+        QVERIFY(compareAt(subHasAStock ? QStringLiteral("2024-01-19") : QString(), QStringLiteral("2024-02-09")));
         page->stepReplay(-4);
         QCOMPARE(main->cursorTime(), QStringLiteral("2024-02-05"));
         page->reloadChartPair();
@@ -550,6 +606,45 @@ private slots:
         server->answerPending();
         QVERIFY(settled());
         QCOMPARE(main->lastBarDate().left(4), QStringLiteral("2024"));
+    }
+
+    // In 实时, 盘中更新's minutes of a new day reach a one-minute view the
+    // user stepped back, which stays where it was stepped; the control
+    // takes no step and shows them.
+    void aLiveMinuteBatchKeepsTheStepBack_data()
+    {
+        QTest::addColumn<int>("stepsBack");
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("stepped back") << 5 << "2024-02-09 14:55";
+        QTest::newRow("no step") << 0 << "2024-02-12 09:33";
+    }
+    void aLiveMinuteBatchKeepsTheStepBack()
+    {
+        QFETCH(int, stepsBack);
+        QFETCH(QString, moment);
+        show(QStringLiteral("history_main"), QStringLiteral("600300"), QStringLiteral("2024-02-09"),
+             QStringLiteral("MIN1"));
+        QVERIFY(settled());
+        page->setRealtimeMode(true); // the view goes to the latest bars, live
+        QVERIFY(settled());
+        QTRY_COMPARE_WITH_TIMEOUT(main->cursorTime(), QStringLiteral("2024-02-09"), 10000);
+        if (stepsBack > 0)
+            page->stepReplay(-stepsBack);
+        QJsonArray minutes;
+        for (int m : {931, 932, 933}) {
+            QJsonObject row;
+            row.insert(QStringLiteral("minute"), m);
+            row.insert(QStringLiteral("open"), 10.5);
+            row.insert(QStringLiteral("high"), 10.6);
+            row.insert(QStringLiteral("low"), 10.4);
+            row.insert(QStringLiteral("close"), 10.5);
+            row.insert(QStringLiteral("vol"), 1);
+            minutes.append(row);
+        }
+        page->onIntradayM1Buffered(QStringLiteral("600300"), false, QStringLiteral("20240212"),
+                                   QJsonDocument(minutes).toJson(QJsonDocument::Compact));
+        QCOMPARE(main->barsForAdjustType().last().date, QStringLiteral("2024-02-12"));
+        QCOMPARE(main->cursorTime(), moment);
     }
 
     // In 实时 with 网际风 on the room feeds its views from the channel; after
