@@ -260,6 +260,9 @@ private:
     // view's stock when it has none, the main view's period, at no later a
     // moment than the replay's; loaded again when any of that changed it.
     void placeCompareSub();
+    // The lower chart without a stock takes the upper one's (with its trade
+    // marks when marks).
+    void giveSubTheMainStock(bool marks);
 
     // --- Replay (histroypage_replay.cpp) ---------------------------------------------
     PairView *targetView() const;

@@ -167,10 +167,7 @@ void HistroyPage::placeCompareSub()
     PairView *sub = subView();
     if (!main || !sub)
         return;
-    if (sub->code().isEmpty() && !main->code().isEmpty()) {
-        sub->setSymbol(main->code(), main->name());
-        refreshTradeMarkers(sub);
-    }
+    giveSubTheMainStock(true);
     // The compared stock keeps its own, but never a later date than the
     // replay's.
     const QString replayDate = realtimeMode ? QString() : anchorDates.value(mainViewId());

@@ -547,8 +547,10 @@ bool ReplaySequence::check(Event e)
             return fail(QStringLiteral("I6: a live bar moved %1 from %2 to %3")
                             .arg(it.key(), it.value(), view->cursorTime()));
     }
-    if (held && (e == Step || e == WizardStep) && !stepDriver.isEmpty())
+    if (held && (e == Step || e == WizardStep) && !stepDriver.isEmpty() && !page->realtimeMode)
         stepWhileHeld = stepDriver;
+    if (e == Realtime)
+        stepWhileHeld.clear(); // the live session placed the views since
     if (held || page->realtimeMode)
         return true;
     if (!stepWhileHeld.isEmpty()) {
@@ -588,9 +590,10 @@ bool ReplaySequence::check(Event e)
             return fail(QStringLiteral("I4: %1 shows data to %2, the replay stands at %3")
                             .arg(id, dataEnd(view), momentText(roomMoment)));
     }
-    // I5.
-    if (page->viewMode == 1 && showSameInstrument(page->mainView(), page->subView()) && main->barCount() > 0
-        && sub->barCount() > 0) {
+    // I5, in a replay the user placed (实时 turned off leaves each view as
+    // the live session left it, a step back at the data's day too).
+    if (roomMoment != AtLatest && page->viewMode == 1 && showSameInstrument(page->mainView(), page->subView())
+        && main->barCount() > 0 && sub->barCount() > 0) {
         const qint64 at = key(main->cursorTime());
         const KLineList &loaded = sub->barsForAdjustType();
         int last = -1;
