@@ -20,11 +20,6 @@ namespace {
 const QString historyConsumer = QStringLiteral("chart_history");
 const QString loadMoreConsumer = QStringLiteral("chart_load_more");
 
-// What the view holds of the 网际风 bars in its period.
-QString shownKeyOf(const ChartView *view)
-{
-    return view->viewId() + QLatin1Char('|') + QString::number(view->periodId());
-}
 
 } // namespace
 
@@ -254,8 +249,7 @@ void ChartPageFeed::onWjfHistory(const QString &codeWithMarket, const QString &p
     seedStateFromStockTable(pageState);
     stopWjfRetry();
     // The view now holds the state's bars under their own keys.
-    shownKeys.forget(shownKeyOf(chartView));
-    shownKeys.keyedAsShown(shownKeyOf(chartView), pageState.period, pageState.bars.last());
+    shownKeys.heldAnew(chartView, pageState.period, pageState.bars.last());
     chartView->setPushedDayBars(pageState.days);
     if (loadMore)
         chartView->prependHistoryBars(pageState.bars);
@@ -292,7 +286,7 @@ void ChartPageFeed::onWjfQuote(const QString &codeWithMarket, bool isIndex, qlon
         // One bar changed or came: the view keeps its place, a step back too.
         chartView->setPushedDayBars(pageState.days);
         chartView->upsertBar(
-            shownKeys.keyedAsShown(shownKeyOf(chartView), pageState.period, pageState.bars.last()));
+            shownKeys.keyedAsShown(chartView, pageState.period, pageState.bars.last()));
     }
     emit stockHeaderRefreshRequested();
 }
@@ -336,6 +330,6 @@ void ChartPageFeed::resetRequestState()
     pendingKey.clear();
     pageState = ChartPageState();
     if (chartView)
-        shownKeys.forget(shownKeyOf(chartView));
+        shownKeys.forget(ShownBucketKeys::viewKey(chartView));
     stopWjfRetry();
 }

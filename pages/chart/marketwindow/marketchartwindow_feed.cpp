@@ -22,13 +22,6 @@ namespace {
 const QString historyConsumer = QStringLiteral("chart_history");
 const QString loadMoreConsumer = QStringLiteral("chart_load_more");
 
-// What a view holds of the 网际风 bars in its period, for the keys of its
-// week to year bars.
-QString wjfShownKey(const ChartView *view)
-{
-    return view->viewId() + QLatin1Char('|') + QString::number(view->periodId());
-}
-
 void removeView(QVector<QPointer<ChartView>> &list, const ChartView *view)
 {
     list.erase(std::remove_if(list.begin(), list.end(),
@@ -199,7 +192,7 @@ void MarketChartWindow::dropWjfBinding(const QString &viewId)
     if (historyStates.value(viewId).loadMorePending)
         view->cancelLoadMore();
     historyStates.remove(viewId);
-    wjfShownKeys.forget(wjfShownKey(view));
+    wjfShownKeys.forget(ShownBucketKeys::viewKey(view));
     if (key.isEmpty())
         return;
     auto it = wjfWaiters.find(key);
@@ -236,9 +229,7 @@ void MarketChartWindow::onWjfHistoryReady(const QString &codeWithMarket, const Q
         applyStockSnapshot(state);
         historyStates.insert(id, state);
         // The view now holds the state's bars under their own keys.
-        const QString held = wjfShownKey(view);
-        wjfShownKeys.forget(held);
-        wjfShownKeys.keyedAsShown(held, pc, state.bars.last());
+        wjfShownKeys.heldAnew(view, pc, state.bars.last());
         view->setPushedDayBars(state.days);
         if (loadMore)
             view->prependHistoryBars(state.bars);
@@ -288,6 +279,6 @@ void MarketChartWindow::onWjfQuoteUpdated(const QString &codeWithMarket, bool is
             continue;
         // One bar changed or came: the view keeps its place (a replay too).
         view->setPushedDayBars(it->days);
-        view->upsertBar(wjfShownKeys.keyedAsShown(wjfShownKey(view), it->period, it->bars.last()));
+        view->upsertBar(wjfShownKeys.keyedAsShown(view, it->period, it->bars.last()));
     }
 }

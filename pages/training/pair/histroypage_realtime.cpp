@@ -23,12 +23,6 @@
 namespace {
 
 // "sh|600000|1d" back into its three parts; false for any other shape.
-// What a view holds of the 网际风 bars in its period.
-QString wjfShownKeyOf(const ChartView *view)
-{
-    return view->viewId() + QLatin1Char('|') + QString::number(view->periodId());
-}
-
 bool splitGatewayKey(const QString &key, QString *market, QString *code, QString *period)
 {
     const QStringList parts = key.split(QLatin1Char('|'));
@@ -347,8 +341,7 @@ void HistroyPage::onWjfChartHistory(const QString &codeWithMarket, const QString
         seedStateFromStockTable(state);
         chartStates.insert(id, state);
         // The view now holds the state's bars under their own keys.
-        wjfShownKeys.forget(wjfShownKeyOf(view));
-        wjfShownKeys.keyedAsShown(wjfShownKeyOf(view), viewPeriod, state.bars.last());
+        wjfShownKeys.heldAnew(view, viewPeriod, state.bars.last());
         view->setPushedDayBars(state.days);
         if (loadMore)
             view->prependHistoryBars(state.bars);
@@ -377,7 +370,7 @@ void HistroyPage::onChartQuoteUpdated(const QString &codeWithMarket, bool isInde
             // One bar changed or came: the view keeps its place, a step
             // back too.
             view->setPushedDayBars(state.days);
-            view->upsertBar(wjfShownKeys.keyedAsShown(wjfShownKeyOf(view), state.period, state.bars.last()));
+            view->upsertBar(wjfShownKeys.keyedAsShown(view, state.period, state.bars.last()));
         }
     }
 }
