@@ -572,7 +572,8 @@ bool ReplaySequence::check(Event e)
         if (!stepDriver.isEmpty() && chart(stepDriver)->barCount() > 0)
             roomMoment = key(dataEnd(chart(stepDriver)));
     }
-    if (e == Align && page->viewMode == 2)
+    // (A chart without a cursor aligns nothing.)
+    if (e == Align && page->viewMode == 2 && !chart(focusedId())->cursorTime().isEmpty())
         roomMoment = std::min(roomMoment, key(chart(focusedId())->cursorTime()));
     // I3.
     if (main->barCount() > 0 && page->headerLabels.at(0)->text() == main->code()) {
