@@ -372,6 +372,10 @@ void ChartView::appendMinuteBars(const KLineList &minutes)
 {
     if (minutes.isEmpty() || m_code.isEmpty())
         return;
+    // Sent to a moment, its bars on their way: the minutes would go on the
+    // bars it leaves, and its load ends at the moment it was sent to.
+    if (targetAsLimit && !requestedAnchors.isEmpty())
+        return;
     futureMinutes = minutes;
     const bool live = realtimeRequestMode && historyAnchor == 0;
     if (skipNextMinuteBatch && live) {

@@ -301,6 +301,40 @@ private slots:
         QCOMPARE(shownEnd(main), moment);
     }
 
+    // 多周期 on days, the lower chart of few bars: a step from 2024-01-25
+    // past the end of the history sends the lower chart to 2024-01-29 by a
+    // new load and asks for the next day's minutes. The minutes come before
+    // that load and are not put on the bars it leaves: the lower chart
+    // stands at 2024-01-29. The control steps within the history.
+    void theLowerChartMidLoadTakesNoMinutes_data()
+    {
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<QString>("subEnd");
+        QTest::newRow("past the end") << 10 << "2024-01-29";
+        QTest::newRow("within the history") << 1 << "2024-01-26";
+    }
+    void theLowerChartMidLoadTakesNoMinutes()
+    {
+        QFETCH(int, steps);
+        QFETCH(QString, subEnd);
+        page->setViewMode(1, false);
+        show(QStringLiteral("history_main"), QStringLiteral("600300"), QStringLiteral("2024-01-29"),
+             QStringLiteral("DAY"));
+        QVERIFY(settled());
+        page->onFocusedChartChanged(QStringLiteral("history_sub"));
+        page->periodActions.at(PeriodDay)->trigger();
+        QVERIFY(settled());
+        page->onFocusedChartChanged(QStringLiteral("history_main"));
+        page->stepReplay(-2);
+        QVERIFY(settled());
+        QCOMPARE(main->cursorTime(), QStringLiteral("2024-01-25"));
+        QCOMPARE(sub->cursorTime(), QStringLiteral("2024-01-25"));
+        page->stepReplay(steps);
+        QVERIFY(settled());
+        QCOMPARE(shownEnd(sub), subEnd);
+        QCOMPARE(sub->cursorTime(), subEnd);
+    }
+
     // 股票比对 on five minutes: the lower chart steps past the end of its
     // history and waits for its minutes; the upper one then steps back, and
     // the lower chart, placed at its moment, leaves the minutes too. The
