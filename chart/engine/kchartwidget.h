@@ -130,6 +130,8 @@ public:
     void setOverlayBoxes(const QVector<OverlayBand> &bands);
     void setBarColorMarks(const QVector<BarColorMark> &marks);
     void setTextLabels(const QVector<OverlayLabel> &labels);
+    // The trade markers as last handed in.
+    const QVector<TradeMarker> &tradeMarkerList() const { return tradeMarkers; }
     // The four overlay lists as last handed in.
     const QVector<OverlayLine> &waveLineList() const { return overlayLines; }
     const QVector<OverlayBand> &overlayBoxList() const { return overlayFills; }

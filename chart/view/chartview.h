@@ -2,6 +2,7 @@
 
 #include "chantheorysettings.h"
 #include "chartoverlays.h"
+#include "historydates.h"
 #include "klinecolorscheme.h"
 #include "klinedata.h"
 #include "period.h"
@@ -203,6 +204,10 @@ public:
     // Gives up a pending load-more whose answer will not come: the next
     // scroll to the left edge asks again.
     void cancelLoadMore();
+    // Bars the view asked for are on their way: a load, the day bars beside
+    // it, older bars for the left edge, the minutes after its history, or
+    // the page's live bars a realtime reload waits for.
+    bool awaitsBars() const;
     // Starts the realtime wait (a reload in realtime mode following the page's
     // live bars, not from 网际风) or clears it; reloads call it before
     // requestBars.
@@ -304,8 +309,11 @@ public:
     // "yyyy-MM-dd" of the cursor bar (the last shown); of the last loaded
     // bar without a chart; empty without bars.
     QString lastBarDate() const;
-    // The moment of the cursor bar as jumpToDate takes it: "yyyy-MM-dd", and
-    // " HH:mm" after it for a minute bar before the close.
+    // The moment the shown data is complete at, as jumpToDate takes it:
+    // "yyyy-MM-dd", and " HH:mm" after it for a minute bar before the close
+    // or a bar folded from the first minutes of its time (a day of 09:31 ..
+    // 09:40 is at 09:40). While a load at a moment is on its way, that
+    // moment: the view goes there, whatever it shows meanwhile.
     QString cursorTime() const;
     // Emits latestDailyChanged when the cursor bar or its change differs
     // from what was last emitted. Its close and change are of the prices the
@@ -428,6 +436,22 @@ private:
 
     // History navigation and trade records (chartview_navigation.cpp).
     void resetLatestDaily();
+    // The moment the shown bars are complete at (the cursor bar's, partial
+    // folds by their last minute); invalid without shown bars.
+    ReplayMoment shownMoment() const;
+    // A new load (another stock, period or date, or the latest bars) makes
+    // the minutes asked after the history end, older bars for the left
+    // edge and the provisional minutes moot: each goes whole, its token,
+    // its flag and its wait.
+    void dropMootRequests();
+    // The minutes asked after the history end go, their token and flag.
+    void dropFutureRequest();
+    // The bars of minutes the view folds in: which of them hold only the
+    // start of their time (partialBars).
+    void notePartialFolds(const KLineList &minutes, const KLineList &folded);
+    // The user stepped this live view back: the page's bars only grow past
+    // its cursor, which stays.
+    bool keepsStepBack() const;
     // The cut: how many loaded bars the cursor shows, and its bar's time key
     // (0 without bars).
     int cutSize() const;
@@ -517,6 +541,11 @@ private:
     int subCrosshairY = -1;
     bool futureRequestPending = false;
     bool appendingRealtime = false;
+    // Bars folded from the first minutes of their time, with the last minute
+    // they hold (historydates.h); kept while the bars are, cleared by every
+    // load that replaces them.
+    PartialBars partialBars;
+    bool foldingMinutes = false;
 
     // Modes.
     bool realtimeRequestMode = false;

@@ -7,6 +7,7 @@
 #include "barmerge.h"
 #include "chartindicatorcontroller.h"
 #include "chartviewwindow.h"
+#include "clock.h"
 #include "crosshairinfowidget.h"
 #include "drawingstore.h"
 #include "historydates.h"
@@ -187,6 +188,10 @@ void ChartView::applyBars(const QString &code, int periodId, const KLineList &ba
         latestInView = std::max(1, v0 - b0) + s0 - 1 >= c0 - 1;
     }
 
+    // New bars hold their whole time, unless minutes are being folded in.
+    if (!foldingMinutes)
+        partialBars.clear();
+
     // A history load at a date shows nothing after it: its cursor goes to the
     // last bar complete at the date (at its minute, when it names one).
     ReplayMoment target;
@@ -335,6 +340,9 @@ void ChartView::applyBars(const QString &code, int periodId, const KLineList &ba
 
 void ChartView::showMergedBars(const KLineList &bars)
 {
+    // The page's bars of the series shown (its live bars, or its history
+    // again after a reconnect) leave a step back where the user stepped.
+    const bool keepStep = keepsStepBack();
     historyAnchor = 0;
     replayAnchorActive = false;
     replayAnchorDate.clear();
@@ -344,7 +352,7 @@ void ChartView::showMergedBars(const KLineList &bars)
     dateMessagePending = false;
     dateMessageDate.clear();
     dateMessageSymbol.clear();
-    showLatestOnApply = true;
+    showLatestOnApply = !keepStep;
     applyingBuffered = true;
     realtimeApplied = true;
     keepViewOnApply = true;
@@ -441,7 +449,7 @@ void ChartView::upsertBar(const ChartShow::KLineData &bar)
     KLineList bars = rawBars;
     upsertBarOfPeriod(m_periodId, bars, bar);
     // A replay the user stepped to stays: the live bar waits past its cursor.
-    showLatestOnApply = !(chart && chart->isLimited());
+    showLatestOnApply = showLatestOnApply || !(chart && chart->isLimited());
     keepViewOnApply = true;
     applyBars(m_code, m_periodId, bars);
     emit realtimeVisualUpdated(m_viewId);
@@ -533,6 +541,8 @@ void ChartView::mergeOlderBars(const QString &code, int periodId, const KLineLis
 
 void ChartView::showBarsNow(const QString &code, int periodId, const KLineList &bars)
 {
+    if (!foldingMinutes)
+        partialBars.clear();
     rawBars = barsInKeyOrder(bars);
     applyAdjustment(code, periodId);
     if (chart) {
@@ -596,11 +606,27 @@ void ChartView::rebuildTradeMarkers()
 {
     if (!chart)
         return;
-    if (tradeMarks.isEmpty() || !isValidPeriod(m_periodId) || chart->barCount() == 0) {
+    // No marks on bars the chart still shows of a stock or period it left.
+    if (tradeMarks.isEmpty() || !isValidPeriod(m_periodId) || chart->barCount() == 0 || cutSize() == 0) {
         chart->clearTradeMarkers();
         return;
     }
-    chart->setTradeMarkers(tradeMarkersForBars(tradeMarks, m_periodId, chart->shownBarList()));
+    // A trade after the moment the shown bars are complete at is the
+    // replay's future, even on the cursor's own bar (a day shown up to 09:40
+    // has not seen the trade of 14:00).
+    const ReplayMoment moment = shownMoment();
+    QVector<TradeMark> seen;
+    seen.reserve(tradeMarks.size());
+    for (const TradeMark &mark : qAsConst(tradeMarks)) {
+        const QDateTime at = Clock::fromSecs(mark.time);
+        const bool after = moment.isValid() && at.isValid()
+                           && (at.date() > moment.day
+                               || (at.date() == moment.day && !moment.holdsWholeDay()
+                                   && at.time().hour() * 60 + at.time().minute() > moment.minute));
+        if (!after)
+            seen.append(mark);
+    }
+    chart->setTradeMarkers(tradeMarkersForBars(seen, m_periodId, chart->shownBarList()));
 }
 
 void ChartView::patchIndexVolume(const QString &indexCode, KLineList &bars)
@@ -616,6 +642,18 @@ void ChartView::patchIndexVolume(const QString &indexCode, KLineList &bars)
     // its own rather than take none.
     if (it != indexMap.end() && it->second.enter_time > 0)
         bars.last().volume = it->second.enter_time;
+}
+
+void ChartView::notePartialFolds(const KLineList &minutes, const KLineList &folded)
+{
+    const PartialBars partial = partialFoldsOf(minutes, m_periodId);
+    for (const ChartShow::KLineData &bar : folded) {
+        const auto held = partial.constFind(bar.timeKey);
+        if (held != partial.constEnd())
+            partialBars.insert(bar.timeKey, *held);
+        else
+            partialBars.remove(bar.timeKey);
+    }
 }
 
 KLineList ChartView::minutesInPeriod(const KLineList &minutes) const
@@ -652,10 +690,17 @@ void ChartView::appendFutureMinutes(const QString &symbol, const KLineList &minu
     if (result.isEmpty())
         return;
 
+    // What the view hands on as its moment is where these minutes stop.
+    notePartialFolds(minutes, converted);
+    foldingMinutes = true;
     if (live && historyAnchor == 0) {
+        const bool keepStep = keepsStepBack();
         showBarsNow(m_code, m_periodId, result);
-        if (chart)
+        // A live view the user stepped back stays where it was stepped.
+        if (chart && !keepStep)
             chart->showLatest();
+        if (!keepStep)
+            followCursor();
         symbolChangePending = false;
     } else {
         // Replay: every loaded bar, the new ones included, is shown. A week to
@@ -667,6 +712,7 @@ void ChartView::appendFutureMinutes(const QString &symbol, const KLineList &minu
         replayAnchorActive = false;
         replayAnchorDate.clear();
     }
+    foldingMinutes = false;
     updateLatestDaily();
     emit futureMinutesAppended(m_viewId, symbol, minutes);
 }

@@ -143,6 +143,12 @@ void ChartView::cancelLoadMore()
     lastLoadMoreKey = 0;
 }
 
+bool ChartView::awaitsBars() const
+{
+    return !requestedAnchors.isEmpty() || loadMorePending || futureRequestPending
+           || (realtimeWaitActive() && !settleElapsed);
+}
+
 // --- Answers -----------------------------------------------------------------------
 
 void ChartView::onBarsReady(const QString &consumer, qulonglong token, const QString &symbol, int requestNum,
@@ -387,11 +393,15 @@ void ChartView::finishProvisionalBars()
     if (bars.isEmpty())
         return;
 
+    notePartialFolds(provisionalMinutes, converted);
+    foldingMinutes = true;
     showBarsNow(m_code, m_periodId, bars);
+    foldingMinutes = false;
     if (chart) {
         chart->showLatest();
         chart->setNoticeText(QString());
     }
+    followCursor();
     showLatestOnApply = false;
     symbolChangePending = false;
     updateLatestDaily();
@@ -412,6 +422,7 @@ void ChartView::onWaitTimeout()
         chart->showLatest();
         chart->setNoticeText(QString());
     }
+    followCursor();
     showLatestOnApply = false;
     symbolChangePending = false;
     updateLatestDaily();

@@ -11,6 +11,7 @@
 #include "kchartwidget.h"
 #include "marketdatacenter.h"
 #include "prompts.h"
+#include "timeaxiswidget.h"
 #include "traderecords.h"
 #include "xdxradjust.h"
 
@@ -63,6 +64,7 @@ void ChartView::jumpToDate(const QString &dateText)
         return;
     }
     const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
+    dropMootRequests();
     targetDate = day;
     targetMinute = moment.holdsWholeDay() ? -1 : moment.minute;
     targetAsLimit = true;
@@ -85,6 +87,7 @@ void ChartView::backToLatest()
     dateMessageDate.clear();
     dateMessageSymbol.clear();
     showLatestOnApply = true;
+    dropMootRequests();
 
     // The broker's latest index bars carry a volume patched from the quotes
     // of their time; the next ones must come from the server, and so must
@@ -97,10 +100,41 @@ void ChartView::backToLatest()
     }
 
     restartRealtimeWait();
-    // The 网际风 feed pushes the latest bars itself.
-    if (!(realtimeRequestMode && realtimeFollow && useWjfRealtime))
+    if (!(realtimeRequestMode && realtimeFollow && useWjfRealtime)) {
         requestBars(0);
+    } else if (historyAnchor == 0 && chart && chart->isLimited()) {
+        // The 网际风 feed pushes the latest bars itself, and a live view holds
+        // them already: a step back ends now, not at the page's next push.
+        chart->showLatest();
+        showLatestOnApply = false;
+        followCursor();
+    }
     updateLatestDaily();
+}
+
+void ChartView::dropFutureRequest()
+{
+    futureRequestPending = false;
+    pendingTokens.remove(FutureMinutesRequest);
+    requestedAnchors.remove(FutureMinutesRequest);
+}
+
+void ChartView::dropMootRequests()
+{
+    dropFutureRequest();
+    cancelLoadMore();
+    loadMoreExtra = 0;
+    loadMoreVisibleCount = 0;
+    // Older bars of another history may well be there.
+    historyExhausted = false;
+    cancelProvisionalWait();
+}
+
+bool ChartView::keepsStepBack() const
+{
+    // Only a step leaves a live view (no history anchor) with a cursor; a
+    // reload asked since (showLatestOnApply) ends it.
+    return chart && chart->isLimited() && historyAnchor == 0 && !showLatestOnApply;
 }
 
 // --- Replay cursor -----------------------------------------------------------------
@@ -123,6 +157,10 @@ void ChartView::stepBars(int n)
     if (!chart)
         return;
     const int hidden = std::max(0, rawBars.size() - chart->barCount());
+    // Stepped back, the minutes a forward step asked for would show all
+    // the bars up to them: they are no longer wanted.
+    if (n < 0)
+        dropFutureRequest();
     chart->stepLimit(n);
     if (!chart->isLimited()) {
         // The cursor stands on the last loaded bar: the replay has ended.
@@ -174,9 +212,11 @@ bool ChartView::scrollToDate(const QString &dateText)
     const bool loaded = day != 0 && std::any_of(rawBars.cbegin(), rawBars.cend(), [day](const ChartShow::KLineData &bar) {
         return barDateKey(bar) == day;
     });
-    const int index = loaded ? lastBarAt(rawBars, m_periodId, moment) : -1;
+    const int index = loaded ? lastBarAt(rawBars, m_periodId, moment, partialBars) : -1;
     if (index < 0)
         return false;
+    // The cursor is placed: minutes a forward step asked for would move it.
+    dropFutureRequest();
     chart->locateIndex(index, true, false);
     updateLatestDaily();
     const int c = chart ? chart->barCount() : 0;
@@ -192,20 +232,29 @@ bool ChartView::scrollToDate(const QString &dateText)
 
 QString ChartView::lastBarDate() const
 {
-    if (chart && chart->barCount() > 0) {
-        ChartShow::KLineData last;
-        if (chart->barAt(chart->barCount() - 1, last))
-            return barDayText(last, m_periodId);
-    }
-    return rawBars.isEmpty() ? QString() : rawBars.constLast().date;
+    // The view's own bars up to the cursor: a chart still showing the bars
+    // of the stock or period it left names none of its days.
+    const int n = cutSize();
+    return n > 0 ? barDayText(rawBars.at(n - 1), m_periodId) : QString();
 }
 
 QString ChartView::cursorTime() const
 {
-    ChartShow::KLineData bar;
-    if (chart && chart->barCount() > 0 && chart->barAt(chart->barCount() - 1, bar))
-        return replayMomentText(barEndMoment(bar, m_periodId));
-    return rawBars.isEmpty() ? QString() : replayMomentText(barEndMoment(rawBars.constLast(), m_periodId));
+    if (targetAsLimit && !targetDate.isEmpty()) {
+        // Sent to a moment, its bars still to come: whoever takes the place
+        // now takes the one the user sent it to, not the one it leaves.
+        ReplayMoment target;
+        target.day = historyDateFromText(targetDate);
+        target.minute = targetMinute;
+        return replayMomentText(target);
+    }
+    return replayMomentText(shownMoment());
+}
+
+ReplayMoment ChartView::shownMoment() const
+{
+    const int n = cutSize();
+    return n > 0 ? barEndMoment(rawBars.at(n - 1), m_periodId, partialBars) : ReplayMoment();
 }
 
 // --- The cut -----------------------------------------------------------------------
@@ -253,6 +302,10 @@ void ChartView::followCursor()
 {
     if (!chart || followingCursor)
         return;
+    // A replay's axis names no time after its cursor, at the end of its
+    // history too; a live chart's names the times to come.
+    if (timeAxis)
+        timeAxis->setNamesTimesToCome(historyAnchor == 0 && !replayAnchorActive);
     const bool readjust = !isIndex && exRightsCode == m_code && !rawBars.isEmpty()
                           && eventsInForce().size() != adjustedEventCount;
     if (!readjust && cursorKey() == derivedCutKey && chart->barCount() == derivedCutCount)
@@ -323,6 +376,10 @@ void ChartView::updateLatestDaily()
 void ChartView::appendMinuteBars(const KLineList &minutes)
 {
     if (minutes.isEmpty() || m_code.isEmpty())
+        return;
+    // Sent to a moment, its bars on their way: the minutes would go on the
+    // bars it leaves, and its load ends at the moment it was sent to.
+    if (targetAsLimit && !requestedAnchors.isEmpty())
         return;
     futureMinutes = minutes;
     const bool live = realtimeRequestMode && historyAnchor == 0;

@@ -75,7 +75,8 @@ void ChartView::setSymbol(const QString &code, const QString &name)
     // An instrument is its digits and whether it is an index: 000001 is both
     // 上证指数 and 平安银行.
     const bool index = !indexCodeOf(name).isEmpty();
-    if (normalised != m_code || index != isIndex) {
+    const bool newInstrument = normalised != m_code || index != isIndex;
+    if (newInstrument) {
         // A new instrument: nothing of the old one may be merged into its bars.
         symbolChangePending = true;
         suppressTradeMarkRebuild = true;
@@ -102,6 +103,9 @@ void ChartView::setSymbol(const QString &code, const QString &name)
         keepViewOnApply = false;
         periodJustChanged = true;
         settleTimer->stop();
+        // The new stock's bars open at its latest, whatever step the old
+        // one's chart stands on.
+        showLatestOnApply = true;
     }
 
     cancelProvisionalWait();
@@ -117,27 +121,30 @@ void ChartView::setSymbol(const QString &code, const QString &name)
     isIndex = index;
     applyIndexModes(true);
 
-    // Per-stock state.
+    // The summary names the stock: told again, under the name now given.
     resetLatestDaily();
-    lastViewStart = -1;
-    lastViewCount = -1;
-    historyAnchor = 0;
-    lastToken = 0;
-    pendingTokens.clear();
-    requestedAnchors.clear();
-    loadMorePending = false;
-    loadMoreToken = 0;
-    loadMoreVisibleCount = 0;
-    lastLoadMoreKey = 0;
-    historyExhausted = false;
-    dailyBars.clear();
-    pushedDays.clear();
-    futureMinutes.clear();
-    shareCounts.clear();
-    shareIndex = -1;
-    shownShares = 0;
-    if (crosshairBox)
-        crosshairBox->setFloatShares(0);
+    if (newInstrument) {
+        // Per-stock state. Answers to come were asked for the bars that
+        // went: none may wait. The same stock again keeps its bars, the
+        // history they end at and the answers asked for them, a jump on
+        // its way among them.
+        lastViewStart = -1;
+        lastViewCount = -1;
+        historyAnchor = 0;
+        lastToken = 0;
+        pendingTokens.clear();
+        requestedAnchors.clear();
+        dropMootRequests();
+        partialBars.clear();
+        dailyBars.clear();
+        pushedDays.clear();
+        futureMinutes.clear();
+        shareCounts.clear();
+        shareIndex = -1;
+        shownShares = 0;
+        if (crosshairBox)
+            crosshairBox->setFloatShares(0);
+    }
 
     if (infoBar) {
         infoBar->setStock(m_code, m_name);
@@ -166,6 +173,13 @@ void ChartView::setPeriod(int periodId)
     bufferedHistory.clear();
     bufferedRealtime.clear();
     pushedDays.clear();
+    partialBars.clear();
+    // The bars of the old period asked for go with it, every answer and
+    // every wait for one; the new period's bars open at their latest.
+    pendingTokens.clear();
+    requestedAnchors.clear();
+    dropMootRequests();
+    showLatestOnApply = true;
 
     if (chart) {
         // The day view shows its bands again when its bars arrive.
@@ -184,11 +198,6 @@ void ChartView::setPeriod(int periodId)
     resetLatestDaily();
     lastViewStart = -1;
     lastViewCount = -1;
-    loadMorePending = false;
-    loadMoreToken = 0;
-    loadMoreVisibleCount = 0;
-    lastLoadMoreKey = 0;
-    historyExhausted = false;
 
     if (infoBar) {
         infoBar->setStock(m_code, m_name);

@@ -104,16 +104,19 @@ qint64 replayMomentKey(const QString &text)
     return qint64(keyOfDay(moment.day)) * 10000 + (minute / 60) * 100 + minute % 60;
 }
 
-ReplayMoment barEndMoment(const ChartShow::KLineData &bar, int periodId)
+ReplayMoment barEndMoment(const ChartShow::KLineData &bar, int periodId, const PartialBars &partial)
 {
     ReplayMoment moment;
     moment.day = historyDateFromText(barDayText(bar, periodId));
-    if (isMinutePeriod(periodId))
+    const auto held = partial.constFind(bar.timeKey);
+    if (held != partial.constEnd())
+        moment.minute = *held;
+    else if (isMinutePeriod(periodId))
         moment.minute = int(bar.timeKey & 0xffff);
     return moment;
 }
 
-int lastBarAt(const KLineList &bars, int periodId, const ReplayMoment &moment)
+int lastBarAt(const KLineList &bars, int periodId, const ReplayMoment &moment, const PartialBars &partial)
 {
     if (!moment.isValid())
         return -1;
@@ -127,8 +130,11 @@ int lastBarAt(const KLineList &bars, int periodId, const ReplayMoment &moment)
         if (key < day)
             return i;
         // The moment's own day: a minute bar up to its minute, a day bar
-        // only once the day is over.
-        if (minutes ? (moment.holdsWholeDay() || int(bar.timeKey & 0xffff) <= moment.minute) : moment.holdsWholeDay())
+        // only once the day is over, a bar of the first minutes of its time
+        // up to the last of them.
+        const auto held = partial.constFind(bar.timeKey);
+        const int end = held != partial.constEnd() ? *held : minutes ? int(bar.timeKey & 0xffff) : DayCloseMinute;
+        if (moment.holdsWholeDay() || end <= moment.minute)
             return i;
     }
     return -1;

@@ -6,6 +6,7 @@
 #include "klinedata.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 
 // The date of a "yyyyMMdd" or "yyyy-MM-dd" text, surrounding blanks ignored.
@@ -58,12 +59,22 @@ QString replayMomentText(const ReplayMoment &moment);
 // numbers; 0 for a text that is no moment (an empty one included).
 qint64 replayMomentKey(const QString &text);
 
+// Bars folded from the start of their time only, by time key, each with the
+// last minute (since midnight) of its last day it holds: a day bar made of
+// 09:31 .. 09:40 is complete at 09:40, not at the close, and a five-minute
+// bar made of 09:31 at 09:31, not at the 09:35 it is named by. A week to
+// year bar is keyed as its last day. Bars not in it hold their whole time.
+using PartialBars = QHash<qint64, int>;
+
 // The moment a bar of the period is complete: a minute bar at the minute of
-// its time key, a day or longer bar with its last day.
-ReplayMoment barEndMoment(const ChartShow::KLineData &bar, int periodId);
+// its time key, a day or longer bar with its last day; a bar in partial at
+// its last minute.
+ReplayMoment barEndMoment(const ChartShow::KLineData &bar, int periodId,
+                          const PartialBars &partial = PartialBars());
 // The last of bars (ascending) complete at the moment: where the cursor of a
 // chart of the period stands then. -1 when none is.
-int lastBarAt(const KLineList &bars, int periodId, const ReplayMoment &moment);
+int lastBarAt(const KLineList &bars, int periodId, const ReplayMoment &moment,
+              const PartialBars &partial = PartialBars());
 // The day key of the last day complete at the moment: the moment's own day
 // at its close, the calendar day before it during the day.
 unsigned int lastWholeDayKey(const ReplayMoment &moment);

@@ -4,6 +4,8 @@
 #include "period.h"
 #include "volumetotal.h"
 
+#include <QPair>
+
 #include <algorithm>
 
 namespace {
@@ -96,6 +98,31 @@ KLineList dailyBarsFromMinutes(const KLineList &minutes)
         out.append(day);
     }
     return out;
+}
+
+QHash<qint64, int> partialFoldsOf(const KLineList &minutes, int periodId)
+{
+    QHash<qint64, int> partial;
+    if (periodId == PeriodM1)
+        return partial;
+    const int n = minutesOfPeriod(periodId); // 0: folded into days
+    // Each fold's time key with its end and its last minute; the minutes
+    // come in order, so the last one seen of a fold is its last.
+    QHash<qint64, QPair<int, int>> folds;
+    for (const ChartShow::KLineData &bar : minutes) {
+        const int m = int(bar.timeKey & 0xffff);
+        if (n > 0) {
+            const int end = minuteBucketEnd(m, n);
+            folds.insert((((bar.timeKey >> 16) & 0xffff) << 16) | end, qMakePair(end, m));
+        } else {
+            folds.insert(dateKeyFromText(bar.date), qMakePair(AfternoonClose, m));
+        }
+    }
+    for (auto it = folds.constBegin(); it != folds.constEnd(); ++it) {
+        if (it->second < it->first)
+            partial.insert(it.key(), it->second);
+    }
+    return partial;
 }
 
 int minutesOfPeriod(int periodId)

@@ -6,6 +6,8 @@
 
 #include "klinedata.h"
 
+#include <QHash>
+
 // The end of the bar of minutesPerBar minutes that the intraday minute
 // minuteOfDay (minutes since midnight) belongs to. Inside the sessions
 // 09:30-11:30 and 13:00-15:00 the buckets count from the session start and
@@ -23,6 +25,12 @@ KLineList aggregateMinuteBars(const KLineList &minutes, int minutesPerBar, bool 
 // Each run of bars with the same date text folded into one day bar, timed
 // "00:00" and keyed yyyymmdd.
 KLineList dailyBarsFromMinutes(const KLineList &minutes);
+
+// The bars of the period folded from minutes (as aggregateMinuteBars and
+// dailyBarsFromMinutes fold them) whose minutes stop before the bar's time
+// does, keyed as those bars, each with its last minute since midnight: a
+// day that ends before 15:00, a bucket before its end. None on one minute.
+QHash<qint64, int> partialFoldsOf(const KLineList &minutes, int periodId);
 
 // Bar length in minutes of a minute period id (0..4); 0 for other ids.
 int minutesOfPeriod(int periodId);

@@ -248,6 +248,8 @@ void ChartPageFeed::onWjfHistory(const QString &codeWithMarket, const QString &p
                        bars.size(), loadMore);
     seedStateFromStockTable(pageState);
     stopWjfRetry();
+    // The view now holds the state's bars under their own keys.
+    shownKeys.heldAnew(chartView, pageState.period, pageState.bars.last());
     chartView->setPushedDayBars(pageState.days);
     if (loadMore)
         chartView->prependHistoryBars(pageState.bars);
@@ -281,8 +283,10 @@ void ChartPageFeed::onWjfQuote(const QString &codeWithMarket, bool isIndex, qlon
     applyQuoteTick(pageState, epochSecs, close, cumulativeVolume, cumulativeAmount);
     stopWjfRetry();
     if (!pageState.bars.isEmpty()) {
+        // One bar changed or came: the view keeps its place, a step back too.
         chartView->setPushedDayBars(pageState.days);
-        chartView->setHistoryBars(pageState.bars);
+        chartView->upsertBar(
+            shownKeys.keyedAsShown(chartView, pageState.period, pageState.bars.last()));
     }
     emit stockHeaderRefreshRequested();
 }
@@ -290,12 +294,27 @@ void ChartPageFeed::onWjfQuote(const QString &codeWithMarket, bool isIndex, qlon
 void ChartPageFeed::requestWjfLoadMore(const QString &viewId)
 {
     Q_UNUSED(viewId) // the feed serves one view
-    if (!wjfRealtimeEnabled || pageState.code.isEmpty() || pageState.period.isEmpty() || pageState.loadMorePending)
+    // A request that does not go out lets the view go: it asks again at the
+    // next scroll to its edge (a pending one of the page's own too, since
+    // its answer no longer reaches a view that stopped waiting for it).
+    if (!wjfRealtimeEnabled || pageState.code.isEmpty() || pageState.period.isEmpty()
+        || pageState.loadMorePending) {
+        if (chartView)
+            chartView->cancelLoadMore();
         return;
+    }
     pageState.loadMorePending = true;
     const int n = loadMoreBaseCount(pageState.period);
-    requestChartData(pageState.code, pageState.period, false, loadMoreConsumer,
-                     n + std::max(n, int(pageState.largestAnswer)));
+    if (!requestChartData(pageState.code, pageState.period, false, loadMoreConsumer,
+                          n + std::max(n, int(pageState.largestAnswer))))
+        releaseLoadMore();
+}
+
+void ChartPageFeed::releaseLoadMore()
+{
+    pageState.loadMorePending = false;
+    if (chartView)
+        chartView->cancelLoadMore();
 }
 
 void ChartPageFeed::unsubscribeAll()
@@ -305,7 +324,12 @@ void ChartPageFeed::unsubscribeAll()
 
 void ChartPageFeed::resetRequestState()
 {
+    // Older bars the page asked for are answered to nobody now.
+    if (pageState.loadMorePending)
+        releaseLoadMore();
     pendingKey.clear();
     pageState = ChartPageState();
+    if (chartView)
+        shownKeys.forget(ShownBucketKeys::viewKey(chartView));
     stopWjfRetry();
 }

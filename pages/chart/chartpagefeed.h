@@ -7,8 +7,9 @@
 //    the live bars, which go to the view one by one;
 //  - on: the 网际风 channel (requestChartData) answers with history through
 //    the hub realStockData, followed by live quotes; the feed keeps the bars
-//    in a ChartPageState, folds every quote into it and hands the view the
-//    whole set.
+//    in a ChartPageState and folds every quote into it; the view gets the
+//    whole set with each answer and the bar a quote changed with each
+//    quote, so a view the user stepped back stays where it was stepped.
 //
 // The page makes one feed for its view, hands it the view, and calls
 // applyRealtimeSource when the stock changes; the feed restarts by itself
@@ -21,6 +22,7 @@
 
 #include "chartpagestate.h"
 #include "chartview.h"
+#include "daybucketbars.h"
 #include "gatewayviews.h"
 #include "klinegatewayclient.h"
 
@@ -134,6 +136,8 @@ private:
     void fillChartPageState(const QString &codeWithMarket, const QString &sourcePeriod, const KLineList &bars,
                             const KLineList &days, int answerSize, bool loadMore);
     void stopWjfRetry();
+    // The page's load-more ends unanswered: the view may ask again.
+    void releaseLoadMore();
 
     QString prefix;
     bool active = true;
@@ -142,6 +146,8 @@ private:
     GatewayViews gatewayViews;
     QString pendingKey;
     ChartPageState pageState;
+    // The key the view holds for the bar of its last bucket (week to year).
+    ShownBucketKeys shownKeys;
     QTimer *retryTimer = nullptr;
     bool retryPending = false;
 };

@@ -25,7 +25,7 @@ ChartShow::KLineData lastBucketBar(const KLineList &days, int periodId)
 // year bars.
 QString shownKeyOf(const QString &key, const ChartView *view)
 {
-    return key + QLatin1Char('|') + view->viewId() + QLatin1Char('|') + QString::number(view->periodId());
+    return key + QLatin1Char('|') + ShownBucketKeys::viewKey(view);
 }
 
 // folded as the view takes it beside the bars it shows from any source: the
@@ -56,6 +56,11 @@ KLineList keyedAsHeld(const ChartView *view, const KLineList &folded)
 }
 
 } // namespace
+
+QString ShownBucketKeys::viewKey(const ChartView *view)
+{
+    return view->viewId() + QLatin1Char('|') + QString::number(view->periodId());
+}
 
 ChartShow::KLineData ShownBucketKeys::keyedAsShown(const QString &viewKey, const QString &period,
                                                    ChartShow::KLineData bar)

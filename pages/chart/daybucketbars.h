@@ -27,6 +27,19 @@ public:
     // The view holds bars of its own keys again (a whole new set).
     void forget(const QString &viewKey) { shown.remove(viewKey); }
     void clear() { shown.clear(); }
+    // The key of what view holds of one source's bars in its period.
+    static QString viewKey(const ChartView *view);
+    // The same for what view holds now.
+    ChartShow::KLineData keyedAsShown(const ChartView *view, const QString &period, ChartShow::KLineData bar)
+    {
+        return keyedAsShown(viewKey(view), period, bar);
+    }
+    // view holds a whole new set, last its last bar.
+    void heldAnew(const ChartView *view, const QString &period, const ChartShow::KLineData &last)
+    {
+        forget(viewKey(view));
+        keyedAsShown(viewKey(view), period, last);
+    }
 
 private:
     struct Shown

@@ -105,6 +105,8 @@ class HistroyPage : public QWidget
     friend class TacticEditsTest;
     friend class LimitupNotePasteTest;
     friend class TacticSearchBoundTest;
+    friend class ReplayStepTest;
+    friend class ReplaySequence;
 
 public:
     // What the page reaches outside itself through, for tests. Each empty
@@ -257,6 +259,13 @@ private:
     QString replayDateOf(const QString &viewId) const;
     void switchKeepingDate(const QStringList &viewIds, int periodId);
     bool copyMainAnchorToSub();
+    // 股票比对's lower chart as the pair is shown or entered: the main
+    // view's stock when it has none, the main view's period, at no later a
+    // moment than the replay's; loaded again when any of that changed it.
+    void placeCompareSub();
+    // The lower chart without a stock takes the upper one's (with its trade
+    // marks when marks).
+    void giveSubTheMainStock(bool marks);
 
     // --- Replay (histroypage_replay.cpp) ---------------------------------------------
     PairView *targetView() const;
@@ -528,6 +537,9 @@ private:
     // The gateway's days of each key, folded for week to year views.
     GatewayDayBars gatewayDays;
     QHash<QString, QString> wjfBufferKeys;
+    // The key each view holds for the 网际风 bar of its last bucket, so a
+    // quote reaches that bar (week to year bars change key as days pass).
+    ShownBucketKeys wjfShownKeys;
     int viewMode = 0; // 0 single, 1 multi-period, 2 compare
     bool realtimeMode = false;
     bool periodSyncGuard = false;

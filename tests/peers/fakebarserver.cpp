@@ -166,8 +166,12 @@ QByteArray FakeBarServer::replyFor(const Request &request) const
     const int n = records.size() / RecordSize;
     int take = 0;
     if (request.count > 0) {
-        take = qMin<int>(request.count, n);
-        records = records.right(take * RecordSize);
+        int end = n;
+        while (m_anchorsEndHistory && request.times != 0 && end > 0
+               && recordDateKey(request.period, records.constData() + (end - 1) * RecordSize) > request.times)
+            --end;
+        take = qMin<int>(request.count, end);
+        records = records.mid((end - take) * RecordSize, take * RecordSize);
     } else if (request.count < 0) {
         // Bars after the anchor day, the oldest first.
         int first = 0;

@@ -49,6 +49,10 @@ public:
     // last count records, a negative one the first -count dated after the
     // request's anchor day (after none when the anchor is 0); none: count 0.
     void setBars(quint16 cmd, quint32 code, quint16 period, const QByteArray &records);
+    // With on, a positive count with an anchor gets the last count records
+    // dated on or before the anchor day, as the market's server answers a
+    // history load at a date; off (the default), the last count of all.
+    void setAnchorsEndHistory(bool on) { m_anchorsEndHistory = on; }
     // Answers carry this code instead of the request's (0: the request's).
     void setReplyCode(quint32 code) { m_replyCode = code; }
 
@@ -113,6 +117,7 @@ private:
     QByteArray m_held;
     int m_heldCount = 0;
     quint32 m_replyCode = 0;
+    bool m_anchorsEndHistory = false;
     bool m_silent = false;
     int m_splitParts = 1;
     int m_splitGapMs = 20;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -74,6 +75,14 @@ void TimeAxisWidget::setBackgroundColor(const QColor &color)
     update();
 }
 
+void TimeAxisWidget::setNamesTimesToCome(bool on)
+{
+    if (namesTimesToCome == on)
+        return;
+    namesTimesToCome = on;
+    update();
+}
+
 void TimeAxisWidget::onViewChanged(int start, int count)
 {
     startIndex = start;
@@ -129,8 +138,12 @@ TimeAxisFrame TimeAxisWidget::frame() const
     f.baseline = (height() + fm.ascent() - fm.descent()) / 2;
 
     // The axis names the shown bars only: a replay hides the bars after its
-    // cursor, and their days with them (slots past the cursor extrapolate).
+    // cursor, and their days with them; its slots past the cursor stay
+    // unnamed, since any time there is one the replay has not reached (a
+    // live chart's blank slots extrapolate).
     const KLineList &shown = chart->shownBarList();
+    const int lastNamed = chart->isLimited() || !namesTimesToCome ? int(shown.size()) - 1
+                                                                 : std::numeric_limits<int>::max();
     const auto timeAt = [&shown](int i) { return barIndexToTime(shown, i); };
     const QVector<TimeAxisCandidate> candidates =
         timeAxisCandidates(period, startIndex, visibleCount, f.step, timeAt);
@@ -140,6 +153,8 @@ TimeAxisFrame TimeAxisWidget::frame() const
     int lastX = -1000000;
     int lastTextRight = -1000000;
     for (const TimeAxisCandidate &candidate : candidates) {
+        if (candidate.index > lastNamed)
+            continue;
         const int x = chart->indexToX(candidate.index);
         // One-sided: once the majors are placed, only minors right of the
         // last drawn label find room.

@@ -57,6 +57,10 @@ public:
     void setThemeMode(int theme);
     // A colour with alpha below 255 makes the strip translucent.
     void setBackgroundColor(const QColor &color);
+    // Off: the slots right of the last shown bar stay unnamed (a replay's
+    // history ends there); on (the default), they name the times to come. A
+    // chart with a replay limit names none past it either way.
+    void setNamesTimesToCome(bool on);
 
     int periodId() const { return period; }
     // The frame the next paint draws.
@@ -80,4 +84,5 @@ private:
     int crosshairX = -1;
     int themeMode = 0;
     QColor background = Qt::black;
+    bool namesTimesToCome = true;
 };

@@ -22,13 +22,6 @@ namespace {
 const QString historyConsumer = QStringLiteral("chart_history");
 const QString loadMoreConsumer = QStringLiteral("chart_load_more");
 
-// What a view holds of the 网际风 bars in its period, for the keys of its
-// week to year bars.
-QString wjfShownKey(const ChartView *view)
-{
-    return view->viewId() + QLatin1Char('|') + QString::number(view->periodId());
-}
-
 void removeView(QVector<QPointer<ChartView>> &list, const ChartView *view)
 {
     list.erase(std::remove_if(list.begin(), list.end(),
@@ -180,18 +173,26 @@ void MarketChartWindow::requestWjfHistory(const QString &viewId)
 void MarketChartWindow::dropWjfBinding(const QString &viewId)
 {
     if (viewId.isEmpty()) {
+        for (auto it = historyStates.constBegin(); it != historyStates.constEnd(); ++it) {
+            ChartView *waiting = views.value(it.key());
+            if (it->loadMorePending && waiting)
+                waiting->cancelLoadMore();
+        }
         wjfWaiters.clear();
         wjfKeyOfView.clear();
         historyStates.clear();
         wjfShownKeys.clear();
         return;
     }
-    const ChartView *view = views.value(viewId);
+    ChartView *view = views.value(viewId);
     if (!view)
         return;
     const QString key = wjfKeyOfView.take(viewId);
+    // Older bars asked for the view are answered to nobody now.
+    if (historyStates.value(viewId).loadMorePending)
+        view->cancelLoadMore();
     historyStates.remove(viewId);
-    wjfShownKeys.forget(wjfShownKey(view));
+    wjfShownKeys.forget(ShownBucketKeys::viewKey(view));
     if (key.isEmpty())
         return;
     auto it = wjfWaiters.find(key);
@@ -228,9 +229,7 @@ void MarketChartWindow::onWjfHistoryReady(const QString &codeWithMarket, const Q
         applyStockSnapshot(state);
         historyStates.insert(id, state);
         // The view now holds the state's bars under their own keys.
-        const QString held = wjfShownKey(view);
-        wjfShownKeys.forget(held);
-        wjfShownKeys.keyedAsShown(held, pc, state.bars.last());
+        wjfShownKeys.heldAnew(view, pc, state.bars.last());
         view->setPushedDayBars(state.days);
         if (loadMore)
             view->prependHistoryBars(state.bars);
@@ -241,14 +240,23 @@ void MarketChartWindow::onWjfHistoryReady(const QString &codeWithMarket, const Q
 
 void MarketChartWindow::onWjfLoadMore(const QString &viewId)
 {
-    if (!wjfRealtimeEnabled)
-        return;
+    // A request that does not go out lets the view go: it asks again at its
+    // next scroll to the edge.
+    ChartView *view = views.value(viewId);
     const auto it = historyStates.find(viewId);
-    if (it == historyStates.end() || it->code.isEmpty() || it->period.isEmpty() || it->loadMorePending)
+    if (!wjfRealtimeEnabled || it == historyStates.end() || it->code.isEmpty() || it->period.isEmpty()
+        || it->loadMorePending) {
+        if (view)
+            view->cancelLoadMore();
         return;
+    }
     it->loadMorePending = true;
     const int n = wjfBarCount(it->period);
-    requestChartData(it->code, it->period, false, loadMoreConsumer, std::max(n, int(it->largestAnswer)) + n);
+    if (!requestChartData(it->code, it->period, false, loadMoreConsumer, std::max(n, int(it->largestAnswer)) + n)) {
+        it->loadMorePending = false;
+        if (view)
+            view->cancelLoadMore();
+    }
 }
 
 void MarketChartWindow::onWjfQuoteUpdated(const QString &codeWithMarket, bool isIndex, qlonglong epochSecs,
@@ -271,6 +279,6 @@ void MarketChartWindow::onWjfQuoteUpdated(const QString &codeWithMarket, bool is
             continue;
         // One bar changed or came: the view keeps its place (a replay too).
         view->setPushedDayBars(it->days);
-        view->upsertBar(wjfShownKeys.keyedAsShown(wjfShownKey(view), it->period, it->bars.last()));
+        view->upsertBar(wjfShownKeys.keyedAsShown(view, it->period, it->bars.last()));
     }
 }

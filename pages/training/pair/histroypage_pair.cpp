@@ -162,21 +162,15 @@ void HistroyPage::reloadChartPair()
     PairView *sub = subView();
     if (viewMode == 0 || !sub)
         return;
-    bool force = false;
-    if (viewMode == 1) {
-        force = !showSameInstrument(sub, main);
-        sub->setSymbol(main->code(), main->name());
-        force = copyMainAnchorToSub() || force;
-        if (!isValidPeriod(sub->periodId()))
-            sub->setPeriod(PeriodM5);
-    } else {
-        if (sub->code().isEmpty())
-            sub->setSymbol(main->code(), main->name());
-        if (!periodSyncGuard) {
-            GuardScope guard(periodSyncGuard);
-            sub->setPeriod(main->periodId());
-        }
+    if (viewMode == 2) {
+        placeCompareSub();
+        return;
     }
+    bool force = !showSameInstrument(sub, main);
+    sub->setSymbol(main->code(), main->name());
+    force = copyMainAnchorToSub() || force;
+    if (!isValidPeriod(sub->periodId()))
+        sub->setPeriod(PeriodM5);
     loadViewIfNeeded(subViewId(), force);
 }
 
@@ -355,10 +349,25 @@ void HistroyPage::mirrorPeriodToOther(const QString &viewId, Period period)
     if (viewMode != 2 || periodSyncGuard || !chartService)
         return;
     PairView *other = pairView(viewId == mainViewId() ? subViewId() : mainViewId());
-    if (other && other->periodId() != period) {
+    if (!other || other->periodId() == period)
+        return;
+    // The other stock's bars of the old period go with it: it loads the new
+    // one where it stood (a replay at its moment), as a period chosen on
+    // the bar loads both. Compare mode is never live.
+    const QString date = replayDateOf(other->viewId());
+    {
         GuardScope guard(periodSyncGuard);
         other->setPeriod(period);
     }
+    if (other->code().isEmpty())
+        return;
+    if (!date.isEmpty()) {
+        anchorDates.insert(other->viewId(), date);
+        other->jumpToDate(date);
+    } else {
+        other->backToLatest();
+    }
+    loadedViews.insert(other->viewId());
 }
 
 void HistroyPage::onMainPeriodChanged(const QString &viewId, Period period)
@@ -469,13 +478,29 @@ void HistroyPage::syncSubViewOnShow()
 
 void HistroyPage::requestLoadMore(const QString &viewId)
 {
-    if (!wjfRealtimeEnabled || !chartStates.contains(viewId))
+    // Whatever the room cannot send lets the view go, so it asks again at
+    // its next scroll to the edge, never waiting for an answer that will not
+    // come (the channel switched off, its history not in yet, or a request
+    // of the room's own whose answer the view stopped waiting for).
+    const auto release = [this, &viewId] {
+        if (PairView *view = pairView(viewId))
+            view->cancelLoadMore();
+    };
+    if (!wjfRealtimeEnabled || !chartStates.contains(viewId)) {
+        release();
         return;
+    }
     ChartPageState &state = chartStates[viewId];
-    if (state.code.isEmpty() || state.period.isEmpty() || state.loadMorePending)
+    if (state.code.isEmpty() || state.period.isEmpty() || state.loadMorePending) {
+        release();
         return;
-    if (exhaustedHistory.value(viewId) == StoneRoom::wjfBufferKey(state.code, state.period))
+    }
+    if (exhaustedHistory.value(viewId) == StoneRoom::wjfBufferKey(state.code, state.period)) {
+        // Nothing older: the view stops asking.
+        if (ChartView *view = chartViewOf(viewId))
+            view->prependHistoryBars(KLineList());
         return;
+    }
     const int base = StoneRoom::baseBarCount(state.period);
     const int count = base + std::max(base, int(state.largestAnswer));
     state.loadMorePending = true;

@@ -127,6 +127,17 @@ void HistroyPage::switchRealtimeSource()
 {
     if (!realtimeMode)
         return;
+    // Every view takes the source now chosen, either way: one left on the
+    // channel switched off would ask it for older bars. What a view waits
+    // for from the source left behind will not come.
+    for (const QString &id : {mainViewId(), subViewId()}) {
+        if (PairView *view = pairView(id)) {
+            view->setUseWjfRealtime(wjfRealtimeEnabled);
+            view->cancelLoadMore();
+        }
+        ++loadMoreGeneration[id];
+    }
+    wjfShownKeys.clear();
     if (!wjfRealtimeEnabled) {
         wjfBufferKeys.clear();
         chartStates.clear();
@@ -329,6 +340,8 @@ void HistroyPage::onWjfChartHistory(const QString &codeWithMarket, const QString
         // The stock table's last quote brings today's bar before the first live quote.
         seedStateFromStockTable(state);
         chartStates.insert(id, state);
+        // The view now holds the state's bars under their own keys.
+        wjfShownKeys.heldAnew(view, viewPeriod, state.bars.last());
         view->setPushedDayBars(state.days);
         if (loadMore)
             view->prependHistoryBars(state.bars);
@@ -354,8 +367,10 @@ void HistroyPage::onChartQuoteUpdated(const QString &codeWithMarket, bool isInde
         ChartPageState &state = chartStates[id];
         applyQuoteTick(state, epochSecs, close, cumulativeVolume, cumulativeAmount);
         if (!state.bars.isEmpty()) {
+            // One bar changed or came: the view keeps its place, a step
+            // back too.
             view->setPushedDayBars(state.days);
-            view->setHistoryBars(state.bars);
+            view->upsertBar(wjfShownKeys.keyedAsShown(view, state.period, state.bars.last()));
         }
     }
 }

@@ -201,17 +201,24 @@ void HistroyPage::handleChartCommand(const QString &windowId, const ChartCmd &cm
         switchRealtimeSource();
 }
 
+void HistroyPage::giveSubTheMainStock(bool marks)
+{
+    PairView *main = mainView();
+    PairView *sub = subView();
+    if (!main || !sub || !sub->code().isEmpty() || main->code().isEmpty())
+        return;
+    sub->setSymbol(main->code(), main->name());
+    if (marks)
+        refreshTradeMarkers(sub);
+}
+
 void HistroyPage::subFollowsMain(bool refreshMarks)
 {
     PairView *main = mainView();
     PairView *sub = subView();
     if (!main || !sub)
         return;
-    if (sub->code().isEmpty() && !main->code().isEmpty()) {
-        sub->setSymbol(main->code(), main->name());
-        if (refreshMarks)
-            refreshTradeMarks(sub, false);
-    }
+    giveSubTheMainStock(refreshMarks);
     if (main->code().isEmpty() || !showSameInstrument(main, sub))
         return;
     QString date = main->cursorTime();
@@ -278,6 +285,10 @@ void HistroyPage::compareStep(int n, const QString &preferredViewId)
     if (!driver)
         return;
     PairView *follower = pairView(driver->viewId() == mainViewId() ? subViewId() : mainViewId());
+    // A chart without a stock has nothing to follow with (sent to a date it
+    // would only say it has no stock).
+    if (follower && follower->code().isEmpty())
+        follower = nullptr;
     driver->stepBars(n);
     if (!follower) {
         applyAnchorRule(driver, false);

@@ -141,26 +141,7 @@ void HistroyPage::setViewMode(int mode, bool save)
                 const bool moved = copyMainAnchorToSub();
                 loadViewIfNeeded(subViewId(), otherStock || moved);
             } else {
-                if (sub->code().isEmpty() && !main->code().isEmpty()) {
-                    sub->setSymbol(main->code(), main->name());
-                    refreshTradeMarkers(sub);
-                }
-                // The compared stock keeps its own, but never a later date
-                // than the replay's.
-                const QString replayDate = realtimeMode ? QString() : anchorDates.value(mainViewId());
-                const bool behind = standsAfter(sub, replayDate);
-                if (behind)
-                    anchorDates.insert(subViewId(), replayDate);
-                if (!periodSyncGuard) {
-                    const bool changed = sub->periodId() != main->periodId();
-                    {
-                        GuardScope guard(periodSyncGuard);
-                        sub->setPeriod(main->periodId());
-                    }
-                    loadViewIfNeeded(subViewId(), changed || behind);
-                } else {
-                    loadViewIfNeeded(subViewId(), behind);
-                }
+                placeCompareSub();
             }
         }
     }
@@ -178,6 +159,28 @@ void HistroyPage::setViewMode(int mode, bool save)
                 updateCompareOverlays();
         });
     }
+}
+
+void HistroyPage::placeCompareSub()
+{
+    PairView *main = mainView();
+    PairView *sub = subView();
+    if (!main || !sub)
+        return;
+    giveSubTheMainStock(true);
+    // The compared stock keeps its own, but never a later date than the
+    // replay's.
+    const QString replayDate = realtimeMode ? QString() : anchorDates.value(mainViewId());
+    const bool behind = standsAfter(sub, replayDate);
+    if (behind)
+        anchorDates.insert(subViewId(), replayDate);
+    bool changed = false;
+    if (!periodSyncGuard) {
+        changed = sub->periodId() != main->periodId();
+        GuardScope guard(periodSyncGuard);
+        sub->setPeriod(main->periodId());
+    }
+    loadViewIfNeeded(subViewId(), changed || behind);
 }
 
 void HistroyPage::checkCompareRealtimeConflict()
@@ -201,6 +204,11 @@ void HistroyPage::alignCompareViews()
         return;
     PairView *target = source == main ? sub : main;
     const auto tip = [this](const QString &text) { QToolTip::showText(QCursor::pos(), text, this); };
+    if (target->code().isEmpty()) {
+        // Nothing to line up: sent to a date it would only say it has no stock.
+        tip(tr("另一窗口尚未加载K线数据"));
+        return;
+    }
     const int n = source->visibleCount();
     if (n <= 0) {
         tip(tr("当前窗口无有效K线数量"));

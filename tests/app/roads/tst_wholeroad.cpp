@@ -16,7 +16,9 @@
 #include "favorites.h"
 #include "globalfavoritepanel.h"
 #include "globals.h"
+#include "historydates.h"
 #include "histroypage.h"
+#include "kchartwidget.h"
 #include "limitupmodel.h"
 #include "limituppage.h"
 #include "limituprow.h"
@@ -32,7 +34,9 @@
 #include "smoothradiobutton.h"
 #include "stocksqlmng.h"
 #include "stocktable.h"
+#include "subchartwidget.h"
 #include "tcpclientsocket.h"
+#include "timeaxiswidget.h"
 #include "tradepage.h"
 #include "tradetables.h"
 #include "tradesettings.h"
@@ -327,11 +331,25 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(main->lastBarDate(), days.at(58).toString(Qt::ISODate), 10000);
         multi->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(bothAt(58), 10000);
-        // Nor does what either view derives: a Chan request ends at its cursor.
+        // Nor does what either view derives: a Chan request ends at its
+        // cursor, and so do the candles, the panes and the axis; the moment
+        // each hands on is its cursor's day.
+        const QString replayDay = days.at(58).toString(Qt::ISODate);
         for (PairView *view : {main, sub}) {
             const ChartView *chart = view->chartView();
             QVERIFY(chart && chart->barCount() > 0);
-            QCOMPARE(chart->buildChanRequestBody().value(QStringLiteral("bars")).toArray().size(), chart->barCount());
+            const int n = chart->barCount();
+            QCOMPARE(chart->buildChanRequestBody().value(QStringLiteral("bars")).toArray().size(), n);
+            for (const ChartShow::KLineData &bar : chart->chartWidget()->shownBarList())
+                QVERIFY2(barDayText(bar, chart->periodId()) <= replayDay, qPrintable(bar.date));
+            QCOMPARE(chart->cutBars().size(), n);
+            for (SubChartWidget *pane : chart->subChartWidgets()) {
+                for (const QVector<double> &series : pane->results())
+                    QVERIFY(series.isEmpty() || series.size() == n);
+            }
+            for (const TimeAxisFrame::Label &label : chart->timeAxisWidget()->frame().labels)
+                QVERIFY2(label.index < n, qPrintable(label.text));
+            QCOMPARE(chart->cursorTime(), replayDay);
         }
         shot(room, QStringLiteral("4-room-replay"));
         // The side panel's tab row (Velora室, three tabs, 探索研习库) is not squeezed.

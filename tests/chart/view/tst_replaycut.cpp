@@ -293,6 +293,39 @@ private slots:
         const QString past = boxAt(c);
         QVERIFY2(!past.startsWith(QLatin1String("2021-10")), qPrintable(past));
     }
+
+    // A replay's slots right of its cursor name no time at all: any there
+    // is one the replay has not reached (a minute chart stepped back named
+    // its blank slots with the minutes after its cursor). A live chart's
+    // blank slots go on naming the times to come (the control).
+    void theSlotsPastTheCursorAreUnnamed_data()
+    {
+        QTest::addColumn<bool>("stepped");
+        QTest::newRow("stepped back") << true;
+        QTest::newRow("live") << false;
+    }
+    void theSlotsPastTheCursorAreUnnamed()
+    {
+        QFETCH(bool, stepped);
+        HostedView h;
+        h.host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h.host.get()));
+        ChartView *v = h.view;
+        v->setSymbol(AxisCode, QStringLiteral("停牌"));
+        v->setPeriod(PeriodM5);
+        v->applyBars(v->code(), PeriodM5, IntakeFixtures::fiveMinuteBars(QDate(2021, 1, 4), 240));
+        if (stepped)
+            v->stepBars(-20);
+        KChartWidget *chart = v->chartWidget();
+        const int c = chart->barCount();
+        chart->setViewState(c - 40, 80, 40); // forty blank slots right of the last bar shown
+        int past = 0;
+        for (const TimeAxisFrame::Label &label : v->timeAxisWidget()->frame().labels) {
+            if (label.index >= c)
+                ++past;
+        }
+        QCOMPARE(past > 0, !stepped);
+    }
 };
 
 // The Chan analysis of a replay is asked of, and drawn from, the bars up to

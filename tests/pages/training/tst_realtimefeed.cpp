@@ -269,7 +269,9 @@ private slots:
         currentDataDate = QStringLiteral("2024-01-08");
         room.page->setRealtimeMode(true);
         QVERIFY(room.main()->callsOf(QStringLiteral("backToLatest")).isEmpty());
-        QVERIFY(room.main()->callsOf(QStringLiteral("setUseWjfRealtime")).isEmpty());
+        // Not sent back; it only takes the source now chosen (the gateway),
+        // as every view does whenever the room applies the source.
+        QCOMPARE(room.main()->callsOf(QStringLiteral("setUseWjfRealtime")), QStringList{"setUseWjfRealtime 0"});
 
         room.page->setRealtimeMode(false);
         room.main()->jumpToDate(QStringLiteral("2024-01-04"));

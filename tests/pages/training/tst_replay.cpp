@@ -247,6 +247,8 @@ private slots:
         RecordingPairView *sub = room->sub();
         main->setDays({"2024-01-02", "2024-01-03", "2024-01-04", "2024-01-05"});
         sub->setDays({"2024-01-02", "2024-01-03", "2024-01-05"}); // suspended on the 4th
+        main->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        sub->setSymbol(QStringLiteral("000001"), QStringLiteral("平安银行"));
         main->jumpToDate(QStringLiteral("2024-01-03"));
         sub->jumpToDate(QStringLiteral("2024-01-03"));
         page->periodSyncGuard = true; // the sub view on weeks, not mirrored

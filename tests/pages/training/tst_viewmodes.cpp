@@ -173,6 +173,8 @@ private slots:
         QVERIFY(room.buildWithDays(30));
         HistroyPage *page = room.page;
         page->setViewMode(2, false);
+        room.main()->setSymbol(QStringLiteral("600000"), QStringLiteral("浦发银行"));
+        room.sub()->setSymbol(QStringLiteral("000001"), QStringLiteral("平安银行"));
         room.main()->visible = 12;
         room.main()->jumpToDate(QStringLiteral("2024-01-31"));
         const QStringList subDays = room.sub()->days;
