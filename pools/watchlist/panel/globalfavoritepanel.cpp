@@ -424,6 +424,8 @@ void GlobalFavoritePanel::showEvent(QShowEvent *event)
 void GlobalFavoritePanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // Closed (its section set to nothing), the panel keeps no focus.
+    dropUnseenFocus(this);
     toolContent->setGeometry(toolStrip->rect());
     if (!splitter || pools.isEmpty())
         return;
