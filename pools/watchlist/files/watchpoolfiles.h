@@ -64,7 +64,8 @@ bool readPoolForEdit(const QString &blockName, QStringList *codes, QString *erro
 
 // Rewrites the pool file with the codes: each trimmed, written once, as its
 // tdxBlockLine ended by CR LF on every system; codes without one are
-// skipped. The file is replaced whole (written aside and renamed), so
+// skipped. An index's line of the file ("1000001"), which the readers leave
+// out, is kept as it was written, after as many lines as stood before it. The file is replaced whole (written aside and renamed), so
 // false, when the file cannot be written, leaves its old content; error
 // (when not null) then gets the system's reason, for the message of the
 // action that saved. Creates the folder when missing. Announced to the open views through PoolFileNotifier
