@@ -43,7 +43,21 @@ bool isIndexLine(const QString &line)
 
 QString poolFilePath(const QString &blockName)
 {
-    return GlobalFavoritePanel::poolsDirPath() + blockName + QStringLiteral(".blk");
+    const QString folder = GlobalFavoritePanel::poolsDirPath();
+    const QString name = blockName + QStringLiteral(".blk");
+    if (QFileInfo::exists(folder + name))
+        return folder + name;
+    // The scan lists a pool whatever the case of its suffix (qrfav_x.BLK,
+    // copied from Windows); where file names tell the cases apart, that pool
+    // reads and writes the file listed, not a new one beside it. Compared
+    // by hand: a block name may hold the filter's wildcards ("[").
+    const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        if (file.size() == name.size() && file.startsWith(blockName)
+            && file.endsWith(QStringLiteral(".blk"), Qt::CaseInsensitive))
+            return folder + file;
+    }
+    return folder + name;
 }
 
 bool poolFileWritable(const QString &blockName, QString *error)
@@ -286,16 +300,29 @@ QStringList GlobalFavoritePanel::scanPoolFiles()
         ensureDefaultPool();
         listed = listPoolFiles();
     }
+    // One pool a block name: with qrfav_x.blk and qrfav_x.BLK both in the
+    // folder, the pool is the file poolFilePath names.
+    QStringList files;
+    QStringList blocks;
+    for (const QString &file : qAsConst(listed)) {
+        const QString block = QFileInfo(file).completeBaseName();
+        if (blocks.contains(block)) {
+            qInfo().noquote() << "pool file left out, its pool is another spelling:" << file;
+            continue;
+        }
+        blocks.append(block);
+        files.append(file);
+    }
     const QStringList order = tradeSettings ? tradeSettings->value(WatchPoolKeys::poolOrder).toStringList() : QStringList();
     if (order.isEmpty())
-        return listed;
+        return files;
     QStringList result;
     for (const QString &block : order) {
-        const QString file = block + QStringLiteral(".blk");
-        if (listed.contains(file)) {
-            result.append(file);
-            listed.removeAll(file);
-        }
+        const int at = blocks.indexOf(block);
+        if (at < 0)
+            continue;
+        result.append(files.takeAt(at));
+        blocks.removeAt(at);
     }
-    return result + listed;
+    return result + files;
 }
