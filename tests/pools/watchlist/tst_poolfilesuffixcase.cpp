@@ -20,14 +20,6 @@ QByteArray readFileNamed(const QString &name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QStringList shownBlocks(const GlobalFavoritePanel &panel)
-{
-    QStringList blocks;
-    for (const WatchPoolRecord &r : panel.poolRecords())
-        blocks << r.blockName;
-    return blocks;
-}
-
 } // namespace
 
 // The pools folder lists "qrfav_*.blk" whatever the case of the suffix (a
@@ -63,14 +55,14 @@ private slots:
         ScriptedPrompts prompts;
         auto panel = shownPanel(10);
         QVERIFY(panel);
-        QCOMPARE(shownBlocks(*panel), (QStringList{"qrfav_x", "qrfav_a"}));
+        QCOMPARE(blockOrder(*panel), (QStringList{"qrfav_x", "qrfav_a"}));
         QCOMPARE(panel->poolRecords().at(0).codes, shown);
         // An edit writes the file the pool is, and no second one.
         QVERIFY(panel->addCodeToPool(0, "600002"));
         QCOMPARE(QDir(GlobalFavoritePanel::poolsDirPath()).entryList({"qrfav_x.*"}, QDir::Files), files);
         QCOMPARE(readFileNamed(files.first()), QByteArray("1600000\r\n1600001\r\n1600002\r\n"));
         panel->loadPools();
-        QCOMPARE(shownBlocks(*panel), (QStringList{"qrfav_x", "qrfav_a"}));
+        QCOMPARE(blockOrder(*panel), (QStringList{"qrfav_x", "qrfav_a"}));
         QCOMPARE(panel->poolRecords().at(0).codes, (QStringList{"600000", "600001", "600002"}));
     }
 
@@ -85,7 +77,7 @@ private slots:
         ScriptedPrompts prompts;
         auto panel = shownPanel(10);
         QVERIFY(panel);
-        QCOMPARE(shownBlocks(*panel), (QStringList{"qrfav_x", "qrfav_y"}));
+        QCOMPARE(blockOrder(*panel), (QStringList{"qrfav_x", "qrfav_y"}));
         // 600000 dragged from the first column onto the second.
         panel->moveStockToPool(0, 0, 1, 0);
         panel->loadPools();

@@ -9,16 +9,6 @@
 
 using namespace WatchlistTest;
 
-namespace {
-
-// The file's lines, CR LF or LF, blank ones left out.
-QStringList rawLines(const QString &block)
-{
-    return trimmedTextLines(QString::fromUtf8(readRaw(block)));
-}
-
-} // namespace
-
 // A pool file may hold an index's line (1000001 上证指数, a file copied from
 // 通达信): the pools show no index, but an edit of the pool's stocks keeps
 // that line in the file, after as many stock lines as stood before it.

@@ -23,11 +23,6 @@ QStringList sortedCopy(QStringList list)
     return list;
 }
 
-QStringList rawLines(const QString &block)
-{
-    return trimmedTextLines(QString::fromUtf8(readRaw(block)));
-}
-
 // The rows a page shows: the page's slice of the loaded codes.
 QString pageMismatch(const QString &view, const QTableWidget *table, const QStringList &codes, int first, int perPage)
 {
