@@ -8,6 +8,7 @@
 #include "userpick.h"
 #include "watchpoolfiles.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QSet>
 #include <QStyle>
@@ -421,6 +422,18 @@ QStringList orderOntoFile(const QStringList &order, const QStringList &fileCodes
             code = sequence.at(next++);
     }
     return file;
+}
+
+bool poolViewUnseen(const QWidget *widget)
+{
+    return !widget || !widget->isVisible() || widget->width() <= 0 || widget->height() <= 0;
+}
+
+void dropUnseenFocus(QWidget *area)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (area && focus && (focus == area || area->isAncestorOf(focus)) && poolViewUnseen(area))
+        focus->clearFocus();
 }
 
 void warnUnsaved(QWidget *parent, const QString &message, const QString &reason)

@@ -72,6 +72,17 @@ QStringList takePageOrder(const QTableWidget *table, int first, QStringList &cod
 // keep their places.
 QStringList orderOntoFile(const QStringList &order, const QStringList &fileCodes);
 
+// Whether the user cannot see the widget: a splitter closes a section (the
+// panel closed, a column folded to its title strip, the pop-up's side
+// dragged to nothing) by giving it no size, not by hiding it, and a widget
+// of no size keeps the keyboard focus. A key typed into it would remove or
+// pick a stock out of sight.
+bool poolViewUnseen(const QWidget *widget);
+
+// Gives up the keyboard focus when it lies in area and area cannot be seen,
+// so that the keys typed afterwards go to the window.
+void dropUnseenFocus(QWidget *area);
+
 // A pool change the file did not take: 提示 with message and the system's
 // reason (withSaveReason).
 void warnUnsaved(QWidget *parent, const QString &message, const QString &reason);

@@ -15,8 +15,10 @@
 #include <QSet>
 #include <QSettings>
 #include <QTextStream>
+#include <QVector>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -29,11 +31,33 @@ QStringList listPoolFiles()
         .entryList({poolFilePattern}, QDir::Files | QDir::Readable, QDir::Name);
 }
 
+// An index's line ("1000001" 上证指数, "SH000688" 科创50): its market digit
+// or prefix names another exchange than its digits' stock. Read as its
+// digits it would be 平安银行, so the pools show it as no stock.
+bool isIndexLine(const QString &line)
+{
+    return StockCode::namesOtherExchange(line, line.size() - 6);
+}
+
 } // namespace
 
 QString poolFilePath(const QString &blockName)
 {
-    return GlobalFavoritePanel::poolsDirPath() + blockName + QStringLiteral(".blk");
+    const QString folder = GlobalFavoritePanel::poolsDirPath();
+    const QString name = blockName + QStringLiteral(".blk");
+    if (QFileInfo::exists(folder + name))
+        return folder + name;
+    // The scan lists a pool whatever the case of its suffix (qrfav_x.BLK,
+    // copied from Windows); where file names tell the cases apart, that pool
+    // reads and writes the file listed, not a new one beside it. Compared
+    // by hand: a block name may hold the filter's wildcards ("[").
+    const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        if (file.size() == name.size() && file.startsWith(blockName)
+            && file.endsWith(QStringLiteral(".blk"), Qt::CaseInsensitive))
+            return folder + file;
+    }
+    return folder + name;
 }
 
 bool poolFileWritable(const QString &blockName, QString *error)
@@ -151,7 +175,7 @@ bool readPoolForEdit(const QString &blockName, QStringList *codes, QString *erro
     for (const QString &line : qAsConst(lines)) {
         // An index's line ("1000001", 上证指数) names no stock; rewritten as
         // its digits it would become 平安银行.
-        if (StockCode::namesOtherExchange(line, line.size() - 6))
+        if (isIndexLine(line))
             continue;
         codes->append(line.right(6));
     }
@@ -173,8 +197,34 @@ bool savePoolFile(const QString &blockName, const QStringList &codes, QString *e
 {
     const PoolFileNotice notice(blockName); // every open view of the pool reloads after the write
     QDir().mkpath(GlobalFavoritePanel::poolsDirPath());
+    // The index lines of the file as it is (the pools show none, so no edit
+    // names them), each with the number of other lines before it: they stay
+    // in the file, at that place among the codes written.
+    QVector<QPair<int, QString>> indexLines;
+    {
+        QStringList lines;
+        QSet<QString> seen;
+        int before = 0;
+        if (readTrimmedLines(poolFilePath(blockName), &lines, kMaxBlockFileBytes)) {
+            for (const QString &line : qAsConst(lines)) {
+                if (!isIndexLine(line))
+                    ++before;
+                else if (!seen.contains(line)) {
+                    seen.insert(line);
+                    indexLines.append({before, line});
+                }
+            }
+        }
+    }
     QSet<QString> written;
     QByteArray out;
+    int count = 0;
+    int nextIndexLine = 0;
+    // CR LF, as 通达信 writes its block files, on every system.
+    const auto writeIndexLinesUpTo = [&](int place) {
+        for (; nextIndexLine < indexLines.size() && indexLines.at(nextIndexLine).first <= place; ++nextIndexLine)
+            out += indexLines.at(nextIndexLine).second.toUtf8() + "\r\n";
+    };
     for (const QString &raw : codes) {
         const QString code = raw.trimmed();
         if (code.isEmpty() || written.contains(code))
@@ -182,10 +232,12 @@ bool savePoolFile(const QString &blockName, const QStringList &codes, QString *e
         const QString line = tdxBlockLine(code);
         if (line.isEmpty())
             continue;
+        writeIndexLinesUpTo(count);
         written.insert(code);
-        // CR LF, as 通达信 writes its block files, on every system.
         out += line.toUtf8() + "\r\n";
+        ++count;
     }
+    writeIndexLinesUpTo(std::numeric_limits<int>::max());
     QString reason;
     const bool saved = writeFileWhole(poolFilePath(blockName), out, &reason);
     if (!saved)
@@ -248,16 +300,29 @@ QStringList GlobalFavoritePanel::scanPoolFiles()
         ensureDefaultPool();
         listed = listPoolFiles();
     }
+    // One pool a block name: with qrfav_x.blk and qrfav_x.BLK both in the
+    // folder, the pool is the file poolFilePath names.
+    QStringList files;
+    QStringList blocks;
+    for (const QString &file : qAsConst(listed)) {
+        const QString block = QFileInfo(file).completeBaseName();
+        if (blocks.contains(block)) {
+            qInfo().noquote() << "pool file left out, its pool is another spelling:" << file;
+            continue;
+        }
+        blocks.append(block);
+        files.append(file);
+    }
     const QStringList order = tradeSettings ? tradeSettings->value(WatchPoolKeys::poolOrder).toStringList() : QStringList();
     if (order.isEmpty())
-        return listed;
+        return files;
     QStringList result;
     for (const QString &block : order) {
-        const QString file = block + QStringLiteral(".blk");
-        if (listed.contains(file)) {
-            result.append(file);
-            listed.removeAll(file);
-        }
+        const int at = blocks.indexOf(block);
+        if (at < 0)
+            continue;
+        result.append(files.takeAt(at));
+        blocks.removeAt(at);
     }
-    return result + listed;
+    return result + files;
 }

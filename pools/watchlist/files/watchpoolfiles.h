@@ -27,7 +27,8 @@ QString cleanPoolName(const QString &text);
 // nothing is left.
 QString poolDisplayName(const QString &blockName);
 
-// <pools folder>/<block name>.blk.
+// <pools folder>/<block name>.blk; where file names tell the cases apart and
+// only another case of the suffix is there (qrfav_x.BLK), that file.
 QString poolFilePath(const QString &blockName);
 
 // Whether the pool file of blockName can be written the way every save
@@ -64,11 +65,13 @@ bool readPoolForEdit(const QString &blockName, QStringList *codes, QString *erro
 
 // Rewrites the pool file with the codes: each trimmed, written once, as its
 // tdxBlockLine ended by CR LF on every system; codes without one are
-// skipped. The file is replaced whole (written aside and renamed), so
-// false, when the file cannot be written, leaves its old content; error
-// (when not null) then gets the system's reason, for the message of the
-// action that saved. Creates the folder when missing. Announced to the open views through PoolFileNotifier
-// (poolfilenotice.h).
+// skipped. An index's line of the file ("1000001"), which the readers leave
+// out, is kept as it was written, after as many lines as stood before it.
+// The file is replaced whole (written aside and renamed), so false, when the
+// file cannot be written, leaves its old content; error (when not null) then
+// gets the system's reason, for the message of the action that saved.
+// Creates the folder when missing. Announced to the open views through
+// PoolFileNotifier (poolfilenotice.h).
 bool savePoolFile(const QString &blockName, const QStringList &codes, QString *error = nullptr);
 
 // A failed save's message with its reason on a line of its own.

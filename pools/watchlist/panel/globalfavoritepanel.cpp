@@ -3,6 +3,7 @@
 
 #include "globalfavoritepanel.h"
 
+#include "clickonly.h"
 #include "clock.h"
 #include "favoritepooltablewidget.h"
 #include "favoriteverticalpoollabel.h"
@@ -67,6 +68,9 @@ GlobalFavoritePanel::GlobalFavoritePanel(QWidget *parent)
     tools->addSpacing(8);
     addStockButton = makeToolButton(QStringLiteral("入"), QStringLiteral("添加股票"));
     removeStockButton = makeToolButton(QStringLiteral("移"), QStringLiteral("移除选中股票"));
+    // 移 removes a stock without asking: only a click presses it, never a
+    // Space typed after Tab walked the focus onto it (the panel closed too).
+    ClickOnly::make(removeStockButton);
     arrangeButton = makeToolButton(QStringLiteral("整"), QStringLiteral("自动整理"));
     for (QToolButton *b : {addStockButton, removeStockButton, arrangeButton})
         tools->addWidget(b, 0, Qt::AlignHCenter);
@@ -435,6 +439,8 @@ void GlobalFavoritePanel::showEvent(QShowEvent *event)
 void GlobalFavoritePanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // Closed (its section set to nothing), the panel keeps no focus.
+    dropUnseenFocus(this);
     toolContent->setGeometry(toolStrip->rect());
     if (!splitter || pools.isEmpty())
         return;

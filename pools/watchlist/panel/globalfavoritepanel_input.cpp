@@ -117,6 +117,9 @@ bool GlobalFavoritePanel::eventFilter(QObject *watched, QEvent *event)
     if (!ok)
         return QWidget::eventFilter(watched, event);
     FavoritePoolTableWidget *table = validPool(pool) ? pools.at(pool).table : nullptr;
+    // The panel closed or the column folded to its title strip while its
+    // table had the focus: a key typed now would act out of sight.
+    const bool unseen = table && poolViewUnseen(table);
 
     switch (event->type()) {
     case QEvent::DragEnter:
@@ -130,7 +133,8 @@ bool GlobalFavoritePanel::eventFilter(QObject *watched, QEvent *event)
             table->setFocus(Qt::MouseFocusReason);
         return false;
     case QEvent::FocusIn:
-        markActivePool(pool);
+        if (!unseen)
+            markActivePool(pool);
         return false;
     case QEvent::FocusOut: {
         QPointer<QWidget> container = validPool(pool) ? pools.at(pool).container : nullptr;
@@ -145,7 +149,13 @@ bool GlobalFavoritePanel::eventFilter(QObject *watched, QEvent *event)
         });
         return false;
     }
+    case QEvent::Resize:
+        if (watched == table)
+            dropUnseenFocus(table);
+        return false;
     case QEvent::KeyPress: {
+        if (unseen)
+            return true;
         switch (static_cast<QKeyEvent *>(event)->key()) {
         case Qt::Key_Delete:
             markActivePool(pool);
@@ -191,6 +201,9 @@ bool GlobalFavoritePanel::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     case QEvent::ContextMenu: {
+        // The menu key over a table out of sight.
+        if (unseen)
+            return true;
         const QPoint global = static_cast<QContextMenuEvent *>(event)->globalPos();
         markActivePool(pool);
         if (table && (watched == table || watched == table->viewport())) {

@@ -795,6 +795,8 @@ void ActiveFavoriteSidePopup::showEvent(QShowEvent *event)
 void ActiveFavoriteSidePopup::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // Its side dragged to nothing, the pop-up keeps no focus.
+    dropUnseenFocus(this);
     if (quoteTable && event->size().height() != event->oldSize().height())
         reloadRows();
 }
@@ -803,8 +805,12 @@ bool ActiveFavoriteSidePopup::eventFilter(QObject *watched, QEvent *event)
 {
     if (!quoteTable || (watched != quoteTable && watched != quoteTable->viewport()))
         return QWidget::eventFilter(watched, event);
+    // Out of sight (its side dragged to nothing) the table takes no key.
+    const bool unseen = poolViewUnseen(quoteTable);
     switch (event->type()) {
     case QEvent::KeyPress:
+        if (unseen)
+            return true;
         switch (static_cast<QKeyEvent *>(event)->key()) {
         case Qt::Key_Left:
             emit relativePoolSwitchRequested(-1);
@@ -843,6 +849,8 @@ bool ActiveFavoriteSidePopup::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     case QEvent::ContextMenu: {
+        if (unseen)
+            return true;
         const QPoint global = static_cast<QContextMenuEvent *>(event)->globalPos();
         const int row = quoteTable->rowAt(quoteTable->viewport()->mapFromGlobal(global).y());
         if (row < 0)

@@ -33,14 +33,6 @@ protected:
     }
 };
 
-QStringList blockOrder(const GlobalFavoritePanel &panel)
-{
-    QStringList blocks;
-    for (const WatchPoolRecord &r : panel.poolRecords())
-        blocks << r.blockName;
-    return blocks;
-}
-
 } // namespace
 
 class PoolColumnsTest : public QObject

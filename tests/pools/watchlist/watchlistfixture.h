@@ -43,6 +43,12 @@ inline QByteArray readRaw(const QString &block)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The file's lines, CR LF or LF, blank ones left out.
+inline QStringList rawLines(const QString &block)
+{
+    return trimmedTextLines(QString::fromUtf8(readRaw(block)));
+}
+
 // A pool file of block lines, one per code.
 inline void writePool(const QString &block, const QStringList &codes)
 {
@@ -133,6 +139,15 @@ std::unique_ptr<Panel> shownPanel(int rowsPerPage = 10, int width = 900)
     panel->ensureLoaded();
     QApplication::processEvents();
     return panel;
+}
+
+// The block names of the columns, in column order.
+inline QStringList blockOrder(const GlobalFavoritePanel &panel)
+{
+    QStringList blocks;
+    for (const WatchPoolRecord &r : panel.poolRecords())
+        blocks << r.blockName;
+    return blocks;
 }
 
 inline FavoritePoolTableWidget *tableOf(const GlobalFavoritePanel &panel, int pool)
