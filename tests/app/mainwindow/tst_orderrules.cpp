@@ -4,6 +4,7 @@
 #include "fakelinkpeer.h"
 #include "globals.h"
 #include "loginharness.h"
+#include "marketdays.h"
 #include "mainwindow.h"
 #include "orderbook.h"
 #include "stockdbfixture.h"
@@ -131,6 +132,8 @@ private slots:
             Clock::pin(t);
             setQuote(QStringLiteral("600000"), 9.49f, 10.45f, 8.55f);
             QMetaObject::invokeMethod(&w, "checkmarket");
+            // The day's own previous closes came with its list.
+            MarketDays::dayListCame(t);
             // What the tick sent the driver is done, and what it raised is
             // handled.
             QVERIFY(QMetaObject::invokeMethod(w.positionDriver(), "commanddrv", Qt::BlockingQueuedConnection,

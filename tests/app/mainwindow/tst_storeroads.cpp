@@ -432,8 +432,12 @@ private slots:
         QCOMPARE(h->api.requestsTo("api/getfile=newreallist").size(), 1);
         const bool whole = status == 200 && extra == 0;
         QVERIFY2(hasMessage(h->prompts, "行情下载失败") == !whole, qPrintable(allMessages(h->prompts)));
-        // At the fen.
-        QCOMPARE(stored(h->dbPath, "SELECT CAST(ROUND(price * 100) AS INTEGER) FROM stockinfo WHERE code = ?", {"000001"}),
+        // At the fen: the quote in its own column; a list not stored leaves
+        // the stored day's close as it was.
+        QCOMPARE(stored(h->dbPath,
+                        whole ? "SELECT CAST(ROUND(quoteprice * 100) AS INTEGER) FROM stockinfo WHERE code = ?"
+                              : "SELECT CAST(ROUND(price * 100) AS INTEGER) FROM stockinfo WHERE code = ?",
+                        {"000001"}),
                  QStringList{whole ? "240" : "235"});
     }
 
