@@ -173,8 +173,19 @@ public:
     // itself fails (so nothing is written twice).
     static bool stockRowExists(QSqlDatabase db, const QString &table, const QString &code, const QString &startDay,
                                const QString &endDay);
-    // Appends one leaf per row of the pool's table, in sort order.
-    void loadPoolStocks(CustomTreeWidgetItem *pool);
+    // Puts one leaf per row of the pool's table in front of its children,
+    // in sort order; rows shown already are passed over. False, with the
+    // pool marked stocksUnread, when the store could not say whether the
+    // table is there or could not give its rows: that is no empty pool.
+    bool loadPoolStocks(CustomTreeWidgetItem *pool);
+    // Reads the stocks of every pool marked stocksUnread again (also every
+    // few seconds on its own while one is left). Pools read now take their
+    // shared pools' in-step mark from what the server was last sent.
+    void readUnreadPools();
+    // How many pools at or below item are marked stocksUnread.
+    static int unreadPoolsIn(QTreeWidgetItem *item);
+    // Between two reads of those pools, in milliseconds.
+    int unreadPoolRetryMs = 2000;
     // The note of the clicked stock (tacticRowId in tacticPoolTable).
     StockPlanRead fetchStockPlan();
     // The note of row rowId in table as stored now, with the stock the row
@@ -601,6 +612,10 @@ private:
     // read. Every row, not only the last one shown: a note still in the
     // editor is saved after the next stock was read.
     QSet<QPair<QString, int>> unreadPlans;
+
+    // Reads the unread pools again while there are any.
+    QTimer *unreadPoolTimer = nullptr;
+    void scheduleUnreadPoolRead();
 
     // The tree file failed to load: no empty tree is written over it, and
     // nothing at all while it could not be set aside.

@@ -383,6 +383,8 @@ void Favorites::loadTreeXml(const QString &path)
         readPoolElements(e, item, load);
     }
     markPoolsChangedSinceSent();
+    if (unreadPoolsIn(invisibleRootItem()) > 0)
+        scheduleUnreadPoolRead();
     // The new ids are written at once: a table made for one before the next
     // save would otherwise be another pool's after the next start.
     if (load.renumbered > 0)

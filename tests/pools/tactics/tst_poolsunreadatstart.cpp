@@ -1,0 +1,205 @@
+// A pool whose stocks the store could not give at the start (another program
+// held it locked) is not a pool without stocks: its stocks are read again
+// once the store answers, and until then nothing sends or writes it as
+// empty (a 同步分享 would replace the server's copy, an export the user's
+// file, by a pool without its stocks).
+
+#include "customtreewidgetitem.h"
+#include "databaselock.h"
+#include "fakewebapi.h"
+#include "favfixture.h"
+#include "favstore.h"
+#include "globals.h"
+#include "netcomm.h"
+#include "poolfiles.h"
+#include "scriptedprompts.h"
+#include "stocksqlmng.h"
+#include "testmain.h"
+#include "webapistate.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <memory>
+
+using namespace FavFixture;
+
+namespace {
+
+// The codes of a sent pool document, depth first.
+void collectCodes(const QJsonObject &node, QStringList &codes)
+{
+    if (node.value(QStringLiteral("node_type")).toString() == QLatin1String("stock"))
+        codes << node.value(QStringLiteral("code")).toString();
+    for (const QJsonValue &child : node.value(QStringLiteral("children")).toArray())
+        collectCodes(child.toObject(), codes);
+}
+
+QStringList sentCodes(const FakeWebApi::Request &request)
+{
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    QStringList codes;
+    collectCodes(body.value(QStringLiteral("pool_json")).toObject().value(QStringLiteral("root")).toObject(), codes);
+    return codes;
+}
+
+} // namespace
+
+class PoolsUnreadAtStartTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        // 根 is shared as "s-1"; 池 holds 600000 and 000001, its 子 300750.
+        QVERIFY(freshSharedPoolStores());
+        api.reset(new FakeWebApi);
+        QVERIFY(api->listen());
+        api->setRoute(QStringLiteral("api/shares/s-1"), 200, "{}");
+        api->setRoute(QStringLiteral("api/shares"), 200, "{\"share_id\":\"s-2\"}");
+        webApiBaseUrl = api->baseUrl();
+        loginToken = QStringLiteral("tok");
+    }
+    void cleanup()
+    {
+        lock.reset();
+        host.reset();
+        tacticPoolItem = nullptr;
+        api.reset();
+        loginToken.clear();
+        webApiBaseUrl.clear();
+        closeFavDatabase();
+        StockSqlMng::closeDatabase();
+    }
+
+    void aPoolUnreadAtStartIsNeverSentWithoutItsStocks_data()
+    {
+        QTest::addColumn<QString>("lockAt");   // "start": while the tree loads; "still": also while it sends
+        QTest::addColumn<QString>("action");   // 同步分享 of 根, or 分享策略池 of 子
+        QTest::addColumn<QStringList>("sent"); // the codes the server gets; empty: nothing sent
+        const QStringList all = {"600000", "000001", "300750"};
+        QTest::newRow("同步分享, the store locked at the start") << "start" << "sync" << all;
+        QTest::newRow("同步分享, the store still locked") << "still" << "sync" << QStringList();
+        QTest::newRow("分享策略池, the store locked at the start") << "start" << "share" << QStringList({"300750"});
+        QTest::newRow("control: 同步分享, the store free") << "" << "sync" << all;
+        QTest::newRow("control: 分享策略池, the store free") << "" << "share" << QStringList({"300750"});
+    }
+    void aPoolUnreadAtStartIsNeverSentWithoutItsStocks()
+    {
+        QFETCH(QString, lockAt);
+        QFETCH(QString, action);
+        QFETCH(QStringList, sent);
+        ScriptedPrompts prompts;
+        start(lockAt);
+        auto *pool = find(host->tree, action == QLatin1String("sync") ? QStringLiteral("根") : QStringLiteral("子"));
+        QVERIFY(pool);
+        host->tree->setCurrentItem(pool);
+        const char *method = action == QLatin1String("sync") ? "PUT" : "POST";
+        if (action == QLatin1String("sync")) {
+            host->tree->syncSharedPool();
+        } else {
+            host->tree->onDialog = [](QDialog *) { return QDialog::Accepted; };
+            host->tree->sharePool();
+        }
+        QList<FakeWebApi::Request> sends;
+        for (const FakeWebApi::Request &r : api->requests()) {
+            if (r.method == method)
+                sends << r;
+        }
+        if (sent.isEmpty()) {
+            QVERIFY2(sends.isEmpty(), qPrintable(sentCodes(sends.value(0)).join(',')));
+            QVERIFY(titledMessages(prompts).join('\n').contains(QStringLiteral("无法读取")));
+            return;
+        }
+        QCOMPARE(sends.size(), 1);
+        QCOMPARE(sentCodes(sends.first()), sent);
+        QVERIFY(pool->data(0, SharedRole).toBool());
+        QVERIFY(!pool->data(0, ShareDirtyRole).toBool());
+    }
+
+    // The list file of a pool whose stocks could not be read at the start.
+    void anExportOfAPoolUnreadAtStartHoldsItsStocks_data()
+    {
+        QTest::addColumn<QString>("lockAt");
+        QTest::addColumn<int>("records"); // in the file written; -1: no file
+        QTest::newRow("导出策略池, the store locked at the start") << "start" << 3;
+        QTest::newRow("导出策略池, the store still locked") << "still" << -1;
+        QTest::newRow("control: 导出策略池, the store free") << "" << 3;
+    }
+    void anExportOfAPoolUnreadAtStartHoldsItsStocks()
+    {
+        QFETCH(QString, lockAt);
+        QFETCH(int, records);
+        ScriptedPrompts prompts;
+        start(lockAt);
+        auto *pool = find(host->tree, QStringLiteral("池"));
+        tacticPoolItem = pool;
+        const QString path = QDir(appDirPath).filePath(QStringLiteral("池导出"));
+        const QString file = path + QStringLiteral(".dat");
+        QFile::remove(file);
+        prompts.queuePath(path);
+        host->tree->exportPoolList(pool);
+        if (records < 0) {
+            QVERIFY2(!QFileInfo::exists(file), qPrintable(titledMessages(prompts).join('\n')));
+            QVERIFY(titledMessages(prompts).join('\n').contains(QStringLiteral("无法读取")));
+            return;
+        }
+        QByteArray bytes = readFile(file);
+        QCOMPARE(poolFileKind(bytes), PoolFileKind::List);
+        QDataStream in(bytes);
+        in.setByteOrder(QDataStream::LittleEndian);
+        in.skipRawData(4 + 32);
+        QVector<PoolListRecord> read;
+        QVERIFY(readPoolListRecords(in, read));
+        QCOMPARE(read.size(), records);
+    }
+
+    // The tree shows them again on its own once the store answers.
+    void itsStocksAreShownOnceTheStoreAnswers_data()
+    {
+        QTest::addColumn<QString>("lockAt");
+        QTest::newRow("the store locked at the start") << "start";
+        QTest::newRow("control: the store free") << "";
+    }
+    void itsStocksAreShownOnceTheStoreAnswers()
+    {
+        QFETCH(QString, lockAt);
+        start(lockAt);
+        auto *pool = find(host->tree, QStringLiteral("池"));
+        QTRY_COMPARE_WITH_TIMEOUT(childTexts(pool),
+                                  QStringList({"2024-05-06 浦发银行", "2024-05-07 平安银行", "子"}), 10000);
+        QCOMPARE(childTexts(find(host->tree, QStringLiteral("子"))), QStringList({"2024-05-06 宁德时代"}));
+        // In step again: the server's copy is what the store holds.
+        api->setRoute(QStringLiteral("api/shares/s-1"), 200, "{}");
+        auto *root = find(host->tree, QStringLiteral("根"));
+        host->tree->setCurrentItem(root);
+        ScriptedPrompts prompts;
+        host->tree->syncSharedPool();
+        QVERIFY(!root->data(0, ShareDirtyRole).toBool());
+    }
+
+private:
+    // The tree started on the stores, with another program holding the
+    // store locked while it loads ("start") or until the test ends ("still").
+    void start(const QString &lockAt)
+    {
+        if (!lockAt.isEmpty()) {
+            QVERIFY(openStore());
+            lock = std::make_unique<DatabaseLock>(favDb.databaseName(), favDb);
+            QVERIFY(lock->locked);
+        }
+        host = std::make_unique<FavHost>();
+        if (lockAt == QLatin1String("start"))
+            lock.reset();
+    }
+
+    std::unique_ptr<FakeWebApi> api;
+    std::unique_ptr<DatabaseLock> lock;
+    std::unique_ptr<FavHost> host;
+};
+
+KELVANE_TEST(PoolsUnreadAtStartTest)
+#include "tst_poolsunreadatstart.moc"
