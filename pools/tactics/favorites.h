@@ -254,7 +254,8 @@ public:
                                          QStringList *codes);
     // Every stock leaf below pool, depth first, children in order.
     static void collectStockLeaves(QTreeWidgetItem *pool, QList<CustomTreeWidgetItem *> &leaves);
-    // What a drag of item carries; null for no item.
+    // What a drag of item carries; null for no item. A pool whose branch
+    // holds a pool with stocks unread carries no codes.
     QMimeData *dragMimeData(CustomTreeWidgetItem *item) const;
     // At most 30 distinct non-empty codes (trimmed, of any length); more
     // are refused, with a warning when showMessage.

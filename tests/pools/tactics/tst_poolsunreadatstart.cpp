@@ -17,7 +17,9 @@
 #include "testmain.h"
 #include "webapistate.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -155,6 +157,34 @@ private slots:
         QVector<PoolListRecord> read;
         QVERIFY(readPoolListRecords(in, read));
         QCOMPARE(read.size(), records);
+    }
+
+    // A pool dragged to a watchlist pool carries the codes of its branch.
+    void aDraggedPoolCarriesEveryStoredStock_data()
+    {
+        QTest::addColumn<QString>("lockAt");
+        QTest::addColumn<QByteArray>("payload"); // the tactics-pool payload; empty: none
+        const QByteArray all = R"({"codes":["600000","000001","300750"],"name":"根"})";
+        QTest::newRow("the store locked at the start, answering when dragged") << "start" << all;
+        QTest::newRow("the store still locked") << "still" << QByteArray();
+        QTest::newRow("control: the store free") << "" << all;
+    }
+    void aDraggedPoolCarriesEveryStoredStock()
+    {
+        QFETCH(QString, lockAt);
+        QFETCH(QByteArray, payload);
+        start(lockAt);
+        host->widget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host->widget()));
+        QWidget *vp = host->tree->viewport();
+        const QPoint at = host->tree->visualItemRect(find(host->tree, QStringLiteral("根"))).center();
+        QTest::mousePress(vp, Qt::LeftButton, {}, at);
+        const QPoint to = at + QPoint(QApplication::startDragDistance() + 2, 0);
+        QMouseEvent move(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+        QCOMPARE(host->tree->drags.size(), 1);
+        QCOMPARE(host->tree->drags[0].data.value(QStringLiteral("application/x-kelvane-tactics-pool")), payload);
     }
 
     // The tree shows them again on its own once the store answers.
