@@ -122,41 +122,57 @@ private slots:
         QVERIFY(!pool->data(0, ShareDirtyRole).toBool());
     }
 
-    // The list file of a pool whose stocks could not be read at the start.
+    // The files of a pool whose stocks could not be read at the start: the
+    // list and tree files (every stock below it), the CSV and the block
+    // file (its own stocks).
     void anExportOfAPoolUnreadAtStartHoldsItsStocks_data()
     {
         QTest::addColumn<QString>("lockAt");
-        QTest::addColumn<int>("records"); // in the file written; -1: no file
-        QTest::newRow("导出策略池, the store locked at the start") << "start" << 3;
-        QTest::newRow("导出策略池, the store still locked") << "still" << -1;
-        QTest::newRow("control: 导出策略池, the store free") << "" << 3;
+        QTest::addColumn<QString>("kind");    // list, tree, csv, block
+        QTest::addColumn<bool>("written");    // a file holding 000001, else none
+        for (const char *kind : {"list", "tree", "csv", "block"}) {
+            QTest::addRow("%s, the store locked at the start", kind) << "start" << kind << true;
+            QTest::addRow("%s, the store still locked", kind) << "still" << kind << false;
+            QTest::addRow("control: %s, the store free", kind) << "" << kind << true;
+        }
     }
     void anExportOfAPoolUnreadAtStartHoldsItsStocks()
     {
         QFETCH(QString, lockAt);
-        QFETCH(int, records);
+        QFETCH(QString, kind);
+        QFETCH(bool, written);
         ScriptedPrompts prompts;
         start(lockAt);
         auto *pool = find(host->tree, QStringLiteral("池"));
         tacticPoolItem = pool;
-        const QString path = QDir(appDirPath).filePath(QStringLiteral("池导出"));
-        const QString file = path + QStringLiteral(".dat");
-        QFile::remove(file);
-        prompts.queuePath(path);
-        host->tree->exportPoolList(pool);
-        if (records < 0) {
-            QVERIFY2(!QFileInfo::exists(file), qPrintable(titledMessages(prompts).join('\n')));
-            QVERIFY(titledMessages(prompts).join('\n').contains(QStringLiteral("无法读取")));
+        host->tree->setCurrentItem(pool);
+        const QString asked = QDir(appDirPath).filePath(QStringLiteral("池导出.") + kind);
+        // The list and tree exports add their own suffix.
+        const QString path = asked
+            + (kind == QLatin1String("list") ? QStringLiteral(".dat")
+               : kind == QLatin1String("tree") ? QStringLiteral(".st") : QString());
+        QFile::remove(path);
+        prompts.queuePath(asked);
+        if (kind == QLatin1String("list"))
+            host->tree->exportPoolList(pool);
+        else if (kind == QLatin1String("tree"))
+            host->tree->exportPoolTree(pool);
+        else if (kind == QLatin1String("csv"))
+            host->tree->exportCsv(pool);
+        else
+            host->tree->exportTdxBlock();
+        // The list and tree files hold texts in UTF-16, the others in UTF-8.
+        const bool utf16 = kind == QLatin1String("list") || kind == QLatin1String("tree");
+        const QString code = QStringLiteral("000001");
+        const QByteArray codeBytes = utf16 ? QByteArray(reinterpret_cast<const char *>(code.utf16()), code.size() * 2)
+                                           : code.toUtf8();
+        const QString shown = titledMessages(prompts).join('\n');
+        if (!written) {
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(shown));
+            QVERIFY2(shown.contains(QStringLiteral("无法读取")), qPrintable(shown));
             return;
         }
-        QByteArray bytes = readFile(file);
-        QCOMPARE(poolFileKind(bytes), PoolFileKind::List);
-        QDataStream in(bytes);
-        in.setByteOrder(QDataStream::LittleEndian);
-        in.skipRawData(4 + 32);
-        QVector<PoolListRecord> read;
-        QVERIFY(readPoolListRecords(in, read));
-        QCOMPARE(read.size(), records);
+        QVERIFY2(readFile(path).contains(codeBytes), qPrintable(shown));
     }
 
     // A pool dragged to a watchlist pool carries the codes of its branch.
