@@ -184,8 +184,11 @@ public:
     void readUnreadPools();
     // How many pools at or below item are marked stocksUnread.
     static int unreadPoolsIn(QTreeWidgetItem *item);
-    // Between two reads of those pools, in milliseconds.
+    // The wait before the first read of those pools again, in
+    // milliseconds; it doubles while the store keeps refusing, up to
+    // kMaxUnreadPoolWaitMs.
     int unreadPoolRetryMs = 2000;
+    static constexpr int kMaxUnreadPoolWaitMs = 60000;
     // The note of the clicked stock (tacticRowId in tacticPoolTable).
     StockPlanRead fetchStockPlan();
     // The note of row rowId in table as stored now, with the stock the row
@@ -616,6 +619,7 @@ private:
 
     // Reads the unread pools again while there are any.
     QTimer *unreadPoolTimer = nullptr;
+    int unreadPoolWaitMs = 0; // the wait now, 0 before the first refusal
     void scheduleUnreadPoolRead();
 
     // The tree file failed to load: no empty tree is written over it, and
@@ -636,6 +640,9 @@ private:
         NodeIds ids;
         QSet<int> seen;
         int renumbered = 0;
+        // The store refused a pool's stocks: the later pools are not asked
+        // (each refusal is a busy wait), only marked unread.
+        bool storeRefused = false;
     };
     void gatherNodeIds(NodeIds &ids) const;
     int newPoolId();

@@ -259,14 +259,31 @@ void Favorites::readUnreadPools()
     QList<CustomTreeWidgetItem *> pools;
     collectUnreadPools(invisibleRootItem(), pools);
     bool read = false;
-    for (CustomTreeWidgetItem *pool : qAsConst(pools))
-        read = loadPoolStocks(pool) || read;
+    bool failed = false;
+    for (CustomTreeWidgetItem *pool : qAsConst(pools)) {
+        // A store that refused one pool refuses the next too, each after
+        // its busy wait on the GUI thread: one refusal ends the pass.
+        if (!loadPoolStocks(pool)) {
+            failed = true;
+            break;
+        }
+        read = true;
+    }
     if (read)
         markPoolsChangedSinceSent();
-    if (unreadPoolsIn(invisibleRootItem()) > 0)
-        scheduleUnreadPoolRead();
-    else if (unreadPoolTimer)
+    if (!failed) {
+        unreadPoolWaitMs = 0;
+        if (unreadPoolTimer)
+            unreadPoolTimer->stop();
+        return;
+    }
+    // Longer waits while the store stays refused, so its busy waits do not
+    // hold the window; back to the first once a pool was read.
+    unreadPoolWaitMs = read || unreadPoolWaitMs <= 0 ? unreadPoolRetryMs
+                                                     : qMin(unreadPoolWaitMs * 2, kMaxUnreadPoolWaitMs);
+    if (unreadPoolTimer)
         unreadPoolTimer->stop();
+    scheduleUnreadPoolRead();
 }
 
 int Favorites::unreadPoolsIn(QTreeWidgetItem *item)
@@ -286,7 +303,7 @@ void Favorites::scheduleUnreadPoolRead()
         connect(unreadPoolTimer, &QTimer::timeout, this, &Favorites::readUnreadPools);
     }
     if (!unreadPoolTimer->isActive())
-        unreadPoolTimer->start(unreadPoolRetryMs);
+        unreadPoolTimer->start(unreadPoolWaitMs > 0 ? unreadPoolWaitMs : unreadPoolRetryMs);
 }
 
 StockPlanRead Favorites::fetchStockPlan()

@@ -302,8 +302,12 @@ void Favorites::readPoolElements(const QDomElement &parentElement, QTreeWidgetIt
     auto *parentNode = treeNode(parent);
     for (QDomElement e = parentElement.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         CustomTreeWidgetItem *item = readNodeElement(e, load);
-        if (!item->isStock)
-            loadPoolStocks(item);
+        if (!item->isStock) {
+            if (load.storeRefused)
+                item->stocksUnread = true;
+            else
+                load.storeRefused = !loadPoolStocks(item);
+        }
         parent->addChild(item);
         if (!e.firstChildElement().isNull())
             readPoolElements(e, item, load);
