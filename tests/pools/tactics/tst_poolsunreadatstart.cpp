@@ -203,6 +203,18 @@ private slots:
         QCOMPARE(host->tree->drags[0].data.value(QStringLiteral("application/x-kelvane-tactics-pool")), payload);
     }
 
+    // Each question to a locked store waits out its busy time on the GUI
+    // thread: the start asks once, not once per pool.
+    void aLockedStoreIsAskedOnceAtTheStart()
+    {
+        refusals = 0;
+        const QtMessageHandler previous = qInstallMessageHandler(countRefusals);
+        start(QStringLiteral("still"));
+        qInstallMessageHandler(previous);
+        QCOMPARE(refusals, 1);
+        QCOMPARE(Favorites::unreadPoolsIn(host->tree->invisibleRootItem()), 3);
+    }
+
     // The tree shows them again on its own once the store answers.
     void itsStocksAreShownOnceTheStoreAnswers_data()
     {
@@ -228,6 +240,13 @@ private slots:
     }
 
 private:
+    static inline int refusals = 0;
+    static void countRefusals(QtMsgType, const QMessageLogContext &, const QString &text)
+    {
+        if (text.contains(QStringLiteral("tactic pool stocks not read")))
+            ++refusals;
+    }
+
     // The tree started on the stores, with another program holding the
     // store locked while it loads ("start") or until the test ends ("still").
     void start(const QString &lockAt)
