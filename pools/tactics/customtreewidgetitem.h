@@ -44,6 +44,10 @@ public:
     int id = 0;         // pools: node id (table "Folder<id>"); leaves: row id
     bool isStock = false;
     bool expanded = false; // pools: shown expanded
+    // Pools: the store could not give the pool's stocks when they were read
+    // (locked by another program, unreadable): the leaves shown are not all
+    // it holds until a later read succeeds.
+    bool stocksUnread = false;
     // Never given to another node in this run: what a node held is found
     // again by it, where a new node may have a deleted one's address and id.
     const quint64 serial = nextSerial();

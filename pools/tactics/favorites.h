@@ -173,8 +173,22 @@ public:
     // itself fails (so nothing is written twice).
     static bool stockRowExists(QSqlDatabase db, const QString &table, const QString &code, const QString &startDay,
                                const QString &endDay);
-    // Appends one leaf per row of the pool's table, in sort order.
-    void loadPoolStocks(CustomTreeWidgetItem *pool);
+    // Puts one leaf per row of the pool's table in front of its children,
+    // in sort order; rows shown already are passed over. False, with the
+    // pool marked stocksUnread, when the store could not say whether the
+    // table is there or could not give its rows: that is no empty pool.
+    bool loadPoolStocks(CustomTreeWidgetItem *pool);
+    // Reads the stocks of every pool marked stocksUnread again (also every
+    // few seconds on its own while one is left). Pools read now take their
+    // shared pools' in-step mark from what the server was last sent.
+    void readUnreadPools();
+    // How many pools at or below item are marked stocksUnread.
+    static int unreadPoolsIn(QTreeWidgetItem *item);
+    // The wait before the first read of those pools again, in
+    // milliseconds; it doubles while the store keeps refusing, up to
+    // kMaxUnreadPoolWaitMs.
+    int unreadPoolRetryMs = 2000;
+    static constexpr int kMaxUnreadPoolWaitMs = 60000;
     // The note of the clicked stock (tacticRowId in tacticPoolTable).
     StockPlanRead fetchStockPlan();
     // The note of row rowId in table as stored now, with the stock the row
@@ -243,7 +257,8 @@ public:
                                          QStringList *codes);
     // Every stock leaf below pool, depth first, children in order.
     static void collectStockLeaves(QTreeWidgetItem *pool, QList<CustomTreeWidgetItem *> &leaves);
-    // What a drag of item carries; null for no item.
+    // What a drag of item carries; null for no item. A pool whose branch
+    // holds a pool with stocks unread carries no codes.
     QMimeData *dragMimeData(CustomTreeWidgetItem *item) const;
     // At most 30 distinct non-empty codes (trimmed, of any length); more
     // are refused, with a warning when showMessage.
@@ -602,6 +617,11 @@ private:
     // editor is saved after the next stock was read.
     QSet<QPair<QString, int>> unreadPlans;
 
+    // Reads the unread pools again while there are any.
+    QTimer *unreadPoolTimer = nullptr;
+    int unreadPoolWaitMs = 0; // the wait now, 0 before the first refusal
+    void scheduleUnreadPoolRead();
+
     // The tree file failed to load: no empty tree is written over it, and
     // nothing at all while it could not be set aside.
     bool treeFileLoadFailed = false;
@@ -620,6 +640,9 @@ private:
         NodeIds ids;
         QSet<int> seen;
         int renumbered = 0;
+        // The store refused a pool's stocks: the later pools are not asked
+        // (each refusal is a busy wait), only marked unread.
+        bool storeRefused = false;
     };
     void gatherNodeIds(NodeIds &ids) const;
     int newPoolId();

@@ -97,7 +97,9 @@ QMimeData *Favorites::dragMimeData(CustomTreeWidgetItem *item) const
     if (item->isStock) {
         mime->setData(QLatin1String(FavStockMimeType),
                       favStockPayload(item->code.trimmed(), item->name.trimmed(), item->date.trimmed()));
-    } else {
+    } else if (unreadPoolsIn(item) == 0) {
+        // A branch whose stocks the store could not give carries none: a
+        // watchlist pool would take part of it for the whole.
         QList<CustomTreeWidgetItem *> leaves;
         collectStockLeaves(item, leaves);
         QStringList codes;
@@ -221,6 +223,10 @@ void Favorites::mouseMoveEvent(QMouseEvent *event)
 {
     if ((event->buttons() & Qt::LeftButton) && dragItem
         && (event->pos() - pressPos).manhattanLength() > QApplication::startDragDistance()) {
+        // Stocks the store could not give before are read now: a pool
+        // carries its whole branch. The read adds leaves, it removes none.
+        if (!dragItem->isStock)
+            readUnreadPools();
         auto *drag = new QDrag(this);
         drag->setMimeData(dragMimeData(dragItem));
         QPixmap image(80, 16);

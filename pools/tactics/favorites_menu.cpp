@@ -395,6 +395,8 @@ void Favorites::updateReservePool()
 
     // Children go with their subtrees; their destructors forget them.
     qDeleteAll(pool->takeChildren());
+    // Its table now holds these rows alone, read or not before.
+    pool->stocksUnread = false;
     for (const NewRow &row : qAsConst(added))
         pool->addChild(newStockLeaf(row.id, row.code, currentDataDate.value(), row.name));
     pool->setExpanded(true);

@@ -11,6 +11,8 @@
 
 #include <QDebug>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -31,6 +33,19 @@ bool tableExistsIn(QSqlDatabase db, const QString &table)
 {
     QSqlQuery query(db);
     return StockSqlMng::tableExists(query, table);
+}
+
+// The pools at or below item whose stocks the store could not give; one
+// call per level (no pool sits deeper than kMaxPoolDepth).
+void collectUnreadPools(QTreeWidgetItem *item, QList<CustomTreeWidgetItem *> &out)
+{
+    auto *node = treeNode(item);
+    if (node && node->isStock)
+        return;
+    if (node && node->stocksUnread)
+        out << node;
+    for (int i = 0; i < item->childCount(); ++i)
+        collectUnreadPools(item->child(i), out);
 }
 
 } // namespace
@@ -173,25 +188,46 @@ bool Favorites::stockRowExists(QSqlDatabase db, const QString &table, const QStr
     return query.next();
 }
 
-void Favorites::loadPoolStocks(CustomTreeWidgetItem *pool)
+bool Favorites::loadPoolStocks(CustomTreeWidgetItem *pool)
 {
     if (!pool)
-        return;
+        return true;
     const QString table = poolTableName(pool->id);
-    if (!tableExistsIn(favDb, table))
-        return;
+    // A store that cannot say whether the table is there, or cannot give its
+    // rows, has not said the pool is empty: sent or exported as it shows, it
+    // would replace the user's copy by a pool without its stocks.
+    const auto unread = [&](const QSqlError &error) {
+        qWarning() << "tactic pool stocks not read:" << table << error.text();
+        pool->stocksUnread = true;
+        return false;
+    };
+    QSqlQuery check(favDb);
+    check.prepare(QStringLiteral("select 1 from sqlite_master where type='table' and name=?"));
+    check.addBindValue(table);
+    if (!check.exec())
+        return unread(check.lastError());
+    if (!check.next()) {
+        pool->stocksUnread = false;
+        return true;
+    }
     ensurePoolTable(favDb, table);
     QSqlQuery query(favDb);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT id, code, name, foldername, startday, endday, starttime, endtime, "
                                    "trades, plan,sort_order,mark_color FROM ")
-                    + table + QStringLiteral(" ORDER BY sort_order ASC"))) {
-        qDebug() << query.lastError().text();
-        return;
+                    + table + QStringLiteral(" ORDER BY sort_order ASC")))
+        return unread(query.lastError());
+    // Read again later: what was added meanwhile is shown already.
+    QSet<int> shown;
+    for (int i = 0; i < pool->childCount(); ++i) {
+        if (auto *leaf = treeNode(pool->child(i)); leaf && leaf->isStock)
+            shown.insert(leaf->id);
     }
     const QSize size = iconSize();
     QList<QTreeWidgetItem *> leaves;
     while (query.next()) {
+        if (shown.contains(query.value(0).toInt()))
+            continue;
         auto *leaf = new CustomTreeWidgetItem;
         leaf->kind = QStringLiteral("stock");
         leaf->id = query.value(0).toInt();
@@ -206,8 +242,68 @@ void Favorites::loadPoolStocks(CustomTreeWidgetItem *pool)
         updateItemIcon(leaf, size);
         leaves << leaf;
     }
-    // One insertion for the whole pool: the view relayouts once.
-    pool->addChildren(leaves);
+    // A step that failed ends the rows early: not all of them.
+    if (query.lastError().isValid()) {
+        qDeleteAll(leaves);
+        return unread(query.lastError());
+    }
+    // One insertion for the whole pool: the view relayouts once. The stocks
+    // come before the sub-pools, as a start shows them.
+    pool->insertChildren(0, leaves);
+    pool->stocksUnread = false;
+    return true;
+}
+
+void Favorites::readUnreadPools()
+{
+    QList<CustomTreeWidgetItem *> pools;
+    collectUnreadPools(invisibleRootItem(), pools);
+    bool read = false;
+    bool failed = false;
+    for (CustomTreeWidgetItem *pool : qAsConst(pools)) {
+        // A store that refused one pool refuses the next too, each after
+        // its busy wait on the GUI thread: one refusal ends the pass.
+        if (!loadPoolStocks(pool)) {
+            failed = true;
+            break;
+        }
+        read = true;
+    }
+    if (read)
+        markPoolsChangedSinceSent();
+    if (!failed) {
+        unreadPoolWaitMs = 0;
+        if (unreadPoolTimer)
+            unreadPoolTimer->stop();
+        return;
+    }
+    // Longer waits while the store stays refused, so its busy waits do not
+    // hold the window; back to the first once a pool was read.
+    unreadPoolWaitMs = read || unreadPoolWaitMs <= 0 ? unreadPoolRetryMs
+                                                     : qMin(unreadPoolWaitMs * 2, kMaxUnreadPoolWaitMs);
+    if (unreadPoolTimer)
+        unreadPoolTimer->stop();
+    scheduleUnreadPoolRead();
+}
+
+int Favorites::unreadPoolsIn(QTreeWidgetItem *item)
+{
+    if (!item)
+        return 0;
+    QList<CustomTreeWidgetItem *> pools;
+    collectUnreadPools(item, pools);
+    return pools.size();
+}
+
+void Favorites::scheduleUnreadPoolRead()
+{
+    if (!unreadPoolTimer) {
+        unreadPoolTimer = new QTimer(this);
+        unreadPoolTimer->setSingleShot(true);
+        connect(unreadPoolTimer, &QTimer::timeout, this, &Favorites::readUnreadPools);
+    }
+    if (!unreadPoolTimer->isActive())
+        unreadPoolTimer->start(unreadPoolWaitMs > 0 ? unreadPoolWaitMs : unreadPoolRetryMs);
 }
 
 StockPlanRead Favorites::fetchStockPlan()

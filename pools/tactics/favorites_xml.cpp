@@ -302,8 +302,12 @@ void Favorites::readPoolElements(const QDomElement &parentElement, QTreeWidgetIt
     auto *parentNode = treeNode(parent);
     for (QDomElement e = parentElement.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         CustomTreeWidgetItem *item = readNodeElement(e, load);
-        if (!item->isStock)
-            loadPoolStocks(item);
+        if (!item->isStock) {
+            if (load.storeRefused)
+                item->stocksUnread = true;
+            else
+                load.storeRefused = !loadPoolStocks(item);
+        }
         parent->addChild(item);
         if (!e.firstChildElement().isNull())
             readPoolElements(e, item, load);
@@ -383,6 +387,8 @@ void Favorites::loadTreeXml(const QString &path)
         readPoolElements(e, item, load);
     }
     markPoolsChangedSinceSent();
+    if (unreadPoolsIn(invisibleRootItem()) > 0)
+        scheduleUnreadPoolRead();
     // The new ids are written at once: a table made for one before the next
     // save would otherwise be another pool's after the next start.
     if (load.renumbered > 0)

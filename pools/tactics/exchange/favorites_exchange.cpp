@@ -87,6 +87,20 @@ void warnUnreadExport(QWidget *parent, int unread)
         QStringLiteral("导出失败：有%1只股票的记录（战法说明、交易记录）无法读取，未写入文件。\n请稍后重试。").arg(unread));
 }
 
+// Whether the pool (with branch, every pool below it too) shows the stocks
+// the store holds, read again now where the store could not give them
+// before; a warning when not: the file would pass for the pool without them.
+bool stocksReadForExport(Favorites *tree, CustomTreeWidgetItem *pool, bool branch)
+{
+    tree->readUnreadPools();
+    if (branch ? Favorites::unreadPoolsIn(pool) == 0 : !pool->stocksUnread)
+        return true;
+    Prompts::instance().warning(
+        tree, kError, QStringLiteral("导出失败：策略池数据库无法读取，策略池<<%1>>的股票未能读出，未写入文件。\n请稍后重试。")
+                          .arg(pool->name));
+    return false;
+}
+
 // The pool's own stock leaves, in order.
 QList<CustomTreeWidgetItem *> directLeaves(QTreeWidgetItem *pool)
 {
@@ -259,6 +273,9 @@ void Favorites::gatherTreeRecords(QTreeWidgetItem *item, int level, QVector<Pool
     record.isStock = node->isStock;
     record.name = node->name;
     record.desc = node->desc;
+    // Stocks the store could not give are missing below the pool.
+    if (!node->isStock && node->stocksUnread && unread)
+        ++*unread;
     if (node->isStock) {
         record.code = node->code;
         record.date = node->date;
@@ -290,6 +307,8 @@ void Favorites::exportPoolList(CustomTreeWidgetItem *pool)
         Prompts::instance().warning(this, kTip, QStringLiteral("请选择策略池节点后再导出"));
         return;
     }
+    if (!stocksReadForExport(this, pool, true))
+        return;
     QList<CustomTreeWidgetItem *> leaves;
     collectStockLeaves(pool, leaves);
     QVector<PoolListRecord> records;
@@ -323,6 +342,8 @@ void Favorites::exportPoolTree(CustomTreeWidgetItem *pool)
         Prompts::instance().warning(this, kTip, QStringLiteral("请选择策略池节点后再导出"));
         return;
     }
+    if (!stocksReadForExport(this, pool, true))
+        return;
     QVector<PoolTreeRecord> records;
     int unread = 0;
     gatherTreeRecords(pool, 0, records, &unread);
@@ -552,6 +573,8 @@ void Favorites::exportTdxBlock()
         prompts.warning(this, kError, QStringLiteral("请选择一个策略池节点进行导出！"));
         return;
     }
+    if (!stocksReadForExport(this, pool, false))
+        return;
     QByteArray bytes;
     const QList<CustomTreeWidgetItem *> leaves = directLeaves(pool);
     // A block holds a stock once, however many days the pool holds it on.
@@ -643,6 +666,8 @@ void Favorites::exportCsv(CustomTreeWidgetItem *pool)
         prompts.warning(this, kTip, QStringLiteral("请选择策略池节点后再导出"));
         return;
     }
+    if (!stocksReadForExport(this, pool, false))
+        return;
     QByteArray bytes = csvFileStart();
     const QList<CustomTreeWidgetItem *> leaves = directLeaves(pool);
     int unread = 0;

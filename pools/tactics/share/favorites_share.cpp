@@ -140,6 +140,9 @@ QJsonObject Favorites::nodeToJson(QTreeWidgetItem *item, int *unread)
     if (!node)
         return QJsonObject();
     if (!node->isStock) {
+        // Stocks the store could not give are missing from the children.
+        if (node->stocksUnread && unread)
+            ++*unread;
         QJsonArray children;
         for (int i = 0; i < node->childCount(); ++i)
             children.append(nodeToJson(node->child(i), unread));
@@ -203,6 +206,19 @@ bool stillAsSent(QTreeWidgetItem *pool, const QJsonObject &sent)
     int unread = 0;
     const QJsonObject now = Favorites::buildPoolJson(pool, &unread);
     return unread == 0 && now == sent;
+}
+
+// Whether every pool of the branch shows the stocks the store holds (read
+// again now where the store could not give them before); a warning when not.
+bool poolStocksReadForSending(Favorites *tree, QTreeWidgetItem *pool, const QString &what)
+{
+    tree->readUnreadPools();
+    if (Favorites::unreadPoolsIn(pool) == 0)
+        return true;
+    Prompts::instance().warning(tree, kTitle,
+                                QStringLiteral("%1失败：策略池数据库无法读取，该策略池的股票未能读出，未发送。\n请稍后重试。")
+                                    .arg(what));
+    return false;
 }
 
 const QString kChangedMeanwhile = QStringLiteral("\n等待服务器期间策略池又有改动，这些改动尚未同步，请再次同步分享。");
@@ -357,7 +373,7 @@ void Favorites::sharePool()
     }
     // The dialog ran an event loop.
     pool = poolById(poolId);
-    if (!pool)
+    if (!pool || !poolStocksReadForSending(this, pool, QStringLiteral("分享")))
         return;
     int unread = 0;
     const QJsonObject body = shareRequestBody(pool, input, &unread);
@@ -444,6 +460,8 @@ void Favorites::syncSharedPool()
     if (id.isEmpty())
         return;
     const int poolId = pool->id;
+    if (!poolStocksReadForSending(this, pool, QStringLiteral("同步")))
+        return;
     const QString path = QStringLiteral("api/shares/") + shareSegment(id);
     const ShareAnswer current = shareRequest(this, path, "GET", QJsonObject());
     if (current.treeGone)

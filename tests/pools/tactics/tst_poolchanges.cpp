@@ -1,4 +1,5 @@
 #include "customtreewidgetitem.h"
+#include "databaselock.h"
 #include "fakewebapi.h"
 #include "favfixture.h"
 #include "favstore.h"
@@ -48,6 +49,25 @@ QStringList messages(const ScriptedPrompts &prompts)
     return texts;
 }
 
+// The stocks of a pool document, "code day", depth first.
+void documentStocks(const QJsonObject &node, QStringList &out)
+{
+    if (node.value(QStringLiteral("node_type")).toString() == QLatin1String("stock"))
+        out << node.value(QStringLiteral("code")).toString() + QLatin1Char(' ') + node.value(QStringLiteral("date")).toString();
+    for (const QJsonValue &child : node.value(QStringLiteral("children")).toArray())
+        documentStocks(child.toObject(), out);
+}
+
+// What the store holds under 根 (pools 1, 2 and 3), "code day", sorted.
+QStringList storedStocks()
+{
+    QStringList out;
+    for (int id : {1, 2, 3})
+        out += column(QStringLiteral("select code || ' ' || endday from Folder%1").arg(id));
+    out.sort();
+    return out;
+}
+
 QPushButton *button(QDialog *dialog, const QString &text)
 {
     for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
@@ -73,17 +93,26 @@ class PoolChangesTest : public QObject
         ScriptedPrompts prompts;
         // A restart ends the tree and reads it again from its files.
         std::unique_ptr<FavHost> host;
+        // Another program holding the store while the tree starts, and
+        // until the store answers again.
+        std::unique_ptr<DatabaseLock> lock;
         TestFavorites *tree = nullptr;
         CustomTreeWidgetItem *root = nullptr;
         CustomTreeWidgetItem *sub = nullptr;
-        const auto start = [&] {
+        const auto start = [&](bool locked) {
+            lock.reset();
             host.reset();
+            if (locked) {
+                QVERIFY(openStore());
+                lock = std::make_unique<DatabaseLock>(favDb.databaseName(), favDb);
+                QVERIFY(lock->locked);
+            }
             host = std::make_unique<FavHost>();
             tree = host->tree;
             root = tree->poolById(0);
             sub = tree->poolById(1);
         };
-        start();
+        start(false);
         QRandomGenerator rng(seed);
         QStringList events;
         QJsonObject lastSent;
@@ -118,7 +147,7 @@ class PoolChangesTest : public QObject
             }
         });
         for (int step = 0; step < 60; ++step) {
-            switch (rng.bounded(11)) {
+            switch (rng.bounded(13)) {
             case 0:
             case 1:
                 events << saveNote();
@@ -168,6 +197,20 @@ class PoolChangesTest : public QObject
                 if (putOk) {
                     lastSent = QJsonDocument::fromJson(sent.last().body).object().value("pool_json").toObject();
                     known = true;
+                    // The server's copy holds every stock the store does.
+                    QStringList put;
+                    documentStocks(lastSent.value(QStringLiteral("root")).toObject(), put);
+                    put.sort();
+                    if (!lock)
+                        QVERIFY2(put == storedStocks(),
+                                 qPrintable(QStringLiteral("seed %1: sent %2, the store holds %3; %4")
+                                                .arg(seed)
+                                                .arg(put.join(','), storedStocks().join(','),
+                                                     events.join(QStringLiteral(", ")))));
+                    QVERIFY2(Favorites::unreadPoolsIn(root) == 0,
+                             qPrintable(QStringLiteral("seed %1: sent with stocks unread; %2")
+                                            .arg(seed)
+                                            .arg(events.join(QStringLiteral(", ")))));
                 } else {
                     QVERIFY2(dirty(root) == wasDirty || !during.isEmpty(),
                              qPrintable(QStringLiteral("seed %1: a failed sync changed the mark; %2")
@@ -188,10 +231,35 @@ class PoolChangesTest : public QObject
                 sub->setText(0, sub->text(0) + QStringLiteral("'"));
                 events << QStringLiteral("rename");
                 break;
-            default:
-                start();
+            case 10:
+                start(false);
                 events << QStringLiteral("restart");
                 break;
+            case 11:
+                start(true);
+                events << QStringLiteral("restart, the store locked");
+                break;
+            default:
+                if (!lock)
+                    break;
+                lock.reset();
+                tree->readUnreadPools();
+                events << QStringLiteral("the store answers");
+                break;
+            }
+            // The leaves a pool shows are its stored rows, once it could
+            // read them.
+            if (!lock && Favorites::unreadPoolsIn(sub) == 0) {
+                QStringList shown;
+                for (CustomTreeWidgetItem *leaf : leaves())
+                    shown << QString::number(leaf->id);
+                shown.sort();
+                QStringList stored = column(QStringLiteral("select id from Folder%1").arg(sub->id));
+                stored.sort();
+                QVERIFY2(shown == stored, qPrintable(QStringLiteral("seed %1: shows rows %2, the store holds %3; %4")
+                                                         .arg(seed)
+                                                         .arg(shown.join(','), stored.join(','),
+                                                              events.join(QStringLiteral(", ")))));
             }
             if (known && !dirty(root))
                 QVERIFY2(Favorites::buildPoolJson(root) == lastSent,
