@@ -276,6 +276,11 @@ void OrderBook::dropStale()
 
 void OrderBook::directOrderLeft(const QString &text)
 {
+    // 仅填单 only fills 通达信's order form: no order is out for the cancel
+    // to take, and the orders the user pressed it for still are. 执行填单,
+    // which sends the form, is an order.
+    if (text.section(QLatin1Char('|'), 2, 2) == QLatin1String("1"))
+        return;
     takeOut([](const Line &line) { return isCancel(line.command); },
             [this, &text](const Line &line) {
                 drop(line, cancelDropped(QStringLiteral("撤单指令之后已发出新委托（%1），撤单若再发出会撤掉新委托")

@@ -64,7 +64,8 @@
 //     not 启用转发 runs the queue: ageTimer drops it, with a journal line.
 //     A cancel never leaves after an order placed later: the queue is
 //     first in, first out, and an order that leaves outside it (a type
-//     command) drops every cancel still waiting (directOrderLeft).
+//     command that is no 仅填单) drops every cancel still waiting
+//     (directOrderLeft).
 //  I9 the user's settlement wins: a change of the user's (the dialog's
 //     确认 or 删除) reaches memory only once the file took it (I5), so the
 //     driver, on its own thread, may mark the position sold while the
@@ -171,6 +172,7 @@ public:
     // An order went to the link outside the queue (a type command: a
     // fraction button, 执行填单, a custom buy), text as sent: a cancel still
     // waiting would leave after it and cancel it, so it is dropped (I7).
+    // A type command with 仅填单 places no order and keeps the cancel.
     void directOrderLeft(const QString &text);
     // 允许实盘 ticked: the count of automatic buys starts again. Unticked:
     // the automatic lines are dropped; the user's own stay.

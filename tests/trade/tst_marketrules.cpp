@@ -331,6 +331,31 @@ private slots:
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines.at(1).at(0).toString(), QStringLiteral("000000|1|2|0|0"));
     }
+
+    // Only a type command that places an order takes the cancel out: one
+    // with 仅填单 fills 通达信's form and leaves no order for it to cancel.
+    void aFillOnlyCommandKeepsTheCancel_data()
+    {
+        QTest::addColumn<QString>("direct");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("仅填单 核卖出") << "5|600000|1" << true;
+        QTest::newRow("仅填单 1/3 buy") << "2|600000|1" << true;
+        QTest::newRow("control: 核卖出") << "5|600000|0" << false;
+        QTest::newRow("control: 全仓") << "0|600000|0" << false;
+        QTest::newRow("control: 执行填单") << "10||0" << false;
+    }
+    void aFillOnlyCommandKeepsTheCancel()
+    {
+        QFETCH(QString, direct);
+        QFETCH(bool, kept);
+        Clock::pinMonotonic(m0);
+        TradePage page;
+        QSignalSpy journal(&page, &TradePage::tradelog);
+        page.on_Ths_cancel_clicked();
+        page.orderBook->directOrderLeft(direct);
+        QCOMPARE(page.orderBook->commands(), kept ? QStringList{cancelSignalText} : QStringList());
+        QCOMPARE(journal.size(), kept ? 0 : 1);
+    }
 };
 KELVANE_TEST(StaleCancelTest)
 

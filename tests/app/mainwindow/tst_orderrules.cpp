@@ -167,7 +167,12 @@ private slots:
         QTest::newRow("全仓") << "全仓";
         QTest::newRow("a custom buy") << "custom";
         QTest::newRow("执行填单") << "执行填单";
+        QTest::newRow("仅填单 核卖出, then 执行填单") << "仅填单 核卖出 执行填单";
         QTest::newRow("control: nothing sent meanwhile") << "";
+        // 仅填单 only fills 通达信's form: no order is out that the cancel
+        // could take, and the orders the user meant to cancel still are.
+        QTest::newRow("仅填单 核卖出: the cancel goes") << "仅填单 核卖出";
+        QTest::newRow("仅填单 1/2 buy: the cancel goes") << "仅填单 1/2";
     }
     void anOrderSentAtOnceTakesOutTheWaitingCancel()
     {
@@ -195,6 +200,18 @@ private slots:
         } else if (then == QStringLiteral("执行填单")) {
             button(0, 7)->click();
             direct = "ORDER|3|10||0";
+        } else if (then.startsWith(QStringLiteral("仅填单"))) {
+            button(0, 6)->click(); // 仅填单
+            QVERIFY(currentTrade.fillOnly);
+            if (then.contains(QStringLiteral("核卖出"))) {
+                button(2, 1)->click();
+                direct = "ORDER|3|5|600000|1";
+            } else {
+                button(0, 2)->click();
+                direct = "ORDER|3|1|600000|1";
+            }
+            if (then.endsWith(QStringLiteral("执行填单")))
+                button(0, 7)->click();
         } else if (then == QLatin1String("custom")) {
             setMarks(QStringLiteral("600000"), false, true);
             setQuote(QStringLiteral("600000"), 10.00f, 11.00f, 9.00f);
@@ -212,6 +229,13 @@ private slots:
         const QByteArray cancel = "ORDER|2|000000|1|2|0|0";
         if (then.isEmpty()) {
             QVERIFY(received.contains(cancel));
+            return;
+        }
+        if (!then.contains(QStringLiteral("执行填单")) && then.startsWith(QStringLiteral("仅填单"))) {
+            // The form filled, then the cancel the user pressed before it.
+            QVERIFY2(received.contains(direct), received.constData());
+            QVERIFY2(received.indexOf(cancel) > received.indexOf(direct), received.constData());
+            QVERIFY(page->orderBook->commands().isEmpty());
             return;
         }
         QVERIFY(!direct.isEmpty() && received.contains(direct));
