@@ -1,0 +1,146 @@
+#include "testmain.h"
+
+#include "subchartindicators.h"
+
+#include <QJsonObject>
+#include <QTest>
+#include <QTime>
+
+#include <cmath>
+#include <limits>
+
+// A bar the pane indicators cannot value (a minute without a trade whose
+// range is nil, a close that is no number) leaves a gap at that bar; the
+// lines go on after it. Before, one such bar blanked the rest of the line:
+// a one-minute chart whose oldest minute saw no trade showed no TDW at all.
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+ChartShow::KLineData minuteBar(int i, double open, double high, double low, double close, qint64 volume)
+{
+    ChartShow::KLineData b;
+    const QTime t = QTime(9, 31).addSecs(60 * i);
+    b.date = QStringLiteral("2024-03-05");
+    b.time = t.toString(QStringLiteral("HH:mm"));
+    b.hourMinute = t.hour() * 100 + t.minute();
+    b.timeKey = minuteTimeKey(2024, 3, 5, t.hour() * 60 + t.minute());
+    b.open = float(open);
+    b.high = float(high);
+    b.low = float(low);
+    b.close = float(close);
+    b.volume = volume;
+    return b;
+}
+
+// Sixty traded minutes swinging between about 9.5 and 11, each with a range.
+KLineList tradedMinutes()
+{
+    KLineList bars;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = 10.2 + 0.6 * std::sin(i / 4.0) + 0.2 * std::sin(i / 1.7);
+        bars.append(minuteBar(i, mid - 0.05, mid + 0.12, mid - 0.14, mid + 0.03, 5000 + 100 * i));
+    }
+    return bars;
+}
+
+QVector<int> unvalued(const QVector<double> &series)
+{
+    QVector<int> out;
+    for (int i = 0; i < series.size(); ++i) {
+        if (!std::isfinite(series[i]))
+            out.append(i);
+    }
+    return out;
+}
+
+// "n bars: a, b, c .. z" of the bars without a value, for the failure text.
+QByteArray described(const QVector<int> &bars)
+{
+    QByteArray out = QByteArray::number(bars.size()) + " bars";
+    if (!bars.isEmpty())
+        out += ": " + QByteArray::number(bars.first()) + (bars.size() > 1 ? " .. " + QByteArray::number(bars.last()) : QByteArray());
+    return out;
+}
+
+#define COMPARE_GAPS(got, want)                                                                                        \
+    QVERIFY2((got) == (want), QByteArray("without a value " + described(got) + ", expected " + described(want)).constData())
+
+} // namespace
+
+class PaneIndicatorGapsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The oldest bar or a run of bars with no range at the top of the TDW
+    // window: no value there, the power line from the next bar on.
+    void tdwAfterABarWithoutRange_data()
+    {
+        QTest::addColumn<int>("flatFrom");
+        QTest::addColumn<int>("flatTo");
+        QTest::addColumn<QVector<int>>("gaps");
+        QTest::newRow("oldest minute without a trade") << 0 << 0 << QVector<int>{0};
+        // Kept as flat bars at the day's high: the tenth has no range left.
+        QTest::newRow("ten minutes at one price at the top") << 30 << 39 << QVector<int>{39};
+        QTest::newRow("every minute traded (control)") << -1 << -1 << QVector<int>{};
+    }
+    void tdwAfterABarWithoutRange()
+    {
+        QFETCH(int, flatFrom);
+        QFETCH(int, flatTo);
+        QFETCH(QVector<int>, gaps);
+        KLineList bars = tradedMinutes();
+        for (int i = flatFrom; i >= 0 && i <= flatTo; ++i)
+            bars[i] = minuteBar(i, 12.0, 12.0, 12.0, 12.0, 0);
+        const SubChartResults r = recomputeIndicator(bars, {}, QStringLiteral("tdw_top_bottom"), {});
+        COMPARE_GAPS(unvalued(r[0]), gaps);
+        // Rising and falling parts together are the line wherever the line
+        // and the bar before it have a value.
+        for (int i = 1; i < bars.size(); ++i) {
+            if (std::isfinite(r[0][i]) && std::isfinite(r[0][i - 1]))
+                QVERIFY(std::isfinite(r[2][i]) != std::isfinite(r[4][i]));
+        }
+    }
+
+    // A close that is no number: a gap at that bar, and past it every line
+    // is the one over the bars without it.
+    void aCloseWithoutANumber_data()
+    {
+        QTest::addColumn<QString>("typeId");
+        QTest::addColumn<int>("bad");
+        QTest::addColumn<QVector<int>>("gaps");
+        QTest::newRow("MACD") << "macd" << 20 << QVector<int>{20};
+        QTest::newRow("MACD, every close a number (control)") << "macd" << -1 << QVector<int>{};
+        QTest::newRow("RSI") << "rsi" << 20 << QVector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 20};
+        QTest::newRow("short covering") << "short_covering" << 20 << QVector<int>{20};
+        QTest::newRow("main force control") << "main_force_control" << 20 << QVector<int>{0, 20, 21};
+        QTest::newRow("oldest close, MACD") << "macd" << 0 << QVector<int>{0};
+    }
+    void aCloseWithoutANumber()
+    {
+        QFETCH(QString, typeId);
+        QFETCH(int, bad);
+        QFETCH(QVector<int>, gaps);
+        KLineList bars = tradedMinutes();
+        KLineList without = bars;
+        if (bad >= 0) {
+            bars[bad].close = float(NaN);
+            without.removeAt(bad);
+        }
+        const SubChartResults r = recomputeIndicator(bars, {}, typeId, {});
+        COMPARE_GAPS(unvalued(r[0]), gaps);
+        const SubChartResults w = recomputeIndicator(without, {}, typeId, {});
+        for (size_t s = 0; s < r.size(); ++s) {
+            if (r[s].isEmpty())
+                continue;
+            QVERIFY2(std::abs(r[s].last() - w[s].last()) < 1e-9 || (std::isnan(r[s].last()) && std::isnan(w[s].last())),
+                     qPrintable(QStringLiteral("series %1: %2 against %3").arg(s).arg(r[s].last()).arg(w[s].last())));
+        }
+    }
+};
+
+KELVANE_TEST(PaneIndicatorGapsTest)
+
+#include "tst_paneindicatorgaps.moc"
