@@ -301,12 +301,23 @@ void ChartView::deleteTemplate(const QString &templateId, const QString &name)
     if (!prompts.confirm(this, QStringLiteral("删除模板"),
                          QStringLiteral("确定删除模板“") + name + QStringLiteral("”吗？此操作不可恢复。")))
         return;
+    // What the view shows under the template goes to its own record first:
+    // a delete that cannot keep it deletes nothing.
+    const bool wasCurrent = indicatorController && indicatorController->viewId() == templateConfigId(templateId);
     QString error;
+    if (!keepIndicatorsOfDeletedTemplate(templateId, &error)) {
+        prompts.warning(this, QStringLiteral("删除失败"),
+                        QStringLiteral("无法保存视图的指标配置，模板未删除\n") + error);
+        return;
+    }
+    error.clear();
     if (!deleteTemplateFile(m_viewId, templateId, &error)) {
+        // Still there, so still current: later changes go to its record.
+        if (wasCurrent)
+            indicatorController->setViewId(templateConfigId(templateId));
         prompts.warning(this, QStringLiteral("删除失败"), error);
         return;
     }
-    keepIndicatorsOfDeletedTemplate(templateId);
     error.clear();
     if (!removeTemplateFromIndex(m_viewId, templateId, &error)) {
         prompts.warning(this, QStringLiteral("删除失败"), error);
