@@ -8,6 +8,7 @@
 #include "clock.h"
 #include "globals.h"
 #include "indicatorconfig.h"
+#include "indicatorstore.h"
 #include "kchartwidget_menu.h"
 #include "prompts.h"
 
@@ -107,9 +108,12 @@ void ChartView::rebuildTemplateBar()
     templateButtonHost->setVisible(!metas.isEmpty());
     applyTemplateBarTheme();
 
-    // The default template: applied when listed, and when the index cannot
-    // be read (that lists nothing, it does not unlist); forgotten when its
-    // file is gone; a file the index does not list is left alone.
+    // The default template: applied when listed, when the index cannot be
+    // read (that lists nothing, it does not unlist) and whenever its own
+    // indicator record is there, which holds what the user last saw under
+    // it, files or not (or may be there: a failed lookup forgets nothing).
+    // Without any of them it is forgotten when its file is gone; a file the
+    // index does not list is left alone.
     const QString defaultKey = defaultTemplateIdKey(m_viewId);
     if (!chartSettings || defaultKey.isEmpty())
         return;
@@ -118,7 +122,10 @@ void ChartView::rebuildTemplateBar()
         return;
     const bool listed =
         std::any_of(metas.begin(), metas.end(), [&](const ChartTemplateMeta &m) { return m.templateId == defaultId; });
-    if (listed || !indexError.isEmpty()) {
+    bool recordRead = true;
+    const bool recorded =
+        !listed && isValidTemplateId(defaultId) && hasIndicatorConfig(templateConfigId(defaultId), &recordRead);
+    if (listed || !indexError.isEmpty() || recorded || !recordRead) {
         applyTemplate(defaultId, false);
         return;
     }
