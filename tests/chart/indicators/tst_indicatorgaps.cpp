@@ -1,5 +1,7 @@
 #include "testmain.h"
 
+#include "mainindicators.h"
+#include "period.h"
 #include "subchartindicators.h"
 
 #include <QJsonObject>
@@ -9,10 +11,10 @@
 #include <cmath>
 #include <limits>
 
-// A bar the pane indicators cannot value (a minute without a trade whose
-// range is nil, a close that is no number) leaves a gap at that bar; the
-// lines go on after it. Before, one such bar blanked the rest of the line:
-// a one-minute chart whose oldest minute saw no trade showed no TDW at all.
+// A bar an indicator cannot value (a minute without a trade whose range is
+// nil, a close that is no number) leaves a gap at that bar; the lines go on
+// after it. Before, one such bar blanked the rest of a pane's line: a
+// one-minute chart whose oldest minute saw no trade showed no TDW at all.
 
 namespace {
 
@@ -69,7 +71,7 @@ QByteArray described(const QVector<int> &bars)
 
 } // namespace
 
-class PaneIndicatorGapsTest : public QObject
+class IndicatorGapsTest : public QObject
 {
     Q_OBJECT
 
@@ -139,8 +141,54 @@ private slots:
                      qPrintable(QStringLiteral("series %1: %2 against %3").arg(s).arg(r[s].last()).arg(w[s].last())));
         }
     }
+
+    // Every line of every indicator, main chart and panes, still has its
+    // last value after a close that is no number early in the bars.
+    void noLineEndsAtABadClose_data()
+    {
+        QTest::addColumn<QString>("typeId");
+        QTest::addColumn<bool>("pane");
+        for (const MainIndicatorType &type : mainIndicatorTypes())
+            QTest::newRow(qPrintable(type.typeId)) << type.typeId << false;
+        for (const char *type : {"rsi", "macd", "chip_follow", "main_force_control", "mystery_fund", "short_covering",
+                                 "tdw_top_bottom"})
+            QTest::newRow(type) << QString::fromLatin1(type) << true;
+    }
+    void noLineEndsAtABadClose()
+    {
+        QFETCH(QString, typeId);
+        QFETCH(bool, pane);
+        KLineList good;
+        for (int round = 0; round < 4; ++round)
+            good += tradedMinutes();
+        for (int i = 0; i < good.size(); ++i)
+            good[i].timeKey = 20240101 + i; // any increasing keys
+        KLineList bad = good;
+        bad[60].close = float(NaN);
+        const QVector<double> shares(good.size(), 1e6);
+        const auto lastValues = [&](const KLineList &bars) {
+            QVector<double> out;
+            if (pane) {
+                for (const QVector<double> &s : recomputeIndicator(bars, shares, typeId, {}))
+                    out << (s.isEmpty() ? NaN : s.last());
+            } else {
+                IndicatorInstance instance;
+                instance.typeId = typeId;
+                instance.instanceId = makeInstanceId(typeId);
+                MainIndicatorInputs inputs{bars, shares, PeriodDay};
+                for (const OverlayLine &line : computeMainOverlays(inputs, {instance}, ChanOverlayInputs()).lines)
+                    out << (line.values.isEmpty() ? NaN : line.values.last());
+            }
+            return out;
+        };
+        const QVector<double> control = lastValues(good);
+        const QVector<double> withBad = lastValues(bad);
+        QCOMPARE(withBad.size(), control.size());
+        for (int i = 0; i < control.size(); ++i)
+            QVERIFY2(std::isfinite(withBad[i]) == std::isfinite(control[i]), qPrintable(QString::number(i)));
+    }
 };
 
-KELVANE_TEST(PaneIndicatorGapsTest)
+KELVANE_TEST(IndicatorGapsTest)
 
-#include "tst_paneindicatorgaps.moc"
+#include "tst_indicatorgaps.moc"
