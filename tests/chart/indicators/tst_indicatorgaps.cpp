@@ -1,15 +1,15 @@
 #include "testmain.h"
 
+#include "overlayfixtures.h"
+
 #include "mainindicators.h"
 #include "period.h"
 #include "subchartindicators.h"
 
 #include <QJsonObject>
 #include <QTest>
-#include <QTime>
 
 #include <cmath>
-#include <limits>
 
 // A bar an indicator cannot value (a minute without a trade whose range is
 // nil, a close that is no number) leaves a gap at that bar; the lines go on
@@ -18,31 +18,15 @@
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using OverlayFixtures::NaN;
 
-ChartShow::KLineData minuteBar(int i, double open, double high, double low, double close, qint64 volume)
-{
-    ChartShow::KLineData b;
-    const QTime t = QTime(9, 31).addSecs(60 * i);
-    b.date = QStringLiteral("2024-03-05");
-    b.time = t.toString(QStringLiteral("HH:mm"));
-    b.hourMinute = t.hour() * 100 + t.minute();
-    b.timeKey = minuteTimeKey(2024, 3, 5, t.hour() * 60 + t.minute());
-    b.open = float(open);
-    b.high = float(high);
-    b.low = float(low);
-    b.close = float(close);
-    b.volume = volume;
-    return b;
-}
-
-// Sixty traded minutes swinging between about 9.5 and 11, each with a range.
-KLineList tradedMinutes()
+// Sixty traded bars swinging between about 9.5 and 11, each with a range.
+KLineList tradedBars()
 {
     KLineList bars;
     for (int i = 0; i < 60; ++i) {
         const double mid = 10.2 + 0.6 * std::sin(i / 4.0) + 0.2 * std::sin(i / 1.7);
-        bars.append(minuteBar(i, mid - 0.05, mid + 0.12, mid - 0.14, mid + 0.03, 5000 + 100 * i));
+        bars.append(OverlayFixtures::dayBar(i, mid - 0.05, mid + 0.12, mid - 0.14, mid + 0.03, 5000 + 100 * i));
     }
     return bars;
 }
@@ -57,7 +41,7 @@ QVector<int> unvalued(const QVector<double> &series)
     return out;
 }
 
-// "n bars: a, b, c .. z" of the bars without a value, for the failure text.
+// "n bars: first .. last" of the bars without a value, for the failure text.
 QByteArray described(const QVector<int> &bars)
 {
     QByteArray out = QByteArray::number(bars.size()) + " bars";
@@ -83,19 +67,19 @@ private slots:
         QTest::addColumn<int>("flatFrom");
         QTest::addColumn<int>("flatTo");
         QTest::addColumn<QVector<int>>("gaps");
-        QTest::newRow("oldest minute without a trade") << 0 << 0 << QVector<int>{0};
+        QTest::newRow("oldest bar at one price (a minute without trades, a listing day)") << 0 << 0 << QVector<int>{0};
         // Kept as flat bars at the day's high: the tenth has no range left.
-        QTest::newRow("ten minutes at one price at the top") << 30 << 39 << QVector<int>{39};
-        QTest::newRow("every minute traded (control)") << -1 << -1 << QVector<int>{};
+        QTest::newRow("ten bars at one price at the top") << 30 << 39 << QVector<int>{39};
+        QTest::newRow("every bar with a range (control)") << -1 << -1 << QVector<int>{};
     }
     void tdwAfterABarWithoutRange()
     {
         QFETCH(int, flatFrom);
         QFETCH(int, flatTo);
         QFETCH(QVector<int>, gaps);
-        KLineList bars = tradedMinutes();
+        KLineList bars = tradedBars();
         for (int i = flatFrom; i >= 0 && i <= flatTo; ++i)
-            bars[i] = minuteBar(i, 12.0, 12.0, 12.0, 12.0, 0);
+            bars[i] = OverlayFixtures::dayBar(i, 12.0, 12.0, 12.0, 12.0, 0);
         const SubChartResults r = recomputeIndicator(bars, {}, QStringLiteral("tdw_top_bottom"), {});
         COMPARE_GAPS(unvalued(r[0]), gaps);
         // Rising and falling parts together are the line wherever the line
@@ -125,7 +109,7 @@ private slots:
         QFETCH(QString, typeId);
         QFETCH(int, bad);
         QFETCH(QVector<int>, gaps);
-        KLineList bars = tradedMinutes();
+        KLineList bars = tradedBars();
         KLineList without = bars;
         if (bad >= 0) {
             bars[bad].close = float(NaN);
@@ -160,9 +144,9 @@ private slots:
         QFETCH(bool, pane);
         KLineList good;
         for (int round = 0; round < 4; ++round)
-            good += tradedMinutes();
+            good += tradedBars();
         for (int i = 0; i < good.size(); ++i)
-            good[i].timeKey = 20240101 + i; // any increasing keys
+            good[i] = OverlayFixtures::dayBar(i, good[i].open, good[i].high, good[i].low, good[i].close, good[i].volume);
         KLineList bad = good;
         bad[60].close = float(NaN);
         const QVector<double> shares(good.size(), 1e6);

@@ -3,8 +3,12 @@
 // Reading and poking the chart-view SQLite files from a test, through a
 // connection of the test's own.
 
+#include "charttemplatestore.h"
 #include "globals.h"
+#include "indicatorstore.h"
 
+#include <QDir>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -72,6 +76,17 @@ inline QStringList connectionsStartingWith(const QString &prefix)
             out.append(n);
     }
     return out;
+}
+
+// No indicator configuration stored, no template and no chart settings: a
+// test row starts as a first start would.
+inline bool resetIndicatorsAndTemplates()
+{
+    if (!openIndicatorStore() || !RawDb(QStringLiteral("indicators.db")).exec(QStringLiteral("DELETE FROM INDICATOR_CFG")))
+        return false;
+    QDir(templatesDirPath()).removeRecursively();
+    chartSettings->remove(QStringLiteral("Chart"));
+    return true;
 }
 
 } // namespace StoreFixtures

@@ -46,13 +46,6 @@ QString defaultId(const QString &viewId)
     return chartSettings->value(defaultTemplateIdKey(viewId)).toString();
 }
 
-IndicatorInstance instanceOf(const QString &typeId)
-{
-    IndicatorInstance i;
-    i.typeId = typeId;
-    i.instanceId = makeInstanceId(typeId);
-    return i;
-}
 
 } // namespace
 
@@ -61,13 +54,7 @@ class DefaultTemplateRecordTest : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        QVERIFY(openIndicatorStore());
-        QVERIFY(RawDb(QStringLiteral("indicators.db")).exec(QStringLiteral("DELETE FROM INDICATOR_CFG")));
-        QDir(templatesDirPath()).removeRecursively();
-        chartSettings->remove(QStringLiteral("Chart"));
-    }
+    void init() { QVERIFY(StoreFixtures::resetIndicatorsAndTemplates()); }
     void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     void theSetupUnderTheDefaultComesBack_data()
@@ -89,7 +76,7 @@ private slots:
             HostedView h(viewId);
             ChartView *v = h.view;
             ChartIndicatorController *ctl = v->indicatorControllerObject();
-            ctl->setMainInstances({instanceOf(QStringLiteral("boll"))});
+            ctl->setMainInstances({ViewFixtures::indicatorOf(QStringLiteral("boll"))});
             QVERIFY(ctl->saveCurrentConfig());
             ScriptedPrompts prompts;
             prompts.queueText(QStringLiteral("A"));
@@ -126,7 +113,7 @@ private slots:
         const QString templateId = QStringLiteral("20240506_093000_0000000a");
         IndicatorViewConfig underTemplate;
         underTemplate.viewId = QStringLiteral("locked_setup_view/Templates/") + templateId;
-        underTemplate.main = {instanceOf(QStringLiteral("pk_line"))};
+        underTemplate.main = {ViewFixtures::indicatorOf(QStringLiteral("pk_line"))};
         QVERIFY(ChartIndicatorController::saveConfig(underTemplate));
         chartSettings->setValue(defaultTemplateIdKey(viewId), templateId);
         {

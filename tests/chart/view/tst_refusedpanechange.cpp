@@ -18,9 +18,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
+
+#include <memory>
 
 using StoreFixtures::RawDb;
 using ViewFixtures::HostedView;
@@ -60,13 +63,6 @@ QStringList messages(const ScriptedPrompts &prompts)
     return out;
 }
 
-IndicatorInstance instanceOf(const QString &typeId)
-{
-    IndicatorInstance i;
-    i.typeId = typeId;
-    i.instanceId = makeInstanceId(typeId);
-    return i;
-}
 
 // Picks the entry of that text in every menu the view runs.
 struct PickInMenu
@@ -96,11 +92,9 @@ class RefusedPaneChangeTest : public QObject
 private slots:
     void init()
     {
-        // Each row starts from no stored configuration and no template.
-        QVERIFY(openIndicatorStore());
-        QVERIFY(RawDb(QStringLiteral("indicators.db")).exec(QStringLiteral("DELETE FROM INDICATOR_CFG")));
-        QDir(templatesDirPath()).removeRecursively();
-        chartSettings->remove(QStringLiteral("Chart"));
+        // A row that failed while the store refused leaves its trigger.
+        RawDb(QStringLiteral("indicators.db")).exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse"));
+        QVERIFY(StoreFixtures::resetIndicatorsAndTemplates());
     }
     void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
@@ -131,8 +125,8 @@ private slots:
         HostedView h(viewId);
         ChartView *v = h.view;
         ChartIndicatorController *ctl = v->indicatorControllerObject();
-        ctl->setSubIndicator(2, instanceOf(QStringLiteral("macd")));
-        ctl->setSubIndicator(3, instanceOf(QStringLiteral("rsi")));
+        ctl->setSubIndicator(2, ViewFixtures::indicatorOf(QStringLiteral("macd")));
+        ctl->setSubIndicator(3, ViewFixtures::indicatorOf(QStringLiteral("rsi")));
         ctl->setSubCount(3);
         ctl->rebuildMainIndicators();
         QVERIFY(ctl->saveCurrentConfig());
@@ -189,7 +183,7 @@ private slots:
             HostedView h(viewId);
             ChartView *v = h.view;
             ChartIndicatorController *ctl = v->indicatorControllerObject();
-            ctl->setMainInstances({instanceOf(QStringLiteral("ma"))});
+            ctl->setMainInstances({ViewFixtures::indicatorOf(QStringLiteral("ma"))});
             ScriptedPrompts prompts;
             prompts.queueText(QStringLiteral("A"));
             v->createTemplate();
@@ -223,6 +217,89 @@ private slots:
         const QVector<IndicatorInstance> main = again.view->indicatorControllerObject()->config().main;
         QCOMPARE(main.size(), 1);
         QCOMPARE(main.first().typeId, QStringLiteral("ma"));
+    }
+
+    // Seeded sequences of pane gestures and restarts, the store refusing now
+    // and then. Invariants after every event: the panes shown are the
+    // controller's count and entries, and what is stored is what is shown
+    // (no pane stored as one "vol" pane). A failure prints seed and events.
+    void paneSequencesKeepScreenAndStoreTogether_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : {3u, 7u, 11u, 19u, 42u})
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    }
+    void paneSequencesKeepScreenAndStoreTogether()
+    {
+        QFETCH(quint32, seed);
+        const QString viewId = QStringLiteral("seq_view");
+        QRandomGenerator random(seed);
+        auto h = std::make_unique<HostedView>(viewId);
+        ScriptedPrompts prompts;
+        RawDb raw(QStringLiteral("indicators.db"));
+        bool refusing = false;
+        QStringList events;
+        const QStringList labels{"成交量", "神秘资金", "跟庄筹码", "空头回补", "TDW顶底"};
+        for (int step = 0; step < 40; ++step) {
+            ChartView *v = h->view;
+            const int panes = v->subChartWidgets().size();
+            const int pane = panes > 0 ? 1 + int(random.bounded(panes)) : 1;
+            switch (random.bounded(6)) {
+            case 0:
+                refusing = !refusing;
+                QVERIFY(raw.exec(refusing ? QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON INDICATOR_CFG "
+                                                           "BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                                          : QStringLiteral("DROP TRIGGER refuse")));
+                events << (refusing ? "store refuses" : "store writes");
+                break;
+            case 1:
+                emit v->chartWidget()->requestAddSubchart();
+                events << "添加副图";
+                break;
+            case 2:
+                emit v->chartWidget()->requestRemoveSubchart();
+                events << "删除副图";
+                break;
+            case 3:
+                if (panes > 0) {
+                    PickInMenu pick(QStringLiteral("移除"));
+                    emit v->subChartWidgets().at(pane - 1)->indicatorContextMenuRequested(pane, QPoint(5, 5));
+                }
+                events << QStringLiteral("移除 %1").arg(pane);
+                break;
+            case 4: {
+                const QString label = labels.at(int(random.bounded(labels.size())));
+                if (panes > 0) {
+                    PressInDialog press(label);
+                    emit v->subChartWidgets().at(pane - 1)->indicatorSettingsClicked(pane);
+                }
+                events << QStringLiteral("%1 on %2").arg(label).arg(pane);
+                break;
+            }
+            default:
+                h.reset();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                h = std::make_unique<HostedView>(viewId);
+                events << "restart";
+                break;
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const QByteArray where = QStringLiteral("seed %1, event %2: %3")
+                                         .arg(seed)
+                                         .arg(step)
+                                         .arg(events.join(QStringLiteral(", ")))
+                                         .toUtf8();
+            const ChartView *now = h->view;
+            const IndicatorViewConfig &cfg = now->indicatorControllerObject()->config();
+            QStringList held;
+            for (int i = 1; i <= cfg.subCount; ++i)
+                held << QString::number(i) + QLatin1Char(':') + cfg.subs.value(i).indicator.typeId;
+            const QStringList shown = shownTypes(now);
+            QVERIFY2(shown == held, where.constData());
+            QVERIFY2(storedTypes(viewId) == (shown.isEmpty() ? QStringList{"1:vol"} : shown), where.constData());
+        }
+        if (refusing)
+            QVERIFY(raw.exec(QStringLiteral("DROP TRIGGER refuse")));
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "chartservice.h"
 #include "chartview.h"
+#include "indicatorconfig.h"
 #include "kchartwidget_menu.h"
 #include "klinedata.h"
 
@@ -39,6 +40,15 @@ inline KLineList dayBars(int n)
         d = d.addDays(1);
     }
     return bars;
+}
+
+// A fresh instance of the type with a new id and the default style.
+inline IndicatorInstance indicatorOf(const QString &typeId)
+{
+    IndicatorInstance i;
+    i.typeId = typeId;
+    i.instanceId = makeInstanceId(typeId);
+    return i;
 }
 
 // A host with one view; the view goes with the host.
