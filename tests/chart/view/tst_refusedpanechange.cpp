@@ -64,24 +64,6 @@ QStringList messages(const ScriptedPrompts &prompts)
 }
 
 
-// Picks the entry of that text in every menu the view runs.
-struct PickInMenu
-{
-    explicit PickInMenu(const QString &text)
-    {
-        previous = ChartMenus::setMenuRunner([text](QMenu *menu, const QPoint &) -> QAction * {
-            for (QAction *a : menu->actions()) {
-                if (a->text() == text)
-                    return a;
-            }
-            return nullptr;
-        });
-    }
-    ~PickInMenu() { ChartMenus::setMenuRunner(previous); }
-    PickInMenu(const PickInMenu &) = delete;
-    PickInMenu &operator=(const PickInMenu &) = delete;
-    ChartMenus::MenuRunner previous;
-};
 
 } // namespace
 
@@ -146,7 +128,7 @@ private slots:
             } else if (road == QLatin1String("remove last")) {
                 emit v->chartWidget()->requestRemoveSubchart();
             } else if (road == QLatin1String("pane menu")) {
-                PickInMenu pick(QStringLiteral("移除"));
+                ViewFixtures::ChooseEntry pick(QStringLiteral("移除"));
                 emit v->subChartWidgets().at(1)->indicatorContextMenuRequested(2, QPoint(10, 10));
             } else {
                 PressInDialog press(QStringLiteral("移除"));
@@ -262,7 +244,7 @@ private slots:
                 break;
             case 3:
                 if (panes > 0) {
-                    PickInMenu pick(QStringLiteral("移除"));
+                    ViewFixtures::ChooseEntry pick(QStringLiteral("移除"));
                     emit v->subChartWidgets().at(pane - 1)->indicatorContextMenuRequested(pane, QPoint(5, 5));
                 }
                 events << QStringLiteral("移除 %1").arg(pane);

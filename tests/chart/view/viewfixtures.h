@@ -10,7 +10,9 @@
 #include "klinedata.h"
 
 #include <QDate>
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
 #include <QPushButton>
 #include <QWidget>
 
@@ -88,6 +90,25 @@ struct PressInDialog
     PressInDialog &operator=(const PressInDialog &) = delete;
     ChartMenus::DialogRunner previous;
     QStringList titles;
+};
+
+// Chooses the entry of that text in every menu the view runs while it lives.
+struct ChooseEntry
+{
+    explicit ChooseEntry(const QString &text)
+    {
+        previous = ChartMenus::setMenuRunner([text](QMenu *menu, const QPoint &) -> QAction * {
+            for (QAction *action : menu->actions()) {
+                if (action->text() == text)
+                    return action;
+            }
+            return nullptr;
+        });
+    }
+    ~ChooseEntry() { ChartMenus::setMenuRunner(previous); }
+    ChooseEntry(const ChooseEntry &) = delete;
+    ChooseEntry &operator=(const ChooseEntry &) = delete;
+    ChartMenus::MenuRunner previous;
 };
 
 } // namespace ViewFixtures
