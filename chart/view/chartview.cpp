@@ -10,11 +10,13 @@
 #include "drawobjectfactory.h"
 #include "globals.h"
 #include "graphiccache.h"
+#include "indicatorconfig.h"
 #include "infobarwidget.h"
 #include "kchartwidget.h"
 #include "kchartwidget_menu.h"
 #include "marketdatacenter.h"
 #include "prompts.h"
+#include "settingsdialogparts.h"
 #include "splitsizes.h"
 #include "subchartwidget.h"
 #include "timeaxiswidget.h"
@@ -416,6 +418,8 @@ void ChartView::onChartRequestAddSubchart()
     if (!subSplitter || subCharts.size() >= MaxPanes)
         return;
     const QList<int> before = subSplitter->sizes();
+    const IndicatorViewConfig configBefore =
+        indicatorController ? indicatorController->config() : IndicatorViewConfig();
     addSubChart(subCharts.size() + 1);
     subSplitter->show();
     subSplitter->setSizes(splitSizesForNewPane(before, NewPaneHeight));
@@ -423,7 +427,8 @@ void ChartView::onChartRequestAddSubchart()
         indicatorController->setSubCharts(paneList());
         indicatorController->setSubCount(subCharts.size());
         indicatorController->rebuildMainIndicators();
-        indicatorController->saveCurrentConfig();
+        if (!keepPaneChange(configBefore, before))
+            return;
     }
     restartSplitterSaveTimer();
 }
@@ -433,15 +438,34 @@ void ChartView::removeSubChartAt(int index)
     if (subCharts.isEmpty())
         return;
     const int k = std::clamp(index, 1, int(subCharts.size()));
+    const QList<int> before = subSplitter ? subSplitter->sizes() : QList<int>();
+    const IndicatorViewConfig configBefore =
+        indicatorController ? indicatorController->config() : IndicatorViewConfig();
     destroySubChart(k);
     if (indicatorController) {
         indicatorController->removeSubIndicator(k);
         indicatorController->setSubCharts(paneList());
         indicatorController->setSubCount(subCharts.size());
         indicatorController->rebuildMainIndicators();
-        indicatorController->saveCurrentConfig();
+        if (!keepPaneChange(configBefore, before))
+            return;
     }
     restartSplitterSaveTimer();
+}
+
+bool ChartView::keepPaneChange(const IndicatorViewConfig &before, const QList<int> &sizesBefore)
+{
+    QString error;
+    if (indicatorController->saveCurrentConfig(&error))
+        return true;
+    // Not stored, so not shown either: the panes are what a restart shows.
+    indicatorController->config() = before;
+    onEnsureSubcharts(before.subCount);
+    indicatorController->rebuildMainIndicators();
+    if (subSplitter && sizesBefore.size() == subSplitter->count())
+        subSplitter->setSizes(sizesBefore);
+    Prompts::instance().warning(this, QStringLiteral("提示"), SettingsDialogParts::notSavedText(error));
+    return false;
 }
 
 void ChartView::destroySubChart(int index)

@@ -26,6 +26,7 @@ class CrosshairInfoWidget;
 class DrawingStore;
 class GraphicCache;
 class InfoBarWidget;
+struct IndicatorViewConfig;
 class KChartWidget;
 class MarketDataCenter;
 class QButtonGroup;
@@ -369,6 +370,10 @@ private:
     void onPaneContextMenu(int paneIndex, QPoint globalPos);
     void onChartRequestAddSubchart();
     void onEnsureSubcharts(int count);
+    // Saves the indicator configuration after a pane was added or removed.
+    // When the store refuses it, the panes, their indicators and sizes are
+    // put back as before (what a restart shows) and the user is told.
+    bool keepPaneChange(const IndicatorViewConfig &before, const QList<int> &sizesBefore);
     void onChartAddToFavoritePool();
     void onChartClearTradeRecords();
     void onDrawingsUpdated();
@@ -471,10 +476,11 @@ private:
 
     // The menu of a template button (chartview_templatebar.cpp).
     void showTemplateMenu(const QString &templateId, const QString &name);
-    // The current template was deleted: what the view shows goes to its own
-    // records, which the next start reads, and later saves follow it there
-    // (chartview_templates.cpp).
-    void keepIndicatorsOfDeletedTemplate(const QString &templateId);
+    // The current template is being deleted: what the view shows goes to its
+    // own records, which the next start reads, and later saves follow it
+    // there (chartview_templates.cpp). False, with the reason in *error, when
+    // the store refused it; the view then stays on the template's records.
+    bool keepIndicatorsOfDeletedTemplate(const QString &templateId, QString *error);
     // Indicator dialogs (chartview_templates.cpp).
     void openMainIndicatorDialog();
     void openSubIndicatorDialog(int paneIndex);

@@ -8,6 +8,7 @@
 #include "clock.h"
 #include "globals.h"
 #include "indicatorconfig.h"
+#include "indicatorstore.h"
 #include "kchartwidget_menu.h"
 #include "prompts.h"
 
@@ -107,9 +108,12 @@ void ChartView::rebuildTemplateBar()
     templateButtonHost->setVisible(!metas.isEmpty());
     applyTemplateBarTheme();
 
-    // The default template: applied when listed, and when the index cannot
-    // be read (that lists nothing, it does not unlist); forgotten when its
-    // file is gone; a file the index does not list is left alone.
+    // The default template: applied when listed, when the index cannot be
+    // read (that lists nothing, it does not unlist) and whenever its own
+    // indicator record is there, which holds what the user last saw under
+    // it, files or not (or may be there: a failed lookup forgets nothing).
+    // Without any of them it is forgotten when its file is gone; a file the
+    // index does not list is left alone.
     const QString defaultKey = defaultTemplateIdKey(m_viewId);
     if (!chartSettings || defaultKey.isEmpty())
         return;
@@ -118,7 +122,10 @@ void ChartView::rebuildTemplateBar()
         return;
     const bool listed =
         std::any_of(metas.begin(), metas.end(), [&](const ChartTemplateMeta &m) { return m.templateId == defaultId; });
-    if (listed || !indexError.isEmpty()) {
+    bool recordRead = true;
+    const bool recorded =
+        !listed && isValidTemplateId(defaultId) && hasIndicatorConfig(templateConfigId(defaultId), &recordRead);
+    if (listed || !indexError.isEmpty() || recorded || !recordRead) {
         applyTemplate(defaultId, false);
         return;
     }
@@ -301,12 +308,23 @@ void ChartView::deleteTemplate(const QString &templateId, const QString &name)
     if (!prompts.confirm(this, QStringLiteral("删除模板"),
                          QStringLiteral("确定删除模板“") + name + QStringLiteral("”吗？此操作不可恢复。")))
         return;
+    // What the view shows under the template goes to its own record first:
+    // a delete that cannot keep it deletes nothing.
+    const bool wasCurrent = indicatorController && indicatorController->viewId() == templateConfigId(templateId);
     QString error;
+    if (!keepIndicatorsOfDeletedTemplate(templateId, &error)) {
+        prompts.warning(this, QStringLiteral("删除失败"),
+                        QStringLiteral("无法保存视图的指标配置，模板未删除\n") + error);
+        return;
+    }
+    error.clear();
     if (!deleteTemplateFile(m_viewId, templateId, &error)) {
+        // Still there, so still current: later changes go to its record.
+        if (wasCurrent)
+            indicatorController->setViewId(templateConfigId(templateId));
         prompts.warning(this, QStringLiteral("删除失败"), error);
         return;
     }
-    keepIndicatorsOfDeletedTemplate(templateId);
     error.clear();
     if (!removeTemplateFromIndex(m_viewId, templateId, &error)) {
         prompts.warning(this, QStringLiteral("删除失败"), error);

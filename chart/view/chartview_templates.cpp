@@ -239,16 +239,20 @@ bool ChartView::applyTemplate(const QString &templateId, bool persistAsDefault)
     return true;
 }
 
-void ChartView::keepIndicatorsOfDeletedTemplate(const QString &templateId)
+bool ChartView::keepIndicatorsOfDeletedTemplate(const QString &templateId, QString *error)
 {
     // Saved under the template's own record while it was current, the
     // indicators would come back at the next start from nowhere: with the
     // template gone no default names it, and the view's record is read.
     if (!indicatorController || indicatorController->viewId() != templateConfigId(templateId))
-        return;
+        return true;
     indicatorController->setViewId(m_viewId);
-    indicatorController->saveCurrentConfig();
+    if (!indicatorController->saveCurrentConfig(error)) {
+        indicatorController->setViewId(templateConfigId(templateId));
+        return false;
+    }
     saveSplitterSizes();
+    return true;
 }
 
 void ChartView::applyTemplateSplitterSizes(const QString &templateId, const QJsonObject &splitters)

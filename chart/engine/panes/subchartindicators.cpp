@@ -46,24 +46,43 @@ void computeRsi(const QVector<double> &c, const QJsonObject &params, SubChartRes
     out[0] = nanSeries(n);
     if (n < 2)
         return;
+    // Each move is taken from the last close that is a number: a close that
+    // is none has no RSI, and the one after it moves from the one before.
+    double last = c[0];
     double gain = 0;
     double loss = 0;
+    const auto move = [&last](double close, double &up, double &down) {
+        if (!finite(close))
+            return false;
+        const bool moved = finite(last);
+        if (moved) {
+            const double d = close - last;
+            up = std::max(d, 0.0);
+            down = std::max(-d, 0.0);
+        }
+        last = close;
+        return moved;
+    };
     for (int i = 1; i <= std::min(p, n - 1); ++i) {
-        const double d = c[i] - c[i - 1];
-        if (d >= 0)
-            gain += d;
-        else
-            loss -= d;
+        double up = 0;
+        double down = 0;
+        if (move(c[i], up, down)) {
+            gain += up;
+            loss += down;
+        }
     }
     // Divided by the period even when fewer differences were summed.
     double avgGain = gain / p;
     double avgLoss = loss / p;
-    if (p < n)
+    if (p < n && finite(c[p]))
         out[0][p] = rsiOf(avgGain, avgLoss);
     for (int i = p + 1; i < n; ++i) {
-        const double d = c[i] - c[i - 1];
-        avgGain = ((p - 1) * avgGain + std::max(d, 0.0)) / p;
-        avgLoss = ((p - 1) * avgLoss + std::max(-d, 0.0)) / p;
+        double up = 0;
+        double down = 0;
+        if (!move(c[i], up, down))
+            continue;
+        avgGain = ((p - 1) * avgGain + up) / p;
+        avgLoss = ((p - 1) * avgLoss + down) / p;
         out[0][i] = rsiOf(avgGain, avgLoss);
     }
 }
@@ -277,10 +296,14 @@ QVector<double> subChartEma(const QVector<double> &x, int n)
     if (n <= 1 || x.isEmpty())
         return x;
     const double alpha = 2.0 / (n + 1);
-    QVector<double> out(x.size());
-    out[0] = x[0];
-    for (int i = 1; i < x.size(); ++i)
-        out[i] = (1 - alpha) * out[i - 1] + alpha * x[i];
+    QVector<double> out(x.size(), kNaN);
+    double last = kNaN;
+    for (int i = 0; i < x.size(); ++i) {
+        if (!std::isfinite(x[i]))
+            continue;
+        last = std::isfinite(last) ? (1 - alpha) * last + alpha * x[i] : x[i];
+        out[i] = last;
+    }
     return out;
 }
 

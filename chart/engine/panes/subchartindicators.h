@@ -37,9 +37,11 @@ bool indicatorReadsFloatShares(const QString &typeId);
 // fallback when the key is absent or not a number (a text included).
 int subChartIntParam(const QJsonObject &params, const QString &key, int fallback, int lo = 1, int hi = 999);
 
-// Exponential average with alpha 2/(n+1), seeded with x[0]. Unlike the main
-// chart's emaSeries a NaN is not skipped: it makes that output and every
-// later one NaN, which the TDW power line relies on. n <= 1 copies x.
+// Exponential average with alpha 2/(n+1), seeded with the first value that
+// is a number. A value that is none (a bar the indicator cannot value: a
+// close that is no number, a TDW bar without range) has no average and
+// leaves the average as it was; the next value goes on from it. So one such
+// bar is a gap, never the end of the line. n <= 1 copies x.
 QVector<double> subChartEma(const QVector<double> &x, int n);
 
 // The share of the float traded by the bar, 0..1: 0 without shares or volume.

@@ -63,10 +63,14 @@ QColor pickColor(QWidget *parent, const QColor &current, const QString &title, b
     return withAlpha ? prompts.getColorWithAlpha(parent, current, title) : prompts.getColor(parent, current, title);
 }
 
+QString notSavedText(const QString &reason)
+{
+    return QStringLiteral("指标设置未能保存，图上仍是原来的指标。\n") + reason;
+}
+
 void warnNotSaved(QWidget *dialog, const QString &reason)
 {
-    Prompts::instance().warning(dialog, dialog->windowTitle(),
-                                QStringLiteral("指标设置未能保存，图上仍是原来的指标。\n") + reason);
+    Prompts::instance().warning(dialog, dialog->windowTitle(), notSavedText(reason));
 }
 
 bool chooseSwatchColor(QWidget *parent, QPushButton *swatch, QColor *color, const QString &title)

@@ -39,8 +39,9 @@ QColor pickColor(QWidget *parent, const QColor &current, const QString &title, b
 // swatch. False when the user cancelled (nothing changes).
 bool chooseSwatchColor(QWidget *parent, QPushButton *swatch, QColor *color, const QString &title);
 
-// Tells the user that a change made in the list dialog was not stored and
-// was taken back, and why.
+// What the user is told when a change of the indicators (a list dialog's, a
+// pane added or removed) was not stored and was taken back, and why.
+QString notSavedText(const QString &reason);
 void warnNotSaved(QWidget *dialog, const QString &reason);
 
 // params[key] as an integer when it holds one, else fallback; then clamped.

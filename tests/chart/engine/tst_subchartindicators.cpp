@@ -150,9 +150,12 @@ private slots:
         QVERIFY(someNonZero);
     }
 
-    void emaDoesNotSkipGaps()
+    // A value that is none is a gap; the average goes on from the last one.
+    // (It used to make every later value NaN, which blanked the line.)
+    void emaLeavesAGapForAValueThatIsNone()
     {
-        COMPARE_SERIES(subChartEma({4, 6, NaN, 8}, 3), (Series{4, 5, NaN, NaN}));
+        COMPARE_SERIES(subChartEma({4, 6, NaN, 8}, 3), (Series{4, 5, NaN, 6.5}));
+        COMPARE_SERIES(subChartEma({NaN, 6, 8}, 3), (Series{NaN, 6, 7}));
         COMPARE_SERIES(subChartEma({4, NaN}, 1), (Series{4, NaN}));
         QVERIFY(subChartEma({}, 5).isEmpty());
     }
@@ -310,16 +313,19 @@ private slots:
         QVERIFY(r[0][31] < 0.2); // the line dropped back between the crossings
     }
 
-    void tdwSinglePriceFirstBarLeavesItEmpty()
+    // A first bar of one price has no range and so no power value; the line
+    // starts at the next bar. (It used to leave the whole pane empty.)
+    void tdwSinglePriceFirstBarIsAGap()
     {
         KLineList bars{bar(10, 10, 10, 10)};
         for (int i = 1; i < 40; ++i)
             bars.append(bar(10, 12, 9, 9 + (i % 4)));
         const SubChartResults r = recomputeIndicator(bars, {}, QStringLiteral("tdw_top_bottom"), {});
-        for (const Series &s : r) {
+        for (const Series &s : r)
             QCOMPARE(s.size(), 40);
-            QVERIFY(allNaN(s));
-        }
+        QVERIFY(std::isnan(r[0][0]));
+        for (int i = 1; i < 40; ++i)
+            QVERIFY(std::isfinite(r[0][i]));
     }
 
     void shortCoveringSides()

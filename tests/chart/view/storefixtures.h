@@ -5,6 +5,7 @@
 
 #include "charttemplatestore.h"
 #include "globals.h"
+#include "indicatorstore.h"
 
 #include <QDir>
 #include <QSettings>
@@ -77,12 +78,21 @@ inline QStringList connectionsStartingWith(const QString &prefix)
     return out;
 }
 
-// No template file, no chart key of the settings, no indicator record.
-inline void resetTemplateStores()
+// No indicator configuration stored, no template and no chart settings: a
+// test row starts as a first start would.
+inline bool resetIndicatorsAndTemplates()
 {
+    if (!openIndicatorStore() || !RawDb(QStringLiteral("indicators.db")).exec(QStringLiteral("DELETE FROM INDICATOR_CFG")))
+        return false;
     QDir(templatesDirPath()).removeRecursively();
     chartSettings->remove(QStringLiteral("Chart"));
-    RawDb(QStringLiteral("indicators.db")).exec(QStringLiteral("DELETE FROM INDICATOR_CFG"));
+    return true;
+}
+
+// The same, for rows that check nothing of the reset.
+inline void resetTemplateStores()
+{
+    resetIndicatorsAndTemplates();
 }
 
 } // namespace StoreFixtures

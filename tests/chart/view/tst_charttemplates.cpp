@@ -33,6 +33,7 @@
 
 using StoreFixtures::RawDb;
 using ViewFixtures::HostedView;
+using ViewFixtures::ChooseEntry;
 using ViewFixtures::PressInDialog;
 
 namespace {
@@ -161,22 +162,6 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Chooses the menu entry with that text.
-struct ChooseEntry
-{
-    explicit ChooseEntry(const QString &text)
-    {
-        previous = ChartMenus::setMenuRunner([text](QMenu *menu, const QPoint &) -> QAction * {
-            for (QAction *action : menu->actions()) {
-                if (action->text() == text)
-                    return action;
-            }
-            return nullptr;
-        });
-    }
-    ~ChooseEntry() { ChartMenus::setMenuRunner(previous); }
-    ChartMenus::MenuRunner previous;
-};
 
 // A right click the way a user makes it, through the window.
 void rightClick(QAbstractButton *button)

@@ -5,12 +5,15 @@
 
 #include "chartservice.h"
 #include "chartview.h"
+#include "indicatorconfig.h"
 #include "kchartwidget_menu.h"
 #include "klinedata.h"
 #include "scriptedprompts.h"
 
 #include <QDate>
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
 #include <QPushButton>
 #include <QWidget>
 
@@ -51,6 +54,15 @@ inline KLineList dayBars(int n)
     return bars;
 }
 
+// A fresh instance of the type with a new id and the default style.
+inline IndicatorInstance indicatorOf(const QString &typeId)
+{
+    IndicatorInstance i;
+    i.typeId = typeId;
+    i.instanceId = makeInstanceId(typeId);
+    return i;
+}
+
 // A host with one view; the view goes with the host.
 struct HostedView
 {
@@ -88,6 +100,25 @@ struct PressInDialog
     PressInDialog &operator=(const PressInDialog &) = delete;
     ChartMenus::DialogRunner previous;
     QStringList titles;
+};
+
+// Chooses the entry of that text in every menu the view runs while it lives.
+struct ChooseEntry
+{
+    explicit ChooseEntry(const QString &text)
+    {
+        previous = ChartMenus::setMenuRunner([text](QMenu *menu, const QPoint &) -> QAction * {
+            for (QAction *action : menu->actions()) {
+                if (action->text() == text)
+                    return action;
+            }
+            return nullptr;
+        });
+    }
+    ~ChooseEntry() { ChartMenus::setMenuRunner(previous); }
+    ChooseEntry(const ChooseEntry &) = delete;
+    ChooseEntry &operator=(const ChooseEntry &) = delete;
+    ChartMenus::MenuRunner previous;
 };
 
 } // namespace ViewFixtures
