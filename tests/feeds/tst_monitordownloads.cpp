@@ -379,8 +379,9 @@ private slots:
                                 + realRecord(70000, 10.0f, 10.0f)       // no such index: skipped
                                 + realRecord(6, 10.0f, 8.0f);           // read after the skip
         api->setRoute(QStringLiteral("api/getfile=newreallist"), 200, data);
-        // Saturday: the list is Friday's session (figureday.h).
-        Clock::pin(Clock::at(QDate(2024, 3, 9), QTime(10, 0)));
+        // Friday in the session: the list is the day's own, stamped with
+        // it (figureday.h); before an opening it would start the next day.
+        Clock::pin(Clock::at(QDate(2024, 3, 8), QTime(10, 0)));
         Monitor m;
         QSignalSpy done(&m, &Monitor::getTableDataFinished);
         m.getdatas(webKindRealList);

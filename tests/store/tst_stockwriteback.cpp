@@ -315,6 +315,8 @@ private slots:
         const float storedInc = cell("inc", 1).toFloat();
         const float storedOpenInc = cell("openinc", 1).toFloat();
         const float storedAmount = cell("amountbuy1", 1).toFloat();
+        const QVariant storedQuote = cell("quoteprice", 1);
+        const QVariant storedQuoteDay = cell("quoteday", 1);
         editLoaded("600000", [](Stock &s) {
             s.name = QStringLiteral("浦发新名");
             s.pinying = QStringLiteral("PFXM");
@@ -331,8 +333,9 @@ private slots:
             s.quoteDay = QDate(2024, 3, 15);
         });
         QVERIFY(StockSqlMng().saveStockInfo());
-        QCOMPARE(cell("quoteprice", 1).toFloat(), 9.75f);
-        QCOMPARE(cell("quoteday", 1).toString(), QStringLiteral("2024-03-15"));
+        // Before the opening the stored quote stays whole, with its day.
+        QCOMPARE(cell("quoteprice", 1).toFloat(), quotes ? 9.75f : storedQuote.toFloat());
+        QCOMPARE(cell("quoteday", 1).toString(), quotes ? QStringLiteral("2024-03-15") : storedQuoteDay.toString());
         QCOMPARE(cell("price", 1).toFloat(), 10.f);
         QCOMPARE(cell("name", 1).toString(), QStringLiteral("浦发新名"));
         QCOMPARE(cell("pinying", 1).toString(), QStringLiteral("PFXM"));

@@ -262,7 +262,7 @@ private slots:
         const TestSupport::MachineZone machine(zone);
         const auto stockRow = [this] {
             return StockDbFixture::select(day.h->dbPath,
-                                          "select cast(round(preclose * 100) as int), cast(round(price * 100) as int),"
+                                          "select cast(round(preclose * 100) as int), cast(round(coalesce(quoteprice, price) * 100) as int),"
                                           " cast(round(inc * 100) as int), enter_time from stockinfo"
                                           " where code = '600000'")
                 .value(0);
