@@ -5,6 +5,8 @@
 #include "dragpayloads.h"
 #include "scriptedprompts.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTemporaryDir>
 
@@ -107,6 +109,44 @@ private slots:
         QCOMPARE(panel->poolRecords().at(0).codes.join(QLatin1Char(',')), shown.join(QLatin1Char(',')));
         QVERIFY(panel->addCodeToPool(0, QStringLiteral("600001")));
         QCOMPARE(rawLines(QStringLiteral("qrfav_a")).join(QLatin1Char(',')), lines.join(QLatin1Char(',')));
+    }
+
+    // The first round's mends against each other and this one: a pool file
+    // with another case of its suffix, holding an index's line and a longer
+    // number, moved from and imported into, keeps both lines in that file
+    // and makes no second file.
+    void theMendsTogether()
+    {
+        const QString folder = GlobalFavoritePanel::poolsDirPath();
+        QDir().mkpath(folder);
+        {
+            QFile f(folder + QStringLiteral("qrfav_a.BLK"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("1000001\r\n1600000\r\n16003001\r\n0000300\r\n");
+        }
+        writePool(QStringLiteral("qrfav_b"), {});
+        tradeSettings->setValue("MainWindow/GlobalFavoritePoolOrder", QStringList{"qrfav_a", "qrfav_b"});
+        ScriptedPrompts prompts;
+        auto panel = shownPanel(10);
+        QVERIFY(panel);
+        QCOMPARE(blockOrder(*panel), (QStringList{"qrfav_a", "qrfav_b"}));
+        QCOMPARE(panel->poolRecords().at(0).codes, (QStringList{"600000", "000300"}));
+        QVERIFY(panel->moveStockToPool(0, 0, 1, 0));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("i.blk"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("1000001 上证指数\r\n0002594 比亚迪\r\n1600001\r\n");
+        file.close();
+        prompts.queuePaths({path});
+        panel->markActivePool(0);
+        panel->importIntoActivePool(false);
+        // Each kept line after as many stock lines as stood before it.
+        QCOMPARE(rawLines(QStringLiteral("qrfav_a")),
+                 (QStringList{"1000001", "0000300", "16003001", "0002594", "1600001"}));
+        QCOMPARE(rawLines(QStringLiteral("qrfav_b")), QStringList{"1600000"});
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("qrfav_a.blk")));
+        QCOMPARE(blockOrder(*panel), (QStringList{"qrfav_a", "qrfav_b"}));
     }
 
     // 添加股票 typed, a stock dropped, a tactic pool dropped, the pop-up's
