@@ -7,8 +7,8 @@
 #include "watchpoolfiles.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
+#include <QVector>
 
 namespace {
 
@@ -23,6 +23,37 @@ bool isAShareCode(const QString &text)
     }
     const QChar first = text.at(0);
     return first == QLatin1Char('6') || first == QLatin1Char('0') || first == QLatin1Char('3');
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The code a whole run of digits [start, end) of a line stands for: six
+// digits alone, or seven, 通达信's market digit (1 or 0) before the six. index when
+// the market digit or a prefix or suffix beside names another exchange than
+// the code's ("1000001", "SH000001": 上证指数).
+struct RunCode
+{
+    QString code;
+    bool index = false;
+};
+RunCode codeOfRun(const QString &line, int start, int end)
+{
+    RunCode out;
+    const int size = end - start;
+    if (size != 6 && size != 7)
+        return out;
+    const int at = end - 6;
+    const QString code = line.mid(at, 6);
+    // The market digits 通达信 writes before these codes: 1 and 0.
+    if (!isAShareCode(code) || (size == 7 && line.at(start) != QLatin1Char('1') && line.at(start) != QLatin1Char('0')))
+        return out;
+    out.code = code;
+    out.index = (size == 7 && StockCode::namesOtherExchange(line.mid(start, 7), 1))
+                || StockCode::namesOtherExchange(line, at);
+    return out;
 }
 
 // Keeps the first occurrence of each entry.
@@ -56,7 +87,6 @@ QString shownEntries(const QStringList &entries, const QString &unit)
 
 QStringList importBlockFile(const QString &path, QString *error)
 {
-    static const QRegularExpression pattern(QStringLiteral("(6\\d{5}|0\\d{5}|3\\d{5})"));
     QStringList codes;
     if (error)
         error->clear();
@@ -77,18 +107,39 @@ QStringList importBlockFile(const QString &path, QString *error)
         codes.append(code);
         return true;
     };
+    QVector<QPair<int, int>> runs;
     for (const QString &trimmed : qAsConst(lines)) {
-        const QString tail = trimmed.right(6);
-        if (isAShareCode(tail)) {
-            // "1000001" is 上证指数: no stock of the line's digits is meant.
-            if (StockCode::namesOtherExchange(trimmed, trimmed.size() - 6))
+        // A code is a whole run of digits: six cut out of a longer number
+        // ("0002594" 比亚迪 read as 000259) are another stock's.
+        runs.clear();
+        for (int i = 0; i < trimmed.size();) {
+            if (!isAsciiDigit(trimmed.at(i))) {
+                ++i;
                 continue;
-            if (take(tail))
-                continue;
+            }
+            const int start = i;
+            while (i < trimmed.size() && isAsciiDigit(trimmed.at(i)))
+                ++i;
+            runs.append({start, i});
         }
-        const QRegularExpressionMatch match = pattern.match(trimmed);
-        if (match.hasMatch() && !StockCode::namesOtherExchange(trimmed, match.capturedStart(1)))
-            take(match.captured(1));
+        if (!runs.isEmpty() && runs.last().second == trimmed.size()) {
+            const RunCode tail = codeOfRun(trimmed, runs.last().first, runs.last().second);
+            if (!tail.code.isEmpty()) {
+                // "1000001" is 上证指数: no stock of the line's digits is meant.
+                if (tail.index)
+                    continue;
+                if (take(tail.code))
+                    continue;
+            }
+        }
+        for (const auto &run : qAsConst(runs)) {
+            const RunCode first = codeOfRun(trimmed, run.first, run.second);
+            if (first.code.isEmpty())
+                continue;
+            if (!first.index)
+                take(first.code);
+            break;
+        }
     }
     if (codes.isEmpty() && error)
         *error = QStringLiteral("未解析到有效股票代码");

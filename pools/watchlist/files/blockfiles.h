@@ -10,11 +10,13 @@
 
 class QWidget;
 
-// The codes of a block file in the order found, each once. A line's last six
-// characters are its code when they are six characters starting with 6, 0
-// or 3; else the first such six-digit run in the line. A code whose market
-// digit or prefix names another exchange ("1000001", "SH000001": 上证指数)
-// is an index and taken for no stock. On failure the list is empty and
+// The codes of a block file in the order found, each once. A code is a
+// whole run of digits: six starting with 6, 0 or 3, or seven, a market digit
+// (1 or 0) and such six ("1600000"); six digits cut out of a longer number name no
+// stock ("0002594 比亚迪" is 002594, never 000259). A line's last run, when
+// it ends the line and is a code, is its code; else the first run that is
+// one. A code whose market digit or prefix names another exchange
+// ("1000001", "SH000001": 上证指数) is an index and taken for no stock. On failure the list is empty and
 // *error says why ("无法打开文件：<name>", "文件过大：<name>",
 // "未解析到有效股票代码"). A file over kMaxBlockFileBytes is not read.
 QStringList importBlockFile(const QString &path, QString *error);

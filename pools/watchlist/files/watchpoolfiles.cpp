@@ -39,6 +39,25 @@ bool isIndexLine(const QString &line)
     return StockCode::namesOtherExchange(line, line.size() - 6);
 }
 
+// A line whose last six characters are the end of a longer number
+// ("16003001"): they are no stock's code, and read as one they would add
+// another stock (003001). A block line's market digit ("1600000") is no
+// such number.
+bool isCutNumber(const QString &line)
+{
+    const int at = line.size() - 6;
+    if (at <= 0 || line.size() == 7)
+        return false;
+    const QChar before = line.at(at - 1);
+    return before >= QLatin1Char('0') && before <= QLatin1Char('9');
+}
+
+// Lines the pools show as no stock and every rewrite keeps as written.
+bool namesNoStock(const QString &line)
+{
+    return isIndexLine(line) || isCutNumber(line);
+}
+
 } // namespace
 
 QString poolFilePath(const QString &blockName)
@@ -82,7 +101,8 @@ bool poolFileWritable(const QString &blockName, QString *error)
 
 QString tdxBlockLine(const QString &code)
 {
-    if (code.size() != 6)
+    // Six digits: "6abcde" typed or dropped would be written as 16abcde.
+    if (!StockCode::isSixDigits(code))
         return QString();
     const QChar first = code.at(0);
     if (first == QLatin1Char('6'))
@@ -174,8 +194,9 @@ bool readPoolForEdit(const QString &blockName, QStringList *codes, QString *erro
     }
     for (const QString &line : qAsConst(lines)) {
         // An index's line ("1000001", 上证指数) names no stock; rewritten as
-        // its digits it would become 平安银行.
-        if (isIndexLine(line))
+        // its digits it would become 平安银行. Nor do the last digits of a
+        // longer number.
+        if (namesNoStock(line))
             continue;
         codes->append(line.right(6));
     }
@@ -197,8 +218,8 @@ bool savePoolFile(const QString &blockName, const QStringList &codes, QString *e
 {
     const PoolFileNotice notice(blockName); // every open view of the pool reloads after the write
     QDir().mkpath(GlobalFavoritePanel::poolsDirPath());
-    // The index lines of the file as it is (the pools show none, so no edit
-    // names them), each with the number of other lines before it: they stay
+    // The index lines of the file as it is, and the longer numbers (the
+    // pools show none, so no edit names them), each with the number of other lines before it: they stay
     // in the file, at that place among the codes written.
     QVector<QPair<int, QString>> indexLines;
     {
@@ -207,7 +228,7 @@ bool savePoolFile(const QString &blockName, const QStringList &codes, QString *e
         int before = 0;
         if (readTrimmedLines(poolFilePath(blockName), &lines, kMaxBlockFileBytes)) {
             for (const QString &line : qAsConst(lines)) {
-                if (!isIndexLine(line))
+                if (!namesNoStock(line))
                     ++before;
                 else if (!seen.contains(line)) {
                     seen.insert(line);

@@ -15,9 +15,9 @@
 #include <QString>
 #include <QStringList>
 
-// The 通达信 block line of a code: "1" + code for a six-character code
-// starting with 6, "0" + code for one starting with 0 or 3, else empty (the
-// code cannot be kept in a pool file).
+// The 通达信 block line of a code: "1" + code for six digits starting with
+// 6, "0" + code for six starting with 0 or 3, else empty (the code cannot be
+// kept in a pool file; "6abcde" is no code).
 QString tdxBlockLine(const QString &code);
 
 // Trimmed, "自选池" when empty; \ / : * ? " < > | become "_"; trimmed again.
@@ -53,7 +53,9 @@ bool readTrimmedLines(const QString &path, QStringList *lines, qint64 maxBytes =
 // maxCount ≤ 0). Each line is trimmed (CR, LF and blanks cost no code);
 // blank lines are skipped; the last six characters of a line are its code,
 // a shorter line is taken whole; a line whose market digit or prefix names
-// another exchange than its code's is an index and left out ("1000001").
+// another exchange than its code's is an index and left out ("1000001"), so
+// is a line whose last six characters end a longer number ("16003001": no
+// stock, not 003001).
 // Duplicates stay. A missing or unreadable file shows as an empty pool.
 QStringList loadPoolFile(const QString &blockName, int maxCount);
 
@@ -65,11 +67,12 @@ bool readPoolForEdit(const QString &blockName, QStringList *codes, QString *erro
 
 // Rewrites the pool file with the codes: each trimmed, written once, as its
 // tdxBlockLine ended by CR LF on every system; codes without one are
-// skipped. An index's line of the file ("1000001"), which the readers leave
-// out, is kept as it was written, after as many lines as stood before it.
-// The file is replaced whole (written aside and renamed), so false, when the
-// file cannot be written, leaves its old content; error (when not null) then
-// gets the system's reason, for the message of the action that saved.
+// skipped. An index's line of the file ("1000001") or a longer number
+// ("16003001"), which the readers leave out, is kept as it was written,
+// after as many lines as stood before it. The file is replaced whole
+// (written aside and renamed), so false, when the file cannot be written,
+// leaves its old content; error (when not null) then gets the system's
+// reason, for the message of the action that saved.
 // Creates the folder when missing. Announced to the open views through
 // PoolFileNotifier (poolfilenotice.h).
 bool savePoolFile(const QString &blockName, const QStringList &codes, QString *error = nullptr);

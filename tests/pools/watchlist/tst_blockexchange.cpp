@@ -84,7 +84,10 @@ private slots:
             << QString();
         QTest::newRow("tail not a code: the first run") << QByteArray("830799 and 000002x\n")
                                                        << QStringList{"000002"} << QString();
-        QTest::newRow("tail of a market code") << QByteArray("4300470\n") << QStringList{"300470"} << QString();
+        // Was 300470: a code is a whole number, and 4 is no market digit of
+        // 通达信's lines, so the seven digits name no stock.
+        QTest::newRow("seven digits without a market digit") << QByteArray("4300470\n") << QStringList()
+                                                             << QStringLiteral("未解析到有效股票代码");
         // Lines end at CR, LF or CR LF alike: none of the three drops a row.
         QTest::newRow("LF lines") << QByteArray("1600000\n0000001\n0300750\n")
                                   << QStringList{"600000", "000001", "300750"} << QString();

@@ -16,6 +16,8 @@ const QStringList stockCodes{"600000", "600001", "600002", "600003", "600004",
                              "600005", "000001", "000002", "300750", "300751"};
 const QStringList blocks{"qrfav_a", "qrfav_b", "qrfav_c"};
 const QString indexLine = QStringLiteral("1000001"); // 上证指数, in qrfav_a's file
+// A longer number in qrfav_a's file: its last six are 000001, no stock of it.
+const QString cutLine = QStringLiteral("16000001");
 
 QStringList sortedCopy(QStringList list)
 {
@@ -47,7 +49,8 @@ QString pageMismatch(const QString &view, const QTableWidget *table, const QStri
 //     carries the whole file's;
 //  2. the rows shown are the page of those codes;
 //  3. a stock is marked exactly when some pool file holds it;
-//  4. every file holds each code once, and qrfav_a keeps its index line;
+//  4. every file holds each code once, and qrfav_a keeps its index line and
+//     its longer number;
 //  5. one column per pool file, and the pop-up shows the active pool.
 // The suite runs seeds 1 to 3; KELVANE_WATCHLIST_SEEDS=n runs 1..n, and a
 // failing seed prints its events.
@@ -66,8 +69,8 @@ class PoolViewSequencesTest : public QObject
             if (QSet<QString>(file.cbegin(), file.cend()).size() != file.size())
                 return QStringLiteral("%1 holds a code twice: %2").arg(block, file.join(','));
         }
-        if (!rawLines("qrfav_a").contains(indexLine))
-            return QStringLiteral("qrfav_a lost its index line: %1").arg(rawLines("qrfav_a").join(','));
+        if (!rawLines("qrfav_a").contains(indexLine) || !rawLines("qrfav_a").contains(cutLine))
+            return QStringLiteral("qrfav_a lost its index line or number: %1").arg(rawLines("qrfav_a").join(','));
         QStringList shownBlocks;
         for (int i = 0; i < panel.poolRecords().size(); ++i) {
             const WatchPoolRecord &r = panel.poolRecords().at(i);
@@ -111,7 +114,7 @@ class PoolViewSequencesTest : public QObject
         for (const QString &code : stockCodes)
             stocks.append({code, QStringLiteral("股") + code, 0, 10, 10});
         setStocks(stocks);
-        writeRaw("qrfav_a", (indexLine + "\r\n1600000\r\n1600001\r\n").toUtf8());
+        writeRaw("qrfav_a", (indexLine + "\r\n1600000\r\n" + cutLine + "\r\n1600001\r\n").toUtf8());
         writePool("qrfav_b", {"000001"});
         writePool("qrfav_c", {});
         tradeSettings->setValue("MainWindow/GlobalFavoritePoolOrder", blocks);
