@@ -595,14 +595,22 @@ bool ReplaySequence::check(Event e)
     // the live session left it, a step back at the data's day too).
     if (roomMoment != AtLatest && page->viewMode == 1 && showSameInstrument(page->mainView(), page->subView())
         && main->barCount() > 0 && sub->barCount() > 0) {
+        // A period switch of the upper chart stands it on its last bar
+        // complete at the replay's moment, which may be the day before (a
+        // five-minute chart sent to 09:31); the lower chart keeps the
+        // replay's moment then.
         const qint64 at = key(main->cursorTime());
         const KLineList &loaded = sub->barsForAdjustType();
         int last = -1;
+        int lastOfReplay = -1;
         for (int i = 0; i < loaded.size(); ++i) {
-            if (key(ReplayMarket::dataEnd(loaded.at(i), sub->periodId())) <= at)
+            const qint64 end = key(ReplayMarket::dataEnd(loaded.at(i), sub->periodId()));
+            if (end <= at)
                 last = i;
+            if (end <= roomMoment)
+                lastOfReplay = i;
         }
-        if (last >= 0 && last != sub->barCount() - 1)
+        if (last >= 0 && last != sub->barCount() - 1 && lastOfReplay != sub->barCount() - 1)
             return fail(QStringLiteral("I5: the lower chart stands at %1, its last bar of the upper chart's %2 is %3")
                             .arg(dataEnd(sub), main->cursorTime(),
                                  ReplayMarket::dataEnd(loaded.at(last), sub->periodId())));
