@@ -276,6 +276,9 @@ public slots:
     // True once the close has begun: the trade slots book nothing then, and
     // say so with line in the journal.
     bool refusedWhileClosing(const QString &line);
+    // Writes the day's buy-point lists and marks at once, so that a run
+    // ended without its close buys no candidate a second time.
+    void keepDayMarks();
     void doaddpositions();
     void dodelpositions(int orderid);
     // The order dialog's edit; memory takes it only once the file did.

@@ -135,10 +135,21 @@ bool MainWindow::refusedWhileClosing(const QString &line)
     return true;
 }
 
+void MainWindow::keepDayMarks()
+{
+    // The scanner marked the stock bought before it raised the signal. The
+    // close writes the marks too, but a crash or a power cut has no close:
+    // the next start would judge the stock unbought and buy it again.
+    if (stockDbAvailable && !DataFile::writeTactics())
+        qWarning().noquote() << "The buy-point marks could not be written to"
+                             << dataFilePath(QStringLiteral("tactics.txt")) << "after a buy signal";
+}
+
 void MainWindow::showtrades(const QString &tradeinfo, int pos, const QString &code)
 {
     if (refusedWhileClosing(QStringLiteral("不执行买入信号：") + tradeinfo))
         return;
+    keepDayMarks();
     addTradeJournalLine(tradeinfo);
     tradeMessage(tradeinfo);
     if (pos == -1)
@@ -215,6 +226,7 @@ void MainWindow::custombuy(const QString &tradeinfo, int pos, const QString &cod
 {
     if (refusedWhileClosing(QStringLiteral("不执行自定义买入信号：") + tradeinfo))
         return;
+    keepDayMarks();
     addTradeJournalLine(tradeinfo);
     tradeMessage(tradeinfo);
     if (pos == -1)

@@ -154,6 +154,18 @@ public:
         return !loggedIn || (logIn() && tick(t));
     }
 
+    // Ends the program without its close (a crash, the power gone: nothing
+    // of the close is written) and starts it again on the same folder at t,
+    // logged in.
+    bool startAfterACrash(const QDateTime &t)
+    {
+        Clock::pin(TestSupport::asMachineReadsIt(t));
+        if (!h->restart())
+            return false;
+        window().findChild<QTimer *>(QStringLiteral("delayTimer"))->stop();
+        return logIn() && tick(t);
+    }
+
     // One record of the stream for a stock id: the day's change and opening
     // change in percent; true once the stream read it.
     bool stream(float inc, float openinc = 0, quint32 flags = 0, quint16 id = 1)

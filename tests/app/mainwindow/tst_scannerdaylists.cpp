@@ -269,6 +269,39 @@ private slots:
         QCOMPARE(listed(1), QStringList{catl});
         QVERIFY2(day.tacticBuys == 1, qPrintable(day.buyTexts().join('\n')));
     }
+
+    // 000001 seals, breaks under 7 %, is listed in 峰回路转 and bought at its
+    // breakout at 09:42. The program ends (closed, or without its close: a
+    // crash, the power gone) and starts at 09:45; before 猛攻时限 000001
+    // seals, breaks and comes back again: no second buy of the day.
+    void aCandidateBoughtIsNotBoughtAgainAfterACrash_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("ended without its close, started 09:45") << QByteArray("Asia/Shanghai") << false;
+        QTest::newRow("UTC: ended without its close, started 09:45") << QByteArray("UTC") << false;
+        QTest::newRow("control: closed, restarted 09:45") << QByteArray("Asia/Shanghai") << true;
+    }
+    void aCandidateBoughtIsNotBoughtAgainAfterACrash()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(bool, closed);
+        const TestSupport::MachineZone machine(zone);
+        QVERIFY(session(1, 9, 35));
+        const auto sealBreakAndComeBack = [&](int minute) {
+            return day.stream(10.21f, 1, FakeQuoteServer::atLimitUpBit, 2) && tick(sh(1, 9, minute))
+                   && day.stream(5, 1, 0, 2) && tick(sh(1, 9, minute + 1)) && day.stream(10.21f, 1, 0, 2)
+                   && tick(sh(1, 9, minute + 2));
+        };
+        QVERIFY(sealBreakAndComeBack(40));
+        QVERIFY2(day.tacticBuys == 1, qPrintable(day.buyTexts().join('\n')));
+        // The window takes the buy signal (queued to it) before the end.
+        QCoreApplication::processEvents();
+        day.serveList(listRecord({10, 10, 10, 10, 10}, 1) + listRecord({2.35f, 2.35f, 2.59f, 2.35f, 2.59f}, 2));
+        QVERIFY(closed ? day.restart(sh(1, 9, 45)) : day.startAfterACrash(sh(1, 9, 45)));
+        QVERIFY(sealBreakAndComeBack(46));
+        QVERIFY2(day.tacticBuys == 1, qPrintable(day.buyTexts().join('\n')));
+    }
 };
 
 KELVANE_TEST(ScannerDayListsTest)
