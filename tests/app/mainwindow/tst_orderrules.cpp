@@ -21,6 +21,7 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -128,12 +129,14 @@ private slots:
         QVERIFY(StockDbFixture::exec(h->dbPath, "update position set stopprice = 9.5 where orderid = 2024060300"));
         QVERIFY(page->orderBook->load());
         MainWindow &w = h->window();
+        const auto unlisted = qScopeGuard([] { marketDayListedSecs = 0; });
         const auto second = [&w](const QDateTime &t) {
             Clock::pin(t);
+            // The day's own list came (its previous close is the day's):
+            // the driver judges nothing on another day's.
+            MarketDays::dayListCame(t);
             setQuote(QStringLiteral("600000"), 9.49f, 10.45f, 8.55f);
             QMetaObject::invokeMethod(&w, "checkmarket");
-            // The day's own previous closes came with its list.
-            MarketDays::dayListCame(t);
             // What the tick sent the driver is done, and what it raised is
             // handled.
             QVERIFY(QMetaObject::invokeMethod(w.positionDriver(), "commanddrv", Qt::BlockingQueuedConnection,
