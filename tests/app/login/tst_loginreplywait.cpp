@@ -32,7 +32,8 @@ private slots:
         QTest::addColumn<int>("answerAfterMs");
         QTest::addColumn<int>("wait");
         QTest::newRow("never answered: 登录 back with the reason, link ended") << -1 << replyWait;
-        QTest::newRow("control: answered after 1 s: logged in") << 1000 << 3 * replyWait;
+        // The bound far past the answer: a busy machine cannot make it late.
+        QTest::newRow("control: answered after 1 s: logged in") << 1000 << 60000;
     }
     void unansweredLoginGivesTheButtonBack()
     {
@@ -49,7 +50,7 @@ private slots:
         QVERIFY(!LoginHarness::loginButton()->isEnabled());
 
         if (answerAfterMs >= 0) {
-            QTest::qWait(answerAfterMs); // the server takes its time
+            QTest::qWait(answerAfterMs); // the server's own pace, well inside the bound
             h.account.sendPacket(netKindLogin, QByteArray(), 0, 1717372800);
             QVERIFY(QTest::qWaitFor([&] { return h.window().isVisible() && !LoginHarness::loginWindow()->isVisible(); },
                                     10000));

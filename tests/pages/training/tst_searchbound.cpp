@@ -65,7 +65,7 @@ private slots:
                 room.window->show();
                 QVERIFY(QTest::qWaitForWindowExposed(room.window.get()));
                 list->scrollToBottom();
-                QTest::qWait(50);
+                QCoreApplication::processEvents(); // grab() paints what the scroll laid out
                 QVERIFY(room.window->grab().save(
                     QStringLiteral("%1/search-cut-%2.png").arg(shots).arg(size.width())));
             }
