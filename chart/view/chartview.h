@@ -220,6 +220,8 @@ public:
     // The realtime settle time (350 ms) and the provisional wait (1800 ms);
     // shortened in tests.
     void setRealtimeWaitTimes(int settleMs, int provisionalMs);
+    // The settle time or the provisional wait is still running.
+    bool realtimeTimersRunning() const;
 
     // --- Drawings and the graphic cache (chartview_stores.cpp) -------------------
     // Wipes the drawings of the shown stock and period, on the chart and in

@@ -268,6 +268,11 @@ void ChartView::checkLoadMore(int start, int count)
 
 // --- Realtime wait -----------------------------------------------------------------
 
+bool ChartView::realtimeTimersRunning() const
+{
+    return settleTimer->isActive() || waitTimer->isActive();
+}
+
 bool ChartView::realtimeWaitActive() const
 {
     return waitingForRealtime && realtimeRequestMode && realtimeFollow && historyAnchor == 0 && !applyingBuffered;

@@ -440,14 +440,15 @@ bool ReplaySequence::settle()
         descriptions.last() += QStringLiteral(" (answers come)");
     }
     if (held) {
-        QTest::qWait(5);
+        // The answers are held back: only what is already queued runs.
+        QCoreApplication::processEvents();
         return true;
     }
+    const auto idle = [this](const QString &id) {
+        return !chart(id)->awaitsBars() && !chart(id)->realtimeTimersRunning();
+    };
     const bool settled = QTest::qWaitFor(
-        [this] {
-            return !chart(HistroyPage::mainViewId())->awaitsBars() && !chart(HistroyPage::subViewId())->awaitsBars();
-        },
-        10000);
+        [&] { return idle(HistroyPage::mainViewId()) && idle(HistroyPage::subViewId()); }, 10000);
     if (!settled) {
         QStringList waiting;
         for (const QString &id : {HistroyPage::mainViewId(), HistroyPage::subViewId()}) {
@@ -456,8 +457,8 @@ bool ReplaySequence::settle()
         }
         return fail(QStringLiteral("I7: %1 still waits for bars").arg(waiting.join(QStringLiteral(", "))));
     }
-    // What the answers set off in turn (a realtime wait, a zero timer).
-    QTest::qWait(room->page->realtimeMode ? 150 : 5);
+    // What the answers set off in turn (a zero timer).
+    QCoreApplication::processEvents();
     return true;
 }
 
