@@ -167,6 +167,12 @@ public:
     QString serverAddress();
 
     bool isConnected() const;
+    // Names the link packets come over now; every drop (reported, or the
+    // program's own) moves it on. A handler that waits in a local loop asks
+    // holds() with the name it took before: true while that link still
+    // delivers.
+    quint64 link() const { return linkSerial; }
+    bool holds(quint64 link) const { return link == linkSerial && delivering; }
 
 signals:
     // A packet is complete: its header is in netPacketHeader, its body in netBody.

@@ -635,7 +635,8 @@ private:
     void sendClientInfo();
     void markNewDataAvailable();
     // serverTime: the header time of the kind-67 packet.
-    void onLoginReply(quint32 serverTime);
+    // link: the account link the reply came over (netcomm::link).
+    void onLoginReply(quint32 serverTime, quint64 link);
     void onLoggedInElsewhere();
     void onLinkLost(const QString &info);
     void askToReconnect(const QString &info);

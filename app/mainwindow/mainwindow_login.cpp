@@ -223,6 +223,8 @@ void MainWindow::askToReconnect(const QString &info)
     if (closing || shutDown)
         return;
     if (!retry) {
+        // No reconnect runs any more.
+        reconnecting = false;
         // Before the login completed the user must be able to try again.
         if (!loginCompleted)
             loginFailed(QStringLiteral("网络断开：") + info);
@@ -279,10 +281,13 @@ void MainWindow::netready()
         if (header.flag != 0) {
             onLoggedInElsewhere();
         } else if (!deferWhileRequestWaits(QStringLiteral("loginReply"),
-                                           [this, time = header.time] { onLoginReply(time); }, false)) {
+                                           [this, time = header.time, link = accountLink->link()] {
+                                               onLoginReply(time, link);
+                                           },
+                                           false)) {
             // Inside another request's wait its own requests could not run:
             // it is handled when that ends.
-            onLoginReply(header.time);
+            onLoginReply(header.time, accountLink->link());
         }
         break;
     default:
@@ -383,10 +388,18 @@ QString MainWindow::readAdjustStartDate() const
     return adjustStartDateFor(stored, xdxr, share, repairEventDate, Clock::now().date());
 }
 
-void MainWindow::onLoginReply(quint32 serverTime)
+void MainWindow::onLoginReply(quint32 serverTime, quint64 link)
 {
+    // Each wait below runs the event loop, where the link this reply came
+    // over can end (its server's machine vanished and the silence rule
+    // dropped it; the drop's question was answered). A reply whose link is
+    // gone logs nothing in and says nothing: the drop has asked the user,
+    // and a reconnect brings a reply of its own.
+    const auto linkGone = [this, link] { return shutDown || !accountLink->holds(link); };
+    if (linkGone())
+        return;
     monitor->getdatas(webKindSetOnline); // direct
-    if (shutDown)
+    if (linkGone())
         return;
     loggedInElsewhere = false;
     if (reconnecting) {
@@ -402,13 +415,14 @@ void MainWindow::onLoginReply(quint32 serverTime)
     monitor->adjustStartDate = readAdjustStartDate();
     emit loginmsg(QStringLiteral("正在更新股票信息..."), 0);
     monitor->getdatas(webKindAdjustData); // direct; the database worker stores the data
-    if (shutDown)
+    if (linkGone())
         return;
     connectionLabel->setText(QStringLiteral("已连接"));
     emit loginmsg(QStringLiteral("正在更新股票信息..."), 0);
     refreshAfterLogin();
-    // Closed while the refresh waited: no window, no remembered login.
-    if (shutDown)
+    // Closed, or the link gone, while the refresh waited: no window, no
+    // remembered login.
+    if (linkGone())
         return;
 
     chatNickname = QStringLiteral("*_(*") + loginMobile.right(4) + QLatin1Char(')');
