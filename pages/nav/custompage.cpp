@@ -445,8 +445,14 @@ void CustomPage::onPluginLinkClicked(ViewId id, const QString &url)
     }
     const QString canonical = QFileInfo(joined).canonicalFilePath();
     if (canonical.isEmpty()) {
-        Prompts::instance().warning(this, QStringLiteral("错误"),
-                                    QStringLiteral("文件不存在:\n") + QDir::toNativeSeparators(joined));
+        // The box holds every window, and a page can jump in a loop (or
+        // reload and jump again): it is shown for the user's own click in
+        // window 1 only, once.
+        if (web1 && web1->takeUserGesture())
+            Prompts::instance().warning(this, QStringLiteral("错误"),
+                                        QStringLiteral("文件不存在:\n") + QDir::toNativeSeparators(joined));
+        else
+            qDebug().noquote() << "[Nav] jump link to a missing page, no click asked for it:" << url.left(200);
         return;
     }
     // A link through a symbolic link out of the folder counts as outside.

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMetaType>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -256,11 +257,22 @@ void WebView2Wrapper::onStockCodeExtracted(const QString &code)
 
 bool WebView2Wrapper::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::MouseButtonRelease) || !watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
     if (widget != this && !isAncestorOf(widget))
         return false;
+    gestureSince.start();
+    gesturePending = true;
+    if (type == QEvent::MouseButtonRelease) {
+        // The page's click handler runs on the release.
+        if (static_cast<QMouseEvent *>(event)->modifiers() & Qt::ControlModifier) {
+            ctrlClickSince.start();
+            ctrlClickPending = true;
+        }
+        return false;
+    }
     // A key the widget did not take goes on to its parents: the same press.
     auto *receiver = lastKeyReceiver.data();
     if (event == lastKeyEvent && receiver && receiver->isWidgetType() && widget->isAncestorOf(static_cast<QWidget *>(receiver)))
@@ -277,6 +289,13 @@ bool WebView2Wrapper::eventFilter(QObject *watched, QEvent *event)
             pressedKeys.removeFirst();
     }
     return false;
+}
+
+bool WebView2Wrapper::takeUserGesture()
+{
+    const bool recent = gesturePending && !gestureSince.hasExpired(gestureMs);
+    gesturePending = false;
+    return recent;
 }
 
 void WebView2Wrapper::showEvent(QShowEvent *event)
@@ -412,6 +431,16 @@ void WebView2Wrapper::onWebMessage(const QString &json, const QUrl &source)
 
 void WebView2Wrapper::onCtrlClick(const QJsonObject &payload)
 {
+    // Each report searches the whole stock table and may open the pick list
+    // over whatever the user is doing: only for the Ctrl-click the user made
+    // in this view just now, once. A page posting them in a loop would hold
+    // the program.
+    const bool clicked = ctrlClickPending && !ctrlClickSince.hasExpired(gestureMs);
+    ctrlClickPending = false;
+    if (!clicked) {
+        qDebug().noquote() << "[WebView] a Ctrl-click the user did not make here is not taken";
+        return;
+    }
     const QString text = payloadText(payload, QStringLiteral("text"));
     if (stockRecognizer->recognizeAndPick(text, QCursor::pos()))
         return;

@@ -13,8 +13,9 @@
 //    code is reported (codeExtracted);
 //  - after each allowed navigation a script reports Ctrl-clicks and typed
 //    keys to the host;
-//  - the page's bridge messages: CTRL_CLICK (stock recognition), KEY_INPUT
-//    (only for a key the user pressed in this view, once), LOG and
+//  - the page's bridge messages: CTRL_CLICK (stock recognition, only for a
+//    Ctrl-click the user made in this view, once), KEY_INPUT (only for a
+//    key the user pressed in this view, once), LOG and
 //    NATIVE_FETCH (an HTTP request made by the host for pages of the
 //    configured sources, answered through window.__nativeFetchCallbacks);
 //  - a new window the user asked for (a click on a link to one) is shown in
@@ -52,8 +53,11 @@ public:
     // Limits of native fetches.
     static constexpr int defaultFetchTimeoutMs = 15000;
     static constexpr qint64 defaultFetchMaxBytes = 8 * 1024 * 1024;
-    // How long after the user pressed a key the page may report it.
+    // How long after the user pressed a key the page may report it; and
+    // after a click (or key) in the view, how long what it led to counts as
+    // the user's.
     static constexpr int keyReportMs = 1000;
+    static constexpr int gestureMs = 1000;
 
     explicit WebView2Wrapper(ViewId id, QWidget *parent = nullptr);
     ~WebView2Wrapper() override;
@@ -78,6 +82,11 @@ public:
     BrowserBackend *backend() const { return browser; }
     StockRecognizer *recognizer() const { return stockRecognizer; }
     bool isInjectionAllowed() const { return injectionAllowed; }
+    // Whether the user clicked or pressed a key in this view just now and
+    // nothing took that gesture yet; takes it. What a page asks for that
+    // holds the program (a box) goes ahead only on the user's own gesture,
+    // once.
+    bool takeUserGesture();
 
     // The script injected after each allowed navigation.
     static QString pageScript();
@@ -150,6 +159,12 @@ private:
         QElapsedTimer since;
     };
     QList<PressedKey> pressedKeys;
+    // The last click or key in the view, and the last Ctrl-click, each
+    // taken once.
+    QElapsedTimer gestureSince;
+    bool gesturePending = false;
+    QElapsedTimer ctrlClickSince;
+    bool ctrlClickPending = false;
     // The press being handed up the widgets (one press, many deliveries).
     const QEvent *lastKeyEvent = nullptr;
     QPointer<QObject> lastKeyReceiver;

@@ -17,6 +17,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 #include <QWidget>
@@ -158,6 +159,27 @@ void LocalFolderGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
     info.block(true);
 }
 
+void JumpSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
+{
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+}
+
+namespace {
+
+const char *const jumpSchemes[] = {"jump1", "jump2", "jump3"};
+
+// Once per profile: the jump schemes reach the pages' navigation rules.
+void handleJumpSchemes(QWebEngineProfile *profile)
+{
+    for (const char *name : jumpSchemes) {
+        if (profile->urlSchemeHandler(name))
+            continue;
+        profile->installUrlSchemeHandler(name, new JumpSchemeHandler(profile));
+    }
+}
+
+} // namespace
+
 QWebEnginePage *WebEngineNavPage::createWindow(WebWindowType)
 {
     return new NewWindowCatcher(profile(), this);
@@ -206,7 +228,7 @@ const WebEngineStartPlan &WebEngineBrowserBackend::startPlan()
 {
     static const WebEngineStartPlan plan = [] {
         // Before the engine's first object, which fixes the schemes.
-        for (const char *name : {"jump1", "jump2", "jump3"}) {
+        for (const char *name : jumpSchemes) {
             QWebEngineUrlScheme scheme(name);
             scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
             scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
@@ -244,6 +266,7 @@ void WebEngineBrowserBackend::create(QWidget *host)
         return;
     view = new QWebEngineView(host);
     page = new WebEngineNavPage(nullptr);
+    handleJumpSchemes(page->profile());
     QWebEngineSettings *settings = page->settings();
     // An address of a scheme the engine does not load (a clicked
     // "calculator:" or "ms-msdt:" link, in the page or a frame of it) would

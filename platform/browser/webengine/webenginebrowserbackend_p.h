@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlSchemeHandler>
 
 class WebEngineBrowserBackend;
 
@@ -90,4 +91,18 @@ protected:
 private:
     WebEngineNavPage *owner;
     bool done = false;
+};
+
+// The jump links' schemes. The engine asks a page about a navigation only
+// for a scheme something loads: without a handler a jump link (clicked or
+// set by script) went nowhere and the view never saw it. The view cancels
+// every jump navigation; whatever still reaches here (a frame's, a
+// picture's) loads nothing.
+class JumpSchemeHandler : public QWebEngineUrlSchemeHandler
+{
+    Q_OBJECT
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+    void requestStarted(QWebEngineUrlRequestJob *job) override;
 };

@@ -67,8 +67,10 @@ class OrderBoxStockTest : public QObject
         navPage()->rebuildPlugins();
         return backendOf(navPage()->pluginWindow(0));
     }
+    // The user's Ctrl-click on text in the page, and the page's report of it.
     static void ctrlClick(FakeBrowserBackend *web, const QString &text)
     {
+        QTest::mouseClick(web->widget(), Qt::LeftButton, Qt::ControlModifier);
         web->pagePosts(QStringLiteral(R"({"type":"CTRL_CLICK","payload":{"text":"%1","url":""}})").arg(text));
     }
     // The order box shows box, and 核卖出 sells it.

@@ -203,9 +203,12 @@ private slots:
         QSignalSpy codes(&view, &WebView2Wrapper::codeExtracted);
         QSignalSpy keys(&view, &WebView2Wrapper::keyWizardInput);
         // A key row reports the user's press of it: a KEY_INPUT without one
-        // is not taken (PageReachTest).
+        // is not taken (PageReachTest); a Ctrl-click row the user's
+        // Ctrl-click (PageGesturesTest).
         if (key != QLatin1String("-"))
             QTest::keyClick(fake->widget(), key.at(0).toLatin1());
+        if (json.contains(QLatin1String("CTRL_CLICK")))
+            QTest::mouseClick(fake->widget(), Qt::LeftButton, Qt::ControlModifier);
         fake->pagePosts(json);
         QCOMPARE(codes.size(), code == QLatin1String("-") ? 0 : 1);
         if (!codes.isEmpty())
@@ -455,11 +458,13 @@ private slots:
         const QStringList posted = js.evaluate(QStringLiteral("posted")).toVariant().toStringList();
         QCOMPARE(posted.size(), 2);
 
-        // What the page posts reaches the host's signals; the key as the
-        // page reports the user's press (a key no one pressed is not taken).
+        // What the page posts reaches the host's signals; the key and the
+        // Ctrl-click as the page reports the user's own (one no one made is
+        // not taken).
         QSignalSpy keys(&view, &WebView2Wrapper::keyWizardInput);
         QSignalSpy codes(&view, &WebView2Wrapper::codeExtracted);
         QTest::keyClick(fake->widget(), Qt::Key_6);
+        QTest::mouseClick(fake->widget(), Qt::LeftButton, Qt::ControlModifier);
         for (const QString &json : posted)
             fake->pagePosts(json);
         QCOMPARE(keys.size(), 1);

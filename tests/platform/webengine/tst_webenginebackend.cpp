@@ -185,6 +185,46 @@ private slots:
         engine.tearDown(false);
     }
 
+    // A jump link ("jump1:" to "jump3:") of a plug-in page is the view's to
+    // answer (it shows the target in another window): the engine asks the
+    // view about it like any other address, clicked or set by the page's
+    // script. Without that, no jump link ever did anything.
+    void jumpLinksAreAsked_data()
+    {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<bool>("click"); // else the page's script goes there
+        QTest::newRow("a click on a jump link") << "jump3:refused-gone.html" << true;
+        QTest::newRow("a script's jump") << "jump2:refused-gone.html" << false;
+        QTest::newRow("control: a click on a web link") << "http://127.0.0.1:1/refused-gone.html" << true;
+    }
+    void jumpLinksAreAsked()
+    {
+        QFETCH(QString, href);
+        QFETCH(bool, click);
+        Engine engine;
+        engine.start();
+        const QString body = click ? QStringLiteral("<a href=\"%1\" style=\"display:block;width:100%;height:300px\">go</a>")
+                                   : QStringLiteral("<script>setTimeout(function () { location.href = '%1'; }, 0);</script>");
+        const QByteArray page = (QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"></head>"
+                                                "<body style=\"margin:0;background:#1e90ff\">")
+                                 + body.arg(href)
+                                 + QStringLiteral("<script>window.chrome.webview.postMessage({ hello: 1 });</script></body></html>"))
+                                    .toUtf8();
+        engine.backend->navigate(engine.file(QStringLiteral("jumps.html"), page));
+        QJsonObject hello;
+        QVERIFY(engine.waitForMessage("hello", 0, &hello));
+        if (click) {
+            QVERIFY2(QTest::qWaitFor([&] { return pageColourShare(engine.host->grab().toImage()) > 0.5; }, 30000),
+                     "the link is not drawn");
+            QWidget *input = engine.backend->widget()->focusProxy();
+            QVERIFY(input);
+            QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        }
+        QVERIFY2(QTest::qWaitFor([&] { return engine.refused.contains(href); }, 20000),
+                 qPrintable(QStringLiteral("never asked; asked: ") + engine.started.join(QLatin1Char(' '))));
+        engine.tearDown(false);
+    }
+
     void refusedNavigationAndNewWindow()
     {
         Engine engine;
