@@ -204,10 +204,12 @@ void fillChartPageState(ChartPageState &state, const QString &codeWithMarket, co
     state.sourcePeriod = sourcePeriod;
     state.isIndex = isIndex;
     KLineList incoming = shown;
-    if ((loadMore || sameBars) && incoming.size() > 1 && isWeekToYear(parsePeriodCode(viewPeriod))) {
-        // The answer's days begin wherever its count ends, mostly inside a
-        // week, a month, a year: its first bucket may be the last days of
-        // one the state holds whole, and never takes that one's place.
+    const bool folded = viewPeriod.trimmed().compare(sourcePeriod.trimmed(), Qt::CaseInsensitive) != 0;
+    if ((loadMore || sameBars) && incoming.size() > 1 && folded) {
+        // The answer's bars begin wherever its count ends, mostly inside a
+        // week, a month, a quarter of an hour: its first bar, folded of
+        // them, may be the last part of one the state holds whole, and
+        // never takes that one's place.
         const qint64 first = bucketKeyOfBar(viewPeriod, incoming.constFirst());
         for (const ChartShow::KLineData &held : qAsConst(state.bars)) {
             if (bucketKeyOfBar(viewPeriod, held) == first) {

@@ -10,6 +10,7 @@
 #include "globals.h"
 #include "marketdatacenter.h"
 #include "marketwindowtestsupport.h"
+#include "netbars.h"
 #include "period.h"
 #include "serverendpoints.h"
 #include "realstockdata.h"
@@ -321,6 +322,65 @@ private slots:
         QVERIFY2(after.open == whole.open && after.low == whole.low && after.volume == whole.volume,
                  qPrintable(QStringLiteral("whole %1, after the answer %2").arg(describe(whole), describe(after))));
         QCOMPARE(w->states().value(QStringLiteral("market_2")).bars.size(), longer->barCount());
+    }
+
+    // The same for minute bars made of the channel's five minutes: a 15
+    // minute view beside a view switched from 60 minutes to five.
+    void aSharedAnswerLeavesTheQuarterHourWhole_data()
+    {
+        QTest::addColumn<int>("firstEnd"); // the first five minutes of the later answer end here
+        QTest::newRow("from 13:10") << 13 * 60 + 10;
+        QTest::newRow("control: from 13:05") << 13 * 60 + 5;
+    }
+    void aSharedAnswerLeavesTheQuarterHourWhole()
+    {
+        QFETCH(int, firstEnd);
+        chartSettings->setValue(viewSettingsKey(QStringLiteral("market_main"), QStringLiteral("periodId")),
+                                int(PeriodM60));
+        chartSettings->setValue(viewSettingsKey(QStringLiteral("market_2"), QStringLiteral("periodId")),
+                                int(PeriodM15));
+        auto w = MarketWindowTest::makeWindow();
+        w->dualLayout()->trigger();
+        w->setStock(QStringLiteral("600000"), QStringLiteral("浦发银行"), QString());
+        ChartView *quarter = w->viewOf(QStringLiteral("market_2"));
+        QCOMPARE(w->wjfKeyOfViews().value(QStringLiteral("market_2")), QStringLiteral("SH600000|5m"));
+
+        // Two days of five-minute bars, each its own price.
+        KLineList all;
+        for (const QDate &d : {QDate(2024, 3, 22), QDate(2024, 3, 25)}) {
+            for (int end = 575; end <= 900; end += 5) {
+                if (end > 690 && end < 785)
+                    continue;
+                ChartShow::KLineData b = fiveMinuteBar(d, end, 10 + all.size() * 0.01f);
+                b.high = b.close + 0.2f;
+                b.low = b.close - 0.1f;
+                all.append(b);
+            }
+        }
+        emit realStockData->chartHistoryReady(QStringLiteral("SH600000"), QStringLiteral("5m"), false, all);
+        const auto barEnding = [&](int minute) {
+            for (const ChartShow::KLineData &b : quarter->barsForAdjustType()) {
+                if (b.date == QLatin1String("2024-03-22") && int(b.timeKey & 0xffff) == minute)
+                    return b;
+            }
+            return ChartShow::KLineData();
+        };
+        const ChartShow::KLineData whole = barEnding(13 * 60 + 15);
+        QVERIFY(whole.open > 0);
+
+        // The 60 minute view goes to five minutes and asks again: the
+        // channel's answer is its last bars, from firstEnd of the 22nd on.
+        const qint64 from = minuteTimeKey(2024, 3, 22, firstEnd);
+        KLineList recent;
+        for (const ChartShow::KLineData &b : all) {
+            if (b.timeKey >= from)
+                recent.append(b);
+        }
+        w->setFocusedPeriod(PeriodM5);
+        emit realStockData->chartHistoryReady(QStringLiteral("SH600000"), QStringLiteral("5m"), false, recent);
+        const ChartShow::KLineData after = barEnding(13 * 60 + 15);
+        QVERIFY2(after.open == whole.open && after.low == whole.low && after.volume == whole.volume,
+                 qPrintable(QStringLiteral("whole %1, after the answer %2").arg(describe(whole), describe(after))));
     }
 };
 
