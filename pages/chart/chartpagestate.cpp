@@ -203,7 +203,22 @@ void fillChartPageState(ChartPageState &state, const QString &codeWithMarket, co
     state.period = viewPeriod;
     state.sourcePeriod = sourcePeriod;
     state.isIndex = isIndex;
-    state.bars = loadMore || sameBars ? mergeKLineBarsByBucket(viewPeriod, state.bars, shown) : shown;
+    KLineList incoming = shown;
+    const bool folded = viewPeriod.trimmed().compare(sourcePeriod.trimmed(), Qt::CaseInsensitive) != 0;
+    if ((loadMore || sameBars) && incoming.size() > 1 && folded) {
+        // The answer's bars begin wherever its count ends, mostly inside a
+        // week, a month, a quarter of an hour: its first bar, folded of
+        // them, may be the last part of one the state holds whole, and
+        // never takes that one's place.
+        const qint64 first = bucketKeyOfBar(viewPeriod, incoming.constFirst());
+        for (const ChartShow::KLineData &held : qAsConst(state.bars)) {
+            if (bucketKeyOfBar(viewPeriod, held) == first) {
+                incoming.removeFirst();
+                break;
+            }
+        }
+    }
+    state.bars = loadMore || sameBars ? mergeKLineBarsByBucket(viewPeriod, state.bars, incoming) : incoming;
     if (!isWeekToYear(parsePeriodCode(viewPeriod)))
         state.days.clear();
     else

@@ -53,7 +53,9 @@ void applyQuoteTick(ChartPageState &state, qint64 epochSecs, double price, doubl
 // the answer's source period and the index flag; the bars become shown,
 // merged by bucket into the held ones after a load-more or when the state
 // holds bars of the same code and period already (an answer shared with
-// another view: the bars held beyond it stay); lastKey follows the last
+// another view: the bars held beyond it stay; of an answer folded into
+// the view's period (more than one bar), the first, begun wherever the
+// answer's bars begin, never replaces a held bar of its bucket); lastKey follows the last
 // bar, largestAnswer keeps the largest received, loadMorePending clears.
 // The running totals stay. For a week to year view days are the answer's
 // day bars, kept (and merged) beside the bars the same way.

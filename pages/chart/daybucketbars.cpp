@@ -32,7 +32,9 @@ QString shownKeyOf(const QString &key, const ChartView *view)
 // bar server's running week may end on another day than the gateway's fold
 // of it. A bar of a bucket the view shows gets the view's key, so it
 // replaces that bar, unless the view's bar reaches a later day, which stays.
-KLineList keyedAsHeld(const ChartView *view, const KLineList &folded)
+// The bucket cutBucket (an answer's first, begun wherever its days begin)
+// may hold only its last days: it never replaces the view's bar of it.
+KLineList keyedAsHeld(const ChartView *view, const KLineList &folded, qint64 cutBucket = 0)
 {
     const KLineList &held = view->barsForAdjustType();
     if (held.isEmpty() || folded.isEmpty())
@@ -45,8 +47,9 @@ KLineList keyedAsHeld(const ChartView *view, const KLineList &folded)
     KLineList result;
     result.reserve(folded.size());
     for (ChartShow::KLineData bar : folded) {
-        const ChartShow::KLineData *shown = heldOfBucket.value(bucketKeyOfBar(period, bar));
-        if (shown && barDateKey(*shown) > barDateKey(bar))
+        const qint64 bucket = bucketKeyOfBar(period, bar);
+        const ChartShow::KLineData *shown = heldOfBucket.value(bucket);
+        if (shown && (barDateKey(*shown) > barDateKey(bar) || bucket == cutBucket))
             continue;
         if (shown)
             bar.timeKey = shown->timeKey;
@@ -103,8 +106,14 @@ void GatewayDayBars::pushHistory(const QString &key, ChartView *view, const KLin
 {
     const bool folds = isAggregatedPeriod(view->periodId());
     KLineList shown = historyBars(key, shownKeyOf(key, view), view->periodId(), dayBars);
-    if (folds)
-        shown = keyedAsHeld(view, shown);
+    if (folds) {
+        // The gateway answers with its last days, which begin wherever its
+        // count ends: inside a week, a month, a year. The first bucket is
+        // whole only when it is also the last (then it is all there is).
+        const QString period = periodCodeOfPeriodId(view->periodId());
+        const qint64 first = shown.size() > 1 ? bucketKeyOfBar(period, dayBars.constFirst()) : 0;
+        shown = keyedAsHeld(view, shown, first);
+    }
     view->setPushedDayBars(folds ? dayBars : KLineList());
     if (!shown.isEmpty())
         view->mergeBars(shown);
