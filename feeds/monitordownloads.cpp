@@ -112,8 +112,12 @@ bool Monitor::downloadDaySnapshot()
         qDebug() << "Day snapshot: no record received," << data.size() << "bytes";
         return false;
     }
-    if (body % daySnapshotRecordSize != 0)
-        qDebug() << "Day snapshot: partial last record dropped";
+    // The service sends whole records: one cut short means the download
+    // was cut, and the stocks after the cut would keep the day before.
+    if (body % daySnapshotRecordSize != 0) {
+        qDebug() << "Day snapshot cut short:" << data.size() << "bytes; not taken";
+        return false;
+    }
 
     std::vector<Stock> stocks;
     stocks.reserve(size_t(count));

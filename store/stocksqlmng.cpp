@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QVariant>
+#include <QWriteLocker>
 
 #include <atomic>
 #include <utility>
@@ -405,6 +406,16 @@ bool StockSqlMng::insertStocks(const std::vector<Stock> &stocks, int maxId)
         qDebug() << "Error batch inserting records:" << db.lastError().text();
         db.rollback();
         return false;
+    }
+    // The loaded records take the names stored now: the update may end
+    // before its reload (a day refused), and the close writes every
+    // record's name back.
+    if (!renamed.empty()) {
+        QWriteLocker lock(&stockTableLock);
+        for (const auto &[id, name] : renamed) {
+            if (Stock *s = stockOfId(id))
+                renameStock(*s, name);
+        }
     }
     return true;
 }

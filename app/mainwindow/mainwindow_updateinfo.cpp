@@ -170,11 +170,12 @@ void MainWindow::clearstock()
         Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("市场代码更新失败，未做清理！"));
         return;
     }
+    // The in-memory table still has the old names: closing must not write
+    // them back over the cleaned ones, a close inside the box below
+    // included.
+    saveStockTableOnClose = false;
     progressWindow->close();
     Prompts::instance().warning(this, QStringLiteral("完成清理"), QStringLiteral("请退出软件重启！"));
-    // The in-memory table still has the old names: closing must not write
-    // them back over the cleaned ones.
-    saveStockTableOnClose = false;
     close();
 }
 

@@ -174,10 +174,16 @@ private slots:
     void daySnapshot()
     {
         const QByteArray data = Bytes().i32(5301).b + snapshotRecord(1, 2, 0x0005)
-                                + snapshotRecord(600000, 1, 0x0060) + snapshotRecord(2, 3, 0x079a)
-                                + QByteArray(113, '\x7f'); // cut short: dropped
-        api->setRoute(QStringLiteral("api/download=curdayinfo_20240105"), 200, data);
+                                + snapshotRecord(600000, 1, 0x0060) + snapshotRecord(2, 3, 0x079a);
         Monitor m;
+        // A last record cut short is a download cut on its way: none of it
+        // is taken (it was dropped, and the stocks before it stored as the
+        // whole day).
+        api->setRoute(QStringLiteral("api/download=curdayinfo_20240105"), 200, data + QByteArray(113, '\x7f'));
+        QVERIFY(!m.downloadDaySnapshot());
+        QVERIFY(daySnapshotStocks.empty());
+        QCOMPARE(daySnapshotHeader, 0);
+        api->setRoute(QStringLiteral("api/download=curdayinfo_20240105"), 200, data);
         QVERIFY(m.downloadDaySnapshot());
         QCOMPARE(api->lastRequest().target, QByteArray("/api/download=curdayinfo_20240105"));
         QCOMPARE(daySnapshotHeader, 5301);

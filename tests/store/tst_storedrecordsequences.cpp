@@ -16,7 +16,9 @@
 // Events: renames from the web API's short-code list (some entries with a
 // market mark, some naming no stock, some blank), the same refused by the
 // database, reasons taken into the records and stored or refused (the
-// records put back), a reload, the close's write-back.
+// records put back), a reload, the close's write-back, and an update's
+// new-stock list naming loaded stocks again (a listing's first days' mark
+// dropped from its stored name, with no reload after it).
 
 #include "testmain.h"
 
@@ -35,9 +37,9 @@
 
 namespace {
 
-enum Event { Rename, RefusedRename, Reasons, RefusedReasons, Reload, CloseWriteBack, EventCount };
+enum Event { Rename, RefusedRename, Reasons, RefusedReasons, Reload, CloseWriteBack, NewStockList, EventCount };
 const char *const eventNames[EventCount] = {"rename", "refused rename", "reasons", "refused reasons", "reload",
-                                            "close write-back"};
+                                            "close write-back", "new-stock list"};
 
 const char *const codeForms[] = {"600000", "SH600000", "000001.SZ", "300750", "sz300750", "688001",
                                  "600008", "002009", "300011", "SH000001", "30199", "600005"};
@@ -158,6 +160,26 @@ struct Sequence
         case CloseWriteBack:
             events << QLatin1String(eventNames[event]);
             return store.saveStockInfo();
+        case NewStockList: {
+            std::vector<Stock> listed;
+            {
+                QReadLocker lock(&stockTableLock);
+                const int count = stockList.empty() ? 0 : 1 + random.bounded(2);
+                for (int i = 0; i < count; ++i) {
+                    Stock s;
+                    const Stock *held = stockList[size_t(random.bounded(int(stockList.size())))];
+                    s.id = held->id;
+                    s.code = held->code;
+                    s.name = QString::fromUtf8(pick(names));
+                    listed.push_back(s);
+                }
+            }
+            QStringList named;
+            for (const Stock &s : listed)
+                named << s.code + QLatin1Char(' ') + s.name;
+            events << QStringLiteral("%1 %2").arg(QLatin1String(eventNames[event]), named.join(QStringLiteral(", ")));
+            return store.insertStocks(listed, store.maxStockId());
+        }
         case EventCount:
             break;
         }

@@ -224,6 +224,33 @@ private slots:
         QCOMPARE(stockName(h->dbPath, "600008"), QStringLiteral("-"));
     }
 
+    // A close that runs inside the "请退出软件重启！" box (its event loop lets
+    // a close in) ends the program as the clean-up's own close would: the
+    // table in memory, of the old names, is not written back. It was: the
+    // flag was cleared only after the box, and the close wrote 浦发银行 back
+    // over the cleaned 新600000. The box answered (control) closes the same.
+    void cleanUpClosedInsideItsBox_data()
+    {
+        QTest::addColumn<bool>("closedInside");
+        QTest::newRow("closed inside the box") << true;
+        QTest::newRow("the box answered (control)") << false;
+    }
+    void cleanUpClosedInsideItsBox()
+    {
+        QFETCH(bool, closedInside);
+        h->api.setRoute("api/getlist", 200,
+                        codeList({"600000", "000001", "300750", "688001", "600005", "000006", "002009", "300011"}));
+        MainWindow &w = h->window();
+        SteppingPrompts prompts({ScriptedPrompts::MessageCall});
+        if (closedInside)
+            prompts.meanwhile = [&w] { w.close(); };
+        w.clearstock();
+        QCOMPARE(prompts.calls(ScriptedPrompts::MessageCall).value(0).text, QStringLiteral("请退出软件重启！"));
+        QVERIFY(QTest::qWaitFor([&] { return w.isShutDown(); }, 10000));
+        QCOMPARE(stockName(h->dbPath, "600000"), QStringLiteral("新600000"));
+        QCOMPARE(stockName(h->dbPath, "600008"), QStringLiteral("-"));
+    }
+
     // Entries that bring no name (no member, an empty one) still list their
     // stock: it keeps the name it has, in stockinfo and in the code files.
     // Renamed to "", every stock came back nameless after the restart and
