@@ -617,7 +617,7 @@ void FightPage::sortByHeader(StockPtrList &list, FightModel *model, QTableView *
     {
         QReadLocker tableLock(&stockTableLock);
         QMutexLocker listLock(&fightListsMutex);
-        sortStocksByColumn(list, column, ascending);
+        sortFightStocksByColumn(list, column, ascending);
     }
     refill(view, [&] { setListRows(model, list); });
     view->viewport()->update();
