@@ -32,9 +32,8 @@ private slots:
             s->openinc = float(i);
         }
         QVERIFY(writeReservePool(QByteArray()));
+        resetFightLists();
         QMutexLocker lock(&fightListsMutex);
-        for (StockPtrList &list : fightLists)
-            list.clear();
         for (const char *code : {"600001", "600002", "600003"}) {
             fightRemovedList.push_back(loaded(QString::fromLatin1(code)));
             fightReversalList.push_back(loaded(QString::fromLatin1(code)));

@@ -34,15 +34,6 @@ bool makeBlockReadable(const QByteArray &text)
     return writeReservePool(text);
 }
 
-QStringList flagged(bool Stock::*flag)
-{
-    QStringList out;
-    for (const Stock *s : stockList)
-        if (s->*flag)
-            out << s->code;
-    return out;
-}
-
 } // namespace
 
 class ReservePoolReadTest : public QObject
@@ -53,14 +44,7 @@ private slots:
     {
         installFive();
         QVERIFY(makeBlockReadable("1600001\n1600002\n"));
-        {
-            QMutexLocker lock(&fightListsMutex);
-            for (StockPtrList &list : fightLists)
-                list.clear();
-        }
-        reservePool.clear();
-        fightMarketFilterOn = fightStopFallFilterOn = false;
-        marketBoardFilter = 2;
+        resetFightLists();
     }
     void cleanup() { QVERIFY(makeBlockReadable(QByteArray())); }
 
