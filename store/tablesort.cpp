@@ -45,11 +45,15 @@ bool stockColumnLess(StockTable table, int column, bool ascending, const Stock *
     int c = 0;
     switch (table) {
     case StockTable::Realtime:
+    case StockTable::Fight:
         switch (column) {
         case 0: c = cmp(a->code, b->code); break;
         case 1: c = cmp(a->whitetype, b->whitetype); break;
         case 2: c = cmp(a->inc, b->inc); break;
-        case 3: c = cmp(a->strengthMinutes, b->strengthMinutes); break;
+        case 3:
+            c = table == StockTable::Fight ? cmp(a->minuteVolume, b->minuteVolume)
+                                           : cmp(a->strengthMinutes, b->strengthMinutes);
+            break;
         case 4: c = cmp(a->openinc, b->openinc); break;
         case 5: c = cmp(a->industry, b->industry); break;
         case 6: c = cmp(a->nvt2arrs, b->nvt2arrs); break;
@@ -84,7 +88,9 @@ namespace {
 
 bool columnInTable(StockTable table, int column)
 {
-    const int columns = table == StockTable::Realtime ? 7 : (table == StockTable::Model ? 6 : 4);
+    const int columns = table == StockTable::Realtime || table == StockTable::Fight ? 7
+                        : table == StockTable::Model                                ? 6
+                                                                                    : 4;
     return column >= 0 && column < columns;
 }
 
@@ -113,6 +119,11 @@ void sortModelStocksByColumn(StockPtrList &stocks, int column, bool ascending)
 void sortToplistStocksByColumn(StockPtrList &stocks, int column, bool ascending)
 {
     sortStocks(StockTable::Toplist, stocks, column, ascending);
+}
+
+void sortFightStocksByColumn(StockPtrList &stocks, int column, bool ascending)
+{
+    sortStocks(StockTable::Fight, stocks, column, ascending);
 }
 
 bool ladderRowLess(int column, bool flag, const LimitupRow &a, const LimitupRow &b)

@@ -41,6 +41,9 @@ void sortStocksByColumn(StockPtrList &stocks, int column, bool ascending);
 void sortModelStocksByColumn(StockPtrList &stocks, int column, bool ascending);
 // The ranking table: 0 code, 1 whitetype, 2 inc, 3 nvt2arrs.
 void sortToplistStocksByColumn(StockPtrList &stocks, int column, bool ascending);
+// The buy-point monitor's tables: as the realtime table, but column 3 is
+// 兵力, the minute's volume they show.
+void sortFightStocksByColumn(StockPtrList &stocks, int column, bool ascending);
 // The ladder tab, ordered by the column's key, then the group text (label,
 // the stock's industry), then the board count. Flag true gives: 0 board
 // count descending, 1 name ascending, 2 inc descending, 3 group text
@@ -50,7 +53,7 @@ void sortLadderRowsByColumn(std::vector<LimitupRow> &rows, int column, bool flag
 
 // The orders behind the column sorts (true: a comes first), for callers
 // that sort or merge on their own.
-enum class StockTable { Realtime, Model, Toplist };
+enum class StockTable { Realtime, Model, Toplist, Fight };
 bool stockColumnLess(StockTable table, int column, bool ascending, const Stock *a, const Stock *b);
 bool ladderRowLess(int column, bool flag, const LimitupRow &a, const LimitupRow &b);
 

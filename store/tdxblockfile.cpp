@@ -53,22 +53,33 @@ QString tdxBlockFilePath(const QString &name)
 
 QStringList readTdxBlockFile(const QString &name)
 {
+    QStringList codes;
+    readTdxBlockFile(name, codes);
+    return codes;
+}
+
+bool readTdxBlockFile(const QString &name, QStringList &codes)
+{
+    codes.clear();
     QFile file(tdxBlockFilePath(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "Cannot open" << file.fileName() << file.errorString();
+        return false;
+    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         qDebug() << "Cannot read" << file.fileName() << file.errorString();
-        return {};
+        return false;
     }
-    QStringList codes;
     for (const QString &line : splitTextLines(QString::fromUtf8(bytes))) {
         const QString text = line.trimmed();
         // "1000001" is 上证指数, not 平安银行: such a line names no stock.
         if (!text.isEmpty() && !StockCode::namesOtherExchange(text, text.size() - 6))
             codes << text.right(6);
     }
-    return codes;
+    return true;
 }
 
 bool writeTdxBlockFile(const QString &name, const QString &code)

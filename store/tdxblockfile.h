@@ -15,6 +15,10 @@ QString tdxBlockFilePath(const QString &name);
 // prefix names another exchange than its code's is an index and left out);
 // empty when it cannot be read.
 QStringList readTdxBlockFile(const QString &name);
+// The same into codes; false when the file is there but cannot be read
+// whole (another program holds it), which is no empty block. A missing
+// file is an empty block.
+bool readTdxBlockFile(const QString &name, QStringList &codes);
 
 // Adds one stock to the block, creating the file when missing (not the
 // folder). False for a code that is not six digits beginning with 6, 0 or 3,

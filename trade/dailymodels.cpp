@@ -179,8 +179,14 @@ void ThreadRead::modelDisplayNames()
 
 void ThreadRead::classifyDailyModels()
 {
-    const QStringList reserveCodes = readTdxBlockFile(QStringLiteral("bbc"));
+    QStringList reserveCodes;
+    // A block held by 通达信 is no empty pool: 备标池 keeps the list it had.
+    const bool reserveRead = readTdxBlockFile(QStringLiteral("bbc"), reserveCodes);
     std::array<QList<int>, ModelCount> lists;
+    if (!reserveRead) {
+        QMutexLocker lock(&modelMapMutex);
+        lists[Reserve] = modelMap.value(modelNames()[Reserve]);
+    }
     {
         QReadLocker tableLock(&stockTableLock);
         QHash<QString, int> firstOfCode;

@@ -234,7 +234,7 @@ private slots:
         checkStocks("model window",
                     [](Stock *const &a, Stock *const &b) { return compareStocksForModelWindow(a, b); });
         const std::pair<StockTable, int> tables[] = {{StockTable::Realtime, 7}, {StockTable::Model, 6},
-                                                     {StockTable::Toplist, 4}};
+                                                     {StockTable::Toplist, 4}, {StockTable::Fight, 7}};
         for (const auto &table : tables)
             for (int column = 0; column <= table.second; ++column)
                 for (bool ascending : {true, false})

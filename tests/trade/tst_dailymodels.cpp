@@ -233,6 +233,22 @@ private slots:
         QCOMPARE(reader.modelMap.value(QStringLiteral("1-见龙在田-涨停")), QList<int>{1});
     }
 
+    // A block 通达信 holds at the classification is no empty pool: 备标池
+    // keeps the list it had (and 更新模型 stores that, not an empty day).
+    // Control: missingBlockGivesAnEmptyReservePool.
+    void unreadableBlockKeepsTheReservePool()
+    {
+        ThreadRead reader;
+        reader.classifyDailyModels();
+        const QString block = tdxFolder() + "/T0002/blocknew/bbc.blk";
+        QVERIFY(QFile::remove(block));
+        QVERIFY(QDir().mkpath(block)); // opens as a held file does: not at all
+        reader.classifyDailyModels();
+        QDir(block).removeRecursively();
+        QCOMPARE(reader.modelMap.value(QStringLiteral("备标池")), expectedModels().value(QStringLiteral("备标池")));
+        QCOMPARE(reader.modelMap.value(QStringLiteral("1-见龙在田-涨停")), QList<int>{1});
+    }
+
     // The ladder's windows: the STAR filter, the order flag, slots outside
     // 1..4, ids that are not in the table.
     void modelWindows()

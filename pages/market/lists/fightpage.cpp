@@ -260,7 +260,14 @@ void FightPage::showLowerListChoice(int index)
 
 void FightPage::loadReservePool()
 {
-    const QStringList codes = readTdxBlockFile(QStringLiteral("bbc"));
+    QStringList codes;
+    // A block held by 通达信 is no empty pool: the pool shown and its
+    // stocks' arming stay until a read gives the block whole.
+    if (!readTdxBlockFile(QStringLiteral("bbc"), codes)) {
+        qInfo().noquote() << QStringLiteral("备标池：通达信板块 bbc 未能读出，仍显示原来的备标池");
+        dropHiddenArming();
+        return;
+    }
     StockPtrList pool;
     QReadLocker lock(&stockTableLock);
     for (const QString &code : codes) {
@@ -341,7 +348,6 @@ void FightPage::ClearKelvaneView()
         for (StockPtrList &list : fightLists)
             list.clear();
     }
-    reservePool.clear();
     {
         QWriteLocker lock(&stockTableLock);
         for (Stock *s : stockList)
@@ -611,7 +617,7 @@ void FightPage::sortByHeader(StockPtrList &list, FightModel *model, QTableView *
     {
         QReadLocker tableLock(&stockTableLock);
         QMutexLocker listLock(&fightListsMutex);
-        sortStocksByColumn(list, column, ascending);
+        sortFightStocksByColumn(list, column, ascending);
     }
     refill(view, [&] { setListRows(model, list); });
     view->viewport()->update();

@@ -74,10 +74,12 @@ float readBound(const QString &text)
     return ok && std::isfinite(value) ? value : 0.f;
 }
 
-// The key of the weekly ranking; a NaN ranks below every number.
+// The key of the weekly ranking: the week the board shows (through the
+// quote's day in the session); a NaN ranks below every number.
 float fiveDayKey(const Stock *s)
 {
-    return std::isnan(s->inc5) ? -std::numeric_limits<float>::infinity() : s->inc5;
+    const float week = weekChangeOf(*s);
+    return std::isnan(week) ? -std::numeric_limits<float>::infinity() : week;
 }
 
 } // namespace

@@ -49,8 +49,9 @@ public:
 
     // 周榜: the hundred stocks with the highest five-day change.
     void buildWeeklyGainRows();
-    // The count stocks of stocks with the highest inc5, highest first; of
-    // stocks tied at the last place the one met first is kept. A bounded
+    // The count stocks with the highest week as the board shows it (inc5, with
+    // the quote's day once it is after the stored day), highest first; of stocks
+    // tied at the last place the one met first is kept. A bounded
     // min-heap, one pass. Caller holds stockTableLock for read.
     static StockPtrList topFiveDayGainers(const StockPtrList &stocks, size_t count = 100);
 

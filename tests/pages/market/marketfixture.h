@@ -4,8 +4,11 @@
 // helpers for the market page tests.
 
 #include "chartview.h"
+#include "datafile.h"
+#include "fightpage.h"
 #include "globals.h"
 #include "heldport.h"
+#include "marketstate.h"
 #include "stocktable.h"
 #include "strengthlist.h"
 #include "stockdbfixture.h"
@@ -99,6 +102,20 @@ inline bool openStockDatabase(const QByteArray &reserve)
     return writeReservePool(reserve);
 }
 
+// The buy-point monitor's lists and pool empty, its filters off and the
+// market choice 全部, as at a start.
+inline void resetFightLists()
+{
+    {
+        QMutexLocker lock(&fightListsMutex);
+        for (StockPtrList &list : fightLists)
+            list.clear();
+    }
+    reservePool.clear();
+    fightMarketFilterOn = fightStopFallFilterOn = false;
+    marketBoardFilter = 2;
+}
+
 inline Stock *loaded(const QString &code)
 {
     return &stockMap.at(code);
@@ -145,6 +162,16 @@ inline QStringList codes(const std::vector<Stock *> &list)
     QStringList out;
     for (const Stock *s : list)
         out << s->code;
+    return out;
+}
+
+// The codes of the stocks whose flag is set, in table order.
+inline QStringList flagged(bool Stock::*flag)
+{
+    QStringList out;
+    for (const Stock *s : stockList)
+        if (s->*flag)
+            out << s->code;
     return out;
 }
 

@@ -50,16 +50,6 @@ QStringList armedForReversal()
     return out;
 }
 
-// The codes of the stocks whose flag is set, in table order.
-QStringList flagged(bool Stock::*flag)
-{
-    QStringList out;
-    for (const Stock *s : stockList)
-        if (s->*flag)
-            out << s->code;
-    return out;
-}
-
 } // namespace
 
 class FightPageTest : public QObject
@@ -70,14 +60,7 @@ private slots:
     {
         installFive();
         QVERIFY(writeReservePool(QByteArray()));
-        {
-            QMutexLocker lock(&fightListsMutex);
-            for (StockPtrList &list : fightLists)
-                list.clear();
-        }
-        reservePool.clear();
-        fightMarketFilterOn = fightStopFallFilterOn = false;
-        marketBoardFilter = 2;
+        resetFightLists();
         sortAscending = false;
     }
 
