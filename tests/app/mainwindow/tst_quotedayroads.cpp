@@ -14,11 +14,16 @@
 #include <QTest>
 #include <QtEndian>
 
-// A reload of the stock table in the session (更新模型 stores the day
-// before's snapshot and reads the table again) keeps the running day's
-// quote, and with it the day the quote is of: the day's board and change
-// still count on top of the stored day's streak and week, in memory and in
-// the row the close writes.
+// The day a stock's quote is of, through the roads into a session day:
+//  - a reload of the stock table in the session (更新模型 stores the day
+//    before's snapshot and reads the table again) keeps the running day's
+//    quote and the day it is of: the day's board and change still count on
+//    top of the stored day's streak and week, in memory and in the row the
+//    close writes;
+//  - a start in the session whose day's list does not come prices the
+//    day's changes on the day before's last price, not on that day's own
+//    previous close;
+//  - a start on the day's own stored quote takes the day's limits.
 
 namespace {
 
