@@ -494,6 +494,7 @@ void MarketInfo::applyFrame(const uchar *p, quint32 length)
     const bool trading = marketTrading();
     // The session the changes are of: the quotes' day (figureday.h).
     const QDate day = quoteSessionDay();
+    const QuotesOfDayBefore dayBefore = quotesOfDayBeforeNow(day);
     // Room for every record's id up front: the loop only stores.
     const int firstId = driverIds.size();
     driverIds.resize(firstId + count);
@@ -515,6 +516,8 @@ void MarketInfo::applyFrame(const uchar *p, quint32 length)
         const quint32 position = id < idCount ? quint32(positions[id]) : quint32(StockIdNone);
         if (position < stockCount) { // StockIdNone wraps to the largest value
             Stock *s = records[position];
+            if (dayBefore.of(*s))
+                startQuoteDay(*s);
             s->openedAtLimit = w0 & (1u << 30);
             s->atLimitUp = w0 & (1u << 29);
             s->atLimitDown = w0 & (1u << 28);

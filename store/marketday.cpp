@@ -81,6 +81,26 @@ void startQuoteDay(Stock &s, bool withLimits)
     s.singlePriceQuote = false;
 }
 
+QuotesOfDayBefore quotesOfDayBeforeNow(const QDate &day)
+{
+    QuotesOfDayBefore q;
+    q.day = day;
+    q.storedDay = storedDataDay();
+    // Once the day's own list came the table holds the day's previous
+    // closes (dayPreclosesNow).
+    const qint64 start = marketDayStartSecs;
+    q.listed = start != 0 && marketDayListedSecs == start;
+    return q;
+}
+
+bool QuotesOfDayBefore::of(const Stock &s) const
+{
+    if (listed)
+        return false;
+    const QDate quoted = s.quoteDay.isValid() ? s.quoteDay : storedDay;
+    return quoted.isValid() && quoted < day;
+}
+
 void followDayRange(Stock &s)
 {
     if (!marketTrading() || !Prices::priced(s.currentPrice))
@@ -120,6 +140,9 @@ void carryDay(Stock &fresh, const Stock &old, DayCarry carry)
         fresh.limitUpPrice = old.limitUpPrice;
         fresh.limitDownPrice = old.limitDownPrice;
         fresh.quoteTime = old.quoteTime;
+        // The day the quote is of: the row read back holds none while the
+        // day snapshot stored in the session cleared it (figureday.h).
+        fresh.quoteDay = old.quoteDay;
         fresh.inc = old.inc;
         fresh.openinc = old.openinc;
         fresh.openPrice = old.openPrice;

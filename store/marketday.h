@@ -94,8 +94,8 @@ void followDayRange(Stock &s);
 // settings and 执行 marks, the strength-list marks, the 网际风 one-minute
 // series) is the day's and goes with every reload; the quote (previous
 // close, price, change, open, high, low, volume, amounts, limits, limit
-// states, quote time) goes once the day's session has begun, when the
-// stored row is the day before's.
+// states, quote time and the day it is of) goes once the day's session has
+// begun, when the stored row is the day before's.
 enum class DayCarry { None, WorkingState, WorkingStateAndQuote };
 
 // The carry of a reload now: the quote too once the running day's session
@@ -105,6 +105,25 @@ DayCarry reloadCarryNow();
 // Copies what carry names from old into fresh (the record read from the
 // store). Caller holds stockTableLock for write.
 void carryDay(Stock &fresh, const Stock &old, DayCarry carry);
+
+// The stored quotes of a market day before day (the one whose changes the
+// quote stream gives) that the day's list has not replaced: a start or the
+// start-up update in the session whose list did not come. The stream starts
+// the day of such a quote from it (startQuoteDay), as a run across
+// midnight does, before it applies the day's change, which is of the day
+// before's last price and not of that day's own previous close. The
+// quote's day is quoteDay, or the stored day while the quote is that day's
+// own (figureday.h); an unknown one is not judged. Once the day's own list
+// came the table holds the day's. Read once per frame.
+struct QuotesOfDayBefore
+{
+    QDate day;
+    QDate storedDay;
+    bool listed = false;
+    // Caller holds stockTableLock.
+    bool of(const Stock &s) const;
+};
+QuotesOfDayBefore quotesOfDayBeforeNow(const QDate &day);
 
 // A stock's figures as a realtime list read before the day's opening gave
 // them: the day before's own, which the table then starts the day from

@@ -4,6 +4,7 @@
 #include "stocksqlmng.h"
 
 #include "daylimits.h"
+#include "figureday.h"
 #include "globals.h"
 #include "prices.h"
 #include "stocktable.h"
@@ -105,7 +106,9 @@ void readColumns(const Row &r, Stock &s)
 
 // Board, limit flags and limit prices from code, name, price, inc and
 // openinc; the stored close stands for the day's previous close until the
-// day's own arrives (daylimits.h).
+// day's own arrives (daylimits.h), unless the quote stored is of a day after
+// the stored one: its own previous close is that day's (an ex-rights day's
+// reference price, or a close the stored day never reached).
 void applyBoardAndLimits(Stock &s)
 {
     const QStringRef head = s.code.leftRef(2);
@@ -135,7 +138,8 @@ void applyBoardAndLimits(Stock &s)
         s.atLimitDown = double(s.inc) < -threshold;
     }
 
-    const DayLimits limits = dayLimits(s.code, s.name, s.price);
+    const bool ownDay = quoteAfterStoredDay(s) && Prices::priced(s.preclose);
+    const DayLimits limits = ownDay ? stored : dayLimits(s.code, s.name, s.price);
     s.limitUpPrice = limits.up;
     s.limitDownPrice = limits.down;
 }
