@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimeZone>
 #include <QDataStream>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -310,6 +311,9 @@ class MarketHubTest : public QObject
 private slots:
     void init()
     {
+        // In the session: before the opening or at a weekend the window
+        // starts the stored day again, and the hand-filled changes go.
+        Clock::pin(QDateTime(QDate(2024, 6, 3), QTime(10, 0), QTimeZone("Asia/Shanghai")));
         h = std::make_unique<LoginHarness>();
         QVERIFY(h->build());
         market = h->window().findChild<MarketPage *>();
@@ -319,6 +323,7 @@ private slots:
     void cleanup()
     {
         h.reset();
+        Clock::pin(QDateTime());
         DataFile::setTellInfoDirPath(QString());
         conceptStockList.clear();
         industryStockList.clear();
