@@ -1,5 +1,7 @@
 #include "testmain.h"
 
+#include "diskfull.h"
+#include "fileusewatch.h"
 #include "globals.h"
 #include "tdxblockfile.h"
 
@@ -15,17 +17,11 @@
 // watchlist pools read their block lines.
 namespace {
 
-bool putFile(const QString &path, const QByteArray &bytes)
+// The 备标池 file with these bytes.
+bool putReserveBlock(const QByteArray &bytes)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    const QString path = tdxBlockFilePath(QStringLiteral("bbc"));
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && OutsideHtml::writeFile(path, bytes);
 }
 
 } // namespace
@@ -56,7 +52,7 @@ private slots:
     {
         QFETCH(QByteArray, line);
         QFETCH(QStringList, codes);
-        QVERIFY(putFile(tdxBlockFilePath(QStringLiteral("bbc")), line + "\r\n"));
+        QVERIFY(putReserveBlock(line + "\r\n"));
         QCOMPARE(readTdxBlockFile(QStringLiteral("bbc")), codes);
     }
 
@@ -65,9 +61,9 @@ private slots:
     void aLongerNumberKeepsNoStockOut()
     {
         const QString path = tdxBlockFilePath(QStringLiteral("bbc"));
-        QVERIFY(putFile(path, "16003001\r\n1600000\r\n"));
+        QVERIFY(putReserveBlock("16003001\r\n1600000\r\n"));
         QVERIFY(writeTdxBlockFile(QStringLiteral("bbc"), QStringLiteral("003001")));
-        QCOMPARE(fileBytes(path), QByteArray("16003001\r\n1600000\r\n0003001\r\n"));
+        QCOMPARE(TestSupport::fileBytes(path), QByteArray("16003001\r\n1600000\r\n0003001\r\n"));
         QCOMPARE(readTdxBlockFile(QStringLiteral("bbc")), (QStringList{"600000", "003001"}));
         // Control: a stock that is there is refused.
         QVERIFY(!writeTdxBlockFile(QStringLiteral("bbc"), QStringLiteral("600000")));
