@@ -33,7 +33,7 @@ bool readOrderToolCodeList(const QString &path)
         // "SH000001|上证指数" names an index, never 平安银行. A space
         // around the code is no part of it.
         const QString first = fields.at(0).trimmed();
-        if (StockCode::namesOtherExchange(first, first.size() - 6) || StockCode::endsLongerNumber(first))
+        if (StockCode::namesOtherExchange(first, first.size() - 6))
             continue;
         Trade entry;
         entry.code = first.right(6);

@@ -30,8 +30,7 @@ extern const QString defaultOrderToolCodeListPath;
 // is the last six characters of a line's first field, the name its second
 // field; a line without a second field is skipped, and so is a line whose
 // market prefix names another exchange than its code's (an index: SH000001
-// is 上证指数, not 平安银行), or whose code ends a longer number
-// ("16003001" is not 003001). A file that cannot be
+// is 上证指数, not 平安银行). A file that cannot be
 // opened leaves the list empty; false then.
 bool readOrderToolCodeList(const QString &path);
 

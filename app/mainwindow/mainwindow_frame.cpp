@@ -197,8 +197,7 @@ QString MainWindow::driveCodeOf(const QByteArray &bytes)
     const QString first = parts.first();
     const QString code = first.right(6);
     // Six ASCII digits only: "+12345" or "-12345" would pass a number check.
-    // Nor the end of a longer number: "16003001" is not 003001.
-    if (!isSixAsciiDigits(code) || StockCode::endsLongerNumber(first))
+    if (!isSixAsciiDigits(code))
         return QString();
     if (StockCode::namesOtherExchange(first, first.size() - 6))
         return StockCode::exchangeNamedBeside(first, first.size() - 6) + code;

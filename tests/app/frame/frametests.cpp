@@ -65,8 +65,6 @@ private slots:
         QTest::newRow("market digit of a block line") << QByteArray("1000001") << "SH000001";
         QTest::newRow("Shenzhen stock") << QByteArray("SZ000001|平安") << "000001";
         QTest::newRow("Shanghai stock by market digit") << QByteArray("1600000") << "600000";
-        // The end of a longer number names no stock (it was 003001).
-        QTest::newRow("a longer number") << QByteArray("16003001|x") << "";
     }
     void codeOfAMessage()
     {
