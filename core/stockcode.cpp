@@ -114,6 +114,15 @@ bool namesOtherExchange(const QString &text, int digitsAt)
     return !named.isEmpty() && named != own;
 }
 
+bool endsLongerNumber(const QString &text)
+{
+    const int at = text.size() - 6;
+    if (at <= 0 || text.size() == 7)
+        return false;
+    const QChar before = text.at(at - 1);
+    return before >= QLatin1Char('0') && before <= QLatin1Char('9');
+}
+
 QString marketNamed(const QString &code)
 {
     const QString text = code.trimmed();

@@ -38,6 +38,11 @@ QString exchangeNamedBeside(const QString &text, int digitsAt);
 // 000001 is both 上证指数 and 平安银行: "SH000001" and the block line
 // "1000001" name the index, never the stock.
 bool namesOtherExchange(const QString &text, int digitsAt);
+// True when the last six characters of text end a longer run of digits
+// ("16003001", "123456600000"): they are no stock's code, and read as one
+// they would name another stock. A 通达信 block line of seven characters
+// (market digit and code, "1600000") is no such number.
+bool endsLongerNumber(const QString &text);
 // The exchange a code names: by its prefix or suffix ("SH000688",
 // "000688.SS"), else, for bare digits, their own (exchangeOf). Empty when
 // the text is not a code (bare() finds no digits) or names no exchange.

@@ -197,7 +197,9 @@ bool Monitor::parseLimitupReply(const QJsonDocument &doc)
         LimitupRow row;
         row.symbol = text(o, "code");
         row.code = row.symbol.left(6);
-        if (!StockCode::isSixDigits(row.code))
+        // The first six digits of a longer number are another stock's.
+        const bool longer = row.symbol.size() > 6 && row.symbol.at(6).isDigit();
+        if (!StockCode::isSixDigits(row.code) || longer)
             continue;
         row.name = text(o, "name");
         row.price = float(number(o, "price"));

@@ -182,10 +182,12 @@ Stock *findQuoteRecord(const QString &code)
     const auto index = indexMap.find(normalizeIndexCode(code));
     if (index != indexMap.end())
         return &index->second;
-    // Another index's bars never land on the stock of its digits.
-    if (StockCode::namesOtherExchange(code, code.size() - 6))
+    // Another index's bars never land on the stock of its digits, nor a
+    // longer code's on the stock of its last six.
+    const QString stockCode = StockCode::tableCode(code);
+    if (stockCode.isEmpty())
         return nullptr;
-    const auto stock = stockMap.find(code.right(6));
+    const auto stock = stockMap.find(stockCode);
     return stock == stockMap.end() ? nullptr : &stock->second;
 }
 

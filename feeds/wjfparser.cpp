@@ -221,10 +221,12 @@ void applyRealtime(const Bytes &answer)
             }
 
             // An index the table does not keep (SH000016 上证50) is not the
-            // Shenzhen stock of its digits.
-            if (StockCode::namesOtherExchange(code, code.size() - 6))
+            // Shenzhen stock of its digits, nor is a slot of more digits
+            // ("SH60000001") the stock of its last six.
+            const QString stockCode = StockCode::tableCode(code);
+            if (stockCode.isEmpty())
                 continue;
-            const auto stockIt = stockMap.find(code.right(6));
+            const auto stockIt = stockMap.find(stockCode);
             if (stockIt == stockMap.end())
                 continue;
             Stock &r = stockIt->second;
@@ -347,7 +349,7 @@ void applyFinance(const Bytes &answer)
         const QString code = rec.text(0, codeSlot);
         if (!prefixes.contains(code.left(4)))
             continue;
-        const auto it = stockMap.find(code.right(6));
+        const auto it = stockMap.find(StockCode::tableCode(code));
         if (it == stockMap.end())
             continue;
         Stock &s = it->second;

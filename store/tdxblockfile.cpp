@@ -75,8 +75,11 @@ bool readTdxBlockFile(const QString &name, QStringList &codes)
     }
     for (const QString &line : splitTextLines(QString::fromUtf8(bytes))) {
         const QString text = line.trimmed();
-        // "1000001" is 上证指数, not 平安银行: such a line names no stock.
-        if (!text.isEmpty() && !StockCode::namesOtherExchange(text, text.size() - 6))
+        // "1000001" is 上证指数, not 平安银行: such a line names no stock;
+        // nor does "16003001", the end of a longer number (003001 is
+        // another stock).
+        if (!text.isEmpty() && !StockCode::namesOtherExchange(text, text.size() - 6)
+            && !StockCode::endsLongerNumber(text))
             codes << text.right(6);
     }
     return true;

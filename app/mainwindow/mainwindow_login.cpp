@@ -39,6 +39,8 @@
 #include <QVersionNumber>
 #include <QtDebug>
 
+#include <algorithm>
+
 bool chatDisplayOn = false;
 
 namespace {
@@ -370,8 +372,13 @@ QString MainWindow::adjustStartDateFor(const QString &stored, const QDate &xdxrM
         if (shareMax.isValid() && (!start.isValid() || shareMax > start))
             start = shareMax;
     }
+    // An event is listed once announced, dated with its ex-rights day, which
+    // may lie weeks ahead (or anywhere, in a wrong reply): asked from the day
+    // after it, the events announced later for the days between would never
+    // come. The request never starts after today; events known already come
+    // again and are updated, not added.
     if (start.isValid())
-        return dayText(start.addDays(1));
+        return dayText(std::min(start.addDays(1), today));
     return QStringLiteral("%1-01-01").arg(today.year(), 4, 10, QLatin1Char('0'));
 }
 

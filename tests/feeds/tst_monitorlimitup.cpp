@@ -298,6 +298,17 @@ private slots:
         QCOMPARE(limitupDaySummary.total, 7);
     }
 
+    // A code of more digits ("6000011", "6000001.SH") is no stock's: its
+    // first six named 600001 (before: both rows listed as 600001).
+    void todayListTakesWholeCodes()
+    {
+        const QJsonArray reply{row("6000011", "甲", "锂电", at(9, 30)), row("6000001.SH", "乙", "锂电", at(9, 31)),
+                               row("600002.SH", "丙", "锂电", at(9, 32)), row("600003", "丁", "锂电", at(9, 33))};
+        Monitor m;
+        QVERIFY(m.parseLimitupReply(QJsonDocument(reply)));
+        QCOMPARE(codesOf(todayLimitupRows), (QStringList{"600002", "600003"}));
+    }
+
     // An empty list empties today's list; an error object leaves the one
     // shown as it was.
     void emptyTodayList_data()

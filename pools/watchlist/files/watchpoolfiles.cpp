@@ -45,11 +45,7 @@ bool isIndexLine(const QString &line)
 // such number.
 bool isCutNumber(const QString &line)
 {
-    const int at = line.size() - 6;
-    if (at <= 0 || line.size() == 7)
-        return false;
-    const QChar before = line.at(at - 1);
-    return before >= QLatin1Char('0') && before <= QLatin1Char('9');
+    return StockCode::endsLongerNumber(line);
 }
 
 // Lines the pools show as no stock and every rewrite keeps as written.

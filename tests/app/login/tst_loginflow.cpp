@@ -101,6 +101,10 @@ private slots:
         QTest::newRow("one table") << "garbage" << none << QDate(2024, 2, 29) << "" << "2024-03-01";
         QTest::newRow("nothing") << "" << none << none << "" << "2025-01-01";
         QTest::newRow("repair wins") << "2024-06-30" << QDate(2024, 5, 31) << none << "2023-03-03" << "2023-03-03";
+        // Events announced for days ahead: the request still starts today
+        // (it started after them, skipping what is announced later).
+        QTest::newRow("stored date ahead") << "2025-09-01" << none << none << "" << "2025-06-01";
+        QTest::newRow("table date ahead") << "" << QDate(2025, 9, 1) << QDate(2025, 5, 1) << "" << "2025-06-01";
     }
     void exRightsStartDate()
     {

@@ -212,6 +212,23 @@ private slots:
         currentDataDate.clear();
     }
 
+    // 更新备标池 over a line that is a longer number ("16000001"): it names
+    // no stock. It stored 平安银行 (000001, its last six digits) beside
+    // 浦发银行; a block line (control) is taken.
+    void reservePoolTakesWholeCodes()
+    {
+        writeReserveBlock("16000001\r\n1600000\r\n");
+        currentDataDate = QStringLiteral("2024-06-03");
+        FavHost host;
+        ScriptedPrompts prompts;
+        host.tree->setCurrentItem(find(host.tree, QStringLiteral("池")));
+        prompts.queueConfirm(true);
+        run(host.tree, QStringLiteral("更新备标池"));
+        QCOMPARE(messages(prompts).last(), QStringLiteral("提示:更新完成"));
+        QCOMPARE(column("select code from Folder1 order by id"), QStringList({"600000"}));
+        currentDataDate.clear();
+    }
+
     void deletions()
     {
         FavHost host;
