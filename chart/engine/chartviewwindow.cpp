@@ -3,6 +3,8 @@
 #include "pricescale.h"
 #include "prices.h"
 
+#include <QDate>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -19,6 +21,89 @@ qint64 edgeStep(qint64 earlier, qint64 later)
 {
     const qint64 step = later - earlier;
     return step > 0 ? step : 60;
+}
+
+QDate dateOfDayKey(qint64 key)
+{
+    if (key < 19000101 || key > 29991231)
+        return QDate();
+    return QDate(int(key / 10000), int(key / 100 % 100), int(key % 100));
+}
+
+qint64 dayKeyOf(const QDate &d)
+{
+    if (!d.isValid() || d.year() < 1900 || d.year() > 2999)
+        return 0;
+    return qint64(d.year()) * 10000 + d.month() * 100 + d.day();
+}
+
+bool isCalendarPeriod(int periodId)
+{
+    return periodId >= 5 && periodId <= 9;
+}
+
+// d moved k weekdays on (back for k < 0); whole weeks in one step.
+QDate addWeekdays(QDate d, qint64 k)
+{
+    const int dir = k > 0 ? 1 : -1;
+    qint64 left = k > 0 ? k : -k;
+    d = d.addDays(dir * (left / 5) * 7);
+    left %= 5;
+    while (left > 0 && d.isValid()) {
+        d = d.addDays(dir);
+        if (d.dayOfWeek() <= 5)
+            --left;
+    }
+    return d;
+}
+
+// The day k steps of the period on from d.
+QDate calendarStep(const QDate &d, int periodId, qint64 k)
+{
+    if (k == 0)
+        return d;
+    if (std::abs(k) > 1000000)
+        return QDate();
+    switch (periodId) {
+    case 5: return addWeekdays(d, k);
+    case 6: return d.addDays(7 * k);
+    case 7: return d.addMonths(int(k));
+    case 8: return d.addMonths(int(3 * k));
+    default: return d.addYears(int(k));
+    }
+}
+
+// Slots from the end bar's day to the key's: past the last bar the first
+// slot on or after it, before the first bar the first on or before it.
+bool calendarSlots(const QDate &end, int periodId, const QDate &to, qint64 *steps)
+{
+    const qint64 days = end.daysTo(to);
+    if (days == 0 || std::abs(days) > 400000)
+        return false;
+    const int dir = days > 0 ? 1 : -1;
+    qint64 k;
+    switch (periodId) {
+    case 5: k = std::abs(days) * 5 / 7; break;
+    case 6: k = std::abs(days) / 7; break;
+    case 7: k = std::abs(days) / 31; break;
+    case 8: k = std::abs(days) / 92; break;
+    default: k = std::abs(days) / 366; break;
+    }
+    k = std::max<qint64>(1, k);
+    const auto reached = [&](qint64 n) {
+        const QDate at = calendarStep(end, periodId, dir * n);
+        return at.isValid() && (dir > 0 ? at >= to : at <= to);
+    };
+    // The estimate lies at or below the answer, a few steps off at most.
+    for (int guard = 0; !reached(k); ++guard) {
+        if (guard > 64)
+            return false;
+        ++k;
+    }
+    while (k > 1 && reached(k - 1))
+        --k;
+    *steps = dir * k;
+    return true;
 }
 
 QString withoutDashes(QString text)
@@ -141,6 +226,36 @@ qint64 barIndexToTime(const KLineList &bars, int index)
         key = bars.at(n - 1).timeKey + (qint64(index) - n + 1) * step;
     }
     return std::max<qint64>(1, key);
+}
+
+qint64 calendarIndexToTime(const KLineList &bars, int periodId, int index)
+{
+    const int n = bars.size();
+    if (!isCalendarPeriod(periodId) || n < 2 || (index >= 0 && index < n))
+        return 0;
+    const bool after = index >= n;
+    const QDate end = dateOfDayKey(after ? bars.at(n - 1).timeKey : bars.at(0).timeKey);
+    if (!end.isValid())
+        return 0;
+    return dayKeyOf(calendarStep(end, periodId, after ? qint64(index) - (n - 1) : qint64(index)));
+}
+
+bool calendarTimeToIndex(const KLineList &bars, int periodId, qint64 timeKey, int *index)
+{
+    const int n = bars.size();
+    if (!isCalendarPeriod(periodId) || n < 2)
+        return false;
+    const qint64 first = bars.at(0).timeKey;
+    const qint64 last = bars.at(n - 1).timeKey;
+    if (timeKey >= first && timeKey <= last)
+        return false;
+    const QDate to = dateOfDayKey(timeKey);
+    const QDate end = dateOfDayKey(timeKey > last ? last : first);
+    qint64 steps = 0;
+    if (!to.isValid() || !end.isValid() || !calendarSlots(end, periodId, to, &steps))
+        return false;
+    *index = clampToInt(timeKey > last ? qint64(n) - 1 + steps : steps);
+    return true;
 }
 
 int lowerBoundTimeKey(const KLineList &bars, qint64 timeKey)

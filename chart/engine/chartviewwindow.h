@@ -88,6 +88,14 @@ private:
 // not positive), so day keys and packed minute keys work alike.
 qint64 barIndexToTime(const KLineList &bars, int index);
 int barTimeToIndex(const KLineList &bars, qint64 timeKey);
+
+// Day to year bars (periods 5 to 9) keyed yyyymmdd, past either end: the
+// slots count trading days (weekdays), weeks, months, quarters or years from
+// the end bar's day, so a key taken for a slot there (a drawing's point)
+// names the same day whatever bars come later. 0, and false, for a slot or
+// key among the bars, for other periods and keys, and for fewer than two bars.
+qint64 calendarIndexToTime(const KLineList &bars, int periodId, int index);
+bool calendarTimeToIndex(const KLineList &bars, int periodId, qint64 timeKey, int *index);
 // Index of the first bar whose key is not less than timeKey; bars.size() when none.
 int lowerBoundTimeKey(const KLineList &bars, qint64 timeKey);
 // The last bar whose date equals date, both read without "-"; -1 when none.

@@ -567,12 +567,16 @@ int KChartWidget::xToIndex(int x) const
 
 qint64 KChartWidget::indexToTime(int i) const
 {
-    return barIndexToTime(sourceBars(), i);
+    // Past the bars of a day to year chart the slots are days to come, so a
+    // point drawn there keeps its day when they come.
+    const qint64 day = calendarIndexToTime(sourceBars(), periodId(), i);
+    return day > 0 ? day : barIndexToTime(sourceBars(), i);
 }
 
 int KChartWidget::timeToIndex(qint64 timeKey) const
 {
-    return barTimeToIndex(sourceBars(), timeKey);
+    int i = 0;
+    return calendarTimeToIndex(sourceBars(), periodId(), timeKey, &i) ? i : barTimeToIndex(sourceBars(), timeKey);
 }
 
 int KChartWidget::timeToX(qint64 timeKey) const

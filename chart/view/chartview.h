@@ -465,6 +465,8 @@ private:
     qint64 cursorKey() const;
     // The ex-rights events the cut has reached: none after the cursor's day.
     QVector<XdxrEvent> eventsInForce() const;
+    // The cursor's day as yyyymmdd; 0 when it has none.
+    int cursorDayKey() const;
     // Makes what the view derives from its bars again when the cut moved
     // since it was last made (or the events it reaches changed).
     void followCursor();
@@ -501,6 +503,13 @@ private:
     // The chart's adjust type as the analysis keys it: 1 forward, 2
     // backward, 0 anything else.
     int chanAdjustType() const;
+    // The ex-rights events on or before day (every one for day 0) as one
+    // text: what adjusted prices up to that day stand on.
+    QString rightsText(int day) const;
+    // Whether an analysis asked with meta was priced on the adjusted prices
+    // the chart shows now; one stored without the events it stood on is
+    // taken as it is.
+    bool chanAnswerFitsPrices(const QJsonObject &meta) const;
     void showChanMessage(const QString &text);
     void onChanAnalysisReply(QNetworkReply *reply, QNetworkAccessManager *manager, QTimer *timer,
                              const ChanRequestState &state);

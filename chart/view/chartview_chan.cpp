@@ -9,6 +9,7 @@
 #include "kchartwidget.h"
 #include "prompts.h"
 #include "silencetimeout.h"
+#include "xdxradjust.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -106,6 +107,32 @@ int ChartView::chanAdjustType() const
     return type == 1 || type == 2 ? type : 0;
 }
 
+QString ChartView::rightsText(int day) const
+{
+    QString text;
+    for (const XdxrEvent &e : exRightsEvents) {
+        if (day > 0 && parseDateKey(e.date) > day)
+            continue;
+        text += e.date + QLatin1Char(',') + QString::number(e.bonusRatio, 'g', 12) + QLatin1Char(',')
+                + QString::number(e.cashDividend, 'g', 12) + QLatin1Char(',') + QString::number(e.rationRatio, 'g', 12)
+                + QLatin1Char(',') + QString::number(e.rationPrice, 'g', 12) + QLatin1Char(';');
+    }
+    return text;
+}
+
+bool ChartView::chanAnswerFitsPrices(const QJsonObject &meta) const
+{
+    const QJsonValue stood = meta.value(QStringLiteral("rights"));
+    const int type = chanAdjustType();
+    if (type == AdjustNone || !stood.isString())
+        return true;
+    // Forward prices of every bar move with each event the cursor reaches;
+    // backward ones only after an event, so an analysis keeps to those up
+    // to its own last day.
+    const int day = type == AdjustForward ? cursorDayKey() : meta.value(QStringLiteral("rights_day")).toInt();
+    return rightsText(day) == stood.toString();
+}
+
 QJsonObject ChartView::buildChanRequestBody() const
 {
     // The bars up to the cursor: the analysis of a replay knows no later one.
@@ -153,6 +180,11 @@ void ChartView::requestChanAnalysis()
     state.windowHash = chanWindowHash(state.code, seconds, state.adjustType, cutBars());
     const QString url = ChanRequest::serviceUrl();
     state.meta = buildChanRequestMeta(url, m_code, m_periodId, state.adjustType, seconds, sent, state.windowHash);
+    // The answer's prices are those of the bars sent: adjusted over the
+    // ex-rights events up to the cursor.
+    const int day = cursorDayKey();
+    state.meta.insert(QStringLiteral("rights_day"), day);
+    state.meta.insert(QStringLiteral("rights"), rightsText(day));
     state.dataVersion = sent.last().toObject().value(QStringLiteral("ts")).toVariant().toLongLong();
 
     QNetworkRequest request{QUrl(url)};
@@ -239,7 +271,8 @@ void ChartView::onChanAnalysisReply(QNetworkReply *reply, QNetworkAccessManager 
     // stands on or after its last bar (a replay stepped back meanwhile has
     // not reached it).
     if (indicatorController && state.code == storeCode() && state.periodId == m_periodId &&
-        state.adjustType == chanAdjustType() && state.dataVersion <= cursorKey()) {
+        state.adjustType == chanAdjustType() && state.dataVersion <= cursorKey() &&
+        chanAnswerFitsPrices(state.meta)) {
         indicatorController->setChanApiResult(answer);
         indicatorController->rebuildMainIndicators();
     }
@@ -263,6 +296,8 @@ bool ChartView::loadCachedChanResult()
     // bars the view has.
     const QJsonValue asked = entry.requestMeta.value(QStringLiteral("bar_count"));
     if (!chanAnswerFitsBars(entry.payload, asked.isDouble() ? asked.toInt() : barsForAdjustType().size()))
+        return false;
+    if (!chanAnswerFitsPrices(entry.requestMeta))
         return false;
     if (indicatorController)
         indicatorController->setChanApiResult(entry.payload);

@@ -69,8 +69,13 @@ void ChartView::feedPanes()
 void ChartView::rederiveFromShownBars()
 {
     rebuildTradeMarkers();
-    if (indicatorController)
+    if (indicatorController) {
+        // Another adjust type shows other prices: its own stored analysis,
+        // never the one priced on the type left.
+        if (!loadCachedChanResult())
+            indicatorController->clearChanApiResult();
         indicatorController->rebuildMainIndicators();
+    }
     feedPanes();
     updateLatestDaily();
 }

@@ -277,7 +277,7 @@ KLineList ChartView::cutBars() const
     return barsForAdjustType().mid(0, cutSize());
 }
 
-QVector<XdxrEvent> ChartView::eventsInForce() const
+int ChartView::cursorDayKey() const
 {
     // A replay's cursor is its day: the chart's last shown bar while it
     // hides later ones, else the last loaded bar.
@@ -286,7 +286,12 @@ QVector<XdxrEvent> ChartView::eventsInForce() const
         chart->barAt(chart->barCount() - 1, cursor);
     else if (!rawBars.isEmpty())
         cursor = rawBars.constLast();
-    const int day = int(dateKeyFromText(barDayText(cursor, m_periodId)));
+    return int(dateKeyFromText(barDayText(cursor, m_periodId)));
+}
+
+QVector<XdxrEvent> ChartView::eventsInForce() const
+{
+    const int day = cursorDayKey();
     if (day <= 0)
         return exRightsEvents;
     QVector<XdxrEvent> reached;

@@ -34,12 +34,22 @@ QVector<TradeMarker> tradeMarkersForBars(const QVector<TradeMark> &marks, int pe
                 continue; // its key would wrap onto another year
             const qint64 key = minuteTimeKey(day.year(), day.month(), day.day(), 0)
                                + minuteBucketEnd(at.time().hour() * 60 + at.time().minute(), barMinutes);
-            index = barTimeToIndex(bars, key);
-            if (index < 0 || index >= count)
+            // The first bar ending at or after the trade; past the last bar
+            // the trade has no place.
+            const int later = lowerBoundTimeKey(bars, key);
+            if (later >= count)
                 continue;
-            // Between two bars the trade belongs to the earlier one.
-            if (index > 0 && barIndexToTime(bars, index) > key)
-                --index;
+            const auto ofTradeDay = [&bars, &day](int i) { return dateOfMinuteKey(bars.at(i).timeKey) == day; };
+            // Between two bars the trade belongs to the earlier one, when
+            // that is of the trade's day: a trade at the call auction is its
+            // day's first bar's, not the close of the day before. A day the
+            // chart holds no bar of goes to the next bar, as on a day chart.
+            if (bars.at(later).timeKey != key && later > 0 && ofTradeDay(later - 1))
+                index = later - 1;
+            else if (later > 0 || ofTradeDay(later))
+                index = later;
+            else
+                continue; // before the first bar, of an earlier day
         } else {
             const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
             const auto it = std::lower_bound(bars.cbegin(), bars.cend(), date,
