@@ -107,6 +107,10 @@ TradeDialog::TradeDialog(QWidget *parent)
     buyTimeEdit = timeEdit(this);
     stopPriceEdit = lineEdit(80, this);
     sellTimeEdit = timeEdit(this);
+    // A position not sold has no sale time (0): it reads so, and is stored
+    // so while the user sets none.
+    sellTimeEdit->setMinimumDateTime(QDateTime(Clock::fromSecs(0).date(), Clock::fromSecs(0).time(), Qt::UTC));
+    sellTimeEdit->setSpecialValueText(QStringLiteral("未卖出"));
     numEdit = lineEdit(80, this);
     profitEdit = lineEdit(80, this);
     incEdit = lineEdit(80, this);
@@ -129,6 +133,9 @@ TradeDialog::TradeDialog(QWidget *parent)
     // Each row: label and field pairs, then a stretch (rows 1 to 5).
     const auto row = [this, layout](const QList<QPair<QLabel *, QWidget *>> &pairs, bool stretch) {
         auto *line = new QHBoxLayout;
+        // Not the column's 10: the first row's four pairs would then need
+        // more than the dialog's 500 and lie over each other.
+        line->setSpacing(6);
         for (const auto &pair : pairs) {
             line->addWidget(pair.first);
             line->addWidget(pair.second);
