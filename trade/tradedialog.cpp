@@ -42,12 +42,18 @@ QLineEdit *lineEdit(int width, QWidget *parent)
 
 // The time edits show the market's time on any machine: they hold its
 // date and hour as UTC fields, a zone with no gap or repeat to skip.
-QDateTimeEdit *timeEdit(QWidget *parent)
+// A time of 0 is one the position does not have (not sold; a row written
+// without one): it reads as noTime, and is stored so while the user sets
+// none.
+QDateTimeEdit *timeEdit(const QString &noTime, QWidget *parent)
 {
     auto *edit = new QDateTimeEdit(parent);
     edit->setTimeSpec(Qt::UTC);
     edit->setDisplayFormat(timeFormat);
     edit->setFixedSize(150, 20);
+    const QDateTime none = Clock::fromSecs(0);
+    edit->setMinimumDateTime(QDateTime(none.date(), none.time(), Qt::UTC));
+    edit->setSpecialValueText(noTime);
     return edit;
 }
 
@@ -104,13 +110,9 @@ TradeDialog::TradeDialog(QWidget *parent)
     nameEdit = lineEdit(60, this);
     codeEdit = lineEdit(50, this);
     buyPriceEdit = lineEdit(80, this);
-    buyTimeEdit = timeEdit(this);
+    buyTimeEdit = timeEdit(QStringLiteral("未知"), this);
     stopPriceEdit = lineEdit(80, this);
-    sellTimeEdit = timeEdit(this);
-    // A position not sold has no sale time (0): it reads so, and is stored
-    // so while the user sets none.
-    sellTimeEdit->setMinimumDateTime(QDateTime(Clock::fromSecs(0).date(), Clock::fromSecs(0).time(), Qt::UTC));
-    sellTimeEdit->setSpecialValueText(QStringLiteral("未卖出"));
+    sellTimeEdit = timeEdit(QStringLiteral("未卖出"), this);
     numEdit = lineEdit(80, this);
     profitEdit = lineEdit(80, this);
     incEdit = lineEdit(80, this);

@@ -95,13 +95,13 @@ private slots:
     // 订单添加与修改 of a held position: 卖出时间 says it is not sold, and a
     // 确认 that leaves it so stores no time; a time the user sets is
     // stored as the market's.
-    void dialogSellTime_data()
+    void dialogTimes_data()
     {
         QTest::addColumn<QByteArray>("zone");
         for (const QByteArray &zone : TestSupport::machineZones())
             QTest::newRow(zone.constData()) << zone;
     }
-    void dialogSellTime()
+    void dialogTimes()
     {
         QFETCH(QByteArray, zone);
         const TestSupport::MachineZone machine(zone);
@@ -115,6 +115,15 @@ private slots:
         QVERIFY(dialog.collectPosition(&r));
         QCOMPARE(r.selltime, qint64(0));
         QCOMPARE(r.buytime, held.buytime);
+
+        // A row written without its buy time reads so too, and keeps none.
+        TradeFixture::setPositions({record(0, 0)});
+        TradeDialog unknown;
+        unknown.setPosition(record(0, 0));
+        QCOMPARE(unknown.buyTimeEdit->text(), QStringLiteral("未知"));
+        QVERIFY(unknown.collectPosition(&r));
+        QCOMPARE(r.buytime, qint64(0));
+        TradeFixture::setPositions({held});
 
         // Control: the user sets a sale time.
         dialog.sellTimeEdit->setDateTime(QDateTime(QDate(2024, 6, 4), QTime(10, 5), Qt::UTC));
