@@ -44,16 +44,41 @@ QLineEdit *lineEdit(int width, QWidget *parent)
 // date and hour as UTC fields, a zone with no gap or repeat to skip.
 // A time of 0 is one the position does not have (not sold; a row written
 // without one): it reads as noTime, and is stored so while the user sets
-// none.
+// none. Focused, it shows its fields, which the keys type over: the text
+// alone takes no typing.
+class NoTimeEdit : public QDateTimeEdit
+{
+public:
+    NoTimeEdit(const QString &text, QWidget *parent)
+        : QDateTimeEdit(parent), noTime(text)
+    {
+        setSpecialValueText(noTime);
+    }
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        setSpecialValueText(QString());
+        QDateTimeEdit::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QDateTimeEdit::focusOutEvent(event);
+        setSpecialValueText(noTime);
+    }
+
+private:
+    QString noTime;
+};
+
 QDateTimeEdit *timeEdit(const QString &noTime, QWidget *parent)
 {
-    auto *edit = new QDateTimeEdit(parent);
+    auto *edit = new NoTimeEdit(noTime, parent);
     edit->setTimeSpec(Qt::UTC);
     edit->setDisplayFormat(timeFormat);
     edit->setFixedSize(150, 20);
     const QDateTime none = Clock::fromSecs(0);
     edit->setMinimumDateTime(QDateTime(none.date(), none.time(), Qt::UTC));
-    edit->setSpecialValueText(noTime);
     return edit;
 }
 

@@ -132,6 +132,24 @@ private slots:
         QCOMPARE(r.selltime, at(2024, 6, 4, 10, 5));
     }
 
+    // Over 未卖出 the user types a sale time as in any time field.
+    void aTimeTypedOverNoTime()
+    {
+        const PositionRecord held = record(at(2024, 6, 3, 9, 31), 0);
+        TradeFixture::setPositions({held});
+        TradeDialog dialog;
+        dialog.setPosition(held);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.sellTimeEdit->setFocus(Qt::TabFocusReason);
+        // The fields advance as they fill, as in 买入时间.
+        QTest::keyClicks(dialog.sellTimeEdit, QStringLiteral("20240604100500"));
+        QCOMPARE(dialog.sellTimeEdit->text(), QStringLiteral("2024-06-04 10:05:00"));
+        PositionRecord r;
+        QVERIFY(dialog.collectPosition(&r));
+        QCOMPARE(r.selltime, at(2024, 6, 4, 10, 5));
+    }
+
     // The longest order id (ten digits) is read whole in its field.
     void orderIdFitsItsField()
     {
