@@ -13,9 +13,11 @@ namespace {
 
 const QString timeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
+// 0 is a time the record does not have (a position not sold, a row
+// written without one): no trade was made at the epoch's start.
 QString timeText(qint64 secs)
 {
-    return Clock::fromSecs(secs).toString(timeFormat);
+    return secs > 0 ? Clock::fromSecs(secs).toString(timeFormat) : QString();
 }
 
 QString percentText(double value)

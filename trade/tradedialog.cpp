@@ -42,12 +42,43 @@ QLineEdit *lineEdit(int width, QWidget *parent)
 
 // The time edits show the market's time on any machine: they hold its
 // date and hour as UTC fields, a zone with no gap or repeat to skip.
-QDateTimeEdit *timeEdit(QWidget *parent)
+// A time of 0 is one the position does not have (not sold; a row written
+// without one): it reads as noTime, and is stored so while the user sets
+// none. Focused, it shows its fields, which the keys type over: the text
+// alone takes no typing.
+class NoTimeEdit : public QDateTimeEdit
 {
-    auto *edit = new QDateTimeEdit(parent);
+public:
+    NoTimeEdit(const QString &text, QWidget *parent)
+        : QDateTimeEdit(parent), noTime(text)
+    {
+        setSpecialValueText(noTime);
+    }
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        setSpecialValueText(QString());
+        QDateTimeEdit::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QDateTimeEdit::focusOutEvent(event);
+        setSpecialValueText(noTime);
+    }
+
+private:
+    QString noTime;
+};
+
+QDateTimeEdit *timeEdit(const QString &noTime, QWidget *parent)
+{
+    auto *edit = new NoTimeEdit(noTime, parent);
     edit->setTimeSpec(Qt::UTC);
     edit->setDisplayFormat(timeFormat);
     edit->setFixedSize(150, 20);
+    const QDateTime none = Clock::fromSecs(0);
+    edit->setMinimumDateTime(QDateTime(none.date(), none.time(), Qt::UTC));
     return edit;
 }
 
@@ -104,9 +135,9 @@ TradeDialog::TradeDialog(QWidget *parent)
     nameEdit = lineEdit(60, this);
     codeEdit = lineEdit(50, this);
     buyPriceEdit = lineEdit(80, this);
-    buyTimeEdit = timeEdit(this);
+    buyTimeEdit = timeEdit(QStringLiteral("未知"), this);
     stopPriceEdit = lineEdit(80, this);
-    sellTimeEdit = timeEdit(this);
+    sellTimeEdit = timeEdit(QStringLiteral("未卖出"), this);
     numEdit = lineEdit(80, this);
     profitEdit = lineEdit(80, this);
     incEdit = lineEdit(80, this);
@@ -129,6 +160,9 @@ TradeDialog::TradeDialog(QWidget *parent)
     // Each row: label and field pairs, then a stretch (rows 1 to 5).
     const auto row = [this, layout](const QList<QPair<QLabel *, QWidget *>> &pairs, bool stretch) {
         auto *line = new QHBoxLayout;
+        // Not the column's 10: the first row's four pairs would then need
+        // more than the dialog's 500 and lie over each other.
+        line->setSpacing(6);
         for (const auto &pair : pairs) {
             line->addWidget(pair.first);
             line->addWidget(pair.second);

@@ -3,6 +3,7 @@
 #include "clickonly.h"
 #include "desktopservices.h"
 #include "globals.h"
+#include "marketday.h"
 #include "orderbook.h"
 #include "positionlist.h"
 #include "prices.h"
@@ -419,6 +420,25 @@ void TradePage::buyfixed()
     const QString code = currentTrade.code;
     if (code.isEmpty()) {
         appendLog(QStringLiteral("没有选中股票或者未连接通达信！"));
+        return;
+    }
+    // The price and its limit are the day's previous close's: until the
+    // day's own is known (an ex-rights day's reference price), they are the
+    // day before's, and an order priced on them lies above the day's limit.
+    QString unknownClose;
+    {
+        QReadLocker lock(&stockTableLock);
+        const DayPrecloses day = dayPreclosesNow();
+        for (const Stock *s : stockList) {
+            if (s && s->code == code) {
+                if (!day.of(*s))
+                    unknownClose = s->name;
+                break;
+            }
+        }
+    }
+    if (!unknownClose.isEmpty()) {
+        appendLog(QStringLiteral("%1当日昨收未定（行情列表尚未读取），无法计算限价，不下单！").arg(unknownClose));
         return;
     }
     float price = 0;

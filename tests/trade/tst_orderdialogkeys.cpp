@@ -103,8 +103,10 @@ private slots:
         const QVariant before = value();
         if (focused)
             target->setFocus(Qt::TabFocusReason);
-        // Down on a combo (持仓中 → 已卖出, 下破卖出 → none below: up), a time up.
-        WindowSystem::turnWheel(target, control == QStringLiteral("卖出模式") ? 120 : -120);
+        // Down on a combo (持仓中 → 已卖出, 下破卖出 → none below: up), a time
+        // down; 卖出时间 of a position not sold stands at its lowest (未卖出), so up.
+        const bool up = control == QStringLiteral("卖出模式") || control == QStringLiteral("卖出时间");
+        WindowSystem::turnWheel(target, up ? 120 : -120);
         QCOMPARE(value() != before, focused);
         QCOMPARE(target->hasFocus(), focused);
     }

@@ -83,6 +83,9 @@ TradePage *openTradePage(std::unique_ptr<LoginHarness> &h)
     h = std::make_unique<LoginHarness>();
     if (!h->build())
         return nullptr;
+    // The day's previous closes are the table's (the server gives no list):
+    // 分仓 prices from them whether or not the window's clock ticked yet.
+    MarketDays::dayListCame(tradingDay());
     auto *page = h->window().findChild<TradePage *>();
     if (!page)
         return nullptr;

@@ -25,6 +25,7 @@
 #include "loginharness.h"
 #include "mainwindow.h"
 #include "marketchartwindow.h"
+#include "marketdays.h"
 #include "marketpage.h"
 #include "orderbook.h"
 #include "pairview.h"
@@ -57,6 +58,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWriteLocker>
 
@@ -209,6 +211,10 @@ private slots:
         Clock::pin(QDateTime(QDate(2024, 6, 17), QTime(10, 0)));
         WholeRoad road;
         QVERIFY(road.build());
+        // The window's market clock ticks only when the road says: a tick of
+        // its own, come when the machine is slow, would start the day while
+        // the trade below gives the day's figures by hand.
+        road.window().findChild<QTimer *>(QStringLiteral("delayTimer"))->stop();
         QVERIFY(road.login());
         MainWindow &w = road.window();
         w.resize(1500, 860);
@@ -408,6 +414,10 @@ private slots:
         trade->realTradeBox->setChecked(true);
         trade->forwardBox->setChecked(true);
         tradeTotalBuy = 1;
+        // A second of the session (a tick of its own may have come before the
+        // clock stopped), the day's previous closes given.
+        QVERIFY(MarketDays::tick(w, QDateTime(QDate(2024, 6, 17), QTime(10, 0, 1))));
+        MarketDays::dayListCame();
         armStrongWaveBuy(pufa);
         {
             QWriteLocker lock(&stockTableLock);
@@ -439,10 +449,15 @@ private slots:
         stop.stopprice = 10.50f;
         emit trade->dosavepositions(stop);
         peer.clearReceived();
-        // The next trading day: shares bought today are sold from then on
-        // (T+1).
-        Clock::pin(QDateTime(QDate(2024, 6, 18), QTime(10, 0)));
-        emit w.commanddrv(2);
+        // Not on the day of the buy (T+1).
+        QVERIFY(MarketDays::tick(w, QDateTime(QDate(2024, 6, 17), QTime(14, 0))));
+        QCOMPARE(trade->orderBook->closedTrades().size(), size_t(0));
+        // The next trading day, once its previous closes are known: shares
+        // bought the day before are sold from then on. The day starts at
+        // the last price, 10.00.
+        QVERIFY(MarketDays::tick(w, QDateTime(QDate(2024, 6, 18), QTime(10, 0))));
+        MarketDays::dayListCame();
+        QVERIFY(MarketDays::tick(w, QDateTime(QDate(2024, 6, 18), QTime(10, 0, 1))));
         QTRY_COMPARE_WITH_TIMEOUT(trade->orderBook->closedTrades().size(), size_t(1), 10000);
         QVERIFY(heldPositions().empty());
         QCOMPARE(trade->historyModel->positions().size(), size_t(1));
