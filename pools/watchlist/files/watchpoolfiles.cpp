@@ -42,14 +42,17 @@ bool isIndexLine(const QString &line)
 // A line whose last six characters are the end of a longer number
 // ("16003001"): they are no stock's code, and read as one they would add
 // another stock (003001). A block line's market digit ("1600000") is no
-// such number.
+// such number; another digit in its place is ("4300470", "2000001": not
+// 300470, not 平安银行), as the block import reads it.
 bool isCutNumber(const QString &line)
 {
     const int at = line.size() - 6;
-    if (at <= 0 || line.size() == 7)
+    if (at <= 0)
         return false;
     const QChar before = line.at(at - 1);
-    return before >= QLatin1Char('0') && before <= QLatin1Char('9');
+    if (before < QLatin1Char('0') || before > QLatin1Char('9'))
+        return false;
+    return line.size() != 7 || (before != QLatin1Char('0') && before != QLatin1Char('1'));
 }
 
 // Lines the pools show as no stock and every rewrite keeps as written.
