@@ -159,7 +159,8 @@ bool exportBlockFile(const QString &path, const QStringList &codes, bool ths, QS
         const QString code = raw.trimmed();
         if (code.isEmpty() || done.contains(code))
             continue;
-        const QString line = ths ? code : tdxBlockLine(code);
+        // 同花顺 takes bare codes: a pool line that is none ("abc") is no stock.
+        const QString line = ths ? (StockCode::isSixDigits(code) ? code : QString()) : tdxBlockLine(code);
         if (line.isEmpty())
             continue;
         done.insert(code);

@@ -25,7 +25,8 @@ QStringList importBlockFile(const QString &path, QString *error);
 constexpr qint64 kMaxBlockFileBytes = 16 * 1024 * 1024;
 
 // Writes the codes (trimmed, each once) as 通达信 lines (ths false; codes
-// without a block line skipped) or bare 同花顺 codes, each line ended by
+// without a block line skipped) or bare 同花顺 codes (six digits; a line of
+// the pool that is none skipped), each line ended by
 // CR LF on every system. The file is written aside and replaces the chosen
 // one only when at least one code was written, so a failure leaves it as it
 // was. *written counts the lines.

@@ -42,10 +42,14 @@ bool isIndexLine(const QString &line)
 // A line whose last six characters are the end of a longer number
 // ("16003001"): they are no stock's code, and read as one they would add
 // another stock (003001). A block line's market digit ("1600000") is no
-// such number.
+// such number; another digit in its place is ("4300470", "2000001": not
+// 300470, not 平安银行), as the block import reads it.
 bool isCutNumber(const QString &line)
 {
-    return StockCode::endsLongerNumber(line);
+    if (StockCode::endsLongerNumber(line))
+        return true;
+    // Seven digits are a code behind its 通达信 market digit (0 or 1) only.
+    return line.size() == 7 && line.at(0) >= QLatin1Char('2') && line.at(0) <= QLatin1Char('9');
 }
 
 // Lines the pools show as no stock and every rewrite keeps as written.

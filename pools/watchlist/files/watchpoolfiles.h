@@ -55,7 +55,8 @@ bool readTrimmedLines(const QString &path, QStringList *lines, qint64 maxBytes =
 // a shorter line is taken whole; a line whose market digit or prefix names
 // another exchange than its code's is an index and left out ("1000001"), so
 // is a line whose last six characters end a longer number ("16003001": no
-// stock, not 003001).
+// stock, not 003001; "4300470": seven digits with no market digit of
+// 通达信's in front).
 // Duplicates stay. A missing or unreadable file shows as an empty pool.
 QStringList loadPoolFile(const QString &blockName, int maxCount);
 

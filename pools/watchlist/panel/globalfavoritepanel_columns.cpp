@@ -351,16 +351,29 @@ int GlobalFavoritePanel::choosePool(int preferred)
 {
     if (pools.isEmpty())
         return -1;
+    // A line per pool: two files may show one name (qrfav_.blk and
+    // qrfav_自选池.blk are both 自选池), those lines then carry the file's.
+    QStringList names;
+    QStringList blocks;
+    for (const WatchPoolRecord &r : pools) {
+        names.append(r.displayName);
+        blocks.append(r.blockName);
+    }
     QStringList items;
-    for (const WatchPoolRecord &r : pools)
-        items.append(r.displayName);
+    for (int i = 0; i < names.size(); ++i) {
+        items.append(names.count(names.at(i)) > 1
+                         ? QStringLiteral("%1（%2.blk）").arg(names.at(i), blocks.at(i))
+                         : names.at(i));
+    }
     const int current = validPool(preferred) ? preferred : validPool(active) ? active : 0;
     QString chosen;
     if (!Prompts::instance().getItem(this, QStringLiteral("选择股票池"), QStringLiteral("拖入到："), items, current,
                                      &chosen)
         || chosen.isEmpty())
         return -1;
-    return items.indexOf(chosen);
+    const int at = items.indexOf(chosen);
+    // The box runs an event loop: the columns may have been read again.
+    return at < 0 ? -1 : indexOfBlockName(blocks.at(at));
 }
 
 // ---------------------------------------------------------------------------

@@ -209,6 +209,8 @@ ActiveFavoriteSidePopup::ActiveFavoriteSidePopup(QWidget *parent)
     row->setSpacing(poolScaled(4, 4));
     title = new QLabel(footer);
     title->setObjectName(QStringLiteral("activeFavoriteSideTitle"));
+    // The pool's name comes from a file name, which may hold markup.
+    title->setTextFormat(Qt::PlainText);
     title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     title->setFixedHeight(poolScaled(24, 28));
     row->addWidget(title, 1);

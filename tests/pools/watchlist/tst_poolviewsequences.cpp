@@ -18,6 +18,8 @@ const QStringList blocks{"qrfav_a", "qrfav_b", "qrfav_c"};
 const QString indexLine = QStringLiteral("1000001"); // 上证指数, in qrfav_a's file
 // A longer number in qrfav_a's file: its last six are 000001, no stock of it.
 const QString cutLine = QStringLiteral("16000001");
+// Seven digits behind another market's digit: no stock either (not 000002).
+const QString otherMarketLine = QStringLiteral("2000002");
 
 QStringList sortedCopy(QStringList list)
 {
@@ -69,7 +71,8 @@ class PoolViewSequencesTest : public QObject
             if (QSet<QString>(file.cbegin(), file.cend()).size() != file.size())
                 return QStringLiteral("%1 holds a code twice: %2").arg(block, file.join(','));
         }
-        if (!rawLines("qrfav_a").contains(indexLine) || !rawLines("qrfav_a").contains(cutLine))
+        if (!rawLines("qrfav_a").contains(indexLine) || !rawLines("qrfav_a").contains(cutLine)
+            || !rawLines("qrfav_a").contains(otherMarketLine))
             return QStringLiteral("qrfav_a lost its index line or number: %1").arg(rawLines("qrfav_a").join(','));
         QStringList shownBlocks;
         for (int i = 0; i < panel.poolRecords().size(); ++i) {
@@ -114,7 +117,8 @@ class PoolViewSequencesTest : public QObject
         for (const QString &code : stockCodes)
             stocks.append({code, QStringLiteral("股") + code, 0, 10, 10});
         setStocks(stocks);
-        writeRaw("qrfav_a", (indexLine + "\r\n1600000\r\n" + cutLine + "\r\n1600001\r\n").toUtf8());
+        writeRaw("qrfav_a",
+                 (indexLine + "\r\n1600000\r\n" + cutLine + "\r\n1600001\r\n" + otherMarketLine + "\r\n").toUtf8());
         writePool("qrfav_b", {"000001"});
         writePool("qrfav_c", {});
         tradeSettings->setValue("MainWindow/GlobalFavoritePoolOrder", blocks);
