@@ -362,6 +362,7 @@ void Favorites::updateReservePool()
         QString name;
     };
     QList<NewRow> added;
+    QString unread;
     bool ok = favDb.transaction();
     for (const QString &t : qAsConst(tables)) {
         if (!ok)
@@ -377,7 +378,10 @@ void Favorites::updateReservePool()
             continue;
         StockRecord record;
         record.code = code;
-        record.name = lookupStockName(code);
+        // A database that cannot answer names no stock after its code: the
+        // whole refill is given up and the old pool kept.
+        if (!(ok = readStockName(code, record.name, &unread)))
+            break;
         if (record.name.isEmpty())
             record.name = code;
         record.startDay = currentDataDate.value();
@@ -389,7 +393,10 @@ void Favorites::updateReservePool()
     if (!ok || !favDb.commit()) {
         qDebug() << "更新备标池失败：" << favDb.lastError().text();
         favDb.rollback();
-        prompts.warning(this, kTip, QStringLiteral("更新失败：无法写入策略池数据库，原有股票保留"));
+        prompts.warning(this, kTip,
+                        unread.isEmpty() ? QStringLiteral("更新失败：无法写入策略池数据库，原有股票保留")
+                                         : QStringLiteral("更新失败：") + stockNamesUnreadText(unread)
+                                               + QStringLiteral("\n原有股票保留"));
         return;
     }
 
