@@ -565,6 +565,12 @@ private:
     void markCurrentItem();
     // Deletes the current node (and its subtree) leaving no node current.
     void removeCurrentNodeQuietly(QTreeWidgetItem *node);
+    // Before a pool is deleted: pools below it the store could not give
+    // are read again. False, with a message, while they stay unread, or
+    // when stocks came back that the user has not seen yet.
+    bool unreadBranchSeenBeforeDelete(CustomTreeWidgetItem *node);
+    // The stock leaves below item, at any depth.
+    static int stockLeavesIn(QTreeWidgetItem *item);
     QMenu *treeMenu = nullptr;
     QMenu *markColorMenu = nullptr;
     QHash<QAction *, MenuCommand> menuCommands;
