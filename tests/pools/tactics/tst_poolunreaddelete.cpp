@@ -27,12 +27,7 @@ private slots:
         // 根 > 池 (600000, 000001) > 子 (300750); 根 > 空.
         QVERIFY(freshSharedPoolStores());
     }
-    void cleanup()
-    {
-        tacticPoolItem = nullptr;
-        closeFavDatabase();
-        StockSqlMng::closeDatabase();
-    }
+    void cleanup() { resetSelectionAndStores(); }
 
     void aPoolShownWithoutItsStocksIsNotDeletedWithThem_data()
     {

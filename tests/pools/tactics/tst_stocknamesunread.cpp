@@ -47,10 +47,7 @@ private slots:
     void init()
     {
         // 根 > 池 (000001 平安银行 on 2024-05-07).
-        QVERIFY(freshStores(treeXml(pool(0, QStringLiteral("根"), pool(1, QStringLiteral("池"))))));
-        fillStockMap();
-        QVERIFY(addRow(1, {QStringLiteral("000001"), QStringLiteral("平安银行"), QStringLiteral("2024-05-07"),
-                           QStringLiteral("2024-05-07"), {}, {}, 1, {}}) > 0);
+        QVERIFY(freshPoolOfOneStock());
         tdxDirPath = TestSupport::programDir() + QStringLiteral("/tdx/");
         writeProgramFile(QStringLiteral("tdx/T0002/blocknew/bbc.blk"), "1600000\r\n");
         currentDataDate = QStringLiteral("2024-06-03");
