@@ -225,17 +225,23 @@ public:
     // The same in one transaction: every table goes, or (false, with the
     // reason) none.
     bool dropBranchTables(QTreeWidgetItem *item, QString *error = nullptr);
-    // The stock's name from the stock database; empty when unknown or when
-    // the lookup fails.
-    static QString lookupStockName(const QString &code);
+    // The stock's name from the stock database (empty when it has none).
+    // False, with the reason, when the database could not answer: that is
+    // no "unknown stock", and no caller may skip or rename a stock on it.
+    static bool readStockName(const QString &code, QString &name, QString *error = nullptr);
+    // The message of a stock database that could not answer.
+    static QString stockNamesUnreadText(const QString &error);
 
     // ---- selection and the pending add (favorites_select.cpp) ----
 
     // Adds the pending stock (tacticCode, tacticName, tacticDate,
     // tacticNote) to tacticPoolItem; true when a row was inserted and its
     // leaf appended. Refuses no pool, a root pool and a duplicate with a
-    // message, and asks first while no node was clicked since start.
+    // message, and asks first while no node was clicked since start. A
+    // store that refuses the row is said too, and its reason kept in
+    // addStoreError until the next add (empty for every other answer).
     bool addPendingStock();
+    QString addStoreError;
     // Appends the pending stock as a leaf of tacticPoolItem.
     void addPendingLeaf(const QString &rowId);
 
@@ -365,6 +371,7 @@ public:
         int imported = 0; // rows stored, leaves added
         int skipped = 0;  // stock unknown, or already in the pool for that day
         int failed = 0;   // bad line, code, trades or insert
+        QString unread;   // the stock database could not answer: nothing stored
     };
     // Stores one row per import line into pool's table in one transaction
     // and appends the leaves; blank lines count nowhere. A failed commit
@@ -558,6 +565,12 @@ private:
     void markCurrentItem();
     // Deletes the current node (and its subtree) leaving no node current.
     void removeCurrentNodeQuietly(QTreeWidgetItem *node);
+    // Before a pool is deleted: pools below it the store could not give
+    // are read again. False, with a message, while they stay unread, or
+    // when stocks came back that the user has not seen yet.
+    bool unreadBranchSeenBeforeDelete(CustomTreeWidgetItem *node);
+    // The stock leaves below item, at any depth.
+    static int stockLeavesIn(QTreeWidgetItem *item);
     QMenu *treeMenu = nullptr;
     QMenu *markColorMenu = nullptr;
     QHash<QAction *, MenuCommand> menuCommands;

@@ -162,7 +162,12 @@ bool Favorites::importWatchPoolDrop(QTreeWidgetItem *poolItem, const QStringList
     for (const QString &code : candidates) {
         StockRecord record;
         record.code = code;
-        record.name = lookupStockName(code);
+        // Unanswered is not "invalid": the drop is refused as failed.
+        QString unread;
+        if (!readStockName(code, record.name, &unread)) {
+            warn(QStringLiteral("错误"), QStringLiteral("导入失败：") + stockNamesUnreadText(unread));
+            return false;
+        }
         record.startDay = date;
         record.endDay = date;
         if (!record.name.isEmpty() && !stockRowExists(favDb, table, code, date, date))
@@ -388,11 +393,16 @@ bool Favorites::dropStock(QDropEvent *event, QTreeWidgetItem *target)
     // An index's bar carries the digits of a stock: 科创50 would add 000688.
     if (stock.code.size() != 6 || !MarketTime::isDayText(stock.date) || isIndexName(stock.name))
         return false;
-    QString name = lookupStockName(stock.code);
+    QString name;
+    QString unread;
+    // The payload's name stands in for an unanswered lookup as for an
+    // empty one; without it the stock cannot be named.
+    const bool read = readStockName(stock.code, name, &unread);
     if (name.isEmpty())
         name = stock.name;
     if (name.isEmpty()) {
-        Prompts::instance().warning(this, tipTitle(), QStringLiteral("找不到该股票！"));
+        Prompts::instance().warning(this, tipTitle(),
+                                    read ? QStringLiteral("找不到该股票！") : stockNamesUnreadText(unread));
         return false;
     }
 

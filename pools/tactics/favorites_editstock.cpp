@@ -69,7 +69,9 @@ QString Favorites::editStockTitle(const CustomTreeWidgetItem *leaf, const QStrin
 {
     if (code.size() != 6)
         return leaf ? leaf->name : QString();
-    const QString name = lookupStockName(code);
+    QString name;
+    if (!readStockName(code, name))
+        return QStringLiteral("股票数据库读取失败");
     return !name.isEmpty() && name != QLatin1String("-") ? name : QStringLiteral("股票代码不存在");
 }
 
@@ -101,7 +103,13 @@ bool Favorites::applyStockEdit(CustomTreeWidgetItem *leaf, const StockEditInput 
         prompts.warning(this, error, QStringLiteral("请输入6位股票代码！"));
         return false;
     }
-    const QString name = lookupStockName(code);
+    QString name;
+    QString unread;
+    // An unanswered lookup is no missing code: the dialog stays, with why.
+    if (!readStockName(code, name, &unread)) {
+        prompts.warning(this, error, stockNamesUnreadText(unread));
+        return false;
+    }
     if (name.isEmpty() || name == QLatin1String("-")) {
         prompts.warning(this, error, QStringLiteral("股票代码不存在！"));
         return false;

@@ -362,6 +362,7 @@ void Favorites::updateReservePool()
         QString name;
     };
     QList<NewRow> added;
+    QString unread;
     bool ok = favDb.transaction();
     for (const QString &t : qAsConst(tables)) {
         if (!ok)
@@ -377,7 +378,10 @@ void Favorites::updateReservePool()
             continue;
         StockRecord record;
         record.code = code;
-        record.name = lookupStockName(code);
+        // A database that cannot answer names no stock after its code: the
+        // whole refill is given up and the old pool kept.
+        if (!(ok = readStockName(code, record.name, &unread)))
+            break;
         if (record.name.isEmpty())
             record.name = code;
         record.startDay = currentDataDate.value();
@@ -389,7 +393,10 @@ void Favorites::updateReservePool()
     if (!ok || !favDb.commit()) {
         qDebug() << "更新备标池失败：" << favDb.lastError().text();
         favDb.rollback();
-        prompts.warning(this, kTip, QStringLiteral("更新失败：无法写入策略池数据库，原有股票保留"));
+        prompts.warning(this, kTip,
+                        unread.isEmpty() ? QStringLiteral("更新失败：无法写入策略池数据库，原有股票保留")
+                                         : QStringLiteral("更新失败：") + stockNamesUnreadText(unread)
+                                               + QStringLiteral("\n原有股票保留"));
         return;
     }
 
@@ -438,6 +445,8 @@ void Favorites::deleteCurrentPool()
         return;
     }
     QTreeWidgetItem *parent = node ? node->parent() : nullptr;
+    if (node && !unreadBranchSeenBeforeDelete(node))
+        return;
     if (node) {
         // A table the store keeps would show its stocks in the next pool
         // given this id: the pool stays, and the user is told.
@@ -452,6 +461,38 @@ void Favorites::deleteCurrentPool()
     saveTree();
     if (parent)
         markShareDirty(parent);
+}
+
+bool Favorites::unreadBranchSeenBeforeDelete(CustomTreeWidgetItem *node)
+{
+    // Deleted without a question, a pool goes as it is shown: one shown
+    // without the stocks the store could not give goes with them unseen.
+    if (unreadPoolsIn(node) == 0)
+        return true;
+    const int shownBefore = stockLeavesIn(node);
+    readUnreadPools();
+    if (unreadPoolsIn(node) > 0) {
+        Prompts::instance().warning(
+            this, QStringLiteral("删除失败"),
+            QStringLiteral("策略池数据库无法读取，策略池<<%1>>的股票未能读出，未删除。\n请稍后重试。").arg(node->name));
+        return false;
+    }
+    if (stockLeavesIn(node) == shownBefore)
+        return true;
+    node->setExpanded(true);
+    Prompts::instance().warning(this, kTip,
+                                QStringLiteral("策略池<<%1>>中的股票刚刚读出，未删除，请查看后再删除。").arg(node->name));
+    return false;
+}
+
+int Favorites::stockLeavesIn(QTreeWidgetItem *item)
+{
+    int leaves = 0;
+    for (int i = 0; item && i < item->childCount(); ++i) {
+        auto *child = treeNode(item->child(i));
+        leaves += child && child->isStock ? 1 : stockLeavesIn(child);
+    }
+    return leaves;
 }
 
 void Favorites::removeCurrentNodeQuietly(QTreeWidgetItem *node)

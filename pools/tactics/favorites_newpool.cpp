@@ -87,7 +87,13 @@ QString Favorites::addStockCodeChanged(const QString &code)
 {
     if (code.size() != 6)
         return QStringLiteral("显示股票名称");
-    const QString name = lookupStockName(code);
+    QString name;
+    QString unread;
+    if (!readStockName(code, name, &unread)) {
+        tacticName.clear();
+        Prompts::instance().warning(this, QStringLiteral("提示"), stockNamesUnreadText(unread));
+        return QStringLiteral("股票数据库读取失败");
+    }
     if (!name.isEmpty() && name != QLatin1String("-")) {
         tacticCode = code;
         tacticName = name;
@@ -171,8 +177,12 @@ int Favorites::showAddStockDialog()
     connect(codeEdit, &QLineEdit::textChanged, &dialog,
             [this, nameLabel](const QString &code) { nameLabel->setText(addStockCodeChanged(code)); });
     connect(addButton, &QPushButton::clicked, &dialog, [&] {
+        // A store that refuses the row keeps the dialog, and the note typed
+        // in it, for another try (hiding it would end its loop).
+        addStoreError.clear();
+        if (!addStockConfirmed(noteEdit->toPlainText(), dayEdit->date()) && !addStoreError.isEmpty())
+            return;
         dialog.close();
-        addStockConfirmed(noteEdit->toPlainText(), dayEdit->date());
     });
     return execDialog(&dialog);
 }

@@ -131,6 +131,7 @@ void Favorites::checkself(QTreeWidgetItem *item, int column)
 
 bool Favorites::addPendingStock()
 {
+    addStoreError.clear();
     auto *pool = containsNode(tacticPoolItem) ? tacticPoolItem : nullptr;
     if (!pool || pool->isStock) {
         Prompts::instance().warning(this, QStringLiteral("提示"), QStringLiteral("请选择策略池节点再操作！"));
@@ -155,9 +156,18 @@ bool Favorites::addPendingStock()
     tacticEndDay = tacticDate;
     if (updateKeysOrIsExit())
         return false;
+    // A refusal the user is not told of loses the stock and its typed note
+    // without a word.
+    const auto refused = [this](const QString &why) {
+        addStoreError = why.isEmpty() ? QStringLiteral("数据库写入失败") : why;
+        Prompts::instance().warning(
+            this, QStringLiteral("添加失败"),
+            QStringLiteral("策略池数据库无法写入，股票未添加：%1 %2\n%3").arg(tacticCode, tacticName, addStoreError));
+        return false;
+    };
     if (!ensurePoolTable(favDb, tacticPoolTable)) {
         qDebug() << "Error: Fail to create table." << favDb.lastError().text();
-        return false;
+        return refused(favDb.lastError().text());
     }
     StockRecord record;
     record.code = tacticCode;
@@ -167,7 +177,7 @@ bool Favorites::addPendingStock()
     record.plan = tacticNote;
     int rowId = 0;
     if (!insertStockRow(favDb, tacticPoolTable, record, tacticPoolName, rowId))
-        return false;
+        return refused(favDb.lastError().text());
     addPendingLeaf(QString::number(rowId));
     // The new leaf stands last, and stays there after a restart: a row
     // without a sort order would be read back first.

@@ -531,16 +531,26 @@ bool Favorites::dropBranchTables(QTreeWidgetItem *item, QString *error)
     return false;
 }
 
-QString Favorites::lookupStockName(const QString &code)
+bool Favorites::readStockName(const QString &code, QString &name, QString *error)
 {
+    name.clear();
     QSqlQuery query(stockDb);
     query.prepare(QStringLiteral("SELECT name FROM stockinfo WHERE code = ?"));
     query.addBindValue(code);
     if (!query.exec()) {
         qDebug() << "Error executing query:" << query.lastError().text();
-        return QString();
+        if (error)
+            *error = query.lastError().text();
+        return false;
     }
-    return query.next() ? query.value(0).toString() : QString();
+    if (query.next())
+        name = query.value(0).toString();
+    return true;
+}
+
+QString Favorites::stockNamesUnreadText(const QString &error)
+{
+    return QStringLiteral("股票数据库读取失败，请稍后重试！\n%1").arg(error);
 }
 
 bool Favorites::updateKeysOrIsExit()

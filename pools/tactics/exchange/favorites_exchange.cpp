@@ -552,7 +552,9 @@ bool Favorites::importLegacyList(const QByteArray &bytes)
         tacticName = stock->name;
         tacticNote = r.note;
         tacticDate = r.date;
-        addPendingStock();
+        // The refusal is said; the rest would only wait on the same store.
+        if (!addPendingStock() && !addStoreError.isEmpty())
+            return true;
     }
     prompts.information(this, kDone, QStringLiteral("成功解码%1条股票记录").arg(records.size()));
     return true;
@@ -627,7 +629,17 @@ void Favorites::importTdxBlock()
     for (const QString &line : splitExchangeLines(text)) {
         anyLine = anyLine || !line.trimmed().isEmpty();
         const QString code = codeFromTdxBlockLine(line);
-        if (!code.isEmpty() && !lookupStockName(code).isEmpty())
+        if (code.isEmpty())
+            continue;
+        // Unanswered is no unknown stock: "0 imported" would be untrue.
+        QString name;
+        QString unread;
+        if (!readStockName(code, name, &unread)) {
+            prompts.warning(this, kError,
+                            QStringLiteral("导入失败：") + stockNamesUnreadText(unread) + QStringLiteral("\n未导入任何记录"));
+            return;
+        }
+        if (!name.isEmpty())
             codes << code;
     }
     if (!anyLine) {

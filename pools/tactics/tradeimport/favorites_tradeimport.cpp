@@ -108,6 +108,12 @@ void Favorites::importTradeRecords(TradeImportSource source)
         return;
     }
     const TradeImportCounts counts = importTradeLines(target, lines);
+    if (!counts.unread.isEmpty()) {
+        prompts.warning(this, QStringLiteral("错误"),
+                        QStringLiteral("导入失败：") + stockNamesUnreadText(counts.unread)
+                            + QStringLiteral("\n未导入任何记录"));
+        return;
+    }
     prompts.information(this, QStringLiteral("完成"),
                         QStringLiteral("成功导入%1条，跳过%2条，失败%3条")
                             .arg(counts.imported)
@@ -139,7 +145,11 @@ Favorites::TradeImportCounts Favorites::importTradeLines(CustomTreeWidgetItem *p
             ++counts.failed;
             continue;
         }
-        const QString name = lookupStockName(code);
+        QString name;
+        // Unanswered is no unknown stock: the import stops and stores
+        // nothing, rather than count the rest as skipped.
+        if (!readStockName(code, name, &counts.unread))
+            break;
         if (name.isEmpty()) {
             ++counts.skipped;
             continue;
@@ -173,6 +183,12 @@ Favorites::TradeImportCounts Favorites::importTradeLines(CustomTreeWidgetItem *p
         ++counts.imported;
     }
     duplicate.finish();
+    if (!counts.unread.isEmpty()) {
+        favDb.rollback();
+        qDeleteAll(leaves);
+        counts.imported = 0;
+        return counts;
+    }
     if (!favDb.commit()) {
         // Nothing is stored: say so, and show no leaf for a row that is not
         // there.

@@ -119,6 +119,16 @@ void fillStockMap()
     }
 }
 
+bool freshPoolOfOneStock()
+{
+    if (!freshStores(treeXml(pool(0, QStringLiteral("根"), pool(1, QStringLiteral("池"))))))
+        return false;
+    fillStockMap();
+    return addRow(1, {QStringLiteral("000001"), QStringLiteral("平安银行"), QStringLiteral("2024-05-07"),
+                      QStringLiteral("2024-05-07"), {}, {}, 1, {}})
+           > 0;
+}
+
 void resetSelectionAndStores()
 {
     tacticPoolItem = nullptr;

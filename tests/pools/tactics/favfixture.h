@@ -119,6 +119,9 @@ bool freshStores(const QByteArray &xml);
 bool freshSharedPoolStores();
 // The stock table holds 600000 浦发银行, 000001 平安银行 and 300750 宁德时代.
 void fillStockMap();
+// 根 (0) > 池 (1: 000001 平安银行 on 2024-05-07), on fresh stores, with the
+// stock table filled.
+bool freshPoolOfOneStock();
 // The tactic selection and pending stock as at start; both stores closed.
 void resetSelectionAndStores();
 // Writes the tree file as it stands.

@@ -306,11 +306,19 @@ private slots:
     {
         StockDbFixture::create(TestSupport::programDir());
         StockSqlMng().openDatabase();
-        QCOMPARE(Favorites::lookupStockName(QStringLiteral("600000")), QStringLiteral("浦发银行"));
-        QCOMPARE(Favorites::lookupStockName(QStringLiteral("999999")), QString());
+        QString name;
+        QVERIFY(Favorites::readStockName(QStringLiteral("600000"), name));
+        QCOMPARE(name, QStringLiteral("浦发银行"));
+        QVERIFY(Favorites::readStockName(QStringLiteral("999999"), name));
+        QCOMPARE(name, QString());
         StockSqlMng::closeDatabase();
+        // A database that cannot answer is a failure with its reason, no
+        // longer the empty name of an unknown stock.
         DebugCapture debug;
-        QCOMPARE(Favorites::lookupStockName(QStringLiteral("600000")), QString());
+        QString error;
+        QVERIFY(!Favorites::readStockName(QStringLiteral("600000"), name, &error));
+        QCOMPARE(name, QString());
+        QVERIFY(!error.isEmpty());
         QVERIFY(debug.contains(QStringLiteral("Error executing query:")));
     }
 };
