@@ -107,6 +107,7 @@ class HistroyPage : public QWidget
     friend class TacticSearchBoundTest;
     friend class ReplayStepTest;
     friend class ReplaySequence;
+    friend class HeaderAfterRealtimeTest;
 
 public:
     // What the page reaches outside itself through, for tests. Each empty

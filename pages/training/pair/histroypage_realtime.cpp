@@ -94,6 +94,10 @@ void HistroyPage::setRealtimeMode(bool on)
     unsubscribeGateway();
     wjfBufferKeys.clear();
     chartStates.clear();
+    // The live wait for a stock's figures ends with the live session: the
+    // replay's stocks set the header from now on, whichever they are.
+    headerCodePending = false;
+    pendingHeaderCode.clear();
 }
 
 void HistroyPage::applyRealtimeModeToViews()
