@@ -107,6 +107,8 @@ class HistroyPage : public QWidget
     friend class TacticSearchBoundTest;
     friend class ReplayStepTest;
     friend class ReplaySequence;
+    friend class RealtimeOffMidLoadTest;
+    friend class StepsPastTheHistoryTest;
 
 public:
     // What the page reaches outside itself through, for tests. Each empty

@@ -1,0 +1,105 @@
+#include "testmain.h"
+#include "barserverrig.h"
+
+#include "chartservice.h"
+#include "chartview.h"
+#include "clock.h"
+#include "fakebarserver.h"
+#include "globals.h"
+#include "histroypage.h"
+#include "kchartwidget.h"
+#include "marketdatacenter.h"
+#include "replaymarket.h"
+#include "roomfixture.h"
+#include "scriptedprompts.h"
+#include "stockdbfixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+// A replay steps on past the end of its history a few minutes at a time:
+// each step takes the minutes after the last one it holds, of the same day
+// while the day goes on, on the room's real pair with the fake bar server,
+// which ends a history load at its date as the market's server does.
+class StepsPastTheHistoryTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FakeBarServer> server;
+    std::unique_ptr<ScriptedPrompts> prompts;
+    std::unique_ptr<RoomFixture> room;
+    HistroyPage *page = nullptr;
+    ChartView *main = nullptr;
+    ChartView *sub = nullptr;
+
+    static QString shownEnd(const ChartView *view)
+    {
+        const KLineList &shown = view->chartWidget()->shownBarList();
+        return shown.isEmpty() ? QString() : ReplayMarket::dataEnd(shown.last(), view->periodId());
+    }
+    bool settled()
+    {
+        return QTest::qWaitFor([&] { return !main->awaitsBars() && !sub->awaitsBars(); }, 10000);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(!StockDbFixture::create(TestSupport::programDir(), false).isEmpty()); }
+    void init()
+    {
+        server = TestSupport::listeningBarServer(30000);
+        QVERIFY(server);
+        server->setAnchorsEndHistory(true);
+        ReplayMarket::serve(*server, 600300);
+        prompts = std::make_unique<ScriptedPrompts>();
+        room = std::make_unique<RoomFixture>();
+        QVERIFY(room->build(false));
+        page = room->page;
+        page->onFocusedChartChanged(QStringLiteral("history_main"));
+        page->requestChartReload(false);
+        main = page->chartServiceObject()->view(QStringLiteral("history_main"));
+        sub = page->chartServiceObject()->view(QStringLiteral("history_sub"));
+    }
+    void cleanup()
+    {
+        room.reset();
+        prompts.reset();
+        MarketDataCenter::resetInstance();
+        server.reset();
+    }
+
+    // A replay at 2024-01-29, the end of its history, steps 10 on, and 10
+    // again: the second step goes on from 2024-01-30 09:40 to 09:50 of the
+    // same day. The control steps once.
+    void aSecondStepGoesOnInTheSameDay_data()
+    {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<QString>("shown");
+        for (const char *period : {"DAY", "WEEK", "MIN1", "MIN5"}) {
+            QTest::addRow("%s, two steps", period) << period << 2 << "2024-01-30 09:50";
+            QTest::addRow("%s, one step", period) << period << 1 << "2024-01-30 09:40";
+        }
+    }
+    void aSecondStepGoesOnInTheSameDay()
+    {
+        QFETCH(QString, period);
+        QFETCH(int, steps);
+        QFETCH(QString, shown);
+        page->handleChartCommand(QStringLiteral("history_main"),
+                                 RoomFixture::showCommand(QStringLiteral("600300"), QStringLiteral("2024-01-29"), period));
+        QVERIFY(settled());
+        QCOMPARE(shownEnd(main), QStringLiteral("2024-01-29"));
+        QSignalSpy appended(main, &ChartView::futureMinutesAppended);
+        for (int i = 1; i <= steps; ++i) {
+            page->stepReplay(10);
+            QTRY_COMPARE_WITH_TIMEOUT(appended.size(), i, 10000);
+        }
+        QCOMPARE(shownEnd(main), shown);
+        QCOMPARE(main->cursorTime(), shown);
+    }
+};
+
+KELVANE_TEST(StepsPastTheHistoryTest)
+#include "tst_stepspastthehistory.moc"
