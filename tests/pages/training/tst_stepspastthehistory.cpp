@@ -14,6 +14,7 @@
 #include "scriptedprompts.h"
 #include "stockdbfixture.h"
 
+#include <QAction>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -98,6 +99,51 @@ private slots:
         }
         QCOMPARE(shownEnd(main), shown);
         QCOMPARE(main->cursorTime(), shown);
+    }
+
+    // 多周期 with the lower chart on 1分: the upper chart's day replay at
+    // 2024-01-29 steps 10 on past its history, one back, and 10 on again.
+    // The second forward step first shows the day it holds in part, then
+    // asks for more minutes; the lower chart goes on with it to 09:49, not
+    // stopping at the 09:40 the upper one stood on before its minutes came.
+    // The control steps on without the step back.
+    void theLowerChartGoesOnWithTheUpper_data()
+    {
+        QTest::addColumn<bool>("stepBack");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("stepped back between") << true << "2024-01-30 09:49";
+        QTest::newRow("straight on") << false << "2024-01-30 09:50";
+    }
+    void theLowerChartGoesOnWithTheUpper()
+    {
+        QFETCH(bool, stepBack);
+        QFETCH(QString, shown);
+        page->setViewMode(1, false);
+        page->handleChartCommand(QStringLiteral("history_main"),
+                                 RoomFixture::showCommand(QStringLiteral("600300"), QStringLiteral("2024-01-29"),
+                                                          QStringLiteral("DAY")));
+        QVERIFY(settled());
+        page->onFocusedChartChanged(QStringLiteral("history_sub"));
+        page->periodActions.at(PeriodM1)->trigger();
+        QVERIFY(settled());
+        page->onFocusedChartChanged(QStringLiteral("history_main"));
+        QCOMPARE(shownEnd(sub), QStringLiteral("2024-01-29"));
+        QSignalSpy appended(main, &ChartView::futureMinutesAppended);
+        page->stepReplay(10);
+        QTRY_COMPARE_WITH_TIMEOUT(appended.size(), 1, 10000);
+        QVERIFY(settled());
+        QCOMPARE(shownEnd(sub), QStringLiteral("2024-01-30 09:40"));
+        if (stepBack) {
+            page->stepReplay(-1);
+            QVERIFY(settled());
+            QCOMPARE(shownEnd(main), QStringLiteral("2024-01-29"));
+        }
+        page->stepReplay(10);
+        QTRY_COMPARE_WITH_TIMEOUT(appended.size(), 2, 10000);
+        QVERIFY(settled());
+        QCOMPARE(shownEnd(main), shown);
+        QCOMPARE(shownEnd(sub), shown);
+        QCOMPARE(sub->cursorTime(), shown);
     }
 };
 
