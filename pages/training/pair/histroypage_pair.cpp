@@ -429,6 +429,14 @@ void HistroyPage::onSubPeriodChanged(const QString &viewId, Period period)
 
 void HistroyPage::onFutureMinutesAppended(const QString &viewId, const QString &symbol, const KLineList &minutes)
 {
+    // The step that asked for these minutes noted the moment it left from:
+    // the replay now stands where they end, and a reload brings it back there.
+    if (!realtimeMode && !anchorDates.value(viewId).isEmpty()) {
+        PairView *view = pairView(viewId);
+        const QString moment = view ? view->cursorTime() : QString();
+        if (!moment.isEmpty())
+            anchorDates.insert(viewId, moment);
+    }
     PairView *main = mainView();
     PairView *sub = subView();
     if (viewMode != 1 || !chartService || minuteSyncGuard || !main || !sub || symbol.isEmpty())

@@ -145,6 +145,63 @@ private slots:
         QCOMPARE(shownEnd(sub), shown);
         QCOMPARE(sub->cursorTime(), shown);
     }
+
+    // A day replay at 2024-01-29 steps 10 on past its history, in 个股 and
+    // in 多周期 with the lower chart on 1分; then the room is shown again.
+    // Both charts stay at the moment the step reached, 2024-01-30 09:40,
+    // not the one the step started from; so does the lower chart 多周期
+    // brings in after a step in 个股. The control steps back within the
+    // history.
+    void theRoomShownAgainKeepsTheStep_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("thenMulti");
+        QTest::newRow("个股, past the history") << 0 << 10 << "2024-01-30 09:40" << false;
+        QTest::newRow("多周期, past the history") << 1 << 10 << "2024-01-30 09:40" << false;
+        QTest::newRow("个股, past the history, then 多周期") << 0 << 10 << "2024-01-30 09:40" << true;
+        QTest::newRow("多周期, back within it") << 1 << -1 << "2024-01-26" << false;
+    }
+    void theRoomShownAgainKeepsTheStep()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, step);
+        QFETCH(QString, shown);
+        QFETCH(bool, thenMulti);
+        page->setViewMode(mode, false);
+        page->handleChartCommand(QStringLiteral("history_main"),
+                                 RoomFixture::showCommand(QStringLiteral("600300"), QStringLiteral("2024-01-29"),
+                                                          QStringLiteral("DAY")));
+        QVERIFY(settled());
+        if (mode == 1) {
+            page->onFocusedChartChanged(QStringLiteral("history_sub"));
+            page->periodActions.at(PeriodM1)->trigger();
+            QVERIFY(settled());
+            page->onFocusedChartChanged(QStringLiteral("history_main"));
+        }
+        QSignalSpy appended(main, &ChartView::futureMinutesAppended);
+        page->stepReplay(step);
+        if (step > 0)
+            QTRY_COMPARE_WITH_TIMEOUT(appended.size(), 1, 10000);
+        QVERIFY(settled());
+        QCOMPARE(shownEnd(main), shown);
+        room->window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(room->window.get()));
+        if (thenMulti) {
+            page->setViewMode(1, false);
+            page->onFocusedChartChanged(QStringLiteral("history_sub"));
+            page->periodActions.at(PeriodM1)->trigger();
+        } else {
+            page->reloadChartPair();
+            page->syncSubViewOnShow();
+        }
+        QVERIFY(settled());
+        QCOMPARE(shownEnd(main), shown);
+        QCOMPARE(main->cursorTime(), shown);
+        if (mode == 1 || thenMulti)
+            QCOMPARE(shownEnd(sub), shown);
+    }
 };
 
 KELVANE_TEST(StepsPastTheHistoryTest)
