@@ -282,6 +282,8 @@ private:
     void bringBackTo(PairView *view, const QString &date);
     void stepReplay(int n);
     void compareStep(int n, const QString &preferredViewId);
+    // 股票比对: the other stock at the moment the driver stands at now.
+    void compareFollow(PairView *driver, PairView *follower);
     void jumpToLatest();
     void compareJumpToLatest();
     void backToLatestUnanchored(PairView *view);

@@ -439,6 +439,15 @@ void HistroyPage::onFutureMinutesAppended(const QString &viewId, const QString &
     }
     PairView *main = mainView();
     PairView *sub = subView();
+    if (viewMode == 2 && !realtimeMode && chartService && main && sub) {
+        // A compare step past the driver's history placed the other stock
+        // at the moment the step left from; it comes to the one reached.
+        PairView *driver = pairView(viewId);
+        PairView *follower = driver == main ? sub : driver == sub ? main : nullptr;
+        if (follower && !follower->code().isEmpty())
+            compareFollow(driver, follower);
+        return;
+    }
     if (viewMode != 1 || !chartService || minuteSyncGuard || !main || !sub || symbol.isEmpty())
         return;
     if (main->code().isEmpty() && !sub->code().isEmpty()) {

@@ -53,6 +53,7 @@ private slots:
         QVERIFY(server);
         server->setAnchorsEndHistory(true);
         ReplayMarket::serve(*server, 600300);
+        ReplayMarket::serve(*server, 600301);
         prompts = std::make_unique<ScriptedPrompts>();
         room = std::make_unique<RoomFixture>();
         QVERIFY(room->build(false));
@@ -201,6 +202,44 @@ private slots:
         QCOMPARE(main->cursorTime(), shown);
         if (mode == 1 || thenMulti)
             QCOMPARE(shownEnd(sub), shown);
+    }
+
+    // 股票比对 on one-minute bars, both stocks at 2024-01-29, the end of
+    // their histories: the upper chart steps 10 on past its history, and
+    // the other stock comes to the moment the step reached, 2024-01-30
+    // 09:40, not the one it started from. The control steps back within the
+    // history.
+    void theComparedStockComesToTheStepsMoment_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("past the history") << 10 << "2024-01-30 09:40";
+        QTest::newRow("back within it") << -10 << "2024-01-29 14:50";
+    }
+    void theComparedStockComesToTheStepsMoment()
+    {
+        QFETCH(int, step);
+        QFETCH(QString, shown);
+        page->setViewMode(2, false);
+        page->onFocusedChartChanged(QStringLiteral("history_sub"));
+        page->handleChartCommand(QStringLiteral("history_sub"),
+                                 RoomFixture::showCommand(QStringLiteral("600301"), QStringLiteral("2024-01-29"),
+                                                          QStringLiteral("MIN1")));
+        QVERIFY(settled());
+        page->onFocusedChartChanged(QStringLiteral("history_main"));
+        page->handleChartCommand(QStringLiteral("history_main"),
+                                 RoomFixture::showCommand(QStringLiteral("600300"), QStringLiteral("2024-01-29"),
+                                                          QStringLiteral("MIN1")));
+        QVERIFY(settled());
+        QCOMPARE(shownEnd(sub), QStringLiteral("2024-01-29"));
+        QSignalSpy appended(main, &ChartView::futureMinutesAppended);
+        page->stepReplay(step);
+        if (step > 0)
+            QTRY_COMPARE_WITH_TIMEOUT(appended.size(), 1, 10000);
+        QVERIFY(settled());
+        QCOMPARE(shownEnd(main), shown);
+        QCOMPARE(shownEnd(sub), shown);
+        QCOMPARE(sub->code(), QStringLiteral("600301"));
     }
 };
 
