@@ -436,6 +436,8 @@ private:
     bool holdForRealtime(const KLineList &bars);
     // The held broker history alone, as the settle time-out shows it.
     void showBufferedHistory();
+    // Ends the wait when the live mode goes off (setRealtimeRequestMode).
+    void endRealtimeWait();
     void finishProvisionalBars();
     void onWaitTimeout();
     void onSettleTimeout();

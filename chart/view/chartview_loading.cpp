@@ -347,6 +347,24 @@ void ChartView::onSettleTimeout()
     showBufferedHistory();
 }
 
+void ChartView::endRealtimeWait()
+{
+    // The live mode ended mid-wait: no page bars will join the history any
+    // more. An answer held back for them stands now; one still to come is
+    // shown as it comes.
+    if (!waitingForRealtime)
+        return;
+    settleTimer->stop();
+    if (!bufferedHistory.isEmpty()) {
+        showBufferedHistory();
+        return;
+    }
+    waitingForRealtime = false;
+    settleElapsed = false;
+    bufferedRealtime.clear();
+    bufferedRealtimeIsHistory = false;
+}
+
 void ChartView::finishHistoryLoad()
 {
     settleTimer->stop();

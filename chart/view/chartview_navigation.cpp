@@ -10,6 +10,7 @@
 #include "historydates.h"
 #include "kchartwidget.h"
 #include "marketdatacenter.h"
+#include "minutebars.h"
 #include "prompts.h"
 #include "timeaxiswidget.h"
 #include "traderecords.h"
@@ -177,9 +178,18 @@ void ChartView::stepBars(int n)
     ChartShow::KLineData last;
     if (!chart->barAt(chart->barCount() - 1, last) || last.date.isEmpty())
         return;
-    const int count = std::min(MaxFutureMinutes, std::max(1, n - hidden));
+    int count = std::min(MaxFutureMinutes, std::max(1, n - hidden));
     connectMarketData();
-    const unsigned int key = dateKeyFromText(last.date);
+    unsigned int key = dateKeyFromText(last.date);
+    // The server answers with the bars after a day. A last day held only up
+    // to a minute (the minutes of an earlier step) is asked again from its
+    // first minute on, with the minutes wanted after those held; else the
+    // step would leap to the next day and leave this one cut short.
+    const ReplayMoment end = shownMoment();
+    if (end.isValid() && !end.holdsWholeDay()) {
+        key = lastWholeDayKey(end);
+        count += tradingMinutesUpTo(end.minute);
+    }
     if (!marketData || key == 0)
         return;
     const quint64 token = marketData->requestBars(consumerId, m_code, serverPeriodCode(PeriodM1), -count, key,

@@ -258,8 +258,10 @@ void ChartView::setRealtimeRequestMode(bool on)
     realtimeRequestMode = on;
     if (chart)
         chart->setProperty("xRealtimeRequestMode", on);
-    if (!on)
+    if (!on) {
         cancelProvisionalWait();
+        endRealtimeWait();
+    }
 }
 
 void ChartView::setRealtimeFollow(bool on)

@@ -125,6 +125,14 @@ QHash<qint64, int> partialFoldsOf(const KLineList &minutes, int periodId)
     return partial;
 }
 
+int tradingMinutesUpTo(int minuteOfDay)
+{
+    const auto within = [minuteOfDay](int open, int close) {
+        return std::max(0, std::min(minuteOfDay, close) - open);
+    };
+    return within(MorningOpen, MorningClose) + within(AfternoonOpen, AfternoonClose);
+}
+
 int minutesOfPeriod(int periodId)
 {
     switch (periodId) {

@@ -32,5 +32,9 @@ KLineList dailyBarsFromMinutes(const KLineList &minutes);
 // day that ends before 15:00, a bucket before its end. None on one minute.
 QHash<qint64, int> partialFoldsOf(const KLineList &minutes, int periodId);
 
+// How many minutes of the trading day (09:31 .. 11:30, 13:01 .. 15:00) have
+// passed at minuteOfDay (minutes since midnight), that one included.
+int tradingMinutesUpTo(int minuteOfDay);
+
 // Bar length in minutes of a minute period id (0..4); 0 for other ids.
 int minutesOfPeriod(int periodId);

@@ -108,6 +108,8 @@ class HistroyPage : public QWidget
     friend class ReplayStepTest;
     friend class ReplaySequence;
     friend class HeaderAfterRealtimeTest;
+    friend class RealtimeOffMidLoadTest;
+    friend class StepsPastTheHistoryTest;
 
 public:
     // What the page reaches outside itself through, for tests. Each empty
@@ -281,6 +283,8 @@ private:
     void bringBackTo(PairView *view, const QString &date);
     void stepReplay(int n);
     void compareStep(int n, const QString &preferredViewId);
+    // 股票比对: the other stock at the moment the driver stands at now.
+    void compareFollow(PairView *driver, PairView *follower);
     void jumpToLatest();
     void compareJumpToLatest();
     void backToLatestUnanchored(PairView *view);

@@ -429,8 +429,25 @@ void HistroyPage::onSubPeriodChanged(const QString &viewId, Period period)
 
 void HistroyPage::onFutureMinutesAppended(const QString &viewId, const QString &symbol, const KLineList &minutes)
 {
+    // The step that asked for these minutes noted the moment it left from:
+    // the replay now stands where they end, and a reload brings it back there.
+    if (!realtimeMode && !anchorDates.value(viewId).isEmpty()) {
+        PairView *view = pairView(viewId);
+        const QString moment = view ? view->cursorTime() : QString();
+        if (!moment.isEmpty())
+            anchorDates.insert(viewId, moment);
+    }
     PairView *main = mainView();
     PairView *sub = subView();
+    if (viewMode == 2 && !realtimeMode && chartService && main && sub) {
+        // A compare step past the driver's history placed the other stock
+        // at the moment the step left from; it comes to the one reached.
+        PairView *driver = pairView(viewId);
+        PairView *follower = driver == main ? sub : driver == sub ? main : nullptr;
+        if (follower && !follower->code().isEmpty())
+            compareFollow(driver, follower);
+        return;
+    }
     if (viewMode != 1 || !chartService || minuteSyncGuard || !main || !sub || symbol.isEmpty())
         return;
     if (main->code().isEmpty() && !sub->code().isEmpty()) {

@@ -295,6 +295,11 @@ void HistroyPage::compareStep(int n, const QString &preferredViewId)
         loadedViews.insert(driver->viewId());
         return;
     }
+    compareFollow(driver, follower);
+}
+
+void HistroyPage::compareFollow(PairView *driver, PairView *follower)
+{
     // The driver's moment: on minute bars the other stock stops at the same
     // minute, not at the close of the day.
     QString date = driver->cursorTime();

@@ -346,17 +346,20 @@ private slots:
         QCOMPARE(v->lastBarDate(), QStringLiteral("2024-02-01"));
         v->stepBars(1);
         QTRY_COMPARE_WITH_TIMEOUT(appended.size(), 2, 10000);
-        QCOMPARE(server->requests().last().times, 20240201u);
+        // 2024-02-01 is held up to its first minute: asked again from its
+        // start, the step takes its second minute, not the next day's first.
+        QCOMPARE(server->requests().last().times, 20240131u);
+        QCOMPARE(int(server->requests().last().count), -2);
 
         // One bar for the week, from Monday's open; the days stay days.
         const ChartShow::KLineData grown = chart->shownBarList().last();
         QCOMPARE(chart->barCount(), v->rawBars.size());
-        QCOMPARE(grown.date, QStringLiteral("2024-02-02"));
+        QCOMPARE(grown.date, QStringLiteral("2024-02-01"));
         QCOMPARE(grown.open, week.open);
         QCOMPARE(qint64(grown.volume), qint64(week.volume) + 200);
         QCOMPARE(v->rawBars.at(v->rawBars.size() - 2).date, QStringLiteral("2024-01-26"));
-        QCOMPARE(v->dailyBars.size(), 45); // 2023-12-04 .. 2024-02-02, weekdays
-        QCOMPARE(v->dailyBars.at(v->dailyBars.size() - 3).date, QStringLiteral("2024-01-31"));
+        QCOMPARE(v->dailyBars.size(), 44); // 2023-12-04 .. 2024-02-01, weekdays
+        QCOMPARE(v->dailyBars.at(v->dailyBars.size() - 2).date, QStringLiteral("2024-01-31"));
     }
 
     // Older bars merged under a replay at a Saturday: the cursor stays on
@@ -602,11 +605,16 @@ private slots:
         QCOMPARE(v->lastBarDate(), QStringLiteral("2024-01-08"));
         QVERIFY(!v->replayAnchorActive);
 
+        // 2024-01-08 is held up to its fifth minute: it is asked again from
+        // its start, the 20 minutes wanted after the 5 held, so the day is
+        // whole before the next one begins.
         v->stepBars(50);
         QTRY_COMPARE_WITH_TIMEOUT(appended.size(), 2, 10000);
-        QCOMPARE(int(server->requests().last().count), -20);
-        QCOMPARE(server->requests().last().times, 20240108u);
+        QCOMPARE(int(server->requests().last().count), -25);
+        QCOMPARE(server->requests().last().times, 20240107u);
         QCOMPARE(v->rawBars.last().date, QStringLiteral("2024-01-09"));
+        QCOMPARE(v->rawBars.at(v->rawBars.size() - 2).date, QStringLiteral("2024-01-08"));
+        QCOMPARE(qint64(v->rawBars.at(v->rawBars.size() - 2).volume), qint64(10 * 100));
     }
 
     // Hidden bars are shown first; only the rest is asked for.

@@ -655,10 +655,12 @@ class ReplaySequenceTest : public QObject
 private slots:
     void initTestCase() { QVERIFY(!StockDbFixture::create(TestSupport::programDir(), false).isEmpty()); }
 
-    // The suite's seeds (KELVANE_REPLAY_SEEDS=n runs seeds 1..n instead).
+    // The suite's seeds (KELVANE_REPLAY_SEEDS=n runs seeds 1..n instead);
+    // 107 (a step past the history on a day held in part) and 133 (实时 off
+    // while a view waited on the live mode) found faults of their own.
     void randomSequences()
     {
-        QList<quint32> seeds = {1, 2, 3};
+        QList<quint32> seeds = {1, 2, 3, 107, 133};
         if (qEnvironmentVariableIsSet("KELVANE_REPLAY_SEEDS")) {
             seeds.clear();
             for (int s = 1; s <= qEnvironmentVariableIntValue("KELVANE_REPLAY_SEEDS"); ++s)
