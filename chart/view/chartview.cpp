@@ -415,7 +415,10 @@ SubChartWidget *ChartView::addSubChart(int index)
 
 void ChartView::onChartRequestAddSubchart()
 {
-    if (!subSplitter || subCharts.size() >= MaxPanes)
+    if (!subSplitter)
+        return;
+    showUnreadIndicatorSetup();
+    if (subCharts.size() >= MaxPanes)
         return;
     const QList<int> before = subSplitter->sizes();
     const IndicatorViewConfig configBefore =
@@ -435,7 +438,9 @@ void ChartView::onChartRequestAddSubchart()
 
 void ChartView::removeSubChartAt(int index)
 {
-    if (subCharts.isEmpty())
+    // The panes just read are not the ones the user meant: they are shown
+    // now, and the next gesture acts on them.
+    if (subCharts.isEmpty() || showUnreadIndicatorSetup())
         return;
     const int k = std::clamp(index, 1, int(subCharts.size()));
     const QList<int> before = subSplitter ? subSplitter->sizes() : QList<int>();
@@ -451,6 +456,17 @@ void ChartView::removeSubChartAt(int index)
             return;
     }
     restartSplitterSaveTimer();
+}
+
+bool ChartView::showUnreadIndicatorSetup()
+{
+    // A setup the store could not give at the start is read before the user
+    // changes it: a change on the empty one shown meanwhile is refused.
+    if (!indicatorController || indicatorController->configRead() || !indicatorController->readAgainIfUnread())
+        return false;
+    indicatorController->setSubCharts(paneList());
+    indicatorController->rebuildMainIndicators();
+    return true;
 }
 
 bool ChartView::keepPaneChange(const IndicatorViewConfig &before, const QList<int> &sizesBefore)

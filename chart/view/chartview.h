@@ -376,6 +376,9 @@ private:
     // When the store refuses it, the panes, their indicators and sizes are
     // put back as before (what a restart shows) and the user is told.
     bool keepPaneChange(const IndicatorViewConfig &before, const QList<int> &sizesBefore);
+    // Reads the indicator setup again when the store could not be read
+    // before; true when that read now put the stored setup on screen.
+    bool showUnreadIndicatorSetup();
     void onChartAddToFavoritePool();
     void onChartClearTradeRecords();
     void onDrawingsUpdated();

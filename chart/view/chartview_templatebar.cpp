@@ -140,6 +140,9 @@ void ChartView::createTemplate()
     // them is not used.
     if (!chartSettings || !isValidViewId(m_viewId))
         return;
+    // A template holds the setup the store has, not the empty one shown
+    // while it could not be read.
+    showUnreadIndicatorSetup();
     Prompts &prompts = Prompts::instance();
     const QString title = QStringLiteral("新建失败");
 

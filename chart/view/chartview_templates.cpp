@@ -246,6 +246,7 @@ bool ChartView::keepIndicatorsOfDeletedTemplate(const QString &templateId, QStri
     // template gone no default names it, and the view's record is read.
     if (!indicatorController || indicatorController->viewId() != templateConfigId(templateId))
         return true;
+    showUnreadIndicatorSetup();
     indicatorController->setViewId(m_viewId);
     if (!indicatorController->saveCurrentConfig(error)) {
         indicatorController->setViewId(templateConfigId(templateId));
