@@ -461,8 +461,19 @@ void ChartView::removeSubChartAt(int index)
 bool ChartView::showUnreadIndicatorSetup()
 {
     // A setup the store could not give at the start is read before the user
-    // changes it: a change on the empty one shown meanwhile is refused.
-    if (!indicatorController || indicatorController->configRead() || !indicatorController->readAgainIfUnread())
+    // changes it: a change on the empty one shown meanwhile is refused. The
+    // default template comes first: the next start shows its record.
+    if (!indicatorController)
+        return false;
+    if (!defaultNotApplied.isEmpty()) {
+        const QString id = defaultNotApplied;
+        const QString defaultKey = defaultTemplateIdKey(m_viewId);
+        if (!chartSettings || defaultKey.isEmpty() || chartSettings->value(defaultKey).toString() != id)
+            defaultNotApplied.clear();
+        else if (applyTemplate(id, false))
+            return true;
+    }
+    if (indicatorController->configRead() || !indicatorController->readAgainIfUnread())
         return false;
     indicatorController->setSubCharts(paneList());
     indicatorController->rebuildMainIndicators();

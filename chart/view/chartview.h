@@ -615,6 +615,9 @@ private:
     int chanTimeoutMs = 15000;
     int rememberedVisibleCount = -1;
     QString currentTemplate;
+    // The default template the start could not apply (its record could not
+    // be read, say); applied before the next change of the indicators.
+    QString defaultNotApplied;
     QString pendingTemplateId;
     QJsonObject pendingTemplateSplitters;
 

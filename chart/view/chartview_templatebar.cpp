@@ -126,7 +126,8 @@ void ChartView::rebuildTemplateBar()
     const bool recorded =
         !listed && isValidTemplateId(defaultId) && hasIndicatorConfig(templateConfigId(defaultId), &recordRead);
     if (listed || !indexError.isEmpty() || recorded || !recordRead) {
-        applyTemplate(defaultId, false);
+        if (!applyTemplate(defaultId, false))
+            defaultNotApplied = defaultId;
         return;
     }
     // A file that is there but cannot be read now is not gone.

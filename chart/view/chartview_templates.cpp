@@ -202,6 +202,7 @@ bool ChartView::applyTemplate(const QString &templateId, bool persistAsDefault)
     }
 
     currentTemplate = templateId;
+    defaultNotApplied.clear();
     indicatorController->setViewId(configId);
 
     // The reload makes the panes match the count before any size is set.

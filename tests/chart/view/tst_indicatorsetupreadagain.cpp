@@ -5,6 +5,7 @@
 #include "databaselock.h"
 
 #include "chartindicatorcontroller.h"
+#include "charttemplatestore.h"
 #include "chartview.h"
 #include "globals.h"
 #include "indicatorconfig.h"
@@ -132,6 +133,49 @@ private slots:
         // What is shown is what the next start shows.
         QCOMPARE(storedMain(ctl->viewId()), shown);
         QCOMPARE(ChartIndicatorController::loadConfig(ctl->viewId()).subCount, panes);
+    }
+
+    // Under a default template whose record the locked store could not
+    // give at the start: the next gesture applies the template, and the
+    // change goes where the next start reads it. Read again as the view's
+    // own record, the change went there, and the next start showed the
+    // template's record without it.
+    void theDefaultTemplateIsAppliedWhenItsRecordReadsAgain()
+    {
+        const QString viewId = QStringLiteral("unread_default_view");
+        const QString templateId = QStringLiteral("20240506_093000_0000000b");
+        IndicatorViewConfig own;
+        own.viewId = viewId;
+        own.main = {ViewFixtures::indicatorOf(QStringLiteral("ma"))};
+        QVERIFY(ChartIndicatorController::saveConfig(own));
+        IndicatorViewConfig underTemplate;
+        underTemplate.viewId = viewId + QStringLiteral("/Templates/") + templateId;
+        underTemplate.main = {ViewFixtures::indicatorOf(QStringLiteral("boll"))};
+        QVERIFY(ChartIndicatorController::saveConfig(underTemplate));
+        chartSettings->setValue(defaultTemplateIdKey(viewId), templateId);
+        const QStringList afterAdding{QStringLiteral("boll"), QStringLiteral("pk_line")};
+        {
+            std::unique_ptr<HostedView> h;
+            {
+                ScriptedPrompts prompts; // the default's record cannot be read: said
+                DatabaseLock lock(dataFilePath(QStringLiteral("indicators.db")),
+                                  QSqlDatabase::database(indicatorConnectionName()));
+                QVERIFY(lock.locked);
+                for (int i = 0; i < 2; ++i) // the view's own record read, the template's looked up
+                    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("locked")));
+                h.reset(new HostedView(viewId));
+                QCOMPARE(shownMain(h->view), QStringList());
+            }
+            ScriptedPrompts prompts;
+            PressInDialog press(QStringLiteral("PK线"));
+            emit h->view->chartWidget()->indicatorSettingsClicked();
+            QCOMPARE(ViewFixtures::messages(prompts).join(QLatin1Char('\n')), QString());
+            QCOMPARE(shownMain(h->view).join(QLatin1Char(',')), afterAdding.join(QLatin1Char(',')));
+            QCOMPARE(h->view->currentTemplateId(), templateId);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        HostedView next(viewId);
+        QCOMPARE(shownMain(next.view).join(QLatin1Char(',')), afterAdding.join(QLatin1Char(',')));
     }
 
     // Still locked: the change is refused and said, and nothing is written
