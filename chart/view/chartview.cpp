@@ -11,6 +11,7 @@
 #include "globals.h"
 #include "graphiccache.h"
 #include "indicatorconfig.h"
+#include "indicatorstore.h"
 #include "infobarwidget.h"
 #include "kchartwidget.h"
 #include "kchartwidget_menu.h"
@@ -200,6 +201,7 @@ ChartView::ChartView(const QString &viewId, QWidget *parent) : QWidget(parent), 
     connect(indicatorController, &ChartIndicatorController::requestEnsureSubcharts, this,
             &ChartView::onEnsureSubcharts);
     indicatorController->reloadConfig();
+    indicatorSetupReadClock.start();
     indicatorController->setSubCharts(paneList());
     indicatorController->setShareCounts(shareCounts.toList());
     indicatorController->rebuildMainIndicators();
@@ -478,6 +480,32 @@ bool ChartView::showUnreadIndicatorSetup()
     indicatorController->setSubCharts(paneList());
     indicatorController->rebuildMainIndicators();
     return true;
+}
+
+namespace {
+qint64 indicatorSetupRetryMs = 10000;
+} // namespace
+
+void ChartView::setIndicatorSetupRetryMs(qint64 ms)
+{
+    indicatorSetupRetryMs = ms;
+}
+
+void ChartView::retryUnreadIndicatorSetup()
+{
+    if (!indicatorController || indicatorController->configRead()
+        || indicatorSetupReadClock.elapsed() < indicatorSetupRetryMs)
+        return;
+    indicatorSetupReadClock.start();
+    // A default template's record is looked up first: its apply says what
+    // fails, which only a gesture may.
+    if (!defaultNotApplied.isEmpty()) {
+        bool read = false;
+        hasIndicatorConfig(templateConfigId(defaultNotApplied), &read);
+        if (!read)
+            return;
+    }
+    showUnreadIndicatorSetup();
 }
 
 bool ChartView::keepPaneChange(const IndicatorViewConfig &before, const QList<int> &sizesBefore)

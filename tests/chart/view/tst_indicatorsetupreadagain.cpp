@@ -11,6 +11,7 @@
 #include "indicatorconfig.h"
 #include "indicatorstore.h"
 #include "kchartwidget.h"
+#include "period.h"
 #include "scriptedprompts.h"
 #include "subchartwidget.h"
 
@@ -176,6 +177,40 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         HostedView next(viewId);
         QCOMPARE(shownMain(next.view).join(QLatin1Char(',')), afterAdding.join(QLatin1Char(',')));
+    }
+
+    // With the bars, on its own: the lines come back once the store reads,
+    // without a word while it does not.
+    void theBarsReadTheSetupAgain_data()
+    {
+        QTest::addColumn<bool>("stillLocked");
+        QTest::newRow("the lock gone") << false;
+        QTest::newRow("still locked (control)") << true;
+    }
+    void theBarsReadTheSetupAgain()
+    {
+        QFETCH(bool, stillLocked);
+        const QString viewId = QStringLiteral("bars_read_view");
+        IndicatorViewConfig stored;
+        stored.viewId = viewId;
+        stored.main = {ViewFixtures::indicatorOf(QStringLiteral("ma"))};
+        QVERIFY(ChartIndicatorController::saveConfig(stored));
+        ChartView::setIndicatorSetupRetryMs(0);
+        ScriptedPrompts prompts;
+        std::unique_ptr<HostedView> h;
+        std::unique_ptr<DatabaseLock> lock(new DatabaseLock(dataFilePath(QStringLiteral("indicators.db")),
+                                                            QSqlDatabase::database(indicatorConnectionName())));
+        QVERIFY(lock->locked);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("locked")));
+        h.reset(new HostedView(viewId));
+        if (!stillLocked)
+            lock.reset();
+        h->view->applyBars(QStringLiteral("600000"), PeriodDay, ViewFixtures::dayBars(30));
+        lock.reset();
+        ChartView::setIndicatorSetupRetryMs(10000);
+        QCOMPARE(shownMain(h->view), stillLocked ? QStringList() : QStringList{QStringLiteral("ma")});
+        QCOMPARE(h->view->chartWidget()->waveLineList().isEmpty(), stillLocked);
+        QVERIFY(prompts.calls(ScriptedPrompts::MessageCall).isEmpty());
     }
 
     // Still locked: the change is refused and said, and nothing is written
