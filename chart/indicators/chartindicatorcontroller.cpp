@@ -42,6 +42,15 @@ void ChartIndicatorController::reloadConfig()
     emit requestEnsureSubcharts(cfg.subCount);
 }
 
+bool ChartIndicatorController::readAgainIfUnread()
+{
+    // Unread, the configuration is the default and holds no change: every
+    // change refused meanwhile was taken back.
+    if (!storedRead)
+        reloadConfig();
+    return storedRead;
+}
+
 bool ChartIndicatorController::saveCurrentConfig(QString *error)
 {
     if (!storedRead) {

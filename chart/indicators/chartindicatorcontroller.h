@@ -51,6 +51,13 @@ public:
     // read the store: what is shown then is the default, and saving it would
     // write over the stored configuration nobody has seen.
     bool saveCurrentConfig(QString *error = nullptr);
+    // Whether the last reload read the store (the configuration is the
+    // stored one, or the default because none is stored).
+    bool configRead() const { return storedRead; }
+    // After a reload that could not read the store, reloads once more;
+    // true when the configuration is now the stored one (also when it was
+    // all along). Call it before a change, not after: a reload drops it.
+    bool readAgainIfUnread();
     void setMainInstances(const QVector<IndicatorInstance> &instances);
     // The index is bounded to 1..4; subCount is left alone.
     void setSubIndicator(int subIndex, const IndicatorInstance &indicator);

@@ -11,6 +11,7 @@
 #include "globals.h"
 #include "graphiccache.h"
 #include "indicatorconfig.h"
+#include "indicatorstore.h"
 #include "infobarwidget.h"
 #include "kchartwidget.h"
 #include "kchartwidget_menu.h"
@@ -200,6 +201,7 @@ ChartView::ChartView(const QString &viewId, QWidget *parent) : QWidget(parent), 
     connect(indicatorController, &ChartIndicatorController::requestEnsureSubcharts, this,
             &ChartView::onEnsureSubcharts);
     indicatorController->reloadConfig();
+    indicatorSetupReadClock.start();
     indicatorController->setSubCharts(paneList());
     indicatorController->setShareCounts(shareCounts.toList());
     indicatorController->rebuildMainIndicators();
@@ -415,7 +417,10 @@ SubChartWidget *ChartView::addSubChart(int index)
 
 void ChartView::onChartRequestAddSubchart()
 {
-    if (!subSplitter || subCharts.size() >= MaxPanes)
+    if (!subSplitter)
+        return;
+    showUnreadIndicatorSetup();
+    if (subCharts.size() >= MaxPanes)
         return;
     const QList<int> before = subSplitter->sizes();
     const IndicatorViewConfig configBefore =
@@ -435,7 +440,9 @@ void ChartView::onChartRequestAddSubchart()
 
 void ChartView::removeSubChartAt(int index)
 {
-    if (subCharts.isEmpty())
+    // The panes just read are not the ones the user meant: they are shown
+    // now, and the next gesture acts on them.
+    if (subCharts.isEmpty() || showUnreadIndicatorSetup())
         return;
     const int k = std::clamp(index, 1, int(subCharts.size()));
     const QList<int> before = subSplitter ? subSplitter->sizes() : QList<int>();
@@ -451,6 +458,54 @@ void ChartView::removeSubChartAt(int index)
             return;
     }
     restartSplitterSaveTimer();
+}
+
+bool ChartView::showUnreadIndicatorSetup()
+{
+    // A setup the store could not give at the start is read before the user
+    // changes it: a change on the empty one shown meanwhile is refused. The
+    // default template comes first: the next start shows its record.
+    if (!indicatorController)
+        return false;
+    if (!defaultNotApplied.isEmpty()) {
+        const QString id = defaultNotApplied;
+        const QString defaultKey = defaultTemplateIdKey(m_viewId);
+        if (!chartSettings || defaultKey.isEmpty() || chartSettings->value(defaultKey).toString() != id)
+            defaultNotApplied.clear();
+        else if (applyTemplate(id, false))
+            return true;
+    }
+    if (indicatorController->configRead() || !indicatorController->readAgainIfUnread())
+        return false;
+    indicatorController->setSubCharts(paneList());
+    indicatorController->rebuildMainIndicators();
+    return true;
+}
+
+namespace {
+qint64 indicatorSetupRetryMs = 10000;
+} // namespace
+
+void ChartView::setIndicatorSetupRetryMs(qint64 ms)
+{
+    indicatorSetupRetryMs = ms;
+}
+
+void ChartView::retryUnreadIndicatorSetup()
+{
+    if (!indicatorController || indicatorController->configRead()
+        || indicatorSetupReadClock.elapsed() < indicatorSetupRetryMs)
+        return;
+    indicatorSetupReadClock.start();
+    // A default template's record is looked up first: its apply says what
+    // fails, which only a gesture may.
+    if (!defaultNotApplied.isEmpty()) {
+        bool read = false;
+        hasIndicatorConfig(templateConfigId(defaultNotApplied), &read);
+        if (!read)
+            return;
+    }
+    showUnreadIndicatorSetup();
 }
 
 bool ChartView::keepPaneChange(const IndicatorViewConfig &before, const QList<int> &sizesBefore)

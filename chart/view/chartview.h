@@ -100,6 +100,9 @@ public:
     void setDrawTool(int toolId);
     // Points the bar broker at the bar server (the main window after login).
     static void setMarketServer(const QString &host, int port);
+    // How long after a failed read of the indicator setup the bars try it
+    // again (10 s; tests shorten it). A locked store makes each try wait.
+    static void setIndicatorSetupRetryMs(qint64 ms);
 
     // --- Reading back ---------------------------------------------------------
     QString viewId() const { return m_viewId; }
@@ -376,6 +379,13 @@ private:
     // When the store refuses it, the panes, their indicators and sizes are
     // put back as before (what a restart shows) and the user is told.
     bool keepPaneChange(const IndicatorViewConfig &before, const QList<int> &sizesBefore);
+    // Reads the indicator setup again when the store could not be read
+    // before; true when that read now put the stored setup on screen.
+    bool showUnreadIndicatorSetup();
+    // The same with the bars, at most every indicatorSetupRetryMs and
+    // without a word: a default template is applied only once its record
+    // reads.
+    void retryUnreadIndicatorSetup();
     void onChartAddToFavoritePool();
     void onChartClearTradeRecords();
     void onDrawingsUpdated();
@@ -623,6 +633,9 @@ private:
     int chanTimeoutMs = 15000;
     int rememberedVisibleCount = -1;
     QString currentTemplate;
+    // The default template the start could not apply (its record could not
+    // be read, say); applied before the next change of the indicators.
+    QString defaultNotApplied;
     QString pendingTemplateId;
     QJsonObject pendingTemplateSplitters;
 
@@ -695,6 +708,7 @@ private:
     bool drawingsUnread = false;
     bool drawingsUnreadTold = false;
     QElapsedTimer drawingsReadClock;
+    QElapsedTimer indicatorSetupReadClock;
     static constexpr qint64 UnreadDrawingsRetryMs = 10000;
 
     // Latest-daily summary last emitted.

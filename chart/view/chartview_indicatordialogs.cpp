@@ -12,6 +12,7 @@ void ChartView::openMainIndicatorDialog()
 {
     if (!indicatorController)
         return;
+    showUnreadIndicatorSetup();
     // No parent, as a window of its own; the result says nothing the view needs.
     MainIndicatorsDialog dialog(indicatorController);
     ChartMenus::runDialog(&dialog);
@@ -21,6 +22,7 @@ void ChartView::openSubIndicatorDialog(int paneIndex)
 {
     if (!indicatorController)
         return;
+    showUnreadIndicatorSetup();
     SubIndicatorsDialog dialog(indicatorController, paneIndex);
     connect(&dialog, &SubIndicatorsDialog::requestRemoveSubchart, this, &ChartView::removeSubChartAt);
     ChartMenus::runDialog(&dialog);

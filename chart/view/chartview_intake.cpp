@@ -255,6 +255,7 @@ void ChartView::applyBars(const QString &code, int periodId, const KLineList &ba
         }
         // Drawings only when the stock or period changed, not on every bar.
         loadDrawingsOfShownBars();
+        retryUnreadIndicatorSetup();
         if (showLatestOnApply && historyAnchor == 0)
             chart->showLatest();
     }

@@ -126,7 +126,8 @@ void ChartView::rebuildTemplateBar()
     const bool recorded =
         !listed && isValidTemplateId(defaultId) && hasIndicatorConfig(templateConfigId(defaultId), &recordRead);
     if (listed || !indexError.isEmpty() || recorded || !recordRead) {
-        applyTemplate(defaultId, false);
+        if (!applyTemplate(defaultId, false))
+            defaultNotApplied = defaultId;
         return;
     }
     // A file that is there but cannot be read now is not gone.
@@ -140,6 +141,9 @@ void ChartView::createTemplate()
     // them is not used.
     if (!chartSettings || !isValidViewId(m_viewId))
         return;
+    // A template holds the setup the store has, not the empty one shown
+    // while it could not be read.
+    showUnreadIndicatorSetup();
     Prompts &prompts = Prompts::instance();
     const QString title = QStringLiteral("新建失败");
 

@@ -202,6 +202,7 @@ bool ChartView::applyTemplate(const QString &templateId, bool persistAsDefault)
     }
 
     currentTemplate = templateId;
+    defaultNotApplied.clear();
     indicatorController->setViewId(configId);
 
     // The reload makes the panes match the count before any size is set.
@@ -246,6 +247,7 @@ bool ChartView::keepIndicatorsOfDeletedTemplate(const QString &templateId, QStri
     // template gone no default names it, and the view's record is read.
     if (!indicatorController || indicatorController->viewId() != templateConfigId(templateId))
         return true;
+    showUnreadIndicatorSetup();
     indicatorController->setViewId(m_viewId);
     if (!indicatorController->saveCurrentConfig(error)) {
         indicatorController->setViewId(templateConfigId(templateId));
