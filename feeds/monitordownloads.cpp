@@ -47,6 +47,16 @@ bool usableFile(const QByteArray &data, const char *what)
     return !isServiceAnswer(data, what);
 }
 
+// The last weekday before date: the session a list asked for before the
+// opening gives (holidays are not known, as in quoteSessionDay).
+QDate lastSessionBefore(QDate date)
+{
+    do {
+        date = date.addDays(-1);
+    } while (date.dayOfWeek() > 5);
+    return date;
+}
+
 // day: the market day the list's figures are of (quoteSessionDay).
 void applyToStock(Stock &s, const RealListRecord &r, const QDate &day)
 {
@@ -133,21 +143,24 @@ bool Monitor::downloadRealList(DayBeforeList *listed)
 {
     if (listed)
         listed->reset();
+    // The list is the market as the server stood somewhere between the ask
+    // and the answer: one asked before the opening may be the last
+    // session's close though it lands after it. The ask names its day.
+    const QDateTime asked = Clock::now();
     const QByteArray data = sendRequest(webApiBaseUrl + QStringLiteral("api/getfile=newreallist"), 0,
                                         QByteArray());
     if (!usableFile(data, "newreallist"))
         return false;
 
     const int count = data.size() / realListRecordSize;
-    const QDateTime now = Clock::now();
     // Before a day's opening the list is the last session's close (the day
     // before's own figures), whenever the program started or woke: the day
     // starts from it again. From the opening on it is the day's own.
-    const bool dayBefore = beforeMarketOpening(now);
+    const bool dayBefore = beforeMarketOpening(asked);
     std::vector<ListedPrices> given;
     {
         QWriteLocker lock(&stockTableLock);
-        const QDate day = quoteSessionDay();
+        const QDate day = dayBefore ? lastSessionBefore(asked.date()) : quoteSessionDay();
         const qint64 ids = qint64(stockIdTable.size());
         for (int i = 0; i < count; ++i) {
             const RealListRecord r = readRealListRecord(data.constData() + i * realListRecordSize);
@@ -179,7 +192,7 @@ bool Monitor::downloadRealList(DayBeforeList *listed)
     // The day's own previous closes, an ex-rights day's reference price
     // among them: the rules may judge the day (marketday.h).
     if (!dayBefore)
-        marketDayListedSecs = marketDayStartOf(now);
+        marketDayListedSecs = marketDayStartOf(asked);
     else if (listed)
         *listed = std::move(given);
     emit getTableDataFinished(0);

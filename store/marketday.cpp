@@ -132,7 +132,10 @@ void carryDay(Stock &fresh, const Stock &old, DayCarry carry)
 {
     if (carry == DayCarry::None)
         return;
-    if (carry == DayCarry::WorkingStateAndQuote) {
+    // A quote no source has given its day (none, while unstamped) is the
+    // stored day's own: the row read now holds that day's, or a newer day's
+    // stored since (更新模型), which an older one must not go back over.
+    if (carry == DayCarry::WorkingStateAndQuote && old.quoteDay.isValid()) {
         // The quote of the day (startQuoteDay's fields, the previous close,
         // the price, the limits and the 网际风 record's time).
         fresh.preclose = old.preclose;

@@ -14,6 +14,7 @@
 
 #include <QDate>
 #include <QReadLocker>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWriteLocker>
@@ -316,6 +317,10 @@ private slots:
     // keeps the limits it had.
     void realListRenewsTheDaysLimits()
     {
+        // In the session: a list read before the opening starts the day
+        // again from its price (the weekend and the night with it).
+        Clock::pin(Clock::at(QDate(2024, 3, 8), QTime(10, 0)));
+        const auto unpin = qScopeGuard([] { Clock::pin(QDateTime()); });
         {
             QWriteLocker lock(&stockTableLock);
             for (Stock *s : stockList) {
@@ -365,6 +370,8 @@ private slots:
     {
         QFETCH(float, price);
         QFETCH(bool, atLimitUp);
+        Clock::pin(Clock::at(QDate(2024, 3, 8), QTime(10, 0)));
+        const auto unpin = qScopeGuard([] { Clock::pin(QDateTime()); });
         api->setRoute(QStringLiteral("api/getfile=newreallist"), 200, realRecord(1, 9.73f, price));
         Monitor m;
         m.getdatas(webKindRealList);

@@ -131,7 +131,14 @@ class IndexBarTest : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { applySkinColors(1); }
+    // In the session: at a weekend or before the opening the stream's
+    // frames change nothing, and the entries would wait for them in vain.
+    void init() { Clock::pin(QDateTime(QDate(2024, 6, 3), QTime(10, 0), QTimeZone("Asia/Shanghai"))); }
+    void cleanup()
+    {
+        applySkinColors(1);
+        Clock::pin(QDateTime());
+    }
 
     void formatAmount_data()
     {
