@@ -442,6 +442,12 @@ private slots:
         // The next trading day: shares bought today are sold from then on
         // (T+1).
         Clock::pin(QDateTime(QDate(2024, 6, 18), QTime(10, 0)));
+        {
+            // The day trades it at 10.00 (its high): a price of the day, not
+            // the day before's close standing, which sells nothing.
+            QWriteLocker lock(&stockTableLock);
+            stockMap.at(pufa).dayHigh = 10.00f;
+        }
         emit w.commanddrv(2);
         QTRY_COMPARE_WITH_TIMEOUT(trade->orderBook->closedTrades().size(), size_t(1), 10000);
         QVERIFY(heldPositions().empty());

@@ -16,11 +16,11 @@
 #include <cmath>
 #include <limits>
 
-// The driver sells a held stock only on a price the day has traded: a
-// stock suspended for the day (the day's list gives its previous close and
-// nothing traded, the stream nothing) has no order the market takes, and
-// before the stream's first trade of the session the price standing is the
-// day before's close, not the day's.
+// The driver sells and the scanner buys a stock only on a price of the
+// day: a stock suspended for the day (the day's list gives its previous
+// close and nothing traded, the stream nothing) takes no order, and before
+// the stream's first price of the day the price standing is the day
+// before's close, not the day's.
 
 namespace {
 
@@ -30,7 +30,7 @@ constexpr float noFrame = std::numeric_limits<float>::quiet_NaN();
 
 } // namespace
 
-class SalesOnTheDaysTradesTest : public QObject
+class OrdersOnTheDaysTradesTest : public QObject
 {
     Q_OBJECT
 
@@ -106,7 +106,56 @@ private slots:
             QCOMPARE(heldPositions().front().state, 1);
         }
     }
+
+    // The monitor's 下破买入 armed on Tuesday at 10.20 for 600000, which
+    // closed Monday at 10.00: the day's list from the opening gives 10.00,
+    // nothing traded. Suspended for the day, or before the stream's first
+    // price of the day, no buy is raised on the day before's close.
+    void aBreakDownBuyWaitsForAPriceOfTheDay_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<float>("auction"); // the change after 09:25; NaN: no record
+        QTest::addColumn<float>("session"); // the change after 09:30:06; NaN: no record
+        QTest::addColumn<int>("early");     // buys raised by 09:30:06
+        QTest::addColumn<int>("buys");      // by 10:30
+        const QByteArray shanghai("Asia/Shanghai");
+        QTest::newRow("suspended all day") << shanghai << noFrame << noFrame << 0 << 0;
+        QTest::newRow("New York: suspended all day") << QByteArray("America/New_York") << noFrame << noFrame << 0 << 0;
+        QTest::newRow("the stream's first price at 09:30:07, +1 %") << shanghai << noFrame << 1.f << 0 << 1;
+        QTest::newRow("control: +1 % from the auction") << shanghai << 1.f << noFrame << 1 << 1;
+        QTest::newRow("control: -1 % from the auction") << shanghai << -1.f << noFrame << 1 << 1;
+    }
+    void aBreakDownBuyWaitsForAPriceOfTheDay()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(float, auction);
+        QFETCH(float, session);
+        QFETCH(int, early);
+        QFETCH(int, buys);
+        const TestSupport::MachineZone machine(zone);
+        QVERIFY(day.start(sh(0, 14, 50), ListQuote{10, 10, 10, 10, 10, 100000}));
+        QVERIFY(tick(sh(0, 14, 55)));
+        QVERIFY(day.throughTheNight(0, 1, opening(10)));
+        changeStock(code, [](Stock &s) {
+            s.breakDownPrice = 10.2f;
+            s.allowBuyOnBreakDown = true;
+        });
+        if (!std::isnan(auction))
+            QVERIFY(day.stream(auction, auction));
+        QVERIFY(tick(sh(1, 9, 26)) && tick(sh(1, 9, 29, 59)) && tick(sh(1, 9, 30, 6)));
+        if (!std::isnan(session) || std::isnan(auction))
+            QEXPECT_FAIL("", "the scan's 下破买入 still fires on the day before's close of a stock the day has "
+                             "not priced (at 09:26); not mended in this round",
+                         Abort);
+        QCOMPARE(int(day.customBuys), early);
+        if (!std::isnan(session))
+            QVERIFY(day.stream(session, session));
+        QVERIFY(tick(sh(1, 9, 30, 7)) && tick(sh(1, 10, 30)));
+        QCOMPARE(int(day.customBuys), buys);
+        if (buys > 0)
+            QVERIFY2(day.lastBuyText().contains(QStringLiteral("下破指定价格无条件买入")), qPrintable(day.lastBuyText()));
+    }
 };
 
-KELVANE_TEST(SalesOnTheDaysTradesTest)
-#include "tst_salesonthedaystrades.moc"
+KELVANE_TEST(OrdersOnTheDaysTradesTest)
+#include "tst_ordersonthedaystrades.moc"
