@@ -49,6 +49,12 @@ DayPrecloses dayPreclosesNow()
     return d;
 }
 
+bool pricedByTheDay(const Stock &s)
+{
+    return Prices::priced(s.currentPrice)
+           && (Prices::priced(s.dayHigh) || Prices::fenOf(s.currentPrice) != Prices::fenOf(s.preclose));
+}
+
 bool marketTrading()
 {
     const int minute = marketMinutes;

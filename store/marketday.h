@@ -59,6 +59,12 @@ struct DayPrecloses
 };
 DayPrecloses dayPreclosesNow();
 
+// Whether s has a price of the running day to act on: a price, and not
+// the day before's close standing with no high of the day (a stock
+// suspended for the day, or one the day has not priced yet, which no
+// order of the day can be judged on). Caller holds stockTableLock.
+bool pricedByTheDay(const Stock &s);
+
 // The clock's last tick lay in the continuous session (09:29:59 to
 // 15:00:59, the lunch break out): a price applied now is a trade, and the
 // day's high and low take it in. Not in the call auction, whose prices are

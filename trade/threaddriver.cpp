@@ -222,9 +222,12 @@ void ThreadDriver::applySellRules()
                 }
                 continue;
             }
-            // Without a price there is nothing to judge by (yet); nor by a
-            // price worked out on another day's previous close.
-            if (!Prices::priced(s->currentPrice) || !precloses.of(*s))
+            // Without a price of the day there is nothing to judge by
+            // (yet): not a price worked out on another day's previous
+            // close, nor the day before's close a stock suspended for the
+            // day (or not priced yet) stands at, which is no sale the
+            // market takes (pricedByTheDay).
+            if (!precloses.of(*s) || !pricedByTheDay(*s))
                 continue;
             // Bought today: the market refuses the sale until the next
             // trading day, so no rule judges it (not even its trail).

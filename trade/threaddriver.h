@@ -18,7 +18,9 @@
 // sale of shares bought today only from the next trading day; the days
 // are the market's, in any machine zone) and whose stock's previous close
 // is the day's own (dayPreclosesNow; until the day's list gives it after
-// the opening, a price is another day's):
+// the opening, a price is another day's), and whose price is the day's
+// (a stock suspended for the day, or one the day has not priced yet,
+// stands at the day before's close with no high of the day: no sale):
 //  - mode 0 安全型: sells on a pull-back from the day high (in percent of the
 //    previous close; none while the day has given no high) beyond a
 //    threshold that grows with the day's gain

@@ -457,6 +457,12 @@ private slots:
         // the last price, 10.00.
         QVERIFY(MarketDays::tick(w, QDateTime(QDate(2024, 6, 18), QTime(10, 0))));
         MarketDays::dayListCame();
+        {
+            // The day trades it at 10.00 (its high): a price of the day, not
+            // the day before's close standing, which sells nothing.
+            QWriteLocker lock(&stockTableLock);
+            stockMap.at(pufa).dayHigh = 10.00f;
+        }
         QVERIFY(MarketDays::tick(w, QDateTime(QDate(2024, 6, 18), QTime(10, 0, 1))));
         QTRY_COMPARE_WITH_TIMEOUT(trade->orderBook->closedTrades().size(), size_t(1), 10000);
         QVERIFY(heldPositions().empty());
