@@ -15,11 +15,13 @@
 #include "threaddriver.h"
 #include "threadread.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QMutexLocker>
 #include <QReadLocker>
 #include <QString>
 #include <QTest>
+#include <QtEndian>
 
 #include <functional>
 
@@ -27,6 +29,21 @@ namespace MarketDays {
 
 // 2024-06-03 is a Monday; day 3 the Thursday, 4 the Friday, 7 the Monday
 // after.
+// A day snapshot of 600000 closed at close from preclose (+10 %), the
+// highest id 11.
+inline QByteArray snapshotOf(float close, float preclose)
+{
+    QByteArray b(4 + 114, '\0');
+    qToLittleEndian(qint32(11), b.data());
+    char *r = b.data() + 4;
+    qToLittleEndian(qint32(600000), r);
+    qToLittleEndian(qint32(1), r + 4);
+    qToLittleEndian(close, r + 52);
+    qToLittleEndian(preclose, r + 56);
+    qToLittleEndian((close - preclose) / preclose * 100, r + 60);
+    return b;
+}
+
 inline QDate day(int n)
 {
     return QDate(2024, 6, 3).addDays(n);

@@ -37,21 +37,6 @@ ListQuote closedAt(float close)
     return {10, 10, std::max(10.f, close), std::min(10.f, close), close, 100000};
 }
 
-// A day snapshot of 600000 closed at close from preclose (+10 %), the
-// highest id 11.
-QByteArray snapshotOf(float close, float preclose)
-{
-    QByteArray b(4 + 114, '\0');
-    qToLittleEndian(qint32(11), b.data());
-    char *r = b.data() + 4;
-    qToLittleEndian(qint32(600000), r);
-    qToLittleEndian(qint32(1), r + 4);
-    qToLittleEndian(close, r + 52);
-    qToLittleEndian(preclose, r + 56);
-    qToLittleEndian((close - preclose) / preclose * 100, r + 60);
-    return b;
-}
-
 } // namespace
 
 class MarketDayRoadsTest : public QObject

@@ -25,15 +25,7 @@ using namespace MarketDays;
 // 10.00, the highest id 11.
 QByteArray mondaySnapshot()
 {
-    QByteArray b(4 + 114, '\0');
-    qToLittleEndian(qint32(11), b.data());
-    char *r = b.data() + 4;
-    qToLittleEndian(qint32(600000), r);
-    qToLittleEndian(qint32(1), r + 4);
-    qToLittleEndian(11.f, r + 52);
-    qToLittleEndian(10.f, r + 56);
-    qToLittleEndian(10.f, r + 60);
-    return b;
+    return snapshotOf(11.f, 10.f);
 }
 
 } // namespace
