@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTextBrowser>
 
 // The account server takes the link after the web-API login and must send
@@ -50,10 +51,11 @@ private slots:
         QVERIFY(!LoginHarness::loginButton()->isEnabled());
 
         if (answerAfterMs >= 0) {
-            QTest::qWait(answerAfterMs); // the server's own pace, well inside the bound
-            h.account.sendPacket(netKindLogin, QByteArray(), 0, 1717372800);
+            // The server answers at its own pace, well inside the bound.
+            QTimer::singleShot(answerAfterMs, &h.account,
+                               [&h] { h.account.sendPacket(netKindLogin, QByteArray(), 0, 1717372800); });
             QVERIFY(QTest::qWaitFor([&] { return h.window().isVisible() && !LoginHarness::loginWindow()->isVisible(); },
-                                    10000));
+                                    answerAfterMs + 10000));
             QVERIFY(h.window().isLoggedIn());
             QVERIFY(h.prompts.calls().isEmpty());
             return;
