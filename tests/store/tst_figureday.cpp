@@ -7,6 +7,7 @@
 #include "globals.h"
 #include "limitupmodel.h"
 #include "limituprow.h"
+#include "marketday.h"
 #include "marketstate.h"
 #include "markettablemodel.h"
 #include "prices.h"
@@ -480,6 +481,32 @@ private slots:
         QVERIFY(!pingan.quoteDay.isValid());
         QVERIFY(pingan.atLimitUp);
         StockSqlMng::closeDatabase();
+    }
+
+    // A price of the day at the fen: a stock standing at its previous close
+    // with no high has not traded; a cent either side of it has.
+    void pricedByTheDayAtTheFen_data()
+    {
+        QTest::addColumn<float>("price");
+        QTest::addColumn<float>("high");
+        QTest::addColumn<bool>("priced");
+        QTest::newRow("at the previous close, no high") << 10.00f << 0.f << false;
+        QTest::newRow("at the previous close as float noise, no high") << 10.0000004f << 0.f << false;
+        QTest::newRow("a cent above, no high") << 10.01f << 0.f << true;
+        QTest::newRow("a cent below, no high") << 9.99f << 0.f << true;
+        QTest::newRow("at the previous close, traded there") << 10.00f << 10.00f << true;
+        QTest::newRow("no price") << 0.f << 0.f << false;
+    }
+    void pricedByTheDayAtTheFen()
+    {
+        QFETCH(float, price);
+        QFETCH(float, high);
+        QFETCH(bool, priced);
+        Stock s;
+        s.preclose = 10.00f;
+        s.currentPrice = price;
+        s.dayHigh = high;
+        QCOMPARE(pricedByTheDay(s), priced);
     }
 };
 
